@@ -1,0 +1,54 @@
+// The tick timer: recomputes the tick counter from the system's millisecond clock.
+#include "shell/timerwin.h"
+
+#include "platform/win32/mmtimer.h"
+
+std::atomic<uint32_t> TickCounter{0};
+std::atomic<uint32_t>* pTicks = nullptr;
+
+namespace {
+
+// The largest tick count whose milliseconds, doubled, still fit below 2^31: moving the
+// base this often keeps elapsed * 2 + 27 from overflowing (about every 12.4 days).
+constexpr uint32_t kRebasePeriod = 39045157;
+
+uint32_t g_timerId = 0;
+uint32_t g_baseTime = 0;
+uint32_t g_lastTime = 0;
+uint32_t g_baseTick = 0;
+uint32_t g_lastValue = 0;
+
+} // namespace
+
+int TimerWin_Begin() {
+    TickCounter.store(0);
+    g_lastValue = 0;
+    g_baseTick = 0;
+    g_baseTime = g_lastTime = timeGetTime();
+    pTicks = &TickCounter;
+    g_timerId = timeSetEvent(20, 20, Timer_Func, 0, TIME_PERIODIC);
+    return g_timerId != 0 ? 1 : 0;
+}
+
+void TimerWin_End() {
+    if (g_timerId != 0) {
+        timeKillEvent(g_timerId);
+        g_timerId = 0;
+    }
+}
+
+void Timer_Func(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
+    if (pTicks == nullptr) {
+        return;
+    }
+    uint32_t past = g_lastValue - (g_baseTick + kRebasePeriod);
+    if (past >= 1 && past <= 0x7FFFFFFEu) {
+        g_baseTick = g_lastValue;
+        g_baseTime = g_lastTime;
+    }
+    uint32_t now = timeGetTime();
+    g_lastTime = now;
+    uint32_t elapsed = now - g_baseTime;
+    g_lastValue = g_baseTick + (elapsed * 2 + 27) / 55;
+    pTicks->store(g_lastValue, std::memory_order_relaxed);
+}

@@ -1,0 +1,137 @@
+// File names, the game's archives at start and end, checked reads, temporary loads.
+#include "shell/files.h"
+#include "shell/sfs.h"
+#include "tests/shell/sfs_fixture.h"
+#include "tools/mkdata/mkdata.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The four archives the game needs, each holding one note, plus what a test adds.
+class GameArchives : public ::testing::Test {
+  protected:
+    void WriteMain() {
+        for (const char* name : {"KUV0.SFS", "KUV1.SFS", "KUV2.SFS", "KUVR.SFS"}) {
+            dir.Write(name, ArchiveOf({TextFile("which.txt", name), TextFile(std::string(name) + ".own", name)}));
+        }
+    }
+    void TearDown() override {
+        FS_Done();
+        FreeTempLoads();
+    }
+    std::string ReadText(const char* name) {
+        char buf[64] = {};
+        int32_t n = LoadAFile(name, buf, 0, sizeof buf - 1);
+        return std::string(buf, size_t(n));
+    }
+    ScratchDir dir;
+};
+
+std::string ReportOf(void (*f)()) {
+    try {
+        f();
+    } catch (const FatalReport& r) {
+        return std::string(Error_Caption(r.kind)) + ": " + r.text;
+    }
+    return "no report";
+}
+
+} // namespace
+
+TEST(FileNames, BuildAndLanguage) {
+    char* first = BuildFileName("KUV_U%c.SFS", '2');
+    EXPECT_STREQ(first, "KUV_U2.SFS");
+    EXPECT_STREQ(LanguagedFileName("MisSng_%c.txt"), "MisSng_R.txt");
+    EXPECT_STREQ(first, "MisSng_R.txt") << "one shared buffer";
+    EXPECT_EQ(first, SpaceForFileName());
+    std::string longName(100, 'x');
+    EXPECT_EQ(std::strlen(BuildFileName("%s", longName.c_str())), 63u);
+    EXPECT_EQ(ReportOf([] { GetSFSFileNameWithPath('X'); }), "INTERNAL ERROR: Unknown archive");
+}
+
+TEST_F(GameArchives, MountOrderAndOverrides) {
+    WriteMain();
+    dir.Write("KUV_U1.SFS", ArchiveOf({TextFile("addon.txt", "U1"), TextFile("KUV0.SFS.own", "U1 wins")}));
+    FS_Init();
+    EXPECT_EQ(FS_Started(), 1);
+    EXPECT_EQ(ReadText("which.txt"), "KUVR.SFS") << "the language archive overrides the main ones";
+    EXPECT_EQ(ReadText("KUV1.SFS.own"), "KUV1.SFS");
+    EXPECT_EQ(ReadText("KUV0.SFS.own"), "U1 wins") << "an add-on is mounted last";
+    EXPECT_EQ(ReadText("addon.txt"), "U1");
+    EXPECT_STREQ(GetSFSFileNameWithPath('L'), "KUVR.SFS");
+    EXPECT_STREQ(GetSFSFileNameWithPath('2'), "KUV2.SFS");
+    EXPECT_STREQ(GetIntroMovieFileName(), "INTRO" "R");
+    EXPECT_EQ(FileExistsSFS("addon.txt"), 1);
+    EXPECT_EQ(FileExistsSFS("nothing.txt"), 0);
+    EXPECT_EQ(FileExists("addon.txt"), 0) << "plain files only";
+    FS_Done();
+    EXPECT_EQ(FS_Started(), 0);
+}
+
+TEST_F(GameArchives, StartFailures) {
+    EXPECT_EQ(ReportOf([] { FS_Init(); }), "ERROR: Can't find file KUV1.SFS");
+    WriteMain();
+    dir.Write("KUV2.SFS", std::string(300, 'x'));
+    EXPECT_EQ(ReportOf([] { FS_Init(); }), "ERROR: Can't mount file subsystem (main)");
+    WriteMain();
+    dir.Write("KUV_U3.SFS", std::string(300, 'x'));
+    EXPECT_EQ(ReportOf([] { FS_Init(); }), "ERROR: Can't mount file subsystem (add)");
+}
+
+TEST_F(GameArchives, CheckedReads) {
+    WriteMain();
+    dir.Write("ten.bin", "0123456789");
+    dir.Write("srl.bin", std::vector<uint8_t>{'a', 0, 'b', 0});
+    dir.Write("nosrl.bin", "ab");
+    FS_Init();
+    char buf[16] = {};
+    ReadDataFromFile("ten.bin", buf, -4, 4);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    char a[3] = {}, b[2] = {};
+    ReadData2FromFile("ten.bin", 2, a, 3, b, 2);
+    EXPECT_EQ(std::string(a, 3) + std::string(b, 2), "23456");
+    EXPECT_EQ(LoadSRL("srl.bin", buf, 16), 4);
+
+    EXPECT_EQ(ReportOf([] { char x[16]; LoadAFile("ten.bin", x, 2, 8); }), "ERROR: Error in ten.bin");
+    EXPECT_EQ(ReportOf([] { char x[16]; LoadAFile("none.bin", x, 0, 8); }), "ERROR: Can't load none.bin");
+    EXPECT_EQ(ReportOf([] { char x[16]; LoadSRL("nosrl.bin", x, 16); }), "ERROR: Error in nosrl.bin");
+    EXPECT_EQ(ReportOf([] { char x[16]; ReadDataFromFile("none.bin", x, 0, 1); }), "ERROR: RD: Can't find none.bin");
+    EXPECT_EQ(ReportOf([] { char x[16]; ReadDataFromFile("ten.bin", x, 8, 4); }), "ERROR: Error in ten.bin");
+    EXPECT_EQ(ReportOf([] { char x[16]; ReadDataFromFile("ten.bin", x, -11, 1); }), "ERROR: Error in ten.bin");
+    EXPECT_EQ(ReportOf([] { char x[16]; ReadData2FromFile("none", 0, x, 1, x, 1); }), "ERROR: RD2: Can't find none");
+}
+
+TEST_F(GameArchives, TemporaryLoads) {
+    void* p = AllocTempLoad(100);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(AddTempLoad(std::malloc(10)), 2);
+    EXPECT_EQ(TempLoadSave(), 1);
+    EXPECT_EQ(TempLoadRestore(), 1);
+    FreeTempLoads();
+    EXPECT_EQ(TempLoadCount(), 0);
+
+    static char dummy;
+    for (size_t i = 0; i < TEMP_LOADS_MAX; i++) {
+        AddTempLoad(nullptr);
+    }
+    EXPECT_EQ(ReportOf([] { AddTempLoad(&dummy); }), "NOT ENOUGH MEMORY: LOT temp");
+    EXPECT_EQ(size_t(TempLoadCount()), TEMP_LOADS_MAX) << "nothing pushed past the limit";
+    FreeTempLoads();
+}
+
+TEST(SampleData, EveryArchiveMountsAndReads) {
+    ScratchDir dir;
+    std::vector<std::string> lines;
+    Mk_Run(dir.Path().string(), [&](const std::string& line) { lines.push_back(line); });
+    EXPECT_FALSE(lines.empty());
+    FS_Init();
+    for (const char* name : {"KUV0.SFS", "KUV1.SFS", "KUV2.SFS", "KUVR.SFS"}) {
+        std::string file = std::string("data\\") + name + ".txt";
+        char buf[128] = {};
+        int32_t n = LoadAFile(file.c_str(), buf, 1, sizeof buf - 1);
+        EXPECT_NE(std::string(buf, size_t(n)).find(name), std::string::npos) << file;
+    }
+    FS_Done();
+}

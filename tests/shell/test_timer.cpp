@@ -1,0 +1,60 @@
+// The tick timer's count from an injected clock.
+#include "shell/timerwin.h"
+#include "tests/support/kuvtest.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+uint32_t TicksAfter(ManualClock& clock, uint32_t start, uint32_t ms) {
+    clock.Set(start + ms);
+    Timer_Func(0, 0, 0, 0, 0);
+    return CurrentTick();
+}
+
+} // namespace
+
+TEST(TickTimer, RoundsToTheNearestPeriod) {
+    ManualClock clock(1000);
+    ASSERT_EQ(TimerWin_Begin(), 1);
+    TimerWin_End(); // the test drives the updates itself
+    const std::pair<uint32_t, uint32_t> cases[] = {{0, 0}, {13, 0}, {14, 1}, {27, 1}, {41, 1}, {42, 2}, {55, 2}, {1000, 36}};
+    for (auto [ms, ticks] : cases) {
+        EXPECT_EQ(TicksAfter(clock, 1000, ms), ticks) << ms << " ms";
+    }
+}
+
+TEST(TickTimer, GrowsSteadilyAcrossClockWrapAndRebase) {
+    const uint32_t start = 0xFFFF0000u;
+    ManualClock clock(start);
+    ASSERT_EQ(TimerWin_Begin(), 1);
+    TimerWin_End();
+    uint32_t previous = 0;
+    // 3.5e9 ms: past the 2^32 wrap of the clock and past two rebases of the counter.
+    for (uint64_t ms = 0; ms <= 3500000000ull; ms += 50000000ull) {
+        clock.Set(uint32_t(start + ms));
+        Timer_Func(0, 0, 0, 0, 0);
+        Timer_Func(0, 0, 0, 0, 0); // a second call at the same time may rebase; the count stays
+        uint32_t ticks = CurrentTick();
+        double ideal = double(ms) / 27.5;
+        EXPECT_NEAR(double(ticks), ideal, 1.0) << "after " << ms << " ms";
+        EXPECT_GE(ticks, previous);
+        previous = ticks;
+    }
+}
+
+TEST(TickTimer, TimerThreadUpdatesTheCounter) {
+    ManualClock clock(500);
+    ASSERT_EQ(TimerWin_Begin(), 1);
+    clock.Advance(110);
+    for (int i = 0; i < 100 && CurrentTick() != 4; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(CurrentTick(), 4u);
+    TimerWin_End();
+    clock.Advance(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(CurrentTick(), 4u) << "a stopped timer writes no more";
+}

@@ -1,0 +1,57 @@
+// Shared test aids.
+#include "tests/support/kuvtest.h"
+
+#include "platform/sys/clock.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+    previous_ = fs::current_path();
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("kuv-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    fs::create_directories(path_);
+    fs::current_path(path_);
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    fs::current_path(previous_, ec);
+    fs::remove_all(path_, ec);
+}
+
+void ScratchDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    fs::path p = path_ / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void ScratchDir::Write(const std::string& name, const std::string& text) const {
+    Write(name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<uint8_t> ScratchDir::Read(const std::string& name) const {
+    std::ifstream f(path_ / name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+namespace {
+std::atomic<uint32_t> g_manualNow{0};
+uint32_t ManualMs() { return g_manualNow.load(); }
+void ManualSleep(uint32_t ms) { g_manualNow.fetch_add(ms); }
+constexpr ClockSource kManual = {.Milliseconds = ManualMs, .Sleep = ManualSleep};
+} // namespace
+
+ManualClock::ManualClock(uint32_t start) {
+    g_manualNow.store(start);
+    Sys_SetClock(&kManual);
+}
+ManualClock::~ManualClock() { Sys_SetClock(nullptr); }
+void ManualClock::Set(uint32_t ms) { g_manualNow.store(ms); }
+void ManualClock::Advance(uint32_t ms) { g_manualNow.fetch_add(ms); }
+uint32_t ManualClock::Now() const { return g_manualNow.load(); }

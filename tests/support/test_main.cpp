@@ -1,0 +1,17 @@
+// The test programs' main: headless, and fatal reports become FatalReport exceptions.
+#include "tests/support/kuvtest.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+void ThrowReport(FatalKind kind, const char* text) { throw FatalReport(kind, text); }
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Error_SetHandler(ThrowReport);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,58 @@
+// Runs the generator's steps and writes what they made.
+#include "tools/mkdata/mkdata.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::array<MkStep, 1> kSteps = {{
+    {.name = "archives", .Make = Mk_Archives},
+}};
+
+void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!f) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+} // namespace
+
+SfsArchive& Mk_Archive(MkData& data, const std::string& archiveName) { return data.archives[archiveName]; }
+
+void Mk_AddText(MkData& data, const std::string& archiveName, const std::string& name, const std::string& text) {
+    Sfs_AddText(Mk_Archive(data, archiveName), name, text);
+}
+
+void Mk_AddBytes(MkData& data, const std::string& archiveName, const std::string& name,
+                 std::span<const uint8_t> bytes) {
+    Sfs_AddFile(Mk_Archive(data, archiveName), name, bytes);
+}
+
+void Mk_AddPlain(MkData& data, const std::string& name, std::span<const uint8_t> bytes) {
+    data.plain[name] = std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::span<const MkStep> Mk_Steps() { return kSteps; }
+
+void Mk_Run(const std::string& dir, const std::function<void(const std::string&)>& progress) {
+    std::filesystem::create_directories(dir);
+    MkData data;
+    data.dir = dir;
+    for (const MkStep& step : Mk_Steps()) {
+        progress(std::string("making ") + step.name);
+        step.Make(data);
+    }
+    for (const auto& [name, archive] : data.archives) {
+        progress("writing " + name);
+        Sfs_Write(archive, (std::filesystem::path(dir) / name).string());
+    }
+    for (const auto& [name, bytes] : data.plain) {
+        progress("writing " + name);
+        WriteFile(std::filesystem::path(dir) / name, bytes);
+    }
+}

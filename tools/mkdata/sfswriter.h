@@ -1,0 +1,35 @@
+// Writes resource archives: one stream of all files cut into 32 KB blocks, each stored raw,
+// LZSS-coded or deflate-framed, a directory sorted by name fingers and a checksummed header.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+enum class SfsCoding {
+    Best,     // the smallest of the codings below, per block
+    Raw,      // full blocks as they are; a short last block deflate-framed with method 0
+    Lzss,     // coding byte 1
+    Deflate0, // deflate framing, method 0 (data as it is)
+    Deflate8, // deflate framing, method 8 (raw deflate)
+    Cycle,    // LZSS, deflate 8, deflate 0, raw in turn: every coding in one archive
+};
+
+struct SfsFile {
+    std::string name; // as the game names it, backslashes kept
+    std::vector<uint8_t> data;
+    uint32_t flags = 0;
+};
+
+struct SfsArchive {
+    std::vector<SfsFile> files; // stream order
+    SfsCoding coding = SfsCoding::Best;
+};
+
+void Sfs_AddFile(SfsArchive& archive, const std::string& name, std::span<const uint8_t> data);
+void Sfs_AddText(SfsArchive& archive, const std::string& name, const std::string& text);
+
+// The archive's bytes. Throws std::runtime_error when two names share a finger.
+std::vector<uint8_t> Sfs_Build(const SfsArchive& archive);
+// Builds and writes the archive to path; throws std::runtime_error on failure.
+void Sfs_Write(const SfsArchive& archive, const std::string& path);
