@@ -209,11 +209,11 @@ TEST(PaletteBuilder, DuplicatesAndBlackAreStoredOnce) {
     pal[5] = RGB{1, 2, 3};
     StartBuild(pal, {{5, 1}, {0, 2}});
     const RGB a{9, 9, 9}, b{1, 2, 3}, c{7, 0, 0};
-    const RGB first[] = {a, RGB{}, a, c, b};
+    const RGB first[] = {a, RGB{}, c, a, b}; // of equal colours the last one counts
     AddColorsToGlobalPal(first, 5);
     const RGB second[] = {c, a, RGB{40, 40, 40}};
     AddColorsToGlobalPal(second, 3);
-    const std::vector<RGB> expected = {b, a, c, RGB{40, 40, 40}};
+    const std::vector<RGB> expected = {b, c, a, RGB{40, 40, 40}};
     ASSERT_EQ(PalBuilder.nColors, int(expected.size()));
     for (size_t i = 0; i < expected.size(); i++) {
         EXPECT_EQ(PalBuilder.colors[i], expected[i]) << "list entry " << i;
@@ -243,6 +243,35 @@ TEST(PaletteBuilder, StepsSplitAtTheMidpointAndPreferTheFirstSide) {
     // Box 0's B (190) now beats box 1's R (80).
     EXPECT_EQ(FindBiggestBox_BySide(axis, side), 0);
     EXPECT_EQ(axis, 2);
+}
+
+TEST(PaletteBuilder, ColoursNearAFixedColourGetNoBox) {
+    Palette pal{};
+    pal[1] = RGB{100, 100, 100};
+    const RGB cols[] = {{102, 100, 100}, {103, 100, 100}, {98, 98, 102}, {100, 100, 97}, {101, 101, 101}};
+    struct Case {
+        int tolerance;
+        std::set<std::tuple<int, int, int>> kept;
+    };
+    const Case cases[] = {
+        // half 2: the last colour, moved into a removed one's place, is tested there again.
+        {5, {{103, 100, 100}, {100, 100, 97}}},
+        {-1, {{102, 100, 100}, {103, 100, 100}, {98, 98, 102}, {100, 100, 97}, {101, 101, 101}}},
+        {7, {}},
+    };
+    for (const Case& c : cases) {
+        StartBuild(pal, {{1, 1}});
+        AddColorsToGlobalPal(cols, 5);
+        GenerateColorBoxes(c.tolerance, 0);
+        std::set<std::tuple<int, int, int>> kept;
+        for (int k = 0; k < PalBuilder.nBoxes; k++) {
+            const ColorBox& b = PalBuilder.boxes[k];
+            for (int i = b.first; i < b.first + b.count; i++) {
+                kept.insert({PalBuilder.colors[i].R, PalBuilder.colors[i].G, PalBuilder.colors[i].B});
+            }
+        }
+        EXPECT_EQ(kept, c.kept) << "tolerance " << c.tolerance;
+    }
 }
 
 TEST(PaletteBuilder, NothingAddedLeavesFreeSlotsBlack) {
