@@ -1,0 +1,25 @@
+// The screen's routines the colour modules call: the view buffer, the video mode's palette and
+// the frame's flash colour. Placeholders until the screen, video-mode and frame modules exist.
+#pragma once
+#include "render/palette.h"
+
+#include <cstdint>
+
+// The software renderers' view: one 2-byte pixel per screen position (colour, then depth).
+extern uint8_t* ViewBuf;
+
+// The palette last given to the current video mode.
+extern Palette V_LastPal;
+void V_SetPal(const Palette& palette);
+// All black but entry 255, which is white.
+void V_SetBlackPal();
+
+// The palette-flash colour laid over the frame; values of 256 and more are stored as 255.
+struct BlendColor {
+    uint8_t r, g, b, a;
+};
+extern BlendColor ScreenBlend;
+void zGL_BlendScreen(int r, int g, int b, int a);
+
+// The hero's exit state kept by the game-state loop: 0 playing, 1 teleporting out, 2 completed.
+extern int HeroExitState;
