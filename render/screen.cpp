@@ -5,9 +5,13 @@ namespace {
 int g_mode = -1;
 }
 
-int InitScr(int mode) { return SetVideoMode(mode); }
+int InitScr(int mode) {
+    return SetVideoMode(mode);
+}
 int SetVideoMode(int mode) {
     g_mode = mode;
     return g_mode;
 }
-int GetCurrentVideoMode() { return g_mode; }
+int GetCurrentVideoMode() {
+    return g_mode;
+}

@@ -2,5 +2,9 @@
 #include "render/videomodes.h"
 
 void V_Init() {}
-const char* V_GetVideoModeID(int) { return ""; }
-int V_FindModeByID(const char*) { return -1; }
+const char* V_GetVideoModeID(int) {
+    return "";
+}
+int V_FindModeByID(const char*) {
+    return -1;
+}

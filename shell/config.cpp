@@ -194,9 +194,13 @@ void ControlsLine(const Words& w, const char*) {
     ReadIntKey(kControlsInts, std::size(kControlsInts), w);
 }
 
-void ActionLine(const Words& w, const char*) { CfgParseAction(w.w[1], w.Or(2), w.Or(3), w.Or(4), w.Or(5)); }
+void ActionLine(const Words& w, const char*) {
+    CfgParseAction(w.w[1], w.Or(2), w.Or(3), w.Or(4), w.Or(5));
+}
 
-void StateLine(const Words& w, const char*) { ReadIntKey(kStateInts, std::size(kStateInts), w); }
+void StateLine(const Words& w, const char*) {
+    ReadIntKey(kStateInts, std::size(kStateInts), w);
+}
 
 void NetLine(const Words& w, const char* line) {
     if (StrIEq(w.w[1], "HostName")) {
@@ -221,7 +225,9 @@ void NetLine(const Words& w, const char* line) {
     ReadIntKey(kNetInts, std::size(kNetInts), w);
 }
 
-void SoundLine(const Words& w, const char*) { Sound_SetParam(w.w[1], w.Or(2) ? w.w[2] : ""); }
+void SoundLine(const Words& w, const char*) {
+    Sound_SetParam(w.w[1], w.Or(2) ? w.w[2] : "");
+}
 
 void GraphicsLine(const Words& w, const char*) {
     const char* value = w.Or(2) ? w.w[2] : "";
@@ -455,7 +461,9 @@ int GetIndexOfNearestNet_ComPortSpeed(int32_t speed) {
     return best;
 }
 
-int GetCodeNet_ComPortSpeed(int32_t speed) { return kSpeeds[size_t(GetIndexOfNearestNet_ComPortSpeed(speed))].code; }
+int GetCodeNet_ComPortSpeed(int32_t speed) {
+    return kSpeeds[size_t(GetIndexOfNearestNet_ComPortSpeed(speed))].code;
+}
 
 int32_t ChangeNet_ComPortSpeed(int dir) {
     int n = int(kSpeeds.size());
@@ -477,7 +485,8 @@ void ChangeNet_ComPortIRQ(int dir) {
     int n = int(kIrqChoices.size());
     int i = 0;
     for (int k = 1; k < n; k++) {
-        if (std::abs(kIrqChoices[size_t(k)] - GlobalCfg.ComPortIRQ) < std::abs(kIrqChoices[size_t(i)] - GlobalCfg.ComPortIRQ)) {
+        if (std::abs(kIrqChoices[size_t(k)] - GlobalCfg.ComPortIRQ) <
+            std::abs(kIrqChoices[size_t(i)] - GlobalCfg.ComPortIRQ)) {
             i = k;
         }
     }
@@ -502,7 +511,9 @@ void LoadDefaultGlobalConfig() {
     StrCopyN(GlobalCfg.ModemHangupStr, "ATH", sizeof GlobalCfg.ModemHangupStr);
 }
 
-int ReadGlobalConfig(const char* name) { return ReadLines(name, GlobalLine); }
+int ReadGlobalConfig(const char* name) {
+    return ReadLines(name, GlobalLine);
+}
 
 void ActionsAfterLoadingGlobalConfig() {
     const PortDefaults& port = kPorts[size_t(GetNumWithCheckRanges(GlobalCfg.ComPortNum, 1, 4) - 1)];
@@ -556,7 +567,9 @@ void LoadDefaultConfig() {
     Graphics_SetDefaultParams();
 }
 
-int ReadConfig(const char* name) { return ReadLines(name, UserLine); }
+int ReadConfig(const char* name) {
+    return ReadLines(name, UserLine);
+}
 
 namespace {
 

@@ -12,6 +12,7 @@ const char* CfgNameOfAction(int action);
 // The name of the key bound to action in slot 0..3, or null.
 const char* CfgGetKeyNameForAction(const ControlStructure* record, int action, int slot);
 // One "action" line: the action's name and up to four key names (null when missing).
-void CfgParseAction(const char* action, const char* key1, const char* key2, const char* key3, const char* key4);
+void CfgParseAction(const char* action, const char* key1, const char* key2, const char* key3,
+                    const char* key4);
 void InitControlsAsDefault();
 void ActivizeControlsAfterReadCfg();

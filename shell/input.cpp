@@ -12,10 +12,24 @@ int Step(int& value, int step) {
 }
 } // namespace
 
-int SetKeyboardHandler() { return 1; }
-int SetMouseHandler() { return 0; }
-int ChangeMouseXSensitivity(int step) { return Step(g_sensX, step); }
-int ChangeMouseYSensitivity(int step) { return Step(g_sensY, step); }
-int GetMouseXSensitivity() { return g_sensX; }
-int GetMouseYSensitivity() { return g_sensY; }
-int Joystick_Slider_State(int) { return 2; }
+int SetKeyboardHandler() {
+    return 1;
+}
+int SetMouseHandler() {
+    return 0;
+}
+int ChangeMouseXSensitivity(int step) {
+    return Step(g_sensX, step);
+}
+int ChangeMouseYSensitivity(int step) {
+    return Step(g_sensY, step);
+}
+int GetMouseXSensitivity() {
+    return g_sensX;
+}
+int GetMouseYSensitivity() {
+    return g_sensY;
+}
+int Joystick_Slider_State(int) {
+    return 2;
+}

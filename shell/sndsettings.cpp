@@ -3,5 +3,9 @@
 
 void Sound_SetParam(const char*, const char*) {}
 void Sound_GetParamStart() {}
-bool Sound_GetNextParam(const char**, const char**) { return false; }
-int Sound_CDMusicOn() { return 1; }
+bool Sound_GetNextParam(const char**, const char**) {
+    return false;
+}
+int Sound_CDMusicOn() {
+    return 1;
+}

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool IsComment(char c) { return c == '#' || c == '*' || c == '/' || c == ';'; }
+bool IsComment(char c) {
+    return c == '#' || c == '*' || c == '/' || c == ';';
+}
 
 template <typename T> std::unique_ptr<T[]> Allocate(size_t count, const char* what, const char* name) {
     std::unique_ptr<T[]> p(new (std::nothrow) T[count ? count : 1]());
@@ -135,7 +137,9 @@ int StrF::ReadStr(char* line, int maximum) {
 
 // ---- SectFile
 
-SectFile::~SectFile() { index.reset(); }
+SectFile::~SectFile() {
+    index.reset();
+}
 
 void SectFile::Close() {
     stream.Close();
@@ -309,8 +313,8 @@ void CountLinesAndBlocks(BlockedTextFile& file, const char* name, int32_t size, 
 
 } // namespace
 
-void LoadBlockedTextFile(BlockedTextFile& file, const char* name, int minBlocks, int maxBlocks, int minStrings,
-                         int maxStrings) {
+void LoadBlockedTextFile(BlockedTextFile& file, const char* name, int minBlocks, int maxBlocks,
+                         int minStrings, int maxStrings) {
     file = BlockedTextFile{};
     int32_t size = ReadWhole(file, name);
     int lines, blocks;

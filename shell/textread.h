@@ -81,8 +81,8 @@ struct BlockedTextFile {
 
 inline constexpr int32_t BLOCKED_TEXT_MAX = 65535;
 
-void LoadBlockedTextFile(BlockedTextFile& file, const char* name, int minBlocks, int maxBlocks, int minStrings,
-                         int maxStrings);
+void LoadBlockedTextFile(BlockedTextFile& file, const char* name, int minBlocks, int maxBlocks,
+                         int minStrings, int maxStrings);
 int FindBlockByIndex_AllowMiss(const BlockedTextFile& file, const char* key);
 int FindBlockByIndex(const BlockedTextFile& file, const char* key);
 const char* GetStrFromBlock(const BlockedTextFile& file, int block, int n);

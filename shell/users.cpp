@@ -45,7 +45,9 @@ uint8_t ScrambleKey(const UserRecord& record, int slot) {
     return uint8_t((sum ^ uint8_t(slot + kKeyA)) + kKeyB);
 }
 
-void Clear(UserRecord& record) { record = UserRecord{}; }
+void Clear(UserRecord& record) {
+    record = UserRecord{};
+}
 
 // Terminates and cleans the name; false (and a cleared record) when it is empty.
 bool CleanName(UserRecord& record) {
@@ -212,7 +214,9 @@ void SaveUsersList() {
     SaveWhole("users.dat", bytes.data(), kFileSize);
 }
 
-char* UserConfigFileName(int slot) { return BuildFileName("user%i.cfg", slot + 1); }
+char* UserConfigFileName(int slot) {
+    return BuildFileName("user%i.cfg", slot + 1);
+}
 
 void UserConfig_Erase(int slot) {
     if (slot < 0) {
@@ -242,9 +246,13 @@ void UserConfig_Load(int slot) {
     }
 }
 
-int CurUser() { return g_curUser; }
+int CurUser() {
+    return g_curUser;
+}
 
-void NoCurrentUser() { g_curUser = -1; }
+void NoCurrentUser() {
+    g_curUser = -1;
+}
 
 void SetCurUser(int slot, int saveOld) {
     if (slot == g_curUser) {

@@ -13,7 +13,9 @@ std::mutex g_lock;
 std::optional<CdDisc> g_disc;
 CdDriveState g_state{};
 
-bool HasTrack(DWORD track) { return g_disc && track >= 1 && int(track) <= g_disc->tracks; }
+bool HasTrack(DWORD track) {
+    return g_disc && track >= 1 && int(track) <= g_disc->tracks;
+}
 
 DWORD TrackStart(int track) {
     DWORD pos = kLeadInMs;
@@ -45,8 +47,8 @@ MCIERROR Status(MCI_STATUS_PARMS* p, DWORD flags) {
         if (!HasTrack(p->dwTrack)) {
             return MCIERR_OUTOFRANGE;
         }
-        p->dwReturn = p->dwItem == MCI_STATUS_POSITION ? TrackStart(int(p->dwTrack))
-                                                       : g_disc->lengthMs[p->dwTrack - 1];
+        p->dwReturn =
+            p->dwItem == MCI_STATUS_POSITION ? TrackStart(int(p->dwTrack)) : g_disc->lengthMs[p->dwTrack - 1];
         return 0;
     }
     p->dwReturn = p->dwItem == MCI_STATUS_POSITION ? g_state.position : TrackStart(g_disc->tracks + 1);

@@ -82,9 +82,9 @@ struct CdDisc {
 struct CdDriveState {
     bool open;
     bool playing;
-    DWORD from, to;     // the range of the last play
-    DWORD position;     // the play position (milliseconds from the disc's start)
-    HWND notifyWindow;  // the window of the last play with MCI_NOTIFY
+    DWORD from, to;    // the range of the last play
+    DWORD position;    // the play position (milliseconds from the disc's start)
+    HWND notifyWindow; // the window of the last play with MCI_NOTIFY
 };
 
 // Puts a disc into the drive (copied); null takes it out. No disc at program start.

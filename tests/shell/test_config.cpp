@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsText(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 std::vector<std::string> SplitCrLf(const std::string& text) {
     std::vector<std::string> lines;
@@ -29,7 +31,9 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
     return lines;
 }
 
-std::string FirstWord(const std::string& line) { return line.substr(0, line.find(' ')); }
+std::string FirstWord(const std::string& line) {
+    return line.substr(0, line.find(' '));
+}
 
 void SetEveryUserField() {
     LoadDefaultConfig();
@@ -75,7 +79,8 @@ TEST(ConfigStrings, TrimQuotesAndRanges) {
         GetStrWithTrunc(out, c.line, c.length);
         EXPECT_STREQ(out, c.got) << c.line;
     }
-    char name[32] = " \t a\"b\x01" "c \r";
+    char name[32] = " \t a\"b\x01"
+                    "c \r";
     AllTrimName(name);
     EXPECT_STREQ(name, "abc");
     char text[32] = "\x01 keep \"quotes\" \x1f";
@@ -92,7 +97,9 @@ TEST(ConfigStrings, TrimQuotesAndRanges) {
 TEST(ConfigLines, ReadStrLimitsAndEndings) {
     ScratchDir dir;
     std::string longLine(200, 'x');
-    dir.Write("lines.cfg", "a\tb\r\n" + longLine + "\nnext\n\x1a" "after\n");
+    dir.Write("lines.cfg", "a\tb\r\n" + longLine +
+                               "\nnext\n\x1a"
+                               "after\n");
     ASSERT_EQ(OpenFile("lines.cfg"), 1);
     char line[CFG_LINE_MAX + 1];
     EXPECT_EQ(ReadStr(line, CFG_LINE_MAX), 1);
@@ -346,11 +353,13 @@ TEST(UserConfigFile, NamesAndDamagedLines) {
     std::string binary(rawLine, sizeof rawLine - 1);
     dir.Write("u.cfg", "net HostName no quotes\r\n"
                        "net PlayerName \"a\"b\"\r\n"
-                       "net Message1 \"" + std::string(300, 'z') + "\"\r\n" +
-                       binary +
-                       "net Message3 \"  spaced  \"\r\n"
-                       "net " + std::string(60, 'K') + " 5\r\n"
-                       "net BlackLand 1");
+                       "net Message1 \"" +
+                           std::string(300, 'z') + "\"\r\n" + binary +
+                           "net Message3 \"  spaced  \"\r\n"
+                           "net " +
+                           std::string(60, 'K') +
+                           " 5\r\n"
+                           "net BlackLand 1");
     LoadDefaultConfig();
     std::strcpy(UserCfg.HostName, "old");
     ASSERT_EQ(ReadConfig("u.cfg"), 1);

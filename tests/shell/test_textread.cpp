@@ -51,7 +51,10 @@ TEST_F(TextFiles, StrFLinesAndTheirBytes) {
     };
     const Case cases[] = {
         {"last line without a line feed is lost", "ab\r\ncd", {"ab"}},
-        {"tab becomes blank, control bytes dropped", "\ta\x01" "b\x7f\r\n\n", {" ab\x7f", ""}},
+        {"tab becomes blank, control bytes dropped",
+         "\ta\x01"
+         "b\x7f\r\n\n",
+         {" ab\x7f", ""}},
         {"Ctrl-Z ends the file", "one\n\x1atwo\n", {"one"}},
         {"CP866 bytes pass", "\x8f\xe0\xa8\n", {"\x8f\xe0\xa8"}},
     };
@@ -100,7 +103,8 @@ TEST_F(TextFiles, StrFErrors) {
     s.Open("long.txt");
     EXPECT_EQ(ReportOf([&] { s.ReadStr(buf, 10); }), "ERROR: StrF: Too long string in file");
     EXPECT_EQ(buf[10], 0) << "the buffer of maximum + 1 bytes stays terminated";
-    EXPECT_EQ(ReportOf([&] { s.LSeek(-5); }), "ERROR: StrF: Can't repos file (" + std::to_string(s.handle) + ", -5)");
+    EXPECT_EQ(ReportOf([&] { s.LSeek(-5); }),
+              "ERROR: StrF: Can't repos file (" + std::to_string(s.handle) + ", -5)");
 }
 
 namespace {
@@ -129,8 +133,10 @@ TEST_F(TextFiles, SectFileIndexAndScan) {
                                 "x\n"
                                 "y\n"
                                 "z\n"
-                                "[" + std::string(40, 'L') + "]\n"
-                                "lost without line feed")});
+                                "[" +
+                                    std::string(40, 'L') +
+                                    "]\n"
+                                    "lost without line feed")});
     SectFile f;
     ASSERT_EQ(f.Open("mesh.txt"), 3);
     EXPECT_STREQ(f.index[3].text, ("[" + std::string(30, 'L')).c_str()) << "section text cut to 31";
@@ -176,7 +182,8 @@ TEST_F(TextFiles, BlockedTextKeysStringsAndLookups) {
     EXPECT_STREQ(GetStrFromBlock(f, 0, 1), "second");
     EXPECT_EQ(FindBlockByIndex(f, "level1"), 0);
     EXPECT_EQ(FindBlockByIndex(f, "!btlbeg!"), 2);
-    EXPECT_EQ(FindBlockByIndex_AllowMiss(f, ""), -1) << "an empty key is never found, even for a keyless block";
+    EXPECT_EQ(FindBlockByIndex_AllowMiss(f, ""), -1)
+        << "an empty key is never found, even for a keyless block";
     EXPECT_EQ(FindBlockByIndex_AllowMiss(f, "Level"), -1);
     const std::pair<std::function<void()>, std::string> errors[] = {
         {[&] { FindBlockByIndex(f, "none"); }, "ERROR: Can't find text block 'none'"},
@@ -216,7 +223,8 @@ TEST_F(TextFiles, BlockedTextDamagedFiles) {
             << "text of " << c.text.size() << " bytes: " << c.text.substr(0, 20);
     }
     BlockedTextFile f;
-    EXPECT_EQ(ReportOf([&] { LoadBlockedTextFile(f, "none.txt", 1, 2, 1, 2); }), "ERROR: Bl: Can't find none.txt");
+    EXPECT_EQ(ReportOf([&] { LoadBlockedTextFile(f, "none.txt", 1, 2, 1, 2); }),
+              "ERROR: Bl: Can't find none.txt");
     dir.Write("ctl.txt", std::string("{ a\n\x01\t\0b\n}\n", 11));
     LoadBlockedTextFile(f, "ctl.txt", 1, 1, 1, 1);
     EXPECT_STREQ(GetStrFromBlock(f, 0, 0), "?  b") << "control bytes become '?', tab and zero blanks";
@@ -231,5 +239,6 @@ TEST_F(TextFiles, BlockedTextSizeLimit) {
     EXPECT_EQ(f.nLines, BLOCKED_TEXT_MAX - 5);
     EXPECT_STREQ(GetStrFromBlock(f, 0, 0), "v");
     dir.Write("max.txt", text + "\n");
-    EXPECT_EQ(ReportOf([&] { LoadBlockedTextFile(f, "max.txt", 1, 1, 1, 1); }), "ERROR: Too big file max.txt");
+    EXPECT_EQ(ReportOf([&] { LoadBlockedTextFile(f, "max.txt", 1, 1, 1, 1); }),
+              "ERROR: Too big file max.txt");
 }

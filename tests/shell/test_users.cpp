@@ -83,8 +83,8 @@ TEST_F(UsersFile, ProgressRules) {
     for (const Case& c : cases) {
         SaveWithProgress(c.progress);
         LoadUsersList();
-        EXPECT_EQ(!UserIsEmpty(0), c.kept) << "progress starting " << int(c.progress[0]) << ", " << c.progress.size()
-                                           << " bytes";
+        EXPECT_EQ(!UserIsEmpty(0), c.kept)
+            << "progress starting " << int(c.progress[0]) << ", " << c.progress.size() << " bytes";
         if (c.kept) {
             EXPECT_TRUE(std::equal(c.progress.begin(), c.progress.end(), Users[0].progress.begin()));
         } else {

@@ -21,7 +21,9 @@ std::string Mk_BlockedText(const std::vector<MkTextBlock>& blocks, const std::st
 
 namespace {
 
-std::string Ru(const char* utf8) { return Cp866_FromUtf8(utf8); }
+std::string Ru(const char* utf8) {
+    return Cp866_FromUtf8(utf8);
+}
 
 void AddCdTracks(MkData& data) {
     Mk_AddText(data, "KUV1.SFS", "CDtracks.txt",
