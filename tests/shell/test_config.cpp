@@ -1,7 +1,12 @@
 // The settings files: line format, golden bytes, round trips, clamping and damaged files.
 #include "shell/config.h"
+#include "render/layer2d.h"
+#include "shell/cdaudio.h"
 #include "shell/controls.h"
+#include "shell/sfs.h"
+#include "shell/users.h"
 #include "tests/support/kuvtest.h"
+#include "tools/mkdata/texts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -386,4 +391,36 @@ TEST(UserConfigFile, SavingKeepsTheOldFileWhenItCannotWrite) {
     EXPECT_EQ(AsText(dir.Read("user2.cfg")).substr(0, 8), "controls");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "USER2.CFG"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "user2.cfg.tmp"));
+}
+
+TEST(SettingsStartUp, ReadsGlobalFileUsersTracksAndSoulImage) {
+    ScratchDir dir;
+    ASSERT_EQ(SFS_Begin(), 0);
+    std::vector<uint8_t> soul(8 + 4096);
+    for (size_t i = 0; i < soul.size(); i++) {
+        soul[i] = uint8_t(i * 7);
+    }
+    dir.Write("Soul.pip", soul);
+    dir.Write("CDtracks.txt", Mk_BlockedText({{"Sng01", {"6"}}}));
+    dir.Write("kuv.cfg", "net ComPortNum 2\r\n");
+    UserChangeName(1, "Stale");
+    InitWithDefaultConfiguration();
+    EXPECT_EQ(CurUser(), -1);
+    EXPECT_EQ(GlobalCfg.ComPortNum, 2);
+    EXPECT_EQ(GlobalCfg.ComPortAddr, 0x2F8) << "the address of the port read from kuv.cfg";
+    EXPECT_EQ(GlobalCfg.ComPortIRQ, 3);
+    EXPECT_TRUE(UserIsEmpty(1)) << "no users.dat: an empty list";
+    EXPECT_EQ(GetRedbookCDTrackNumForMiss("Sng01"), 6);
+    EXPECT_EQ(UserCfg.VideoMode, 1);
+    EXPECT_EQ(UserCfg.AlwaysRun, 1);
+    EXPECT_EQ(SoulImage[0], uint8_t(8 * 7)) << "the picture starts after the 8-byte header";
+    EXPECT_EQ(SoulImage[4095], uint8_t(4103 * 7));
+    std::filesystem::remove(dir.Path() / "Soul.pip");
+    try {
+        InitWithDefaultConfiguration();
+        ADD_FAILURE() << "no report";
+    } catch (const FatalReport& r) {
+        EXPECT_EQ(r.text, "RD: Can't find Soul.pip");
+    }
+    SFS_End();
 }
