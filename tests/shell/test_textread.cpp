@@ -2,6 +2,7 @@
 #include "shell/sfs.h"
 #include "shell/textread.h"
 #include "tests/shell/sfs_fixture.h"
+#include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/texts.h"
 
 #include <functional>
@@ -241,4 +242,35 @@ TEST_F(TextFiles, BlockedTextSizeLimit) {
     dir.Write("max.txt", text + "\n");
     EXPECT_EQ(ReportOf([&] { LoadBlockedTextFile(f, "max.txt", 1, 1, 1, 1); }),
               "ERROR: Too big file max.txt");
+}
+
+TEST(SampleTexts, LoadWithTheirReadersLimits) {
+    ScratchDir dir;
+    Mk_Run(dir.Path().string(), [](const std::string&) {});
+    ASSERT_EQ(SFS_Begin(), 0);
+    for (const char* archive : {"KUV0.SFS", "KUV1.SFS", "KUV2.SFS", "KUVR.SFS"}) {
+        ASSERT_EQ(SFS_Mount(archive, 0), 0) << archive;
+    }
+    struct Case {
+        const char* name;
+        int minBlocks, maxBlocks, minStrings, maxStrings;
+    };
+    const Case cases[] = {
+        {"CDtracks.txt", 1, 500, 1, 1}, {"Help_R.txt", 1, 150, 1, 1},    {"Credit_R.txt", 3, 150, 1, 20},
+        {"MisSng_R.txt", 2, 80, 2, 2},  {"MisNet_R.txt", 2, 1000, 2, 2}, {"MisBtl_R.txt", 1, 8, 2, 2},
+    };
+    for (const Case& c : cases) {
+        BlockedTextFile f;
+        EXPECT_EQ(ReportOf([&] {
+                      LoadBlockedTextFile(f, c.name, c.minBlocks, c.maxBlocks, c.minStrings, c.maxStrings);
+                  }),
+                  "no report")
+            << c.name;
+    }
+    BlockedTextFile tracks;
+    LoadBlockedTextFile(tracks, "CDtracks.txt", 1, 500, 1, 1);
+    for (const char* key : {"!BtlBeg!", "!BtlEnd!", "!NetBeg!", "!NetEnd!", "!Brief!"}) {
+        EXPECT_GE(FindBlockByIndex_AllowMiss(tracks, key), 0) << key;
+    }
+    SFS_End();
 }
