@@ -18,7 +18,9 @@ int Keep(char*, int) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/kuv-fuzz-blocktext-" + std::to_string(::getpid()) + ".txt";
+    // Memory-backed when possible: every run writes the input to a file.
+    static const std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/") +
+                                    "kuv-fuzz-blocktext-" + std::to_string(::getpid()) + ".txt";
     Error_SetHandler(Throw);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
