@@ -1,5 +1,5 @@
-// The screen's routines the colour modules call: the view buffer, the video mode's palette and
-// the frame's flash colour. Placeholders until the screen, video-mode and frame modules exist.
+// The screen (placeholders until the screen, video-mode and frame modules land): every mode
+// is granted, palettes are only stored, the flash colour only kept.
 #include "render/screen.h"
 
 #include <algorithm>
@@ -9,10 +9,21 @@ Palette V_LastPal;
 BlendColor ScreenBlend{};
 int HeroExitState = 0;
 
-// Placeholder: the real routine also hands the palette to the mode's set-palette operation.
-void V_SetPal(const Palette& palette) {
-    V_LastPal = palette;
+namespace {
+int g_mode = -1;
 }
+
+int InitScr(int mode) { return SetVideoMode(mode); }
+
+int SetVideoMode(int mode) {
+    g_mode = mode;
+    return g_mode;
+}
+
+int GetCurrentVideoMode() { return g_mode; }
+
+// The real routine also hands the palette to the mode's set-palette operation.
+void V_SetPal(const Palette& palette) { V_LastPal = palette; }
 
 void V_SetBlackPal() {
     Palette black{};
@@ -20,7 +31,7 @@ void V_SetBlackPal() {
     V_SetPal(black);
 }
 
-// Placeholder: the real routine belongs to the frame and is applied when the frame ends.
+// The real routine belongs to the frame and is applied when the frame ends.
 void zGL_BlendScreen(int r, int g, int b, int a) {
     auto store = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
     ScreenBlend = BlendColor{store(r), store(g), store(b), store(a)};

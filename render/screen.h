@@ -1,9 +1,16 @@
-// The screen's routines the colour modules call: the view buffer, the video mode's palette and
-// the frame's flash colour. Placeholders until the screen, video-mode and frame modules exist.
+// The screen and the view window: the video mode in force, the view buffer, the video mode's
+// palette and the frame's flash colour. Placeholders until the screen, video-mode and frame
+// modules exist.
 #pragma once
 #include "render/palette.h"
 
 #include <cstdint>
+
+// Resets the screen state and sets mode; returns the mode in force.
+int InitScr(int mode);
+// Switches the video mode; returns the mode in force.
+int SetVideoMode(int mode);
+int GetCurrentVideoMode();
 
 // The software renderers' view: one 2-byte pixel per screen position (colour, then depth).
 extern uint8_t* ViewBuf;

@@ -4,6 +4,7 @@
 #include "common/text.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -141,3 +142,32 @@ int64_t Sys_FileSize(int fd) {
 int Sys_LastError() { return t_lastError; }
 
 int Sys_Readable(const char* name) { return ::access(Sys_ResolvePath(name).c_str(), R_OK) == 0 ? 1 : 0; }
+
+int Sys_Create(const char* name) {
+    int fd = ::open(Sys_ResolvePath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd < 0 ? Fail() : fd;
+}
+
+int32_t Sys_Write(int fd, const void* buffer, uint32_t count) {
+    const uint8_t* p = static_cast<const uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Fail();
+        }
+        done += uint32_t(n);
+    }
+    return int32_t(done);
+}
+
+int Sys_Sync(int fd) { return ::fsync(fd) < 0 ? Fail() : 0; }
+
+int Sys_Rename(const char* from, const char* to) {
+    return ::rename(Sys_ResolvePath(from).c_str(), Sys_ResolvePath(to).c_str()) < 0 ? Fail() : 0;
+}
+
+int Sys_Remove(const char* name) { return ::unlink(Sys_ResolvePath(name).c_str()) < 0 ? Fail() : 0; }

@@ -29,3 +29,12 @@ int Sys_LastError();
 
 // 1 when a plain file of that name can be read.
 int Sys_Readable(const char* name);
+
+// Saving: create (or truncate) for writing, write, flush to the disk, rename over, delete.
+// Writers save into a temporary beside the target and rename it over the target at the
+// end, so a crash while saving leaves the old file whole.
+int Sys_Create(const char* name);
+int32_t Sys_Write(int fd, const void* buffer, uint32_t count);
+int Sys_Sync(int fd);
+int Sys_Rename(const char* from, const char* to);
+int Sys_Remove(const char* name);

@@ -1,0 +1,6 @@
+// Campaign and battle lists (placeholder until the campaign menus land): nothing loaded.
+#include "shell/campaign.h"
+
+void LoadAndPrepareBattleMissions() {}
+void LoadAndPrepareSngMissions() {}
+void ResetSngListPosition() {}

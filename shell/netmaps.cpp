@@ -1,0 +1,4 @@
+// The network map list (placeholder until the network map menus land): nothing loaded.
+#include "shell/netmaps.h"
+
+void LoadAndPrepareNetMissions() {}

@@ -1,0 +1,4 @@
+// The network map list.
+#pragma once
+
+void LoadAndPrepareNetMissions();

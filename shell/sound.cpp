@@ -1,0 +1,43 @@
+// The sound client (placeholder until the sound client lands): CD requests only.
+#include "shell/sound.h"
+
+#include "shell/cdaudio.h"
+
+int NoSound = 0;
+
+namespace {
+int g_soundOff = 1;
+bool g_cdPending = false;
+int g_cdFirst = 0, g_cdLast = 0;
+} // namespace
+
+int InitSound(int noSound) {
+    g_soundOff = noSound;
+    return 1;
+}
+
+int PlayCD(int first, int last) {
+    if (g_soundOff) {
+        return 0;
+    }
+    g_cdPending = true;
+    g_cdFirst = first;
+    g_cdLast = last;
+    SetCD();
+    return 1;
+}
+
+void StopCD() {
+    g_cdPending = false;
+    CD_Stop();
+}
+
+bool Snd_TakeCDRequest(int& first, int& last) {
+    if (!g_cdPending) {
+        return false;
+    }
+    first = g_cdFirst;
+    last = g_cdLast;
+    g_cdPending = false;
+    return true;
+}

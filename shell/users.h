@@ -1,0 +1,47 @@
+// The players: the list of eight in users.dat with their campaign progress, the number
+// of the last player in lastuser.dat, and the switching of the current player.
+#pragma once
+#include <array>
+#include <cstdint>
+
+inline constexpr int USERS_MAX = 8;
+inline constexpr int USER_MISSIONS = 64;
+inline constexpr uint32_t USER_RECORD_SIZE = 84;
+
+// One player. In users.dat: name (16), progress (64, scrambled), check value (u32 LE).
+struct UserRecord {
+    std::array<char, 16> name;        // NUL-padded, byte 15 always 0; empty = free slot
+    std::array<uint8_t, 64> progress; // per campaign mission: bit d = completed at difficulty d
+    uint32_t check;                   // ComputeCRC of the plain record
+};
+
+extern std::array<UserRecord, USERS_MAX> Users;
+
+int UserIsEmpty(int slot);
+const char* UserName(int slot);
+void UserChangeName(int slot, const char* name);
+int UserGetDiffic_Passed(int slot, int mission, int difficulty);
+int UserGetDiffic_AnyPassed(int slot, int mission);
+void UserSetDiffic_Passed(int slot, int mission, int difficulty);
+
+uint32_t ComputeCRC(const UserRecord& record);
+void EncodeUser(UserRecord& record, int slot);
+void DecodeUser(UserRecord& record, int slot);
+// The 84 bytes of a record in file order, and back.
+void UserRecordToBytes(const UserRecord& record, uint8_t* out);
+void UserRecordFromBytes(UserRecord& record, const uint8_t* in);
+
+void LoadUsersList();
+void SaveUsersList();
+
+char* UserConfigFileName(int slot);
+void UserConfig_Erase(int slot);
+void UserConfig_Save(int slot);
+void UserConfig_Load(int slot);
+
+int CurUser();
+// No player is current (start-up).
+void NoCurrentUser();
+void SetCurUser(int slot, int saveOld);
+void SaveNumberOfLastPlayedUser();
+int TryToActivizeLastPlayedUser();

@@ -1,0 +1,78 @@
+// The start-up texts: the CD track table, help, credits and the three mission lists.
+#include "tools/mkdata/texts.h"
+
+#include "common/cp866.h"
+#include "tools/mkdata/mkdata.h"
+
+std::string Mk_BlockedText(const std::vector<MkTextBlock>& blocks, const std::string& comment) {
+    std::string text;
+    if (!comment.empty()) {
+        text += comment + "\r\n\r\n";
+    }
+    for (const MkTextBlock& b : blocks) {
+        text += "{" + (b.key.empty() ? std::string() : " " + b.key) + "\r\n";
+        for (const std::string& line : b.lines) {
+            text += line + "\r\n";
+        }
+        text += "}\r\n";
+    }
+    return text;
+}
+
+namespace {
+
+std::string Ru(const char* utf8) {
+    return Cp866_FromUtf8(utf8);
+}
+
+void AddCdTracks(MkData& data) {
+    Mk_AddText(data, "KUV1.SFS", "CDtracks.txt",
+               Mk_BlockedText({{"!BtlBeg!", {"3"}},
+                               {"!BtlEnd!", {"6"}},
+                               {"!NetBeg!", {"4"}},
+                               {"!NetEnd!", {"7"}},
+                               {"!Brief!", {"2"}},
+                               {"Sng01", {"3"}},
+                               {"Sng02", {"4"}},
+                               {"Sng03", {"5"}},
+                               {"Btl01", {"6"}}},
+                              "CD audio track of each mission"));
+}
+
+void AddHelp(MkData& data) {
+    Mk_AddText(data, "KUVR.SFS", "Help_R.txt",
+               Mk_BlockedText({{"20 0", {Ru("ПОМОЩЬ")}},
+                               {"10 24", {Ru("Стрелки - движение, пробел - прыжок")}},
+                               {"10 14", {Ru("Ctrl - стрелять, 1..0 - выбор оружия")}},
+                               {"10 14", {Ru("Tab - карта, Esc - меню")}}}));
+}
+
+void AddCredits(MkData& data) {
+    Mk_AddText(data, "KUVR.SFS", "Credit_R.txt",
+               Mk_BlockedText({{"0", {"K.U.V.", Ru("Свободный набор данных")}},
+                               {"19", {Ru("Программа"), Ru("Команда переноса на Linux")}},
+                               {"19", {"?" + Ru("Версия #, данные %")}}}));
+}
+
+void AddMissionLists(MkData& data) {
+    Mk_AddText(data, "KUVR.SFS", "MisSng_R.txt",
+               Mk_BlockedText({{"", {Ru("Кампания"), ""}},
+                               {"", {Ru("Остров"), "Sng01"}},
+                               {"", {Ru("Побережье"), "Sng02"}},
+                               {"", {Ru("Вулкан"), "Sng03"}}}));
+    Mk_AddText(data, "KUVR.SFS", "MisNet_R.txt",
+               Mk_BlockedText({{"Arena", {Ru("Сетевые карты"), ""}},
+                               {"Hills", {Ru("Холмы"), "Net01"}},
+                               {"Lake", {Ru("Озеро"), "Net02"}}}));
+    Mk_AddText(data, "KUVR.SFS", "MisBtl_R.txt",
+               Mk_BlockedText({{"", {Ru("Битва у озера"), "Btl01"}}, {"", {Ru("Битва в горах"), "Btl02"}}}));
+}
+
+} // namespace
+
+void Mk_Texts(MkData& data) {
+    AddCdTracks(data);
+    AddHelp(data);
+    AddCredits(data);
+    AddMissionLists(data);
+}

@@ -1,0 +1,13 @@
+// Writers of the game's text files: blocked text files of numbered blocks of lines.
+#pragma once
+#include <string>
+#include <vector>
+
+struct MkTextBlock {
+    std::string key;                // the text after '{'
+    std::vector<std::string> lines; // the block's strings
+};
+
+// The blocked text file of these blocks, lines ending in CR LF, with a header comment
+// outside the blocks.
+std::string Mk_BlockedText(const std::vector<MkTextBlock>& blocks, const std::string& comment = "");

@@ -1,0 +1,4 @@
+// The camera (placeholder until the camera lands): nothing to set up.
+#include "world/camera.h"
+
+void InitCam() {}

@@ -1,0 +1,4 @@
+// The camera.
+#pragma once
+
+void InitCam();
