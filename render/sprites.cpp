@@ -19,6 +19,10 @@ uint8_t* PicLoad(uint8_t* slot) {
     return nullptr;
 }
 
-void PicLoad_Reset() { g_requests.clear(); }
+void PicLoad_Reset() {
+    g_requests.clear();
+}
 
-std::span<const std::string> PicLoad_Requests() { return g_requests; }
+std::span<const std::string> PicLoad_Requests() {
+    return g_requests;
+}

@@ -35,7 +35,9 @@ int g_usedCount = 0;
 
 std::array<uint8_t, kPhaseScratch> g_phaseScratch{};
 
-[[noreturn]] void ReadingError(const char* what) { ERROR("Library reading %s", what); }
+[[noreturn]] void ReadingError(const char* what) {
+    ERROR("Library reading %s", what);
+}
 
 // Closes the file before reporting what was wrong with it.
 [[noreturn]] void CloseAndReport(const char* what) {
@@ -54,16 +56,26 @@ void LoadNames(uint8_t* item, uint32_t kind) {
 
 // The handler of each layout kind, by the kind byte of the phase item.
 constexpr std::array<void (*)(uint8_t*), PHASE_KINDS> kPhaseLoaders = {
-    LP_Simple,           LP_Phase8Horiz,        LP_Phase16Horiz,           LP_PhaseHorizMirror,
-    LP_Phase3HorVerMirror, LP_Phase5HorVerMirror, LP_Phase5HorVerUserMirror, LP_Phase5HorVerFull,
+    LP_Simple,
+    LP_Phase8Horiz,
+    LP_Phase16Horiz,
+    LP_PhaseHorizMirror,
+    LP_Phase3HorVerMirror,
+    LP_Phase5HorVerMirror,
+    LP_Phase5HorVerUserMirror,
+    LP_Phase5HorVerFull,
 };
 static_assert(kPhaseLoaders.size() == kPhaseKinds.size());
 
-uint64_t RoundUp4(uint32_t size) { return (uint64_t(size) + 3) & ~uint64_t(3); }
+uint64_t RoundUp4(uint32_t size) {
+    return (uint64_t(size) + 3) & ~uint64_t(3);
+}
 
 } // namespace
 
-const char* LibraryFName() { return "KUVGL.LBR"; }
+const char* LibraryFName() {
+    return "KUVGL.LBR";
+}
 
 int LibOpen(const char* name) {
     if (g_open) {
@@ -90,7 +102,9 @@ int LibOpen(const char* name) {
     return 1;
 }
 
-int LibGetNItems() { return g_count; }
+int LibGetNItems() {
+    return g_count;
+}
 
 int LibRead(uint32_t offset, void* buffer, uint32_t size) {
     if (offset > g_fileLength || SFS_lseek(g_file, int32_t(offset), 0) != int32_t(offset)) {
@@ -162,7 +176,9 @@ int LibFindItem(const char* name, int first, int last) {
     ERROR("Item not found: %s", name);
 }
 
-int LibFindItem(const char* name) { return LibFindItem(name, 0, int(g_dir.size()) - 1); }
+int LibFindItem(const char* name) {
+    return LibFindItem(name, 0, int(g_dir.size()) - 1);
+}
 
 int LibFindSection(const char* name, int* first, int* last) {
     char marker[16];
@@ -189,7 +205,9 @@ int LibPrepareToWork() {
     return LibFindSection("PICS", &g_picsFirst, &g_picsLast);
 }
 
-void LibDoneWork() { LibClose(); }
+void LibDoneWork() {
+    LibClose();
+}
 
 LibItem& LibEntry(int index) {
     if (index < 0 || size_t(index) >= g_dir.size()) {
@@ -208,7 +226,9 @@ void LibPicsRange(int* first, int* last) {
     *last = g_picsLast;
 }
 
-int GetFirstFreeObjectPhase() { return g_usedCount; }
+int GetFirstFreeObjectPhase() {
+    return g_usedCount;
+}
 
 int AddObjectPhaseByName(const char* name) {
     if (g_usedCount >= PHASES_MAX) {
@@ -297,11 +317,27 @@ uint8_t* ObjectPhaseItem(int phase) {
     return g_phaseItems[size_t(phase)];
 }
 
-void LP_Simple(uint8_t* item) { LoadNames(item, 0); }
-void LP_Phase8Horiz(uint8_t* item) { LoadNames(item, 1); }
-void LP_Phase16Horiz(uint8_t* item) { LoadNames(item, 2); }
-void LP_PhaseHorizMirror(uint8_t* item) { LoadNames(item, 3); }
-void LP_Phase3HorVerMirror(uint8_t* item) { LoadNames(item, 4); }
-void LP_Phase5HorVerMirror(uint8_t* item) { LoadNames(item, 5); }
-void LP_Phase5HorVerUserMirror(uint8_t* item) { LoadNames(item, 6); }
-void LP_Phase5HorVerFull(uint8_t* item) { LoadNames(item, 7); }
+void LP_Simple(uint8_t* item) {
+    LoadNames(item, 0);
+}
+void LP_Phase8Horiz(uint8_t* item) {
+    LoadNames(item, 1);
+}
+void LP_Phase16Horiz(uint8_t* item) {
+    LoadNames(item, 2);
+}
+void LP_PhaseHorizMirror(uint8_t* item) {
+    LoadNames(item, 3);
+}
+void LP_Phase3HorVerMirror(uint8_t* item) {
+    LoadNames(item, 4);
+}
+void LP_Phase5HorVerMirror(uint8_t* item) {
+    LoadNames(item, 5);
+}
+void LP_Phase5HorVerUserMirror(uint8_t* item) {
+    LoadNames(item, 6);
+}
+void LP_Phase5HorVerFull(uint8_t* item) {
+    LoadNames(item, 7);
+}

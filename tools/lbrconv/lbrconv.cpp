@@ -30,7 +30,9 @@ std::array<uint8_t, PIC_PALETTE_SIZE> g_palette;
 
 std::FILE* g_out = nullptr;
 
-std::FILE* Out() { return g_out ? g_out : stdout; }
+std::FILE* Out() {
+    return g_out ? g_out : stdout;
+}
 
 // The output library: an ordinary file in the current folder. Every failure ends the program
 // with the file object's own message; the file is closed when the object goes.
@@ -198,8 +200,8 @@ void CopyItem(Source& src, OutFile& out, Conversion& conv, LibDirEntry& entry) {
 }
 
 // The packer's failures in the converter's words.
-void PackOrReport(std::span<const uint8_t> pixels, int32_t w, int32_t h, bool cropSides, std::span<uint8_t> out,
-                  uint32_t& length) {
+void PackOrReport(std::span<const uint8_t> pixels, int32_t w, int32_t h, bool cropSides,
+                  std::span<uint8_t> out, uint32_t& length) {
     switch (Sprite_Pack(pixels, w, h, cropSides, out, length)) {
     case SpriteError::None:
         return;
@@ -275,7 +277,8 @@ void ConvertItem(Source& src, OutFile& out, Conversion& conv, LibDirEntry& entry
     // The source was packed cropped when cropping reproduces it byte for byte.
     uint32_t testLength = 0;
     PackOrReport(std::span(g_unpacked.data(), pixels), pic.width, pic.height, true, g_cropTest, testLength);
-    bool cropSides = testLength == packedSize && std::memcmp(g_cropTest.data(), g_packed.data(), packedSize) == 0;
+    bool cropSides =
+        testLength == packedSize && std::memcmp(g_cropTest.data(), g_packed.data(), packedSize) == 0;
 
     bool translucent = g_palette[0] == PIC_TRANSLUCENT_MARK;
     int32_t tw = LbrConv_TargetSize(pic.width), th = LbrConv_TargetSize(pic.height);
@@ -342,7 +345,9 @@ struct ClassSum {
 
 } // namespace
 
-void LbrConv_SetOutput(std::FILE* out) { g_out = out; }
+void LbrConv_SetOutput(std::FILE* out) {
+    g_out = out;
+}
 
 void LbrConv_Report(FatalKind kind, const char* text) {
     if (kind == FatalKind::Plain) {

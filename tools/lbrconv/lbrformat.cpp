@@ -68,6 +68,10 @@ bool Lbr_ItemInFile(const LibDirEntry& entry, uint64_t fileSize) {
     return uint64_t(entry.offset) + entry.size <= fileSize;
 }
 
+bool Pic_SamePaletteFamily(const LbrName& a, const LbrName& b) {
+    return std::equal(a.begin(), a.begin() + PIC_FAMILY_CHARS, b.begin());
+}
+
 PicHeader Pic_GetHeader(const uint8_t* p) {
     return PicHeader{GetI32(p), GetI32(p + 4), GetI32(p + 8), GetI32(p + 12)};
 }
@@ -103,7 +107,8 @@ SpriteError Sprite_Check(std::span<const uint8_t> packed, int32_t width, int32_t
     return SpriteError::None;
 }
 
-SpriteError Sprite_Unpack(std::span<const uint8_t> packed, int32_t width, int32_t height, std::span<uint8_t> out) {
+SpriteError Sprite_Unpack(std::span<const uint8_t> packed, int32_t width, int32_t height,
+                          std::span<uint8_t> out) {
     if (height > SPRITE_MAX_HEIGHT) {
         return SpriteError::TooTall;
     }
@@ -117,8 +122,8 @@ SpriteError Sprite_Unpack(std::span<const uint8_t> packed, int32_t width, int32_
     for (int32_t r = 0; r < height; r++) {
         SpriteRow row = Sprite_GetRow(packed.data(), r);
         if (row.length > 0) {
-            std::memcpy(out.data() + size_t(r) * size_t(width) + row.left, packed.data() + row.offset + row.left,
-                        row.length);
+            std::memcpy(out.data() + size_t(r) * size_t(width) + row.left,
+                        packed.data() + row.offset + row.left, row.length);
         }
     }
     return SpriteError::None;

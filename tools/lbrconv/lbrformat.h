@@ -67,6 +67,11 @@ struct PicHeader {
     int32_t anchorY; // 16.16 fraction of the height
 };
 
+// Pictures whose names agree in their first 5 characters share one palette: a loader reads
+// the palette only when this is false against the picture whose palette it read last.
+inline constexpr size_t PIC_FAMILY_CHARS = 5;
+bool Pic_SamePaletteFamily(const LbrName& a, const LbrName& b);
+
 PicHeader Pic_GetHeader(const uint8_t* p);
 void Pic_PutHeader(uint8_t* p, const PicHeader& header);
 
@@ -117,7 +122,8 @@ enum class SpriteError {
 SpriteError Sprite_Check(std::span<const uint8_t> packed, int32_t width, int32_t height);
 // Unpacks into the first width x height bytes of out (transparent 0 outside the runs).
 // Positive width and height are the caller's to check.
-SpriteError Sprite_Unpack(std::span<const uint8_t> packed, int32_t width, int32_t height, std::span<uint8_t> out);
+SpriteError Sprite_Unpack(std::span<const uint8_t> packed, int32_t width, int32_t height,
+                          std::span<uint8_t> out);
 // Packs a width x height picture into out (its size is the capacity). With cropSides the
 // stored span is the columns that hold any pixel, else every column. length: bytes written.
 SpriteError Sprite_Pack(std::span<const uint8_t> pixels, int32_t width, int32_t height, bool cropSides,

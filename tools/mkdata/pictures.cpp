@@ -98,8 +98,9 @@ Pixels Puff(int size, int phase) {
                 continue;
             }
             int step = int((1.0 - d) * 15.99);
-            px[size_t(y) * size_t(size) + size_t(x)] =
-                uint8_t(d < 0.3 ? 96 + (step & 7) : d < 0.6 ? 80 + step : 64 + step);
+            px[size_t(y) * size_t(size) + size_t(x)] = uint8_t(d < 0.3   ? 96 + (step & 7)
+                                                               : d < 0.6 ? 80 + step
+                                                                         : 64 + step);
         }
     }
     return px;
@@ -126,7 +127,9 @@ struct Picture {
     const Palette* palette;
 };
 
-std::string Numbered(const std::string& stem, int n) { return stem + std::to_string(n); }
+std::string Numbered(const std::string& stem, int n) {
+    return stem + std::to_string(n);
+}
 
 std::vector<std::string> Cycle(const std::vector<std::string>& names, size_t count, size_t emptyEvery) {
     std::vector<std::string> out;
@@ -149,7 +152,8 @@ std::vector<uint8_t> Mk_LbrBuild(const std::vector<MkLbrItem>& items, uint8_t si
         dir.push_back(e);
         out.insert(out.end(), item.data.begin(), item.data.end());
     }
-    Lbr_PutHeader(out.data(), LibHeader{{signature0, 'L', 'B', 'R'}, int32_t(items.size()), int32_t(out.size())});
+    Lbr_PutHeader(out.data(),
+                  LibHeader{{signature0, 'L', 'B', 'R'}, int32_t(items.size()), int32_t(out.size())});
     for (const LibDirEntry& e : dir) {
         uint8_t bytes[LBR_DIRENTRY_SIZE];
         Lbr_PutDirEntry(bytes, e);
@@ -230,7 +234,8 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     items.push_back({"Walk_A", Mk_PhaseItem(4, Cycle(walkers, 51, 0), 60, 40)});
     items.push_back({"Walk_B", Mk_PhaseItem(5, Cycle(walkers, 85, 7), 60, 40)});
     items.push_back({"Walk_C", Mk_PhaseItem(6, Cycle(walkers, 85, 0), 60, 40)});
-    items.push_back({"Karl_A", Mk_PhaseItem(7, Cycle({"BOAT_A0", "WALK_A1", "TREE_B", "AERO_A2"}, 160, 9), 60, 40)});
+    items.push_back(
+        {"Karl_A", Mk_PhaseItem(7, Cycle({"BOAT_A0", "WALK_A1", "TREE_B", "AERO_A2"}, 160, 9), 60, 40)});
     for (int p = 0; p < 4; p++) {
         std::vector<uint8_t> item = Mk_PhaseItem(0, {puffs[size_t(p)]}, 32, 32);
         item[1] = 1; // drawn among the translucent sprites
