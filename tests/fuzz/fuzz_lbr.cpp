@@ -66,12 +66,18 @@ bool Converts() {
     }
 }
 
+// A folder of our own: the game and the converter work in the current folder. The fuzzer's
+// corpus paths are relative to the folder it started in, so each input goes there and back.
+const fs::path& WorkDir() {
+    static const fs::path dir = fs::temp_directory_path() / ("kuv-fuzz-lbr-" + std::to_string(::getpid()));
+    return dir;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const fs::path dir = fs::temp_directory_path() / ("kuv-fuzz-lbr-" + std::to_string(::getpid()));
+    const fs::path& dir = WorkDir();
     fs::create_directories(dir);
-    fs::current_path(dir);
     SfsArchive a;
     Sfs_AddText(a, "note.txt", "no library inside");
     Sfs_Write(a, (dir / "EMPTY.SFS").string());
@@ -82,11 +88,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(WorkDir());
     WriteFile("kuvgl.lbr", data, size);
     GameLoads();
     WriteFile("kuv.lbr", data, size);
     if (Converts()) {
         GameLoads();
     }
+    fs::current_path(previous);
     return 0;
 }
