@@ -104,8 +104,9 @@ TEST(LbrConvProgram, ConvertsTheSampleArchiveForTheGame) {
         EXPECT_TRUE(h.height >= 1 && h.height <= 128 && (h.height & (h.height - 1)) == 0) << name;
         LibDirEntry src = Lbr_GetDirEntry(plain.data() + ph.dirOffset + size_t(index) * LBR_DIRENTRY_SIZE);
         PicHeader sh = Pic_GetHeader(plain.data() + src.offset);
-        EXPECT_EQ(GetI32(bytes.data() + 16), sh.width) << name;
-        EXPECT_EQ(GetI32(bytes.data() + 20), sh.height) << name;
+        PicGlHeader gh = Pic_GetGlHeader(bytes.data());
+        EXPECT_EQ(gh.unscaledWidth, uint32_t(sh.width)) << name;
+        EXPECT_EQ(gh.unscaledHeight, uint32_t(sh.height)) << name;
         EXPECT_EQ(Sprite_Check(std::span(bytes.data() + 32, item.size - PIC_GL_EXTRA), h.width, h.height),
                   SpriteError::None)
             << name;

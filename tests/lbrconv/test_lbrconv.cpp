@@ -411,8 +411,9 @@ TEST(LbrConvRun, SampleLibrary) {
         EXPECT_EQ(op.height, LbrConv_TargetSize(sp.height)) << name;
         EXPECT_EQ(op.anchorX, sp.anchorX) << name;
         EXPECT_EQ(op.anchorY, sp.anchorY) << name;
-        EXPECT_EQ(GetU32(item.data() + 16), uint32_t(sp.width)) << name;
-        EXPECT_EQ(GetU32(item.data() + 20), uint32_t(sp.height)) << name;
+        PicGlHeader gh = Pic_GetGlHeader(item.data());
+        EXPECT_EQ(gh.unscaledWidth, uint32_t(sp.width)) << name;
+        EXPECT_EQ(gh.unscaledHeight, uint32_t(sp.height)) << name;
         EXPECT_EQ(GetU32(item.data() + 24) | GetU32(item.data() + 28), 0u) << name;
         std::span<const uint8_t> packed(item.data() + 32, item.size() - PIC_GL_EXTRA);
         EXPECT_EQ(Sprite_Check(packed, op.width, op.height), SpriteError::None) << name;

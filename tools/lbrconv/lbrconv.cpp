@@ -286,10 +286,9 @@ void ConvertItem(Source& src, OutFile& out, Conversion& conv, LibDirEntry& entry
     uint32_t length = 0;
     PackOrReport(std::span(g_resampled.data(), size_t(tw) * size_t(th)), tw, th, cropSides, g_packed, length);
 
-    uint8_t glHead[PIC_GL_HEADER_SIZE] = {};
-    Pic_PutHeader(glHead, PicHeader{tw, th, pic.anchorX, pic.anchorY});
-    PutU32(glHead + 16, uint32_t(pic.width));
-    PutU32(glHead + 20, uint32_t(pic.height));
+    uint8_t glHead[PIC_GL_HEADER_SIZE];
+    Pic_PutGlHeader(
+        glHead, PicGlHeader{{tw, th, pic.anchorX, pic.anchorY}, uint32_t(pic.width), uint32_t(pic.height)});
     out.Write(glHead, sizeof glHead);
     out.Write(g_packed.data(), length);
     out.Write(g_palette.data(), PIC_PALETTE_SIZE);

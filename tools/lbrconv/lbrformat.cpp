@@ -83,6 +83,17 @@ void Pic_PutHeader(uint8_t* p, const PicHeader& header) {
     PutI32(p + 12, header.anchorY);
 }
 
+PicGlHeader Pic_GetGlHeader(const uint8_t* p) {
+    return PicGlHeader{Pic_GetHeader(p), GetU32(p + 16), GetU32(p + 20)};
+}
+
+void Pic_PutGlHeader(uint8_t* p, const PicGlHeader& header) {
+    Pic_PutHeader(p, header.pic);
+    PutU32(p + 16, header.unscaledWidth);
+    PutU32(p + 20, header.unscaledHeight);
+    std::memset(p + 24, 0, 8);
+}
+
 SpriteRow Sprite_GetRow(const uint8_t* packed, int32_t row) {
     const uint8_t* p = packed + size_t(row) * SPRITE_ROW_SIZE;
     return SpriteRow{GetU16(p), p[2], p[3]};

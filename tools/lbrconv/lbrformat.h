@@ -75,6 +75,17 @@ bool Pic_SamePaletteFamily(const LbrName& a, const LbrName& b);
 PicHeader Pic_GetHeader(const uint8_t* p);
 void Pic_PutHeader(uint8_t* p, const PicHeader& header);
 
+// The accelerated form's 32-byte header: the texture size, the size before resampling (the
+// renderer sizes the sprite in the world by it) and 8 reserved bytes, zero in the file.
+struct PicGlHeader {
+    PicHeader pic;
+    uint32_t unscaledWidth;
+    uint32_t unscaledHeight;
+};
+
+PicGlHeader Pic_GetGlHeader(const uint8_t* p);
+void Pic_PutGlHeader(uint8_t* p, const PicGlHeader& header);
+
 // Phase items: byte 0 is the kind, which says how many 8-byte picture names follow and where.
 struct PhaseKind {
     uint16_t names;     // picture names the item holds
