@@ -178,16 +178,17 @@ const char* OpenLibrary(Source& src, Conversion& conv) {
     ERROR("Wrong .SFS file specified");
 }
 
-// Advances the output position by an item, which must stay addressable by the directory.
-void Advance(OutFile& out, Conversion& conv, uint32_t size) {
+// An item must stay addressable by the directory: the output is not written past 2 GB,
+// however often a directory names the same big item.
+void CheckRoom(OutFile& out, const Conversion& conv, uint32_t size) {
     if (uint64_t(conv.position) + size > uint64_t(INT32_MAX)) {
         out.Fail("Error writing file ");
     }
-    conv.position += size;
 }
 
 void CopyItem(Source& src, OutFile& out, Conversion& conv, LibDirEntry& entry) {
     src.CheckItem(entry);
+    CheckRoom(out, conv, entry.size);
     src.Seek(entry.offset);
     for (uint32_t left = entry.size; left > 0;) {
         uint32_t n = std::min<uint32_t>(left, kChunk);
@@ -196,7 +197,7 @@ void CopyItem(Source& src, OutFile& out, Conversion& conv, LibDirEntry& entry) {
         left -= n;
     }
     entry.offset = conv.position;
-    Advance(out, conv, entry.size);
+    conv.position += entry.size;
 }
 
 // The packer's failures in the converter's words.
@@ -286,6 +287,7 @@ void ConvertItem(Source& src, OutFile& out, Conversion& conv, LibDirEntry& entry
     uint32_t length = 0;
     PackOrReport(std::span(g_resampled.data(), size_t(tw) * size_t(th)), tw, th, cropSides, g_packed, length);
 
+    CheckRoom(out, conv, length + PIC_GL_EXTRA);
     uint8_t glHead[PIC_GL_HEADER_SIZE];
     Pic_PutGlHeader(
         glHead, PicGlHeader{{tw, th, pic.anchorX, pic.anchorY}, uint32_t(pic.width), uint32_t(pic.height)});
@@ -294,7 +296,7 @@ void ConvertItem(Source& src, OutFile& out, Conversion& conv, LibDirEntry& entry
     out.Write(g_palette.data(), PIC_PALETTE_SIZE);
     entry.offset = conv.position;
     entry.size = length + PIC_GL_EXTRA;
-    Advance(out, conv, entry.size);
+    conv.position += entry.size;
 }
 
 void ConvertEntries(Source& src, OutFile& out, Conversion& conv) {
