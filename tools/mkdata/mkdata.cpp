@@ -8,10 +8,11 @@
 
 namespace {
 
-constexpr std::array<MkStep, 2> kSteps = {{
+constexpr MkStep kSteps[] = {
     {.name = "archives", .Make = Mk_Archives},
     {.name = "texts", .Make = Mk_Texts},
-}};
+    {.name = "pictures", .Make = Mk_Pictures},
+};
 
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -39,3 +39,21 @@ void Mk_Run(const std::string& dir, const std::function<void(const std::string&)
 // Steps.
 void Mk_Archives(MkData& data);
 void Mk_Texts(MkData& data);
+
+// Picture libraries (pictures.cpp): the plain library of the sample set, the converted one
+// made from it by LbrConv, and the writers that test fixtures share.
+struct MkLbrItem {
+    std::string name; // written as given: up to 8 characters, any case
+    std::vector<uint8_t> data;
+};
+// A library: the header (signature byte 0, "LBR", count, directory offset), the items
+// back to back from offset 12, the directory after them.
+std::vector<uint8_t> Mk_LbrBuild(const std::vector<MkLbrItem>& items, uint8_t signature0 = 'K');
+// A plain picture item: header, the pixels packed without cropping, the palette.
+std::vector<uint8_t> Mk_PlainPicture(int32_t width, int32_t height, std::span<const uint8_t> pixels,
+                                     std::span<const uint8_t> palette);
+// A phase item of a kind 0..7 naming its pictures (missing ones empty); size field 0 = height.
+std::vector<uint8_t> Mk_PhaseItem(uint8_t kind, const std::vector<std::string>& names, int16_t height,
+                                  int16_t width);
+std::vector<uint8_t> Mk_PictureLibrary();
+void Mk_Pictures(MkData& data);

@@ -1,0 +1,131 @@
+// LbrConv run as a user runs it on the sample archive, and the game reading what it wrote.
+#include "common/bytes.h"
+#include "render/sprites.h"
+#include "shell/files.h"
+#include "shell/library.h"
+#include "shell/sfs.h"
+#include "tests/support/kuvtest.h"
+#include "tools/mkdata/mkdata.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+struct ProgramRun {
+    int exitCode;
+    std::string output;
+};
+
+// The program in folder, its output and exit code taken by the shell.
+ProgramRun RunLbrConv(const fs::path& folder, const std::string& args) {
+    std::string cmd =
+        "cd '" + folder.string() + "' && '" LBRCONV_PATH "' " + args + " > out.txt 2>&1; echo $? > rc.txt";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return ProgramRun{std::atoi(ReadText(folder / "rc.txt").c_str()), ReadText(folder / "out.txt")};
+}
+
+std::string ExpectedOutput(const std::vector<uint8_t>& plain) {
+    std::string text =
+        "LbrConv  v1.0  .LBR convertor to GL-required format\n\nUsage:\n"
+        "   LbrConv [<source .SFS file>]\nRead kuv.lbr...\nCreate kuvgl.lbr...\nConverting...\n";
+    LibHeader h = Lbr_GetHeader(plain.data());
+    for (int32_t i = 0; i < h.count; i++) {
+        LibDirEntry e = Lbr_GetDirEntry(plain.data() + h.dirOffset + size_t(i) * LBR_DIRENTRY_SIZE);
+        char line[64];
+        int pm = i * 1000 / h.count;
+        std::snprintf(line, sizeof line, "%s %5i (%3i.%i%%)\n", Lbr_NameText(e.name).c_str(), i, pm / 10,
+                      pm % 10);
+        text += line;
+    }
+    return text + "Closing...\n\nDone!\n";
+}
+
+} // namespace
+
+TEST(LbrConvProgram, ConvertsTheSampleArchiveForTheGame) {
+    ScratchDir dir;
+    Mk_Run((dir.Path() / "sample").string(), [](const std::string&) {});
+    const fs::path run = dir.Path() / "run";
+    fs::create_directories(run);
+    fs::copy_file(dir.Path() / "sample" / "KUV0.SFS", run / "KUV0.SFS");
+
+    const std::vector<uint8_t> plain = Mk_PictureLibrary();
+    ProgramRun r = RunLbrConv(run, "KUV0.SFS");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, ExpectedOutput(plain));
+    EXPECT_EQ(ReadText(run / "kuvgl.lbr"), ReadText(dir.Path() / "sample" / "kuvgl.lbr"))
+        << "the sample set's library is the program's own output";
+
+    // The game opens "KUVGL.LBR" beside it and registers every phase of the library.
+    fs::current_path(run);
+    SFS_Begin();
+    PicLoad_Reset();
+    ASSERT_EQ(LibPrepareToWork(), 1);
+    int phFirst = 0, phLast = 0, picFirst = 0, picLast = 0;
+    LibPhasesRange(&phFirst, &phLast);
+    LibPicsRange(&picFirst, &picLast);
+    std::set<int> kinds;
+    for (int i = phFirst; i <= phLast; i++) {
+        AddObjectPhaseByName(Lbr_NameText(LibEntry(i).name).c_str());
+    }
+    PhasesLoadUsedPhases();
+    for (int p = 0; p < GetFirstFreeObjectPhase(); p++) {
+        kinds.insert(ObjectPhaseItem(p)[0]);
+    }
+    EXPECT_EQ(kinds.size(), size_t(PHASE_KINDS)) << "every layout kind is in the sample";
+    ASSERT_FALSE(PicLoad_Requests().empty());
+
+    LibHeader ph = Lbr_GetHeader(plain.data());
+    std::map<std::string, std::vector<uint8_t>> palettes;
+    bool translucentSeen = false;
+    for (const std::string& name : PicLoad_Requests()) {
+        int index = LibFindItem(name.c_str(), picFirst, picLast);
+        const LibItem& item = LibEntry(index);
+        ASSERT_GE(item.size, PIC_GL_EXTRA) << name;
+        std::vector<uint8_t> bytes(item.size);
+        LibRead(item.offset, bytes.data(), item.size);
+        PicHeader h = Pic_GetHeader(bytes.data());
+        EXPECT_TRUE(h.width >= 1 && h.width <= 128 && (h.width & (h.width - 1)) == 0)
+            << name << " " << h.width;
+        EXPECT_TRUE(h.height >= 1 && h.height <= 128 && (h.height & (h.height - 1)) == 0) << name;
+        LibDirEntry src = Lbr_GetDirEntry(plain.data() + ph.dirOffset + size_t(index) * LBR_DIRENTRY_SIZE);
+        PicHeader sh = Pic_GetHeader(plain.data() + src.offset);
+        PicGlHeader gh = Pic_GetGlHeader(bytes.data());
+        EXPECT_EQ(gh.unscaledWidth, uint32_t(sh.width)) << name;
+        EXPECT_EQ(gh.unscaledHeight, uint32_t(sh.height)) << name;
+        EXPECT_EQ(Sprite_Check(std::span(bytes.data() + 32, item.size - PIC_GL_EXTRA), h.width, h.height),
+                  SpriteError::None)
+            << name;
+        std::vector<uint8_t> palette(bytes.end() - PIC_PALETTE_SIZE, bytes.end());
+        translucentSeen |= palette[0] == PIC_TRANSLUCENT_MARK;
+        auto [at, fresh] = palettes.emplace(name.substr(0, PIC_FAMILY_CHARS), palette);
+        EXPECT_TRUE(fresh || at->second == palette) << name << " shares its family's palette";
+    }
+    EXPECT_TRUE(translucentSeen);
+    EXPECT_GE(palettes.size(), 5u) << "several families";
+    PhasesEmptyUsedList();
+    LibDoneWork();
+    FreeTempLoads();
+    SFS_End();
+}
+
+TEST(LbrConvProgram, FailuresExitWithOne) {
+    ScratchDir dir;
+    ProgramRun r = RunLbrConv(dir.Path(), "NOPE.SFS");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("\n** ERROR: **\nCan't find NOPE.SFS\n"), std::string::npos) << r.output;
+}

@@ -1,0 +1,30 @@
+// LbrConv: reads the plain picture library out of a game archive and writes the library
+// the accelerated renderers read, with every picture resampled to a power-of-two size.
+#pragma once
+#include "shell/error.h"
+
+#include <cstdint>
+#include <cstdio>
+
+// The whole program: argv[1] optionally names the source archive. Returns the exit code
+// (0 after "Done!"); every failure goes through the fatal reporters and never returns.
+int LbrConv_Main(int argc, char** argv);
+
+// Where the banner and the progress lines go (stdout unless a caller says otherwise).
+void LbrConv_SetOutput(std::FILE* out);
+
+// The tool's way of showing a fatal report: the DOS heading for errors, the file object's
+// own text as it is; both on the output. The program's main installs it.
+void LbrConv_Report(FatalKind kind, const char* text);
+
+// The largest power of two not above n, at most 128; n below 1 is fatal.
+int32_t Pow2Size(int32_t n);
+// The texture side for a picture side of n pixels: the power of two below, or the one
+// above when n lies well past the lower one.
+int32_t LbrConv_TargetSize(int32_t n);
+// The colour of one box of source pixels (stride bytes a row), averaged within colour classes.
+uint8_t LbrConv_BoxColour(const uint8_t* box, int32_t stride, int32_t boxWidth, int32_t boxHeight,
+                          bool translucent);
+// Resamples a w x h picture into tw x th by box colours.
+void ResamplePow2(const uint8_t* src, int32_t w, int32_t h, uint8_t* dst, int32_t tw, int32_t th,
+                  bool translucent);

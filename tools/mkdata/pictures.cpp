@@ -1,0 +1,277 @@
+// The sample picture library: procedurally drawn sprites of several name families, the
+// phase items of every layout kind, and the accelerated library LbrConv makes from it.
+#include "common/bytes.h"
+#include "tools/lbrconv/lbrconv.h"
+#include "tools/lbrconv/lbrformat.h"
+#include "tools/mkdata/mkdata.h"
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+using Palette = std::array<uint8_t, PIC_PALETTE_SIZE>;
+
+void SetColour(Palette& p, int i, int r, int g, int b) {
+    p[size_t(i) * 3] = uint8_t(r);
+    p[size_t(i) * 3 + 1] = uint8_t(g);
+    p[size_t(i) * 3 + 2] = uint8_t(b);
+}
+
+// An ordinary family's palette: the grey ramp, the two markers, camouflage and fixed colours.
+Palette OrdinaryPalette(int tintR, int tintG, int tintB) {
+    Palette p{};
+    for (int k = 1; k <= 64; k++) {
+        int level = k * 4 - 1;
+        SetColour(p, k, level, level, level);
+    }
+    SetColour(p, 65, 255, 0, 0);
+    SetColour(p, 66, 0, 255, 0);
+    for (int k = 0; k < 16; k++) {
+        SetColour(p, 224 + k, tintR * (k + 4) / 19, tintG * (k + 4) / 19, tintB * (k + 4) / 19);
+    }
+    for (int k = 0; k < 8; k++) {
+        SetColour(p, 248 + k, 255 * (k & 1), 255 * ((k >> 1) & 1), 255 * ((k >> 2) & 1));
+    }
+    return p;
+}
+
+// Marked translucent: the pixels are translucent-sprite codes, the colours are not used.
+Palette TranslucentPalette() {
+    Palette p{};
+    p[0] = PIC_TRANSLUCENT_MARK;
+    return p;
+}
+
+// Entry 1 runs red > green > blue: the converter turns the family translucent.
+Palette FirePalette() {
+    Palette p = OrdinaryPalette(200, 120, 40);
+    for (int k = 1; k <= 8; k++) {
+        SetColour(p, k, 250, 200 - k * 10, 60 - k * 5);
+    }
+    return p;
+}
+
+using Pixels = std::vector<uint8_t>;
+
+// A shaded hull: the grey ramp by distance from the centre, a camouflage stripe, a red and a
+// green marker whose places turn with the direction, a row of fixed colours.
+Pixels Hull(int w, int h, int direction, bool fillWidth) {
+    Pixels px(size_t(w) * size_t(h), 0);
+    const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            double dx = (x - cx) / (w / 2.0), dy = (y - cy) / (h / 2.0);
+            double d = fillWidth ? std::fabs(dy) : dx * dx + dy * dy;
+            if (d > 1.0) {
+                continue;
+            }
+            uint8_t v = uint8_t(1 + int((1.0 - d) * 63));
+            if (y == h / 2) {
+                v = uint8_t(224 + (x * 16 / w));
+            }
+            px[size_t(y) * size_t(w) + size_t(x)] = v;
+        }
+    }
+    double a = direction * 0.785398;
+    int mx = int(cx + std::cos(a) * w / 4), my = int(cy + std::sin(a) * h / 4);
+    px[size_t(my) * size_t(w) + size_t(mx)] = 65;
+    px[size_t(h / 2 + (h > 2 ? 1 : 0)) * size_t(w) + size_t(w / 2)] = 66;
+    for (int k = 0; k < 8 && k < w; k++) {
+        if (h > 3) {
+            px[size_t(h / 2 - 1) * size_t(w) + size_t(k)] = uint8_t(248 + k);
+        }
+    }
+    return px;
+}
+
+// A soft puff of translucent codes: dark ramp outside, light ramp inside, coloured core.
+Pixels Puff(int size, int phase) {
+    Pixels px(size_t(size) * size_t(size), 0);
+    const double c = (size - 1) / 2.0, r = size / 2.0 - phase;
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            double d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c)) / r;
+            if (d > 1.0) {
+                continue;
+            }
+            int step = int((1.0 - d) * 15.99);
+            px[size_t(y) * size_t(size) + size_t(x)] = uint8_t(d < 0.3   ? 96 + (step & 7)
+                                                               : d < 0.6 ? 80 + step
+                                                                         : 64 + step);
+        }
+    }
+    return px;
+}
+
+// A flame of the first eight colours, flickering with the phase.
+Pixels Flame(int w, int h, int phase) {
+    Pixels px(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; y++) {
+        int half = (w / 2) * y / h + ((y + phase) % 3);
+        for (int x = w / 2 - half; x <= w / 2 + half && x < w; x++) {
+            if (x >= 0) {
+                px[size_t(y) * size_t(w) + size_t(x)] = uint8_t(1 + (y * 8 / h));
+            }
+        }
+    }
+    return px;
+}
+
+struct Picture {
+    std::string name;
+    int w, h;
+    Pixels pixels;
+    const Palette* palette;
+};
+
+std::string Numbered(const std::string& stem, int n) {
+    return stem + std::to_string(n);
+}
+
+std::vector<std::string> Cycle(const std::vector<std::string>& names, size_t count, size_t emptyEvery) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < count; i++) {
+        out.push_back(emptyEvery && i % emptyEvery == emptyEvery - 1 ? "" : names[i % names.size()]);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<uint8_t> Mk_LbrBuild(const std::vector<MkLbrItem>& items, uint8_t signature0) {
+    std::vector<uint8_t> out(LBR_HEADER_SIZE);
+    std::vector<LibDirEntry> dir;
+    for (const MkLbrItem& item : items) {
+        LibDirEntry e{uint32_t(out.size()), uint32_t(item.data.size()), {}};
+        for (size_t i = 0; i < LBR_NAME_SIZE && i < item.name.size(); i++) {
+            e.name[i] = item.name[i];
+        }
+        dir.push_back(e);
+        out.insert(out.end(), item.data.begin(), item.data.end());
+    }
+    Lbr_PutHeader(out.data(),
+                  LibHeader{{signature0, 'L', 'B', 'R'}, int32_t(items.size()), int32_t(out.size())});
+    for (const LibDirEntry& e : dir) {
+        uint8_t bytes[LBR_DIRENTRY_SIZE];
+        Lbr_PutDirEntry(bytes, e);
+        out.insert(out.end(), bytes, bytes + LBR_DIRENTRY_SIZE);
+    }
+    return out;
+}
+
+std::vector<uint8_t> Mk_PlainPicture(int32_t width, int32_t height, std::span<const uint8_t> pixels,
+                                     std::span<const uint8_t> palette) {
+    std::vector<uint8_t> packed(SPRITE_MAX_DATA);
+    uint32_t length = 0;
+    if (Sprite_Pack(pixels, width, height, false, packed, length) != SpriteError::None) {
+        throw std::runtime_error("picture cannot be packed");
+    }
+    std::vector<uint8_t> item(PIC_HEADER_SIZE + length + PIC_PALETTE_SIZE);
+    Pic_PutHeader(item.data(), PicHeader{width, height, 0x8000, 0x10000});
+    std::copy_n(packed.begin(), length, item.begin() + PIC_HEADER_SIZE);
+    std::copy_n(palette.begin(), PIC_PALETTE_SIZE, item.end() - PIC_PALETTE_SIZE);
+    return item;
+}
+
+std::vector<uint8_t> Mk_PhaseItem(uint8_t kind, const std::vector<std::string>& names, int16_t height,
+                                  int16_t width) {
+    std::vector<uint8_t> item(Phase_MinSize(kind), 0);
+    item[0] = kind;
+    PutI16(item.data() + 2, height);
+    PutI16(item.data() + 4, width);
+    const PhaseKind& k = kPhaseKinds[kind];
+    for (size_t i = 0; i < k.names && i < names.size(); i++) {
+        for (size_t c = 0; c < LBR_NAME_SIZE && c < names[i].size(); c++) {
+            item[k.firstName + i * LBR_NAME_SIZE + c] = uint8_t(names[i][c]);
+        }
+    }
+    return item;
+}
+
+std::vector<uint8_t> Mk_PictureLibrary() {
+    static const Palette boat = OrdinaryPalette(60, 90, 140), aero = OrdinaryPalette(120, 120, 90),
+                         land = OrdinaryPalette(70, 140, 60), walk = OrdinaryPalette(150, 100, 70);
+    static const Palette puff = TranslucentPalette(), fire = FirePalette();
+    std::vector<Picture> pics;
+    std::vector<std::string> boats, aeros, walkers, puffs, flames;
+    for (int d = 0; d < 8; d++) {
+        boats.push_back(Numbered("BOAT_A", d));
+        pics.push_back({boats.back(), 100, 20, Hull(100, 20, d, false), &boat});
+    }
+    for (int d = 0; d < 4; d++) {
+        aeros.push_back(Numbered("AERO_A", d));
+        pics.push_back({aeros.back(), 120, 15, Hull(120, 15, d * 2, false), &aero});
+    }
+    pics.push_back({"TREE_A", 200, 250, Hull(200, 250, 3, false), &land});
+    pics.push_back({"TREE_B", 30, 57, Hull(30, 57, 1, false), &land});
+    pics.push_back({"BLD__A", 64, 48, Hull(64, 48, 5, true), &land});
+    for (int d = 0; d < 5; d++) {
+        walkers.push_back(Numbered("WALK_A", d));
+        pics.push_back({walkers.back(), 40 + d, 60 - d, Hull(40 + d, 60 - d, d, d % 2 == 1), &walk});
+    }
+    for (int p = 0; p < 4; p++) {
+        puffs.push_back(Numbered("FXPUF", p));
+        pics.push_back({puffs.back(), 32, 32, Puff(32, p * 2), &puff});
+    }
+    for (int p = 0; p < 3; p++) {
+        flames.push_back(Numbered("FIRE_A", p));
+        pics.push_back({flames.back(), 24, 40, Flame(24, 40, p), &fire});
+    }
+    pics.push_back({"DOT__A", 1, 1, Pixels{33}, &land});
+    pics.push_back({"SPK__A", 3, 5, Pixels{0, 250, 0, 20, 30, 40, 0, 65, 0, 1, 2, 3, 0, 64, 0}, &land});
+
+    std::vector<MkLbrItem> items;
+    items.push_back({"S_PHASES", {}});
+    items.push_back({"Boat_A", Mk_PhaseItem(1, boats, 20, 100)});
+    items.push_back({"Aero_A", Mk_PhaseItem(2, Cycle(aeros, 16, 0), 15, 120)});
+    items.push_back({"Aero_B", Mk_PhaseItem(3, Cycle(aeros, 17, 5), 15, 120)});
+    items.push_back({"Tree_A", Mk_PhaseItem(0, {"TREE_A"}, 250, 200)});
+    items.push_back({"Tree_B", Mk_PhaseItem(0, {"TREE_B"}, 57, 30)});
+    items.push_back({"Bld_A", Mk_PhaseItem(0, {"BLD__A"}, 48, 64)});
+    items.push_back({"Walk_A", Mk_PhaseItem(4, Cycle(walkers, 51, 0), 60, 40)});
+    items.push_back({"Walk_B", Mk_PhaseItem(5, Cycle(walkers, 85, 7), 60, 40)});
+    items.push_back({"Walk_C", Mk_PhaseItem(6, Cycle(walkers, 85, 0), 60, 40)});
+    items.push_back(
+        {"Karl_A", Mk_PhaseItem(7, Cycle({"BOAT_A0", "WALK_A1", "TREE_B", "AERO_A2"}, 160, 9), 60, 40)});
+    for (int p = 0; p < 4; p++) {
+        std::vector<uint8_t> item = Mk_PhaseItem(0, {puffs[size_t(p)]}, 32, 32);
+        item[1] = 1; // drawn among the translucent sprites
+        items.push_back({Numbered("FxPuf", p), item});
+    }
+    for (int p = 0; p < 3; p++) {
+        items.push_back({Numbered("Fire_", p), Mk_PhaseItem(0, {flames[size_t(p)]}, 40, 24)});
+    }
+    items.push_back({"Dot_A", Mk_PhaseItem(0, {"DOT__A"}, 1, 1)});
+    items.push_back({"Spk_A", Mk_PhaseItem(0, {"SPK__A"}, 5, 3)});
+    items.push_back({"E_PHASES", {}});
+    items.push_back({"S_PICS", {}});
+    for (const Picture& p : pics) {
+        items.push_back({p.name, Mk_PlainPicture(p.w, p.h, p.pixels, *p.palette)});
+    }
+    items.push_back({"E_PICS", {}});
+    std::string note = "K.U.V. sample picture library\r\n";
+    items.push_back({"README", std::vector<uint8_t>(note.begin(), note.end())});
+    return Mk_LbrBuild(items);
+}
+
+void Mk_Pictures(MkData& data) {
+    Mk_AddBytes(data, "KUV0.SFS", "KUV.LBR", Mk_PictureLibrary());
+    // The accelerated library comes from the converter run on the archive as written, in the
+    // data folder, the way a user makes it; the archive is written again later unchanged.
+    const std::filesystem::path dir = std::filesystem::absolute(data.dir);
+    std::filesystem::create_directories(dir);
+    Sfs_Write(Mk_Archive(data, "KUV0.SFS"), (dir / "KUV0.SFS").string());
+    struct InFolder {
+        std::filesystem::path previous = std::filesystem::current_path();
+        ~InFolder() { std::filesystem::current_path(previous); }
+    } inFolder;
+    std::filesystem::current_path(dir);
+    char program[] = "LbrConv", archive[] = "KUV0.SFS";
+    char* argv[] = {program, archive, nullptr};
+    if (LbrConv_Main(2, argv) != 0) {
+        throw std::runtime_error("LbrConv failed");
+    }
+}
