@@ -20,7 +20,10 @@ TPreset* PresetList = nullptr;
 
 namespace {
 
-HandleTable<TPreset> g_ids(1);
+HandleTable<TPreset>& Ids() {
+    static auto* ids = new HandleTable<TPreset>(1); // never destroyed: presets outlive static objects
+    return *ids;
+}
 std::array<SfxDebugHandler, 4> g_debug{};
 
 void CallDebug(int kind, const TPreset& p) {
@@ -36,7 +39,7 @@ std::optional<std::string> NameBeforeDot(const char* text) {
 
 } // namespace
 
-TPreset* Preset_FromId(SfxPresetId id) { return g_ids.Get(id); }
+TPreset* Preset_FromId(SfxPresetId id) { return Ids().Get(id); }
 
 TPreset::TPreset() {
     next = PresetList;
@@ -45,7 +48,7 @@ TPreset::TPreset() {
     }
     PresetList = this;
     listed_ = true;
-    id = g_ids.Add(this);
+    id = Ids().Add(this);
     CallDebug(1, *this);
     marker = PRESET_MARKER;
 }
@@ -98,7 +101,7 @@ TPreset::~TPreset() {
     }
     marker = 0;
     CallDebug(2, *this);
-    g_ids.Remove(id);
+    Ids().Remove(id);
 }
 
 int32_t TPreset::SetName(const char* text) {

@@ -662,11 +662,15 @@ struct CacheEntry {
     int32_t refs = 0;
 };
 
-std::list<CacheEntry> g_cache; // newest first
+// Made on first use and never destroyed, so the library's unload may still use it.
+std::list<CacheEntry>& Entries() {
+    static auto* entries = new std::list<CacheEntry>; // newest first
+    return *entries;
+}
 bool g_keep = true;
 
 CacheEntry* EntryOf(const WaveSample* s) {
-    for (CacheEntry& e : g_cache) {
+    for (CacheEntry& e : Entries()) {
         if (e.sample.get() == s) {
             return &e;
         }
@@ -677,17 +681,17 @@ CacheEntry* EntryOf(const WaveSample* s) {
 } // namespace
 
 void Cache_Start(bool keep) {
-    g_cache.clear();
+    Entries().clear();
     g_keep = keep;
 }
 
-void Cache_Destroy() { g_cache.clear(); }
+void Cache_Destroy() { Entries().clear(); }
 
 WaveSample* Cache_Load(const char* name) {
     if (!name) {
         return nullptr;
     }
-    for (CacheEntry& e : g_cache) {
+    for (CacheEntry& e : Entries()) {
         if (e.name == name) {
             e.refs++;
             return e.sample.get();
@@ -697,8 +701,8 @@ WaveSample* Cache_Load(const char* name) {
     if (!s) {
         return nullptr;
     }
-    g_cache.push_front(CacheEntry{std::move(s), name, 1});
-    return g_cache.front().sample.get();
+    Entries().push_front(CacheEntry{std::move(s), name, 1});
+    return Entries().front().sample.get();
 }
 
 void Cache_AddRef(WaveSample* sample) {
@@ -714,19 +718,19 @@ void Cache_Release(WaveSample* sample) {
     }
     e->refs = std::max(0, e->refs - 1);
     if (e->refs == 0 && !g_keep) {
-        g_cache.remove_if([&](const CacheEntry& x) { return &x == e; });
+        Entries().remove_if([&](const CacheEntry& x) { return &x == e; });
     }
 }
 
 void Cache_Purge() {
     if (g_keep) {
-        g_cache.remove_if([](const CacheEntry& e) { return e.refs < 1; });
+        Entries().remove_if([](const CacheEntry& e) { return e.refs < 1; });
     }
 }
 
 int Cache_ConvertAll(const WAVEFORMATEX& format) {
     int ok = 1;
-    for (CacheEntry& e : g_cache) {
+    for (CacheEntry& e : Entries()) {
         if (e.refs > 0) {
             ok &= Wave_Convert(*e.sample, format);
         } else {
@@ -736,10 +740,10 @@ int Cache_ConvertAll(const WAVEFORMATEX& format) {
     return ok;
 }
 
-int Cache_Count() { return int(g_cache.size()); }
+int Cache_Count() { return int(Entries().size()); }
 
 int32_t Cache_RefCount(const WaveSample* sample) {
-    for (const CacheEntry& e : g_cache) {
+    for (const CacheEntry& e : Entries()) {
         if (e.sample.get() == sample) {
             return e.refs;
         }

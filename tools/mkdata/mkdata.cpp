@@ -8,8 +8,9 @@
 
 namespace {
 
-constexpr std::array<MkStep, 1> kSteps = {{
+constexpr std::array<MkStep, 2> kSteps = {{
     {.name = "archives", .Make = Mk_Archives},
+    {.name = "sounds", .Make = Mk_Sounds},
 }};
 
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {

@@ -38,3 +38,4 @@ void Mk_Run(const std::string& dir, const std::function<void(const std::string&)
 
 // Steps.
 void Mk_Archives(MkData& data);
+void Mk_Sounds(MkData& data);
