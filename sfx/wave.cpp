@@ -662,10 +662,14 @@ struct CacheEntry {
     int32_t refs = 0;
 };
 
-// Made on first use and never destroyed, so the library's unload may still use it.
+// Made on first use and freed by Cache_Destroy at the library's unload, so that it does not
+// depend on the order in which static objects are destroyed.
+std::list<CacheEntry>* g_entries = nullptr; // newest first
 std::list<CacheEntry>& Entries() {
-    static auto* entries = new std::list<CacheEntry>; // newest first
-    return *entries;
+    if (!g_entries) {
+        g_entries = new std::list<CacheEntry>;
+    }
+    return *g_entries;
 }
 bool g_keep = true;
 
@@ -685,7 +689,10 @@ void Cache_Start(bool keep) {
     g_keep = keep;
 }
 
-void Cache_Destroy() { Entries().clear(); }
+void Cache_Destroy() {
+    delete g_entries;
+    g_entries = nullptr;
+}
 
 WaveSample* Cache_Load(const char* name) {
     if (!name) {

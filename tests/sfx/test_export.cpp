@@ -3,6 +3,7 @@
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/sfswriter.h"
 
+#include "sfx/sfx.h"
 #include "shell/sfs.h"
 
 #include <gtest/gtest.h>
@@ -66,9 +67,9 @@ TEST(SfxLibrary, NeverTouchesTheProgramsArchives) {
     ASSERT_NE(lib, nullptr) << dlerror();
     EXPECT_EQ(dlsym(lib, "SFS_Begin"), nullptr);
     EXPECT_EQ(dlsym(lib, "SFS_End"), nullptr);
-    using Startup = void (*)(void*, uint32_t);
-    using Shutdown = void (*)();
-    using Options = int32_t (*)(int32_t);
+    using Startup = decltype(&Sound_Startup);
+    using Shutdown = decltype(&Sound_Shutdown);
+    using Options = decltype(&GetSoundOptions);
     auto startup = reinterpret_cast<Startup>(dlsym(lib, "Sound_Startup"));
     auto shutdown = reinterpret_cast<Shutdown>(dlsym(lib, "Sound_Shutdown"));
     auto options = reinterpret_cast<Options>(dlsym(lib, "GetSoundOptions"));
