@@ -16,7 +16,8 @@ IDirectSoundBuffer* MakeBuffer(IDirectSound* ds, int i) {
     WORD channels = WORD(i % 4 == 3 ? 2 : 1);
     WORD bits = WORD(i % 3 == 0 ? 8 : 16);
     DWORD rate = i % 2 ? 22050 : 44100;
-    WAVEFORMATEX f{WAVE_FORMAT_PCM, channels, rate, rate * channels * bits / 8, WORD(channels * bits / 8), bits, 0};
+    WAVEFORMATEX f{WAVE_FORMAT_PCM,           channels, rate, rate * channels * bits / 8,
+                   WORD(channels * bits / 8), bits,     0};
     bool is3D = channels == 1 && i % 2 == 0;
     DWORD flags = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY | (is3D ? DSBCAPS_CTRL3D : DSBCAPS_CTRLPAN);
     DSBUFFERDESC d{DSBUFFERDESC_SIZE, flags, rate * f.nBlockAlign, &f};
@@ -66,8 +67,9 @@ void BM_Mix32(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     // audio seconds per second of run time, inverted: seconds of one core per second of audio
-    state.counters["core_share"] = benchmark::Counter(double(state.iterations()) * kFrames / 44100.0,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_share"] =
+        benchmark::Counter(double(state.iterations()) * kFrames / 44100.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     for (IDirectSoundBuffer* b : buffers) {
         b->Release();
     }

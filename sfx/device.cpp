@@ -80,7 +80,8 @@ bool TryDevice(SoundDevice& d, const WAVEFORMATEX& format) {
 }
 
 void MakePrimary(SoundDevice& d) {
-    DSBUFFERDESC desc{DSBUFFERDESC_SIZE, DSBCAPS_PRIMARYBUFFER | (Device.on3D ? DSBCAPS_CTRL3D : 0u), 0, nullptr};
+    DSBUFFERDESC desc{DSBUFFERDESC_SIZE, DSBCAPS_PRIMARYBUFFER | (Device.on3D ? DSBCAPS_CTRL3D : 0u), 0,
+                      nullptr};
     if (d.ds->CreateSoundBuffer(&desc, &d.primary, nullptr) == DS_OK && d.primary) {
         d.primary->SetFormat(&d.format);
     } else {
@@ -128,9 +129,9 @@ DWORD SpeakerValue(int32_t option) {
     static constexpr DWORD kAngles[4] = {5, 10, 20, 180};
     switch (option) {
     case 1:
-        return DSSPEAKER_COMBINED(DSSPEAKER_STEREO, kAngles[Device.geometry >= 0 && Device.geometry <= 3
-                                                                ? size_t(Device.geometry)
-                                                                : 2]);
+        return DSSPEAKER_COMBINED(
+            DSSPEAKER_STEREO,
+            kAngles[Device.geometry >= 0 && Device.geometry <= 3 ? size_t(Device.geometry) : 2]);
     case 2:
         return DSSPEAKER_HEADPHONE;
     case 3:
@@ -213,7 +214,8 @@ void FindLine(const MIXERLINEA& source, DWORD component, size_t slot) {
         MMSYSERR_NOERROR) {
         return;
     }
-    g_lines[slot] = {true, source.dwLineID, control.dwControlID, control.lMinimum, control.lMaximum, control.cSteps};
+    g_lines[slot] = {true,          source.dwLineID, control.dwControlID, control.lMinimum, control.lMaximum,
+                     control.cSteps};
 }
 
 void SetUpMixer() {
@@ -260,7 +262,8 @@ int Dev_LoadDirectSound(HWND window) {
         return 0;
     }
     g_create = reinterpret_cast<DirectSoundCreateFn>(DSound_GetProcAddress(g_module, "DirectSoundCreate"));
-    g_enumerate = reinterpret_cast<DirectSoundEnumerateAFn>(DSound_GetProcAddress(g_module, "DirectSoundEnumerateA"));
+    g_enumerate =
+        reinterpret_cast<DirectSoundEnumerateAFn>(DSound_GetProcAddress(g_module, "DirectSoundEnumerateA"));
     if (!g_create || !g_enumerate) {
         Sfx_Error("Error loading DirectSound interface");
         DSound_FreeLibrary(g_module);
@@ -280,7 +283,9 @@ int Dev_LoadDirectSound(HWND window) {
     return 1;
 }
 
-bool Dev_Loaded() { return g_module != nullptr; }
+bool Dev_Loaded() {
+    return g_module != nullptr;
+}
 
 int Dev_HardwareSetup(const WAVEFORMATEX& format) {
     g_lines.fill(MixerLine{});
@@ -347,13 +352,21 @@ void Dev_ReleaseListener() {
     }
 }
 
-IDirectSound* Dev_DirectSound() { return g_inUse >= 0 ? g_devices[size_t(g_inUse)].ds : nullptr; }
+IDirectSound* Dev_DirectSound() {
+    return g_inUse >= 0 ? g_devices[size_t(g_inUse)].ds : nullptr;
+}
 
-IDirectSoundBuffer* Dev_Primary() { return g_inUse >= 0 ? g_devices[size_t(g_inUse)].primary : nullptr; }
+IDirectSoundBuffer* Dev_Primary() {
+    return g_inUse >= 0 ? g_devices[size_t(g_inUse)].primary : nullptr;
+}
 
-const DSCAPS* Dev_CurrentCaps() { return g_inUse >= 0 ? &g_devices[size_t(g_inUse)].caps : nullptr; }
+const DSCAPS* Dev_CurrentCaps() {
+    return g_inUse >= 0 ? &g_devices[size_t(g_inUse)].caps : nullptr;
+}
 
-DWORD Dev_PrimaryCapsFlags() { return Dev_Primary() ? Dev_CurrentCaps()->dwFlags : 0; }
+DWORD Dev_PrimaryCapsFlags() {
+    return Dev_Primary() ? Dev_CurrentCaps()->dwFlags : 0;
+}
 
 int Dev_PrimaryFormat(WAVEFORMATEX* out) {
     IDirectSoundBuffer* p = Dev_Primary();

@@ -10,11 +10,11 @@ inline constexpr int32_t DSLEVEL_5 = 0x500;
 
 struct DeviceState {
     int32_t level = DSLEVEL_3;
-    bool on3D = false;          // 3D switch in effect
-    bool onHardware = false;    // hardware switch in effect
+    bool on3D = false;       // 3D switch in effect
+    bool onHardware = false; // hardware switch in effect
     IDirectSound3DListener* listener = nullptr;
-    DWORD speakerRead = 0;      // configuration read at the first set-up (0 = not yet)
-    int32_t geometry = 2;       // stereo angle index 0..3
+    DWORD speakerRead = 0; // configuration read at the first set-up (0 = not yet)
+    int32_t geometry = 2;  // stereo angle index 0..3
     int32_t capsBits = 0;
     int32_t bufferLimit = 64;
     int32_t loopLimit = 6;

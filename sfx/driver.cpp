@@ -63,8 +63,12 @@ void Forward(std::atomic<SfxHandler>& slot, const char* format, va_list args) {
     h("%s", text); // formatted here: names inside the text are never read as formats
 }
 
-void UpdateProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { Snd_Update(); }
-void ScheduleProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { Snd_Schedule(); }
+void UpdateProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+    Snd_Update();
+}
+void ScheduleProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+    Snd_Schedule();
+}
 
 // Synchronous: once the kills return no timer procedure runs. The sound lock is not held here,
 // or a procedure waiting for it would never let the kill finish.
@@ -131,9 +135,9 @@ void ReportPresetsWithEmitters() {
 }
 
 bool SameFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
-    return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
-           a.nAvgBytesPerSec == b.nAvgBytesPerSec && a.nBlockAlign == b.nBlockAlign &&
-           a.wBitsPerSample == b.wBitsPerSample;
+    return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels &&
+           a.nSamplesPerSec == b.nSamplesPerSec && a.nAvgBytesPerSec == b.nAvgBytesPerSec &&
+           a.nBlockAlign == b.nBlockAlign && a.wBitsPerSample == b.wBitsPerSample;
 }
 
 // Lowers the format to what the primary buffer offers.
@@ -175,8 +179,12 @@ Library g_library;
 
 } // namespace
 
-std::recursive_mutex& Sfx_SoundLock() { return g_soundLock; }
-std::recursive_mutex& Sfx_EmitterLock() { return g_emitterLock; }
+std::recursive_mutex& Sfx_SoundLock() {
+    return g_soundLock;
+}
+std::recursive_mutex& Sfx_EmitterLock() {
+    return g_emitterLock;
+}
 
 void Sfx_Error(const char* format, ...) {
     va_list args;
@@ -205,11 +213,19 @@ bool Sfx_JoinPath(char (&out)[SFX_PATH_MAX], const char* a, const char* b, const
     return true;
 }
 
-const char* Sfx_BankDir() { return g_bankDir; }
+const char* Sfx_BankDir() {
+    return g_bankDir;
+}
 
-void SfxTest_FailTimers(bool fail) { g_failTimers = fail; }
-bool SfxTest_TimersRunning() { return g_updateTimer != 0 && g_scheduleTimer != 0; }
-const char* SfxTest_MountedArchive() { return g_mounted; }
+void SfxTest_FailTimers(bool fail) {
+    g_failTimers = fail;
+}
+bool SfxTest_TimersRunning() {
+    return g_updateTimer != 0 && g_scheduleTimer != 0;
+}
+const char* SfxTest_MountedArchive() {
+    return g_mounted;
+}
 
 extern "C" {
 
@@ -372,7 +388,9 @@ SFX_API int32_t SetBankDirectory(const char* directory) {
     return 1;
 }
 
-SFX_API const char* GetBankDirectory() { return g_bankDir; }
+SFX_API const char* GetBankDirectory() {
+    return g_bankDir;
+}
 
 SFX_API int32_t SetSoundOptions(int32_t option, int32_t value) {
     switch (option) {
@@ -419,7 +437,9 @@ SFX_API int32_t GetSoundOptions(int32_t option) {
     }
 }
 
-SFX_API int32_t GetSoundCaps(DWORD) { return 0; }
+SFX_API int32_t GetSoundCaps(DWORD) {
+    return 0;
+}
 
 SFX_API void GetPlaybackFormat(WAVEFORMATEX* format) {
     if (format) {

@@ -39,7 +39,9 @@ std::optional<std::string> NameBeforeDot(const char* text) {
 
 } // namespace
 
-TPreset* Preset_FromId(SfxPresetId id) { return Ids().Get(id); }
+TPreset* Preset_FromId(SfxPresetId id) {
+    return Ids().Get(id);
+}
 
 TPreset::TPreset() {
     next = PresetList;
@@ -75,7 +77,9 @@ void TPreset::CopyFrom(const TPreset& other) {
     }
 }
 
-TPreset::TPreset(const TPreset& other) : TSfxObject(other) { CopyFrom(other); }
+TPreset::TPreset(const TPreset& other) : TSfxObject(other) {
+    CopyFrom(other);
+}
 
 TPreset& TPreset::operator=(const TPreset& other) {
     if (this != &other) {
@@ -203,9 +207,13 @@ void TPreset::FreeSamples() {
     }
 }
 
-TEmitter* TPreset::CreateEmitter(uint32_t) { return nullptr; }
+TEmitter* TPreset::CreateEmitter(uint32_t) {
+    return nullptr;
+}
 
-TEmitter* TPreset::GetFreeEmitter(uint32_t mode) { return CreateEmitter(mode); }
+TEmitter* TPreset::GetFreeEmitter(uint32_t mode) {
+    return CreateEmitter(mode);
+}
 
 void TPreset::FreeEmitters() {
     std::lock_guard<std::recursive_mutex> hold(Sfx_EmitterLock());
@@ -323,9 +331,17 @@ int32_t TPreset::LoadFromFile(const char* fileName) {
 
 std::vector<uint8_t> Preset_Serialize(const TPreset& p) {
     std::vector<uint8_t> out(PRS_HEADER_SIZE);
-    const uint32_t fields[11] = {0,          FloatBits(p.level), FloatBits(p.pitch), p.lifetime,
-                                 uint32_t(p.priority), p.flags, p.reserved, FloatBits(p.fx),
-                                 FloatBits(p.fy), FloatBits(p.fz), uint32_t(p.samples.size())};
+    const uint32_t fields[11] = {0,
+                                 FloatBits(p.level),
+                                 FloatBits(p.pitch),
+                                 p.lifetime,
+                                 uint32_t(p.priority),
+                                 p.flags,
+                                 p.reserved,
+                                 FloatBits(p.fx),
+                                 FloatBits(p.fy),
+                                 FloatBits(p.fz),
+                                 uint32_t(p.samples.size())};
     for (size_t i = 0; i < 11; i++) {
         PutU32(out.data() + 4 * i, fields[i]);
     }
@@ -405,4 +421,6 @@ extern "C" SFX_API int32_t SetDebugHandler(int32_t kind, SfxDebugHandler handler
     return 1;
 }
 
-extern "C" SFX_API int32_t RemDebugHandler(int32_t kind) { return SetDebugHandler(kind, nullptr); }
+extern "C" SFX_API int32_t RemDebugHandler(int32_t kind) {
+    return SetDebugHandler(kind, nullptr);
+}

@@ -79,7 +79,9 @@ void Emitter_Destroy(TEmitter* e) {
     delete e;
 }
 
-void Snd_StaticStart() { T(); }
+void Snd_StaticStart() {
+    T();
+}
 
 void Snd_StaticEnd() {
     delete g_tables;
@@ -106,7 +108,9 @@ void Snd_ClearGlobalLoops() {
     T().loops.fill(GlobalLoop{});
 }
 
-bool Snd_AnyObject() { return !T().objects.empty(); }
+bool Snd_AnyObject() {
+    return !T().objects.empty();
+}
 
 bool Snd_AnyObjectHoldsEmitter() {
     for (const auto& o : T().objects) {
@@ -117,7 +121,9 @@ bool Snd_AnyObjectHoldsEmitter() {
     return false;
 }
 
-bool Snd_AnyIdleEmitter() { return false; }
+bool Snd_AnyIdleEmitter() {
+    return false;
+}
 void Snd_StopObjects() {}
 void Snd_StopGlobalLoops() {}
 void Stream_Delete() {}
@@ -136,9 +142,13 @@ void Snd_Schedule() {
     }
 }
 
-float Snd_ListenerHeight() { return g_listener.z; }
+float Snd_ListenerHeight() {
+    return g_listener.z;
+}
 
-int SfxTest_ObjectCount() { return int(T().objects.size()); }
+int SfxTest_ObjectCount() {
+    return int(T().objects.size());
+}
 
 int SfxTest_GlobalLoopCount() {
     int n = 0;
@@ -155,9 +165,13 @@ SFX_API uint32_t PlaySoundFX(SfxPresetId preset, float, float, float, int32_t) {
     return 0;
 }
 
-SFX_API int32_t GetSFXStat(uint32_t) { return 0; }
+SFX_API int32_t GetSFXStat(uint32_t) {
+    return 0;
+}
 
-SFX_API void SetSoundListener(float x, float y, float z, float heading) { g_listener = {x, y, z, heading}; }
+SFX_API void SetSoundListener(float x, float y, float z, float heading) {
+    g_listener = {x, y, z, heading};
+}
 
 SFX_API SoundObjectHandle CreateSoundObject(SfxPresetId presetId, const int32_t* position) {
     TPreset* preset = Preset_FromId(presetId);
@@ -186,7 +200,9 @@ SFX_API void DeleteSoundObject(SoundObjectHandle handle) {
     T().objects.remove_if([&](const std::unique_ptr<SoundObject>& x) { return x.get() == o; });
 }
 
-SFX_API void DeleteAllSoundObjects() { Snd_DeleteAllObjects(); }
+SFX_API void DeleteAllSoundObjects() {
+    Snd_DeleteAllObjects();
+}
 SFX_API void PauseSoundObjects() {}
 SFX_API void ResumeSoundObjects() {}
 
@@ -210,11 +226,21 @@ SFX_API void LoadGlobalSoundFX(const char* name) {
     free->preset = preset;
 }
 
-SFX_API void ClearGlobalLoopFX() { Snd_ClearGlobalLoops(); }
+SFX_API void ClearGlobalLoopFX() {
+    Snd_ClearGlobalLoops();
+}
 
-SFX_API int32_t Sound_CreateStream(const WAVEFORMATEX*, int32_t) { return 0; }
-SFX_API int32_t Sound_UploadStream(const void*, int32_t) { return -1; }
-SFX_API int32_t Sound_GetStreamFreeSpace() { return 0; }
-SFX_API void Sound_DeleteStream() { Stream_Delete(); }
+SFX_API int32_t Sound_CreateStream(const WAVEFORMATEX*, int32_t) {
+    return 0;
+}
+SFX_API int32_t Sound_UploadStream(const void*, int32_t) {
+    return -1;
+}
+SFX_API int32_t Sound_GetStreamFreeSpace() {
+    return 0;
+}
+SFX_API void Sound_DeleteStream() {
+    Stream_Delete();
+}
 
 } // extern "C"

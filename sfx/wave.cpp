@@ -16,8 +16,16 @@
 
 namespace {
 
-enum Reason { kOpen = 1, kRead = 2, kNotRiff = 3, kNoHeader = 4, kBadHeader = 5, kNoData = 6, kFormat = 7,
-              kMemory = 9 };
+enum Reason {
+    kOpen = 1,
+    kRead = 2,
+    kNotRiff = 3,
+    kNoHeader = 4,
+    kBadHeader = 5,
+    kNoData = 6,
+    kFormat = 7,
+    kMemory = 9
+};
 
 const char* ReasonText(int reason) {
     switch (reason) {
@@ -61,7 +69,9 @@ struct FileGuard {
     }
 };
 
-bool ReadExact(SFSFile f, void* buffer, uint32_t n) { return SFS_read(f, buffer, n) == int32_t(n); }
+bool ReadExact(SFSFile f, void* buffer, uint32_t n) {
+    return SFS_read(f, buffer, n) == int32_t(n);
+}
 
 bool OpenSample(WaveSample& s) {
     char path[SFX_PATH_MAX];
@@ -81,13 +91,16 @@ int64_t FileLength(SFSFile f) {
     return end;
 }
 
-bool IsId(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+bool IsId(const uint8_t* p, const char* id) {
+    return std::memcmp(p, id, 4) == 0;
+}
 
 // The "fmt " chunk: the format, the IMA extension, and the rest of the chunk skipped.
 bool ParseFormat(WaveSample& s) {
     uint8_t head[8];
     uint8_t f[16];
-    if (!ReadExact(s.file, head, 8) || !IsId(head, "fmt ") || GetU32(head + 4) < 16 || !ReadExact(s.file, f, 16)) {
+    if (!ReadExact(s.file, head, 8) || !IsId(head, "fmt ") || GetU32(head + 4) < 16 ||
+        !ReadExact(s.file, f, 16)) {
         return false;
     }
     uint32_t size = GetU32(head + 4);
@@ -185,19 +198,21 @@ std::unique_ptr<WaveSample> Wave_Create(const char* name) {
     return s;
 }
 
-uint32_t Wave_PlayableSize(const WaveSample& sample) { return sample.playableBytes; }
+uint32_t Wave_PlayableSize(const WaveSample& sample) {
+    return sample.playableBytes;
+}
 
 // ---- IMA ADPCM
 
 namespace {
 
 constexpr std::array<int16_t, 89> kImaStep = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr std::array<int8_t, 16> kImaIndex = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 
 struct ImaChannel {
@@ -305,23 +320,25 @@ int32_t Ima_DecodeMono(const uint8_t* in, uint32_t* count, uint8_t* out, uint32_
 }
 
 int32_t Ima_DecodeStereo(const uint8_t* in, uint32_t* count, uint8_t* out, uint32_t blockSize, int outBits) {
-    return DecodeBlocks(in, count, out, blockSize, 9,
-                        [&](const uint8_t* p, uint32_t n, uint8_t* o) { return StereoBlock(p, n, o, outBits); });
+    return DecodeBlocks(in, count, out, blockSize, 9, [&](const uint8_t* p, uint32_t n, uint8_t* o) {
+        return StereoBlock(p, n, o, outBits);
+    });
 }
 
 // ---- format converter
 
 namespace {
 
-constexpr std::array<float, 16> kHalfBand = {-0.047368f, 0.0f, 0.066315f, 0.0f,     -0.110524f, 0.0f,
-                                             0.331573f,  0.520833f, 0.331573f, 0.0f, -0.110524f, 0.0f,
+constexpr std::array<float, 16> kHalfBand = {-0.047368f, 0.0f,      0.066315f,  0.0f, -0.110524f, 0.0f,
+                                             0.331573f,  0.520833f, 0.331573f,  0.0f, -0.110524f, 0.0f,
                                              0.066315f,  0.0f,      -0.047368f, 0.0f};
-constexpr std::array<float, 16> kQuarterBand = {-0.035373f, -0.058363f, -0.049522f, 0.0f,      0.082537f,
-                                                0.175088f,  0.247612f,  0.275028f,  0.247612f, 0.175088f,
-                                                0.082537f,  0.0f,       -0.049522f, -0.058363f, -0.035373f,
-                                                0.0f};
+constexpr std::array<float, 16> kQuarterBand = {
+    -0.035373f, -0.058363f, -0.049522f, 0.0f, 0.082537f,  0.175088f,  0.247612f,  0.275028f,
+    0.247612f,  0.175088f,  0.082537f,  0.0f, -0.049522f, -0.058363f, -0.035373f, 0.0f};
 
-bool SupportedSourceRate(uint32_t r) { return r == 44100 || r == 22050 || r == 11025; }
+bool SupportedSourceRate(uint32_t r) {
+    return r == 44100 || r == 22050 || r == 11025;
+}
 
 // Stereo to 16-bit mono in place; returns the new byte count.
 uint32_t MixToMono(uint8_t* p, uint32_t bytes, int bits) {
@@ -462,9 +479,9 @@ bool Conv_Call(FormatConverter& c, const uint8_t* in, uint32_t* inCount, uint8_t
 namespace {
 
 bool SameFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
-    return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
-           a.nAvgBytesPerSec == b.nAvgBytesPerSec && a.nBlockAlign == b.nBlockAlign &&
-           a.wBitsPerSample == b.wBitsPerSample;
+    return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels &&
+           a.nSamplesPerSec == b.nSamplesPerSec && a.nAvgBytesPerSec == b.nAvgBytesPerSec &&
+           a.nBlockAlign == b.nBlockAlign && a.wBitsPerSample == b.wBitsPerSample;
 }
 
 void RecomputePcm(WAVEFORMATEX& f) {
@@ -537,9 +554,10 @@ int DecodeRun(WaveSample& s, RunBuffers& b, uint32_t expansion) {
         }
         remaining -= n;
         uint32_t count = leftover + n;
-        int32_t made = stereo ? Ima_DecodeStereo(b.read, &count, b.decoded, s.source.nBlockAlign, s.decodedBits)
-                              : Ima_DecodeMono(b.read, &count, b.decoded, s.source.nBlockAlign,
-                                               s.samplesPerBlock, s.decodedBits);
+        int32_t made = stereo
+                           ? Ima_DecodeStereo(b.read, &count, b.decoded, s.source.nBlockAlign, s.decodedBits)
+                           : Ima_DecodeMono(b.read, &count, b.decoded, s.source.nBlockAlign,
+                                            s.samplesPerBlock, s.decodedBits);
         if (made < 0) {
             return kFormat;
         }
@@ -584,7 +602,8 @@ int ConvertRun(WaveSample& s) {
         return kFormat;
     }
     const WAVEFORMATEX& dst = s.playback;
-    double ratio = src.nSamplesPerSec > dst.nSamplesPerSec ? double(dst.nSamplesPerSec) / src.nSamplesPerSec : 1.0;
+    double ratio =
+        src.nSamplesPerSec > dst.nSamplesPerSec ? double(dst.nSamplesPerSec) / src.nSamplesPerSec : 1.0;
     double estimate = double(s.sourceDataBytes) * expansion * ratio * dst.nBlockAlign / src.nBlockAlign;
     uint64_t bytes = (uint64_t(estimate) + 4) & ~uint64_t(3);
     if (!Allocate(s, bytes + 4)) {
@@ -624,8 +643,8 @@ int Wave_Convert(WaveSample& s, const WAVEFORMATEX& targetIn) {
     }
     FileGuard guard{s, wasClosed};
     int64_t length = FileLength(s.file);
-    if (SFS_lseek(s.file, int32_t(s.formatOffset), 0) < 0 || SFS_lseek(s.file, int32_t(s.dataOffset), 0) < 0 ||
-        length < 0) {
+    if (SFS_lseek(s.file, int32_t(s.formatOffset), 0) < 0 ||
+        SFS_lseek(s.file, int32_t(s.dataOffset), 0) < 0 || length < 0) {
         Report(kOpen, s);
         return 0;
     }
@@ -642,7 +661,8 @@ int Wave_Convert(WaveSample& s, const WAVEFORMATEX& targetIn) {
     }
     s.playback.nSamplesPerSec = std::min(s.playback.nSamplesPerSec, s.source.nSamplesPerSec);
     RecomputePcm(s.playback);
-    bool direct = s.source.wFormatTag == s.playback.wFormatTag && s.playback.nChannels >= s.source.nChannels &&
+    bool direct = s.source.wFormatTag == s.playback.wFormatTag &&
+                  s.playback.nChannels >= s.source.nChannels &&
                   s.playback.nSamplesPerSec >= s.source.nSamplesPerSec &&
                   s.source.wBitsPerSample <= s.playback.wBitsPerSample;
     int r = direct ? LoadDirect(s) : ConvertRun(s);
@@ -747,7 +767,9 @@ int Cache_ConvertAll(const WAVEFORMATEX& format) {
     return ok;
 }
 
-int Cache_Count() { return int(Entries().size()); }
+int Cache_Count() {
+    return int(Entries().size());
+}
 
 int32_t Cache_RefCount(const WaveSample* sample) {
     for (const CacheEntry& e : Entries()) {

@@ -10,18 +10,18 @@
 #include <string>
 
 struct WaveSample {
-    std::optional<std::string> name;  // as the preset gives it
-    SFSFile file = -1;                // open only during parsing and conversion
-    std::unique_ptr<uint8_t[]> data;  // playable data, null while not loaded
-    uint32_t capacity = 0;            // bytes allocated at data
-    uint32_t dataOffset = 0;          // contents of the "data" chunk in the file (0 = none)
+    std::optional<std::string> name; // as the preset gives it
+    SFSFile file = -1;               // open only during parsing and conversion
+    std::unique_ptr<uint8_t[]> data; // playable data, null while not loaded
+    uint32_t capacity = 0;           // bytes allocated at data
+    uint32_t dataOffset = 0;         // contents of the "data" chunk in the file (0 = none)
     uint32_t playableBytes = 0;
-    uint32_t formatOffset = 0;        // just behind "WAVE"
-    WAVEFORMATEX source{};            // the file's format
-    uint16_t samplesPerBlock = 0;     // IMA ADPCM
-    uint16_t decodedBits = 0;         // IMA ADPCM: 16 when the extension is 2 bytes long
+    uint32_t formatOffset = 0;    // just behind "WAVE"
+    WAVEFORMATEX source{};        // the file's format
+    uint16_t samplesPerBlock = 0; // IMA ADPCM
+    uint16_t decodedBits = 0;     // IMA ADPCM: 16 when the extension is 2 bytes long
     uint32_t sourceDataBytes = 0;
-    WAVEFORMATEX playback{};          // format of the playable data
+    WAVEFORMATEX playback{}; // format of the playable data
 };
 
 // Parses the header of bank directory + name; null when it cannot (reported).

@@ -75,14 +75,18 @@ void ApplyEnvironment() {
     g_machineFromEnv = true;
     if (const char* s = std::getenv("KUV_SOUND_SINK")) {
         std::string v = s;
-        g_machine.sink = v == "null" ? DSoundSink::Null : v == "memory" ? DSoundSink::Memory : DSoundSink::Sdl;
+        g_machine.sink = v == "null"     ? DSoundSink::Null
+                         : v == "memory" ? DSoundSink::Memory
+                                         : DSoundSink::Sdl;
     }
     if (const char* w = std::getenv("KUV_SOUND_WAV"); w && *w && !g_wav) {
         OpenWavTee(w);
     }
 }
 
-uint32_t FrameBytes(const WAVEFORMATEX& f) { return uint32_t(f.nChannels) * (f.wBitsPerSample / 8u); }
+uint32_t FrameBytes(const WAVEFORMATEX& f) {
+    return uint32_t(f.nChannels) * (f.wBitsPerSample / 8u);
+}
 
 bool ValidPcm(const WAVEFORMATEX& f) {
     return f.wFormatTag == WAVE_FORMAT_PCM && (f.nChannels == 1 || f.nChannels == 2) &&
@@ -90,7 +94,9 @@ bool ValidPcm(const WAVEFORMATEX& f) {
            f.nSamplesPerSec <= DSBFREQUENCY_MAX;
 }
 
-float Db100ToGain(LONG v) { return v <= DSBVOLUME_MIN ? 0.0f : std::pow(10.0f, float(v) / 2000.0f); }
+float Db100ToGain(LONG v) {
+    return v <= DSBVOLUME_MIN ? 0.0f : std::pow(10.0f, float(v) / 2000.0f);
+}
 
 void PutLe32(FILE* f, uint32_t v) {
     uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
@@ -132,7 +138,8 @@ void BufferGains(const DSoundDevice& d, const DSoundBufferState& b, float& gl, f
             ry -= d.ly;
             rz -= d.lz;
             // right = top x front in the left-handed frame (x right, y up, z ahead)
-            float ax = d.ty * d.fz - d.tz * d.fy, ay = d.tz * d.fx - d.tx * d.fz, az = d.tx * d.fy - d.ty * d.fx;
+            float ax = d.ty * d.fz - d.tz * d.fy, ay = d.tz * d.fx - d.tx * d.fz,
+                  az = d.tx * d.fy - d.ty * d.fx;
             float an = std::sqrt(ax * ax + ay * ay + az * az);
             side = an > 0 ? (rx * ax + ry * ay + rz * az) / an : rx;
         }
@@ -162,8 +169,8 @@ template <int Bits> float SampleAt(const uint8_t* p, uint32_t i) {
 
 // Adds one buffer into acc (outChannels interleaved) with linear interpolation.
 template <int Bits, int Channels>
-void Accumulate(DSoundBufferState& b, float* acc, uint32_t frames, int outChannels, uint32_t outRate, float gl,
-                float gr) {
+void Accumulate(DSoundBufferState& b, float* acc, uint32_t frames, int outChannels, uint32_t outRate,
+                float gl, float gr) {
     const std::vector<uint8_t>& data = *b.data;
     uint32_t total = uint32_t(data.size() / (Channels * (Bits / 8)));
     if (total == 0) {
@@ -342,7 +349,9 @@ HRESULT Create(const GUID* guid, IDirectSound** out, void* /*unused*/) {
     return DS_OK;
 }
 
-HRESULT CaptureCreate(const GUID*, void**, void*) { return DSERR_NODRIVER; }
+HRESULT CaptureCreate(const GUID*, void**, void*) {
+    return DSERR_NODRIVER;
+}
 
 } // namespace
 
@@ -569,7 +578,9 @@ HRESULT IDirectSoundBuffer::Lock(DWORD offset, DWORD bytes, void** p1, DWORD* n1
     return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer::Unlock(void*, DWORD, void*, DWORD) { return DS_OK; }
+HRESULT IDirectSoundBuffer::Unlock(void*, DWORD, void*, DWORD) {
+    return DS_OK;
+}
 
 HRESULT IDirectSoundBuffer::Play(DWORD, DWORD, DWORD flags) {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -592,7 +603,8 @@ HRESULT IDirectSoundBuffer::GetStatus(DWORD* status) {
         return DSERR_INVALIDPARAM;
     }
     std::lock_guard<std::mutex> hold(g_lock);
-    *status = (state_->playing ? DSBSTATUS_PLAYING : 0) | (state_->playing && state_->looping ? DSBSTATUS_LOOPING : 0) |
+    *status = (state_->playing ? DSBSTATUS_PLAYING : 0) |
+              (state_->playing && state_->looping ? DSBSTATUS_LOOPING : 0) |
               (state_->lost ? DSBSTATUS_BUFFERLOST : 0);
     return DS_OK;
 }
@@ -766,7 +778,9 @@ HRESULT IDirectSound3DBuffer::SetMode(DWORD mode, DWORD) {
     return DS_OK;
 }
 
-DWORD IDirectSound3DBuffer::Release() { return 0; }
+DWORD IDirectSound3DBuffer::Release() {
+    return 0;
+}
 
 HRESULT IDirectSound3DListener::SetPosition(float x, float y, float z, DWORD) {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -776,7 +790,8 @@ HRESULT IDirectSound3DListener::SetPosition(float x, float y, float z, DWORD) {
     return DS_OK;
 }
 
-HRESULT IDirectSound3DListener::SetOrientation(float fx, float fy, float fz, float tx, float ty, float tz, DWORD) {
+HRESULT IDirectSound3DListener::SetOrientation(float fx, float fy, float fz, float tx, float ty, float tz,
+                                               DWORD) {
     std::lock_guard<std::mutex> hold(g_lock);
     DSoundDevice& d = *device_;
     d.fx = fx;
@@ -788,9 +803,13 @@ HRESULT IDirectSound3DListener::SetOrientation(float fx, float fy, float fz, flo
     return DS_OK;
 }
 
-HRESULT IDirectSound3DListener::CommitDeferredSettings() { return DS_OK; }
+HRESULT IDirectSound3DListener::CommitDeferredSettings() {
+    return DS_OK;
+}
 
-DWORD IDirectSound3DListener::Release() { return 0; }
+DWORD IDirectSound3DListener::Release() {
+    return 0;
+}
 
 // ---- machine, sinks and test access
 

@@ -89,7 +89,9 @@ inline constexpr DWORD DSSPEAKER_MONO = 2;
 inline constexpr DWORD DSSPEAKER_QUAD = 3;
 inline constexpr DWORD DSSPEAKER_STEREO = 4;
 inline constexpr DWORD DSSPEAKER_SURROUND = 5;
-constexpr DWORD DSSPEAKER_COMBINED(DWORD kind, DWORD angle) { return kind | (angle << 16); }
+constexpr DWORD DSSPEAKER_COMBINED(DWORD kind, DWORD angle) {
+    return kind | (angle << 16);
+}
 
 // 3D processing modes and commit flags.
 inline constexpr DWORD DS3DMODE_NORMAL = 0;
@@ -188,7 +190,7 @@ struct DSoundMachine {
     bool entryPointsPresent = true;
     bool capturePresent = true;
     int deviceCount = 1;
-    int failCreate = 0;        // number of devices (from the first) whose creation fails
+    int failCreate = 0; // number of devices (from the first) whose creation fails
     bool failCooperative = false;
     bool failPrimary = false;
     bool failListener = false;

@@ -27,11 +27,19 @@ std::array<Source, 3> g_sources = {{
     {MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", 49152},
 }};
 
-DWORD SourceCount() { return g_cd ? 3 : 2; }
-DWORD LineIdOf(DWORD source) { return source; }
-DWORD ControlIdOf(DWORD source) { return 0x100 + source; }
+DWORD SourceCount() {
+    return g_cd ? 3 : 2;
+}
+DWORD LineIdOf(DWORD source) {
+    return source;
+}
+DWORD ControlIdOf(DWORD source) {
+    return 0x100 + source;
+}
 
-bool ValidHandle(HMIXEROBJ mixer) { return g_opens > 0 && mixer == kHandle; }
+bool ValidHandle(HMIXEROBJ mixer) {
+    return g_opens > 0 && mixer == kHandle;
+}
 
 void FillLine(MIXERLINEA* line, DWORD source) {
     line->dwDestination = 0;
@@ -128,7 +136,8 @@ MMRESULT mixerGetLineInfoA(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags) {
 
 MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DWORD flags) {
     std::lock_guard<std::mutex> hold(g_lock);
-    if (!controls || !controls->pamxctrl || controls->cbmxctrl != MIXERCONTROL_SIZE || controls->cControls != 1) {
+    if (!controls || !controls->pamxctrl || controls->cbmxctrl != MIXERCONTROL_SIZE ||
+        controls->cControls != 1) {
         return MMSYSERR_INVALPARAM;
     }
     if (!ValidHandle(mixer)) {

@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(f);
     std::unique_ptr<WaveSample> s = Wave_Create(path.c_str());
     if (s) {
-        const WAVEFORMATEX targets[] = {{1, 1, 22050, 44100, 2, 16, 0}, {1, 2, 44100, 176400, 4, 16, 0},
-                                        {1, 1, 11025, 11025, 1, 8, 0}};
+        const WAVEFORMATEX targets[] = {
+            {1, 1, 22050, 44100, 2, 16, 0}, {1, 2, 44100, 176400, 4, 16, 0}, {1, 1, 11025, 11025, 1, 8, 0}};
         for (const WAVEFORMATEX& t : targets) {
             Wave_Convert(*s, t);
         }

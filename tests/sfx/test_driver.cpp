@@ -39,10 +39,12 @@ TEST_F(DriverTest, StateMachineThroughTheGamesCallingOrder) {
         {"pause", [] { PauseSoundDriver(); }, DS_PAUSED, false, 0},
         {"pause again", [] { PauseSoundDriver(); }, DS_PAUSED, false, 0},
         {"resume", [] { ResumeSoundDriver(); }, DS_SOUNDING, true, 1},
-        {"reset with 3D", [] {
+        {"reset with 3D",
+         [] {
              SetSoundOptions(1, 1);
              ResetSoundHardware(nullptr);
-         }, DS_SOUNDING, true, 1},
+         },
+         DS_SOUNDING, true, 1},
         {"sounds off", [] { Sounds_Off(); }, DS_READY, false, 1},
         {"pause from ready", [] { PauseSoundDriver(); }, DS_PAUSED, false, 0},
         {"resume to ready", [] { ResumeSoundDriver(); }, DS_READY, false, 1},
@@ -69,16 +71,36 @@ TEST_F(DriverTest, FailuresReportAndLeaveTheRightState) {
         std::vector<std::string> errors;
     };
     const Case cases[] = {
-        {"no library", [](DSoundMachine& m) { m.libraryPresent = false; }, false, DS_OFF, DS_OFF,
+        {"no library",
+         [](DSoundMachine& m) { m.libraryPresent = false; },
+         false,
+         DS_OFF,
+         DS_OFF,
          {"Cannot load DirectSound library ( dsound.dll )", "Sound hardware cannot be initialized"}},
-        {"no entry points", [](DSoundMachine& m) { m.entryPointsPresent = false; }, false, DS_OFF, DS_OFF,
+        {"no entry points",
+         [](DSoundMachine& m) { m.entryPointsPresent = false; },
+         false,
+         DS_OFF,
+         DS_OFF,
          {"Error loading DirectSound interface", "Sound hardware cannot be initialized"}},
-        {"no device", [](DSoundMachine& m) { m.deviceCount = 0; }, false, DS_STARTED, DS_STARTED,
+        {"no device",
+         [](DSoundMachine& m) { m.deviceCount = 0; },
+         false,
+         DS_STARTED,
+         DS_STARTED,
          {"Sound hardware cannot be initialized"}},
-        {"every device fails", [](DSoundMachine& m) { m.failCreate = 1; }, false, DS_STARTED, DS_STARTED,
+        {"every device fails",
+         [](DSoundMachine& m) { m.failCreate = 1; },
+         false,
+         DS_STARTED,
+         DS_STARTED,
          {"Sound hardware cannot be initialized"}},
-        {"second device works", [](DSoundMachine& m) { m.deviceCount = 2, m.failCreate = 1; }, false, DS_STARTED,
-         DS_SOUNDING, {}},
+        {"second device works",
+         [](DSoundMachine& m) { m.deviceCount = 2, m.failCreate = 1; },
+         false,
+         DS_STARTED,
+         DS_SOUNDING,
+         {}},
         {"no timer", [](DSoundMachine&) {}, true, DS_STARTED, DS_OFF, {"Sound fatal: Cannot set timer"}},
     };
     for (const Case& c : cases) {
@@ -93,7 +115,8 @@ TEST_F(DriverTest, FailuresReportAndLeaveTheRightState) {
         EXPECT_EQ(DriverState, c.stateAfterReset) << c.what;
         EXPECT_EQ(SfxErrors(), c.errors) << c.what;
         if (c.stateAfterReset == DS_OFF) {
-            EXPECT_EQ(DSound_DeviceCount(), 0) << c.what << ": a failed start or a tear-down leaves no device";
+            EXPECT_EQ(DSound_DeviceCount(), 0)
+                << c.what << ": a failed start or a tear-down leaves no device";
         }
         Sound_Shutdown();
     }

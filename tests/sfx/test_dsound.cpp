@@ -2,6 +2,10 @@
 // a one-shot buffer, read from the rendered mix.
 #include "platform/directx/dsound.h"
 
+#include "common/bytes.h"
+#include "tests/support/kuvtest.h"
+
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -142,6 +146,47 @@ TEST(DSoundMix, RefusesBadRequests) {
     EXPECT_EQ(ok->Lock(20, 4, &p1, &n1, &p2, &n2, 0), DSERR_INVALIDPARAM) << "past the end";
     EXPECT_EQ(rig.ds->SetSpeakerConfig(0), DSERR_INVALIDPARAM);
     ok->Release();
+}
+
+TEST(DSoundMix, SdlAudioThreadPullsTheMix) {
+    DSoundMachine m;
+    m.sink = DSoundSink::Sdl; // SDL's dummy driver in tests: no device, the same audio thread
+    DSound_SetMachine(m);
+    auto create = reinterpret_cast<DirectSoundCreateFn>(
+        DSound_GetProcAddress(DSound_LoadLibrary("dsound.dll"), "DirectSoundCreate"));
+    IDirectSound* ds = nullptr;
+    ASSERT_EQ(create(nullptr, &ds, nullptr), DS_OK);
+    ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY);
+    WAVEFORMATEX f{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+    DSBUFFERDESC d{DSBUFFERDESC_SIZE, 0, 44100, &f};
+    IDirectSoundBuffer* b = nullptr;
+    ASSERT_EQ(ds->CreateSoundBuffer(&d, &b, nullptr), DS_OK);
+    b->Play(0, 0, DSBPLAY_LOOPING);
+    DWORD position = 0;
+    for (int i = 0; i < 100 && position == 0; i++) {
+        SDL_Delay(20);
+        b->GetCurrentPosition(&position, nullptr);
+    }
+    EXPECT_GT(position, 0u) << "the audio thread advanced the buffer";
+    b->Release();
+    ds->Release();
+}
+
+TEST(DSoundMix, WavTeeRecordsWhatIsMixed) {
+    ScratchDir dir;
+    Rig rig;
+    DSound_SetWavTee("out.wav");
+    IDirectSoundBuffer* b = rig.Constant(1234, DSBCAPS_CTRLPAN, 1000);
+    b->Play(0, 0, DSBPLAY_LOOPING);
+    DSound_Render(100);
+    DSound_SetWavTee(nullptr);
+    std::vector<uint8_t> wav = dir.Read("out.wav");
+    ASSERT_EQ(wav.size(), 44u + 400u);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(GetU32(wav.data() + 4), 36u + 400u);
+    EXPECT_EQ(GetU32(wav.data() + 40), 400u);
+    EXPECT_EQ(GetI16(wav.data() + 44), 1234);
+    b->Release();
 }
 
 } // namespace

@@ -19,16 +19,17 @@
 namespace {
 
 const std::set<std::string> kGameImports = {
-    "ClearGlobalLoopFX", "CreateSoundObject", "DeleteAllSoundObjects", "DeleteSoundObject", "GetHardwareCaps",
-    "GetSoundOptions",   "GetVolumeControl",  "LoadGlobalSoundFX",     "LoadSoundFX",       "PauseSoundObjects",
-    "PlaySoundFX",       "ResetSoundHardware", "ResumeSoundObjects",   "SetExternalHandler", "SetSoundListener",
-    "SetSoundOptions",   "SetSpecialFX",      "SetVolumeControl",      "Sound_Shutdown",    "Sound_Startup",
-    "Sounds_Off",        "Sounds_On"};
+    "ClearGlobalLoopFX",  "CreateSoundObject",  "DeleteAllSoundObjects", "DeleteSoundObject",
+    "GetHardwareCaps",    "GetSoundOptions",    "GetVolumeControl",      "LoadGlobalSoundFX",
+    "LoadSoundFX",        "PauseSoundObjects",  "PlaySoundFX",           "ResetSoundHardware",
+    "ResumeSoundObjects", "SetExternalHandler", "SetSoundListener",      "SetSoundOptions",
+    "SetSpecialFX",       "SetVolumeControl",   "Sound_Shutdown",        "Sound_Startup",
+    "Sounds_Off",         "Sounds_On"};
 const std::set<std::string> kOtherExports = {
-    "GetBankDirectory",  "GetPlaybackFormat",   "GetSFXStat",   "GetSoundCaps",       "PauseSoundDriver",
-    "RemDebugHandler",   "ResumeSoundDriver",   "SaveAllSoundFX", "SetBankDirectory", "SetDebugHandler",
-    "SetLibraryPath",    "Sound_CreateStream",  "Sound_DeleteStream", "Sound_GetStreamFreeSpace",
-    "Sound_UploadStream"};
+    "GetBankDirectory",   "GetPlaybackFormat",        "GetSFXStat",        "GetSoundCaps",
+    "PauseSoundDriver",   "RemDebugHandler",          "ResumeSoundDriver", "SaveAllSoundFX",
+    "SetBankDirectory",   "SetDebugHandler",          "SetLibraryPath",    "Sound_CreateStream",
+    "Sound_DeleteStream", "Sound_GetStreamFreeSpace", "Sound_UploadStream"};
 
 TEST(SfxLibrary, ExportsOnlyItsApi) {
     ASSERT_EQ(kGameImports.size(), 22u);

@@ -80,7 +80,8 @@ TEST_F(PresetTest, NamesFlagsAndLookUp) {
     dir.Write("gun.prs", Prs_Build(both));
     SfxPresetId gun = LoadSoundFX("gun", 0x2000);
     ASSERT_NE(gun, 0u);
-    EXPECT_EQ(Preset_FromId(gun)->flags, 0x3000u) << "head-relative clears listener-relative; the flags argument adds 0x2000";
+    EXPECT_EQ(Preset_FromId(gun)->flags, 0x3000u)
+        << "head-relative clears listener-relative; the flags argument adds 0x2000";
     EXPECT_EQ(LoadSoundFX("Gun", 0x100), gun);
     EXPECT_EQ(Preset_FromId(gun)->flags & 0x100, 0u) << "a found preset ignores the flags";
 

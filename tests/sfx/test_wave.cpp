@@ -28,7 +28,9 @@ std::vector<uint8_t> ImaFmt(uint16_t align, uint16_t ext) {
     return f;
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 const WAVEFORMATEX kStereo44{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
 const WAVEFORMATEX kMono22{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
@@ -54,8 +56,10 @@ TEST_F(WaveTest, BadHeadersFailWithTheirReasons) {
         {"not RIFF", Bytes("RIFX\x10\0\0\0WAVE"), "Not RIFF"},
         {"no RIFF size", Bytes("RIFF\x10\0"), "Error reading"},
         {"not WAVE", notWave, "Cannot found header in"},
-        {"list before format", Wav_Riff({{"LIST", pcm, {}}, {"data", twoSamples, {}}}), "Bad header format in"},
-        {"format chunk too small", Wav_Riff({{"fmt ", std::vector<uint8_t>(pcm.begin(), pcm.begin() + 12), {}}}),
+        {"list before format", Wav_Riff({{"LIST", pcm, {}}, {"data", twoSamples, {}}}),
+         "Bad header format in"},
+        {"format chunk too small",
+         Wav_Riff({{"fmt ", std::vector<uint8_t>(pcm.begin(), pcm.begin() + 12), {}}}),
          "Bad header format in"},
         {"float format", Wav_Riff({{"fmt ", Fmt(3, 1, 22050, 4, 32), {}}, {"data", twoSamples, {}}}),
          "Bad header format in"},
@@ -91,7 +95,8 @@ TEST_F(WaveTest, MissingFilesAndOverlongNames) {
 }
 
 TEST_F(WaveTest, DataLongerThanTheFileFailsToConvertWithoutAllocating) {
-    dir.Write("t.wav", Wav_Riff({{"fmt ", Fmt(1, 1, 22050, 2, 16), {}}, {"data", {1, 2, 3, 4}, 0x7FFFFFF0u}}));
+    dir.Write("t.wav",
+              Wav_Riff({{"fmt ", Fmt(1, 1, 22050, 2, 16), {}}, {"data", {1, 2, 3, 4}, 0x7FFFFFF0u}}));
     auto s = Wave_Create("t.wav");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(Wave_Convert(*s, kMono22), 0);
@@ -149,31 +154,36 @@ TEST_F(WaveTest, ImaDecoderTakesWholeBlocksAndRefusesBadIndices) {
     EXPECT_EQ(Ima_DecodeMono(bad.data(), &count, out.data(), 5, 3, 16), -1);
 }
 
-TEST_F(WaveTest, ImaFileConvertsToTheEncodersOwnReconstruction) {
-    std::vector<int16_t> pcm(3000);
-    for (size_t i = 0; i < pcm.size(); i++) {
-        pcm[i] = int16_t(9000.0 * std::sin(double(i) * 0.07));
-    }
-    dir.Write("ima.wav", Wav_ImaAdpcm(1, 22050, 256, pcm));
-    // What the decoder must give: each block's first sample exact, then the encoder's predictor.
-    std::vector<int16_t> expected;
-    uint16_t perBlock = Ima_SamplesPerBlock(1, 256);
-    ImaEncoder e;
-    for (size_t i = 0; i < pcm.size(); i++) {
-        if (i % perBlock == 0) {
-            e.predictor = pcm[i];
-            expected.push_back(pcm[i]);
-        } else {
-            Ima_EncodeSample(e, pcm[i]);
-            expected.push_back(int16_t(e.predictor));
+TEST_F(WaveTest, ImaFilesConvertToTheEncodersOwnReconstruction) {
+    for (int channels : {1, 2}) {
+        std::vector<int16_t> pcm(3000 * size_t(channels));
+        for (size_t i = 0; i < pcm.size(); i++) {
+            pcm[i] = int16_t(9000.0 * std::sin(double(i / size_t(channels)) * (0.07 + 0.05 * double(i % 2))));
         }
-    }
-    auto s = Wave_Create("ima.wav");
-    ASSERT_NE(s, nullptr);
-    ASSERT_EQ(Wave_Convert(*s, kMono22), 1);
-    ASSERT_EQ(s->playableBytes, expected.size() * 2);
-    for (size_t i = 0; i < expected.size(); i++) {
-        ASSERT_EQ(GetI16(s->data.get() + 2 * i), expected[i]) << "sample " << i;
+        dir.Write("ima.wav", Wav_ImaAdpcm(channels, 22050, 256, pcm));
+        // What the decoder must give: each block's first frame exact, then the encoder's predictors.
+        std::vector<int16_t> expected;
+        uint16_t perBlock = Ima_SamplesPerBlock(channels, 256);
+        ImaEncoder e[2];
+        for (size_t i = 0; i < pcm.size(); i++) {
+            size_t frame = i / size_t(channels);
+            ImaEncoder& c = e[i % size_t(channels)];
+            if (frame % perBlock == 0) {
+                c.predictor = pcm[i];
+            } else {
+                Ima_EncodeSample(c, pcm[i]);
+            }
+            expected.push_back(int16_t(c.predictor));
+        }
+        Cache_Start(true);
+        auto s = Wave_Create("ima.wav");
+        ASSERT_NE(s, nullptr) << channels << " channels";
+        WAVEFORMATEX target{WAVE_FORMAT_PCM, WORD(channels), 22050, 0, 0, 16, 0};
+        ASSERT_EQ(Wave_Convert(*s, target), 1) << channels << " channels";
+        ASSERT_EQ(s->playableBytes, expected.size() * 2) << channels << " channels";
+        for (size_t i = 0; i < expected.size(); i++) {
+            ASSERT_EQ(GetI16(s->data.get() + 2 * i), expected[i]) << channels << " channels, sample " << i;
+        }
     }
 }
 
@@ -219,12 +229,19 @@ TEST_F(WaveTest, PlaybackFormatFollowsTheSource) {
     const Case cases[] = {
         {"8-bit mono loads directly", 1, 22050, 8, kStereo44, 1, {1, 1, 22050, 22050, 1, 8, 0}, 2000},
         {"32 kHz loads directly", 1, 32000, 16, kStereo44, 1, {1, 1, 32000, 64000, 2, 16, 0}, 4000},
-        {"44.1 kHz to 8 kHz gives no data", 1, 44100, 16, {1, 1, 8000, 16000, 2, 16, 0}, 1,
-         {1, 1, 8000, 16000, 2, 16, 0}, 0},
+        {"44.1 kHz to 8 kHz gives no data",
+         1,
+         44100,
+         16,
+         {1, 1, 8000, 16000, 2, 16, 0},
+         1,
+         {1, 1, 8000, 16000, 2, 16, 0},
+         0},
         {"16 to 8 bits", 1, 22050, 16, {1, 1, 22050, 22050, 1, 8, 0}, 1, {1, 1, 22050, 22050, 1, 8, 0}, 2000},
     };
     for (const Case& c : cases) {
-        dir.Write("f.wav", Wav_Pcm(c.channels, c.rate, c.bits, std::vector<int16_t>(2000 * size_t(c.channels), 512)));
+        dir.Write("f.wav",
+                  Wav_Pcm(c.channels, c.rate, c.bits, std::vector<int16_t>(2000 * size_t(c.channels), 512)));
         Cache_Start(true);
         auto s = Wave_Create("f.wav");
         ASSERT_NE(s, nullptr) << c.what;

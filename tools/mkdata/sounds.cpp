@@ -22,7 +22,9 @@ struct Noise {
     }
 };
 
-int16_t Clip(double v) { return int16_t(std::lround(std::fmax(-32767.0, std::fmin(32767.0, v)))); }
+int16_t Clip(double v) {
+    return int16_t(std::lround(std::fmax(-32767.0, std::fmin(32767.0, v))));
+}
 
 std::vector<int16_t> Shot(uint32_t rate) {
     Noise n{12345};

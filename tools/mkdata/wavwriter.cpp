@@ -10,12 +10,12 @@
 namespace {
 
 constexpr std::array<int16_t, 89> kStep = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr std::array<int8_t, 8> kIndex = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 void Put16(std::vector<uint8_t>& out, uint16_t v) {
@@ -113,7 +113,8 @@ uint16_t Ima_SamplesPerBlock(int channels, uint32_t blockAlign) {
     return channels == 2 ? uint16_t(blockAlign - 8 + 1) : uint16_t((blockAlign - 4) * 2 + 1);
 }
 
-std::vector<uint8_t> Ima_EncodeBlocks(int channels, uint32_t blockAlign, const std::vector<int16_t>& samples) {
+std::vector<uint8_t> Ima_EncodeBlocks(int channels, uint32_t blockAlign,
+                                      const std::vector<int16_t>& samples) {
     std::vector<uint8_t> out;
     size_t frames = samples.size() / size_t(channels);
     size_t perBlock = Ima_SamplesPerBlock(channels, blockAlign);
@@ -144,13 +145,15 @@ std::vector<uint8_t> Ima_EncodeBlocks(int channels, uint32_t blockAlign, const s
 std::vector<uint8_t> Wav_ImaAdpcm(int channels, uint32_t rate, uint32_t blockAlign,
                                   const std::vector<int16_t>& samples) {
     uint16_t perBlock = Ima_SamplesPerBlock(channels, blockAlign);
-    std::vector<uint8_t> fmt =
-        FormatBody(0x11, channels, rate, uint32_t(uint64_t(rate) * blockAlign / perBlock), uint16_t(blockAlign), 4);
+    std::vector<uint8_t> fmt = FormatBody(
+        0x11, channels, rate, uint32_t(uint64_t(rate) * blockAlign / perBlock), uint16_t(blockAlign), 4);
     Put16(fmt, 2);
     Put16(fmt, perBlock);
     std::vector<uint8_t> fact;
     Put32(fact, uint32_t(samples.size() / size_t(channels)));
-    return Wav_Riff({{"fmt ", fmt, {}}, {"fact", fact, {}}, {"data", Ima_EncodeBlocks(channels, blockAlign, samples), {}}});
+    return Wav_Riff({{"fmt ", fmt, {}},
+                     {"fact", fact, {}},
+                     {"data", Ima_EncodeBlocks(channels, blockAlign, samples), {}}});
 }
 
 std::vector<uint8_t> Prs_Build(const PrsPreset& p) {
@@ -160,8 +163,8 @@ std::vector<uint8_t> Prs_Build(const PrsPreset& p) {
         return v;
     };
     std::vector<uint8_t> out;
-    for (uint32_t v : {0u, bits(p.level), bits(p.pitch), p.lifetime, uint32_t(p.priority), p.flags, p.reserved,
-                       bits(p.x), bits(p.y), bits(p.z), uint32_t(p.samples.size())}) {
+    for (uint32_t v : {0u, bits(p.level), bits(p.pitch), p.lifetime, uint32_t(p.priority), p.flags,
+                       p.reserved, bits(p.x), bits(p.y), bits(p.z), uint32_t(p.samples.size())}) {
         Put32(out, v);
     }
     for (const PrsSample& s : p.samples) {
