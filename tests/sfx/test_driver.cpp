@@ -1,9 +1,11 @@
 // The driver: its state machine with injected failures, options, capabilities, speakers,
 // buffer limits, volume lines, paths and handlers.
 #include "tests/sfx/sfx_fixture.h"
+#include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/sfswriter.h"
 #include "tools/mkdata/wavwriter.h"
 
+#include "common/bytes.h"
 #include "platform/win32/mixer.h"
 #include "sfx/device.h"
 #include "sfx/sfxtest.h"
@@ -138,6 +140,70 @@ TEST_F(DriverTest, BadSampleAtSoundsOnTearsDown) {
     EXPECT_EQ(SfxErrors(), std::vector<std::string>{"Invalid format in wave file odd.wav"});
     EXPECT_EQ(DriverState, DS_OFF);
     EXPECT_EQ(DSound_DeviceCount(), 0);
+}
+
+TEST_F(DriverTest, ResetConvertsSamplesInUseAndSoundsOnPurgesTheRest) {
+    dir.Write("s.wav", Wav_Pcm(1, 22050, 16, std::vector<int16_t>(4000, 2000)));
+    dir.Write("t.wav", Wav_Pcm(1, 22050, 16, std::vector<int16_t>(400, 1)));
+    PrsPreset a;
+    a.samples = {{1, "s.wav"}};
+    dir.Write("a.prs", Prs_Build(a));
+    a.samples = {{1, "t.wav"}};
+    dir.Write("b.prs", Prs_Build(a));
+    Sound_Startup(nullptr, 0);
+    SetBankDirectory("");
+    ResetSoundHardware(nullptr);
+    Sounds_Off();
+    TPreset* pa = Preset_FromId(LoadSoundFX("a", 0));
+    TPreset* pb = Preset_FromId(LoadSoundFX("b", 0));
+    ASSERT_TRUE(pa && pb);
+    Sounds_On();
+    WaveSample* s = pa->samples[0].sample;
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->data, nullptr);
+    EXPECT_EQ(s->playback.nSamplesPerSec, 22050u) << "a lower-rate sample plays in its own format";
+    EXPECT_EQ(Cache_Count(), 2);
+
+    WAVEFORMATEX low{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
+    ResetSoundHardware(&low);
+    EXPECT_EQ(DriverState, DS_SOUNDING);
+    EXPECT_EQ(low.wBitsPerSample, 16) << "the device offers 16 bits and stereo: the format takes them";
+    EXPECT_EQ(low.nChannels, 2);
+    EXPECT_EQ(pa->samples[0].sample, s) << "the presets keep their samples";
+    EXPECT_EQ(s->playback.nSamplesPerSec, 11025u);
+    EXPECT_EQ(s->playback.nChannels, 1);
+    ASSERT_GT(s->playableBytes, 1000u);
+    EXPECT_EQ(GetI16(s->data.get() + 500), 2001) << "2000 x the half-band taps' sum, truncated";
+
+    Sounds_Off();
+    pb->DelSample(-1);
+    Sounds_On();
+    EXPECT_EQ(Cache_Count(), 1) << "the sample no preset uses is purged";
+    EXPECT_TRUE(SfxErrors().empty());
+}
+
+TEST_F(DriverTest, SampleDataSetLoadsAndConverts) {
+    Mk_Run(".", [](const std::string&) {});
+    Sound_Startup(nullptr, 0);
+    EXPECT_TRUE(SfxMessages().empty()) << "kuv2w.sfs is mounted";
+    ResetSoundHardware(nullptr);
+    Sounds_Off();
+    std::vector<TPreset*> presets;
+    for (const char* name : {"shot", "explosion", "engine", "wind", "rain", "birds"}) {
+        presets.push_back(Preset_FromId(LoadSoundFX(name, 0)));
+        ASSERT_NE(presets.back(), nullptr) << name;
+    }
+    Sounds_On();
+    EXPECT_EQ(DriverState, DS_SOUNDING);
+    EXPECT_TRUE(SfxErrors().empty()) << SfxErrors()[0];
+    for (TPreset* p : presets) {
+        for (const SampleEntry& e : p->samples) {
+            ASSERT_NE(e.sample, nullptr) << *p->name;
+            EXPECT_GT(e.sample->playableBytes, 0u) << *e.name;
+        }
+    }
+    EXPECT_EQ(presets[0]->samples[0].sample, presets[1]->samples[0].sample) << "shot and explosion share";
+    EXPECT_EQ(Cache_Count(), 6);
 }
 
 TEST_F(DriverTest, NullErrorHandlerIsStoredAndNeverCalled) {
