@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // Defined before the library object below so that they outlive it at unload.
@@ -161,6 +162,15 @@ void ReleaseHardware() {
     Dev_ReleaseDevices();
 }
 
+// At exit the driver is shut down before any static object of the library or of the
+// archive reader and output stand-in linked into it is destroyed: the handler is registered
+// at the first start-up, after all of them were made, so it runs before their destructors.
+void DetachAtExit() {
+    if (DriverState != DS_OFF) {
+        Sound_Shutdown();
+    }
+}
+
 // Process attach and detach.
 struct Library {
     Library() {
@@ -233,6 +243,8 @@ SFX_API void Sound_Startup(HWND window, DWORD) {
     if (DriverState != DS_OFF) {
         return;
     }
+    static bool atExit = std::atexit(DetachAtExit) == 0;
+    (void)atExit;
     SFS_Begin();
     if (SFS_Mount(kArchiveName, 0) < 0) {
         g_mounted[0] = 0;

@@ -10,6 +10,11 @@
 #include "sfx/device.h"
 #include "sfx/sfxtest.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 namespace {
 
 class DriverTest : public SfxTest {};
@@ -204,6 +209,21 @@ TEST_F(DriverTest, SampleDataSetLoadsAndConverts) {
     }
     EXPECT_EQ(presets[0]->samples[0].sample, presets[1]->samples[0].sample) << "shot and explosion share";
     EXPECT_EQ(Cache_Count(), 6);
+}
+
+TEST_F(DriverTest, ExitWithSoundsOnShutsDownCleanly) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10); // a hang ends the child with SIGALRM
+        Sound_Startup(nullptr, 0);
+        ResetSoundHardware(nullptr);
+        std::exit(DriverState == DS_SOUNDING && SfxTest_TimersRunning() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(DriverTest, NullErrorHandlerIsStoredAndNeverCalled) {
