@@ -374,11 +374,7 @@ void SFSFinger_Data(const void* data, uint32_t length, uint32_t finger[2]) {
 void SFSFinger_Str(const char* name, uint32_t finger[2]) { SFSFinger_Data(name, uint32_t(std::strlen(name)), finger); }
 
 int SFS_Begin() {
-    g_error = 0;
-    g_mounted.clear();
-    g_files.clear();
-    g_blockCache.clear();
-    g_pageCache.clear();
+    SFS_End(); // a second start closes what the first one left open
     g_spare = NewBuffer(SFS_BLOCK_SIZE);
     ResizeCache(g_blockCache, 1, SFS_BLOCK_SIZE);
     if (!g_spare || g_blockCache.empty()) {
