@@ -5,7 +5,9 @@
 static int usedPhases;
 static const uint8_t kNoSizes[28] = {};
 
-int GetFirstFreeObjectPhase() { return usedPhases; }
+int GetFirstFreeObjectPhase() {
+    return usedPhases;
+}
 
 int AddObjectPhaseByName(const char*) {
     usedPhases++;
@@ -17,5 +19,9 @@ int MultAddObjectPhaseByName(const char*, int from, int to) {
     return 1;
 }
 
-int32_t GetOffsetOfPhaseByName(const char*) { return 0; }
-const uint8_t* TemporaryReadPhaseSizes(int32_t) { return kNoSizes; }
+int32_t GetOffsetOfPhaseByName(const char*) {
+    return 0;
+}
+const uint8_t* TemporaryReadPhaseSizes(int32_t) {
+    return kNoSizes;
+}

@@ -54,7 +54,9 @@ void StrF::LSeek(int32_t to) {
     offset = to;
 }
 
-void StrF::Rewind() { LSeek(0); }
+void StrF::Rewind() {
+    LSeek(0);
+}
 
 int StrF::ReadByte(uint8_t& out) {
     if (left == 0) {

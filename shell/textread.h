@@ -11,11 +11,11 @@ struct StrF {
 
     SFSFile handle = -1;
     uint8_t buffer[kBufferSize] = {};
-    int32_t left = 0;        // bytes not yet handed out of the buffer
-    int32_t next = 0;        // index of the next byte in the buffer
-    int32_t filledTo = 0;    // file offset up to which the buffer has been filled
-    int32_t offset = 0;      // file offset of the next byte to hand out
-    int32_t size = 0;        // file size
+    int32_t left = 0;     // bytes not yet handed out of the buffer
+    int32_t next = 0;     // index of the next byte in the buffer
+    int32_t filledTo = 0; // file offset up to which the buffer has been filled
+    int32_t offset = 0;   // file offset of the next byte to hand out
+    int32_t size = 0;     // file size
 
     StrF() = default;
     ~StrF();

@@ -4,7 +4,9 @@
 static int skillLevel = 1;
 static int playerArmy;
 
-int GetActiveSkillLevel() { return skillLevel; }
+int GetActiveSkillLevel() {
+    return skillLevel;
+}
 
 // Placeholder until the enemy framework is written: keeps the level and the player's army.
 void AI_SetParams(int level, int army) {

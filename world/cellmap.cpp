@@ -24,7 +24,9 @@ int CellNumbW(int32_t X, int32_t Y, int32_t dx, int32_t dy) {
     return (((Y + dy) >> 4) & 63) * 64 + (((X + dx) >> 4) & 63);
 }
 
-static int CellOf(const Object& o, int g) { return CellNumbW(o.x >> 16, o.y >> 16, kGridDx[g], kGridDy[g]); }
+static int CellOf(const Object& o, int g) {
+    return CellNumbW(o.x >> 16, o.y >> 16, kGridDx[g], kGridDy[g]);
+}
 
 static void LinkAtHead(int index, int g, int cell) {
     Object& o = ObjectsArray[index];
@@ -144,7 +146,8 @@ static int SoulHitTest(const SoulObject& s, HitFn hit) {
         int h = ObjCellMap[g][CellNumbW(X, Y, kGridDx[g], kGridDy[g])];
         while (h != NO_OBJECT) {
             const Object& o = ObjectsArray[h];
-            if (h != owner && o.z + o.top > low && o.z + o.bottom < high && FootprintsOverlap(x, y, radius, o)) {
+            if (h != owner && o.z + o.top > low && o.z + o.bottom < high &&
+                FootprintsOverlap(x, y, radius, o)) {
                 CurObjIndex = h;
                 if (hit()) {
                     return 1;

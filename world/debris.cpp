@@ -2,8 +2,16 @@
 #include "world/families.h"
 
 // Placeholders until the Piece family is written.
-int PieceMove() { return 0; }
-int PieceHit() { return 0; }
+int PieceMove() {
+    return 0;
+}
+int PieceHit() {
+    return 0;
+}
 void PieceRelations(int) {}
-int PieceInitPhases(int) { return 1; }
-int PieceInitPhases2(int) { return 1; }
+int PieceInitPhases(int) {
+    return 1;
+}
+int PieceInitPhases2(int) {
+    return 1;
+}

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-List::~List() { Clear(*this); }
+List::~List() {
+    Clear(*this);
+}
 
 void Clear(List& list) {
     std::free(list.block);
@@ -28,7 +30,9 @@ void AddData(const void* source, int32_t length, uint8_t*& cursor, int32_t& room
     room -= length;
 }
 
-static bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '='; }
+static bool IsSeparator(char c) {
+    return c == ' ' || c == ',' || c == '=';
+}
 
 // A line cut into tokens in place: the name and up to 19 parameters.
 struct Tokens {

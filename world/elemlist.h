@@ -5,7 +5,7 @@
 
 // One element. Kept in memory only; the pointers point into the list's block.
 struct Elem {
-    const char* name;     // first token of the line; a section header keeps its brackets
+    const char* name;      // first token of the line; a section header keeps its brackets
     const uint8_t* params; // n offset bytes, then the n parameter strings
     uint8_t n;             // number of parameters, 0..19
     uint16_t liveCount;    // headers: elements of the section still in it (lowered by erasing)

@@ -39,8 +39,12 @@ static uint8_t usedObj[32];
 static uint8_t usedSoul[32];
 static uint8_t usedGun[32];
 
-static bool TestBit(const uint8_t* mask, int i) { return (mask[i >> 3] >> (i & 7)) & 1; }
-static void SetBit(uint8_t* mask, int i) { mask[i >> 3] |= uint8_t(1u << (i & 7)); }
+static bool TestBit(const uint8_t* mask, int i) {
+    return (mask[i >> 3] >> (i & 7)) & 1;
+}
+static void SetBit(uint8_t* mask, int i) {
+    mask[i >> 3] |= uint8_t(1u << (i & 7));
+}
 
 void ClearAllObjects() {
     std::memset(ObjectsArray, 0, sizeof(ObjectsArray));
@@ -121,8 +125,12 @@ void RepairObjects(int army) {
     }
 }
 
-void SetAddOthObjLimitHigh() { soulLimit = MAX_SOUL_OBJECTS; }
-void SetAddOthObjLimitNormal() { soulLimit = SOUL_LIMIT_NORMAL; }
+void SetAddOthObjLimitHigh() {
+    soulLimit = MAX_SOUL_OBJECTS;
+}
+void SetAddOthObjLimitNormal() {
+    soulLimit = SOUL_LIMIT_NORMAL;
+}
 
 int AddWeapon() {
     if (SoulCount >= soulLimit) {
@@ -142,10 +150,18 @@ void DelWeapon(int index) {
     }
 }
 
-bool SortObjTypeNames(uint8_t a, uint8_t b) { return StrICmp(ObjTypes[a].name, ObjTypes[b].name) < 0; }
-bool SortWeaTypeNames(uint8_t a, uint8_t b) { return StrICmp(SoulObjTypes[a].name, SoulObjTypes[b].name) < 0; }
-int SearchObjTypeName(const char* key, uint8_t type) { return StrICmp(key, ObjTypes[type].name); }
-int SearchWeaTypeName(const char* key, uint8_t type) { return StrICmp(key, SoulObjTypes[type].name); }
+bool SortObjTypeNames(uint8_t a, uint8_t b) {
+    return StrICmp(ObjTypes[a].name, ObjTypes[b].name) < 0;
+}
+bool SortWeaTypeNames(uint8_t a, uint8_t b) {
+    return StrICmp(SoulObjTypes[a].name, SoulObjTypes[b].name) < 0;
+}
+int SearchObjTypeName(const char* key, uint8_t type) {
+    return StrICmp(key, ObjTypes[type].name);
+}
+int SearchWeaTypeName(const char* key, uint8_t type) {
+    return StrICmp(key, SoulObjTypes[type].name);
+}
 
 static void SortTypeNames() {
     if (namesSorted) {
@@ -163,7 +179,8 @@ static void SortTypeNames() {
 }
 
 // Binary search of a sorted name index; -1 when the name is not there.
-static int SearchIndex(const char* name, const uint8_t* index, int count, int (*compare)(const char*, uint8_t)) {
+static int SearchIndex(const char* name, const uint8_t* index, int count,
+                       int (*compare)(const char*, uint8_t)) {
     int lo = 0;
     int hi = count - 1;
     while (lo <= hi) {
@@ -213,9 +230,15 @@ void MarkUsedGunType(int gun) {
     SetBit(usedGun, gun);
 }
 
-int MineExistsInThisMission() { return TestBit(usedGun, 9); }
-bool ObjTypeUsed(int type) { return type >= 0 && type < N_OBJ_TYPES && TestBit(usedObj, type); }
-bool SoulObjTypeUsed(int type) { return type >= 0 && type < N_SOUL_TYPES && TestBit(usedSoul, type); }
+int MineExistsInThisMission() {
+    return TestBit(usedGun, 9);
+}
+bool ObjTypeUsed(int type) {
+    return type >= 0 && type < N_OBJ_TYPES && TestBit(usedObj, type);
+}
+bool SoulObjTypeUsed(int type) {
+    return type >= 0 && type < N_SOUL_TYPES && TestBit(usedSoul, type);
+}
 
 uint32_t UsedGunMask() {
     uint32_t m = 0;
@@ -305,8 +328,12 @@ void StaticPredict(int32_t, Object* o, int32_t point[3]) {
     point[2] = o->z + (o->top + o->bottom) / 2;
 }
 
-int WErrPlacPlace(SoulObject*, SoulObjectPlace*) { ERROR("Handler 'Place' not exists"); }
-int WErrPlac2Place2(SoulObject*) { ERROR("Handler 'Place2' not exists"); }
+int WErrPlacPlace(SoulObject*, SoulObjectPlace*) {
+    ERROR("Handler 'Place' not exists");
+}
+int WErrPlac2Place2(SoulObject*) {
+    ERROR("Handler 'Place2' not exists");
+}
 
 int Placeholder_ObjPlace(Object* o, ObjectPlace* place) {
     o->type = place->type;

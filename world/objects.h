@@ -33,20 +33,20 @@ inline constexpr uint8_t NO_PHASE = 255;
 // An object: the player, an enemy or a static thing of the mission. Its index in
 // ObjectsArray is its identity everywhere (cell links, targets, network messages).
 struct Object {
-    uint8_t type;       // index into ObjTypes; 255 in a freed record
-    uint8_t flags;      // OF_ bits
-    uint8_t energy;     // hit points; 0 = destroyed (the Move handler runs the death sequence)
-    uint8_t phase;      // animation phase relative to the type's phase base; 255 = not drawn
-    int32_t x, y, z;    // position, 16.16 world units
-    int32_t scale;      // world size of one sprite pixel, 16.16
-    int32_t heading;    // 1/4096 turn
-    uint8_t light;      // 0 none; 1..127 shadow disc size; 128 + n a flash of strength n
-    uint8_t army;       // 0..15; 255 none
-    uint8_t target;     // object index of the current target, 255 none
-    uint8_t underWater; // 1 while below the water level (written by the movers)
-    int32_t radius;     // half the side of the square collision footprint, 16.16
-    int32_t top;        // top of the collision box above z, 16.16
-    int32_t bottom;     // bottom of the collision box relative to z, 16.16 (usually negative)
+    uint8_t type;        // index into ObjTypes; 255 in a freed record
+    uint8_t flags;       // OF_ bits
+    uint8_t energy;      // hit points; 0 = destroyed (the Move handler runs the death sequence)
+    uint8_t phase;       // animation phase relative to the type's phase base; 255 = not drawn
+    int32_t x, y, z;     // position, 16.16 world units
+    int32_t scale;       // world size of one sprite pixel, 16.16
+    int32_t heading;     // 1/4096 turn
+    uint8_t light;       // 0 none; 1..127 shadow disc size; 128 + n a flash of strength n
+    uint8_t army;        // 0..15; 255 none
+    uint8_t target;      // object index of the current target, 255 none
+    uint8_t underWater;  // 1 while below the water level (written by the movers)
+    int32_t radius;      // half the side of the square collision footprint, 16.16
+    int32_t top;         // top of the collision box above z, 16.16
+    int32_t bottom;      // bottom of the collision box relative to z, 16.16 (usually negative)
     uint8_t cellNext[4]; // per cell grid: next object in the same cell, 255 none
     uint8_t cellPrev[4]; // per cell grid: previous object in the same cell, 255 none
     alignas(8) uint8_t area[OBJ_AREA_SIZE]; // laid out by the type's module (ObjArea)
@@ -55,8 +55,8 @@ struct Object {
 // A short-lived thing: projectile, debris, explosion, effect or bonus. The live records
 // are always 0 .. count - 1.
 struct SoulObject {
-    uint8_t type;    // index into SoulObjTypes
-    uint8_t flags;   // SF_ bits
+    uint8_t type;  // index into SoulObjTypes
+    uint8_t flags; // SF_ bits
     uint8_t spare1;
     uint8_t phase;   // animation phase relative to the type's phase base; 255 = not drawn
     int32_t x, y, z; // position, 16.16
@@ -66,8 +66,8 @@ struct SoulObject {
     uint8_t owner;   // object that created it; the collision test skips it; 255 none
     uint8_t shooter; // object credited with the hit
     uint8_t spare2;
-    int32_t radius;     // half the side of the collision footprint, 16.16
-    int32_t halfHeight; // the collision box spans z - halfHeight .. z + halfHeight
+    int32_t radius;                          // half the side of the collision footprint, 16.16
+    int32_t halfHeight;                      // the collision box spans z - halfHeight .. z + halfHeight
     alignas(4) uint8_t area[SOUL_AREA_SIZE]; // laid out by the soul module (SoulArea)
 };
 
@@ -86,16 +86,16 @@ template <class T> T* SoulArea(SoulObject* s) {
 
 // The record made from one [PlaceObjects] line for the type's Place handler.
 struct ObjectPlace {
-    uint8_t type;    // type index of the line's name
-    uint8_t role;    // 'D', 'S' or 0
+    uint8_t type; // type index of the line's name
+    uint8_t role; // 'D', 'S' or 0
     uint8_t spare;
-    uint8_t army;    // 0..15, 255 none
-    uint8_t flag;    // 1 when the line's flag is non-zero
-    char tag[4];     // this object's tag, not terminated when 4 long; zero when none
-    char guardTag[4]; // tag of the object guarded; zero when none
-    int32_t guard;   // the guarded object's index, 255 when none (resolved before Place)
-    int16_t x, y;    // whole units
-    int16_t angle;   // degrees
+    uint8_t army;                   // 0..15, 255 none
+    uint8_t flag;                   // 1 when the line's flag is non-zero
+    char tag[4];                    // this object's tag, not terminated when 4 long; zero when none
+    char guardTag[4];               // tag of the object guarded; zero when none
+    int32_t guard;                  // the guarded object's index, 255 when none (resolved before Place)
+    int16_t x, y;                   // whole units
+    int16_t angle;                  // degrees
     int32_t extra1, extra2, extra3; // the type's own numbers, 0 when absent
 };
 
@@ -172,11 +172,11 @@ extern int32_t SoulCount;
 
 // The ten mission counters.
 struct MissionStats {
-    int32_t ownPlaced, ownLost;
-    int32_t enemyPlaced, enemyDestroyed;
-    int32_t destroyCreated, destroyDestroyed;
-    int32_t protectCreated, protectLeft;
-    int32_t carrierEscaped, ownCarrier; // written by the carrier module, read by the exit
+    int32_t ownPlaced = 0, ownLost = 0;
+    int32_t enemyPlaced = 0, enemyDestroyed = 0;
+    int32_t destroyCreated = 0, destroyDestroyed = 0;
+    int32_t protectCreated = 0, protectLeft = 0;
+    int32_t carrierEscaped = 0, ownCarrier = 0; // written by the carrier module, read by the exit
 };
 extern MissionStats MisStat;
 

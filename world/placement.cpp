@@ -26,7 +26,9 @@ static constexpr int kMaxNetTrees = 64;
 static constexpr int kMaxNetBonuses = 64;
 static constexpr int kNetBags = 16;
 
-static bool IsNone(const char* s) { return s[0] == 0 || StrIEq(s, "NONE"); }
+static bool IsNone(const char* s) {
+    return s[0] == 0 || StrIEq(s, "NONE");
+}
 
 static void CopyTag(char out[4], const char* s) {
     std::memset(out, 0, 4);
@@ -76,15 +78,21 @@ static int SkillRemoves(const Elem* e, const char* skill, const char* what) {
     return skill[level] == '-';
 }
 
-int Ob_DelSkill(Elem* e) { return SkillRemoves(e, GetParam(e, 1), "Obj"); }
-int We_DelSkill(Elem* e) { return SkillRemoves(e, GetParam(e, 0), "Wea"); }
+int Ob_DelSkill(Elem* e) {
+    return SkillRemoves(e, GetParam(e, 1), "Obj");
+}
+int We_DelSkill(Elem* e) {
+    return SkillRemoves(e, GetParam(e, 0), "Wea");
+}
 
 int Ob_DelXXX_Battle(Elem* e) {
     int t = GetObjTypeByName(e->name);
     return t == OT_PLAYER || t == OT_EXIT;
 }
 
-int Ob_DelXXX_Net(Elem* e) { return GetObjTypeByName(e->name) == OT_EXIT; }
+int Ob_DelXXX_Net(Elem* e) {
+    return GetObjTypeByName(e->name) == OT_EXIT;
+}
 
 int Ob_BirthPoint(Elem* e) {
     if (GetObjTypeByName(e->name) != OT_PLAYER) {

@@ -4,13 +4,25 @@
 
 // Placeholders until the Player family is written.
 void PlayerMove() {}
-int PlayerHit() { return 0; }
-void PlayerPredict(int32_t ticks, Object* o, int32_t point[3]) { StaticPredict(ticks, o, point); }
+int PlayerHit() {
+    return 0;
+}
+void PlayerPredict(int32_t ticks, Object* o, int32_t point[3]) {
+    StaticPredict(ticks, o, point);
+}
 void PlayerRelations(int) {}
-int PlayerInitPhases(int) { return 1; }
-int PlayerInitPhases2(int) { return 1; }
-int PlayerPlace(Object* o, ObjectPlace* place) { return Placeholder_ObjPlace(o, place); }
-int PlayerPlace2(Object*, int) { return 1; }
+int PlayerInitPhases(int) {
+    return 1;
+}
+int PlayerInitPhases2(int) {
+    return 1;
+}
+int PlayerPlace(Object* o, ObjectPlace* place) {
+    return Placeholder_ObjPlace(o, place);
+}
+int PlayerPlace2(Object*, int) {
+    return 1;
+}
 
 // Placeholders of the hero module until it is written: birth points are not kept; the
 // player objects are registered and given the Player type, so indices come out right.
