@@ -4,19 +4,20 @@
 
 // Types 0..75. Only phaseBase and the Player entry's armourClass change at run time.
 ObjType ObjTypes[N_OBJ_TYPES] = {
-    /* 0 */ {.name = "Player",
-             .AddDraw = Sprite_AddDraw,
-             .Move = PlayerMove,
-             .Hit = PlayerHit,
-             .Predict = PlayerPredict,
-             .Relations = PlayerRelations,
-             .InitPhases = PlayerInitPhases,
-             .InitPhases2 = PlayerInitPhases2,
-             .Place = PlayerPlace,
-             .Place2 = PlayerPlace2,
-             .phaseBase = 0,
-             .armourClass = 3},
-    /* 1 */
+    // 0
+    {.name = "Player",
+     .AddDraw = Sprite_AddDraw,
+     .Move = PlayerMove,
+     .Hit = PlayerHit,
+     .Predict = PlayerPredict,
+     .Relations = PlayerRelations,
+     .InitPhases = PlayerInitPhases,
+     .InitPhases2 = PlayerInitPhases2,
+     .Place = PlayerPlace,
+     .Place2 = PlayerPlace2,
+     .phaseBase = 0,
+     .armourClass = 3},
+    // 1
     {.name = "Exit",
      .AddDraw = Sprite_AddDraw,
      .Move = ExitMove,
@@ -29,7 +30,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = ExitPlace2,
      .phaseBase = 0,
      .armourClass = 1},
-    /* 2 */
+    // 2
     {.name = "Navigate",
      .AddDraw = Sprite_AddDraw,
      .Move = NavigateMove,
@@ -42,7 +43,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = NavigatePlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 3 */
+    // 3
     {.name = "BoatA",
      .AddDraw = Sprite_AddDraw,
      .Move = BoatMove,
@@ -55,7 +56,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = BoatPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 4 */
+    // 4
     {.name = "BoatB",
      .AddDraw = Sprite_AddDraw,
      .Move = BoatMove,
@@ -68,7 +69,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = BoatPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 5 */
+    // 5
     {.name = "Sub_A",
      .AddDraw = Sprite_AddDraw,
      .Move = SubMove,
@@ -81,7 +82,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = SubPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 6 */
+    // 6
     {.name = "Sub_B",
      .AddDraw = Sprite_AddDraw,
      .Move = SubMove,
@@ -94,7 +95,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = SubPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 7 */
+    // 7
     {.name = "Sub_C",
      .AddDraw = Sprite_AddDraw,
      .Move = SubMove,
@@ -107,7 +108,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = SubPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 8 */
+    // 8
     {.name = "AeroA",
      .AddDraw = Sprite_AddDraw,
      .Move = AeroMove,
@@ -120,7 +121,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = AeroPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 9 */
+    // 9
     {.name = "AeroB",
      .AddDraw = Sprite_AddDraw,
      .Move = AeroMove,
@@ -133,7 +134,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = AeroPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 10 */
+    // 10
     {.name = "AeroC",
      .AddDraw = Sprite_AddDraw,
      .Move = AeroMove,
@@ -146,7 +147,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = AeroPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 11 */
+    // 11
     {.name = "Ball",
      .AddDraw = Sprite_AddDraw,
      .Move = BallMove,
@@ -159,7 +160,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = BallPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 12 */
+    // 12
     {.name = "Mushroom",
      .AddDraw = Sprite_AddDraw,
      .Move = MushroomMove,
@@ -172,7 +173,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = MushroomPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 13 */
+    // 13
     {.name = "Bee",
      .AddDraw = Sprite_AddDraw,
      .Move = BeeMove,
@@ -185,7 +186,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = BeePlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 14 */
+    // 14
     {.name = "Karlson",
      .AddDraw = Sprite_AddDraw,
      .Move = KarlsonMove,
@@ -198,7 +199,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = KarlsonPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 15 */
+    // 15
     {.name = "Carrier",
      .AddDraw = Sprite_AddDraw,
      .Move = CarrierMove,
@@ -211,7 +212,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = CarrierPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 16 */
+    // 16
     {.name = "Car",
      .AddDraw = Sprite_AddDraw,
      .Move = CarMove,
@@ -224,7 +225,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = CarPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 17 */
+    // 17
     {.name = "Suicide",
      .AddDraw = Sprite_AddDraw,
      .Move = SuicideMove,
@@ -237,7 +238,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = SuicidePlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 18 */
+    // 18
     {.name = "TankA",
      .AddDraw = Sprite_AddDraw,
      .Move = TankMove,
@@ -250,7 +251,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TankPlace2,
      .phaseBase = 0,
      .armourClass = 1},
-    /* 19 */
+    // 19
     {.name = "TankB",
      .AddDraw = Sprite_AddDraw,
      .Move = TankMove,
@@ -263,7 +264,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TankPlace2,
      .phaseBase = 0,
      .armourClass = 1},
-    /* 20 */
+    // 20
     {.name = "TankC",
      .AddDraw = Sprite_AddDraw,
      .Move = TankMove,
@@ -276,7 +277,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TankPlace2,
      .phaseBase = 0,
      .armourClass = 1},
-    /* 21 */
+    // 21
     {.name = "TankD",
      .AddDraw = Sprite_AddDraw,
      .Move = TankMove,
@@ -289,7 +290,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TankPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 22 */
+    // 22
     {.name = "TankE",
      .AddDraw = Sprite_AddDraw,
      .Move = TankMove,
@@ -302,7 +303,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TankPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 23 */
+    // 23
     {.name = "TankF",
      .AddDraw = Sprite_AddDraw,
      .Move = TankMove,
@@ -315,7 +316,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TankPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 24 */
+    // 24
     {.name = "TankG",
      .AddDraw = Sprite_AddDraw,
      .Move = TankMove,
@@ -328,7 +329,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TankPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 25 */
+    // 25
     {.name = "TankH",
      .AddDraw = Sprite_AddDraw,
      .Move = TankMove,
@@ -341,7 +342,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TankPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 26 */
+    // 26
     {.name = "Walker",
      .AddDraw = Sprite_AddDraw,
      .Move = WalkerMove,
@@ -354,7 +355,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = WalkerPlace2,
      .phaseBase = 0,
      .armourClass = 1},
-    /* 27 */
+    // 27
     {.name = "WalkerB",
      .AddDraw = Sprite_AddDraw,
      .Move = WalkerMove,
@@ -367,7 +368,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = WalkerPlace2,
      .phaseBase = 0,
      .armourClass = 1},
-    /* 28 */
+    // 28
     {.name = "Frog",
      .AddDraw = Sprite_AddDraw,
      .Move = FrogMove,
@@ -380,7 +381,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = FrogPlace2,
      .phaseBase = 0,
      .armourClass = 1},
-    /* 29 */
+    // 29
     {.name = "FrogB",
      .AddDraw = Sprite_AddDraw,
      .Move = FrogMove,
@@ -393,7 +394,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = FrogPlace2,
      .phaseBase = 0,
      .armourClass = 1},
-    /* 30 */
+    // 30
     {.name = "Cluster",
      .AddDraw = Sprite_AddDraw,
      .Move = ClusterMove,
@@ -406,7 +407,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = ClusterPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 31 */
+    // 31
     {.name = "Pop_A",
      .AddDraw = Sprite_AddDraw,
      .Move = PopupMove,
@@ -419,7 +420,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = PopupPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 32 */
+    // 32
     {.name = "Pop_B",
      .AddDraw = Sprite_AddDraw,
      .Move = PopupMove,
@@ -432,7 +433,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = PopupPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 33 */
+    // 33
     {.name = "Pop_C",
      .AddDraw = Sprite_AddDraw,
      .Move = PopupMove,
@@ -445,7 +446,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = PopupPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 34 */
+    // 34
     {.name = "Pop_D",
      .AddDraw = Sprite_AddDraw,
      .Move = PopupMove,
@@ -458,7 +459,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = PopupPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 35 */
+    // 35
     {.name = "Pop_E",
      .AddDraw = Sprite_AddDraw,
      .Move = PopupMove,
@@ -471,7 +472,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = PopupPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 36 */
+    // 36
     {.name = "Pop_F",
      .AddDraw = Sprite_AddDraw,
      .Move = PopupMove,
@@ -484,7 +485,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = PopupPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 37 */
+    // 37
     {.name = "Pop_G",
      .AddDraw = Sprite_AddDraw,
      .Move = PopupMove,
@@ -497,7 +498,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = PopupPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 38 */
+    // 38
     {.name = "Pop_H",
      .AddDraw = Sprite_AddDraw,
      .Move = PopupMove,
@@ -510,7 +511,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = PopupPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 39 */
+    // 39
     {.name = "Pop_I",
      .AddDraw = Sprite_AddDraw,
      .Move = PopupMove,
@@ -523,7 +524,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = PopupPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 40 */
+    // 40
     {.name = "Pop_J",
      .AddDraw = Sprite_AddDraw,
      .Move = PopupMove,
@@ -536,7 +537,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = PopupPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 41 */
+    // 41
     {.name = "Pop_K",
      .AddDraw = Sprite_AddDraw,
      .Move = PopupMove,
@@ -549,7 +550,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = PopupPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 42 */
+    // 42
     {.name = "Pop_L",
      .AddDraw = Sprite_AddDraw,
      .Move = PopupMove,
@@ -562,7 +563,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = PopupPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 43 */
+    // 43
     {.name = "Tur_A",
      .AddDraw = Sprite_AddDraw,
      .Move = TurretMove,
@@ -575,7 +576,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TurretPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 44 */
+    // 44
     {.name = "Tur_B",
      .AddDraw = Sprite_AddDraw,
      .Move = TurretMove,
@@ -588,7 +589,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TurretPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 45 */
+    // 45
     {.name = "Tur_C",
      .AddDraw = Sprite_AddDraw,
      .Move = TurretMove,
@@ -601,7 +602,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TurretPlace2,
      .phaseBase = 0,
      .armourClass = 1},
-    /* 46 */
+    // 46
     {.name = "Tur_D",
      .AddDraw = Sprite_AddDraw,
      .Move = TurretMove,
@@ -614,7 +615,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TurretPlace2,
      .phaseBase = 0,
      .armourClass = 1},
-    /* 47 */
+    // 47
     {.name = "Tur_E",
      .AddDraw = Sprite_AddDraw,
      .Move = TurretMove,
@@ -627,7 +628,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TurretPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 48 */
+    // 48
     {.name = "Tur_F",
      .AddDraw = Sprite_AddDraw,
      .Move = TurretMove,
@@ -640,7 +641,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TurretPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 49 */
+    // 49
     {.name = "Tur_G",
      .AddDraw = Sprite_AddDraw,
      .Move = TurretMove,
@@ -653,7 +654,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TurretPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 50 */
+    // 50
     {.name = "Tur_H",
      .AddDraw = Sprite_AddDraw,
      .Move = TurretMove,
@@ -666,7 +667,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TurretPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 51 */
+    // 51
     {.name = "Tur_I",
      .AddDraw = Sprite_AddDraw,
      .Move = TurretMove,
@@ -679,7 +680,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TurretPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 52 */
+    // 52
     {.name = "Tur_J",
      .AddDraw = Sprite_AddDraw,
      .Move = TurretMove,
@@ -692,7 +693,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TurretPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 53 */
+    // 53
     {.name = "Tur_K",
      .AddDraw = Sprite_AddDraw,
      .Move = TurretMove,
@@ -705,7 +706,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TurretPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 54 */
+    // 54
     {.name = "FactA",
      .AddDraw = Sprite_AddDraw,
      .Move = FactoryMove,
@@ -718,7 +719,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = FactoryPlace2,
      .phaseBase = 0,
      .armourClass = 1},
-    /* 55 */
+    // 55
     {.name = "Fan_A",
      .AddDraw = Sprite_AddDraw,
      .Move = FanMove,
@@ -731,7 +732,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = FanPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 56 */
+    // 56
     {.name = "Fan_B",
      .AddDraw = Sprite_AddDraw,
      .Move = FanMove,
@@ -744,7 +745,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = FanPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 57 */
+    // 57
     {.name = "Fan_C",
      .AddDraw = Sprite_AddDraw,
      .Move = FanMove,
@@ -757,7 +758,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = FanPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 58 */
+    // 58
     {.name = "Bld_A",
      .AddDraw = Sprite_AddDraw,
      .Move = BldMove,
@@ -770,7 +771,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = BldPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 59 */
+    // 59
     {.name = "Bld_B",
      .AddDraw = Sprite_AddDraw,
      .Move = BldMove,
@@ -783,7 +784,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = BldPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 60 */
+    // 60
     {.name = "Bld_C",
      .AddDraw = Sprite_AddDraw,
      .Move = BldMove,
@@ -796,7 +797,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = BldPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 61 */
+    // 61
     {.name = "Bld_D",
      .AddDraw = Sprite_AddDraw,
      .Move = BldMove,
@@ -809,7 +810,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = BldPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 62 */
+    // 62
     {.name = "Bld_E",
      .AddDraw = Sprite_AddDraw,
      .Move = BldMove,
@@ -822,7 +823,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = BldPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 63 */
+    // 63
     {.name = "Bld_F",
      .AddDraw = Sprite_AddDraw,
      .Move = BldMove,
@@ -835,7 +836,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = BldPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 64 */
+    // 64
     {.name = "Bld_G",
      .AddDraw = Sprite_AddDraw,
      .Move = BldMove,
@@ -848,7 +849,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = BldPlace2,
      .phaseBase = 0,
      .armourClass = 1},
-    /* 65 */
+    // 65
     {.name = "Lamp",
      .AddDraw = Sprite_AddDraw,
      .Move = LampMove,
@@ -861,7 +862,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = LampPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 66 */
+    // 66
     {.name = "TreeA",
      .AddDraw = Sprite_AddDraw,
      .Move = TreeMove,
@@ -874,7 +875,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TreePlace2,
      .phaseBase = 0,
      .armourClass = 2},
-    /* 67 */
+    // 67
     {.name = "TreeB",
      .AddDraw = Sprite_AddDraw,
      .Move = TreeMove,
@@ -887,7 +888,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TreePlace2,
      .phaseBase = 0,
      .armourClass = 2},
-    /* 68 */
+    // 68
     {.name = "TreeC",
      .AddDraw = Sprite_AddDraw,
      .Move = TreeMove,
@@ -900,7 +901,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TreePlace2,
      .phaseBase = 0,
      .armourClass = 2},
-    /* 69 */
+    // 69
     {.name = "TreeD",
      .AddDraw = Sprite_AddDraw,
      .Move = TreeMove,
@@ -913,7 +914,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = TreePlace2,
      .phaseBase = 0,
      .armourClass = 2},
-    /* 70 */
+    // 70
     {.name = "FlowerA",
      .AddDraw = Sprite_AddDraw,
      .Move = FlowerMove,
@@ -926,7 +927,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = FlowerPlace2,
      .phaseBase = 0,
      .armourClass = 2},
-    /* 71 */
+    // 71
     {.name = "FlowerB",
      .AddDraw = Sprite_AddDraw,
      .Move = FlowerMove,
@@ -939,7 +940,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = FlowerPlace2,
      .phaseBase = 0,
      .armourClass = 2},
-    /* 72 */
+    // 72
     {.name = "Volcano",
      .AddDraw = Sprite_AddDraw,
      .Move = VolcanoMove,
@@ -952,7 +953,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = VolcanoPlace2,
      .phaseBase = 0,
      .armourClass = 1},
-    /* 73 */
+    // 73
     {.name = "Finish",
      .AddDraw = Sprite_AddDraw,
      .Move = FinishMove,
@@ -965,7 +966,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = FinishPlace2,
      .phaseBase = 0,
      .armourClass = 0},
-    /* 74 */
+    // 74
     {.name = "Lightning",
      .AddDraw = Lightning_AddDraw,
      .Move = LightningMove,
@@ -978,7 +979,7 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place2 = LightningPlace2,
      .phaseBase = 0,
      .armourClass = 1},
-    /* 75 */
+    // 75
     {.name = "Droppings",
      .AddDraw = Droppings_AddDraw,
      .Move = DroppingsMove,
@@ -1087,17 +1088,18 @@ int ObjTypeRepairStep(int type) {
 
 // Types 0..44; types 0..23 cannot be placed by a mission; types 24..44 are the bonuses.
 SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
-    /* 0 */ {.name = "Action",
-             .AddDraw = Sprite_AddDraw,
-             .Move = ActionMove,
-             .Hit = nullptr,
-             .Relations = ActionRelations,
-             .InitPhases = ActionInitPhases,
-             .InitPhases2 = ActionInitPhases2,
-             .Place = WErrPlacPlace,
-             .Place2 = WErrPlac2Place2,
-             .phaseBase = 0},
-    /* 1 */
+    // 0
+    {.name = "Action",
+     .AddDraw = Sprite_AddDraw,
+     .Move = ActionMove,
+     .Hit = nullptr,
+     .Relations = ActionRelations,
+     .InitPhases = ActionInitPhases,
+     .InitPhases2 = ActionInitPhases2,
+     .Place = WErrPlacPlace,
+     .Place2 = WErrPlac2Place2,
+     .phaseBase = 0},
+    // 1
     {.name = "Plasma",
      .AddDraw = Sprite_AddDraw,
      .Move = PlasmaMove,
@@ -1108,7 +1110,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 2 */
+    // 2
     {.name = "Bullet",
      .AddDraw = Sprite_AddDraw,
      .Move = BulletMove,
@@ -1119,7 +1121,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 3 */
+    // 3
     {.name = "Harpoon",
      .AddDraw = Sprite_AddDraw,
      .Move = HarpoonMove,
@@ -1130,7 +1132,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 4 */
+    // 4
     {.name = "Spark",
      .AddDraw = Sprite_AddDraw,
      .Move = SparkMove,
@@ -1141,7 +1143,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 5 */
+    // 5
     {.name = "Flame",
      .AddDraw = Sprite_AddDraw,
      .Move = FlameMove,
@@ -1152,7 +1154,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 6 */
+    // 6
     {.name = "Shell",
      .AddDraw = Sprite_AddDraw,
      .Move = ShellMove,
@@ -1163,7 +1165,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 7 */
+    // 7
     {.name = "Grenade",
      .AddDraw = Sprite_AddDraw,
      .Move = GrenadeMove,
@@ -1174,7 +1176,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 8 */
+    // 8
     {.name = "Rocket",
      .AddDraw = Sprite_AddDraw,
      .Move = RocketMove,
@@ -1185,7 +1187,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 9 */
+    // 9
     {.name = "Tornado",
      .AddDraw = Sprite_AddDraw,
      .Move = TornadoMove,
@@ -1196,7 +1198,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 10 */
+    // 10
     {.name = "Napalm",
      .AddDraw = Sprite_AddDraw,
      .Move = NapalmMove,
@@ -1207,7 +1209,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 11 */
+    // 11
     {.name = "Mine",
      .AddDraw = Sprite_AddDraw,
      .Move = MineMove,
@@ -1218,7 +1220,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 12 */
+    // 12
     {.name = "Piece",
      .AddDraw = Sprite_AddDraw,
      .Move = PieceMove,
@@ -1229,7 +1231,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 13 */
+    // 13
     {.name = "Explode",
      .AddDraw = Sprite_AddDraw,
      .Move = ExplodeMove,
@@ -1240,7 +1242,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 14 */
+    // 14
     {.name = "FxNapalm",
      .AddDraw = Sprite_AddDraw,
      .Move = FxNapalmMove,
@@ -1251,7 +1253,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 15 */
+    // 15
     {.name = "FxFlame",
      .AddDraw = Sprite_AddDraw,
      .Move = FxFlameMove,
@@ -1262,7 +1264,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 16 */
+    // 16
     {.name = "Cracker",
      .AddDraw = Sprite_AddDraw,
      .Move = CrackerMove,
@@ -1273,7 +1275,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 17 */
+    // 17
     {.name = "FxPlasma",
      .AddDraw = Sprite_AddDraw,
      .Move = FxPlasmaMove,
@@ -1284,7 +1286,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 18 */
+    // 18
     {.name = "SparkEx",
      .AddDraw = Sprite_AddDraw,
      .Move = SparkExMove,
@@ -1295,7 +1297,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 19 */
+    // 19
     {.name = "SparkFa",
      .AddDraw = Sprite_AddDraw,
      .Move = SparkFaMove,
@@ -1306,7 +1308,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 20 */
+    // 20
     {.name = "FxPuff",
      .AddDraw = Sprite_AddDraw,
      .Move = FxPuffMove,
@@ -1317,7 +1319,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 21 */
+    // 21
     {.name = "FxSpark",
      .AddDraw = Sprite_AddDraw,
      .Move = FxSparkMove,
@@ -1328,7 +1330,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 22 */
+    // 22
     {.name = "FxBullet",
      .AddDraw = Sprite_AddDraw,
      .Move = FxBulletMove,
@@ -1339,7 +1341,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 23 */
+    // 23
     {.name = "FxShell",
      .AddDraw = Sprite_AddDraw,
      .Move = FxShellMove,
@@ -1350,7 +1352,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = WErrPlacPlace,
      .Place2 = WErrPlac2Place2,
      .phaseBase = 0},
-    /* 24 */
+    // 24
     {.name = "BonEnergy",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1361,7 +1363,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 25 */
+    // 25
     {.name = "BonAPlasmaGun",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1372,7 +1374,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 26 */
+    // 26
     {.name = "BonAMachineGun",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1383,7 +1385,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 27 */
+    // 27
     {.name = "BonASparkGun",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1394,7 +1396,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 28 */
+    // 28
     {.name = "BonAFlameThrower",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1405,7 +1407,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 29 */
+    // 29
     {.name = "BonAMiniCannon",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1416,7 +1418,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 30 */
+    // 30
     {.name = "BonAGrenadeLauncher",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1427,7 +1429,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 31 */
+    // 31
     {.name = "BonARocketLauncher",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1438,7 +1440,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 32 */
+    // 32
     {.name = "BonATornadoLauncher",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1449,7 +1451,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 33 */
+    // 33
     {.name = "BonAMegaFlameThrower",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1460,7 +1462,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 34 */
+    // 34
     {.name = "BonAMineLauncher",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1471,7 +1473,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 35 */
+    // 35
     {.name = "BonGPlasmaGun",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1482,7 +1484,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 36 */
+    // 36
     {.name = "BonGMachineGun",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1493,7 +1495,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 37 */
+    // 37
     {.name = "BonGSparkGun",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1504,7 +1506,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 38 */
+    // 38
     {.name = "BonGFlameThrower",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1515,7 +1517,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 39 */
+    // 39
     {.name = "BonGMiniCannon",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1526,7 +1528,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 40 */
+    // 40
     {.name = "BonGGrenadeLauncher",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1537,7 +1539,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 41 */
+    // 41
     {.name = "BonGRocketLauncher",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1548,7 +1550,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 42 */
+    // 42
     {.name = "BonGTornadoLauncher",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1559,7 +1561,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 43 */
+    // 43
     {.name = "BonGMegaFlameThrower",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
@@ -1570,7 +1572,7 @@ SoulObjType SoulObjTypes[N_SOUL_TYPES] = {
      .Place = BonusPlace,
      .Place2 = BonusPlace2,
      .phaseBase = 0},
-    /* 44 */
+    // 44
     {.name = "BonGMineLauncher",
      .AddDraw = Sprite_AddDraw,
      .Move = BonusMove,
