@@ -3,6 +3,7 @@
 #include "shell/error.h"
 #include "tests/world/world_harness.h"
 #include "world/elemlist.h"
+#include "world/placement.h"
 
 #include <cstdio>
 #include <string>

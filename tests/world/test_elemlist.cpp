@@ -57,10 +57,17 @@ TEST_F(ElemList, SyntaxErrorsAreFatalWithTheirMessages) {
     }
     std::string longParams = "[S]\nx " + std::string(200, 'a') + " " + std::string(60, 'b') + " c\n";
     std::string justFits = "[S]\nx " + std::string(200, 'a') + " " + std::string(53, 'b') + " c\n";
+    std::string hugeSection = "[S]\n";
+    for (int i = 0; i < 65536; i++) {
+        hugeSection += "a\n";
+    }
     struct Case {
         std::string text, want;
     };
     const Case cases[] = {
+        // The section counts are 16 bits wide: a larger section is refused, not cut.
+        {hugeSection, "ERROR: List: Too many elements in section [S] in mission.txt"},
+        {hugeSection.substr(0, hugeSection.size() - 2), "no report"},
         {"; only comments\n\n", "ERROR: List: Empty file mission.txt"},
         {"Item 1\n[S]\n", "ERROR: List: An item out of section in mission.txt"},
         {twenty + "\n", "ERROR: List: Too many params for 'x'"},
