@@ -305,3 +305,26 @@ TEST_F(Registry, StaticPredictAimsAtTheMiddleOfTheBox) {
     EXPECT_EQ(p[1], 20 << 16);
     EXPECT_EQ(p[2], 999);
 }
+
+TEST_F(Registry, ModuleAreasStayInsideTheirRecords) {
+    struct Full80 {
+        int32_t words[20];
+    };
+    struct Full28 {
+        int32_t words[7];
+    };
+    Object o[2] = {};
+    SoulObject s[2] = {};
+    for (int i = 0; i < 20; i++) {
+        ObjArea<Full80>(&o[0])->words[i] = -1;
+    }
+    for (int i = 0; i < 7; i++) {
+        SoulArea<Full28>(&s[0])->words[i] = -1;
+    }
+    EXPECT_EQ(o[0].cellPrev[3], 0) << "the field before the object area";
+    EXPECT_EQ(o[1].type, 0) << "the next object record";
+    EXPECT_EQ(s[0].halfHeight, 0) << "the field before the soul area";
+    EXPECT_EQ(s[1].type, 0) << "the next soul record";
+    EXPECT_EQ(o[0].area[79], 0xFF);
+    EXPECT_EQ(s[0].area[27], 0xFF);
+}
