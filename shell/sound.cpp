@@ -41,3 +41,7 @@ bool Snd_TakeCDRequest(int& first, int& last) {
     g_cdPending = false;
     return true;
 }
+
+int32_t LoadSoundByName(const char*) { return 0; }
+int32_t SoundFX(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+int32_t SoundFXmono(int32_t) { return 0; }

@@ -1,5 +1,6 @@
 // The game's sound client: start-up of the sound and the CD-music requests.
 #pragma once
+#include <cstdint>
 
 // The "NoSound" command-line option.
 extern int NoSound;
@@ -9,3 +10,8 @@ int PlayCD(int first, int last);
 void StopCD();
 // Hands out the pending CD request and clears it; false when none is pending.
 bool Snd_TakeCDRequest(int& first, int& last);
+
+// The game's sound routines (placeholders until the sound client lands: the sound is off).
+int32_t LoadSoundByName(const char* name);
+int32_t SoundFX(int32_t handle, int32_t unused, int32_t x, int32_t y, int32_t z);
+int32_t SoundFXmono(int32_t handle);

@@ -1,0 +1,5 @@
+// The game-state loop.
+#include "shell/gameloop.h"
+
+// Placeholder until the game-state loop is written.
+int GameState;

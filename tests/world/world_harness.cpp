@@ -1,0 +1,271 @@
+// The world test harness: stand-ins for the picture library, the sound client and the
+// message log, a synthetic land map, mission texts, type-handler overrides and a tick driver.
+#include "tests/world/world_harness.h"
+
+#include "shell/error.h"
+#include "shell/gameloop.h"
+#include "shell/msglog.h"
+#include "shell/library.h"
+#include "shell/sound.h"
+#include "world/ai.h"
+#include "world/cellmap.h"
+#include "world/elemlist.h"
+#include "world/networld.h"
+#include "world/placement.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+// The game-state loop's state, owned here while the harness stands in for the shell.
+int GameState;
+
+namespace {
+std::vector<std::string> g_phases;
+std::map<std::string, PhaseSizes> g_sizes;
+std::vector<std::string> g_soundNames;
+std::vector<WH_Sound> g_played;
+std::vector<std::string> g_messages;
+uint8_t g_sizeScratch[28];
+} // namespace
+
+void WH_PicReset() {
+    g_phases.clear();
+    g_sizes.clear();
+}
+void WH_PicSetSizes(const std::string& name, const PhaseSizes& sizes) {
+    g_sizes[name] = sizes;
+}
+const std::vector<std::string>& WH_PicRegistered() {
+    return g_phases;
+}
+
+int GetFirstFreeObjectPhase() {
+    return int(g_phases.size());
+}
+
+int AddObjectPhaseByName(const char* name) {
+    if (g_phases.size() >= 800) {
+        ERROR("Library reading error");
+    }
+    g_phases.emplace_back(name);
+    return 1;
+}
+
+int MultAddObjectPhaseByName(const char* pattern, int from, int to) {
+    int step = from < to ? 1 : -1;
+    for (int n = from;; n += step) {
+        char name[12];
+        std::snprintf(name, sizeof(name), pattern, n);
+        if (!AddObjectPhaseByName(name)) {
+            return 0;
+        }
+        if (n == to) {
+            return 1;
+        }
+    }
+}
+
+// Offsets are 1 + the position of the name among the sized phases.
+uint32_t GetOffsetOfPhaseByName(const char* name) {
+    int32_t i = 1;
+    for (const auto& [n, s] : g_sizes) {
+        if (n == name) {
+            return i;
+        }
+        i++;
+    }
+    ERROR("Item not found: %s", name);
+}
+
+const uint8_t* TemporaryReadPhaseSizes(uint32_t offset) {
+    std::memset(g_sizeScratch, 0, sizeof(g_sizeScratch));
+    uint32_t i = 1;
+    for (const auto& [n, s] : g_sizes) {
+        if (i++ == offset) {
+            std::memcpy(g_sizeScratch, s.data(), s.size());
+        }
+    }
+    return g_sizeScratch;
+}
+
+void WH_SoundReset() {
+    g_soundNames.clear();
+    g_played.clear();
+}
+const std::vector<WH_Sound>& WH_SoundsPlayed() {
+    return g_played;
+}
+
+int32_t LoadSoundByName(const char* name) {
+    for (size_t i = 0; i < g_soundNames.size(); i++) {
+        if (g_soundNames[i] == name) {
+            return int32_t(i + 1);
+        }
+    }
+    g_soundNames.emplace_back(name);
+    return int32_t(g_soundNames.size());
+}
+
+static std::string SoundName(int32_t handle) {
+    return handle >= 1 && size_t(handle) <= g_soundNames.size() ? g_soundNames[size_t(handle - 1)] : "";
+}
+
+int32_t SoundFX(int32_t handle, int32_t, int32_t x, int32_t y, int32_t z) {
+    g_played.push_back(WH_Sound{SoundName(handle), x, y, z, false});
+    return 1;
+}
+
+int32_t SoundFXmono(int32_t handle) {
+    g_played.push_back(WH_Sound{SoundName(handle), 0, 0, 0, true});
+    return 1;
+}
+
+void WH_MsgReset() {
+    g_messages.clear();
+}
+const std::vector<std::string>& WH_Messages() {
+    return g_messages;
+}
+
+void ShowMsgEvenSame(const char* format, ...) {
+    char text[352];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof(text), format, ap);
+    va_end(ap);
+    g_messages.emplace_back(text);
+}
+
+WH_Land WH_MakeLand(uint32_t seed) {
+    WH_Land land;
+    land.cells.resize(1024 * 1024 * 2);
+    double phase = double(seed % 1000) / 1000.0 * 6.283185307179586;
+    for (int y = 0; y < 1024; y++) {
+        for (int x = 0; x < 1024; x++) {
+            // Whole periods across the map, so the hills wrap with the world.
+            double h = 96 + 60 * std::sin(x * 6.283185307179586 / 256 + phase) *
+                                std::cos(y * 6.283185307179586 / 512);
+            size_t i = 2 * (size_t(y) * 1024 + size_t(x));
+            land.cells[i] = uint8_t(std::lround(h));
+            land.cells[i + 1] = uint8_t(16 + (land.cells[i] >> 3));
+        }
+    }
+    return land;
+}
+
+std::string WH_ObjLine(const std::string& type, const std::string& role, const std::string& skill, int army,
+                       int flag, const std::string& tag, const std::string& guard, int x, int y, int angle) {
+    return type + ", " + role + ", " + skill + ", " + std::to_string(army) + ", " + std::to_string(flag) +
+           ", " + tag + ", " + guard + ", " + std::to_string(x) + ", " + std::to_string(y) + ", " +
+           std::to_string(angle);
+}
+
+std::string WH_SoulLine(const std::string& type, const std::string& skill, int x, int y, int p3) {
+    return type + " " + skill + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(p3);
+}
+
+std::string WH_MissionText(const std::vector<std::string>& objects, const std::vector<std::string>& souls) {
+    std::string t = "; test mission\n[Atmosphere]\nLandType = Ground\n\n[PlaceObjects]\n";
+    for (const auto& l : objects) {
+        t += l + "\n";
+    }
+    t += "[PlaceSoulObjects]\n";
+    for (const auto& l : souls) {
+        t += l + "\n";
+    }
+    return t;
+}
+
+void WH_WorldReset(int gameState, int skill) {
+    ClearAllObjects();
+    SoulCount = 0;
+    SetAddOthObjLimitNormal();
+    FillMaps();
+    GameState = gameState;
+    AI_SetParams(skill, 0);
+    NetCliWorld = {};
+    CurObjIndex = CurObjListPos = CurSoulIndex = BlockingObjIndex = HitDamage = 0;
+    WH_PicReset();
+    WH_SoundReset();
+    WH_MsgReset();
+}
+
+void WH_FillList(List& list, const std::string& text, const char* name) {
+    {
+        std::ofstream f(name, std::ios::binary | std::ios::trunc);
+        f << text;
+    }
+    Fill(list, name, name);
+}
+
+void WH_LoadMission(List& list, const std::string& text) {
+    WH_FillList(list, text);
+    InitObjectTypes(list);
+    InitObjectTypes2(list);
+    PlaceObjects(list);
+    PlaceSoulObjects(list);
+    Place2Objects(0);
+    Place2Objects(1);
+    Place2SoulObjects();
+}
+
+void WH_RunTicks(int ticks) {
+    for (int i = 0; i < ticks; i++) {
+        MoveWeapons();
+        MoveObjects();
+    }
+}
+
+WH_ObjTypeOverride::WH_ObjTypeOverride(int type) : entry(ObjTypes[type]), saved_(ObjTypes[type]) {}
+WH_ObjTypeOverride::~WH_ObjTypeOverride() {
+    entry = saved_;
+}
+WH_SoulTypeOverride::WH_SoulTypeOverride(int type) : entry(SoulObjTypes[type]), saved_(SoulObjTypes[type]) {}
+WH_SoulTypeOverride::~WH_SoulTypeOverride() {
+    entry = saved_;
+}
+
+int WH_PutObject(int type, int32_t x, int32_t y, int32_t z, int32_t radius, int32_t top, int32_t bottom,
+                 bool noclip) {
+    int index = AddObject();
+    if (index < 0) {
+        return -1;
+    }
+    Object& o = ObjectsArray[index];
+    o = Object{};
+    o.type = uint8_t(type);
+    o.flags = noclip ? OF_NOCLIP : 0;
+    o.energy = 10;
+    o.x = x;
+    o.y = y;
+    o.z = z;
+    o.radius = radius;
+    o.top = top;
+    o.bottom = bottom;
+    o.target = NO_OBJECT;
+    if (!noclip) {
+        MapInsertObject(index);
+    }
+    return index;
+}
+
+int WH_PutSoul(int type, int32_t x, int32_t y, int32_t z, int32_t radius, int32_t halfHeight, int owner) {
+    int s = AddWeapon();
+    if (s < 0) {
+        return -1;
+    }
+    SoulObject& r = SoulArray[s];
+    r.type = uint8_t(type);
+    r.x = x;
+    r.y = y;
+    r.z = z;
+    r.radius = radius;
+    r.halfHeight = halfHeight;
+    r.owner = uint8_t(owner);
+    r.shooter = uint8_t(owner);
+    return s;
+}

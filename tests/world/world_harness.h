@@ -1,0 +1,88 @@
+// The world test harness: stand-ins for the picture library, the sound client and the
+// message log, a synthetic land map, mission texts, type-handler overrides and a tick driver.
+#pragma once
+#include "world/objects.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct List;
+
+// Fake picture library: every phase name is accepted; size fields come from this table.
+using PhaseSizes = std::array<uint8_t, 26>;
+void WH_PicReset();
+void WH_PicSetSizes(const std::string& name, const PhaseSizes& sizes);
+const std::vector<std::string>& WH_PicRegistered(); // names in phase-number order
+
+// Recording sound client.
+struct WH_Sound {
+    std::string name; // the preset the handle was loaded from
+    int32_t x, y, z;
+    bool mono;
+};
+void WH_SoundReset();
+const std::vector<WH_Sound>& WH_SoundsPlayed();
+
+// Recorded message log.
+void WH_MsgReset();
+const std::vector<std::string>& WH_Messages(); // CP866 bytes, in order
+
+// A synthetic land map: 1024 x 1024 cells of (height code, colour), rolling hills.
+struct WH_Land {
+    std::vector<uint8_t> cells;
+    uint8_t HeightCode(int x, int y) const { return cells[2 * (size_t(y & 1023) * 1024 + size_t(x & 1023))]; }
+    uint8_t Colour(int x, int y) const { return cells[2 * (size_t(y & 1023) * 1024 + size_t(x & 1023)) + 1]; }
+};
+WH_Land WH_MakeLand(uint32_t seed);
+
+// A [PlaceObjects] line: type, role, skill, army, flag, tag, guard tag, x, y, angle.
+std::string WH_ObjLine(const std::string& type, const std::string& role, const std::string& skill, int army,
+                       int flag, const std::string& tag, const std::string& guard, int x, int y, int angle);
+// A [PlaceSoulObjects] line: type, skill, x, y, p3.
+std::string WH_SoulLine(const std::string& type, const std::string& skill, int x, int y, int p3);
+// A mission text with the two object sections (and a leading section of its own).
+std::string WH_MissionText(const std::vector<std::string>& objects, const std::vector<std::string>& souls);
+
+// Empties the world and the stand-ins, sets the game state and the skill level.
+void WH_WorldReset(int gameState, int skill);
+// Writes text to name in the current folder and fills list from it.
+void WH_FillList(List& list, const std::string& text, const char* name = "mission.txt");
+// Mission loading's world steps: types, phases, placement, the second passes.
+void WH_LoadMission(List& list, const std::string& text);
+// One tick of the world: soul objects, then objects.
+void WH_RunTicks(int ticks);
+
+// Replaces a type's table entry for the life of the override; the original comes back after.
+class WH_ObjTypeOverride {
+  public:
+    explicit WH_ObjTypeOverride(int type);
+    ~WH_ObjTypeOverride();
+    WH_ObjTypeOverride(const WH_ObjTypeOverride&) = delete;
+    WH_ObjTypeOverride& operator=(const WH_ObjTypeOverride&) = delete;
+    ObjType& entry;
+
+  private:
+    ObjType saved_;
+};
+
+class WH_SoulTypeOverride {
+  public:
+    explicit WH_SoulTypeOverride(int type);
+    ~WH_SoulTypeOverride();
+    WH_SoulTypeOverride(const WH_SoulTypeOverride&) = delete;
+    WH_SoulTypeOverride& operator=(const WH_SoulTypeOverride&) = delete;
+    SoulObjType& entry;
+
+  private:
+    SoulObjType saved_;
+};
+
+// Puts a live object of the given type at a 16.16 position, linked into
+// the cell map unless noclip.
+int WH_PutObject(int type, int32_t x, int32_t y, int32_t z, int32_t radius, int32_t top, int32_t bottom,
+                 bool noclip = false);
+// Appends a soul object.
+int WH_PutSoul(int type, int32_t x, int32_t y, int32_t z, int32_t radius, int32_t halfHeight,
+               int owner = 255);

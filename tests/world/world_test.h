@@ -1,0 +1,23 @@
+// Shared fixture of the world tests: a fresh world in a scratch folder.
+#pragma once
+#include "tests/support/kuvtest.h"
+#include "tests/world/world_harness.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+// The text of the fatal report f raises, "ERROR: ..." / "INTERNAL ERROR: ...", or "no report".
+template <class F> std::string FatalOf(F f) {
+    try {
+        f();
+    } catch (const FatalReport& r) {
+        return std::string(Error_Caption(r.kind)) + ": " + r.text;
+    }
+    return "no report";
+}
+
+class WorldTest : public ::testing::Test {
+  protected:
+    void SetUp() override { WH_WorldReset(5, 1); }
+    ScratchDir dir_;
+};

@@ -1,0 +1,5 @@
+// The player's weapons.
+#pragma once
+#include <cstdint>
+
+void PrepareArms(uint32_t gunMask);

@@ -1,0 +1,4 @@
+// Army detection.
+#pragma once
+
+void Detect_ClearAll();

@@ -1,0 +1,5 @@
+// Network bags and bonuses.
+#pragma once
+#include "world/objects.h"
+
+void NetCli_InitBag(SoulObject* s);

@@ -1,0 +1,4 @@
+// The network client's bag, bonus and tree counters that mission placement fills.
+#include "world/networld.h"
+
+NetCliWorldState NetCliWorld;
