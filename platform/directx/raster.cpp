@@ -29,6 +29,7 @@ struct Pipe {
     bool zTest;
     double zMax;
     uint32_t fogR, fogG, fogB;
+    int wrapMaskU, wrapMaskV; // size - 1 when wrapping a power-of-two size, else 0
 };
 
 bool Usable(const D3DTLVERTEX& v) {
@@ -134,10 +135,10 @@ int Address(int i, int size, D3DTEXTUREADDRESS mode) {
     return m < 0 ? m + size : m;
 }
 
-uint32_t Texel(const Pipe& p, int x, int y) {
+inline uint32_t Texel(const Pipe& p, int x, int y) {
     const RasterTexture& tx = *p.tex;
-    x = Address(x, tx.width, p.s->addressU);
-    y = Address(y, tx.height, p.s->addressV);
+    x = p.wrapMaskU ? (x & p.wrapMaskU) : Address(x, tx.width, p.s->addressU);
+    y = p.wrapMaskV ? (y & p.wrapMaskV) : Address(y, tx.height, p.s->addressV);
     uint32_t c = tx.argb[static_cast<std::ptrdiff_t>(y) * tx.width + x];
     return tx.hasAlpha ? c : (c | 0xFF000000u);
 }
@@ -268,6 +269,14 @@ Pipe MakePipe(const RasterTarget& t, const RasterState& s) {
     p.s = &s;
     bool texOk = s.texture && s.texture->argb && s.texture->width > 0 && s.texture->height > 0;
     p.tex = texOk ? s.texture : nullptr;
+    if (p.tex) {
+        auto mask = [](int size, D3DTEXTUREADDRESS mode) {
+            bool pow2 = size > 1 && (size & (size - 1)) == 0;
+            return pow2 && mode == D3DTADDRESS_WRAP ? size - 1 : 0;
+        };
+        p.wrapMaskU = mask(p.tex->width, s.addressU);
+        p.wrapMaskV = mask(p.tex->height, s.addressV);
+    }
     p.zTest = s.zEnable && t.z;
     p.zMax = ZMaxOf(t.zBits);
     p.fogR = (s.fogColor >> 16) & 255;
@@ -471,14 +480,24 @@ void Raster_Triangle(const RasterTarget& t, const RasterState& s, const D3DTLVER
     for (int64_t y = minY; y <= maxY; ++y) {
         int64_t e0 = e[0].row, e1 = e[1].row, e2 = e[2].row;
         double ry = static_cast<double>(y - minY);
+        bool entered = false;
+        double val[kAttrs];
         for (int64_t x = minX; x <= maxX; ++x) {
             if ((e0 | e1 | e2) >= 0) {
-                double rx = static_cast<double>(x - minX);
-                double val[kAttrs];
-                for (int k = 0; k < kAttrs; ++k) {
-                    val[k] = pl[k].at0 + pl[k].dx * rx + pl[k].dy * ry;
+                if (!entered) {
+                    // The covered pixels of a row are contiguous: evaluate once, then step.
+                    double rx = static_cast<double>(x - minX);
+                    for (int k = 0; k < kAttrs; ++k) {
+                        val[k] = pl[k].at0 + pl[k].dx * rx + pl[k].dy * ry;
+                    }
+                    entered = true;
                 }
                 Shade(p, static_cast<int>(x), static_cast<int>(y), ToFragment(val));
+                for (int k = 0; k < kAttrs; ++k) {
+                    val[k] += pl[k].dx;
+                }
+            } else if (entered) {
+                break;
             }
             e0 += e[0].stepX, e1 += e[1].stepX, e2 += e[2].stepX;
         }
