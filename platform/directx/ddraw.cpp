@@ -700,6 +700,9 @@ HRESULT IDirectDrawSurface::Flip(IDirectDrawSurface*, DWORD flags) {
     if (lost || flipPartner->lost) {
         return DDERR_SURFACELOST;
     }
+    if (locked || flipPartner->locked) {
+        return DDERR_SURFACEBUSY;
+    }
     std::swap(memory, flipPartner->memory);
     ++version;
     ++flipPartner->version;

@@ -144,7 +144,12 @@ inline uint32_t Texel(const Pipe& p, int x, int y) {
 }
 
 // Coordinates far outside the texture are folded first so that the integer conversion stays defined.
-double Fold(double c) { return std::fabs(c) > 1.0e6 ? std::fmod(c, 1.0e6) : c; }
+double Fold(double c) {
+    if (!std::isfinite(c)) {
+        return 0.0; // w interpolated through zero: any texel will do, the integer conversion must stay defined
+    }
+    return std::fabs(c) > 1.0e6 ? std::fmod(c, 1.0e6) : c;
+}
 
 uint32_t Sample(const Pipe& p, float u, float v) {
     const RasterTexture& tx = *p.tex;
@@ -230,7 +235,7 @@ void Shade(const Pipe& p, int x, int y, const Fragment& f) {
     uint8_t* zp = nullptr;
     uint32_t z = 0;
     if (p.zTest) {
-        double zc = std::clamp(static_cast<double>(f.z), 0.0, 1.0);
+        double zc = f.z > 0.0f ? std::min(static_cast<double>(f.z), 1.0) : 0.0;
         z = static_cast<uint32_t>(zc * p.zMax + 0.5);
         zp = ZAt(t, x, y);
         if (!Compare(s.zFunc, z, ReadZ(t, zp))) {
@@ -340,6 +345,13 @@ void LineSpan(const Pipe& p, const D3DTLVERTEX& a, const D3DTLVERTEX& b) {
         step = -1;
     }
     int64_t limit = xMajor ? p.t->width : p.t->height;
+    if (step > 0) {
+        first = std::max<int64_t>(first, 0);
+        last = std::min<int64_t>(last, limit - 1);
+    } else {
+        first = std::min<int64_t>(first, limit - 1);
+        last = std::max<int64_t>(last, 0);
+    }
     double va[kAttrs], vb[kAttrs];
     const D3DTLVERTEX& colB = s.shade == D3DSHADE_FLAT ? a : b;
     Attributes(a, a, s.perspective, va);

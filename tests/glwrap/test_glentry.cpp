@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -556,6 +557,17 @@ TEST(GlEntryPoints, EveryOpenGl11EntryPointLinks) {
         names.insert(e.name);
     }
     EXPECT_EQ(names.size(), 336u);
+}
+
+TEST(GlEntryPoints, NoSystemOpenGlLibraryIsLoaded) {
+    std::ifstream maps("/proc/self/maps");
+    ASSERT_TRUE(maps.good());
+    std::string line;
+    while (std::getline(maps, line)) {
+        for (const char* lib : {"libGL.so", "libGLX", "libOpenGL", "libGLdispatch"}) {
+            EXPECT_EQ(line.find(lib), std::string::npos) << line;
+        }
+    }
 }
 
 TEST(GlEntryPoints, EntryPointsWithoutEffectRecordInvalidOperation) {
