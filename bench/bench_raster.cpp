@@ -59,12 +59,14 @@ void Triangles(benchmark::State& st, float size) {
     for (auto _ : st) {
         if (full) {
             Raster_Triangle(s.target, s.state, V(0, 0, 0, 0, 1), V(kW, 0, 4, 0, 0.5f), V(0, kH, 0, 4, 0.5f));
-            Raster_Triangle(s.target, s.state, V(kW, 0, 4, 0, 0.5f), V(kW, kH, 4, 4, 0.25f), V(0, kH, 0, 4, 0.5f));
+            Raster_Triangle(s.target, s.state, V(kW, 0, 4, 0, 0.5f), V(kW, kH, 4, 4, 0.25f),
+                            V(0, kH, 0, 4, 0.5f));
             triangles += 2;
             pixels += kW * kH;
             continue;
         }
-        Raster_Triangle(s.target, s.state, V(x, y, 0, 0, 1), V(x + size, y, 1, 0, 0.8f), V(x, y + size, 0, 1, 0.8f));
+        Raster_Triangle(s.target, s.state, V(x, y, 0, 0, 1), V(x + size, y, 1, 0, 0.8f),
+                        V(x, y + size, 0, 1, 0.8f));
         ++triangles;
         pixels += size * size / 2;
         x += size;
@@ -73,13 +75,20 @@ void Triangles(benchmark::State& st, float size) {
             y = y + size + size > kH ? 0 : y + size;
         }
     }
-    st.counters["triangles/s"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+    st.counters["triangles/s"] =
+        benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
     st.counters["pixels/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsRate);
 }
 
-void BM_RasterSmall(benchmark::State& st) { Triangles(st, 8); }
-void BM_RasterMedium(benchmark::State& st) { Triangles(st, 64); }
-void BM_RasterScreen(benchmark::State& st) { Triangles(st, 0); }
+void BM_RasterSmall(benchmark::State& st) {
+    Triangles(st, 8);
+}
+void BM_RasterMedium(benchmark::State& st) {
+    Triangles(st, 64);
+}
+void BM_RasterScreen(benchmark::State& st) {
+    Triangles(st, 0);
+}
 
 BENCHMARK(BM_RasterSmall);
 BENCHMARK(BM_RasterMedium);

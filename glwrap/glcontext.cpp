@@ -15,7 +15,9 @@ namespace {
 
 int32_t g_headlessWidth = 640, g_headlessHeight = 480;
 
-HWND HeadlessWindowFromDC(HDC dc) { return reinterpret_cast<HWND>(dc); }
+HWND HeadlessWindowFromDC(HDC dc) {
+    return reinterpret_cast<HWND>(dc);
+}
 bool HeadlessGetSize(HWND window, int32_t* w, int32_t* h) {
     if (!window) {
         return false;
@@ -30,7 +32,8 @@ void HeadlessSetSize(HWND, int32_t w, int32_t h) {
 }
 void HeadlessSetLastError(DWORD) {}
 
-const GLWindowServices kHeadless{HeadlessWindowFromDC, HeadlessGetSize, HeadlessSetSize, HeadlessSetLastError};
+const GLWindowServices kHeadless{HeadlessWindowFromDC, HeadlessGetSize, HeadlessSetSize,
+                                 HeadlessSetLastError};
 const GLWindowServices* g_win = &kHeadless;
 
 // ---- state outside the block ---------------------------------------------------------------------
@@ -378,7 +381,8 @@ bool CreateRendering(HDC dc, HWND window) {
     const GLMode mode = c.modes[c.mode];
     c.ddraw2->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE);
     bool ok = c.ddraw2->SetDisplayMode(mode.width, mode.height, mode.bits, 0, 0) == DD_OK &&
-              CreateFrontSurfaces(pf.doubleBuffered != 0) && (pf.depthBits == 0 || CreateZBuffer(mode, pf.depthBits));
+              CreateFrontSurfaces(pf.doubleBuffered != 0) &&
+              (pf.depthBits == 0 || CreateZBuffer(mode, pf.depthBits));
     if (ok) {
         ok = c.d3d->CreateDevice(c.deviceGuid, c.back ? c.back : c.primary, &c.device) == D3D_OK;
         if (!ok) {
@@ -406,15 +410,21 @@ bool CreateRendering(HDC dc, HWND window) {
 
 // ---- window services, errors, memory -------------------------------------------------------------
 
-void GLW_SetWindowServices(const GLWindowServices* services) { g_win = services ? services : &kHeadless; }
+void GLW_SetWindowServices(const GLWindowServices* services) {
+    g_win = services ? services : &kHeadless;
+}
 
 void GLW_SetHeadlessWindowSize(int32_t width, int32_t height) {
     g_headlessWidth = width;
     g_headlessHeight = height;
 }
 
-void GLW_FailWin32() { g_win->setLastError(0); }
-HWND GLW_WindowFromDC(HDC dc) { return g_win->windowFromDC(dc); }
+void GLW_FailWin32() {
+    g_win->setLastError(0);
+}
+HWND GLW_WindowFromDC(HDC dc) {
+    return g_win->windowFromDC(dc);
+}
 
 GLenum GLW_RecordError(GLenum code) {
     if (GLW_Ctx.pendingError == 0) {
@@ -424,8 +434,12 @@ GLenum GLW_RecordError(GLenum code) {
 }
 
 // The ordinary heap: allocation failure still reaches the callers as a null pointer.
-void* GLW_HeapAlloc(size_t bytes) { return std::malloc(bytes); }
-void GLW_HeapFree(void* p) { std::free(p); }
+void* GLW_HeapAlloc(size_t bytes) {
+    return std::malloc(bytes);
+}
+void GLW_HeapFree(void* p) {
+    std::free(p);
+}
 
 // ---- name table ----------------------------------------------------------------------------------
 
@@ -618,8 +632,8 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
         return 0;
     }
     bool refused = (pfd->dwFlags & (PFD_STEREO | PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI)) ||
-                   pfd->iPixelType != PFD_TYPE_RGBA || pfd->cAlphaBits || pfd->cAccumBits || pfd->cStencilBits ||
-                   pfd->cAuxBuffers;
+                   pfd->iPixelType != PFD_TYPE_RGBA || pfd->cAlphaBits || pfd->cAccumBits ||
+                   pfd->cStencilBits || pfd->cAuxBuffers;
     int best = -1, bestScore = 10000;
     int32_t wantDouble = (pfd->dwFlags & PFD_DOUBLEBUFFER) ? 1 : 0;
     for (int i = 0; i < c.formatCount && !refused && bestScore != 0; ++i) {

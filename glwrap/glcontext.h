@@ -23,11 +23,11 @@ inline constexpr uint32_t GLW_DIRTY_ALL = 0x7107F;
 
 struct GLContext {
     // ---- device and context ----
-    int32_t initialised;  // a device start-up has been attempted
-    int32_t ready;        // DirectDraw, Direct3D and the tables below are valid
-    int32_t context;      // 1 while a context exists (the HGLRC value)
-    HWND window;          // window of the context
-    HDC dc;               // DC last given to wglCreateContext or wglMakeCurrent
+    int32_t initialised;               // a device start-up has been attempted
+    int32_t ready;                     // DirectDraw, Direct3D and the tables below are valid
+    int32_t context;                   // 1 while a context exists (the HGLRC value)
+    HWND window;                       // window of the context
+    HDC dc;                            // DC last given to wglCreateContext or wglMakeCurrent
     int32_t windowWidth, windowHeight; // window size remembered at start-up
     IDirectDraw* ddraw;
     IDirectDraw2* ddraw2;
@@ -46,9 +46,9 @@ struct GLContext {
     GLMode modes[32];
     int32_t mode; // index of the display mode in use
     int32_t formatCount;
-    GLPixelFormat formats[24]; // pixel format n is formats[n - 1]
-    int32_t pixelFormat;       // set by SetPixelFormat, 0 = none
-    uint32_t pendingError;     // waiting for glGetError, 0 = none
+    GLPixelFormat formats[24];        // pixel format n is formats[n - 1]
+    int32_t pixelFormat;              // set by SetPixelFormat, 0 = none
+    uint32_t pendingError;            // waiting for glGetError, 0 = none
     uint32_t primitive = GLW_OUTSIDE; // mode given to glBegin, or GLW_OUTSIDE
 
     // ---- state the other modules keep (reset here, used by context creation) ----
@@ -57,7 +57,7 @@ struct GLContext {
     GLint viewport_[4];
     GLfloat displayHeight;
     GLfloat depthNear, depthFar, zScale, zOffset;
-    uint32_t color;       // current colour, 0xAARRGGBB
+    uint32_t color; // current colour, 0xAARRGGBB
     GLfloat texCoord[4];
     uint8_t alphaTest, alphaUnsupported;
     GLenum alphaFunc;
@@ -86,7 +86,9 @@ struct GLContext {
 
 extern GLContext GLW_Ctx;
 
-inline bool GLW_InsideBeginEnd() { return GLW_Ctx.primitive != GLW_OUTSIDE; }
+inline bool GLW_InsideBeginEnd() {
+    return GLW_Ctx.primitive != GLW_OUTSIDE;
+}
 // Keeps the first error until glGetError reads it; returns the code.
 GLenum GLW_RecordError(GLenum code);
 bool GLW_StartDevice(HWND window);
@@ -108,8 +110,8 @@ void GLW_NameRemove(uint32_t name);
 uint32_t GLW_NameFreeRun(uint32_t n);
 
 // Routines of the other modules that context creation calls.
-bool GLW_ChooseTexFormats();                               // texture formats
+bool GLW_ChooseTexFormats();                                  // texture formats
 bool GLW_SetViewport(GLint x, GLint y, GLsizei w, GLsizei h); // matrices and transform
-void GLW_ApplyDither();                                    // render state
-void GLW_ApplyCull();                                      // render state
-void GLW_Present();                                        // drawing and presentation
+void GLW_ApplyDither();                                       // render state
+void GLW_ApplyCull();                                         // render state
+void GLW_Present();                                           // drawing and presentation

@@ -30,5 +30,5 @@ BOOL SwapBuffers(HDC) {
 }
 
 // Placeholders until the drawing module is built.
-void GLAPIENTRY glClearColor(GLclampf /*red*/, GLclampf /*green*/, GLclampf /*blue*/, GLclampf /*alpha*/) { }
-void GLAPIENTRY glClear(GLbitfield /*mask*/) { }
+void GLAPIENTRY glClearColor(GLclampf /*red*/, GLclampf /*green*/, GLclampf /*blue*/, GLclampf /*alpha*/) {}
+void GLAPIENTRY glClear(GLbitfield /*mask*/) {}

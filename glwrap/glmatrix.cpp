@@ -31,22 +31,24 @@ bool GLW_SetViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
 }
 
 // Placeholders until the matrix module is built.
-void GLAPIENTRY glGetFloatv(GLenum /*pname*/, GLfloat * /*params*/) { }
-void GLAPIENTRY glDepthRange(GLclampd /*near_val*/, GLclampd /*far_val*/) { }
-void GLAPIENTRY glMatrixMode(GLenum /*mode*/) { }
-void GLAPIENTRY glOrtho(GLdouble /*left*/, GLdouble /*right*/, GLdouble /*bottom*/, GLdouble /*top*/, GLdouble /*near_val*/, GLdouble /*far_val*/) { }
-void GLAPIENTRY glFrustum(GLdouble /*left*/, GLdouble /*right*/, GLdouble /*bottom*/, GLdouble /*top*/, GLdouble /*near_val*/, GLdouble /*far_val*/) { }
-void GLAPIENTRY glViewport(GLint /*x*/, GLint /*y*/, GLsizei /*width*/, GLsizei /*height*/) { }
-void GLAPIENTRY glPushMatrix() { }
-void GLAPIENTRY glPopMatrix() { }
-void GLAPIENTRY glLoadIdentity() { }
-void GLAPIENTRY glLoadMatrixd(const GLdouble * /*m*/) { }
-void GLAPIENTRY glLoadMatrixf(const GLfloat * /*m*/) { }
-void GLAPIENTRY glMultMatrixd(const GLdouble * /*m*/) { }
-void GLAPIENTRY glMultMatrixf(const GLfloat * /*m*/) { }
-void GLAPIENTRY glRotated(GLdouble /*angle*/, GLdouble /*x*/, GLdouble /*y*/, GLdouble /*z*/) { }
-void GLAPIENTRY glRotatef(GLfloat /*angle*/, GLfloat /*x*/, GLfloat /*y*/, GLfloat /*z*/) { }
-void GLAPIENTRY glScaled(GLdouble /*x*/, GLdouble /*y*/, GLdouble /*z*/) { }
-void GLAPIENTRY glScalef(GLfloat /*x*/, GLfloat /*y*/, GLfloat /*z*/) { }
-void GLAPIENTRY glTranslated(GLdouble /*x*/, GLdouble /*y*/, GLdouble /*z*/) { }
-void GLAPIENTRY glTranslatef(GLfloat /*x*/, GLfloat /*y*/, GLfloat /*z*/) { }
+void GLAPIENTRY glGetFloatv(GLenum /*pname*/, GLfloat* /*params*/) {}
+void GLAPIENTRY glDepthRange(GLclampd /*near_val*/, GLclampd /*far_val*/) {}
+void GLAPIENTRY glMatrixMode(GLenum /*mode*/) {}
+void GLAPIENTRY glOrtho(GLdouble /*left*/, GLdouble /*right*/, GLdouble /*bottom*/, GLdouble /*top*/,
+                        GLdouble /*near_val*/, GLdouble /*far_val*/) {}
+void GLAPIENTRY glFrustum(GLdouble /*left*/, GLdouble /*right*/, GLdouble /*bottom*/, GLdouble /*top*/,
+                          GLdouble /*near_val*/, GLdouble /*far_val*/) {}
+void GLAPIENTRY glViewport(GLint /*x*/, GLint /*y*/, GLsizei /*width*/, GLsizei /*height*/) {}
+void GLAPIENTRY glPushMatrix() {}
+void GLAPIENTRY glPopMatrix() {}
+void GLAPIENTRY glLoadIdentity() {}
+void GLAPIENTRY glLoadMatrixd(const GLdouble* /*m*/) {}
+void GLAPIENTRY glLoadMatrixf(const GLfloat* /*m*/) {}
+void GLAPIENTRY glMultMatrixd(const GLdouble* /*m*/) {}
+void GLAPIENTRY glMultMatrixf(const GLfloat* /*m*/) {}
+void GLAPIENTRY glRotated(GLdouble /*angle*/, GLdouble /*x*/, GLdouble /*y*/, GLdouble /*z*/) {}
+void GLAPIENTRY glRotatef(GLfloat /*angle*/, GLfloat /*x*/, GLfloat /*y*/, GLfloat /*z*/) {}
+void GLAPIENTRY glScaled(GLdouble /*x*/, GLdouble /*y*/, GLdouble /*z*/) {}
+void GLAPIENTRY glScalef(GLfloat /*x*/, GLfloat /*y*/, GLfloat /*z*/) {}
+void GLAPIENTRY glTranslated(GLdouble /*x*/, GLdouble /*y*/, GLdouble /*z*/) {}
+void GLAPIENTRY glTranslatef(GLfloat /*x*/, GLfloat /*y*/, GLfloat /*z*/) {}

@@ -22,18 +22,20 @@ void GLW_ApplyCull() {
 }
 
 // Placeholders until the render-state module is built.
-void GLAPIENTRY glAlphaFunc(GLenum /*func*/, GLclampf /*ref*/) { }
-void GLAPIENTRY glBlendFunc(GLenum /*sfactor*/, GLenum /*dfactor*/) { }
-void GLAPIENTRY glCullFace(GLenum /*mode*/) { }
-void GLAPIENTRY glFrontFace(GLenum /*mode*/) { }
-void GLAPIENTRY glPolygonMode(GLenum /*face*/, GLenum /*mode*/) { }
-void GLAPIENTRY glEnable(GLenum /*cap*/) { }
-void GLAPIENTRY glDisable(GLenum /*cap*/) { }
-GLboolean GLAPIENTRY glIsEnabled(GLenum /*cap*/) { return GL_FALSE; }
-void GLAPIENTRY glDepthFunc(GLenum /*func*/) { }
-void GLAPIENTRY glDepthMask(GLboolean /*flag*/) { }
-void GLAPIENTRY glShadeModel(GLenum /*mode*/) { }
-void GLAPIENTRY glFogf(GLenum /*pname*/, GLfloat /*param*/) { }
-void GLAPIENTRY glFogi(GLenum /*pname*/, GLint /*param*/) { }
-void GLAPIENTRY glFogfv(GLenum /*pname*/, const GLfloat * /*params*/) { }
-void GLAPIENTRY glFogiv(GLenum /*pname*/, const GLint * /*params*/) { }
+void GLAPIENTRY glAlphaFunc(GLenum /*func*/, GLclampf /*ref*/) {}
+void GLAPIENTRY glBlendFunc(GLenum /*sfactor*/, GLenum /*dfactor*/) {}
+void GLAPIENTRY glCullFace(GLenum /*mode*/) {}
+void GLAPIENTRY glFrontFace(GLenum /*mode*/) {}
+void GLAPIENTRY glPolygonMode(GLenum /*face*/, GLenum /*mode*/) {}
+void GLAPIENTRY glEnable(GLenum /*cap*/) {}
+void GLAPIENTRY glDisable(GLenum /*cap*/) {}
+GLboolean GLAPIENTRY glIsEnabled(GLenum /*cap*/) {
+    return GL_FALSE;
+}
+void GLAPIENTRY glDepthFunc(GLenum /*func*/) {}
+void GLAPIENTRY glDepthMask(GLboolean /*flag*/) {}
+void GLAPIENTRY glShadeModel(GLenum /*mode*/) {}
+void GLAPIENTRY glFogf(GLenum /*pname*/, GLfloat /*param*/) {}
+void GLAPIENTRY glFogi(GLenum /*pname*/, GLint /*param*/) {}
+void GLAPIENTRY glFogfv(GLenum /*pname*/, const GLfloat* /*params*/) {}
+void GLAPIENTRY glFogiv(GLenum /*pname*/, const GLint* /*params*/) {}

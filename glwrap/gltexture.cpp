@@ -17,8 +17,11 @@ HRESULT CountFormat(DDSURFACEDESC* d, void* counts) {
 // Placeholder until the format table is built: a device must offer RGB formats with and without alpha.
 bool GLW_ChooseTexFormats() {
     int counts[2] = {0, 0};
-    return GLW_Ctx.device->EnumTextureFormats(CountFormat, counts) == D3D_OK && counts[0] > 0 && counts[1] > 0;
+    return GLW_Ctx.device->EnumTextureFormats(CountFormat, counts) == D3D_OK && counts[0] > 0 &&
+           counts[1] > 0;
 }
 
 // Placeholder until upload is built.
-void GLAPIENTRY glTexImage2D(GLenum /*target*/, GLint /*level*/, GLint /*internalFormat*/, GLsizei /*width*/, GLsizei /*height*/, GLint /*border*/, GLenum /*format*/, GLenum /*type*/, const GLvoid * /*pixels*/) { }
+void GLAPIENTRY glTexImage2D(GLenum /*target*/, GLint /*level*/, GLint /*internalFormat*/, GLsizei /*width*/,
+                             GLsizei /*height*/, GLint /*border*/, GLenum /*format*/, GLenum /*type*/,
+                             const GLvoid* /*pixels*/) {}

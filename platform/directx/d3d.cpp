@@ -41,9 +41,13 @@ template <typename T> void DropId(std::vector<T*>& table, DWORD id) {
     }
 }
 
-const D3DPRIMCAPS& TriCaps() { return DX_Config().device.dpcTriCaps; }
+const D3DPRIMCAPS& TriCaps() {
+    return DX_Config().device.dpcTriCaps;
+}
 
-bool HasBit(DWORD caps, DWORD value) { return value >= 1 && value <= 32 && (caps >> (value - 1)) & 1; }
+bool HasBit(DWORD caps, DWORD value) {
+    return value >= 1 && value <= 32 && (caps >> (value - 1)) & 1;
+}
 
 // Whether the device can take this value for this state.
 HRESULT CheckState(D3DRENDERSTATETYPE state, DWORD value) {
@@ -60,9 +64,15 @@ HRESULT CheckState(D3DRENDERSTATETYPE state, DWORD value) {
     case D3DRENDERSTATE_DESTBLEND:
         return HasBit(c.dwDestBlendCaps, value) ? D3D_OK : DDERR_INVALIDPARAMS;
     case D3DRENDERSTATE_TEXTUREMAPBLEND: {
-        static constexpr DWORD kCap[] = {0, D3DPTBLENDCAPS_DECAL, D3DPTBLENDCAPS_MODULATE, D3DPTBLENDCAPS_DECALALPHA,
-                                         D3DPTBLENDCAPS_MODULATEALPHA, D3DPTBLENDCAPS_COPY, D3DPTBLENDCAPS_ADD};
-        return value >= 1 && value <= 6 && (c.dwTextureBlendCaps & kCap[value]) ? D3D_OK : DDERR_INVALIDPARAMS;
+        static constexpr DWORD kCap[] = {0,
+                                         D3DPTBLENDCAPS_DECAL,
+                                         D3DPTBLENDCAPS_MODULATE,
+                                         D3DPTBLENDCAPS_DECALALPHA,
+                                         D3DPTBLENDCAPS_MODULATEALPHA,
+                                         D3DPTBLENDCAPS_COPY,
+                                         D3DPTBLENDCAPS_ADD};
+        return value >= 1 && value <= 6 && (c.dwTextureBlendCaps & kCap[value]) ? D3D_OK
+                                                                                : DDERR_INVALIDPARAMS;
     }
     case D3DRENDERSTATE_TEXTUREMIN:
     case D3DRENDERSTATE_TEXTUREMAG:
@@ -216,16 +226,30 @@ HRESULT CheckDraw(IDirect3DDevice2* dev, D3DPRIMITIVETYPE type, D3DVERTEXTYPE vt
 
 } // namespace
 
-D3DTEXTUREHANDLE DXI_NewTextureHandle(IDirectDrawSurface* s) { return NewId(Textures(), s); }
-IDirectDrawSurface* DXI_TextureFromHandle(D3DTEXTUREHANDLE h) { return FromId(Textures(), h); }
-void DXI_DropTextureHandle(D3DTEXTUREHANDLE h) { DropId(Textures(), h); }
-D3DMATERIALHANDLE DXI_NewMaterialHandle(IDirect3DMaterial2* m) { return NewId(Materials(), m); }
-IDirect3DMaterial2* DXI_MaterialFromHandle(D3DMATERIALHANDLE h) { return FromId(Materials(), h); }
-void DXI_DropMaterialHandle(D3DMATERIALHANDLE h) { DropId(Materials(), h); }
+D3DTEXTUREHANDLE DXI_NewTextureHandle(IDirectDrawSurface* s) {
+    return NewId(Textures(), s);
+}
+IDirectDrawSurface* DXI_TextureFromHandle(D3DTEXTUREHANDLE h) {
+    return FromId(Textures(), h);
+}
+void DXI_DropTextureHandle(D3DTEXTUREHANDLE h) {
+    DropId(Textures(), h);
+}
+D3DMATERIALHANDLE DXI_NewMaterialHandle(IDirect3DMaterial2* m) {
+    return NewId(Materials(), m);
+}
+IDirect3DMaterial2* DXI_MaterialFromHandle(D3DMATERIALHANDLE h) {
+    return FromId(Materials(), h);
+}
+void DXI_DropMaterialHandle(D3DMATERIALHANDLE h) {
+    DropId(Materials(), h);
+}
 
 // ---- Direct3D object -----------------------------------------------------------------------------
 
-ULONG IDirect3D2::AddRef() { return ++refs; }
+ULONG IDirect3D2::AddRef() {
+    return ++refs;
+}
 
 ULONG IDirect3D2::Release() {
     if (--refs > 0) {
@@ -251,7 +275,8 @@ HRESULT IDirect3D2::EnumDevices(LPD3DENUMDEVICESCALLBACK callback, void* context
     hel.dwSize = sizeof(D3DDEVICEDESC);
     std::string description = "Software rasterizer";
     std::string name = "RGB device";
-    callback(DX_Config().deviceHasGuid ? &guid : nullptr, description.data(), name.data(), &hw, &hel, context);
+    callback(DX_Config().deviceHasGuid ? &guid : nullptr, description.data(), name.data(), &hw, &hel,
+             context);
     return D3D_OK;
 }
 
@@ -303,7 +328,9 @@ HRESULT IDirect3D2::CreateMaterial(IDirect3DMaterial2** out, void*) {
 
 // ---- device --------------------------------------------------------------------------------------
 
-ULONG IDirect3DDevice2::AddRef() { return ++refs; }
+ULONG IDirect3DDevice2::AddRef() {
+    return ++refs;
+}
 
 ULONG IDirect3DDevice2::Release() {
     if (--refs > 0) {
@@ -483,7 +510,9 @@ HRESULT IDirect3DDevice2::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXT
 
 // ---- viewport ------------------------------------------------------------------------------------
 
-ULONG IDirect3DViewport2::AddRef() { return ++refs; }
+ULONG IDirect3DViewport2::AddRef() {
+    return ++refs;
+}
 
 ULONG IDirect3DViewport2::Release() {
     if (--refs > 0) {
@@ -495,7 +524,8 @@ ULONG IDirect3DViewport2::Release() {
 }
 
 HRESULT IDirect3DViewport2::SetViewport2(D3DVIEWPORT2* d) {
-    HRESULT hr = DXI_Enter("SetViewport2", {d ? d->dwX : 0, d ? d->dwY : 0, d ? d->dwWidth : 0, d ? d->dwHeight : 0});
+    HRESULT hr =
+        DXI_Enter("SetViewport2", {d ? d->dwX : 0, d ? d->dwY : 0, d ? d->dwWidth : 0, d ? d->dwHeight : 0});
     if (hr != D3D_OK) {
         return hr;
     }
@@ -532,8 +562,9 @@ HRESULT IDirect3DViewport2::SetBackground(D3DMATERIALHANDLE material) {
 }
 
 HRESULT IDirect3DViewport2::Clear(DWORD count, D3DRECT* rects, DWORD flags) {
-    HRESULT hr = DXI_Enter("Clear", {count, flags, count && rects ? rects[0].x1 : 0, count && rects ? rects[0].y1 : 0,
-                                     count && rects ? rects[0].x2 : 0, count && rects ? rects[0].y2 : 0});
+    HRESULT hr =
+        DXI_Enter("Clear", {count, flags, count && rects ? rects[0].x1 : 0, count && rects ? rects[0].y1 : 0,
+                            count && rects ? rects[0].x2 : 0, count && rects ? rects[0].y2 : 0});
     if (hr != D3D_OK) {
         return hr;
     }
@@ -548,7 +579,9 @@ HRESULT IDirect3DViewport2::Clear(DWORD count, D3DRECT* rects, DWORD flags) {
     }
     D3DCOLOR colour = 0;
     if (IDirect3DMaterial2* m = DXI_MaterialFromHandle(background)) {
-        auto byte = [](float c) { return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
+        auto byte = [](float c) {
+            return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+        };
         colour = (byte(m->data.diffuse.r) << 16) | (byte(m->data.diffuse.g) << 8) | byte(m->data.diffuse.b);
     }
     RasterTarget t = MakeTarget(device->target);
@@ -561,7 +594,9 @@ HRESULT IDirect3DViewport2::Clear(DWORD count, D3DRECT* rects, DWORD flags) {
 
 // ---- material ------------------------------------------------------------------------------------
 
-ULONG IDirect3DMaterial2::AddRef() { return ++refs; }
+ULONG IDirect3DMaterial2::AddRef() {
+    return ++refs;
+}
 
 ULONG IDirect3DMaterial2::Release() {
     if (--refs > 0) {
@@ -576,8 +611,9 @@ ULONG IDirect3DMaterial2::Release() {
 }
 
 HRESULT IDirect3DMaterial2::SetMaterial(D3DMATERIAL* d) {
-    HRESULT hr = DXI_Enter("SetMaterial", {d ? DXI_FloatBits(d->diffuse.r) : 0, d ? DXI_FloatBits(d->diffuse.g) : 0,
-                                           d ? DXI_FloatBits(d->diffuse.b) : 0, d ? d->dwRampSize : 0});
+    HRESULT hr =
+        DXI_Enter("SetMaterial", {d ? DXI_FloatBits(d->diffuse.r) : 0, d ? DXI_FloatBits(d->diffuse.g) : 0,
+                                  d ? DXI_FloatBits(d->diffuse.b) : 0, d ? d->dwRampSize : 0});
     if (hr != D3D_OK) {
         return hr;
     }

@@ -234,8 +234,9 @@ inline constexpr DWORD D3DCLEAR_ZBUFFER = 0x2;
 class IDirect3DViewport2;
 class IDirect3DMaterial2;
 
-using LPD3DENUMDEVICESCALLBACK = HRESULT (*)(GUID* guid, char* description, char* name, D3DDEVICEDESC* hardware,
-                                             D3DDEVICEDESC* emulation, void* context);
+using LPD3DENUMDEVICESCALLBACK = HRESULT (*)(GUID* guid, char* description, char* name,
+                                             D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulation,
+                                             void* context);
 using LPD3DENUMTEXTUREFORMATSCALLBACK = HRESULT (*)(DDSURFACEDESC* format, void* context);
 
 // The Direct3D object of a DirectDraw object.
@@ -271,9 +272,9 @@ class IDirect3DDevice2 {
                                  WORD* indices, DWORD indexCount, DWORD flags);
 
     uint32_t refs = 1;
-    IDirectDrawSurface* target = nullptr;         // counted reference
-    IDirect3DViewport2* viewport = nullptr;       // counted reference of the current viewport
-    std::vector<IDirect3DViewport2*> viewports;   // counted references
+    IDirectDrawSurface* target = nullptr;       // counted reference
+    IDirect3DViewport2* viewport = nullptr;     // counted reference of the current viewport
+    std::vector<IDirect3DViewport2*> viewports; // counted references
     DWORD states[D3DRENDERSTATE_COUNT] = {};
     bool inScene = false;
 };

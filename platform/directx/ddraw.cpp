@@ -39,7 +39,9 @@ Machine& M() {
 constexpr uint32_t kMaxSide = 16384;
 constexpr uint64_t kMaxBytes = 256u << 20;
 
-GUID DriverGuid(int i) { return GUID{0x4B550100u + static_cast<uint32_t>(i), 0x0001, 0x0003, {}}; }
+GUID DriverGuid(int i) {
+    return GUID{0x4B550100u + static_cast<uint32_t>(i), 0x0001, 0x0003, {}};
+}
 
 DXMode DesktopMode() {
     for (const DXMode& m : M().config.modes) {
@@ -50,10 +52,13 @@ DXMode DesktopMode() {
     return DXMode{640, 480, 16};
 }
 
-DXMode CurrentMode() { return M().modeSet ? M().mode : DesktopMode(); }
+DXMode CurrentMode() {
+    return M().modeSet ? M().mode : DesktopMode();
+}
 
 DDPIXELFORMAT TargetFormat(uint32_t bits) {
-    return bits == 16 ? DX_RgbFormat(16, 0xF800, 0x07E0, 0x001F, 0) : DX_RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0);
+    return bits == 16 ? DX_RgbFormat(16, 0xF800, 0x07E0, 0x001F, 0)
+                      : DX_RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0);
 }
 
 // Makes a surface of the given size and format; counts video memory.
@@ -99,20 +104,23 @@ HRESULT CreatePrimary(const DDSURFACEDESC& d, IDirectDrawSurface** out) {
     }
     DWORD want = d.ddsCaps.dwCaps;
     bool flipping = (want & DDSCAPS_FLIP) != 0;
-    if (flipping && (!(want & DDSCAPS_COMPLEX) || !(d.dwFlags & DDSD_BACKBUFFERCOUNT) || d.dwBackBufferCount != 1)) {
+    if (flipping &&
+        (!(want & DDSCAPS_COMPLEX) || !(d.dwFlags & DDSD_BACKBUFFERCOUNT) || d.dwBackBufferCount != 1)) {
         return DDERR_INVALIDPARAMS;
     }
     DWORD caps = (want & (DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE)) |
                  DDSCAPS_VIDEOMEMORY | (flipping ? DDSCAPS_FRONTBUFFER : 0);
     IDirectDrawSurface* primary = nullptr;
-    if (HRESULT hr = NewSurface(mode.width, mode.height, TargetFormat(mode.bits), caps, &primary); hr != DD_OK) {
+    if (HRESULT hr = NewSurface(mode.width, mode.height, TargetFormat(mode.bits), caps, &primary);
+        hr != DD_OK) {
         return hr;
     }
     if (flipping) {
         DWORD backCaps = DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX | (want & DDSCAPS_3DDEVICE) |
                          (M().config.backBufferInVideoMemory ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY);
         IDirectDrawSurface* back = nullptr;
-        if (HRESULT hr = NewSurface(mode.width, mode.height, TargetFormat(mode.bits), backCaps, &back); hr != DD_OK) {
+        if (HRESULT hr = NewSurface(mode.width, mode.height, TargetFormat(mode.bits), backCaps, &back);
+            hr != DD_OK) {
             primary->Release();
             return hr;
         }
@@ -136,7 +144,8 @@ HRESULT CreateZBuffer(const DDSURFACEDESC& d, IDirectDrawSurface** out) {
     f.dwSize = sizeof(DDPIXELFORMAT);
     f.dwFlags = DDPF_ZBUFFER;
     f.dwRGBBitCount = depth == 16 ? 16 : 32;
-    DWORD caps = DDSCAPS_ZBUFFER | (d.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY ? DDSCAPS_SYSTEMMEMORY : DDSCAPS_VIDEOMEMORY);
+    DWORD caps = DDSCAPS_ZBUFFER |
+                 (d.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY ? DDSCAPS_SYSTEMMEMORY : DDSCAPS_VIDEOMEMORY);
     HRESULT hr = NewSurface(d.dwWidth, d.dwHeight, f, caps, out);
     if (hr == DD_OK) {
         (*out)->desc.dwZBufferBitDepth = depth;
@@ -213,8 +222,10 @@ DXConfig DX_DefaultConfig() {
     d.dwMinTextureWidth = d.dwMinTextureHeight = 1;
     d.dwMaxTextureWidth = d.dwMaxTextureHeight = 1024;
     c.textureFormats = {
-        DX_RgbFormat(16, 0xF800, 0x07E0, 0x001F, 0),      DX_RgbFormat(16, 0x7C00, 0x03E0, 0x001F, 0x8000),
-        DX_RgbFormat(16, 0x0F00, 0x00F0, 0x000F, 0xF000), DX_RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0),
+        DX_RgbFormat(16, 0xF800, 0x07E0, 0x001F, 0),
+        DX_RgbFormat(16, 0x7C00, 0x03E0, 0x001F, 0x8000),
+        DX_RgbFormat(16, 0x0F00, 0x00F0, 0x000F, 0xF000),
+        DX_RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0),
         DX_RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u),
     };
     return c;
@@ -230,10 +241,18 @@ bool DX_Configure(const DXConfig& config) {
     return true;
 }
 
-const DXConfig& DX_Config() { return M().config; }
-int DX_LiveObjects() { return M().live; }
-void DXI_Created() { ++M().live; }
-void DXI_Destroyed() { --M().live; }
+const DXConfig& DX_Config() {
+    return M().config;
+}
+int DX_LiveObjects() {
+    return M().live;
+}
+void DXI_Created() {
+    ++M().live;
+}
+void DXI_Destroyed() {
+    --M().live;
+}
 
 std::string DXCall::Text() const {
     std::string s = name + "(";
@@ -243,15 +262,25 @@ std::string DXCall::Text() const {
     return s + ")";
 }
 
-void DX_StartRecording() { M().recording = true; }
-void DX_StopRecording() { M().recording = false; }
-const std::vector<DXCall>& DX_Calls() { return M().calls; }
-void DX_ClearCalls() { M().calls.clear(); }
+void DX_StartRecording() {
+    M().recording = true;
+}
+void DX_StopRecording() {
+    M().recording = false;
+}
+const std::vector<DXCall>& DX_Calls() {
+    return M().calls;
+}
+void DX_ClearCalls() {
+    M().calls.clear();
+}
 
 void DX_FailCall(const std::string& name, int skip, HRESULT result, int times) {
     M().failures[name] = Failure{skip, result, times};
 }
-void DX_ClearFailures() { M().failures.clear(); }
+void DX_ClearFailures() {
+    M().failures.clear();
+}
 
 HRESULT DXI_Enter(const char* name, std::initializer_list<int64_t> args) {
     Machine& m = M();
@@ -303,8 +332,12 @@ void DX_LoseSurfaces(bool modeChanged) {
     }
 }
 
-void DX_SetPresentHook(DXPresentHook hook) { M().hook = hook; }
-uint32_t DX_PresentCount() { return M().presents; }
+void DX_SetPresentHook(DXPresentHook hook) {
+    M().hook = hook;
+}
+uint32_t DX_PresentCount() {
+    return M().presents;
+}
 
 bool DX_ReadFrontBuffer(std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height) {
     if (M().frontWidth == 0) {
@@ -365,8 +398,9 @@ void DXI_Decode(IDirectDrawSurface* s) {
                 p |= static_cast<uint32_t>(row[x * bpp + k]) << (8 * k);
             }
             uint32_t a = s->argbHasAlpha ? Expand(p, f.dwRGBAlphaBitMask) : 255;
-            s->argb[static_cast<size_t>(y) * w + x] =
-                (a << 24) | (Expand(p, f.dwRBitMask) << 16) | (Expand(p, f.dwGBitMask) << 8) | Expand(p, f.dwBBitMask);
+            s->argb[static_cast<size_t>(y) * w + x] = (a << 24) | (Expand(p, f.dwRBitMask) << 16) |
+                                                      (Expand(p, f.dwGBitMask) << 8) |
+                                                      Expand(p, f.dwBBitMask);
         }
     }
     s->argbVersion = s->version;
@@ -412,7 +446,8 @@ HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** out, void*) {
     *out = nullptr;
     const auto& drivers = M().config.drivers;
     for (size_t i = 0; i < drivers.size(); ++i) {
-        bool match = guid ? (drivers[i].hasGuid && *guid == DriverGuid(static_cast<int>(i))) : !drivers[i].hasGuid;
+        bool match =
+            guid ? (drivers[i].hasGuid && *guid == DriverGuid(static_cast<int>(i))) : !drivers[i].hasGuid;
         if (match) {
             auto* dd = new IDirectDraw;
             dd->driver = static_cast<int>(i);
@@ -424,7 +459,9 @@ HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** out, void*) {
     return DDERR_NOTFOUND;
 }
 
-ULONG IDirectDraw::AddRef() { return ++refs; }
+ULONG IDirectDraw::AddRef() {
+    return ++refs;
+}
 
 ULONG IDirectDraw::Release() {
     if (--refs > 0) {
@@ -491,7 +528,8 @@ HRESULT IDirectDraw::SetCooperativeLevel(HWND w, DWORD flags) {
     return DD_OK;
 }
 
-HRESULT IDirectDraw::EnumDisplayModes(DWORD flags, DDSURFACEDESC*, void* context, LPDDENUMMODESCALLBACK callback) {
+HRESULT IDirectDraw::EnumDisplayModes(DWORD flags, DDSURFACEDESC*, void* context,
+                                      LPDDENUMMODESCALLBACK callback) {
     if (HRESULT hr = DXI_Enter("EnumDisplayModes", {flags}); hr != DD_OK) {
         return hr;
     }
@@ -560,9 +598,9 @@ HRESULT IDirectDraw::GetDisplayMode(DDSURFACEDESC* d) {
 }
 
 HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* d, IDirectDrawSurface** out, void*) {
-    HRESULT hr = DXI_Enter("CreateSurface", {d ? d->dwFlags : 0, d ? d->ddsCaps.dwCaps : 0, d ? d->dwWidth : 0,
-                                             d ? d->dwHeight : 0, d ? d->dwBackBufferCount : 0,
-                                             d ? d->dwZBufferBitDepth : 0});
+    HRESULT hr = DXI_Enter("CreateSurface",
+                           {d ? d->dwFlags : 0, d ? d->ddsCaps.dwCaps : 0, d ? d->dwWidth : 0,
+                            d ? d->dwHeight : 0, d ? d->dwBackBufferCount : 0, d ? d->dwZBufferBitDepth : 0});
     if (hr != DD_OK) {
         return hr;
     }
@@ -582,7 +620,9 @@ HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* d, IDirectDrawSurface** out, v
 
 // ---- surfaces ------------------------------------------------------------------------------------
 
-ULONG IDirectDrawSurface::AddRef() { return ++refs; }
+ULONG IDirectDrawSurface::AddRef() {
+    return ++refs;
+}
 
 ULONG IDirectDrawSurface::Release() {
     if (--refs > 0) {

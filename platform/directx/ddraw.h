@@ -23,7 +23,9 @@ inline constexpr GUID IID_IDirect3D2{0x4B555603, 0x0001, 0x0002, {}};
 inline constexpr GUID IID_IDirect3DTexture2{0x4B555604, 0x0001, 0x0002, {}};
 
 // Result codes: 0 is success, failures are negative.
-constexpr HRESULT MakeDDError(uint32_t n) { return static_cast<HRESULT>(0x88760000u + n); }
+constexpr HRESULT MakeDDError(uint32_t n) {
+    return static_cast<HRESULT>(0x88760000u + n);
+}
 inline constexpr HRESULT DD_OK = 0;
 inline constexpr HRESULT DDERR_GENERIC = MakeDDError(1);
 inline constexpr HRESULT DDERR_INVALIDPARAMS = MakeDDError(2);
@@ -154,10 +156,10 @@ class IDirectDrawSurface {
 
     // Stand-in state, read by the device and the rasterizer.
     uint32_t refs = 1;
-    DDSURFACEDESC desc;                         // size, pitch, format, caps
-    std::vector<uint8_t> memory;                // the pixels, pitch bytes per row
-    std::vector<IDirectDrawSurface*> attached;  // back buffer or z-buffer (one reference each)
-    IDirectDrawSurface* flipPartner = nullptr;  // the back buffer of a flipping primary (not counted)
+    DDSURFACEDESC desc;                        // size, pitch, format, caps
+    std::vector<uint8_t> memory;               // the pixels, pitch bytes per row
+    std::vector<IDirectDrawSurface*> attached; // back buffer or z-buffer (one reference each)
+    IDirectDrawSurface* flipPartner = nullptr; // the back buffer of a flipping primary (not counted)
     bool lost = false;
     bool locked = false;
     uint32_t version = 0;        // bumped at every change of the pixels by Unlock or Load
@@ -180,7 +182,8 @@ class IDirectDraw {
     HRESULT QueryInterface(REFIID iid, void** out);
     HRESULT GetCaps(DDCAPS* driver, DDCAPS* emulation);
     HRESULT SetCooperativeLevel(HWND window, DWORD flags);
-    HRESULT EnumDisplayModes(DWORD flags, DDSURFACEDESC* templ, void* context, LPDDENUMMODESCALLBACK callback);
+    HRESULT EnumDisplayModes(DWORD flags, DDSURFACEDESC* templ, void* context,
+                             LPDDENUMMODESCALLBACK callback);
     HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits, DWORD refresh, DWORD flags);
     HRESULT RestoreDisplayMode();
     HRESULT GetDisplayMode(DDSURFACEDESC* desc);

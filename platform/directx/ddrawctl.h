@@ -40,7 +40,7 @@ struct DXCall {
     std::string name;
     std::vector<int64_t> args;
     std::vector<D3DTLVERTEX> vertices; // the vertices a draw call used, in the order it used them
-    std::string Text() const; // "SetRenderState(6,1)"
+    std::string Text() const;          // "SetRenderState(6,1)"
 };
 void DX_StartRecording();
 void DX_StopRecording();

@@ -60,7 +60,9 @@ bool Compare(D3DCMPFUNC f, uint32_t a, uint32_t b) {
     return true;
 }
 
-uint32_t Mul8(uint32_t a, uint32_t b) { return (a * b + 127) / 255; }
+uint32_t Mul8(uint32_t a, uint32_t b) {
+    return (a * b + 127) / 255;
+}
 
 int ToByte(float c) {
     if (!(c > 0.0f)) {
@@ -74,7 +76,8 @@ uint32_t ReadTarget(const RasterTarget& t, int x, int y) {
     if (t.bits == 16) {
         uint32_t p = row[x * 2] | (row[x * 2 + 1] << 8);
         uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-        return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+        return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) |
+               ((b << 3) | (b >> 2));
     }
     uint32_t p;
     std::memcpy(&p, row + x * 4, 4);
@@ -146,7 +149,8 @@ inline uint32_t Texel(const Pipe& p, int x, int y) {
 // Coordinates far outside the texture are folded first so that the integer conversion stays defined.
 double Fold(double c) {
     if (!std::isfinite(c)) {
-        return 0.0; // w interpolated through zero: any texel will do, the integer conversion must stay defined
+        return 0.0; // w interpolated through zero: any texel will do, the integer conversion must stay
+                    // defined
     }
     return std::fabs(c) > 1.0e6 ? std::fmod(c, 1.0e6) : c;
 }
@@ -196,7 +200,8 @@ void ApplyTexture(const Pipe& p, uint32_t tc, uint32_t& r, uint32_t& g, uint32_t
         b = Mul8(b, 255 - ta) + Mul8(tb, ta);
         return;
     case D3DTBLEND_ADD:
-        r = std::min<uint32_t>(255, r + tr), g = std::min<uint32_t>(255, g + tg), b = std::min<uint32_t>(255, b + tb);
+        r = std::min<uint32_t>(255, r + tr), g = std::min<uint32_t>(255, g + tg),
+        b = std::min<uint32_t>(255, b + tb);
         return;
     }
 }

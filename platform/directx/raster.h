@@ -15,16 +15,16 @@ struct RasterTarget {
     uint8_t* pixels = nullptr;
     int32_t pitch = 0;
     int32_t width = 0, height = 0;
-    int32_t bits = 32;      // 16: 5-6-5, 32: x-8-8-8 (destination alpha reads as 255)
-    uint8_t* z = nullptr;   // null: no z-buffer
+    int32_t bits = 32;    // 16: 5-6-5, 32: x-8-8-8 (destination alpha reads as 255)
+    uint8_t* z = nullptr; // null: no z-buffer
     int32_t zPitch = 0;
-    int32_t zBits = 16;     // 16 (two bytes) or 24 and 32 (four bytes)
+    int32_t zBits = 16; // 16 (two bytes) or 24 and 32 (four bytes)
 };
 
 struct RasterTexture {
     const uint32_t* argb = nullptr; // 0xAARRGGBB, width x height, rows without gaps
     int32_t width = 0, height = 0;
-    bool hasAlpha = false;           // without alpha the texel alpha reads as 255
+    bool hasAlpha = false; // without alpha the texel alpha reads as 255
 };
 
 struct RasterState {
@@ -44,7 +44,7 @@ struct RasterState {
     bool zEnable = false;
     D3DCMPFUNC zFunc = D3DCMP_LESSEQUAL;
     bool zWrite = true;
-    bool fog = false;        // vertex fog: specular alpha 255 = clear, 0 = all fog colour
+    bool fog = false; // vertex fog: specular alpha 255 = clear, 0 = all fog colour
     D3DCOLOR fogColor = 0;
 };
 

@@ -266,8 +266,8 @@ TEST_F(DirectX, VideoMemoryRunsOut) {
     ASSERT_TRUE(DX_Configure(cfg));
     IDirectDraw* dd = nullptr;
     ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
-    DDSURFACEDESC d = Desc(DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
-                           DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY);
+    DDSURFACEDESC d =
+        Desc(DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY);
     d.dwWidth = d.dwHeight = 32;
     d.ddpfPixelFormat = DX_Config().textureFormats[0];
     IDirectDrawSurface *a = nullptr, *b = nullptr;
@@ -286,7 +286,8 @@ TEST_F(DirectX, DrawCallsCheckTheirArguments) {
     Chain ch(window, 640, 480, 32);
     D3DTLVERTEX v[3] = {};
     WORD bad[3] = {0, 1, 3};
-    EXPECT_EQ(ch.device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, v, 3, 0), D3DERR_SCENE_NOT_IN_SCENE);
+    EXPECT_EQ(ch.device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, v, 3, 0),
+              D3DERR_SCENE_NOT_IN_SCENE);
     ch.device->BeginScene();
     EXPECT_EQ(ch.device->BeginScene(), D3DERR_SCENE_IN_SCENE);
     EXPECT_EQ(ch.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, v, 3, bad, 3, 0),

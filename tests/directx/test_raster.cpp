@@ -16,7 +16,8 @@ struct Canvas {
     std::vector<uint32_t> px;
     std::vector<uint16_t> z;
     RasterTarget t;
-    Canvas(int width, int height) : w(width), h(height), px(width * height, 0xFF000000u), z(width * height, 0xFFFF) {
+    Canvas(int width, int height)
+        : w(width), h(height), px(width * height, 0xFF000000u), z(width * height, 0xFFFF) {
         t.pixels = reinterpret_cast<uint8_t*>(px.data());
         t.pitch = w * 4;
         t.width = w;
@@ -30,8 +31,8 @@ struct Canvas {
     int Channel(int x, int y, int shift) const { return static_cast<int>((At(x, y) >> shift) & 255); }
 };
 
-D3DTLVERTEX V(float x, float y, D3DCOLOR c = 0xFFFFFFFF, float u = 0, float v = 0, float rhw = 1, float z = 0.5f,
-              D3DCOLOR spec = 0xFF000000) {
+D3DTLVERTEX V(float x, float y, D3DCOLOR c = 0xFFFFFFFF, float u = 0, float v = 0, float rhw = 1,
+              float z = 0.5f, D3DCOLOR spec = 0xFF000000) {
     return D3DTLVERTEX{x, y, z, rhw, c, spec, u, v};
 }
 
@@ -47,7 +48,9 @@ Bary BaryAt(const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c, do
     return Bary{1 - l1 - l2, l1, l2};
 }
 
-bool Inside(const Bary& b) { return b.l0 > 1e-9 && b.l1 > 1e-9 && b.l2 > 1e-9; }
+bool Inside(const Bary& b) {
+    return b.l0 > 1e-9 && b.l1 > 1e-9 && b.l2 > 1e-9;
+}
 
 TEST(Raster, GouraudTriangleInterpolatesColours) {
     Canvas cv(24, 24);
@@ -98,8 +101,8 @@ TEST(Raster, PerspectiveTexturedQuadMatchesTheExactProjection) {
     s.texture = &tex;
     s.textureBlend = D3DTBLEND_DECAL;
     // A quad receding to the top: the top edge is four times as far as the bottom edge.
-    D3DTLVERTEX q[4] = {V(0.0f, 31.7f, 0, 0, 1, 1.0f), V(31.9f, 31.7f, 0, 1, 1, 1.0f), V(24.1f, 0.3f, 0, 1, 0, 0.25f),
-                        V(8.2f, 0.3f, 0, 0, 0, 0.25f)};
+    D3DTLVERTEX q[4] = {V(0.0f, 31.7f, 0, 0, 1, 1.0f), V(31.9f, 31.7f, 0, 1, 1, 1.0f),
+                        V(24.1f, 0.3f, 0, 1, 0, 0.25f), V(8.2f, 0.3f, 0, 0, 0, 0.25f)};
     const int tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
     for (auto& t : tris) {
         Raster_Triangle(cv.t, s, q[t[0]], q[t[1]], q[t[2]]);
@@ -118,13 +121,16 @@ TEST(Raster, PerspectiveTexturedQuadMatchesTheExactProjection) {
                 double v = (l.l0 * a.tv * a.rhw + l.l1 * b.tv * b.rhw + l.l2 * c.tv * c.rhw) / w * 16;
                 double ua = (l.l0 * a.tu + l.l1 * b.tu + l.l2 * c.tu) * 16;
                 affineDiffers += std::floor(ua) != std::floor(u);
-                bool nearBoundary = std::fabs(u - std::round(u)) < 1e-3 || std::fabs(v - std::round(v)) < 1e-3;
+                bool nearBoundary =
+                    std::fabs(u - std::round(u)) < 1e-3 || std::fabs(v - std::round(v)) < 1e-3;
                 if (nearBoundary) {
                     continue;
                 }
                 ++checked;
-                EXPECT_EQ(cv.Channel(x, y, 16), static_cast<int>(std::floor(u)) * 16) << "texel u at " << x << "," << y;
-                EXPECT_EQ(cv.Channel(x, y, 8), static_cast<int>(std::floor(v)) * 16) << "texel v at " << x << "," << y;
+                EXPECT_EQ(cv.Channel(x, y, 16), static_cast<int>(std::floor(u)) * 16)
+                    << "texel u at " << x << "," << y;
+                EXPECT_EQ(cv.Channel(x, y, 8), static_cast<int>(std::floor(v)) * 16)
+                    << "texel v at " << x << "," << y;
             }
         }
     }
@@ -171,7 +177,8 @@ TEST(Raster, SharedEdgesDrawEveryPixelExactlyOnce) {
     }
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
-            EXPECT_EQ(cv.At(x, y), 0x010101u) << "pixel " << x << "," << y << " drawn a wrong number of times";
+            EXPECT_EQ(cv.At(x, y), 0x010101u)
+                << "pixel " << x << "," << y << " drawn a wrong number of times";
         }
     }
 }
@@ -215,23 +222,23 @@ TEST(Raster, DepthTestOrder) {
         s.zFunc = k.func;
         s.zWrite = k.write;
         if (k.func == D3DCMP_NEVER) {
-            Raster_Triangle(cv.t, s, V(0, 0, 0xFFFF0000, 0, 0, 1, k.first), V(4, 0, 0xFFFF0000, 0, 0, 1, k.first),
-                            V(0, 4, 0xFFFF0000, 0, 0, 1, k.first));
+            Raster_Triangle(cv.t, s, V(0, 0, 0xFFFF0000, 0, 0, 1, k.first),
+                            V(4, 0, 0xFFFF0000, 0, 0, 1, k.first), V(0, 4, 0xFFFF0000, 0, 0, 1, k.first));
         } else {
             RasterState first;
             first.zEnable = true;
             first.zFunc = D3DCMP_ALWAYS;
             first.zWrite = true;
-            Raster_Triangle(cv.t, first, V(0, 0, 0xFFFF0000, 0, 0, 1, k.first), V(4, 0, 0xFFFF0000, 0, 0, 1, k.first),
-                            V(0, 4, 0xFFFF0000, 0, 0, 1, k.first));
+            Raster_Triangle(cv.t, first, V(0, 0, 0xFFFF0000, 0, 0, 1, k.first),
+                            V(4, 0, 0xFFFF0000, 0, 0, 1, k.first), V(0, 4, 0xFFFF0000, 0, 0, 1, k.first));
             if (!k.write) {
                 std::fill(cv.z.begin(), cv.z.end(), 0xFFFF);
             }
-            Raster_Triangle(cv.t, s, V(0, 0, 0xFF00FF00, 0, 0, 1, k.second), V(4, 0, 0xFF00FF00, 0, 0, 1, k.second),
-                            V(0, 4, 0xFF00FF00, 0, 0, 1, k.second));
+            Raster_Triangle(cv.t, s, V(0, 0, 0xFF00FF00, 0, 0, 1, k.second),
+                            V(4, 0, 0xFF00FF00, 0, 0, 1, k.second), V(0, 4, 0xFF00FF00, 0, 0, 1, k.second));
         }
-        EXPECT_EQ(cv.At(1, 1), k.expected) << "zfunc " << k.func << " write " << k.write << " z " << k.first
-                                           << " then " << k.second;
+        EXPECT_EQ(cv.At(1, 1), k.expected)
+            << "zfunc " << k.func << " write " << k.write << " z " << k.first << " then " << k.second;
     }
 }
 
@@ -239,9 +246,12 @@ TEST(Raster, BlendFactorPairsOfTheGame) {
     struct Case {
         D3DBLEND src, dst;
     } cases[] = {
-        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_DESTCOLOR, D3DBLEND_SRCALPHA},
-        {D3DBLEND_ONE, D3DBLEND_ONE},              {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},
-        {D3DBLEND_ONE, D3DBLEND_INVSRCCOLOR},      {D3DBLEND_DESTCOLOR, D3DBLEND_ONE},
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+        {D3DBLEND_DESTCOLOR, D3DBLEND_SRCALPHA},
+        {D3DBLEND_ONE, D3DBLEND_ONE},
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},
+        {D3DBLEND_ONE, D3DBLEND_INVSRCCOLOR},
+        {D3DBLEND_DESTCOLOR, D3DBLEND_ONE},
         {D3DBLEND_SRCALPHA, D3DBLEND_ONE},
     };
     const double src[3] = {200, 100, 30}, dst[3] = {60, 180, 240}, alpha = 96;
@@ -321,7 +331,7 @@ TEST(Raster, VertexFogFromSpecularAlpha) {
 }
 
 TEST(Raster, TextureBlendModes) {
-    const uint32_t texel = 0x80C86432; // alpha 128, rgb 200, 100, 50
+    const uint32_t texel = 0x80C86432;   // alpha 128, rgb 200, 100, 50
     const D3DCOLOR diffuse = 0x40FF8000; // alpha 64, rgb 255, 128, 0
     struct Case {
         D3DTEXTUREBLEND mode;
@@ -357,10 +367,14 @@ TEST(Raster, FiltersAndAddressing) {
         float u;
         double expected;
     } cases[] = {
-        {D3DFILTER_NEAREST, D3DTADDRESS_WRAP, 0.25f, 0},      {D3DFILTER_NEAREST, D3DTADDRESS_WRAP, 0.75f, 255},
-        {D3DFILTER_NEAREST, D3DTADDRESS_WRAP, 1.25f, 0},      {D3DFILTER_NEAREST, D3DTADDRESS_CLAMP, 1.25f, 255},
-        {D3DFILTER_LINEAR, D3DTADDRESS_CLAMP, 0.5f, 127.5},   {D3DFILTER_LINEAR, D3DTADDRESS_CLAMP, 0.375f, 63.75},
-        {D3DFILTER_LINEAR, D3DTADDRESS_WRAP, 0.0f, 127.5},    {D3DFILTER_LINEAR, D3DTADDRESS_CLAMP, 0.0f, 0},
+        {D3DFILTER_NEAREST, D3DTADDRESS_WRAP, 0.25f, 0},
+        {D3DFILTER_NEAREST, D3DTADDRESS_WRAP, 0.75f, 255},
+        {D3DFILTER_NEAREST, D3DTADDRESS_WRAP, 1.25f, 0},
+        {D3DFILTER_NEAREST, D3DTADDRESS_CLAMP, 1.25f, 255},
+        {D3DFILTER_LINEAR, D3DTADDRESS_CLAMP, 0.5f, 127.5},
+        {D3DFILTER_LINEAR, D3DTADDRESS_CLAMP, 0.375f, 63.75},
+        {D3DFILTER_LINEAR, D3DTADDRESS_WRAP, 0.0f, 127.5},
+        {D3DFILTER_LINEAR, D3DTADDRESS_CLAMP, 0.0f, 0},
     };
     for (const Case& k : cases) {
         Canvas cv(4, 4);

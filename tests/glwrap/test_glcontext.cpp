@@ -112,10 +112,18 @@ TEST_F(GlContext, PixelFormatListFollowsDeviceAndModes) {
         int formats; // 0: start-up fails
     } cases[] = {
         {"16-bit only", DDBD_16, DDBD_16, {16, 32}, 4},
-        {"24-bit rendering without 24-bit modes", DDBD_16 | DDBD_24 | DDBD_32, DDBD_16 | DDBD_24, {16, 32}, 12},
+        {"24-bit rendering without 24-bit modes",
+         DDBD_16 | DDBD_24 | DDBD_32,
+         DDBD_16 | DDBD_24,
+         {16, 32},
+         12},
         {"8-bit modes only", DDBD_16 | DDBD_32, DDBD_16, {8}, 0},
         {"no z depths", DDBD_16, 0, {16}, 0},
-        {"three z depths, three colours", DDBD_16 | DDBD_24 | DDBD_32, DDBD_16 | DDBD_24 | DDBD_32, {16, 24, 32}, 24},
+        {"three z depths, three colours",
+         DDBD_16 | DDBD_24 | DDBD_32,
+         DDBD_16 | DDBD_24 | DDBD_32,
+         {16, 24, 32},
+         24},
     };
     for (const Case& k : cases) {
         DXConfig c = DX_DefaultConfig();
@@ -138,7 +146,7 @@ TEST_F(GlContext, ChoosePixelFormatScoresFormats) {
         bool dbl;
         int expected;
     } cases[] = {
-        {24, 16, true, 2},  // 16/16 and 32/16 both score 128: the first wins
+        {24, 16, true, 2}, // 16/16 and 32/16 both score 128: the first wins
         {32, 24, true, 10}, {16, 0, false, 5}, {32, 16, true, 8}, {16, 32, true, 4}, {0, 0, true, 6},
     };
     for (const Case& k : cases) {
@@ -181,9 +189,14 @@ TEST_F(GlContext, DriverAndDeviceChoice) {
     } cases[] = {
         {"primary without 3D", {{false, "Plain display", false}}, true, nullptr},
         {"3D primary", {{false, "Primary 3D", true}}, true, "Primary 3D"},
-        {"3D secondary adapter", {{false, "Primary 3D", true}, {true, "Add-on 3D", true}, {true, "Third", true}},
-         true, "Add-on 3D"},
-        {"secondary without 3D", {{false, "Plain display", false}, {true, "Plain too", false}}, true, nullptr},
+        {"3D secondary adapter",
+         {{false, "Primary 3D", true}, {true, "Add-on 3D", true}, {true, "Third", true}},
+         true,
+         "Add-on 3D"},
+        {"secondary without 3D",
+         {{false, "Plain display", false}, {true, "Plain too", false}},
+         true,
+         nullptr},
         {"device without float TL vertices", {{false, "Primary 3D", true}}, false, nullptr},
     };
     for (const Case& k : cases) {
@@ -288,8 +301,10 @@ TEST_F(GlContext, DisplayModeNearestTheWindow) {
         int colour;
         DXMode expected;
     } cases[] = {
-        {700, 500, 16, {640, 480, 16}}, {720, 540, 16, {640, 480, 16}}, // equal distance: the first wins
-        {1000, 700, 32, {1024, 768, 32}}, {2000, 2000, 16, {1024, 768, 16}},
+        {700, 500, 16, {640, 480, 16}},
+        {720, 540, 16, {640, 480, 16}}, // equal distance: the first wins
+        {1000, 700, 32, {1024, 768, 32}},
+        {2000, 2000, 16, {1024, 768, 16}},
     };
     for (const Case& k : cases) {
         g_log.width = k.w;
@@ -321,9 +336,9 @@ TEST_F(GlContext, FailedCreationReleasesEverything) {
         const char* call;
         int skip, times;
     } cases[] = {
-        {"SetDisplayMode", 0, 1}, {"CreateSurface", 0, 2}, {"CreateSurface", 1, 1}, // the z-buffer
-        {"AddAttachedSurface", 0, 1}, {"CreateDevice", 0, 1}, {"EnumTextureFormats", 0, 1},
-        {"CreateViewport", 0, 1}, {"CreateMaterial", 0, 1}, {"SetBackground", 0, 1},
+        {"SetDisplayMode", 0, 1},     {"CreateSurface", 0, 2},  {"CreateSurface", 1, 1}, // the z-buffer
+        {"AddAttachedSurface", 0, 1}, {"CreateDevice", 0, 1},   {"EnumTextureFormats", 0, 1},
+        {"CreateViewport", 0, 1},     {"CreateMaterial", 0, 1}, {"SetBackground", 0, 1},
     };
     for (const Case& k : cases) {
         PIXELFORMATDESCRIPTOR p = Pfd(16, 16, true);
