@@ -155,6 +155,13 @@ double Fold(double c) {
     return std::fabs(c) > 1.0e6 ? std::fmod(c, 1.0e6) : c;
 }
 
+// Weighs two ARGB colours, w / 256 of b, two channels per multiplication.
+inline uint32_t Lerp4(uint32_t a, uint32_t b, uint32_t w) {
+    uint32_t rb = (((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    uint32_t ag = (((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
+    return rb | ag;
+}
+
 uint32_t Sample(const Pipe& p, float u, float v) {
     const RasterTexture& tx = *p.tex;
     double fu = Fold(static_cast<double>(u) * tx.width);
@@ -169,14 +176,8 @@ uint32_t Sample(const Pipe& p, float u, float v) {
     int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
     uint32_t c00 = Texel(p, ix, iy), c10 = Texel(p, ix + 1, iy);
     uint32_t c01 = Texel(p, ix, iy + 1), c11 = Texel(p, ix + 1, iy + 1);
-    uint32_t out = 0;
-    for (int sh = 0; sh < 32; sh += 8) {
-        uint32_t a = (c00 >> sh) & 255, b = (c10 >> sh) & 255, c = (c01 >> sh) & 255, d = (c11 >> sh) & 255;
-        uint32_t top = a * (256 - wx) + b * wx, bottom = c * (256 - wx) + d * wx;
-        uint32_t v2 = (top * (256 - wy) + bottom * wy + 32768) >> 16;
-        out |= std::min<uint32_t>(v2, 255) << sh;
-    }
-    return out;
+    uint32_t top = Lerp4(c00, c10, wx), bottom = Lerp4(c01, c11, wx);
+    return Lerp4(top, bottom, wy);
 }
 
 // Combines texel and diffuse colour by the texture-blend mode.
@@ -206,7 +207,7 @@ void ApplyTexture(const Pipe& p, uint32_t tc, uint32_t& r, uint32_t& g, uint32_t
     }
 }
 
-uint32_t Factor(D3DBLEND f, uint32_t s, uint32_t sa, uint32_t d, uint32_t da) {
+inline uint32_t Factor(D3DBLEND f, uint32_t s, uint32_t sa, uint32_t d, uint32_t da) {
     switch (f) {
     case D3DBLEND_ZERO:
         return 0;
