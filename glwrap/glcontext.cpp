@@ -433,12 +433,36 @@ GLenum GLW_RecordError(GLenum code) {
     return code;
 }
 
-// The ordinary heap: allocation failure still reaches the callers as a null pointer.
+// The private heap: blocks of the ordinary heap under a budget of 1 MB, so that running out of it
+// behaves as the bounded heap does (a null pointer, reported by the callers as GL_OUT_OF_MEMORY).
+namespace {
+constexpr size_t kHeapLimit = 1u << 20;
+constexpr size_t kHeader = 16; // keeps the block size; keeps the caller's pointer 16-byte aligned
+size_t g_heapUsed = 0;
+} // namespace
+
 void* GLW_HeapAlloc(size_t bytes) {
-    return std::malloc(bytes);
+    if (bytes > kHeapLimit || g_heapUsed + bytes + kHeader > kHeapLimit) {
+        return nullptr;
+    }
+    auto* block = static_cast<uint8_t*>(std::malloc(bytes + kHeader));
+    if (!block) {
+        return nullptr;
+    }
+    std::memcpy(block, &bytes, sizeof(bytes));
+    g_heapUsed += bytes + kHeader;
+    return block + kHeader;
 }
+
 void GLW_HeapFree(void* p) {
-    std::free(p);
+    if (!p) {
+        return;
+    }
+    uint8_t* block = static_cast<uint8_t*>(p) - kHeader;
+    size_t bytes;
+    std::memcpy(&bytes, block, sizeof(bytes));
+    g_heapUsed -= bytes + kHeader;
+    std::free(block);
 }
 
 // ---- name table ----------------------------------------------------------------------------------

@@ -446,6 +446,25 @@ TEST_F(GlContext, Strings) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
 }
 
+TEST(GlHeap, PrivateMemoryIsBoundedAtOneMegabyte) {
+    std::vector<void*> blocks;
+    while (void* p = GLW_HeapAlloc(4096)) {
+        blocks.push_back(p);
+        ASSERT_LT(blocks.size(), 1000u) << "the private heap never ran out";
+    }
+    EXPECT_GE(blocks.size(), 250u);
+    EXPECT_EQ(GLW_HeapAlloc(2u << 20), nullptr);
+    GLW_HeapFree(blocks.back());
+    blocks.pop_back();
+    void* again = GLW_HeapAlloc(4096);
+    EXPECT_NE(again, nullptr) << "freed memory was not given back";
+    blocks.push_back(again);
+    for (void* p : blocks) {
+        GLW_HeapFree(p);
+    }
+    GLW_HeapFree(nullptr);
+}
+
 TEST(GlNames, TableAndFreeRuns) {
     GLW_NameClear();
     int objects[3];
