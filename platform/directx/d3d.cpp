@@ -252,6 +252,7 @@ ULONG IDirect3D2::AddRef() {
 }
 
 ULONG IDirect3D2::Release() {
+    DXI_Enter("Direct3D.Release", id, {refs - 1});
     if (--refs > 0) {
         return refs;
     }
@@ -262,7 +263,7 @@ ULONG IDirect3D2::Release() {
 }
 
 HRESULT IDirect3D2::EnumDevices(LPD3DENUMDEVICESCALLBACK callback, void* context) {
-    if (HRESULT hr = DXI_Enter("EnumDevices", {}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("EnumDevices", id, {}); hr != D3D_OK) {
         return hr;
     }
     if (!callback) {
@@ -281,7 +282,8 @@ HRESULT IDirect3D2::EnumDevices(LPD3DENUMDEVICESCALLBACK callback, void* context
 }
 
 HRESULT IDirect3D2::CreateDevice(REFCLSID guid, IDirectDrawSurface* target, IDirect3DDevice2** out) {
-    if (HRESULT hr = DXI_Enter("CreateDevice", {target ? target->desc.ddsCaps.dwCaps : 0}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("CreateDevice", id, {target ? target->desc.ddsCaps.dwCaps : 0});
+        hr != D3D_OK) {
         return hr;
     }
     if (!out || !target || !(guid == kDeviceGuid) || !(target->desc.ddsCaps.dwCaps & DDSCAPS_3DDEVICE)) {
@@ -298,12 +300,13 @@ HRESULT IDirect3D2::CreateDevice(REFCLSID guid, IDirectDrawSurface* target, IDir
     dev->target = target;
     DefaultStates(dev->states);
     DXI_Created();
+    DXI_NoteCreated(dev->id);
     *out = dev;
     return D3D_OK;
 }
 
 HRESULT IDirect3D2::CreateViewport(IDirect3DViewport2** out, void*) {
-    if (HRESULT hr = DXI_Enter("CreateViewport", {}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("CreateViewport", id, {}); hr != D3D_OK) {
         return hr;
     }
     if (!out) {
@@ -311,11 +314,12 @@ HRESULT IDirect3D2::CreateViewport(IDirect3DViewport2** out, void*) {
     }
     *out = new IDirect3DViewport2;
     DXI_Created();
+    DXI_NoteCreated((*out)->id);
     return D3D_OK;
 }
 
 HRESULT IDirect3D2::CreateMaterial(IDirect3DMaterial2** out, void*) {
-    if (HRESULT hr = DXI_Enter("CreateMaterial", {}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("CreateMaterial", id, {}); hr != D3D_OK) {
         return hr;
     }
     if (!out) {
@@ -323,6 +327,7 @@ HRESULT IDirect3D2::CreateMaterial(IDirect3DMaterial2** out, void*) {
     }
     *out = new IDirect3DMaterial2;
     DXI_Created();
+    DXI_NoteCreated((*out)->id);
     return D3D_OK;
 }
 
@@ -333,6 +338,7 @@ ULONG IDirect3DDevice2::AddRef() {
 }
 
 ULONG IDirect3DDevice2::Release() {
+    DXI_Enter("Device.Release", id, {refs - 1});
     if (--refs > 0) {
         return refs;
     }
@@ -350,7 +356,7 @@ ULONG IDirect3DDevice2::Release() {
 }
 
 HRESULT IDirect3DDevice2::GetCaps(D3DDEVICEDESC* hw, D3DDEVICEDESC* hel) {
-    if (HRESULT hr = DXI_Enter("Device.GetCaps", {}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("Device.GetCaps", id, {}); hr != D3D_OK) {
         return hr;
     }
     for (D3DDEVICEDESC* d : {hw, hel}) {
@@ -366,7 +372,7 @@ HRESULT IDirect3DDevice2::GetCaps(D3DDEVICEDESC* hw, D3DDEVICEDESC* hel) {
 }
 
 HRESULT IDirect3DDevice2::EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, void* context) {
-    if (HRESULT hr = DXI_Enter("EnumTextureFormats", {}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("EnumTextureFormats", id, {}); hr != D3D_OK) {
         return hr;
     }
     if (!callback) {
@@ -386,7 +392,7 @@ HRESULT IDirect3DDevice2::EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK cal
 }
 
 HRESULT IDirect3DDevice2::AddViewport(IDirect3DViewport2* v) {
-    if (HRESULT hr = DXI_Enter("AddViewport", {}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("AddViewport", id, {}); hr != D3D_OK) {
         return hr;
     }
     if (!v || v->device) {
@@ -399,7 +405,7 @@ HRESULT IDirect3DDevice2::AddViewport(IDirect3DViewport2* v) {
 }
 
 HRESULT IDirect3DDevice2::SetCurrentViewport(IDirect3DViewport2* v) {
-    if (HRESULT hr = DXI_Enter("SetCurrentViewport", {}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("SetCurrentViewport", id, {}); hr != D3D_OK) {
         return hr;
     }
     if (!v || v->device != this) {
@@ -414,7 +420,7 @@ HRESULT IDirect3DDevice2::SetCurrentViewport(IDirect3DViewport2* v) {
 }
 
 HRESULT IDirect3DDevice2::BeginScene() {
-    if (HRESULT hr = DXI_Enter("BeginScene", {}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("BeginScene", id, {}); hr != D3D_OK) {
         return hr;
     }
     if (inScene) {
@@ -428,7 +434,7 @@ HRESULT IDirect3DDevice2::BeginScene() {
 }
 
 HRESULT IDirect3DDevice2::EndScene() {
-    if (HRESULT hr = DXI_Enter("EndScene", {}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("EndScene", id, {}); hr != D3D_OK) {
         return hr;
     }
     if (!inScene) {
@@ -443,7 +449,7 @@ HRESULT IDirect3DDevice2::EndScene() {
 }
 
 HRESULT IDirect3DDevice2::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    if (HRESULT hr = DXI_Enter("SetRenderState", {state, value}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("SetRenderState", id, {state, value}); hr != D3D_OK) {
         return hr;
     }
     if (state < 1 || state >= D3DRENDERSTATE_COUNT) {
@@ -461,7 +467,7 @@ HRESULT IDirect3DDevice2::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) 
 }
 
 HRESULT IDirect3DDevice2::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
-    if (HRESULT hr = DXI_Enter("GetRenderState", {state}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("GetRenderState", id, {state}); hr != D3D_OK) {
         return hr;
     }
     if (state < 1 || state >= D3DRENDERSTATE_COUNT || !value) {
@@ -473,7 +479,7 @@ HRESULT IDirect3DDevice2::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 
 HRESULT IDirect3DDevice2::DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vt, void* vertices, DWORD count,
                                         DWORD flags) {
-    if (HRESULT hr = DXI_Enter("DrawPrimitive", {type, vt, count, flags}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("DrawPrimitive", id, {type, vt, count, flags}); hr != D3D_OK) {
         return hr;
     }
     if (HRESULT hr = CheckDraw(this, type, vt, vertices); hr != D3D_OK) {
@@ -487,7 +493,7 @@ HRESULT IDirect3DDevice2::DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vt,
 
 HRESULT IDirect3DDevice2::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vt, void* vertices,
                                                DWORD count, WORD* indices, DWORD indexCount, DWORD flags) {
-    HRESULT hr = DXI_Enter("DrawIndexedPrimitive", {type, vt, count, indexCount, flags});
+    HRESULT hr = DXI_Enter("DrawIndexedPrimitive", id, {type, vt, count, indexCount, flags});
     if (hr != D3D_OK) {
         return hr;
     }
@@ -515,6 +521,7 @@ ULONG IDirect3DViewport2::AddRef() {
 }
 
 ULONG IDirect3DViewport2::Release() {
+    DXI_Enter("Viewport.Release", id, {refs - 1});
     if (--refs > 0) {
         return refs;
     }
@@ -524,8 +531,8 @@ ULONG IDirect3DViewport2::Release() {
 }
 
 HRESULT IDirect3DViewport2::SetViewport2(D3DVIEWPORT2* d) {
-    HRESULT hr =
-        DXI_Enter("SetViewport2", {d ? d->dwX : 0, d ? d->dwY : 0, d ? d->dwWidth : 0, d ? d->dwHeight : 0});
+    HRESULT hr = DXI_Enter("SetViewport2", id,
+                           {d ? d->dwX : 0, d ? d->dwY : 0, d ? d->dwWidth : 0, d ? d->dwHeight : 0});
     if (hr != D3D_OK) {
         return hr;
     }
@@ -540,7 +547,7 @@ HRESULT IDirect3DViewport2::SetViewport2(D3DVIEWPORT2* d) {
 }
 
 HRESULT IDirect3DViewport2::GetViewport2(D3DVIEWPORT2* d) {
-    if (HRESULT hr = DXI_Enter("GetViewport2", {}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("GetViewport2", id, {}); hr != D3D_OK) {
         return hr;
     }
     if (!d || d->dwSize != sizeof(D3DVIEWPORT2)) {
@@ -551,7 +558,7 @@ HRESULT IDirect3DViewport2::GetViewport2(D3DVIEWPORT2* d) {
 }
 
 HRESULT IDirect3DViewport2::SetBackground(D3DMATERIALHANDLE material) {
-    if (HRESULT hr = DXI_Enter("SetBackground", {material}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("SetBackground", id, {material}); hr != D3D_OK) {
         return hr;
     }
     if (!DXI_MaterialFromHandle(material)) {
@@ -562,8 +569,8 @@ HRESULT IDirect3DViewport2::SetBackground(D3DMATERIALHANDLE material) {
 }
 
 HRESULT IDirect3DViewport2::Clear(DWORD count, D3DRECT* rects, DWORD flags) {
-    HRESULT hr =
-        DXI_Enter("Clear", {count, flags, count && rects ? rects[0].x1 : 0, count && rects ? rects[0].y1 : 0,
+    HRESULT hr = DXI_Enter("Clear", id,
+                           {count, flags, count && rects ? rects[0].x1 : 0, count && rects ? rects[0].y1 : 0,
                             count && rects ? rects[0].x2 : 0, count && rects ? rects[0].y2 : 0});
     if (hr != D3D_OK) {
         return hr;
@@ -599,6 +606,7 @@ ULONG IDirect3DMaterial2::AddRef() {
 }
 
 ULONG IDirect3DMaterial2::Release() {
+    DXI_Enter("Material.Release", id, {refs - 1});
     if (--refs > 0) {
         return refs;
     }
@@ -611,9 +619,9 @@ ULONG IDirect3DMaterial2::Release() {
 }
 
 HRESULT IDirect3DMaterial2::SetMaterial(D3DMATERIAL* d) {
-    HRESULT hr =
-        DXI_Enter("SetMaterial", {d ? DXI_FloatBits(d->diffuse.r) : 0, d ? DXI_FloatBits(d->diffuse.g) : 0,
-                                  d ? DXI_FloatBits(d->diffuse.b) : 0, d ? d->dwRampSize : 0});
+    HRESULT hr = DXI_Enter("SetMaterial", id,
+                           {d ? DXI_FloatBits(d->diffuse.r) : 0, d ? DXI_FloatBits(d->diffuse.g) : 0,
+                            d ? DXI_FloatBits(d->diffuse.b) : 0, d ? d->dwRampSize : 0});
     if (hr != D3D_OK) {
         return hr;
     }
@@ -625,7 +633,7 @@ HRESULT IDirect3DMaterial2::SetMaterial(D3DMATERIAL* d) {
 }
 
 HRESULT IDirect3DMaterial2::GetMaterial(D3DMATERIAL* d) {
-    if (HRESULT hr = DXI_Enter("GetMaterial", {}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("GetMaterial", id, {}); hr != D3D_OK) {
         return hr;
     }
     if (!d || d->dwSize != sizeof(D3DMATERIAL)) {
@@ -636,7 +644,7 @@ HRESULT IDirect3DMaterial2::GetMaterial(D3DMATERIAL* d) {
 }
 
 HRESULT IDirect3DMaterial2::GetHandle(IDirect3DDevice2* device, D3DMATERIALHANDLE* out) {
-    if (HRESULT hr = DXI_Enter("Material.GetHandle", {}); hr != D3D_OK) {
+    if (HRESULT hr = DXI_Enter("Material.GetHandle", id, {}); hr != D3D_OK) {
         return hr;
     }
     if (!device || !out) {

@@ -250,6 +250,7 @@ class IDirect3D2 {
     HRESULT CreateMaterial(IDirect3DMaterial2** out, void* outer);
 
     uint32_t refs = 1;
+    uint32_t id = DX_NextObjectId();
     IDirectDraw* ddraw = nullptr; // counted reference
 };
 
@@ -272,6 +273,7 @@ class IDirect3DDevice2 {
                                  WORD* indices, DWORD indexCount, DWORD flags);
 
     uint32_t refs = 1;
+    uint32_t id = DX_NextObjectId();
     IDirectDrawSurface* target = nullptr;       // counted reference
     IDirect3DViewport2* viewport = nullptr;     // counted reference of the current viewport
     std::vector<IDirect3DViewport2*> viewports; // counted references
@@ -289,6 +291,7 @@ class IDirect3DViewport2 {
     HRESULT Clear(DWORD count, D3DRECT* rects, DWORD flags);
 
     uint32_t refs = 1;
+    uint32_t id = DX_NextObjectId();
     IDirect3DDevice2* device = nullptr; // not counted: the device holds the viewport
     D3DVIEWPORT2 data;
     D3DMATERIALHANDLE background = 0;
@@ -303,6 +306,7 @@ class IDirect3DMaterial2 {
     HRESULT GetHandle(IDirect3DDevice2* device, D3DMATERIALHANDLE* handle);
 
     uint32_t refs = 1;
+    uint32_t id = DX_NextObjectId();
     D3DMATERIAL data;
     D3DMATERIALHANDLE handle = 0; // material-handle table id, 0 when none
 };

@@ -282,10 +282,10 @@ void DX_ClearFailures() {
     M().failures.clear();
 }
 
-HRESULT DXI_Enter(const char* name, std::initializer_list<int64_t> args) {
+HRESULT DXI_Enter(const char* name, uint32_t object, std::initializer_list<int64_t> args) {
     Machine& m = M();
     if (m.recording) {
-        m.calls.push_back(DXCall{name, std::vector<int64_t>(args), {}});
+        m.calls.push_back(DXCall{name, object, 0, std::vector<int64_t>(args), {}});
     }
     auto it = m.failures.find(name);
     if (it == m.failures.end()) {
@@ -301,6 +301,18 @@ HRESULT DXI_Enter(const char* name, std::initializer_list<int64_t> args) {
         return f.result;
     }
     return DD_OK;
+}
+
+uint32_t DX_NextObjectId() {
+    static uint32_t next = 0;
+    return ++next;
+}
+
+void DXI_NoteCreated(uint32_t id) {
+    Machine& m = M();
+    if (m.recording && !m.calls.empty()) {
+        m.calls.back().created = id;
+    }
 }
 
 void DXI_RecordVertices(const D3DTLVERTEX* vertices, const WORD* indices, DWORD count) {
@@ -418,7 +430,7 @@ IDirectDrawSurface* DXI_AttachedZ(const IDirectDrawSurface* s) {
 // ---- enumeration and the DirectDraw object ------------------------------------------------------
 
 HRESULT DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, void* context) {
-    if (HRESULT hr = DXI_Enter("DirectDrawEnumerateA", {}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("DirectDrawEnumerateA", 0, {}); hr != DD_OK) {
         return hr;
     }
     if (!callback) {
@@ -437,7 +449,7 @@ HRESULT DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, void* context) {
 }
 
 HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** out, void*) {
-    if (HRESULT hr = DXI_Enter("DirectDrawCreate", {guid != nullptr}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("DirectDrawCreate", 0, {guid != nullptr}); hr != DD_OK) {
         return hr;
     }
     if (!out) {
@@ -452,6 +464,7 @@ HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** out, void*) {
             auto* dd = new IDirectDraw;
             dd->driver = static_cast<int>(i);
             DXI_Created();
+            DXI_NoteCreated(dd->id);
             *out = dd;
             return DD_OK;
         }
@@ -464,6 +477,7 @@ ULONG IDirectDraw::AddRef() {
 }
 
 ULONG IDirectDraw::Release() {
+    DXI_Enter("DirectDraw.Release", id, {refs - 1});
     if (--refs > 0) {
         return refs;
     }
@@ -473,7 +487,8 @@ ULONG IDirectDraw::Release() {
 }
 
 HRESULT IDirectDraw::QueryInterface(REFIID iid, void** out) {
-    if (HRESULT hr = DXI_Enter("DirectDraw.QueryInterface", {static_cast<int64_t>(iid.data1)}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("DirectDraw.QueryInterface", id, {static_cast<int64_t>(iid.data1)});
+        hr != DD_OK) {
         return hr;
     }
     *out = nullptr;
@@ -487,6 +502,7 @@ HRESULT IDirectDraw::QueryInterface(REFIID iid, void** out) {
         d3d->ddraw = this;
         AddRef();
         DXI_Created();
+        DXI_NoteCreated(d3d->id);
         *out = d3d;
         return DD_OK;
     }
@@ -494,7 +510,7 @@ HRESULT IDirectDraw::QueryInterface(REFIID iid, void** out) {
 }
 
 HRESULT IDirectDraw::GetCaps(DDCAPS* drv, DDCAPS* emulation) {
-    if (HRESULT hr = DXI_Enter("DirectDraw.GetCaps", {}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("DirectDraw.GetCaps", id, {}); hr != DD_OK) {
         return hr;
     }
     for (DDCAPS* c : {drv, emulation}) {
@@ -517,7 +533,7 @@ HRESULT IDirectDraw::GetCaps(DDCAPS* drv, DDCAPS* emulation) {
 }
 
 HRESULT IDirectDraw::SetCooperativeLevel(HWND w, DWORD flags) {
-    if (HRESULT hr = DXI_Enter("SetCooperativeLevel", {flags}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("SetCooperativeLevel", id, {flags}); hr != DD_OK) {
         return hr;
     }
     if ((flags & DDSCL_EXCLUSIVE) && !(flags & DDSCL_FULLSCREEN)) {
@@ -530,7 +546,7 @@ HRESULT IDirectDraw::SetCooperativeLevel(HWND w, DWORD flags) {
 
 HRESULT IDirectDraw::EnumDisplayModes(DWORD flags, DDSURFACEDESC*, void* context,
                                       LPDDENUMMODESCALLBACK callback) {
-    if (HRESULT hr = DXI_Enter("EnumDisplayModes", {flags}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("EnumDisplayModes", id, {flags}); hr != DD_OK) {
         return hr;
     }
     if (!callback) {
@@ -554,7 +570,7 @@ HRESULT IDirectDraw::EnumDisplayModes(DWORD flags, DDSURFACEDESC*, void* context
 }
 
 HRESULT IDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bits, DWORD, DWORD) {
-    if (HRESULT hr = DXI_Enter("SetDisplayMode", {width, height, bits}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("SetDisplayMode", id, {width, height, bits}); hr != DD_OK) {
         return hr;
     }
     if (!(level & DDSCL_EXCLUSIVE)) {
@@ -572,7 +588,7 @@ HRESULT IDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bits, DWORD
 }
 
 HRESULT IDirectDraw::RestoreDisplayMode() {
-    if (HRESULT hr = DXI_Enter("RestoreDisplayMode", {}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("RestoreDisplayMode", id, {}); hr != DD_OK) {
         return hr;
     }
     M().modeSet = false;
@@ -580,7 +596,7 @@ HRESULT IDirectDraw::RestoreDisplayMode() {
 }
 
 HRESULT IDirectDraw::GetDisplayMode(DDSURFACEDESC* d) {
-    if (HRESULT hr = DXI_Enter("GetDisplayMode", {}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("GetDisplayMode", id, {}); hr != DD_OK) {
         return hr;
     }
     if (!d || d->dwSize != sizeof(DDSURFACEDESC)) {
@@ -598,7 +614,7 @@ HRESULT IDirectDraw::GetDisplayMode(DDSURFACEDESC* d) {
 }
 
 HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* d, IDirectDrawSurface** out, void*) {
-    HRESULT hr = DXI_Enter("CreateSurface",
+    HRESULT hr = DXI_Enter("CreateSurface", id,
                            {d ? d->dwFlags : 0, d ? d->ddsCaps.dwCaps : 0, d ? d->dwWidth : 0,
                             d ? d->dwHeight : 0, d ? d->dwBackBufferCount : 0, d ? d->dwZBufferBitDepth : 0});
     if (hr != DD_OK) {
@@ -610,12 +626,16 @@ HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* d, IDirectDrawSurface** out, v
     *out = nullptr;
     DWORD caps = d->ddsCaps.dwCaps;
     if (caps & DDSCAPS_PRIMARYSURFACE) {
-        return CreatePrimary(*d, out);
+        hr = CreatePrimary(*d, out);
+    } else if (caps & DDSCAPS_ZBUFFER) {
+        hr = CreateZBuffer(*d, out);
+    } else {
+        hr = CreatePlain(*d, out);
     }
-    if (caps & DDSCAPS_ZBUFFER) {
-        return CreateZBuffer(*d, out);
+    if (hr == DD_OK) {
+        DXI_NoteCreated((*out)->id);
     }
-    return CreatePlain(*d, out);
+    return hr;
 }
 
 // ---- surfaces ------------------------------------------------------------------------------------
@@ -625,6 +645,7 @@ ULONG IDirectDrawSurface::AddRef() {
 }
 
 ULONG IDirectDrawSurface::Release() {
+    DXI_Enter("Surface.Release", id, {refs - 1});
     if (--refs > 0) {
         return refs;
     }
@@ -643,7 +664,8 @@ ULONG IDirectDrawSurface::Release() {
 }
 
 HRESULT IDirectDrawSurface::QueryInterface(REFIID iid, void** out) {
-    if (HRESULT hr = DXI_Enter("Surface.QueryInterface", {static_cast<int64_t>(iid.data1)}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("Surface.QueryInterface", id, {static_cast<int64_t>(iid.data1)});
+        hr != DD_OK) {
         return hr;
     }
     *out = nullptr;
@@ -656,7 +678,7 @@ HRESULT IDirectDrawSurface::QueryInterface(REFIID iid, void** out) {
 }
 
 HRESULT IDirectDrawSurface::GetCaps(DDSCAPS* caps) {
-    if (HRESULT hr = DXI_Enter("Surface.GetCaps", {}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("Surface.GetCaps", id, {}); hr != DD_OK) {
         return hr;
     }
     *caps = desc.ddsCaps;
@@ -664,7 +686,7 @@ HRESULT IDirectDrawSurface::GetCaps(DDSCAPS* caps) {
 }
 
 HRESULT IDirectDrawSurface::GetSurfaceDesc(DDSURFACEDESC* d) {
-    if (HRESULT hr = DXI_Enter("GetSurfaceDesc", {}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("GetSurfaceDesc", id, {}); hr != DD_OK) {
         return hr;
     }
     if (!d || d->dwSize != sizeof(DDSURFACEDESC)) {
@@ -675,7 +697,7 @@ HRESULT IDirectDrawSurface::GetSurfaceDesc(DDSURFACEDESC* d) {
 }
 
 HRESULT IDirectDrawSurface::Lock(const void* rect, DDSURFACEDESC* d, DWORD flags, void*) {
-    if (HRESULT hr = DXI_Enter("Lock", {flags}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("Lock", id, {flags}); hr != DD_OK) {
         return hr;
     }
     if (rect || !d || d->dwSize != sizeof(DDSURFACEDESC)) {
@@ -695,7 +717,7 @@ HRESULT IDirectDrawSurface::Lock(const void* rect, DDSURFACEDESC* d, DWORD flags
 }
 
 HRESULT IDirectDrawSurface::Unlock(void*) {
-    if (HRESULT hr = DXI_Enter("Unlock", {}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("Unlock", id, {}); hr != DD_OK) {
         return hr;
     }
     if (!locked) {
@@ -707,14 +729,14 @@ HRESULT IDirectDrawSurface::Unlock(void*) {
 }
 
 HRESULT IDirectDrawSurface::IsLost() {
-    if (HRESULT hr = DXI_Enter("IsLost", {static_cast<int64_t>(desc.ddsCaps.dwCaps)}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("IsLost", id, {static_cast<int64_t>(desc.ddsCaps.dwCaps)}); hr != DD_OK) {
         return hr;
     }
     return lost ? DDERR_SURFACELOST : DD_OK;
 }
 
 HRESULT IDirectDrawSurface::Restore() {
-    if (HRESULT hr = DXI_Enter("Restore", {static_cast<int64_t>(desc.ddsCaps.dwCaps)}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("Restore", id, {static_cast<int64_t>(desc.ddsCaps.dwCaps)}); hr != DD_OK) {
         return hr;
     }
     if (!lost) {
@@ -731,7 +753,7 @@ HRESULT IDirectDrawSurface::Restore() {
 }
 
 HRESULT IDirectDrawSurface::Flip(IDirectDrawSurface*, DWORD flags) {
-    if (HRESULT hr = DXI_Enter("Flip", {flags}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("Flip", id, {flags}); hr != DD_OK) {
         return hr;
     }
     if (!flipPartner) {
@@ -751,7 +773,7 @@ HRESULT IDirectDrawSurface::Flip(IDirectDrawSurface*, DWORD flags) {
 }
 
 HRESULT IDirectDrawSurface::GetAttachedSurface(DDSCAPS* caps, IDirectDrawSurface** out) {
-    if (HRESULT hr = DXI_Enter("GetAttachedSurface", {caps ? caps->dwCaps : 0}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("GetAttachedSurface", id, {caps ? caps->dwCaps : 0}); hr != DD_OK) {
         return hr;
     }
     if (!caps || !out) {
@@ -769,7 +791,7 @@ HRESULT IDirectDrawSurface::GetAttachedSurface(DDSCAPS* caps, IDirectDrawSurface
 }
 
 HRESULT IDirectDrawSurface::AddAttachedSurface(IDirectDrawSurface* s) {
-    if (HRESULT hr = DXI_Enter("AddAttachedSurface", {s ? s->desc.ddsCaps.dwCaps : 0}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("AddAttachedSurface", id, {s ? s->desc.ddsCaps.dwCaps : 0}); hr != DD_OK) {
         return hr;
     }
     if (!s || s == this || !(s->desc.ddsCaps.dwCaps & DDSCAPS_ZBUFFER)) {
@@ -787,7 +809,7 @@ HRESULT IDirectDrawSurface::AddAttachedSurface(IDirectDrawSurface* s) {
 }
 
 HRESULT IDirectDrawSurface::Load(IDirectDrawSurface* source) {
-    if (HRESULT hr = DXI_Enter("Load", {}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("Load", id, {}); hr != DD_OK) {
         return hr;
     }
     if (!source || !(desc.ddsCaps.dwCaps & DDSCAPS_TEXTURE)) {
@@ -809,7 +831,7 @@ HRESULT IDirectDrawSurface::Load(IDirectDrawSurface* source) {
 }
 
 HRESULT IDirectDrawSurface::GetHandle(IDirect3DDevice2* device, D3DTEXTUREHANDLE* out) {
-    if (HRESULT hr = DXI_Enter("Texture.GetHandle", {}); hr != DD_OK) {
+    if (HRESULT hr = DXI_Enter("Texture.GetHandle", id, {}); hr != DD_OK) {
         return hr;
     }
     if (!device || !out || !(desc.ddsCaps.dwCaps & DDSCAPS_TEXTURE)) {

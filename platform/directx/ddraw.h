@@ -134,6 +134,9 @@ inline constexpr DWORD DDSCL_EXCLUSIVE = 0x0010;
 class IDirect3DDevice2;
 using D3DTEXTUREHANDLE = DWORD;
 
+// Every stand-in object gets a serial number, so that recordings can tell objects apart.
+uint32_t DX_NextObjectId();
+
 // A surface in memory. The same object answers as the texture interface (Load, GetHandle).
 class IDirectDrawSurface {
   public:
@@ -156,6 +159,7 @@ class IDirectDrawSurface {
 
     // Stand-in state, read by the device and the rasterizer.
     uint32_t refs = 1;
+    uint32_t id = DX_NextObjectId();
     DDSURFACEDESC desc;                        // size, pitch, format, caps
     std::vector<uint8_t> memory;               // the pixels, pitch bytes per row
     std::vector<IDirectDrawSurface*> attached; // back buffer or z-buffer (one reference each)
@@ -190,6 +194,7 @@ class IDirectDraw {
     HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out, void* outer);
 
     uint32_t refs = 1;
+    uint32_t id = DX_NextObjectId();
     int driver = 0; // index of the configured driver
     DWORD level = DDSCL_NORMAL;
     HWND window = nullptr;

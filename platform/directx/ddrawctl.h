@@ -38,6 +38,8 @@ int DX_LiveObjects();
 // Recording: every interface call with its arguments, in order.
 struct DXCall {
     std::string name;
+    uint32_t object = 0;  // the called object's serial number (0 for free functions)
+    uint32_t created = 0; // serial number of the object the call created, 0 when none
     std::vector<int64_t> args;
     std::vector<D3DTLVERTEX> vertices; // the vertices a draw call used, in the order it used them
     std::string Text() const;          // "SetRenderState(6,1)"

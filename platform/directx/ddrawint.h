@@ -5,7 +5,9 @@
 #include <initializer_list>
 
 // Records a call (when recording) and answers an injected failure, or DD_OK.
-HRESULT DXI_Enter(const char* name, std::initializer_list<int64_t> args);
+HRESULT DXI_Enter(const char* name, uint32_t object, std::initializer_list<int64_t> args);
+// Notes on the call recorded last the object it created.
+void DXI_NoteCreated(uint32_t id);
 // Attaches vertices to the call recorded last.
 void DXI_RecordVertices(const D3DTLVERTEX* vertices, const WORD* indices, DWORD count);
 int64_t DXI_FloatBits(float f);

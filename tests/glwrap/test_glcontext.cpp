@@ -235,9 +235,12 @@ TEST_F(GlContext, CreateContextBuildsTheDeviceInOrder) {
     DX_StopRecording();
     std::vector<std::string> names;
     std::vector<std::pair<int64_t, int64_t>> states;
+    std::vector<uint32_t> releases;
     for (const DXCall& c : DX_Calls()) {
         if (c.name == "SetRenderState") {
             states.push_back({c.args[0], c.args[1]});
+        } else if (c.name.ends_with(".Release")) {
+            releases.push_back(c.object);
         } else {
             names.push_back(c.Text());
         }
@@ -287,6 +290,12 @@ TEST_F(GlContext, CreateContextBuildsTheDeviceInOrder) {
         {D3DRENDERSTATE_WRAPV, 0},
     };
     EXPECT_EQ(states, expectedStates);
+    // The references GetAttachedSurface and CreateSurface gave are handed back: the primary holds both.
+    ASSERT_EQ(releases.size(), 2u);
+    EXPECT_EQ(releases[0], GLW_Ctx.back->id);
+    EXPECT_EQ(releases[1], GLW_Ctx.zbuffer->id);
+    EXPECT_EQ(GLW_Ctx.back->refs, 2u); // the primary's and the device's
+    EXPECT_EQ(GLW_Ctx.zbuffer->refs, 1u);
     ASSERT_FALSE(g_log.resizes.empty());
     EXPECT_EQ(g_log.resizes.back(), std::make_pair(800, 600));
     EXPECT_EQ(wglGetCurrentContext(), 1u);
