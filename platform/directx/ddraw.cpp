@@ -491,6 +491,9 @@ HRESULT IDirectDraw::QueryInterface(REFIID iid, void** out) {
         hr != DD_OK) {
         return hr;
     }
+    if (!out) {
+        return DDERR_INVALIDPARAMS;
+    }
     *out = nullptr;
     if (iid == IID_IDirectDraw2) {
         AddRef();
@@ -668,6 +671,9 @@ HRESULT IDirectDrawSurface::QueryInterface(REFIID iid, void** out) {
         hr != DD_OK) {
         return hr;
     }
+    if (!out) {
+        return DDERR_INVALIDPARAMS;
+    }
     *out = nullptr;
     if (iid == IID_IDirect3DTexture2 && (desc.ddsCaps.dwCaps & DDSCAPS_TEXTURE)) {
         AddRef();
@@ -680,6 +686,9 @@ HRESULT IDirectDrawSurface::QueryInterface(REFIID iid, void** out) {
 HRESULT IDirectDrawSurface::GetCaps(DDSCAPS* caps) {
     if (HRESULT hr = DXI_Enter("Surface.GetCaps", id, {}); hr != DD_OK) {
         return hr;
+    }
+    if (!caps) {
+        return DDERR_INVALIDPARAMS;
     }
     *caps = desc.ddsCaps;
     return DD_OK;

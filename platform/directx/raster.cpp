@@ -235,7 +235,7 @@ inline uint32_t Factor(D3DBLEND f, uint32_t s, uint32_t sa, uint32_t d, uint32_t
     return 255;
 }
 
-void Shade(const Pipe& p, int x, int y, const Fragment& f) {
+__attribute__((always_inline)) inline void Shade(const Pipe& p, int x, int y, const Fragment& f) {
     const RasterTarget& t = *p.t;
     const RasterState& s = *p.s;
     uint8_t* zp = nullptr;
@@ -428,6 +428,41 @@ struct Plane {
     double dx, dy, at0; // value at the first centre of the box and its gradient
 };
 
+struct Box {
+    int64_t minX, minY, maxX, maxY;
+};
+
+// Walks the box row by row: the edge values decide coverage, the planes give the attributes.
+void FillBox(const Pipe& p, Edge e[3], const Plane pl[kAttrs], const Box& b) {
+    const int64_t minX = b.minX, minY = b.minY, maxX = b.maxX, maxY = b.maxY;
+    for (int64_t y = minY; y <= maxY; ++y) {
+        int64_t e0 = e[0].row, e1 = e[1].row, e2 = e[2].row;
+        double ry = static_cast<double>(y - minY);
+        bool entered = false;
+        double val[kAttrs];
+        for (int64_t x = minX; x <= maxX; ++x) {
+            if ((e0 | e1 | e2) >= 0) {
+                if (!entered) {
+                    // The covered pixels of a row are contiguous: evaluate once, then step.
+                    double rx = static_cast<double>(x - minX);
+                    for (int k = 0; k < kAttrs; ++k) {
+                        val[k] = pl[k].at0 + pl[k].dx * rx + pl[k].dy * ry;
+                    }
+                    entered = true;
+                }
+                Shade(p, static_cast<int>(x), static_cast<int>(y), ToFragment(val));
+                for (int k = 0; k < kAttrs; ++k) {
+                    val[k] += pl[k].dx;
+                }
+            } else if (entered) {
+                break;
+            }
+            e0 += e[0].stepX, e1 += e[1].stepX, e2 += e[2].stepX;
+        }
+        e[0].row += e[0].stepY, e[1].row += e[1].stepY, e[2].row += e[2].stepY;
+    }
+}
+
 } // namespace
 
 void Raster_Triangle(const RasterTarget& t, const RasterState& s, const D3DTLVERTEX& a, const D3DTLVERTEX& b,
@@ -495,32 +530,7 @@ void Raster_Triangle(const RasterTarget& t, const RasterState& s, const D3DTLVER
         double texels = std::fabs(du1 * dv2 - du2 * dv1) * p.tex->width * p.tex->height;
         p.linear = IsLinear(texels > den ? s.minFilter : s.magFilter);
     }
-    for (int64_t y = minY; y <= maxY; ++y) {
-        int64_t e0 = e[0].row, e1 = e[1].row, e2 = e[2].row;
-        double ry = static_cast<double>(y - minY);
-        bool entered = false;
-        double val[kAttrs];
-        for (int64_t x = minX; x <= maxX; ++x) {
-            if ((e0 | e1 | e2) >= 0) {
-                if (!entered) {
-                    // The covered pixels of a row are contiguous: evaluate once, then step.
-                    double rx = static_cast<double>(x - minX);
-                    for (int k = 0; k < kAttrs; ++k) {
-                        val[k] = pl[k].at0 + pl[k].dx * rx + pl[k].dy * ry;
-                    }
-                    entered = true;
-                }
-                Shade(p, static_cast<int>(x), static_cast<int>(y), ToFragment(val));
-                for (int k = 0; k < kAttrs; ++k) {
-                    val[k] += pl[k].dx;
-                }
-            } else if (entered) {
-                break;
-            }
-            e0 += e[0].stepX, e1 += e[1].stepX, e2 += e[2].stepX;
-        }
-        e[0].row += e[0].stepY, e[1].row += e[1].stepY, e[2].row += e[2].stepY;
-    }
+    FillBox(p, e, pl, Box{minX, minY, maxX, maxY});
 }
 
 void Raster_Clear(const RasterTarget& t, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool color,
