@@ -65,6 +65,7 @@ struct DXFrame {
     int32_t pitch = 0;
     const uint8_t* pixels = nullptr;
 };
+// The hook runs on the thread that presents; the pixels are valid only during the call.
 using DXPresentHook = void (*)(const DXFrame& frame);
 void DX_SetPresentHook(DXPresentHook hook);
 // The last presented frame as 0x00RRGGBB pixels; false when nothing was presented.

@@ -312,4 +312,48 @@ TEST_F(DirectX, DeviceRefusesWhatItsCapsLack) {
     EXPECT_EQ(v, static_cast<DWORD>(D3DBLEND_ONE));
 }
 
+TEST_F(DirectX, StripsAndFansKeepOneWinding) {
+    // A quad as a strip (0,1,2,3) and as a fan (0,1,2,3) whose first triangle runs counter-clockwise on
+    // the screen: culling clockwise faces keeps the whole quad, culling counter-clockwise ones drops it.
+    D3DTLVERTEX strip[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0xFF000000, 0, 0},
+                            {0, 8, 0.5f, 1, 0xFFFFFFFF, 0xFF000000, 0, 0},
+                            {8, 0, 0.5f, 1, 0xFFFFFFFF, 0xFF000000, 0, 0},
+                            {8, 8, 0.5f, 1, 0xFFFFFFFF, 0xFF000000, 0, 0}};
+    D3DTLVERTEX fan[4] = {strip[0], strip[1], strip[3], strip[2]};
+    struct Case {
+        D3DPRIMITIVETYPE type;
+        const D3DTLVERTEX* v;
+        D3DCULL cull;
+        int expected;
+    } cases[] = {{D3DPT_TRIANGLESTRIP, strip, D3DCULL_CW, 64},
+                 {D3DPT_TRIANGLESTRIP, strip, D3DCULL_CCW, 0},
+                 {D3DPT_TRIANGLEFAN, fan, D3DCULL_CW, 64},
+                 {D3DPT_TRIANGLEFAN, fan, D3DCULL_CCW, 0}};
+    Chain ch(window, 640, 480, 32);
+    for (const Case& k : cases) {
+        ch.Background(0, 0, 0);
+        D3DRECT r{0, 0, 640, 480};
+        ch.viewport->Clear(1, &r, D3DCLEAR_TARGET);
+        ch.device->SetRenderState(D3DRENDERSTATE_CULLMODE, k.cull);
+        ch.device->BeginScene();
+        WORD idx[4] = {0, 1, 2, 3};
+        ASSERT_EQ(ch.device->DrawIndexedPrimitive(k.type, D3DVT_TLVERTEX, const_cast<D3DTLVERTEX*>(k.v), 4,
+                                                  idx, 4, 0),
+                  D3D_OK);
+        ch.device->EndScene();
+        DDSURFACEDESC l = Desc(0, 0);
+        ASSERT_EQ(ch.back->Lock(nullptr, &l, DDLOCK_WAIT, nullptr), DD_OK);
+        int drawn = 0;
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                uint32_t p;
+                std::memcpy(&p, static_cast<uint8_t*>(l.lpSurface) + y * l.lPitch + x * 4, 4);
+                drawn += (p & 0xFFFFFF) != 0;
+            }
+        }
+        ch.back->Unlock(nullptr);
+        EXPECT_EQ(drawn, k.expected) << "type " << k.type << " cull " << k.cull;
+    }
+}
+
 } // namespace
