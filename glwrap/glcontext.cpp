@@ -4,8 +4,10 @@
 
 #include "common/text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 GLContext GLW_Ctx;
 
@@ -522,18 +524,24 @@ uint32_t GLW_NameFreeRun(uint32_t n) {
     if (UINT32_MAX - n > g_largestName) {
         return g_largestName + 1;
     }
-    uint32_t run = 0;
-    for (uint64_t name = 0; name <= UINT32_MAX; ++name) {
-        bool used = false;
-        for (NameEntry* e = g_buckets[name % kBuckets]; e && !used; e = e->next) {
-            used = e->name == name;
-        }
-        run = used ? 0 : run + 1;
-        if (run == n) {
-            return static_cast<uint32_t>(name - n + 1);
+    // The first run of n unused names from 0 upward, found between the used names in order (the same
+    // answer as testing every name, without walking four billion of them).
+    std::vector<uint32_t> used;
+    for (NameEntry* head : g_buckets) {
+        for (NameEntry* e = head; e; e = e->next) {
+            used.push_back(e->name);
         }
     }
-    return 0;
+    std::sort(used.begin(), used.end());
+    uint64_t start = 0;
+    for (uint32_t name : used) {
+        if (name - start >= n) {
+            break;
+        }
+        start = static_cast<uint64_t>(name) + 1;
+    }
+    bool fits = start + n - 1 <= UINT32_MAX && n > 0;
+    return fits ? static_cast<uint32_t>(start) : 0;
 }
 
 // ---- state reset ---------------------------------------------------------------------------------
@@ -740,13 +748,13 @@ HGLRC wglCreateContext(HDC dc) {
     if (!ready || c.context || c.pixelFormat == 0 || !CreateRendering(dc, window)) {
         GLW_StopDevice();
         GLW_FailWin32();
-        return 0;
+        return nullptr;
     }
-    return 1;
+    return GLW_Handle(1);
 }
 
 BOOL wglDeleteContext(HGLRC h) {
-    if (GLW_Ctx.context == 0 || h != static_cast<HGLRC>(GLW_Ctx.context)) {
+    if (GLW_Ctx.context == 0 || h != GLW_Handle(GLW_Ctx.context)) {
         GLW_FailWin32();
         return FALSE_;
     }
@@ -756,7 +764,7 @@ BOOL wglDeleteContext(HGLRC h) {
 
 BOOL wglMakeCurrent(HDC dc, HGLRC h) {
     GLContext& c = GLW_Ctx;
-    if (c.ready && h == static_cast<HGLRC>(c.context) && GLW_WindowFromDC(dc) == c.window) {
+    if (c.ready && h == GLW_Handle(c.context) && GLW_WindowFromDC(dc) == c.window) {
         c.dc = dc;
         return TRUE_;
     }
@@ -766,10 +774,10 @@ BOOL wglMakeCurrent(HDC dc, HGLRC h) {
 
 HGLRC wglGetCurrentContext() {
     if (GLW_Ctx.ready && GLW_Ctx.context) {
-        return static_cast<HGLRC>(GLW_Ctx.context);
+        return GLW_Handle(GLW_Ctx.context);
     }
     GLW_FailWin32();
-    return 0;
+    return nullptr;
 }
 
 HDC wglGetCurrentDC() {

@@ -8,8 +8,12 @@
 // A device context: an opaque token the window stand-in hands out for a window.
 struct DeviceContextRecord;
 using HDC = DeviceContextRecord*;
-// A rendering context handle; the one context of the subset is the value 1.
-using HGLRC = uintptr_t;
+// A rendering context handle; the one context of the subset is the value 1 (GLW_Handle (1)).
+struct RenderingContextRecord;
+using HGLRC = RenderingContextRecord*;
+inline HGLRC GLW_Handle(int32_t value) {
+    return reinterpret_cast<HGLRC>(static_cast<uintptr_t>(value));
+}
 
 struct PIXELFORMATDESCRIPTOR {
     WORD nSize;

@@ -61,7 +61,7 @@ class GlContext : public ::testing::Test {
         DX_StopRecording();
         DX_ClearFailures();
         if (GLW_Ctx.context) {
-            wglDeleteContext(1);
+            wglDeleteContext(GLW_Handle(1));
         }
         GLW_StopDevice();
         GLW_Ctx.initialised = 0; // a failed start-up is final for a program, not for the next test
@@ -74,7 +74,7 @@ class GlContext : public ::testing::Test {
     bool Create(int colour, int depth, bool doubleBuffered) {
         PIXELFORMATDESCRIPTOR p = Pfd(colour, depth, doubleBuffered);
         int n = ChoosePixelFormat(dc, &p);
-        return n > 0 && SetPixelFormat(dc, n, &p) && wglCreateContext(dc) == 1;
+        return n > 0 && SetPixelFormat(dc, n, &p) && wglCreateContext(dc) == GLW_Handle(1);
     }
     HDC dc = reinterpret_cast<HDC>(0x2000);
 };
@@ -231,7 +231,7 @@ TEST_F(GlContext, CreateContextBuildsTheDeviceInOrder) {
     ASSERT_EQ(n, 2);
     ASSERT_TRUE(SetPixelFormat(dc, n, &p));
     DX_StartRecording();
-    ASSERT_EQ(wglCreateContext(dc), 1u);
+    ASSERT_EQ(wglCreateContext(dc), GLW_Handle(1));
     DX_StopRecording();
     std::vector<std::string> names;
     std::vector<std::pair<int64_t, int64_t>> states;
@@ -298,10 +298,10 @@ TEST_F(GlContext, CreateContextBuildsTheDeviceInOrder) {
     EXPECT_EQ(GLW_Ctx.zbuffer->refs, 1u);
     ASSERT_FALSE(g_log.resizes.empty());
     EXPECT_EQ(g_log.resizes.back(), std::make_pair(800, 600));
-    EXPECT_EQ(wglGetCurrentContext(), 1u);
+    EXPECT_EQ(wglGetCurrentContext(), GLW_Handle(1));
     EXPECT_EQ(GLW_Ctx.displayHeight, 600.0f);
     // A second context is refused.
-    EXPECT_EQ(wglCreateContext(dc), 0u);
+    EXPECT_EQ(wglCreateContext(dc), nullptr);
 }
 
 TEST_F(GlContext, DisplayModeNearestTheWindow) {
@@ -324,7 +324,7 @@ TEST_F(GlContext, DisplayModeNearestTheWindow) {
         EXPECT_EQ(m.height, static_cast<int32_t>(k.expected.height)) << k.w << "x" << k.h;
         EXPECT_EQ(m.bits, static_cast<int32_t>(k.expected.bits)) << k.w << "x" << k.h;
         EXPECT_EQ(g_log.resizes.back(), std::make_pair(m.width, m.height));
-        ASSERT_TRUE(wglDeleteContext(1));
+        ASSERT_TRUE(wglDeleteContext(GLW_Handle(1)));
         EXPECT_EQ(DX_LiveObjects(), 0);
     }
 }
@@ -356,7 +356,7 @@ TEST_F(GlContext, FailedCreationReleasesEverything) {
         DX_FailCall(k.call, k.skip, DDERR_GENERIC, k.times);
         DX_StartRecording();
         int errors = g_log.lastErrors;
-        EXPECT_EQ(wglCreateContext(dc), 0u) << k.call;
+        EXPECT_EQ(wglCreateContext(dc), nullptr) << k.call;
         DX_StopRecording();
         DX_ClearFailures();
         EXPECT_EQ(g_log.lastErrors, errors + 1) << k.call;
@@ -380,21 +380,21 @@ TEST_F(GlContext, TextureFormatsMustIncludeOneWithoutAlpha) {
 }
 
 TEST_F(GlContext, WglCallsOnTheOneContext) {
-    EXPECT_EQ(wglGetCurrentContext(), 0u);
-    EXPECT_FALSE(wglDeleteContext(1));
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_FALSE(wglDeleteContext(GLW_Handle(1)));
     EXPECT_FALSE(SwapBuffers(dc)) << "before any context";
     ASSERT_TRUE(Create(32, 24, true));
     HDC other = reinterpret_cast<HDC>(0x3000);
-    EXPECT_FALSE(wglMakeCurrent(nullptr, 0));
-    EXPECT_FALSE(wglMakeCurrent(dc, 0));
-    EXPECT_FALSE(wglMakeCurrent(other, 1)) << "another window";
-    EXPECT_TRUE(wglMakeCurrent(dc, 1));
+    EXPECT_FALSE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_FALSE(wglMakeCurrent(dc, nullptr));
+    EXPECT_FALSE(wglMakeCurrent(other, GLW_Handle(1))) << "another window";
+    EXPECT_TRUE(wglMakeCurrent(dc, GLW_Handle(1)));
     EXPECT_EQ(wglGetCurrentDC(), dc);
-    EXPECT_EQ(wglGetCurrentContext(), 1u);
-    EXPECT_TRUE(wglShareLists(1, 1));
-    EXPECT_FALSE(wglShareLists(1, 2));
+    EXPECT_EQ(wglGetCurrentContext(), GLW_Handle(1));
+    EXPECT_TRUE(wglShareLists(GLW_Handle(1), GLW_Handle(1)));
+    EXPECT_FALSE(wglShareLists(GLW_Handle(1), GLW_Handle(2)));
     EXPECT_EQ(GetPixelFormat(dc), 10);
-    EXPECT_FALSE(wglDeleteContext(2));
+    EXPECT_FALSE(wglDeleteContext(GLW_Handle(2)));
     // Changing the format under a context fails and stops the device.
     PIXELFORMATDESCRIPTOR p = Pfd(16, 16, true);
     EXPECT_FALSE(SetPixelFormat(dc, 2, &p));
@@ -414,7 +414,7 @@ TEST_F(GlContext, SwapBuffersFlipsAndCountsFrames) {
     glEnd();
     EXPECT_EQ(DX_PresentCount(), presents + 1) << "presented inside glBegin/glEnd";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
-    ASSERT_TRUE(wglDeleteContext(1));
+    ASSERT_TRUE(wglDeleteContext(GLW_Handle(1)));
     EXPECT_FALSE(SwapBuffers(dc));
 }
 
@@ -494,6 +494,7 @@ TEST(GlNames, TableAndFreeRuns) {
     ASSERT_TRUE(GLW_NameInsert(0xFFFFFFF0u, &objects[0]));
     ASSERT_TRUE(GLW_NameInsert(0, &objects[0]));
     EXPECT_EQ(GLW_NameFreeRun(0x20), 3u); // names 0 and 2 are taken, 1 is a gap of one
+    EXPECT_EQ(GLW_NameFreeRun(0xFFFF0000u), 0u) << "no run that long exists";
     GLW_NameClear();
     EXPECT_EQ(GLW_NameFind(2), nullptr);
 }
