@@ -494,7 +494,8 @@ TEST(GlNames, TableAndFreeRuns) {
     ASSERT_TRUE(GLW_NameInsert(0xFFFFFFF0u, &objects[0]));
     ASSERT_TRUE(GLW_NameInsert(0, &objects[0]));
     EXPECT_EQ(GLW_NameFreeRun(0x20), 3u); // names 0 and 2 are taken, 1 is a gap of one
-    EXPECT_EQ(GLW_NameFreeRun(0xFFFF0000u), 0u) << "no run that long exists";
+    EXPECT_EQ(GLW_NameFreeRun(0xFFFF0000u), 1003u) << "the long gap after 1002";
+    EXPECT_EQ(GLW_NameFreeRun(0xFFFFFFF0u), 0u) << "no run that long exists";
     GLW_NameClear();
     EXPECT_EQ(GLW_NameFind(2), nullptr);
 }
