@@ -60,8 +60,10 @@ bool Compare(D3DCMPFUNC f, uint32_t a, uint32_t b) {
     return true;
 }
 
-uint32_t Mul8(uint32_t a, uint32_t b) {
-    return (a * b + 127) / 255;
+// a * b / 255 rounded to nearest (no product of two bytes lies halfway).
+inline uint32_t Mul8(uint32_t a, uint32_t b) {
+    uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
 }
 
 int ToByte(float c) {
@@ -147,6 +149,12 @@ inline uint32_t Texel(const Pipe& p, int x, int y) {
 }
 
 // Coordinates far outside the texture are folded first so that the integer conversion stays defined.
+// Floor of a value already folded below 1e6 in magnitude, without a library call.
+inline double FloorSmall(double c) {
+    double t = static_cast<double>(static_cast<int64_t>(c));
+    return t > c ? t - 1.0 : t;
+}
+
 double Fold(double c) {
     if (!std::isfinite(c)) {
         return 0.0; // w interpolated through zero: any texel will do, the integer conversion must stay
@@ -167,11 +175,11 @@ uint32_t Sample(const Pipe& p, float u, float v) {
     double fu = Fold(static_cast<double>(u) * tx.width);
     double fv = Fold(static_cast<double>(v) * tx.height);
     if (!p.linear) {
-        return Texel(p, static_cast<int>(std::floor(fu)), static_cast<int>(std::floor(fv)));
+        return Texel(p, static_cast<int>(FloorSmall(fu)), static_cast<int>(FloorSmall(fv)));
     }
     fu -= 0.5;
     fv -= 0.5;
-    double x0 = std::floor(fu), y0 = std::floor(fv);
+    double x0 = FloorSmall(fu), y0 = FloorSmall(fv);
     uint32_t wx = static_cast<uint32_t>((fu - x0) * 256.0), wy = static_cast<uint32_t>((fv - y0) * 256.0);
     int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
     uint32_t c00 = Texel(p, ix, iy), c10 = Texel(p, ix + 1, iy);
@@ -435,6 +443,10 @@ struct Box {
 // Walks the box row by row: the edge values decide coverage, the planes give the attributes.
 void FillBox(const Pipe& p, Edge e[3], const Plane pl[kAttrs], const Box& b) {
     const int64_t minX = b.minX, minY = b.minY, maxX = b.maxX, maxY = b.maxY;
+    double step[kAttrs];
+    for (int k = 0; k < kAttrs; ++k) {
+        step[k] = pl[k].dx;
+    }
     for (int64_t y = minY; y <= maxY; ++y) {
         int64_t e0 = e[0].row, e1 = e[1].row, e2 = e[2].row;
         double ry = static_cast<double>(y - minY);
@@ -452,7 +464,7 @@ void FillBox(const Pipe& p, Edge e[3], const Plane pl[kAttrs], const Box& b) {
                 }
                 Shade(p, static_cast<int>(x), static_cast<int>(y), ToFragment(val));
                 for (int k = 0; k < kAttrs; ++k) {
-                    val[k] += pl[k].dx;
+                    val[k] += step[k];
                 }
             } else if (entered) {
                 break;
