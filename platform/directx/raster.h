@@ -1,0 +1,64 @@
+// The software rasterizer behind the Direct3D stand-in: points, lines and triangles of transformed-and-lit
+// vertices into a 16- or 32-bit target with an optional z-buffer.
+//
+// Conventions: pixel (x, y) has its centre at (x + 0.5, y + 0.5); a triangle covers the pixels whose
+// centres lie inside it, and a centre exactly on an edge belongs to the triangle only when the edge is a
+// top edge (horizontal, the triangle below it) or a left edge (top-left rule), so triangles that share an
+// edge draw each of its pixels once. Vertex positions snap to 1/256 pixel. Everything is scissored to the
+// target; a primitive with a non-finite vertex or one farther than 2^21 pixels is dropped.
+#pragma once
+#include "platform/directx/d3d.h"
+
+#include <cstdint>
+
+struct RasterTarget {
+    uint8_t* pixels = nullptr;
+    int32_t pitch = 0;
+    int32_t width = 0, height = 0;
+    int32_t bits = 32;    // 16: 5-6-5, 32: x-8-8-8 (destination alpha reads as 255)
+    uint8_t* z = nullptr; // null: no z-buffer
+    int32_t zPitch = 0;
+    int32_t zBits = 16; // 16 (two bytes) or 24 and 32 (four bytes)
+};
+
+struct RasterTexture {
+    const uint32_t* argb = nullptr; // 0xAARRGGBB, width x height, rows without gaps
+    int32_t width = 0, height = 0;
+    bool hasAlpha = false; // without alpha the texel alpha reads as 255
+};
+
+struct RasterState {
+    const RasterTexture* texture = nullptr; // null: untextured
+    D3DSHADEMODE shade = D3DSHADE_GOURAUD;  // flat takes the first vertex's colours
+    D3DFILLMODE fill = D3DFILL_SOLID;
+    D3DCULL cull = D3DCULL_NONE;
+    bool perspective = true;
+    D3DTEXTUREBLEND textureBlend = D3DTBLEND_MODULATE;
+    D3DTEXTUREFILTER minFilter = D3DFILTER_NEAREST, magFilter = D3DFILTER_NEAREST;
+    D3DTEXTUREADDRESS addressU = D3DTADDRESS_WRAP, addressV = D3DTADDRESS_WRAP;
+    bool alphaTest = false;
+    D3DCMPFUNC alphaFunc = D3DCMP_ALWAYS;
+    DWORD alphaRef = 0; // compared with the fragment alpha x 256
+    bool blend = false;
+    D3DBLEND srcBlend = D3DBLEND_ONE, dstBlend = D3DBLEND_ZERO;
+    bool zEnable = false;
+    D3DCMPFUNC zFunc = D3DCMP_LESSEQUAL;
+    bool zWrite = true;
+    bool fog = false; // vertex fog: specular alpha 255 = clear, 0 = all fog colour
+    D3DCOLOR fogColor = 0;
+};
+
+void Raster_Point(const RasterTarget& target, const RasterState& state, const D3DTLVERTEX& v);
+void Raster_Line(const RasterTarget& target, const RasterState& state, const D3DTLVERTEX& a,
+                 const D3DTLVERTEX& b);
+void Raster_Triangle(const RasterTarget& target, const RasterState& state, const D3DTLVERTEX& a,
+                     const D3DTLVERTEX& b, const D3DTLVERTEX& c);
+// Clears a rectangle (clipped to the target) to a colour and/or the z-buffer to its farthest value.
+void Raster_Clear(const RasterTarget& target, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool color,
+                  D3DCOLOR value, bool depth);
+
+// The 8-bit blend used for one channel: min(255, (s * fs + d * fd + 127) / 255).
+inline uint32_t Raster_BlendChannel(uint32_t s, uint32_t fs, uint32_t d, uint32_t fd) {
+    uint32_t v = (s * fs + d * fd + 127) / 255;
+    return v > 255 ? 255 : v;
+}
