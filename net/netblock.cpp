@@ -409,6 +409,11 @@ static int PutBlockSent(int client, bool* sent) {
     if (!b) {
         return 0;
     }
+    if (b->kind & NBK_Guaranteed) {
+        // a driver handed out a block of the guaranteed ring: it stays the ring's
+        b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
+        return 0;
+    }
     b->kind = 0;
     b->length = 0;
     b->client = uint8_t(client);
