@@ -666,34 +666,53 @@ void NetLow_GClear(int client) {
     c.gOut.clears++;
 }
 
+// Walks the messages of a sent guaranteed block whose delivery is confirmed when the block
+// is acknowledged; returns how many confirmations it gives and calls `each` for them.
+template <typename F> static int ForEachConfirmed(const NetBlock* b, const NetTypeTable& types, F each) {
+    int count = 0;
+    if (b->kind & NBK_LongMiddle) {
+        return 0;
+    }
+    int pos = 0;
+    if (b->kind & NBK_LongEnd) {
+        if (!(types[b->longType].flags & NTF_NoConfirm)) {
+            each(b->longType);
+            count++;
+        }
+        pos = b->longEnd;
+    }
+    NetMsgHeader h;
+    int bp;
+    while ((bp = NetQueue_ReadB(b, pos, types, &h)) >= 0) {
+        if (!(types[h.type].flags & NTF_NoConfirm)) {
+            each(h.type);
+            count++;
+        }
+        pos = bp + h.length;
+    }
+    return count;
+}
+
 void GetBlockAsk(int client, uint16_t sequence) {
     NetClient& c = NC().clients[size_t(client)];
     if (!FindInFlight(c, sequence)) {
         return;
     }
     const NetTypeTable& types = OutTypes();
+    NetQ& own = IsServer() ? NC().serverQ : NC().clientQ;
+    const int record = own.data ? NetQ_PLenMsg(&own, NetMsg_Delivered, 1) : 0;
     while (c.gFirst && c.gFirst != c.gFill) {
         NetBlock* b = c.gFirst;
+        // A block stays in flight until its confirmations fit into the in-queue: the peer
+        // acknowledges again, and nothing is lost while the application reads slowly.
+        const int need = ForEachConfirmed(b, types, [](uint8_t) {}) * record;
+        if (own.data && need > NetQ_Free(&own) && need <= own.capacity) {
+            return;
+        }
         if (b->drvState & NBS_Held) {
             c.driver->ops.PutGClear(c.driver, b);
         }
-        if (!(b->kind & NBK_LongMiddle)) {
-            int pos = 0;
-            if (b->kind & NBK_LongEnd) {
-                if (!(types[b->longType].flags & NTF_NoConfirm)) {
-                    Confirm(client, b->longType);
-                }
-                pos = b->longEnd;
-            }
-            NetMsgHeader h;
-            int bp;
-            while ((bp = NetQueue_ReadB(b, pos, types, &h)) >= 0) {
-                if (!(types[h.type].flags & NTF_NoConfirm)) {
-                    Confirm(client, h.type);
-                }
-                pos = bp + h.length;
-            }
-        }
+        ForEachConfirmed(b, types, [&](uint8_t type) { Confirm(client, type); });
         const bool done = b->sequence == sequence;
         c.gFirst = b->next;
         b->next = nullptr;
