@@ -48,7 +48,9 @@ struct MemLink {
 
 namespace {
 
-uint32_t LinkNow(const MemLink* l) { return l->ticks ? l->ticks->load() : 0; }
+uint32_t LinkNow(const MemLink* l) {
+    return l->ticks ? l->ticks->load() : 0;
+}
 
 void Deliver(MemLink* l, Endpoint* to, uint16_t from, const std::vector<uint8_t>& bytes, uint32_t delay) {
     to->inbox.emplace(std::make_pair(LinkNow(l) + delay, l->order++), Datagram{from, bytes});
@@ -80,8 +82,12 @@ void Transmit(MemLink* l, uint16_t from, uint16_t to, const std::vector<uint8_t>
     }
 }
 
-Endpoint* Ep(NetDriver* d) { return static_cast<Endpoint*>(d->user); }
-uint16_t AddrOf(const NetAddress& a) { return GetU16(a.b.data()); }
+Endpoint* Ep(NetDriver* d) {
+    return static_cast<Endpoint*>(d->user);
+}
+uint16_t AddrOf(const NetAddress& a) {
+    return GetU16(a.b.data());
+}
 
 void Unlink(NetBlock** list, NetBlock* b) {
     for (NetBlock** link = list; *link; link = &(*link)->drvNext) {
@@ -226,7 +232,9 @@ NetBlock* MemGet(NetDriver* d) {
     return b;
 }
 
-void MemGetAddress(NetDriver*, const NetBlock* b, NetAddress* a) { *a = b->from; }
+void MemGetAddress(NetDriver*, const NetBlock* b, NetAddress* a) {
+    *a = b->from;
+}
 
 void MemToGet(NetDriver* d, NetBlock* b) {
     if (d->recvHeld > d->recvWanted) {
@@ -242,16 +250,24 @@ void MemToGet(NetDriver* d, NetBlock* b) {
     d->recvList = b;
 }
 
-int MemEQAddress(const NetAddress* a, const NetAddress* b) { return AddrOf(*a) == AddrOf(*b); }
-int MemNewClient(NetDriver* d, int client) { return NetDrvNewClient(d, client, 1, 3); }
-void MemDelClient(NetDriver* d, int client) { NetDrvDelClient(d, client, 1, 3); }
+int MemEQAddress(const NetAddress* a, const NetAddress* b) {
+    return AddrOf(*a) == AddrOf(*b);
+}
+int MemNewClient(NetDriver* d, int client) {
+    return NetDrvNewClient(d, client, 1, 3);
+}
+void MemDelClient(NetDriver* d, int client) {
+    NetDrvDelClient(d, client, 1, 3);
+}
 
 NetBlock* MemNewBlock(NetDriver* d) {
     NetBlock* b = new NetBlock();
     b->driver = d;
     return b;
 }
-void MemDelBlock(NetDriver*, NetBlock* b) { delete b; }
+void MemDelBlock(NetDriver*, NetBlock* b) {
+    delete b;
+}
 
 void MemToStrAddress(const NetAddress* a, char* text) {
     std::snprintf(text, 64, "%cMEM:%u", char(NetDrv_UDP), unsigned(AddrOf(*a)));
@@ -302,13 +318,17 @@ MemLink* MemLink_New(const MemLinkParams& params, std::atomic<uint32_t>* ticks) 
     return l;
 }
 
-void MemLink_Delete(MemLink* link) { delete link; }
+void MemLink_Delete(MemLink* link) {
+    delete link;
+}
 
 void MemLink_SetTap(MemLink* link, MemLinkTap tap, void* user) {
     link->tap = tap;
     link->tapUser = user;
 }
-const MemLinkStats& MemLink_Stats(const MemLink* link) { return link->stats; }
+const MemLinkStats& MemLink_Stats(const MemLink* link) {
+    return link->stats;
+}
 
 NetAddress MemLink_Address(uint16_t address) {
     NetAddress a;
@@ -343,8 +363,11 @@ void MemLink_Install(MemLink* link, uint8_t bit, uint16_t address, uint16_t serv
         .ToStrAddress = MemToStrAddress,
         .FromStrAddress = MemFromStrAddress,
     };
-    d.life = NetDriverLife{
-        .Begin = MemBegin, .End = MemEnd, .ExecBegin = nullptr, .ExecEnd = nullptr, .SearchStep = MemSearchStep};
+    d.life = NetDriverLife{.Begin = MemBegin,
+                           .End = MemEnd,
+                           .ExecBegin = nullptr,
+                           .ExecEnd = nullptr,
+                           .SearchStep = MemSearchStep};
     d.user = ep.get();
     NetDrv_Register(d, true);
 }
@@ -374,7 +397,9 @@ MemLine* MemLine_New(size_t capacity, uint32_t seed, int noisePerMille) {
     return l;
 }
 
-void MemLine_Delete(MemLine* line) { delete line; }
+void MemLine_Delete(MemLine* line) {
+    delete line;
+}
 
 size_t MemLine_Write(MemLine* line, int side, const uint8_t* data, size_t size) {
     auto& q = line->toSide[size_t(side ? 0 : 1)];
@@ -399,4 +424,6 @@ size_t MemLine_Read(MemLine* line, int side, uint8_t* out, size_t max) {
     return n;
 }
 
-size_t MemLine_Pending(const MemLine* line, int side) { return line->toSide[size_t(side ? 1 : 0)].size(); }
+size_t MemLine_Pending(const MemLine* line, int side) {
+    return line->toSide[size_t(side ? 1 : 0)].size();
+}

@@ -30,7 +30,8 @@ const MemLinkStats& MemLink_Stats(const MemLink* link);
 // Registers, in the current transport context, a driver of the given bit (16 or 32) that
 // speaks over the link as endpoint `address`; a client command connects to `server`.
 // Driver parameters are those of the UDP driver except where `tune` overrides them.
-void MemLink_Install(MemLink* link, uint8_t bit, uint16_t address, uint16_t server, const NetDriver* tune = nullptr);
+void MemLink_Install(MemLink* link, uint8_t bit, uint16_t address, uint16_t server,
+                     const NetDriver* tune = nullptr);
 NetAddress MemLink_Address(uint16_t address);
 // Puts raw datagram bytes on the link as if `from` had sent them to `to` (no loss, no delay).
 void MemLink_Inject(MemLink* link, uint16_t from, uint16_t to, const uint8_t* data, size_t size);
@@ -46,5 +47,5 @@ struct MemLine;
 MemLine* MemLine_New(size_t capacity, uint32_t seed = 1, int noisePerMille = 0);
 void MemLine_Delete(MemLine* line);
 size_t MemLine_Write(MemLine* line, int side, const uint8_t* data, size_t size); // bytes taken
-size_t MemLine_Read(MemLine* line, int side, uint8_t* out, size_t max);           // bytes read
+size_t MemLine_Read(MemLine* line, int side, uint8_t* out, size_t max);          // bytes read
 size_t MemLine_Pending(const MemLine* line, int side);                           // readable by side

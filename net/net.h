@@ -43,7 +43,14 @@ void NetQueue_ClearStatBlockIn(NetStatIn* s);
 void NetQueue_ClearStatGBlockOut(NetStatGOut* s);
 
 // ---- Drivers and clients (netdrv.cpp) ----
-enum : uint8_t { NetDrv_COM1 = 1, NetDrv_COM2 = 2, NetDrv_COM3 = 4, NetDrv_COM4 = 8, NetDrv_IPX = 16, NetDrv_UDP = 32 };
+enum : uint8_t {
+    NetDrv_COM1 = 1,
+    NetDrv_COM2 = 2,
+    NetDrv_COM3 = 4,
+    NetDrv_COM4 = 8,
+    NetDrv_IPX = 16,
+    NetDrv_UDP = 32
+};
 NetDriver* NetDrv_ByBit(int bit);
 // Installs a driver into the slot of its bit and makes it available (and searching when asked).
 void NetDrv_Register(const NetDriver& proto, bool canSearch);
@@ -75,7 +82,8 @@ void GetGBlock(NetBlock* b);
 void DispatchBlocks(int client);
 void DispatchGBlocks(int client);
 int NetQueue_ReadB(const NetBlock* b, int position, const NetTypeTable& types, NetMsgHeader* h);
-int NetQueue_PutGB(int client, const NetTypeTable& types, int type, int32_t time, const void* body, int length);
+int NetQueue_PutGB(int client, const NetTypeTable& types, int type, int32_t time, const void* body,
+                   int length);
 int NetGB_FreeLen(int client);
 void NetLow_GClear(int client);
 void GetBlockAsk(int client, uint16_t sequence);
@@ -108,7 +116,14 @@ void ClientTakeAccept(uint8_t number, uint32_t finger, const char* host, const c
                       uint8_t most, const NetAddress& server);
 
 // ---- Sessions (netlow.cpp) ----
-enum : uint8_t { NetCmd_Local = 1, NetCmd_Client = 2, NetCmd_ServerOnly = 3, NetCmd_Server = 4, NetCmd_Search = 5, NetCmd_End = 6 };
+enum : uint8_t {
+    NetCmd_Local = 1,
+    NetCmd_Client = 2,
+    NetCmd_ServerOnly = 3,
+    NetCmd_Server = 4,
+    NetCmd_Search = 5,
+    NetCmd_End = 6
+};
 int Net_Begin(int maxClients, std::atomic<uint32_t>* ticks, uint16_t version, const char* appName,
               NetTypeCallback callback);
 int NetLow_ExecCmd(int kind, int drivers);

@@ -40,9 +40,13 @@ bool RoleIn(std::initializer_list<int> roles) {
     return false;
 }
 
-int Ok() { return NC().lastResult == 0 ? 1 : 0; }
+int Ok() {
+    return NC().lastResult == 0 ? 1 : 0;
+}
 
-bool StateAllowed(int state) { return state != 0 && state != 128 && state != 129 && state >= 0 && state <= 255; }
+bool StateAllowed(int state) {
+    return state != 0 && state != 128 && state != 129 && state >= 0 && state <= 255;
+}
 
 bool StatePasses(uint8_t state, int32_t flags) {
     if ((flags & NTF_ToJoining) && !(state & 0x80)) {
@@ -52,7 +56,9 @@ bool StatePasses(uint8_t state, int32_t flags) {
 }
 
 // The queue that the server side reads: client 0's put queue in the local role.
-NetQ& ServerReadQueue() { return NC().role == 1 ? NC().clients[0].putQ : NC().serverQ; }
+NetQ& ServerReadQueue() {
+    return NC().role == 1 ? NC().clients[0].putQ : NC().serverQ;
+}
 
 void ServerPutLocalMsg(int type, int32_t time, const void* body, int length) {
     NetContext& n = NC();
@@ -196,7 +202,9 @@ const std::array<StatusText, 11> kTexts = {{
 
 } // namespace
 
-NetContext* Net_Context() { return g_current; }
+NetContext* Net_Context() {
+    return g_current;
+}
 
 NetContext* Net_SetContext(NetContext* ctx) {
     NetContext* old = g_current;
@@ -204,7 +212,9 @@ NetContext* Net_SetContext(NetContext* ctx) {
     return old;
 }
 
-NetContext* Net_NewContext() { return new NetContext(); }
+NetContext* Net_NewContext() {
+    return new NetContext();
+}
 
 void Net_DeleteContext(NetContext* ctx) {
     if (!ctx || ctx == &g_default) {
@@ -225,7 +235,9 @@ void Net_DeleteContext(NetContext* ctx) {
     delete ctx;
 }
 
-int16_t Net_LastResult() { return NC().lastResult; }
+int16_t Net_LastResult() {
+    return NC().lastResult;
+}
 
 // ---- server side ----
 
@@ -255,7 +267,8 @@ int NetS_PutExclude(int excluded, int type, int timeOffset, const void* body, in
     if (!Enter(n) || !RoleIn({1, 4, 5}) || !CheckPutMsg(n.tableB, type, length)) {
         return 0;
     }
-    const uint32_t mask = (excluded >= 0 && excluded < kNetMaxClients) ? (0xFFFFu & ~(1u << excluded)) : 0xFFFFu;
+    const uint32_t mask =
+        (excluded >= 0 && excluded < kNetMaxClients) ? (0xFFFFu & ~(1u << excluded)) : 0xFFFFu;
     return ServerPut(mask, type, NetNow() + int8_t(timeOffset), body, length);
 }
 
@@ -426,7 +439,9 @@ int NetC_SetClientState(int state) {
     return 1;
 }
 
-int NetC_ClientNum() { return NC().ownNumber; }
+int NetC_ClientNum() {
+    return NC().ownNumber;
+}
 
 int NetC_ServerPing() {
     NetContext& n = NC();
@@ -495,9 +510,15 @@ int Net_Exec() {
     return 1;
 }
 
-void Net_SetHostName(const char* name) { StrCopyN(NC().hostName.data(), name ? name : "", 16); }
-void Net_SetLevelName(const char* name) { StrCopyN(NC().levelName.data(), name ? name : "", 16); }
-const char* Net_LevelName() { return NC().levelName.data(); }
+void Net_SetHostName(const char* name) {
+    StrCopyN(NC().hostName.data(), name ? name : "", 16);
+}
+void Net_SetLevelName(const char* name) {
+    StrCopyN(NC().levelName.data(), name ? name : "", 16);
+}
+const char* Net_LevelName() {
+    return NC().levelName.data();
+}
 
 void PutMsg(int level, const char* text) {
     NetContext& n = NC();
@@ -535,7 +556,9 @@ const char* NetType_Fmt(int n) {
     return kTexts[size_t(n)].text;
 }
 
-char* NetType_Buffer() { return NC().textBuf.data(); }
+char* NetType_Buffer() {
+    return NC().textBuf.data();
+}
 
 void NetType_Msg() {
     NC().textBuf.back() = 0;

@@ -7,11 +7,17 @@
 
 namespace {
 
-bool IsServer() { return NC().role == 4 || NC().role == 5; }
+bool IsServer() {
+    return NC().role == 4 || NC().role == 5;
+}
 
-const NetTypeTable& OutTypes() { return IsServer() ? NC().tableB : NC().tableA; }
+const NetTypeTable& OutTypes() {
+    return IsServer() ? NC().tableB : NC().tableA;
+}
 
-NetQ& InQueue() { return IsServer() ? NC().serverQ : NC().clientQ; }
+NetQ& InQueue() {
+    return IsServer() ? NC().serverQ : NC().clientQ;
+}
 
 void CountBlock(NetStat& s, const NetBlock* b) {
     s.bytes += b->length;
@@ -26,10 +32,12 @@ int LengthBytes(int32_t flags) {
 }
 
 // Result of reading one message header in a block.
-constexpr int kReadBad = -1;    // unknown type or a length above the type's limit
-constexpr int kReadShort = -2;  // the header or body runs past the payload
+constexpr int kReadBad = -1;   // unknown type or a length above the type's limit
+constexpr int kReadShort = -2; // the header or body runs past the payload
 
-void GiveBack(NetBlock* b) { b->driver->ops.ToGet(b->driver, b); }
+void GiveBack(NetBlock* b) {
+    b->driver->ops.ToGet(b->driver, b);
+}
 
 // The filter of broadcasts by a client's state (joining clients have bit 7 set).
 bool StatePasses(uint8_t state, int32_t flags) {
@@ -228,7 +236,9 @@ struct LongReader {
     }
 };
 
-bool GetBytesGBlockLong(LongReader& r, uint8_t* out, int n) { return r.Bytes(out, n); }
+bool GetBytesGBlockLong(LongReader& r, uint8_t* out, int n) {
+    return r.Bytes(out, n);
+}
 
 enum class LongResult { Wait, Done, Dropped };
 
@@ -353,14 +363,18 @@ bool AcceptsBlockFrom(int client, const NetDriver* d) {
 
 } // namespace
 
-const NetTypeTable& NetLow_InTypes() { return IsServer() ? NC().tableA : NC().tableB; }
+const NetTypeTable& NetLow_InTypes() {
+    return IsServer() ? NC().tableA : NC().tableB;
+}
 
 bool WinLT(uint16_t a, uint16_t b) {
     const uint16_t d = uint16_t(a - b);
     return d >= 1 && d <= 32766;
 }
 
-bool WinDownDelta(uint16_t newest, uint16_t s, uint16_t d) { return uint16_t(s - uint16_t(newest - d)) <= 32766; }
+bool WinDownDelta(uint16_t newest, uint16_t s, uint16_t d) {
+    return uint16_t(s - uint16_t(newest - d)) <= 32766;
+}
 
 int NetQueue_ReadB(const NetBlock* b, int position, const NetTypeTable& types, NetMsgHeader* h) {
     const int len = b->length;
@@ -525,7 +539,9 @@ static int PutGBlocksCount(int client) {
     return sent;
 }
 
-void PutGBlocks(int client) { PutGBlocksCount(client); }
+void PutGBlocks(int client) {
+    PutGBlocksCount(client);
+}
 
 // Flow control: whether a synchronised client may be sent to now; updates the carry.
 static bool FlowAllows(NetClient& c, int32_t* carryOut) {

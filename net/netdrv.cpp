@@ -205,8 +205,12 @@ NetDriver* NextDrv(int n) {
     return nullptr;
 }
 
-int Net_ExistProtocols() { return NC().existDrivers; }
-NetInit* Net_GetInit() { return &NC().init; }
+int Net_ExistProtocols() {
+    return NC().existDrivers;
+}
+NetInit* Net_GetInit() {
+    return &NC().init;
+}
 
 namespace {
 constexpr std::array<uint16_t, 256> MakeCrcTable() {

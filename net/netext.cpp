@@ -40,7 +40,8 @@ void ConnectMakeFinger(int client) {
         const uint32_t f = NetFinger_StrInc(n.baseFinger, digits, len);
         bool used = false;
         for (int i = 0; i < kNetMaxClients; i++) {
-            used = used || (i != client && n.clients[size_t(i)].state != 0 && n.clients[size_t(i)].finger == f);
+            used =
+                used || (i != client && n.clients[size_t(i)].state != 0 && n.clients[size_t(i)].finger == f);
         }
         if (!used) {
             n.clients[size_t(client)].finger = f;
@@ -58,7 +59,9 @@ uint32_t NetFinger_StrInc(uint32_t h, const char* text, size_t n) {
     return h;
 }
 
-uint32_t NetFinger_Str(const char* text) { return NetFinger_StrInc(0, text, std::strlen(text)); }
+uint32_t NetFinger_Str(const char* text) {
+    return NetFinger_StrInc(0, text, std::strlen(text));
+}
 
 void NetExt_ServerInfo(uint8_t* out, uint32_t echo) {
     NetContext& n = NC();
@@ -84,7 +87,9 @@ void GetServerInfo(int client, const uint8_t* body, int length) {
 
 // Control blocks (search, connect, statistics) are answered by the connection layer;
 // until it exists they go back to their driver unread.
-void NetExt_GetBlock(NetBlock* b) { b->driver->ops.ToGet(b->driver, b); }
+void NetExt_GetBlock(NetBlock* b) {
+    b->driver->ops.ToGet(b->driver, b);
+}
 
 // The server's watch over accepted clients: connected once anything arrives from them,
 // dropped when nothing does within the time-out.

@@ -9,21 +9,21 @@
 
 // Flag bits of a type-table entry.
 enum : int32_t {
-    NTF_Priority = 0xF,        // drop priority 0..15 when a queue is full
-    NTF_Guaranteed = 0x10,     // acknowledged, ordered blocks; never dropped from a queue
-    NTF_VarLength = 0x20,      // the sender gives the length, coded in the message
-    NTF_ShortLength = 0x40,    // with NTF_VarLength: one length byte
-    NTF_OwnTime = 0x80,        // carries its own time as a difference to the block time
-    NTF_LatestOnly = 0x100,    // a new one replaces the queued one of the same client
-    NTF_QueueFront = 0x200,    // inserted before the read position
-    NTF_ToJoining = 0x400,     // broadcasts reach only clients whose state has bit 7 set
-    NTF_ToPlayers = 0x800,     // broadcasts reach only clients whose state has bit 7 clear
-    NTF_NotLocal = 0x1000,     // broadcasts skip the server's local client 0
-    NTF_TransportOnly = 0x2000,// the application may not put it
-    NTF_Internal = 0x4000,     // consumed by the transport on receipt
-    NTF_NoConfirm = 0x8000,    // no delivery confirmation for its sender
-    NTF_AcceptStale = 0x10000, // processed even from an older ordinary block
-    NTF_Relay = 0x20000,       // the server relays it to the other clients
+    NTF_Priority = 0xF,         // drop priority 0..15 when a queue is full
+    NTF_Guaranteed = 0x10,      // acknowledged, ordered blocks; never dropped from a queue
+    NTF_VarLength = 0x20,       // the sender gives the length, coded in the message
+    NTF_ShortLength = 0x40,     // with NTF_VarLength: one length byte
+    NTF_OwnTime = 0x80,         // carries its own time as a difference to the block time
+    NTF_LatestOnly = 0x100,     // a new one replaces the queued one of the same client
+    NTF_QueueFront = 0x200,     // inserted before the read position
+    NTF_ToJoining = 0x400,      // broadcasts reach only clients whose state has bit 7 set
+    NTF_ToPlayers = 0x800,      // broadcasts reach only clients whose state has bit 7 clear
+    NTF_NotLocal = 0x1000,      // broadcasts skip the server's local client 0
+    NTF_TransportOnly = 0x2000, // the application may not put it
+    NTF_Internal = 0x4000,      // consumed by the transport on receipt
+    NTF_NoConfirm = 0x8000,     // no delivery confirmation for its sender
+    NTF_AcceptStale = 0x10000,  // processed even from an older ordinary block
+    NTF_Relay = 0x20000,        // the server relays it to the other clients
 };
 
 // The transport's own message types.
@@ -44,7 +44,7 @@ enum : uint8_t {
 };
 
 struct NetTypeMsg {
-    int32_t flags = -1; // -1: the type is not in use
+    int32_t flags = -1;  // -1: the type is not in use
     uint16_t length = 0; // body length of a fixed-length type
 };
 using NetTypeTable = std::array<NetTypeMsg, 256>;
@@ -135,28 +135,28 @@ struct NetBlock {
     uint16_t length = 0;
     uint16_t sequence = 0;
     int32_t time = 0;
-    uint8_t longType = 0;  // sent guaranteed block ending a long message: its type
-    uint16_t longEnd = 0;  // ... and the offset where it ends
-    uint16_t readPos = 0;  // received guaranteed block: where delivery goes on
-    uint8_t longDone = 0;  // received: the long message ending here was taken out
-    uint8_t late = 0;      // received ordinary block accepted below the newest
+    uint8_t longType = 0; // sent guaranteed block ending a long message: its type
+    uint16_t longEnd = 0; // ... and the offset where it ends
+    uint16_t readPos = 0; // received guaranteed block: where delivery goes on
+    uint8_t longDone = 0; // received: the long message ending here was taken out
+    uint8_t late = 0;     // received ordinary block accepted below the newest
     int32_t sendTime = 0;
-    NetAddress from;       // sender of a received block (drivers fill it)
+    NetAddress from; // sender of a received block (drivers fill it)
     std::array<uint8_t, kNetMaxPayload> data{};
 };
 
 // The fifteen operations every driver fills in.
 struct NetDriverOps {
     int (*PutTo)(NetDriver* d, NetBlock* b, const NetAddress* to); // send outside the session
-    void (*Put)(NetDriver* d, NetBlock* b);           // send a session block; length 0 parks it idle
-    void (*PutGClear)(NetDriver* d, NetBlock* b);     // withdraw a block from the send list
-    int (*GetGPuted)(NetDriver* d, NetBlock* b);      // 1 when sending finished (it leaves the list)
-    NetBlock* (*GetPuted)(NetDriver* d);              // a finished ordinary send block for reuse
-    NetBlock* (*Get)(NetDriver* d);                   // the next received block
+    void (*Put)(NetDriver* d, NetBlock* b);       // send a session block; length 0 parks it idle
+    void (*PutGClear)(NetDriver* d, NetBlock* b); // withdraw a block from the send list
+    int (*GetGPuted)(NetDriver* d, NetBlock* b);  // 1 when sending finished (it leaves the list)
+    NetBlock* (*GetPuted)(NetDriver* d);          // a finished ordinary send block for reuse
+    NetBlock* (*Get)(NetDriver* d);               // the next received block
     void (*GetAddress)(NetDriver* d, const NetBlock* b, NetAddress* a); // sender of a received block
-    void (*ToGet)(NetDriver* d, NetBlock* b);         // give a block back for receiving
+    void (*ToGet)(NetDriver* d, NetBlock* b);                           // give a block back for receiving
     int (*EQAddress)(const NetAddress* a, const NetAddress* b);
-    int (*NewClient)(NetDriver* d, int client);       // attach a client; 0 on failure
+    int (*NewClient)(NetDriver* d, int client); // attach a client; 0 on failure
     void (*DelClient)(NetDriver* d, int client);
     NetBlock* (*NewBlock)(NetDriver* d);
     void (*DelBlock)(NetDriver* d, NetBlock* b);
@@ -307,6 +307,12 @@ NetContext* Net_NewContext();
 void Net_DeleteContext(NetContext* ctx);
 
 // Short names used inside the transport.
-inline NetContext& NC() { return *Net_Context(); }
-inline int32_t NetNow() { return int32_t(NC().ticks ? NC().ticks->load(std::memory_order_relaxed) : 0); }
-inline void NetSetResult(int16_t r) { NC().lastResult = r; }
+inline NetContext& NC() {
+    return *Net_Context();
+}
+inline int32_t NetNow() {
+    return int32_t(NC().ticks ? NC().ticks->load(std::memory_order_relaxed) : 0);
+}
+inline void NetSetResult(int16_t r) {
+    NC().lastResult = r;
+}

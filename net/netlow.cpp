@@ -294,7 +294,9 @@ void ReportLeft(int client) {
 
 } // namespace
 
-uint8_t Net_State() { return NC().role; }
+uint8_t Net_State() {
+    return NC().role;
+}
 
 void DelAllClients() {
     NetContext& n = NC();

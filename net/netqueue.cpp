@@ -8,16 +8,28 @@
 #include <cstring>
 #include <vector>
 
-void* NetMem_Alloc(size_t size) { return std::calloc(1, size); }
-void NetMem_Free(void* p) { std::free(p); }
+void* NetMem_Alloc(size_t size) {
+    return std::calloc(1, size);
+}
+void NetMem_Free(void* p) {
+    std::free(p);
+}
 
-void NetQueue_ClearStatBlock(NetStat* s) { *s = NetStat{}; }
-void NetQueue_ClearStatBlockIn(NetStatIn* s) { *s = NetStatIn{}; }
-void NetQueue_ClearStatGBlockOut(NetStatGOut* s) { *s = NetStatGOut{}; }
+void NetQueue_ClearStatBlock(NetStat* s) {
+    *s = NetStat{};
+}
+void NetQueue_ClearStatBlockIn(NetStatIn* s) {
+    *s = NetStatIn{};
+}
+void NetQueue_ClearStatGBlockOut(NetStatGOut* s) {
+    *s = NetStatGOut{};
+}
 
 namespace {
 
-uint32_t Held(const NetQ* q) { return q->head - q->tail; }
+uint32_t Held(const NetQ* q) {
+    return q->head - q->tail;
+}
 
 void Corrupt(NetQ* q) {
     q->head = q->tail = q->cursor = 0;
@@ -37,7 +49,9 @@ int LengthBytes(int32_t flags) {
     return (flags & NTF_ShortLength) ? 1 : 2;
 }
 
-int PriorityOf(int32_t flags) { return (flags & NTF_Guaranteed) ? 15 : (flags & NTF_Priority); }
+int PriorityOf(int32_t flags) {
+    return (flags & NTF_Guaranteed) ? 15 : (flags & NTF_Priority);
+}
 
 } // namespace
 
@@ -60,8 +74,12 @@ void NetQ_Del(NetQ* q) {
     *q = NetQ{};
 }
 
-int NetQ_Free(const NetQ* q) { return q->data ? q->capacity - int(Held(q)) : 0; }
-bool NetQ_Empty(const NetQ* q) { return !q->data || q->head == q->tail; }
+int NetQ_Free(const NetQ* q) {
+    return q->data ? q->capacity - int(Held(q)) : 0;
+}
+bool NetQ_Empty(const NetQ* q) {
+    return !q->data || q->head == q->tail;
+}
 
 int NetQ_PLenMsg(const NetQ* q, int type, int length) {
     const NetTypeMsg& e = (*q->types)[type & 0xFF];
@@ -185,7 +203,9 @@ int NetQ_GetMsgHdr(NetQ* q, NetMsgHeader* h) {
     return NetQ_CGetMsgHdr(q, h);
 }
 
-void NetQ_CSkipMsgBody(NetQ* q, const NetMsgHeader* h) { q->cursor += h->length; }
+void NetQ_CSkipMsgBody(NetQ* q, const NetMsgHeader* h) {
+    q->cursor += h->length;
+}
 
 void NetQ_GetMsgBody(NetQ* q, const NetMsgHeader* h, void* buffer) {
     NetQ_CGets(q, buffer, h->length);
@@ -196,7 +216,9 @@ void NetQ_GetMsgBody(NetQ* q, const NetMsgHeader* h, void* buffer) {
     LowerCurrent(q, size);
 }
 
-void NetQ_SkipMsgBody(NetQ* q, const NetMsgHeader* h) { NetQ_GetMsgBody(q, h, nullptr); }
+void NetQ_SkipMsgBody(NetQ* q, const NetMsgHeader* h) {
+    NetQ_GetMsgBody(q, h, nullptr);
+}
 
 void NetQ_Remove(NetQ* q, uint32_t position, uint32_t length) {
     for (uint32_t p = position; p + length != q->head; p++) {

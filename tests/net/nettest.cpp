@@ -24,7 +24,9 @@ void TestTypes(NetTypeMsg* a, NetTypeMsg* b) {
     both(T_GNoConfirm, NTF_Guaranteed | NTF_NoConfirm, 2);
 }
 
-NetWorld::NetWorld(const MemLinkParams& params) { link = MemLink_New(params, &ticks); }
+NetWorld::NetWorld(const MemLinkParams& params) {
+    link = MemLink_New(params, &ticks);
+}
 
 NetWorld::~NetWorld() {
     for (NetContext* c : clients) {

@@ -9,21 +9,21 @@
 
 // Game types used by the tests (both directions unless noted).
 enum : uint8_t {
-    T_Fixed8 = 1,     // ordinary, 8 bytes, priority 3
-    T_GVar = 2,       // guaranteed, two-byte length
-    T_Relay = 3,      // ordinary relay, short length
-    T_GFixed = 4,     // guaranteed, 500 bytes
-    T_OwnTime = 5,    // ordinary, own time, short length
-    T_Joining = 6,    // to joining clients only
-    T_Players = 7,    // to players only
-    T_NotLocal = 8,   // not to the local client
-    T_Latest = 9,     // latest only, priority 1
-    T_Front = 10,     // queue front, fixed 2
-    T_Var0 = 11,      // ordinary, two-byte length, priority 0
-    T_Stale = 12,     // accept stale, fixed 1
-    T_Prio = 13,      // ordinary, fixed 4, priority from the body's first byte is not possible: priority 5
-    T_GNoConfirm = 14,// guaranteed, no confirmation, fixed 2
-    T_GRelayBad = 15, // (only used by table-check tests)
+    T_Fixed8 = 1,      // ordinary, 8 bytes, priority 3
+    T_GVar = 2,        // guaranteed, two-byte length
+    T_Relay = 3,       // ordinary relay, short length
+    T_GFixed = 4,      // guaranteed, 500 bytes
+    T_OwnTime = 5,     // ordinary, own time, short length
+    T_Joining = 6,     // to joining clients only
+    T_Players = 7,     // to players only
+    T_NotLocal = 8,    // not to the local client
+    T_Latest = 9,      // latest only, priority 1
+    T_Front = 10,      // queue front, fixed 2
+    T_Var0 = 11,       // ordinary, two-byte length, priority 0
+    T_Stale = 12,      // accept stale, fixed 1
+    T_Prio = 13,       // ordinary, fixed 4, priority from the body's first byte is not possible: priority 5
+    T_GNoConfirm = 14, // guaranteed, no confirmation, fixed 2
+    T_GRelayBad = 15,  // (only used by table-check tests)
 };
 
 void TestTypes(NetTypeMsg* a, NetTypeMsg* b);

@@ -18,7 +18,9 @@ std::vector<uint8_t> Datagram(uint8_t kind, uint16_t seq, int32_t time, const st
     return d;
 }
 
-std::vector<uint8_t> Fixed8(uint8_t tag) { return {T_Fixed8, tag, 0, 0, 0, 0, 0, 0, 0}; }
+std::vector<uint8_t> Fixed8(uint8_t tag) {
+    return {T_Fixed8, tag, 0, 0, 0, 0, 0, 0, 0};
+}
 
 std::vector<uint8_t> GVar(const std::vector<uint8_t>& body) {
     std::vector<uint8_t> m = {T_GVar, 0, 0};
@@ -114,9 +116,7 @@ struct BlockTest : ::testing::Test {
         w.Use(w.server);
     }
     NetClient& ServerSide() { return w.server->clients[size_t(slot)]; }
-    void ToServer(const std::vector<uint8_t>& d) {
-        MemLink_Inject(w.link, 100, 1, d.data(), d.size());
-    }
+    void ToServer(const std::vector<uint8_t>& d) { MemLink_Inject(w.link, 100, 1, d.data(), d.size()); }
     void ServerStep() {
         w.ticks++;
         w.Use(w.server);
@@ -162,14 +162,16 @@ TEST_F(BlockTest, LateBlocksAndWideWindowMoves) {
         std::vector<int> expect;
     };
     const Case cases[] = {
-        {50, true, {T_Stale}},   // late and accepted: only stale-accepting messages
-        {50, true, {}},          // the same again: a duplicate
-        {41, false, {}},         // 31 below: still inside the late window, nothing stale in it
-        {40, true, {}},          // 32 below: too late
+        {50, true, {T_Stale}}, // late and accepted: only stale-accepting messages
+        {50, true, {}},        // the same again: a duplicate
+        {41, false, {}},       // 31 below: still inside the late window, nothing stale in it
+        {40, true, {}},        // 32 below: too late
         {73, true, {T_Fixed8, T_Stale}},
     };
     for (const Case& c : cases) {
-        ToServer(Datagram(0, c.seq, 0, Cat({Fixed8(1), c.stale ? std::vector<uint8_t>{T_Stale, 9} : std::vector<uint8_t>{}})));
+        ToServer(
+            Datagram(0, c.seq, 0,
+                     Cat({Fixed8(1), c.stale ? std::vector<uint8_t>{T_Stale, 9} : std::vector<uint8_t>{}})));
         ServerStep();
         EXPECT_EQ(TypesOf(DrainServer()), c.expect) << "sequence " << c.seq;
     }
@@ -195,7 +197,10 @@ TEST_F(BlockTest, BadMessagesEndTheirBlock) {
         {"length above the limit", overLimit, {}},
         {"own time byte missing", Cat({Fixed8(1), {T_OwnTime, 0}}), {T_Fixed8}},
         {"transport-only types from a peer",
-         Cat({{NetMsg_Text, 2, 'a', 0}, {NetMsg_LinkError, 1, 0}, {NetMsg_LinkLost, 2}, {NetMsg_Delivered, 2},
+         Cat({{NetMsg_Text, 2, 'a', 0},
+              {NetMsg_LinkError, 1, 0},
+              {NetMsg_LinkLost, 2},
+              {NetMsg_Delivered, 2},
               Fixed8(3)}),
          {T_Fixed8}},
     };
@@ -266,7 +271,8 @@ TEST_F(BlockTest, LongMessageSpansBlocksAndWaitsForAll) {
     EXPECT_EQ(own.gFirst->next->longType, T_GVar);
     w.Step(2);
     w.Use(w.server);
-    EXPECT_EQ(TypesOf(DrainServer()), (std::vector<int>{NetMsg_ClientJoined, T_GVar})) << "the long one waits";
+    EXPECT_EQ(TypesOf(DrainServer()), (std::vector<int>{NetMsg_ClientJoined, T_GVar}))
+        << "the long one waits";
     ASSERT_EQ(cap.dropCount, 1);
     w.Step(20);
     w.Use(w.server);
@@ -303,9 +309,11 @@ TEST_F(BlockTest, BadLongMessagesAreDropped) {
         {"continuation without its start", {{1, 2, 3}}, {NBK_LongEnd}},
         {"middle without its start", {std::vector<uint8_t>(500, 1)}, {NBK_LongMiddle}},
         {"decoded length above 500", {tooLong, std::vector<uint8_t>(200, 1)}, {NBK_LongStart, NBK_LongEnd}},
-        {"start with an unknown type", {Cat({std::vector<uint8_t>(497, 0), {T_Fixed8}}), {200, 1}},
+        {"start with an unknown type",
+         {Cat({std::vector<uint8_t>(497, 0), {T_Fixed8}}), {200, 1}},
          {NBK_LongStart, NBK_LongEnd}},
-        {"end marked where the message is not", {Cat({Fixed8(1), GVar(std::vector<uint8_t>(600 - 9, 3))}), {1}},
+        {"end marked where the message is not",
+         {Cat({Fixed8(1), GVar(std::vector<uint8_t>(600 - 9, 3))}), {1}},
          {NBK_LongStart, NBK_LongEnd}},
     };
     for (const Case& c : cases) {
@@ -351,7 +359,9 @@ TEST_F(BlockTest, AckOfUnknownSequenceChangesNothing) {
 
 TEST_F(BlockTest, ClearedStreamDropsOldBlocks) {
     Capture cap;
-    cap.drop = [](Capture&, const Capture::Seen& s) { return s.from == 100 && (s.bytes[0] & NBK_Guaranteed); };
+    cap.drop = [](Capture&, const Capture::Seen& s) {
+        return s.from == 100 && (s.bytes[0] & NBK_Guaranteed);
+    };
     MemLink_SetTap(w.link, Capture::Tap, &cap);
     w.Use(w.clients[0]);
     ASSERT_EQ(NetC_Put(T_GVar, 0, "old", 3), 1);
@@ -378,7 +388,7 @@ TEST(NetWindow, SequenceComparisons) {
         uint16_t a, b;
         bool lt;
     };
-    const Case cases[] = {{5, 4, true}, {4, 5, false}, {5, 5, false}, {0, 65535, true},
+    const Case cases[] = {{5, 4, true},     {4, 5, false},     {5, 5, false},         {0, 65535, true},
                           {32766, 0, true}, {32767, 0, false}, {10, 10 + 32770, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(WinLT(c.a, c.b), c.lt) << c.a << " " << c.b;

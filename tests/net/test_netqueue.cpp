@@ -207,7 +207,8 @@ TEST_F(QueueTest, GuaranteedRecordsAreNeverDropped) {
 TEST_F(QueueTest, DropsLowestPrioritiesFirstOldestFirst) {
     Make(128);
     const auto body = Body(8, 0);
-    // records of 13 bytes (T_Fixed8, priority 3), 9 (T_Latest, priority 1), 9 (T_Prio, 5), 11 (T_Var0 4 bytes, 0)
+    // records of 13 bytes (T_Fixed8, priority 3), 9 (T_Latest, priority 1), 9 (T_Prio, 5), 11 (T_Var0 4
+    // bytes, 0)
     ASSERT_EQ(NetQueue_Put(&q, 0, T_Prio, 1, body.data(), 4), 1);   // 9, p5
     ASSERT_EQ(NetQueue_Put(&q, 0, T_Var0, 2, body.data(), 4), 1);   // 11, p0
     ASSERT_EQ(NetQueue_Put(&q, 0, T_Fixed8, 3, body.data(), 8), 1); // 13, p3
@@ -219,7 +220,8 @@ TEST_F(QueueTest, DropsLowestPrioritiesFirstOldestFirst) {
     // 53 free; a 77-byte priority-0 record would need more than both priority-0 records give
     const auto big = Body(70, 1);
     NetSetResult(0);
-    ASSERT_EQ(NetQueue_Put(&q, 0, T_Var0, 8, big.data(), 70), 0) << "priority 0 cannot push out priority 1 and up";
+    ASSERT_EQ(NetQueue_Put(&q, 0, T_Var0, 8, big.data(), 70), 0)
+        << "priority 0 cannot push out priority 1 and up";
     EXPECT_EQ(Types(), (std::vector<int>{T_Prio, T_Fixed8, T_Fixed8, T_Latest, T_Prio}))
         << "only the level-0 records went";
     // priority 3 message of 63 bytes: drops the priority 1 record, then the oldest priority 3

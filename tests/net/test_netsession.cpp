@@ -76,8 +76,9 @@ TEST(NetSession, CallsBeforeBeginFail) {
     NetContext* old = Net_SetContext(ctx);
     NetMsgHeader h;
     uint8_t buf[8];
-    const int results[] = {NetS_Put(0, T_Fixed8, 0, buf, 8), NetS_Get(&h, buf, 8), NetC_Put(T_Fixed8, 0, buf, 8),
-                           NetC_Get(&h, buf, 8), Net_ExecCmd(NetCmd_Local, 0), Net_Exec()};
+    const int results[] = {NetS_Put(0, T_Fixed8, 0, buf, 8), NetS_Get(&h, buf, 8),
+                           NetC_Put(T_Fixed8, 0, buf, 8),    NetC_Get(&h, buf, 8),
+                           Net_ExecCmd(NetCmd_Local, 0),     Net_Exec()};
     for (int r : results) {
         EXPECT_EQ(r, 0);
     }
@@ -357,9 +358,7 @@ TEST(NetSession, RelayAndBroadcastFilters) {
         }
         return got;
     };
-    auto only = [](const std::vector<int>& t, int type) {
-        return std::count(t.begin(), t.end(), type);
-    };
+    auto only = [](const std::vector<int>& t, int type) { return std::count(t.begin(), t.end(), type); };
     drainAll();
     struct Case {
         const char* what;

@@ -47,7 +47,8 @@ TEST(NetSoak, GuaranteedMessagesSurviveLossDuplicationAndReordering) {
                 ASSERT_LT(s.received, s.messages.size()) << "more messages than were sent";
                 const auto& want = s.messages[s.received];
                 ASSERT_EQ(h.length, want.size()) << "length of message " << s.received;
-                ASSERT_TRUE(std::equal(want.begin(), want.end(), buf.begin())) << "bytes of message " << s.received;
+                ASSERT_TRUE(std::equal(want.begin(), want.end(), buf.begin()))
+                    << "bytes of message " << s.received;
                 s.received++;
             } else if (h.type == NetMsg_Delivered && buf[0] == T_GVar) {
                 s.confirmed++;
@@ -59,8 +60,7 @@ TEST(NetSoak, GuaranteedMessagesSurviveLossDuplicationAndReordering) {
     int steps = 0;
     for (; steps < 20000; steps++) {
         w.Use(w.clients[0]);
-        while (up.sent < up.messages.size() &&
-               NetC_GPutFreeLen() >= int(up.messages[up.sent].size()) + 3) {
+        while (up.sent < up.messages.size() && NetC_GPutFreeLen() >= int(up.messages[up.sent].size()) + 3) {
             const auto& m = up.messages[up.sent];
             ASSERT_EQ(NetC_Put(T_GVar, 0, m.data(), int(m.size())), 1) << "put " << up.sent;
             up.sent++;
