@@ -39,19 +39,37 @@ struct Harness {
         Net_SetContext(server);
         Net_Begin(16, &ticks, 100, "K.U.V.", FuzzTypes);
         MemLink_Install(link, NetDrv_UDP, 1, 1);
-        Net_ExecCmd(NetCmd_Server, NetDrv_UDP);
         client = Net_NewContext();
         Net_SetContext(client);
         Net_Begin(16, &ticks, 100, "K.U.V.", FuzzTypes);
         MemLink_Install(link, NetDrv_UDP, 100, 1);
-        Net_ExecCmd(NetCmd_Client, NetDrv_UDP);
-        Net_SetContext(server);
-        slot = ConnectAcceptClient(NetDrv_ByBit(NetDrv_UDP), MemLink_Address(100));
-        Net_SetContext(client);
-        ClientTakeAccept(uint8_t(slot), 0, "h", "l", 1, 16, MemLink_Address(1));
         // nothing of the peers' own traffic: only the fuzzer's blocks arrive
         MemLink_SetTap(
             link, [](void*, uint16_t, uint16_t, const uint8_t*, size_t) { return false; }, nullptr);
+    }
+
+    static void Restart(int command) {
+        Net_ExecCmd(NetCmd_End, 0);
+        for (int i = 0; i < 20 && Net_State() != 0; i++) {
+            Net_Exec();
+        }
+        Net_ExecCmd(command, NetDrv_UDP);
+    }
+
+    // A block may end the session (245, a link error): connect again for the next input.
+    void Connect() {
+        Net_SetContext(server);
+        if (Net_State() != 5) {
+            Restart(NetCmd_Server);
+        }
+        if (slot == 0 || server->clients[size_t(slot)].state == 0) {
+            slot = ConnectAcceptClient(NetDrv_ByBit(NetDrv_UDP), MemLink_Address(100));
+        }
+        Net_SetContext(client);
+        if (Net_State() != 3) {
+            Restart(NetCmd_Client);
+            ClientTakeAccept(uint8_t(slot), 0, "h", "l", 1, 16, MemLink_Address(1));
+        }
     }
 };
 
@@ -71,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
         return 0;
     }
+    h.Connect();
     const bool toServer = (data[0] & 1) == 0;
     size_t pos = 1;
     while (pos < size) {

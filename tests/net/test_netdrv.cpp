@@ -130,3 +130,38 @@ TEST(NetDrv, ConnectionFingersHashTheCounterDigitsLowFirst) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MemLine, CarriesBytesBothWaysWithinItsCapacity) {
+    MemLine* line = MemLine_New(8);
+    const uint8_t a[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(MemLine_Write(line, 0, a, 10), 8u) << "capacity";
+    EXPECT_EQ(MemLine_Write(line, 1, a + 5, 2), 2u);
+    uint8_t got[16] = {};
+    EXPECT_EQ(MemLine_Pending(line, 1), 8u);
+    EXPECT_EQ(MemLine_Read(line, 1, got, 16), 8u);
+    EXPECT_EQ(std::memcmp(got, a, 8), 0);
+    EXPECT_EQ(MemLine_Read(line, 0, got, 16), 2u);
+    EXPECT_EQ(got[0], 6);
+    EXPECT_EQ(MemLine_Read(line, 0, got, 16), 0u);
+    MemLine_Delete(line);
+    // noise flips single bits, the same ones for the same seed
+    std::vector<uint8_t> zeros(4000, 0), first(4000), second(4000);
+    for (std::vector<uint8_t>* out : {&first, &second}) {
+        MemLine* noisy = MemLine_New(4000, 42, 10);
+        MemLine_Write(noisy, 0, zeros.data(), zeros.size());
+        MemLine_Read(noisy, 1, out->data(), out->size());
+        MemLine_Delete(noisy);
+    }
+    EXPECT_EQ(first, second);
+    int flipped = 0;
+    for (uint8_t b : first) {
+        flipped += b != 0;
+        EXPECT_EQ(b & (b - 1), 0) << "one bit per damaged byte";
+    }
+    EXPECT_GT(flipped, 10);
+    EXPECT_LT(flipped, 100);
+}
+
+} // namespace

@@ -258,7 +258,7 @@ TEST_F(QueueTest, DropsLowestPrioritiesFirstOldestFirst) {
 
 TEST_F(QueueTest, LatestOnlyAndQueueFront) {
     Make(256, true);
-    const auto a = Body(4, 1), b = Body(4, 2), f = Body(2, 3);
+    const auto a = Body(8, 1), b = Body(4, 2), f = Body(2, 3);
     ASSERT_EQ(NetQueue_Put(&q, 3, T_Latest, 1, a.data(), 4), 1);
     ASSERT_EQ(NetQueue_Put(&q, 4, T_Latest, 2, a.data(), 4), 1);
     ASSERT_EQ(NetQueue_Put(&q, 0, T_Fixed8, 3, a.data(), 8), 1);
