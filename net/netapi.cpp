@@ -333,7 +333,7 @@ int NetS_ClientPing(int client) {
         return 0;
     }
     const NetClient& c = n.clients[size_t(client)];
-    return ((c.pingSmooth + c.pingPeer) * 55 + 1) / 20;
+    return int32_t(((int64_t(c.pingSmooth) + c.pingPeer) * 55 + 1) / 20);
 }
 
 int NetS_GPutFreeLen(int client) {
@@ -403,7 +403,7 @@ int NetC_Get(NetMsgHeader* h, void* buffer, int size) {
     uint8_t* b = static_cast<uint8_t*>(buffer);
     if (h->type == NetMsg_ServerInfo && h->length >= 58 && size >= 58) {
         const uint32_t echo = GetU32(b + 54);
-        PutU32(b + 54, uint32_t(int32_t(uint32_t(NetNow()) - echo) * 55 / 2));
+        PutU32(b + 54, uint32_t(int64_t(NetSince(int32_t(echo))) * 55 / 2));
     }
     AfterGet(h, b, size, n.clients[0].endState);
     return 1;
@@ -449,7 +449,7 @@ int NetC_ServerPing() {
     if (!Enter(n) || n.role != 3) {
         return 0;
     }
-    return ((n.clients[0].pingSmooth + n.clients[0].pingPeer) * 55 + 1) / 20;
+    return int32_t(((int64_t(n.clients[0].pingSmooth) + n.clients[0].pingPeer) * 55 + 1) / 20);
 }
 
 int NetC_GPutFreeLen() {

@@ -509,7 +509,7 @@ static int PutGBlocksCount(int client) {
     if (!first || first == c.gFill) {
         return 0;
     }
-    auto due = [&](NetBlock* b) { return now - b->sendTime > d->resend; };
+    auto due = [&](NetBlock* b) { return NetDiff(now, b->sendTime) > d->resend; };
     if (first->kind & NBK_NewStream) {
         // a cleared stream restarts with this block alone until it is acknowledged
         if (!(first->drvState & NBS_Held) && ((first->drvState & NBS_MustSend) || due(first))) {
@@ -550,7 +550,7 @@ static bool FlowAllows(NetClient& c, int32_t* carryOut) {
         return false;
     }
     int32_t carry = c.flowCarry;
-    int32_t steps = now - c.lastSend;
+    int32_t steps = NetDiff(now, c.lastSend);
     if (steps < 1) {
         steps = 1;
     }
@@ -947,7 +947,7 @@ void DispatchGBlocks(int client) {
         NetQueue_Put(&c.putQ, client, NetMsg_BlockAsk, NetNow(), body, 2);
         c.grAckDue = 0;
     }
-    if (c.grList && c.putQ.data && NetNow() - c.grLastNak > c.driver->nakInterval) {
+    if (c.grList && c.putQ.data && NetSince(c.grLastNak) > c.driver->nakInterval) {
         SendNaks(client, c);
     }
 }

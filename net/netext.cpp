@@ -105,7 +105,7 @@ void NetExt_PutBlocks() {
         }
         if (c.rNewest != 0xFFFF || c.grLast != 0xFFFF) {
             c.state = 130;
-        } else if (NetNow() - c.lastRecv > c.driver->timeout) {
+        } else if (NetSince(c.lastRecv) > c.driver->timeout) {
             EndClientServer(i);
         }
     }

@@ -316,3 +316,13 @@ inline int32_t NetNow() {
 inline void NetSetResult(int16_t r) {
     NC().lastResult = r;
 }
+// Tick arithmetic wraps like the 32-bit counter does (times from peers can be anything).
+inline int32_t NetDiff(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) - uint32_t(b));
+}
+inline int32_t NetAdd(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+inline int32_t NetSince(int32_t t) {
+    return NetDiff(NetNow(), t);
+}

@@ -425,7 +425,7 @@ void CheckTimeLastGet() {
     const int32_t now = NetNow();
     if (n.role == 3) {
         NetClient& c = n.clients[0];
-        if (c.state != 0 && c.endState == 0 && c.driver && now - c.lastRecv > c.driver->timeout) {
+        if (c.state != 0 && c.endState == 0 && c.driver && NetDiff(now, c.lastRecv) > c.driver->timeout) {
             c.endState = 2;
         }
         return;
@@ -436,7 +436,7 @@ void CheckTimeLastGet() {
     for (int i = n.role == 5 ? 1 : 0; i < n.maxClients; i++) {
         NetClient& c = n.clients[size_t(i)];
         if (c.state != 0 && c.state != 129 && c.endState == 0 && c.driver &&
-            now - c.lastRecv > c.driver->timeout) {
+            NetDiff(now, c.lastRecv) > c.driver->timeout) {
             c.endState = 2;
         }
     }

@@ -34,15 +34,17 @@ void NetTime_BlockGetted(NetBlock* b, int late) {
     NetClient& c = n.clients[b->client];
     const int32_t now = NetNow();
     if ((b->kind & NBK_Epoch) != (n.epoch & NBK_Epoch)) {
-        b->time = now - b->driver->transit;
+        b->time = NetDiff(now, b->driver->transit);
         return;
     }
-    b->time -= c.clockOffset;
-    if (b->time - now > 0) {
-        c.clockOffset += b->time - now;
+    b->time = NetDiff(b->time, c.clockOffset);
+    const int32_t ahead = NetDiff(b->time, now);
+    if (ahead > 0) {
+        c.clockOffset = NetAdd(c.clockOffset, ahead);
         b->time = now;
     }
-    const int32_t delay = now - b->time;
+    // a peer's stamp may lie anywhere: a delay beyond the time-out means nothing more
+    const int32_t delay = std::min(NetDiff(now, b->time), b->driver->timeout);
     if (!(b->kind & NBK_Guaranteed) && !late) {
         c.pingSmooth = delay * 10 > c.pingSmooth ? delay * 10 : c.pingSmooth * 9 / 10 + delay;
     }
@@ -51,13 +53,13 @@ void NetTime_BlockGetted(NetBlock* b, int late) {
 void NetTime_BlockPutting(NetBlock* b) {
     NetContext& n = NC();
     b->kind = uint8_t((b->kind & ~NBK_Epoch) | (n.epoch & NBK_Epoch));
-    b->time += n.clients[b->client].clockOffset;
+    b->time = NetAdd(b->time, n.clients[b->client].clockOffset);
 }
 
 void NetTime_GBlockPutting(NetBlock* b) {
     NetContext& n = NC();
     if ((b->kind & NBK_Epoch) == (n.epoch & NBK_Epoch)) {
-        b->time += n.clients[b->client].clockOffset;
+        b->time = NetAdd(b->time, n.clients[b->client].clockOffset);
     }
 }
 
