@@ -399,3 +399,88 @@ TEST(NetWindow, SequenceComparisons) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NetBackPressure, GuaranteedMessagesWaitForRoomInTheInQueue) {
+    NetWorld w;
+    w.StartServer(NetCmd_ServerOnly, 1); // a 2048-byte server in-queue
+    w.AddClient();
+    std::vector<std::vector<uint8_t>> sent;
+    int next = 0;
+    auto put = [&]() {
+        w.Use(w.clients[0]);
+        while (next < 12 && NetC_GPutFreeLen() >= 483) {
+            sent.emplace_back(480, uint8_t(next * 17 + 1));
+            ASSERT_EQ(NetC_Put(T_GVar, 0, sent.back().data(), 480), 1);
+            next++;
+        }
+    };
+    for (int step = 0; step < 40; step++) {
+        put();
+        w.Step(); // the server application does not read
+    }
+    EXPECT_LT(next, 12) << "the sender's ring fills up while the receiver waits";
+    w.Use(w.server);
+    std::vector<std::vector<uint8_t>> got;
+    for (int round = 0; round < 80 && got.size() < 12; round++) {
+        NetMsgHeader h;
+        std::vector<uint8_t> buf(600);
+        w.Use(w.server);
+        while (NetS_Get(&h, buf.data(), 600)) {
+            if (h.type == T_GVar) {
+                got.emplace_back(buf.begin(), buf.begin() + h.length);
+            }
+        }
+        put();
+        w.Step();
+    }
+    ASSERT_EQ(next, 12);
+    ASSERT_EQ(got.size(), 12u) << "nothing lost while the in-queue was full";
+    for (size_t i = 0; i < got.size(); i++) {
+        EXPECT_EQ(got[i], sent[i]) << "message " << i;
+    }
+}
+
+// With a synchronised clock the budget limits how often a client is sent to.
+TEST(NetFlowControl, BudgetSpacesTheBatches) {
+    NetWorld w;
+    w.StartServer(NetCmd_ServerOnly);
+    w.AddClient();
+    const int slot = w.slots[0];
+    struct Sends {
+        std::vector<uint32_t> ticks;
+        std::atomic<uint32_t>* now;
+    } sends{{}, &w.ticks};
+    MemLink_SetTap(
+        w.link,
+        [](void* u, uint16_t from, uint16_t, const uint8_t*, size_t) {
+            Sends& s = *static_cast<Sends*>(u);
+            if (from == 1 && (s.ticks.empty() || s.ticks.back() != s.now->load())) {
+                s.ticks.push_back(s.now->load());
+            }
+            return true;
+        },
+        &sends);
+    NetClient& c = w.server->clients[size_t(slot)];
+    c.syncState = 0;
+    c.flowBudget = 20;
+    c.flowCarry = 0;
+    c.lastSend = int32_t(w.ticks.load()) - 200; // idle for long: sent to at once
+    const uint32_t start = w.ticks.load() + 1;
+    for (int i = 0; i < 10; i++) {
+        w.ticks++;
+        w.Use(w.server);
+        ASSERT_EQ(NetS_Put(slot, T_Fixed8, 0, "12345678", 8), 1);
+        Net_Exec();
+    }
+    MemLink_SetTap(w.link, nullptr, nullptr);
+    ASSERT_FALSE(sends.ticks.empty());
+    EXPECT_EQ(sends.ticks[0], start) << "an idle client is sent to at once";
+    for (size_t i = 1; i < sends.ticks.size(); i++) {
+        EXPECT_GE(sends.ticks[i] - sends.ticks[i - 1], 2u) << "batch " << i;
+    }
+    EXPECT_GE(sends.ticks.size(), 4u);
+}
+
+} // namespace
