@@ -402,6 +402,8 @@ int NetC_Get(NetMsgHeader* h, void* buffer, int size) {
     }
     uint8_t* b = static_cast<uint8_t*>(buffer);
     if (h->type == NetMsg_ServerInfo && h->length >= 58 && size >= 58) {
+        b[35] = 0; // the names a peer sent end inside their fields
+        b[51] = 0;
         const uint32_t echo = GetU32(b + 54);
         PutU32(b + 54, uint32_t(int64_t(NetSince(int32_t(echo))) * 55 / 2));
     }

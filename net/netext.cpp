@@ -156,8 +156,11 @@ void ClientTakeAccept(uint8_t number, uint32_t finger, const char* host, const c
     NetClient& c = n.clients[0];
     n.ownNumber = number;
     c.finger = finger;
-    StrCopyN(n.hostName.data(), host, n.hostName.size());
-    StrCopyN(n.levelName.data(), level, n.levelName.size());
+    // the names come from the accept block: at most 15 characters each, whether or not terminated
+    n.hostName.fill(0);
+    n.levelName.fill(0);
+    std::memcpy(n.hostName.data(), host, strnlen(host, n.hostName.size() - 1));
+    std::memcpy(n.levelName.data(), level, strnlen(level, n.levelName.size() - 1));
     n.clientsInSession = clients;
     n.mostPlayers = most;
     c.address = server;

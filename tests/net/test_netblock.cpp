@@ -221,6 +221,22 @@ TEST_F(BlockTest, BadMessagesEndTheirBlock) {
     EXPECT_EQ(TypesOf(DrainClient()), (std::vector<int>{T_Fixed8}));
 }
 
+TEST_F(BlockTest, ServerInformationNamesAreTerminated) {
+    w.Use(w.clients[0]);
+    DrainClient();
+    std::vector<uint8_t> info(59, 0x41);
+    info[0] = NetMsg_ServerInfo;
+    const auto d = Datagram(0, 0, 0, info);
+    MemLink_Inject(w.link, 1, 100, d.data(), d.size());
+    w.ticks++;
+    Net_Exec();
+    auto got = DrainClient();
+    ASSERT_EQ(TypesOf(got), (std::vector<int>{NetMsg_ServerInfo}));
+    EXPECT_EQ(got[0].body[35], 0) << "host name";
+    EXPECT_EQ(got[0].body[51], 0) << "level name";
+    EXPECT_EQ(got[0].body[34], 0x41);
+}
+
 TEST_F(BlockTest, GuaranteedGapIsAskedForAndFilled) {
     Capture cap;
     MemLink_SetTap(w.link, Capture::Tap, &cap);
