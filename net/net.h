@@ -1,0 +1,164 @@
+// The network transport: type tables, queues, drivers, blocks, sessions and the message interface.
+#pragma once
+#include "net/netint.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Type tables (netdef.cpp) ----
+int NetDef_SetTypeMsgs(NetTypeCallback callback);
+int CheckPutMsg(const NetTypeTable& table, int type, int length);
+// Body length of a message: the entry's for fixed-length types, else the given one.
+int NetDef_BodyLength(const NetTypeMsg& entry, int length);
+// The largest body a type may carry (255, 400 or 500 by its flags).
+int NetDef_MaxLength(int32_t flags);
+// Types that only the transport itself creates on the receiving side.
+bool NetDef_LocalOnly(int type);
+
+// ---- Queues (netqueue.cpp) ----
+void* NetMem_Alloc(size_t size);
+void NetMem_Free(void* p);
+int NetQ_New(NetQ* q, int size, const NetTypeTable* types, uint32_t multi);
+void NetQ_Del(NetQ* q);
+int NetQ_PLenMsg(const NetQ* q, int type, int length);
+int NetQ_PutMsg(NetQ* q, int client, int type, int32_t time, const void* body, int length);
+int NetQ_GetMsgHdr(NetQ* q, NetMsgHeader* h);
+int NetQ_CGetMsgHdr(NetQ* q, NetMsgHeader* h);
+void NetQ_GetMsgBody(NetQ* q, const NetMsgHeader* h, void* buffer);
+void NetQ_SkipMsgBody(NetQ* q, const NetMsgHeader* h);
+void NetQ_CSkipMsgBody(NetQ* q, const NetMsgHeader* h);
+void NetQ_Remove(NetQ* q, uint32_t position, uint32_t length);
+void NetQ_CPuts(NetQ* q, const void* src, uint32_t n);
+void NetQ_CGets(NetQ* q, void* dst, uint32_t n);
+int NetQueue_Put(NetQ* q, int client, int type, int32_t time, const void* body, int length);
+int NetQueue_Get(NetQ* q, NetMsgHeader* h, void* buffer, int size);
+int RemoveQueueMessage(NetQ* q, int client, int type);
+int RemoveQueueMessages(NetQ* q, int priority, int needed);
+void NetQueue_RemG(NetQ* q, int client);
+void NetQueue_ResetTime(NetQ* q, int32_t delta);
+int NetQ_Free(const NetQ* q); // free bytes under the queue's capacity
+bool NetQ_Empty(const NetQ* q);
+void NetQueue_ClearStatBlock(NetStat* s);
+void NetQueue_ClearStatBlockIn(NetStatIn* s);
+void NetQueue_ClearStatGBlockOut(NetStatGOut* s);
+
+// ---- Drivers and clients (netdrv.cpp) ----
+enum : uint8_t {
+    NetDrv_COM1 = 1,
+    NetDrv_COM2 = 2,
+    NetDrv_COM3 = 4,
+    NetDrv_COM4 = 8,
+    NetDrv_IPX = 16,
+    NetDrv_UDP = 32
+};
+NetDriver* NetDrv_ByBit(int bit);
+// Installs a driver into the slot of its bit and makes it available (and searching when asked).
+void NetDrv_Register(const NetDriver& proto, bool canSearch);
+int NetDrvNewClient(NetDriver* d, int client, int sendBlocks, int recvBlocks);
+void NetDrvDelClient(NetDriver* d, int client, int sendBlocks, int recvBlocks);
+int NewGBPut(NetDriver* d, int client, int count);
+NetBlock* NetDrvNewBQueue(NetDriver* d, int count);
+int NetDrvDelBQueue(NetDriver* d, NetBlock* chain, int withdraw);
+void NetDrvCheckPutQueue(NetDriver* d);
+void NetDrvCheckGetQueue(NetDriver* d);
+NetDriver* NextDrv(int n);
+int Net_ExistProtocols();
+NetInit* Net_GetInit();
+uint16_t NetCRC_Buf(const uint8_t* data, int length);
+uint16_t NetCRC_BufSize(const uint8_t* data, int length, int* size);
+void NetDrv_InitAll(); // the drivers' init routines (Net_Begin)
+
+// ---- Block layer (netblock.cpp) ----
+bool WinLT(uint16_t a, uint16_t b);
+bool WinDownDelta(uint16_t newest, uint16_t s, uint16_t d);
+void PutBlocks();
+int PutBlock(int client);
+void PutGBlocks(int client);
+void PutGBlock(int client, NetDriver* d, NetBlock* b);
+void GetPuttedBlocks();
+void GetBlocks();
+int GetBlock(NetBlock* b);
+void GetGBlock(NetBlock* b);
+void DispatchBlocks(int client);
+void DispatchGBlocks(int client);
+int NetQueue_ReadB(const NetBlock* b, int position, const NetTypeTable& types, NetMsgHeader* h);
+int NetQueue_PutGB(int client, const NetTypeTable& types, int type, int32_t time, const void* body,
+                   int length);
+int NetGB_FreeLen(int client);
+void NetLow_GClear(int client);
+void GetBlockAsk(int client, uint16_t sequence);
+void GetBlockNak(int client, uint16_t sequence);
+// The table of what a received block's messages are read with, and the queue they go to.
+const NetTypeTable& NetLow_InTypes();
+
+// ---- Clock hooks (nettime.cpp) ----
+void NetTime_Begin();
+void NetTime_BeginSync(int client);
+void NetTime_Exec();
+void NetTime_Msg(int client, const NetBlock* b, const uint8_t* body, const NetMsgHeader* h);
+void NetTime_BlockGetted(NetBlock* b, int late);
+void NetTime_BlockPutting(NetBlock* b);
+void NetTime_GBlockPutting(NetBlock* b);
+void SetFlowControl(int client);
+int NetS_TimerReseted(uint32_t oldTime, uint32_t newTime);
+
+// ---- Control blocks and connections (netext.cpp) ----
+void NetExt_PutBlocks();
+void NetExt_GetBlock(NetBlock* b);
+void NetExt_ServerInfo(uint8_t* out58, uint32_t echo);
+void GetServerInfo(int client, const uint8_t* body, int length);
+uint32_t NetFinger_StrInc(uint32_t h, const char* text, size_t n);
+uint32_t NetFinger_Str(const char* text);
+// The accept of a connect request on the server: a slot in state 129 attached to the driver.
+int ConnectAcceptClient(NetDriver* d, const NetAddress& address);
+// The client's side of an accept: role 3, state 130, 246 to both ends.
+void ClientTakeAccept(uint8_t number, uint32_t finger, const char* host, const char* level, uint8_t clients,
+                      uint8_t most, const NetAddress& server);
+
+// ---- Sessions (netlow.cpp) ----
+enum : uint8_t {
+    NetCmd_Local = 1,
+    NetCmd_Client = 2,
+    NetCmd_ServerOnly = 3,
+    NetCmd_Server = 4,
+    NetCmd_Search = 5,
+    NetCmd_End = 6
+};
+int Net_Begin(int maxClients, std::atomic<uint32_t>* ticks, uint16_t version, const char* appName,
+              NetTypeCallback callback);
+int NetLow_ExecCmd(int kind, int drivers);
+void NetLow_Exec();
+void NetLow_HardError(NetDriver* d);
+void CheckTimeLastGet();
+void CheckExit();
+void EndClientServer(int client);
+void DelAllClients();
+uint8_t Net_State();
+
+// ---- Message interface (netapi.cpp) ----
+int16_t Net_LastResult();
+int NetS_Put(int target, int type, int timeOffset, const void* body, int length);
+int NetS_PutExclude(int excluded, int type, int timeOffset, const void* body, int length);
+int NetS_Get(NetMsgHeader* h, void* buffer, int size);
+int NetS_GClear(int client);
+int NetS_SetClientState(int client, int state);
+int NetS_ClientPing(int client);
+int NetS_GPutFreeLen(int client);
+int NetC_Put(int type, int timeOffset, const void* body, int length);
+int NetC_Get(NetMsgHeader* h, void* buffer, int size);
+int NetC_GClear();
+int NetC_SetClientState(int state);
+int NetC_ClientNum();
+int NetC_ServerPing();
+int NetC_GPutFreeLen();
+int Net_ExecCmd(int kind, int drivers);
+int Net_Exec();
+void Net_SetHostName(const char* name);
+void Net_SetLevelName(const char* name);
+const char* Net_LevelName();
+void PutMsg(int level, const char* text);
+const char* NetType_Fmt(int n);
+void NetType_Msg();
+void NetType_MsgNum(int n);
+// Text buffer that NetType_Msg sends (the caller formats NetType_Fmt's text into it).
+char* NetType_Buffer();

@@ -1,0 +1,245 @@
+// Driver table and client registry: block pools, client attachment, the frame checksum.
+#include "net/net.h"
+
+namespace {
+
+constexpr std::array<uint8_t, kNetDrivers> kDriverBits = {NetDrv_COM1, NetDrv_COM2, NetDrv_COM3,
+                                                          NetDrv_COM4, NetDrv_IPX,  NetDrv_UDP};
+
+int SlotOfBit(int bit) {
+    for (int i = 0; i < kNetDrivers; i++) {
+        if (kDriverBits[size_t(i)] == bit) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void FreeList(NetDriver* d, NetBlock* list, int withdraw, int* count) {
+    while (list) {
+        NetBlock* next = list->next;
+        if (withdraw && (list->drvState & NBS_Held)) {
+            d->ops.PutGClear(d, list);
+        }
+        d->ops.DelBlock(d, list);
+        ++*count;
+        list = next;
+    }
+}
+
+} // namespace
+
+NetDriver* NetDrv_ByBit(int bit) {
+    int i = SlotOfBit(bit);
+    return i < 0 ? nullptr : &NC().drivers[size_t(i)];
+}
+
+void NetDrv_Register(const NetDriver& proto, bool canSearch) {
+    NetDriver* d = NetDrv_ByBit(proto.bit);
+    if (!d) {
+        return;
+    }
+    *d = proto;
+    NC().existDrivers |= proto.bit;
+    if (canSearch) {
+        NC().searchDrivers |= proto.bit;
+    }
+}
+
+void NetDrv_InitAll() {
+    // The serial, IPX and UDP drivers fill their records here once they exist; until then
+    // the records carry only their bits and no driver is available.
+    NetContext& n = NC();
+    for (int i = 0; i < kNetDrivers; i++) {
+        n.drivers[size_t(i)] = NetDriver{};
+        n.drivers[size_t(i)].bit = kDriverBits[size_t(i)];
+    }
+    n.existDrivers = 0;
+    n.searchDrivers = 0;
+}
+
+NetBlock* NetDrvNewBQueue(NetDriver* d, int count) {
+    NetBlock* chain = nullptr;
+    for (int i = 0; i < count; i++) {
+        NetBlock* b = d->ops.NewBlock(d);
+        if (!b) {
+            while (chain) {
+                NetBlock* next = chain->next;
+                d->ops.DelBlock(d, chain);
+                chain = next;
+            }
+            return nullptr;
+        }
+        b->next = chain;
+        chain = b;
+    }
+    return chain;
+}
+
+int NetDrvDelBQueue(NetDriver* d, NetBlock* chain, int withdraw) {
+    int count = 0;
+    FreeList(d, chain, withdraw, &count);
+    return count;
+}
+
+int NewGBPut(NetDriver* d, int client, int count) {
+    NetClient& c = NC().clients[size_t(client)];
+    c.gFirst = c.gFill = c.gLast = nullptr;
+    c.gSeq = 0xFFFF;
+    NetQueue_ClearStatBlock(&c.gStat);
+    NetQueue_ClearStatGBlockOut(&c.gOut);
+    if (count == 0) {
+        return 1;
+    }
+    NetBlock* chain = NetDrvNewBQueue(d, count);
+    if (!chain) {
+        return 0;
+    }
+    c.gFirst = c.gFill = chain;
+    for (NetBlock* b = chain; b; b = b->next) {
+        b->kind = NBK_Guaranteed;
+        b->client = uint8_t(client);
+        b->length = 0;
+        b->driver = d;
+        c.gLast = b;
+    }
+    return 1;
+}
+
+static void ResetReceive(NetClient& c) {
+    c.grList = nullptr;
+    c.grLast = 0xFFFF;
+    c.grNewStream = c.grAckDue = 0;
+    c.grLastNak = NetNow();
+    NetQueue_ClearStatBlock(&c.grStat);
+    NetQueue_ClearStatBlockIn(&c.grIn);
+    c.rList = nullptr;
+    c.rNewest = 0xFFFF;
+    c.rWindow = 0xFFFFFFFF;
+    c.rMarked = false;
+    NetQueue_ClearStatBlock(&c.rStat);
+    NetQueue_ClearStatBlockIn(&c.rIn);
+    c.seq = 0xFFFF;
+}
+
+int NetDrvNewClient(NetDriver* d, int client, int sendBlocks, int recvBlocks) {
+    NetClient& c = NC().clients[size_t(client)];
+    ResetReceive(c);
+    if (!NewGBPut(d, client, 2 * d->gWindow)) {
+        return 0;
+    }
+    c.driver = d;
+    d->sendWanted = uint16_t(d->sendWanted + sendBlocks);
+    d->recvWanted = uint16_t(d->recvWanted + recvBlocks + 2 * d->gWindow);
+    NetDrvCheckPutQueue(d);
+    NetDrvCheckGetQueue(d);
+    return 1;
+}
+
+void NetDrvDelClient(NetDriver* d, int client, int sendBlocks, int recvBlocks) {
+    NetClient& c = NC().clients[size_t(client)];
+    NetDrvDelBQueue(d, c.gFirst, 1);
+    c.gFirst = c.gFill = c.gLast = nullptr;
+    int freed = 0;
+    FreeList(d, c.grList, 0, &freed);
+    FreeList(d, c.rList, 0, &freed);
+    d->recvHeld = uint16_t(d->recvHeld > freed ? d->recvHeld - freed : 0);
+    ResetReceive(c);
+    NetQueue_ClearStatBlock(&c.gStat);
+    NetQueue_ClearStatGBlockOut(&c.gOut);
+    const int recv = recvBlocks + 2 * d->gWindow;
+    d->sendWanted = uint16_t(d->sendWanted > sendBlocks ? d->sendWanted - sendBlocks : 0);
+    d->recvWanted = uint16_t(d->recvWanted > recv ? d->recvWanted - recv : 0);
+    NetDrvCheckPutQueue(d);
+}
+
+void NetDrvCheckPutQueue(NetDriver* d) {
+    while (d->sendHeld < d->sendWanted) {
+        NetBlock* b = d->ops.NewBlock(d);
+        if (!b) {
+            return;
+        }
+        b->kind = 0;
+        b->length = 0;
+        d->sendHeld++;
+        d->ops.Put(d, b);
+    }
+    while (d->sendHeld > d->sendWanted) {
+        NetBlock** link = &d->sendList;
+        while (*link && (((*link)->kind & NBK_Guaranteed) || ((*link)->drvState & NBS_Queued))) {
+            link = &(*link)->drvNext;
+        }
+        if (!*link) {
+            return;
+        }
+        NetBlock* b = *link;
+        *link = b->drvNext;
+        d->ops.DelBlock(d, b);
+        d->sendHeld--;
+    }
+}
+
+void NetDrvCheckGetQueue(NetDriver* d) {
+    while (d->recvHeld < d->recvWanted) {
+        NetBlock* b = d->ops.NewBlock(d);
+        if (!b) {
+            return;
+        }
+        b->kind = 0;
+        b->length = 0;
+        d->recvHeld++;
+        d->ops.ToGet(d, b);
+    }
+}
+
+NetDriver* NextDrv(int n) {
+    NetContext& c = NC();
+    for (int i = 0; i < kNetDrivers; i++) {
+        if (c.activeDrivers & kDriverBits[size_t(i)]) {
+            if (n == 0) {
+                return &c.drivers[size_t(i)];
+            }
+            n--;
+        }
+    }
+    return nullptr;
+}
+
+int Net_ExistProtocols() {
+    return NC().existDrivers;
+}
+NetInit* Net_GetInit() {
+    return &NC().init;
+}
+
+namespace {
+constexpr std::array<uint16_t, 256> MakeCrcTable() {
+    std::array<uint16_t, 256> t{};
+    for (int i = 0; i < 256; i++) {
+        uint16_t c = uint16_t(i);
+        for (int k = 0; k < 8; k++) {
+            c = (c & 1) ? uint16_t((c >> 1) ^ 0xA001) : uint16_t(c >> 1);
+        }
+        t[size_t(i)] = c;
+    }
+    return t;
+}
+constexpr std::array<uint16_t, 256> kCrc = MakeCrcTable();
+} // namespace
+
+uint16_t NetCRC_Buf(const uint8_t* data, int length) {
+    uint16_t crc = 0;
+    for (int i = 0; i < length; i++) {
+        crc = uint16_t((crc >> 8) ^ kCrc[(crc ^ data[i]) & 0xFF]);
+    }
+    return crc;
+}
+
+uint16_t NetCRC_BufSize(const uint8_t* data, int length, int* size) {
+    int stuffed = 0;
+    for (int i = 0; i < length; i++) {
+        stuffed += data[i] == 0x70 ? 1 : 0;
+    }
+    *size = length + stuffed + 2;
+    return NetCRC_Buf(data, length);
+}
