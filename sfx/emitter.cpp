@@ -136,7 +136,8 @@ int32_t TEmitter::CreateBuffer() {
     smoothPan = 0;
     baseFrequency = frequency = float(s.playback.nSamplesPerSec) * preset->pitch;
     for (TEmitter* e = preset->emitters; e; e = e->next) {
-        if (e != this && e->sampleIndex == sampleIndex && (e->flags & EM_2D) == (flags & EM_2D) && e->buffer) {
+        if (e != this && e->sampleIndex == sampleIndex && (e->flags & EM_2D) == (flags & EM_2D) &&
+            e->buffer) {
             if (ds->DuplicateSoundBuffer(e->buffer, &buffer) != DS_OK) {
                 buffer = nullptr;
                 return 0;
@@ -208,9 +209,8 @@ bool TEmitter::Fill() {
     void* p1 = nullptr;
     void* p2 = nullptr;
     DWORD n1 = 0, n2 = 0;
-    HRESULT hr = Device.level >= DSLEVEL_5
-                     ? buffer->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER)
-                     : buffer->Lock(0, s.playableBytes, &p1, &n1, &p2, &n2, 0);
+    HRESULT hr = Device.level >= DSLEVEL_5 ? buffer->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER)
+                                           : buffer->Lock(0, s.playableBytes, &p1, &n1, &p2, &n2, 0);
     if (hr != DS_OK) {
         return false;
     }

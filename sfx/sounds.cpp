@@ -93,7 +93,8 @@ void Measure(TSoundObject& s) {
     float sum = s.rx * s.rx + s.ry * s.ry + s.rz * s.rz;
     s.distance = sum > 0 ? std::sqrt(sum) : 0.0f;
     s.bearing = (s.rx == 0 && s.ry == 0) ? 0.0f : std::atan2(s.ry, s.rx);
-    s.bearing -= (s.placement & (PLACE_HEADRELATIVE | PLACE_LISTENERRELATIVE)) ? kPi / 2 : T().listener.heading;
+    s.bearing -=
+        (s.placement & (PLACE_HEADRELATIVE | PLACE_LISTENERRELATIVE)) ? kPi / 2 : T().listener.heading;
     s.level = s.distance > 0.1f ? s.preset->level - 20.0f * std::log10(s.distance) : s.preset->level + 20.0f;
     s.key = PriorityKey(s);
 }

@@ -96,8 +96,9 @@ SFX_API int32_t Sound_CreateStream(const WAVEFORMATEX* format, int32_t milliseco
     g_stream.duration = int32_t(size * 1000 / (bitsPerSecond / 8));
     g_stream.filled = g_stream.size;
     g_stream.write = 0;
-    DSBUFFERDESC desc{DSBUFFERDESC_SIZE, DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_STICKYFOCUS | DSBCAPS_LOCSOFTWARE,
-                      g_stream.size, format};
+    DSBUFFERDESC desc{DSBUFFERDESC_SIZE,
+                      DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_STICKYFOCUS | DSBCAPS_LOCSOFTWARE, g_stream.size,
+                      format};
     if (ds->CreateSoundBuffer(&desc, &g_stream.buffer, nullptr) != DS_OK || !g_stream.buffer) {
         g_stream.buffer = nullptr;
         return 0;

@@ -253,7 +253,7 @@ TEST_F(SoundsTest, HeadRelativeSoundsUseTheirFixedPosition) {
     auto ids = Start({{"ahead", 70, 8, PF_HEADRELATIVE, 128, 1.0, 65535, 1.0f, 22050, 0, 1, 0},
                       {"any", 70, 8, 0, 128, 1.0}});
     uint32_t ahead = PlaySoundFX(ids[0], 100, 100, 0, 0); // the position is ignored
-    PlaySoundFX(ids[1], 0, 0.2f, 0, 1); // mode 1: the preset's fixed position (0, 0, 0)
+    PlaySoundFX(ids[1], 0, 0.2f, 0, 1);                   // mode 1: the preset's fixed position (0, 0, 0)
     Snd_ScheduleNow();
     const TSoundObject* a = SfxTest_Voice(1); // the louder one went first
     ASSERT_EQ(a->handle, ahead);
@@ -517,7 +517,8 @@ TEST_F(SoundsTest, StreamRingKeepsUnplayedSoundAndWraps) {
         int32_t ms;
     };
     const WAVEFORMATEX huge{WAVE_FORMAT_PCM, 2, 100000, 400000, 4, 16, 0};
-    const Bad bad[] = {{"no format", nullptr, 100}, {"no duration", &mono, 0}, {"beyond 2^28", &huge, INT32_MAX}};
+    const Bad bad[] = {
+        {"no format", nullptr, 100}, {"no duration", &mono, 0}, {"beyond 2^28", &huge, INT32_MAX}};
     for (const Bad& b : bad) {
         EXPECT_EQ(Sound_CreateStream(b.format, b.ms), 0) << b.what;
     }
