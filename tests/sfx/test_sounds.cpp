@@ -52,6 +52,7 @@ struct PresetSpec {
     float pitch = 1.0f;
     uint32_t rate = 22050;
     float fx = 0, fy = 0, fz = 0;
+    int channels = 1;
 };
 
 class SoundsTest : public SfxTest {
@@ -69,7 +70,15 @@ class SoundsTest : public SfxTest {
     std::vector<SfxPresetId> Start(const std::vector<PresetSpec>& specs, bool with3D = false) {
         for (const PresetSpec& s : specs) {
             std::string wav = std::string(s.name) + ".wav";
-            dir.Write(wav, Wav_Pcm(1, s.rate, 16, Tone(s.rate, s.seconds)));
+            std::vector<int16_t> tone = Tone(s.rate, s.seconds);
+            if (s.channels == 2) {
+                std::vector<int16_t> both;
+                for (int16_t v : tone) {
+                    both.insert(both.end(), {v, v});
+                }
+                tone = both;
+            }
+            dir.Write(wav, Wav_Pcm(s.channels, s.rate, 16, tone));
             PrsPreset p;
             p.level = s.level;
             p.priority = s.priority;
@@ -267,8 +276,23 @@ TEST_F(SoundsTest, HeadRelativeSoundsUseTheirFixedPosition) {
 }
 
 TEST_F(SoundsTest, ThreeDSoundToTheLeftIsLouderOnTheLeft) {
-    auto ids = Start({{"tone", 70, 8, 0, 128, 1.0}}, true);
+    PresetSpec stereo{"stereo", 70, 8, 0, 128, 1.0};
+    stereo.channels = 2;
+    auto ids = Start({{"tone", 70, 8, 0, 128, 1.0}, stereo}, true);
     ASSERT_TRUE(Device.on3D);
+    PlaySoundFX(ids[1], 1, 0, 0, 0);
+    Snd_ScheduleNow();
+    ASSERT_NE(SfxTest_Voice(0)->emitter, nullptr);
+    TEmitter* flat = SfxTest_Voice(0)->emitter;
+    EXPECT_EQ(flat->GetFlags() & (EM_2D | EM_FORCED2D), EM_2D | EM_FORCED2D) << "a stereo sample plays in 2D";
+    flat->Stop();
+    Snd_UpdateNow();
+    PlaySoundFX(ids[1], 0, 0, 0, 1);
+    Snd_ScheduleNow();
+    EXPECT_EQ(SfxTest_Voice(0)->emitter, flat) << "and serves a 2D request too";
+    flat->Stop();
+    Snd_UpdateNow();
+
     SetSoundListener(0, 0, 0, float(kPi / 4));
     PlaySoundFX(ids[0], -3, 3, 0, 0); // 90 degrees to the left of a listener facing (1, 1)
     Snd_ScheduleNow();
