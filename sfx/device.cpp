@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 
 DeviceState Device;
 
@@ -403,6 +404,7 @@ extern "C" SFX_API int32_t GetHardwareCaps() {
 extern "C" SFX_API int32_t SetVolumeControl(int32_t line, float value) {
     if (line == 128 || line == 129) {
         float v = std::clamp(value, 0.0f, 1.0f);
+        std::lock_guard<std::recursive_mutex> hold(Sfx_SoundLock()); // read by the timer threads
         (line == 128 ? ObjectAttenuation : GlobalLoopAttenuation) = (1.0f - v) * 20.0f;
         return 1;
     }

@@ -461,10 +461,12 @@ SFX_API void GetPlaybackFormat(WAVEFORMATEX* format) {
 
 SFX_API void SetSpecialFX(int32_t effect, int32_t value) {
     switch (effect) {
-    case 1:
+    case 1: {
+        std::lock_guard<std::recursive_mutex> hold(g_soundLock); // read by the timer threads
         Effects.waterLevel = float(value) * 0.5f / 65536.0f;
         Effects.audibleClass = Effects.waterLevel < Snd_ListenerHeight() ? 1 : 2;
         break;
+    }
     case 2:
         Effects.sampleLoadMask = value == 0 ? 1 : 255;
         break;

@@ -207,21 +207,6 @@ void TPreset::FreeSamples() {
     }
 }
 
-TEmitter* TPreset::CreateEmitter(uint32_t) {
-    return nullptr;
-}
-
-TEmitter* TPreset::GetFreeEmitter(uint32_t mode) {
-    return CreateEmitter(mode);
-}
-
-void TPreset::FreeEmitters() {
-    std::lock_guard<std::recursive_mutex> hold(Sfx_EmitterLock());
-    while (emitters) {
-        Emitter_Destroy(emitters);
-    }
-}
-
 // ---- preset files
 
 namespace {

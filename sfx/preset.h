@@ -9,7 +9,7 @@
 #include <vector>
 
 struct WaveSample;
-struct TEmitter;
+class TEmitter;
 
 // Base of the library's objects: a check word compared with UpdateCRC.
 class TSfxObject {

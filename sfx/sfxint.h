@@ -79,5 +79,8 @@ void Stream_Delete();
 // The 40 ms update and the 100 ms schedule; both return at once unless sounds are on.
 void Snd_Update();
 void Snd_Schedule();
+// The same work, done even while the timers are held for a test.
+void Snd_UpdateNow();
+void Snd_ScheduleNow();
 // The listener's height (library units), for the under-water class.
 float Snd_ListenerHeight();

@@ -62,6 +62,7 @@ inline constexpr DWORD DSBCAPS_CTRLFREQUENCY = 0x20;
 inline constexpr DWORD DSBCAPS_CTRLPAN = 0x40;
 inline constexpr DWORD DSBCAPS_CTRLVOLUME = 0x80;
 inline constexpr DWORD DSBCAPS_STICKYFOCUS = 0x4000;
+inline constexpr DWORD DSBCAPS_GETCURRENTPOSITION2 = 0x10000;
 struct DSBUFFERDESC {
     DWORD dwSize;
     DWORD dwFlags;

@@ -1,0 +1,55 @@
+// The demo program run on the sample data set: the WAV it leaves holds sound, the shot and the
+// engine start on the left and the engine ends on the right.
+#include "tests/support/kuvtest.h"
+#include "tools/mkdata/mkdata.h"
+
+#include "common/bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct Rms {
+    double left = 0, right = 0;
+};
+
+Rms Measure(const std::vector<uint8_t>& wav, size_t from, size_t to) {
+    Rms r;
+    for (size_t f = from; f < to; f++) {
+        double l = int16_t(GetU16(wav.data() + 44 + 4 * f));
+        double rr = int16_t(GetU16(wav.data() + 44 + 4 * f + 2));
+        r.left += l * l;
+        r.right += rr * rr;
+    }
+    double n = double(to - from);
+    return {std::sqrt(r.left / n), std::sqrt(r.right / n)};
+}
+
+TEST(SfxDemo, WritesTheShotAndThePassingEngine) {
+    ScratchDir dir;
+    Mk_Run("data", [](const std::string&) {});
+    std::string command = std::string("SDL_AUDIODRIVER=dummy KUV_SOUND_SINK=sdl '") + SFXDEMO_PATH +
+                          "' data '" + SFX_SO_PATH + "' '" + (dir.Path() / "out.wav").string() +
+                          "' > demo.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<uint8_t> wav = dir.Read("out.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(GetU16(wav.data() + 22), 2) << "channels";
+    EXPECT_EQ(GetU16(wav.data() + 34), 16) << "bits";
+    size_t frames = GetU32(wav.data() + 40) / 4;
+    ASSERT_EQ(frames, (wav.size() - 44) / 4);
+    uint32_t rate = GetU32(wav.data() + 24);
+    ASSERT_GT(frames, size_t(rate) * 2) << "about 3 s mixed";
+    Rms all = Measure(wav, 0, frames);
+    Rms first = Measure(wav, 0, frames / 3);
+    Rms last = Measure(wav, frames * 2 / 3, frames);
+    EXPECT_GT(all.left + all.right, 400.0) << "sound energy";
+    EXPECT_GT(first.left, first.right * 1.3) << "left " << first.left << " right " << first.right;
+    EXPECT_GT(last.right, last.left * 1.3) << "left " << last.left << " right " << last.right;
+}
+
+} // namespace
