@@ -3,6 +3,7 @@
 #include "sfx/wave.h"
 
 #include "common/bytes.h"
+#include "common/ima.h"
 #include "platform/sys/sysfile.h"
 #include "sfx/sfxint.h"
 
@@ -206,40 +207,6 @@ uint32_t Wave_PlayableSize(const WaveSample& sample) {
 
 namespace {
 
-constexpr std::array<int16_t, 89> kImaStep = {
-    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
-    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
-    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
-    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
-    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
-    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr std::array<int8_t, 16> kImaIndex = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-
-struct ImaChannel {
-    int32_t predictor;
-    int32_t index;
-};
-
-int16_t ImaStep(ImaChannel& c, uint32_t code) {
-    int32_t step = kImaStep[size_t(c.index)];
-    int32_t d = step >> 3;
-    if (code & 4) {
-        d += step;
-    }
-    if (code & 2) {
-        d += step >> 1;
-    }
-    if (code & 1) {
-        d += step >> 2;
-    }
-    if (code & 8) {
-        d = -d;
-    }
-    c.predictor = std::clamp(c.predictor + d, -32768, 32767);
-    c.index = std::clamp(c.index + kImaIndex[code & 15], 0, 88);
-    return int16_t(c.predictor);
-}
-
 uint8_t* PutSample(uint8_t* out, int16_t v, int bits) {
     if (bits == 8) {
         *out = uint8_t((v >> 8) + 128);
@@ -263,11 +230,11 @@ int32_t MonoBlock(const uint8_t* in, uint32_t n, uint8_t* out, uint32_t samplesP
     }
     uint8_t* o = PutSample(out, int16_t(c.predictor), bits);
     for (uint32_t i = 4; i < n; i++) {
-        o = PutSample(o, ImaStep(c, in[i] & 15), bits);
+        o = PutSample(o, Ima_Step(c, in[i] & 15), bits);
         if (i + 1 == n && samplesPerBlock % 2 == 0) {
             break;
         }
-        o = PutSample(o, ImaStep(c, in[i] >> 4), bits);
+        o = PutSample(o, Ima_Step(c, in[i] >> 4), bits);
     }
     return int32_t(o - out);
 }
@@ -280,8 +247,8 @@ int32_t StereoBlock(const uint8_t* in, uint32_t n, uint8_t* out, int bits) {
     uint8_t* o = PutSample(out, int16_t(l.predictor), bits);
     o = PutSample(o, int16_t(r.predictor), bits);
     for (uint32_t i = 8; i < n; i++) {
-        o = PutSample(o, ImaStep(l, in[i] & 15), bits);
-        o = PutSample(o, ImaStep(r, in[i] >> 4), bits);
+        o = PutSample(o, Ima_Step(l, in[i] & 15), bits);
+        o = PutSample(o, Ima_Step(r, in[i] >> 4), bits);
     }
     return int32_t(o - out);
 }

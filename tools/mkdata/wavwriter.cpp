@@ -2,21 +2,13 @@
 #include "tools/mkdata/wavwriter.h"
 
 #include "common/bytes.h"
+#include "common/ima.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace {
-
-constexpr std::array<int16_t, 89> kStep = {
-    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
-    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
-    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
-    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
-    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
-    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr std::array<int8_t, 8> kIndex = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 void Put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(uint8_t(v));
@@ -73,7 +65,7 @@ std::vector<uint8_t> Wav_Pcm(int channels, uint32_t rate, int bits, const std::v
 }
 
 uint8_t Ima_EncodeSample(ImaEncoder& e, int16_t sample) {
-    int32_t step = kStep[size_t(e.index)];
+    int32_t step = ImaStepTable[size_t(e.index)];
     int32_t diff = int32_t(sample) - e.predictor;
     uint8_t code = 0;
     if (diff < 0) {
@@ -91,21 +83,8 @@ uint8_t Ima_EncodeSample(ImaEncoder& e, int16_t sample) {
     if (diff >= (step >> 2)) {
         code |= 1;
     }
-    int32_t d = step >> 3;
-    if (code & 4) {
-        d += step;
-    }
-    if (code & 2) {
-        d += step >> 1;
-    }
-    if (code & 1) {
-        d += step >> 2;
-    }
-    if (code & 8) {
-        d = -d;
-    }
-    e.predictor = std::clamp(e.predictor + d, -32768, 32767);
-    e.index = std::clamp(e.index + kIndex[code & 7], 0, 88);
+    // The encoder follows the decoder's own step, so its state never drifts from it.
+    Ima_Step(e, code);
     return code;
 }
 

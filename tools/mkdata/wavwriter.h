@@ -1,6 +1,7 @@
 // Writers of sound files: RIFF/WAVE samples (PCM 8/16 bits, IMA ADPCM) and .prs presets.
 // The sample data set and the sound library's test fixtures both use these.
 #pragma once
+#include "common/ima.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,10 +11,7 @@
 std::vector<uint8_t> Wav_Pcm(int channels, uint32_t rate, int bits, const std::vector<int16_t>& samples);
 
 // IMA ADPCM state of one channel.
-struct ImaEncoder {
-    int32_t predictor = 0;
-    int32_t index = 0;
-};
+using ImaEncoder = ImaChannel;
 // The 4-bit code for a sample; the encoder state follows the decoder exactly.
 uint8_t Ima_EncodeSample(ImaEncoder& e, int16_t sample);
 
