@@ -2,3 +2,4 @@
 #include "shell/netmaps.h"
 
 void LoadAndPrepareNetMissions() {}
+int FindNetMissionByID(const char*, char*, char*) { return 0; }

@@ -41,3 +41,9 @@ bool Snd_TakeCDRequest(int& first, int& last) {
     g_cdPending = false;
     return true;
 }
+
+void SoundFXmono(const char*, int, int) {}
+void Sound_PauseLoops() {}
+void Sound_RefreshSources() {}
+void Sound_ClearAllEffects() {}
+void DoneSound() {}

@@ -1,0 +1,19 @@
+// KuvWinD3: the game drawing through the GL subset, in a topmost pop-up window.
+#include "platform/win32/winentry.h"
+#include "shell/winmain.h"
+
+namespace {
+const WinStartVariant kVariant = {
+    .title = "K.U.V. D3D",
+    .iniName = "KuvWinD3.INI",
+    .exStyle = WS_EX_TOPMOST,
+    .style = WS_POPUP,
+    .screenSized = true,
+    .BeforeWindow = nullptr,
+    .ContextReady = nullptr,
+    .AfterGLSetup = nullptr,
+    .StopDisplay = nullptr,
+};
+} // namespace
+
+int WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) { return Win_Start(kVariant, instance, commandLine); }
