@@ -19,11 +19,10 @@
 
 namespace {
 HINSTANCE g_instance = nullptr;
-HWND g_window = nullptr;
 HDC g_dc = nullptr;
 HGLRC g_rc = nullptr;
 HANDLE g_gameThread = nullptr;
-std::thread::id g_windowThread;
+std::thread::id MainWndThread;
 int g_destroyed = 0;
 std::atomic<int> g_gameEnded{0};
 const WinStartVariant* g_variant = nullptr;
@@ -33,16 +32,16 @@ constexpr const char* kClassName = "KUV_WGClass";
 constexpr const char* kErrorTitle = "K.U.V. Error";
 
 void ReleaseForReport() {
-    if (std::this_thread::get_id() == g_windowThread) {
+    if (std::this_thread::get_id() == MainWndThread) {
         StopGL();
-    } else if (g_window) {
-        SendMessageA(g_window, WM_KUV_STOPGL, 0, 0);
+    } else if (MainWnd) {
+        SendMessageA(MainWnd, WM_KUV_STOPGL, 0, 0);
     }
 }
 
 // Steps 9 to 11: context, granted size, initial GL state. 1 on success.
 int StartGL() {
-    g_dc = GetDC(g_window);
+    g_dc = GetDC(MainWnd);
     if (!bSetupPixelFormat(g_dc)) {
         return 0;
     }
@@ -64,11 +63,11 @@ int StartGL() {
         WindowHeight = int(viewport[3]);
     } else {
         RECT r;
-        GetWindowRect(g_window, &r);
+        GetWindowRect(MainWnd, &r);
         WindowWidth = r.right - r.left;
         WindowHeight = r.bottom - r.top;
     }
-    SetWindowPos(g_window, nullptr, 0, 0, WindowWidth, WindowHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+    SetWindowPos(MainWnd, nullptr, 0, 0, WindowWidth, WindowHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
     glClearColor(0, 0, 0, 0);
     glClearDepth(1.0);
     glDepthFunc(GL_LEQUAL);
@@ -100,8 +99,6 @@ int RunMessageLoop() {
     return int(msg.wParam);
 }
 } // namespace
-
-HWND Main_Window() { return g_window; }
 
 int bSetupPixelFormat(HDC dc) {
     PIXELFORMATDESCRIPTOR pfd{};
@@ -142,7 +139,7 @@ void StopGL() {
         g_variant->StopDisplay();
     }
     if (g_dc) {
-        ReleaseDC(g_window, g_dc);
+        ReleaseDC(MainWnd, g_dc);
     }
     wglMakeCurrent(nullptr, nullptr);
     if (g_rc) {
@@ -153,14 +150,14 @@ void StopGL() {
 }
 
 DWORD Main_Func(void*) {
-    wglMakeCurrent(GetDC(g_window), g_rc);
+    wglMakeCurrent(GetDC(MainWnd), g_rc);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     main_win(g_args.argc, g_args.argv);
     // the context is let go here so that the window thread can delete it safely
     wglMakeCurrent(nullptr, nullptr);
     g_gameEnded = 1;
-    PostMessageA(g_window, WM_CLOSE, 0, 0);
+    PostMessageA(MainWnd, WM_CLOSE, 0, 0);
     return 0;
 }
 
@@ -251,7 +248,7 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandLine) {
     g_variant = &variant;
     g_instance = instance;
-    g_windowThread = std::this_thread::get_id();
+    MainWndThread = std::this_thread::get_id();
     CreateMutexA(nullptr, FALSE_, kClassName);
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         MessageBoxA(nullptr, "Only one instance allowed", kErrorTitle, MB_OK);
@@ -280,17 +277,17 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     }
     int w = variant.screenSized ? GetSystemMetrics(SM_CXSCREEN) : WindowWidth;
     int h = variant.screenSized ? GetSystemMetrics(SM_CYSCREEN) : WindowHeight;
-    g_window = CreateWindowExA(variant.exStyle, kClassName, variant.title, variant.style, 0, 0, w, h, nullptr,
+    MainWnd = CreateWindowExA(variant.exStyle, kClassName, variant.title, variant.style, 0, 0, w, h, nullptr,
                                nullptr, instance, nullptr);
-    if (!g_window) {
+    if (!MainWnd) {
         return 0;
     }
     if (variant.screenSized) {
-        SetWindowPos(g_window, nullptr, 0, 0, WindowWidth, WindowHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+        SetWindowPos(MainWnd, nullptr, 0, 0, WindowWidth, WindowHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
     }
     WindowActive = 1;
-    ShowWindow(g_window, SW_SHOW);
-    UpdateWindow(g_window);
+    ShowWindow(MainWnd, SW_SHOW);
+    UpdateWindow(MainWnd);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     ControlWin_InitLock();
     if (!TimerWin_Begin()) {

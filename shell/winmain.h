@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+// The main window, null before it exists.
+extern HWND MainWnd;
 // Window size and colour depth: the settled values, then the ones granted.
 extern int WindowWidth;
 extern int WindowHeight;

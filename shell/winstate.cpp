@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
+HWND MainWnd = nullptr;
 int WindowWidth = 640;
 int WindowHeight = 480;
 int ColorDepth = 16;
 std::atomic<int> WindowActive{0};
 std::atomic<int> GLReady{0};
 std::atomic<int> CloseRequested{0};
+
+HWND Main_Window() { return MainWnd; }
 
 namespace {
 char* CopyOf(const char* text) {

@@ -12,6 +12,7 @@ constexpr MkStep kSteps[] = {
     {.name = "archives", .Make = Mk_Archives},
     {.name = "texts", .Make = Mk_Texts},
     {.name = "pictures", .Make = Mk_Pictures},
+    {.name = "start-up", .Make = Mk_StartUp},
 };
 
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
