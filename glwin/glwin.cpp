@@ -8,7 +8,9 @@
 #include <GL/gl.h>
 
 namespace {
-void AskForOpenGLWindows() { Win32_UseOpenGLWindows(1); }
+void AskForOpenGLWindows() {
+    Win32_UseOpenGLWindows(1);
+}
 
 void TraceContext() {
     const GLubyte* vendor = glGetString(GL_VENDOR);
@@ -17,9 +19,13 @@ void TraceContext() {
     Win32_Trace("GL renderer: %s", renderer ? reinterpret_cast<const char*>(renderer) : "?");
 }
 
-void SetDisplayIgnoringResult() { SetDisplay(); }
+void SetDisplayIgnoringResult() {
+    SetDisplay();
+}
 
-void RestoreDesktopMode() { ChangeDisplaySettingsA(nullptr, 0); }
+void RestoreDesktopMode() {
+    ChangeDisplaySettingsA(nullptr, 0);
+}
 
 const WinStartVariant kVariant = {
     .title = "K.U.V. GL",
@@ -34,7 +40,9 @@ const WinStartVariant kVariant = {
 };
 } // namespace
 
-const WinStartVariant& GLWin_Variant() { return kVariant; }
+const WinStartVariant& GLWin_Variant() {
+    return kVariant;
+}
 
 int SetDisplay() {
     DEVMODEA best{};

@@ -19,10 +19,18 @@ void Record(GLenum error) {
 }
 } // namespace
 
-int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor) { return dc && descriptor ? 1 : 0; }
-BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) { return dc && format == 1 ? TRUE_ : FALSE_; }
-int DescribePixelFormat(HDC, int, UINT, PIXELFORMATDESCRIPTOR*) { return 0; }
-HGLRC wglCreateContext(HDC dc) { return dc ? new GLContextRecord{dc} : nullptr; }
+int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor) {
+    return dc && descriptor ? 1 : 0;
+}
+BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
+    return dc && format == 1 ? TRUE_ : FALSE_;
+}
+int DescribePixelFormat(HDC, int, UINT, PIXELFORMATDESCRIPTOR*) {
+    return 0;
+}
+HGLRC wglCreateContext(HDC dc) {
+    return dc ? new GLContextRecord{dc} : nullptr;
+}
 
 BOOL wglMakeCurrent(HDC, HGLRC context) {
     t_current = context;
@@ -34,7 +42,9 @@ BOOL wglDeleteContext(HGLRC context) {
     return context ? TRUE_ : FALSE_;
 }
 
-BOOL SwapBuffers(HDC dc) { return dc ? TRUE_ : FALSE_; }
+BOOL SwapBuffers(HDC dc) {
+    return dc ? TRUE_ : FALSE_;
+}
 
 extern "C" {
 GLenum glGetError() {
@@ -43,7 +53,9 @@ GLenum glGetError() {
     return e;
 }
 // no viewport is kept: the start-up then takes the window's own size
-void glGetFloatv(GLenum, GLfloat*) { Record(t_current ? GL_INVALID_OPERATION : GL_INVALID_ENUM); }
+void glGetFloatv(GLenum, GLfloat*) {
+    Record(t_current ? GL_INVALID_OPERATION : GL_INVALID_ENUM);
+}
 void glClearColor(GLclampf, GLclampf, GLclampf, GLclampf) {}
 void glClearDepth(GLclampd) {}
 void glDepthFunc(GLenum) {}

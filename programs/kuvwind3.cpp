@@ -16,4 +16,6 @@ const WinStartVariant kVariant = {
 };
 } // namespace
 
-int WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) { return Win_Start(kVariant, instance, commandLine); }
+int WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
+    return Win_Start(kVariant, instance, commandLine);
+}

@@ -6,4 +6,6 @@ void LoadAndPrepareSngMissions() {}
 void ResetSngListPosition() {}
 void SetBattleMissionProperties(int) {}
 void SetMissionProperties(int) {}
-const char* AskAfterMissionMovie(int) { return nullptr; }
+const char* AskAfterMissionMovie(int) {
+    return nullptr;
+}

@@ -60,18 +60,18 @@ struct KeyNameEntry {
     const char* name;
 };
 constexpr KeyNameEntry kKeyNames[] = {
-    {2, "1"},       {3, "2"},       {4, "3"},       {5, "4"},       {6, "5"},       {7, "6"},
-    {8, "7"},       {9, "8"},       {10, "9"},      {11, "0"},      {12, "_"},      {13, "="},
-    {14, "BKSPC"},  {15, "TAB"},    {16, "Q"},      {17, "W"},      {18, "E"},      {19, "R"},
-    {20, "T"},      {21, "Y"},      {22, "U"},      {23, "I"},      {24, "O"},      {25, "P"},
-    {26, "["},      {27, "]"},      {28, "ENTER"},  {29, "CTRL"},   {30, "A"},      {31, "S"},
-    {32, "D"},      {33, "F"},      {34, "G"},      {35, "H"},      {36, "J"},      {37, "K"},
-    {38, "L"},      {39, ";"},      {40, "'"},      {41, "`"},      {43, "\\"},     {44, "Z"},
-    {45, "X"},      {46, "C"},      {47, "V"},      {48, "B"},      {49, "N"},      {50, "M"},
-    {51, ","},      {52, "."},      {53, "/"},      {54, "SHIFT"},  {55, "*"},      {56, "ALT"},
-    {57, "SPACE"},  {71, "HOME"},   {72, "UP"},     {73, "PGUP"},   {74, "-"},      {75, "LEFT"},
-    {76, "<5>"},    {77, "RIGHT"},  {78, "+"},      {79, "END"},    {80, "DOWN"},   {81, "PGDN"},
-    {82, "INS"},    {83, "DEL"},    {104, "JoyBt1"}, {105, "JoyBt2"}, {106, "JoyBt3"}, {107, "JoyBt4"},
+    {2, "1"},        {3, "2"},        {4, "3"},        {5, "4"},        {6, "5"},        {7, "6"},
+    {8, "7"},        {9, "8"},        {10, "9"},       {11, "0"},       {12, "_"},       {13, "="},
+    {14, "BKSPC"},   {15, "TAB"},     {16, "Q"},       {17, "W"},       {18, "E"},       {19, "R"},
+    {20, "T"},       {21, "Y"},       {22, "U"},       {23, "I"},       {24, "O"},       {25, "P"},
+    {26, "["},       {27, "]"},       {28, "ENTER"},   {29, "CTRL"},    {30, "A"},       {31, "S"},
+    {32, "D"},       {33, "F"},       {34, "G"},       {35, "H"},       {36, "J"},       {37, "K"},
+    {38, "L"},       {39, ";"},       {40, "'"},       {41, "`"},       {43, "\\"},      {44, "Z"},
+    {45, "X"},       {46, "C"},       {47, "V"},       {48, "B"},       {49, "N"},       {50, "M"},
+    {51, ","},       {52, "."},       {53, "/"},       {54, "SHIFT"},   {55, "*"},       {56, "ALT"},
+    {57, "SPACE"},   {71, "HOME"},    {72, "UP"},      {73, "PGUP"},    {74, "-"},       {75, "LEFT"},
+    {76, "<5>"},     {77, "RIGHT"},   {78, "+"},       {79, "END"},     {80, "DOWN"},    {81, "PGDN"},
+    {82, "INS"},     {83, "DEL"},     {104, "JoyBt1"}, {105, "JoyBt2"}, {106, "JoyBt3"}, {107, "JoyBt4"},
     {108, "JoyLft"}, {109, "JoyRgt"}, {110, "JoyFwd"}, {111, "JoyBck"}, {112, "MOUSE1"}, {113, "MOUSE2"},
     {114, "MOUSE3"}, {115, "CPuck1"}, {116, "CPuck2"}, {117, "CPuck3"}, {118, "CPuck4"}, {119, "CPuckL"},
     {120, "CPuckR"}, {121, "CPuckF"}, {122, "CPuckB"},
@@ -104,7 +104,9 @@ void Unbind(ControlStructure* record, int key) {
 }
 } // namespace
 
-ControlStructure* Controls_BindingCopy() { return &g_binding; }
+ControlStructure* Controls_BindingCopy() {
+    return &g_binding;
+}
 
 const char* CfgNameOfAction(int action) {
     return action >= 0 && action < NUM_ACTIONS ? kActions[size_t(action)].cfgName : "";
@@ -225,7 +227,8 @@ void SynchronizeKeysAndActions(ControlStructure* record) {
     ControlWin_UnLock();
 }
 
-void CfgParseAction(const char* action, const char* key1, const char* key2, const char* key3, const char* key4) {
+void CfgParseAction(const char* action, const char* key1, const char* key2, const char* key3,
+                    const char* key4) {
     int a = -1;
     for (int i = 0; i < NUM_ACTIONS && action; i++) {
         if (StrIEq(kActions[size_t(i)].cfgName, action)) {
@@ -260,8 +263,12 @@ void ActivizeControlsAfterReadCfg() {
     ForceSetMouseSensitivity();
 }
 
-int ControlsMenuIsActive() { return g_menuMode; }
-void ControlsMenuDesactivise() { g_menuMode = 0; }
+int ControlsMenuIsActive() {
+    return g_menuMode;
+}
+void ControlsMenuDesactivise() {
+    g_menuMode = 0;
+}
 
 int Controllers_Add(const char* name, ControllerFunc function) {
     if (!name || std::strlen(name) > 7) {
@@ -309,5 +316,9 @@ void Controllers_Do() {
     }
 }
 
-int Controllers_Count() { return g_controllerCount; }
-void Controllers_Reset() { g_controllerCount = 0; }
+int Controllers_Count() {
+    return g_controllerCount;
+}
+void Controllers_Reset() {
+    g_controllerCount = 0;
+}

@@ -53,29 +53,49 @@ int KeepNetwork = 0;
 int JoinViaCmdLine = 0;
 int NoVESA2 = 0;
 int SecondSoundFlag = 0;
-int AlwaysRun = 1, AutoTarget = 0, MapShown = 0, BattleAutoCam = 0, BattleNextObject = 0, TargetPrediction = 1;
+int AlwaysRun = 1, AutoTarget = 0, MapShown = 0, BattleAutoCam = 0, BattleNextObject = 0,
+    TargetPrediction = 1;
 int CampaignEntry = -1;
 const char* CmdParams[4] = {};
 
 namespace {
-constexpr const char* kUsage =
-    "\n Command-line options (case is not significant):\n\n"
-    "  -Help       List of command-line options\n"
-    "  -NoSound    Completely disables sound system\n"
-    "  -NoVESA2    Disables VESA 2.0 linear frame buffer modes\n"
-    "  -Join <address> <port#>   Join to a server via UDP\n"
-    "  -Psw <password>           Use password for net game\n";
+constexpr const char* kUsage = "\n Command-line options (case is not significant):\n\n"
+                               "  -Help       List of command-line options\n"
+                               "  -NoSound    Completely disables sound system\n"
+                               "  -NoVESA2    Disables VESA 2.0 linear frame buffer modes\n"
+                               "  -Join <address> <port#>   Join to a server via UDP\n"
+                               "  -Psw <password>           Use password for net game\n";
 
-const char* LoadingText() { return CP866("ЗАГРУЗКА..."); }
+const char* LoadingText() {
+    return CP866("ЗАГРУЗКА...");
+}
 
 // Key codes of the hot keys.
 enum : int {
-    K_ESC = 1, K_SPACE = 57, K_F1 = 59, K_F5 = 63, K_F6 = 64, K_F10 = 68, K_UP = 72, K_LEFT = 75,
-    K_RIGHT = 77, K_DOWN = 80, K_F12 = 88, K_SHOT2 = 125,
+    K_ESC = 1,
+    K_SPACE = 57,
+    K_F1 = 59,
+    K_F5 = 63,
+    K_F6 = 64,
+    K_F10 = 68,
+    K_UP = 72,
+    K_LEFT = 75,
+    K_RIGHT = 77,
+    K_DOWN = 80,
+    K_F12 = 88,
+    K_SHOT2 = 125,
 };
 enum : int {
-    A_JUMP = 7, A_ALWAYSRUN = 10, A_FIRE = 14, A_AUTOTARGET = 15, A_MAP = 29, A_MODIFY = 32, A_SENDMSG = 33,
-    A_SCREAM = 34, A_PHONESPEAK = 35, A_PHONECHANNEL = 36,
+    A_JUMP = 7,
+    A_ALWAYSRUN = 10,
+    A_FIRE = 14,
+    A_AUTOTARGET = 15,
+    A_MAP = 29,
+    A_MODIFY = 32,
+    A_SENDMSG = 33,
+    A_SCREAM = 34,
+    A_PHONESPEAK = 35,
+    A_PHONECHANNEL = 36,
 };
 
 int g_menuShownAtStart = 0; // menu mode when the frame's input was read
@@ -178,7 +198,8 @@ void EnterPlayState() {
     StartClock();
     ControlClearAllWas();
     if (GameState == GS_BATTLE) {
-        PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!BtlBeg!"), GetRedbookCDTrackNumForMiss_MustBe("!BtlEnd!"));
+        PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!BtlBeg!"),
+               GetRedbookCDTrackNumForMiss_MustBe("!BtlEnd!"));
     } else {
         PlayCD(GetRedbookCDTrackNumForMiss(MissionFileName()), 0);
     }
@@ -344,7 +365,8 @@ int LeaveFinishedMission() {
     Caption = LoadingText();
     int r = MR_CAMPAIGN;
     bool done = ExitState != 0 && !Hero_ImmortalityUsed();
-    bool lastMission = CampaignEntry >= 0 && Campaign_NumMissions() - 1 <= Campaign_MissionNumber(CampaignEntry);
+    bool lastMission =
+        CampaignEntry >= 0 && Campaign_NumMissions() - 1 <= Campaign_MissionNumber(CampaignEntry);
     if (done && lastMission) {
         r = MR_FINAL;
     }
@@ -435,8 +457,8 @@ int LeaveState(int r) {
 } // namespace
 
 int GameLoop_NextState(int state, int result) {
-    static constexpr std::array<int, 10> kStateOf = {-1, GS_MENUS, GS_CAMPAIGN, GS_NETCONNECT, -1,
-                                                     GS_BATTLE, GS_DEMO, GS_INTRO, GS_FINAL, -1};
+    static constexpr std::array<int, 10> kStateOf = {-1,        GS_MENUS, GS_CAMPAIGN, GS_NETCONNECT, -1,
+                                                     GS_BATTLE, GS_DEMO,  GS_INTRO,    GS_FINAL,      -1};
     if (result == MR_NETSTART) {
         return state == GS_NETCONNECT ? GS_NETGAME : -1;
     }

@@ -30,14 +30,14 @@ enum : int {
 inline constexpr int CATCHUP_MAX_TICKS = 12;
 
 extern int GameState;
-extern int MenuMode;   // 0 none, 1 over the view, 2 covering the screen
-extern int CurMenu;    // current menu screen
+extern int MenuMode; // 0 none, 1 over the view, 2 covering the screen
+extern int CurMenu;  // current menu screen
 extern int SimTickCount;
 extern uint32_t LastSimTick;
 extern int LeaveMission;
-extern int ExitState;  // 0 playing, 1 teleporting out, 2 mission completed
+extern int ExitState; // 0 playing, 1 teleporting out, 2 mission completed
 extern int ExitValue2;
-extern int ExitTick;   // simulation tick of the completion
+extern int ExitTick; // simulation tick of the completion
 extern int RestartNoBrief;
 extern const char* Caption;
 extern const char* AfterMissionMovie;

@@ -94,7 +94,9 @@ const CharTables& Tables() {
 }
 
 // (total × factor + 0x7FFF) >> 16 with a 64-bit product, as an arithmetic shift.
-int Scale(int total, int factor) { return int((int64_t(total) * factor + 0x7FFF) >> 16); }
+int Scale(int total, int factor) {
+    return int((int64_t(total) * factor + 0x7FFF) >> 16);
+}
 
 int StepSensitivity(int& value, int step) {
     if (value + step >= 0 && value + step <= 11) {
@@ -104,7 +106,9 @@ int StepSensitivity(int& value, int step) {
 }
 } // namespace
 
-ControlStructure& LiveControls() { return g_live; }
+ControlStructure& LiveControls() {
+    return g_live;
+}
 
 void Key_MarkDown(int key) {
     if (key < 0 || key >= NUM_KEYS) {
@@ -136,8 +140,12 @@ void Key_MarkUp(int key) {
 }
 
 void ControlWin_InitLock() {}
-void ControlWin_Lock() { g_inputLock.lock(); }
-void ControlWin_UnLock() { g_inputLock.unlock(); }
+void ControlWin_Lock() {
+    g_inputLock.lock();
+}
+void ControlWin_UnLock() {
+    g_inputLock.unlock();
+}
 
 int SetKeyboardHandler() {
     std::lock_guard<std::recursive_mutex> hold(g_inputLock);
@@ -224,12 +232,20 @@ int GetAPressedASCIIKey() {
     return result;
 }
 
-int GetLastPressedPossiblyNonLatinKey() { return g_lastLayoutKey; }
-void SetLastPressedPossiblyNonLatinKey(int character) { g_lastLayoutKey = character; }
-int KeyboardLayoutIsLatin() { return g_latin; }
+int GetLastPressedPossiblyNonLatinKey() {
+    return g_lastLayoutKey;
+}
+void SetLastPressedPossiblyNonLatinKey(int character) {
+    g_lastLayoutKey = character;
+}
+int KeyboardLayoutIsLatin() {
+    return g_latin;
+}
 
 // This build reads the mouse from the window's messages: it has no separate mouse device.
-int SetMouseHandler() { return 0; }
+int SetMouseHandler() {
+    return 0;
+}
 void RestoreMouseHandler() {}
 void MouseWin_SyncAcquire() {}
 
@@ -239,14 +255,28 @@ void MouseWin_Msg(UINT message) {
     }
     std::lock_guard<std::recursive_mutex> hold(g_inputLock);
     switch (message) {
-    case WM_LBUTTONDOWN: Key_MarkDown(KEY_MOUSE1); return;
-    case WM_LBUTTONUP: Key_MarkUp(KEY_MOUSE1); return;
-    case WM_RBUTTONDOWN: Key_MarkDown(KEY_MOUSE1 + 1); return;
-    case WM_RBUTTONUP: Key_MarkUp(KEY_MOUSE1 + 1); return;
-    case WM_MBUTTONDOWN: Key_MarkDown(KEY_MOUSE1 + 2); return;
-    case WM_MBUTTONUP: Key_MarkUp(KEY_MOUSE1 + 2); return;
-    case WM_MOUSEMOVE: break;
-    default: return;
+    case WM_LBUTTONDOWN:
+        Key_MarkDown(KEY_MOUSE1);
+        return;
+    case WM_LBUTTONUP:
+        Key_MarkUp(KEY_MOUSE1);
+        return;
+    case WM_RBUTTONDOWN:
+        Key_MarkDown(KEY_MOUSE1 + 1);
+        return;
+    case WM_RBUTTONUP:
+        Key_MarkUp(KEY_MOUSE1 + 1);
+        return;
+    case WM_MBUTTONDOWN:
+        Key_MarkDown(KEY_MOUSE1 + 2);
+        return;
+    case WM_MBUTTONUP:
+        Key_MarkUp(KEY_MOUSE1 + 2);
+        return;
+    case WM_MOUSEMOVE:
+        break;
+    default:
+        return;
     }
     POINT p;
     if (!GetCursorPos(&p)) {
@@ -286,8 +316,12 @@ void MouseResetMotionDistance() {
     g_motionX = g_motionY = 0;
 }
 
-int GetMouseXSensitivity() { return g_sensX; }
-int GetMouseYSensitivity() { return g_sensY; }
+int GetMouseXSensitivity() {
+    return g_sensX;
+}
+int GetMouseYSensitivity() {
+    return g_sensY;
+}
 
 int ChangeMouseXSensitivity(int step) {
     UserCfg.MouseSensitivityX = StepSensitivity(g_sensX, step);
@@ -388,8 +422,8 @@ int Joystick_Controller(int mode) {
         g_joy.state = 2;
         return 0;
     }
-    const int directions[4] = {g_joy.x < g_joy.left, g_joy.x > g_joy.right, g_joy.y < g_joy.forward,
-                               g_joy.y > g_joy.back};
+    const int directions[4] = {g_joy.x<g_joy.left, g_joy.x> g_joy.right,
+                               g_joy.y<g_joy.forward, g_joy.y> g_joy.back};
     const int buttons[4] = {g_joy.buttons & 1, g_joy.buttons & 2, g_joy.buttons & 4, g_joy.buttons & 8};
     Joystick_SetKeys(KEY_JOY_LEFT, directions);
     Joystick_SetKeys(KEY_JOY_BUTTON1, buttons);
@@ -425,4 +459,6 @@ int Joystick_Slider_State(int request) {
     return g_joy.state;
 }
 
-void Joystick_Reset() { g_joy = JoystickState{}; }
+void Joystick_Reset() {
+    g_joy = JoystickState{};
+}

@@ -20,21 +20,31 @@ inline constexpr int KEY_MOUSE1 = 112;
 // The key and action state. Bit 0 of a key state: held now; bit 1: pressed since a
 // consumer last cleared it. Per action, two bits per binding slot s: 2s held, 2s+1 pressed.
 struct ControlStructure {
-    uint8_t pauseSequence;                    // between the two halves of the Pause sequence
-    std::array<uint8_t, NUM_KEYS> keyAction;  // action 0..36 a key drives, 255 none
-    std::array<uint8_t, NUM_KEYS> keySlot;    // binding slot 0..3 of the key, 255 none
-    std::array<uint8_t, NUM_KEYS> keyState;   // held and was-pressed bits
+    uint8_t pauseSequence;                   // between the two halves of the Pause sequence
+    std::array<uint8_t, NUM_KEYS> keyAction; // action 0..36 a key drives, 255 none
+    std::array<uint8_t, NUM_KEYS> keySlot;   // binding slot 0..3 of the key, 255 none
+    std::array<uint8_t, NUM_KEYS> keyState;  // held and was-pressed bits
     std::array<uint8_t, NUM_ACTIONS> actionState;
 };
 
 // The live record the devices write and the game reads.
 ControlStructure& LiveControls();
 // Held / was-pressed tests of the live record.
-inline bool KeyHeld(int key) { return (LiveControls().keyState[std::size_t(key)] & 1) != 0; }
-inline bool KeyWasPressed(int key) { return (LiveControls().keyState[std::size_t(key)] & 2) != 0; }
-inline void KeyClearWas(int key) { LiveControls().keyState[std::size_t(key)] &= uint8_t(~2u); }
-inline bool ActionHeld(int action) { return (LiveControls().actionState[std::size_t(action)] & 0x55) != 0; }
-inline bool ActionWasPressed(int action) { return (LiveControls().actionState[std::size_t(action)] & 0xAA) != 0; }
+inline bool KeyHeld(int key) {
+    return (LiveControls().keyState[std::size_t(key)] & 1) != 0;
+}
+inline bool KeyWasPressed(int key) {
+    return (LiveControls().keyState[std::size_t(key)] & 2) != 0;
+}
+inline void KeyClearWas(int key) {
+    LiveControls().keyState[std::size_t(key)] &= uint8_t(~2u);
+}
+inline bool ActionHeld(int action) {
+    return (LiveControls().actionState[std::size_t(action)] & 0x55) != 0;
+}
+inline bool ActionWasPressed(int action) {
+    return (LiveControls().actionState[std::size_t(action)] & 0xAA) != 0;
+}
 
 // Marks a key of any device down or up in the live record (callers hold the input lock).
 void Key_MarkDown(int key);

@@ -14,11 +14,23 @@ int BeforeGameLoading(int restart) {
     }
     return restart;
 }
-int StaticScreenLoading(int) { return 1; }
-int GamePlayLoading(int) { return 1; }
-int AfterGameLoading(int restart) { return restart; }
+int StaticScreenLoading(int) {
+    return 1;
+}
+int GamePlayLoading(int) {
+    return 1;
+}
+int AfterGameLoading(int restart) {
+    return restart;
+}
 void GamePlayUnloading() {}
 void RandomSelectDemoMission() {}
-const Palette& MissionPalette() { return g_palette; }
-const char* MissionFileName() { return ""; }
-int MissionWaterMoves() { return 0; }
+const Palette& MissionPalette() {
+    return g_palette;
+}
+const char* MissionFileName() {
+    return "";
+}
+int MissionWaterMoves() {
+    return 0;
+}

@@ -278,12 +278,13 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     int w = variant.screenSized ? GetSystemMetrics(SM_CXSCREEN) : WindowWidth;
     int h = variant.screenSized ? GetSystemMetrics(SM_CYSCREEN) : WindowHeight;
     MainWnd = CreateWindowExA(variant.exStyle, kClassName, variant.title, variant.style, 0, 0, w, h, nullptr,
-                               nullptr, instance, nullptr);
+                              nullptr, instance, nullptr);
     if (!MainWnd) {
         return 0;
     }
     if (variant.screenSized) {
-        SetWindowPos(MainWnd, nullptr, 0, 0, WindowWidth, WindowHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+        SetWindowPos(MainWnd, nullptr, 0, 0, WindowWidth, WindowHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
     }
     WindowActive = 1;
     ShowWindow(MainWnd, SW_SHOW);

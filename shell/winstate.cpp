@@ -17,7 +17,9 @@ std::atomic<int> WindowActive{0};
 std::atomic<int> GLReady{0};
 std::atomic<int> CloseRequested{0};
 
-HWND Main_Window() { return MainWnd; }
+HWND Main_Window() {
+    return MainWnd;
+}
 
 namespace {
 char* CopyOf(const char* text) {
@@ -30,7 +32,9 @@ char* CopyOf(const char* text) {
     return copy;
 }
 
-bool IsOption(const char* arg) { return arg && (arg[0] == '-' || arg[0] == '/'); }
+bool IsOption(const char* arg) {
+    return arg && (arg[0] == '-' || arg[0] == '/');
+}
 
 // Values of the first "-WINDOW" option, at most 4; -1 when the option is absent.
 int WindowOptionValues(int argc, char** argv, const char* values[4]) {
@@ -136,4 +140,3 @@ void SettleWindowSize(int argc, char** argv, const char* iniPath, int* width, in
     }
     *depth = std::clamp(*depth, 16, 32);
 }
-

@@ -7,7 +7,11 @@ void SinglePlayerBirth() {}
 void Hero_SetCamToHero() {}
 void Hero_RequestNetBirth() {}
 void Hero_ClearImmortality() {}
-int Hero_ImmortalityUsed() { return 0; }
+int Hero_ImmortalityUsed() {
+    return 0;
+}
 void Hero_ClearTickCounters() {}
-int Hero_TickPain() { return 0; }
+int Hero_TickPain() {
+    return 0;
+}
 void Player_NetTryToScream() {}

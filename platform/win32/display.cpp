@@ -32,8 +32,8 @@ bool ModeOf(int i, DEVMODEA& out) {
 }
 
 bool Same(const DEVMODEA& a, const DEVMODEA& b) {
-    return a.dmBitsPerPel == b.dmBitsPerPel && a.dmPelsWidth == b.dmPelsWidth && a.dmPelsHeight == b.dmPelsHeight &&
-           a.dmDisplayFrequency == b.dmDisplayFrequency;
+    return a.dmBitsPerPel == b.dmBitsPerPel && a.dmPelsWidth == b.dmPelsWidth &&
+           a.dmPelsHeight == b.dmPelsHeight && a.dmDisplayFrequency == b.dmDisplayFrequency;
 }
 
 bool Exists(const DEVMODEA& mode) {

@@ -23,7 +23,9 @@ SDL_Joystick* Device(UINT id) {
     return g_open[id];
 }
 
-UINT Axis(SDL_Joystick* j, int axis) { return UINT(int(SDL_JoystickGetAxis(j, axis)) + 32768); }
+UINT Axis(SDL_Joystick* j, int axis) {
+    return UINT(int(SDL_JoystickGetAxis(j, axis)) + 32768);
+}
 } // namespace
 
 void Win32_SimulateJoystick(const JOYINFO* state) {

@@ -117,13 +117,23 @@ BOOL CloseHandle(HANDLE handle) {
     return TRUE_;
 }
 
-HANDLE GetCurrentThread() { return nullptr; }
+HANDLE GetCurrentThread() {
+    return nullptr;
+}
 // Priorities are left to the system scheduler: the game does not rely on them for correctness.
-BOOL SetThreadPriority(HANDLE, int) { return TRUE_; }
+BOOL SetThreadPriority(HANDLE, int) {
+    return TRUE_;
+}
 
-void InitializeCriticalSection(CRITICAL_SECTION* section) { section->lock = new std::recursive_mutex; }
-void EnterCriticalSection(CRITICAL_SECTION* section) { static_cast<std::recursive_mutex*>(section->lock)->lock(); }
-void LeaveCriticalSection(CRITICAL_SECTION* section) { static_cast<std::recursive_mutex*>(section->lock)->unlock(); }
+void InitializeCriticalSection(CRITICAL_SECTION* section) {
+    section->lock = new std::recursive_mutex;
+}
+void EnterCriticalSection(CRITICAL_SECTION* section) {
+    static_cast<std::recursive_mutex*>(section->lock)->lock();
+}
+void LeaveCriticalSection(CRITICAL_SECTION* section) {
+    static_cast<std::recursive_mutex*>(section->lock)->unlock();
+}
 void DeleteCriticalSection(CRITICAL_SECTION* section) {
     delete static_cast<std::recursive_mutex*>(section->lock);
     section->lock = nullptr;
@@ -175,4 +185,6 @@ HANDLE CreateMutexA(void*, BOOL, const char* name) {
     return record;
 }
 
-DWORD GetLastError() { return t_lastError; }
+DWORD GetLastError() {
+    return t_lastError;
+}

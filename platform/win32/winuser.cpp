@@ -108,9 +108,9 @@ void Post(HWND window, const std::shared_ptr<ThreadQueue>& q, UINT message, WPAR
 // shares its code with a key of the numeric pad.
 uint16_t ScanOf(SDL_Scancode s) {
     if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) {
-        static constexpr std::array<uint8_t, 26> kLetters = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                                             0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                                             0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+        static constexpr std::array<uint8_t, 26> kLetters = {
+            0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+            0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
         return kLetters[size_t(s - SDL_SCANCODE_A)];
     }
     if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_0) {
@@ -120,61 +120,116 @@ uint16_t ScanOf(SDL_Scancode s) {
         return uint16_t(0x3B + (s - SDL_SCANCODE_F1));
     }
     switch (s) {
-    case SDL_SCANCODE_RETURN: return 0x1C;
-    case SDL_SCANCODE_ESCAPE: return 0x01;
-    case SDL_SCANCODE_BACKSPACE: return 0x0E;
-    case SDL_SCANCODE_TAB: return 0x0F;
-    case SDL_SCANCODE_SPACE: return 0x39;
-    case SDL_SCANCODE_MINUS: return 0x0C;
-    case SDL_SCANCODE_EQUALS: return 0x0D;
-    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
-    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
-    case SDL_SCANCODE_BACKSLASH: return 0x2B;
-    case SDL_SCANCODE_SEMICOLON: return 0x27;
-    case SDL_SCANCODE_APOSTROPHE: return 0x28;
-    case SDL_SCANCODE_GRAVE: return 0x29;
-    case SDL_SCANCODE_COMMA: return 0x33;
-    case SDL_SCANCODE_PERIOD: return 0x34;
-    case SDL_SCANCODE_SLASH: return 0x35;
-    case SDL_SCANCODE_CAPSLOCK: return 0x3A;
-    case SDL_SCANCODE_F11: return 0x57;
-    case SDL_SCANCODE_F12: return 0x58;
-    case SDL_SCANCODE_PRINTSCREEN: return 0x137;
-    case SDL_SCANCODE_SCROLLLOCK: return 0x46;
-    case SDL_SCANCODE_INSERT: return 0x152;
-    case SDL_SCANCODE_HOME: return 0x147;
-    case SDL_SCANCODE_PAGEUP: return 0x149;
-    case SDL_SCANCODE_DELETE: return 0x153;
-    case SDL_SCANCODE_END: return 0x14F;
-    case SDL_SCANCODE_PAGEDOWN: return 0x151;
-    case SDL_SCANCODE_RIGHT: return 0x14D;
-    case SDL_SCANCODE_LEFT: return 0x14B;
-    case SDL_SCANCODE_DOWN: return 0x150;
-    case SDL_SCANCODE_UP: return 0x148;
-    case SDL_SCANCODE_NUMLOCKCLEAR: return 0x145;
-    case SDL_SCANCODE_KP_DIVIDE: return 0x135;
-    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
-    case SDL_SCANCODE_KP_MINUS: return 0x4A;
-    case SDL_SCANCODE_KP_PLUS: return 0x4E;
-    case SDL_SCANCODE_KP_ENTER: return 0x11C;
-    case SDL_SCANCODE_KP_1: return 0x4F;
-    case SDL_SCANCODE_KP_2: return 0x50;
-    case SDL_SCANCODE_KP_3: return 0x51;
-    case SDL_SCANCODE_KP_4: return 0x4B;
-    case SDL_SCANCODE_KP_5: return 0x4C;
-    case SDL_SCANCODE_KP_6: return 0x4D;
-    case SDL_SCANCODE_KP_7: return 0x47;
-    case SDL_SCANCODE_KP_8: return 0x48;
-    case SDL_SCANCODE_KP_9: return 0x49;
-    case SDL_SCANCODE_KP_0: return 0x52;
-    case SDL_SCANCODE_KP_PERIOD: return 0x53;
-    case SDL_SCANCODE_LCTRL: return 0x1D;
-    case SDL_SCANCODE_LSHIFT: return 0x2A;
-    case SDL_SCANCODE_LALT: return 0x38;
-    case SDL_SCANCODE_RCTRL: return 0x11D;
-    case SDL_SCANCODE_RSHIFT: return 0x36;
-    case SDL_SCANCODE_RALT: return 0x138;
-    default: return 0;
+    case SDL_SCANCODE_RETURN:
+        return 0x1C;
+    case SDL_SCANCODE_ESCAPE:
+        return 0x01;
+    case SDL_SCANCODE_BACKSPACE:
+        return 0x0E;
+    case SDL_SCANCODE_TAB:
+        return 0x0F;
+    case SDL_SCANCODE_SPACE:
+        return 0x39;
+    case SDL_SCANCODE_MINUS:
+        return 0x0C;
+    case SDL_SCANCODE_EQUALS:
+        return 0x0D;
+    case SDL_SCANCODE_LEFTBRACKET:
+        return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET:
+        return 0x1B;
+    case SDL_SCANCODE_BACKSLASH:
+        return 0x2B;
+    case SDL_SCANCODE_SEMICOLON:
+        return 0x27;
+    case SDL_SCANCODE_APOSTROPHE:
+        return 0x28;
+    case SDL_SCANCODE_GRAVE:
+        return 0x29;
+    case SDL_SCANCODE_COMMA:
+        return 0x33;
+    case SDL_SCANCODE_PERIOD:
+        return 0x34;
+    case SDL_SCANCODE_SLASH:
+        return 0x35;
+    case SDL_SCANCODE_CAPSLOCK:
+        return 0x3A;
+    case SDL_SCANCODE_F11:
+        return 0x57;
+    case SDL_SCANCODE_F12:
+        return 0x58;
+    case SDL_SCANCODE_PRINTSCREEN:
+        return 0x137;
+    case SDL_SCANCODE_SCROLLLOCK:
+        return 0x46;
+    case SDL_SCANCODE_INSERT:
+        return 0x152;
+    case SDL_SCANCODE_HOME:
+        return 0x147;
+    case SDL_SCANCODE_PAGEUP:
+        return 0x149;
+    case SDL_SCANCODE_DELETE:
+        return 0x153;
+    case SDL_SCANCODE_END:
+        return 0x14F;
+    case SDL_SCANCODE_PAGEDOWN:
+        return 0x151;
+    case SDL_SCANCODE_RIGHT:
+        return 0x14D;
+    case SDL_SCANCODE_LEFT:
+        return 0x14B;
+    case SDL_SCANCODE_DOWN:
+        return 0x150;
+    case SDL_SCANCODE_UP:
+        return 0x148;
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+        return 0x145;
+    case SDL_SCANCODE_KP_DIVIDE:
+        return 0x135;
+    case SDL_SCANCODE_KP_MULTIPLY:
+        return 0x37;
+    case SDL_SCANCODE_KP_MINUS:
+        return 0x4A;
+    case SDL_SCANCODE_KP_PLUS:
+        return 0x4E;
+    case SDL_SCANCODE_KP_ENTER:
+        return 0x11C;
+    case SDL_SCANCODE_KP_1:
+        return 0x4F;
+    case SDL_SCANCODE_KP_2:
+        return 0x50;
+    case SDL_SCANCODE_KP_3:
+        return 0x51;
+    case SDL_SCANCODE_KP_4:
+        return 0x4B;
+    case SDL_SCANCODE_KP_5:
+        return 0x4C;
+    case SDL_SCANCODE_KP_6:
+        return 0x4D;
+    case SDL_SCANCODE_KP_7:
+        return 0x47;
+    case SDL_SCANCODE_KP_8:
+        return 0x48;
+    case SDL_SCANCODE_KP_9:
+        return 0x49;
+    case SDL_SCANCODE_KP_0:
+        return 0x52;
+    case SDL_SCANCODE_KP_PERIOD:
+        return 0x53;
+    case SDL_SCANCODE_LCTRL:
+        return 0x1D;
+    case SDL_SCANCODE_LSHIFT:
+        return 0x2A;
+    case SDL_SCANCODE_LALT:
+        return 0x38;
+    case SDL_SCANCODE_RCTRL:
+        return 0x11D;
+    case SDL_SCANCODE_RSHIFT:
+        return 0x36;
+    case SDL_SCANCODE_RALT:
+        return 0x138;
+    default:
+        return 0;
     }
 }
 
@@ -208,10 +263,14 @@ void PostKey(HWND w, const SDL_KeyboardEvent& k) {
 
 UINT ButtonMessage(uint8_t button, bool down) {
     switch (button) {
-    case SDL_BUTTON_LEFT: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    case SDL_BUTTON_RIGHT: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    case SDL_BUTTON_MIDDLE: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+        return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case SDL_BUTTON_RIGHT:
+        return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case SDL_BUTTON_MIDDLE:
+        return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default:
+        return 0;
     }
 }
 
@@ -295,8 +354,9 @@ void HandleSent(ThreadQueue& q, std::unique_lock<std::mutex>& held) {
         std::shared_ptr<SentMessage> s = q.sent.front();
         q.sent.pop_front();
         held.unlock();
-        LRESULT r = Alive(s->msg.hwnd) ? s->msg.hwnd->proc(s->msg.hwnd, s->msg.message, s->msg.wParam, s->msg.lParam)
-                                       : 0;
+        LRESULT r = Alive(s->msg.hwnd)
+                        ? s->msg.hwnd->proc(s->msg.hwnd, s->msg.message, s->msg.wParam, s->msg.lParam)
+                        : 0;
         held.lock();
         s->result = r;
         s->done = true;
@@ -304,7 +364,9 @@ void HandleSent(ThreadQueue& q, std::unique_lock<std::mutex>& held) {
     }
 }
 
-bool IsVideoThread() { return g_video.load() && std::this_thread::get_id() == g_videoThread; }
+bool IsVideoThread() {
+    return g_video.load() && std::this_thread::get_id() == g_videoThread;
+}
 } // namespace
 
 int SdlHost_Start() {
@@ -328,12 +390,22 @@ void SdlHost_Stop() {
     }
 }
 
-SDL_Window* SdlHost_Window(HWND window) { return Alive(window) ? window->sdl : nullptr; }
-SDL_Window* SdlHost_WindowOfDC(HDC dc) { return dc ? SdlHost_Window(dc->window) : nullptr; }
-HWND SdlHost_MainWindow() { return g_mainWindow.load(); }
+SDL_Window* SdlHost_Window(HWND window) {
+    return Alive(window) ? window->sdl : nullptr;
+}
+SDL_Window* SdlHost_WindowOfDC(HDC dc) {
+    return dc ? SdlHost_Window(dc->window) : nullptr;
+}
+HWND SdlHost_MainWindow() {
+    return g_mainWindow.load();
+}
 
-int Win32_HasDisplay() { return g_video.load() ? 1 : 0; }
-void Win32_UseOpenGLWindows(int on) { g_glWindows = on != 0; }
+int Win32_HasDisplay() {
+    return g_video.load() ? 1 : 0;
+}
+void Win32_UseOpenGLWindows(int on) {
+    g_glWindows = on != 0;
+}
 
 void Win32_PresentFrame(HWND window, const uint32_t* pixels, int width, int height) {
     if (!Alive(window) || width <= 0 || height <= 0) {
@@ -409,7 +481,9 @@ BOOL DestroyWindow(HWND window) {
     return TRUE_;
 }
 
-BOOL IsWindow(HWND window) { return Alive(window) ? TRUE_ : FALSE_; }
+BOOL IsWindow(HWND window) {
+    return Alive(window) ? TRUE_ : FALSE_;
+}
 
 BOOL ShowWindow(HWND window, int) {
     if (!Alive(window)) {
@@ -424,7 +498,9 @@ BOOL ShowWindow(HWND window, int) {
     return was ? TRUE_ : FALSE_;
 }
 
-BOOL UpdateWindow(HWND window) { return Alive(window) ? TRUE_ : FALSE_; }
+BOOL UpdateWindow(HWND window) {
+    return Alive(window) ? TRUE_ : FALSE_;
+}
 
 BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT flags) {
     if (!Alive(window)) {
@@ -465,7 +541,8 @@ HWND GetActiveWindow() {
 }
 
 BOOL IsIconic(HWND window) {
-    return Alive(window) && window->sdl && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) ? TRUE_ : FALSE_;
+    return Alive(window) && window->sdl && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) ? TRUE_
+                                                                                                    : FALSE_;
 }
 
 int GetSystemMetrics(int index) {
@@ -476,8 +553,12 @@ int GetSystemMetrics(int index) {
     return index == SM_CXSCREEN ? 640 : 480;
 }
 
-HDC GetDC(HWND window) { return Alive(window) ? &window->dc : nullptr; }
-int ReleaseDC(HWND window, HDC dc) { return Alive(window) && dc == &window->dc ? 1 : 0; }
+HDC GetDC(HWND window) {
+    return Alive(window) ? &window->dc : nullptr;
+}
+int ReleaseDC(HWND window, HDC dc) {
+    return Alive(window) && dc == &window->dc ? 1 : 0;
+}
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     if (paint) {
@@ -485,9 +566,15 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     }
     return GetDC(window);
 }
-BOOL EndPaint(HWND, const PAINTSTRUCT*) { return TRUE_; }
-HICON LoadIconA(HINSTANCE, const char*) { return nullptr; }
-HCURSOR LoadCursorA(HINSTANCE, const char*) { return nullptr; }
+BOOL EndPaint(HWND, const PAINTSTRUCT*) {
+    return TRUE_;
+}
+HICON LoadIconA(HINSTANCE, const char*) {
+    return nullptr;
+}
+HCURSOR LoadCursorA(HINSTANCE, const char*) {
+    return nullptr;
+}
 
 HCURSOR SetCursor(HCURSOR cursor) {
     if (g_video.load() && IsVideoThread()) {
@@ -577,7 +664,9 @@ BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
     }
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE_; }
+BOOL TranslateMessage(const MSG*) {
+    return FALSE_;
+}
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg || !Alive(msg->hwnd)) {

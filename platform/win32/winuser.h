@@ -138,8 +138,8 @@ void PostQuitMessage(int exitCode);
 
 // Threads and locks.
 using LPTHREAD_START_ROUTINE = DWORD (*)(void* param);
-HANDLE CreateThread(void* attributes, std::size_t stackSize, LPTHREAD_START_ROUTINE start, void* param, DWORD flags,
-                    DWORD* threadId);
+HANDLE CreateThread(void* attributes, std::size_t stackSize, LPTHREAD_START_ROUTINE start, void* param,
+                    DWORD flags, DWORD* threadId);
 // Waits for the thread to end and forgets it.
 BOOL CloseHandle(HANDLE handle);
 HANDLE GetCurrentThread();

@@ -40,8 +40,8 @@ TEST(WindowSize, CommandLineAndIniRules) {
         {{"/window", "0", "300"}, "", 400, 300, 16},
         {{"-WINDOW", "800", "600", "8"}, "", 800, 600, 16},
         {{"-window", "700", "700", "64"}, "", 700, 525, 32},
-        {{"-window", "640", "481"}, "", 640, 480, 16},        // 4:3 is kept to the pixel
-        {{"-window", "512", "-x", "100"}, "", 512, 384, 16},  // values end at the next option
+        {{"-window", "640", "481"}, "", 640, 480, 16},       // 4:3 is kept to the pixel
+        {{"-window", "512", "-x", "100"}, "", 512, 384, 16}, // values end at the next option
         {{}, "[WINDOW]\nHEIGHT=900\n", 800, 600, 16},
         {{}, "[window]\r\nwidth = 320\r\ndepth=24\r\n", 320, 240, 24},
         {{}, "[OTHER]\nWIDTH=320\n", 640, 480, 16},
@@ -51,7 +51,8 @@ TEST(WindowSize, CommandLineAndIniRules) {
     for (const SizeCase& c : cases) {
         int w, h, d;
         Settle(c, &w, &h, &d);
-        std::string name = c.args.empty() ? "ini " + c.ini : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+        std::string name =
+            c.args.empty() ? "ini " + c.ini : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
         EXPECT_EQ(w, c.width) << "width for " << name;
         EXPECT_EQ(h, c.height) << "height for " << name;
         EXPECT_EQ(d, c.depth) << "depth for " << name;

@@ -20,23 +20,33 @@ TEST(GameLoop, MenuResultsLeadToStates) {
         int state, result, next;
     };
     const Case cases[] = {
-        {GS_CAMPAIGN, MR_MENUS, GS_MENUS},     {GS_MENUS, MR_CAMPAIGN, GS_CAMPAIGN},
-        {GS_MENUS, MR_NETCONNECT, GS_NETCONNECT}, {GS_NETGAME, MR_NETCONNECT, GS_NETCONNECT},
-        {GS_NETCONNECT, MR_NETSTART, GS_NETGAME}, {GS_MENUS, MR_NETSTART, -1},
-        {GS_NETGAME, MR_NETSTART, -1},           {GS_MENUS, MR_BATTLE, GS_BATTLE},
-        {GS_DEMO, MR_DEMO, GS_DEMO},             {GS_MENUS, MR_INTRO, GS_INTRO},
-        {GS_CAMPAIGN, MR_FINAL, GS_FINAL},       {GS_MENUS, 10, -1},
-        {GS_MENUS, -1, -1},                      {GS_MENUS, MR_STAY, -1},
+        {GS_CAMPAIGN, MR_MENUS, GS_MENUS},
+        {GS_MENUS, MR_CAMPAIGN, GS_CAMPAIGN},
+        {GS_MENUS, MR_NETCONNECT, GS_NETCONNECT},
+        {GS_NETGAME, MR_NETCONNECT, GS_NETCONNECT},
+        {GS_NETCONNECT, MR_NETSTART, GS_NETGAME},
+        {GS_MENUS, MR_NETSTART, -1},
+        {GS_NETGAME, MR_NETSTART, -1},
+        {GS_MENUS, MR_BATTLE, GS_BATTLE},
+        {GS_DEMO, MR_DEMO, GS_DEMO},
+        {GS_MENUS, MR_INTRO, GS_INTRO},
+        {GS_CAMPAIGN, MR_FINAL, GS_FINAL},
+        {GS_MENUS, 10, -1},
+        {GS_MENUS, -1, -1},
+        {GS_MENUS, MR_STAY, -1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(GameLoop_NextState(c.state, c.result), c.next) << "state " << c.state << " result " << c.result;
+        EXPECT_EQ(GameLoop_NextState(c.state, c.result), c.next)
+            << "state " << c.state << " result " << c.result;
     }
 }
 
 namespace {
 // A clock whose sleep also runs the tick timer, as its thread would meanwhile.
 std::atomic<uint32_t> g_now{0};
-uint32_t Now() { return g_now.load(); }
+uint32_t Now() {
+    return g_now.load();
+}
 void SleepAndTick(uint32_t ms) {
     g_now += ms;
     Timer_Func(0, 0, 0, 0, 0);

@@ -17,7 +17,9 @@
 #include <vector>
 
 namespace {
-LPARAM Scan(int byte, bool extended = false) { return LPARAM((byte << 16) | (extended ? 1 << 24 : 0) | 1); }
+LPARAM Scan(int byte, bool extended = false) {
+    return LPARAM((byte << 16) | (extended ? 1 << 24 : 0) | 1);
+}
 
 struct InputFixture : ::testing::Test {
     void SetUp() override {
@@ -59,20 +61,20 @@ TEST_F(InputFixture, ShiftFoldingExtendedKeysAndThePauseSequence) {
     struct Step {
         int byte;
         bool extended, down;
-        int key;        // key whose state is then checked
-        uint8_t state;  // expected state of that key
-        uint8_t pause;  // expected pause-sequence flag
+        int key;       // key whose state is then checked
+        uint8_t state; // expected state of that key
+        uint8_t pause; // expected pause-sequence flag
     };
     const Step steps[] = {
-        {0x2A, false, true, 54, 3, 0},  // left Shift is key 54
-        {0x36, false, false, 54, 2, 0}, // releasing the right one clears 54's held bit
-        {0xAA, false, false, 42, 0, 0}, // left Shift's break code never touches 42
-        {0x48, true, true, 72, 3, 0},   // Up arrow: the extended bit is not part of the code
-        {0x1D, true, true, 29, 3, 0},   // right Ctrl is Ctrl
-        {0xE1, false, true, 97, 3, 1},  // Pause begins
+        {0x2A, false, true, 54, 3, 0},   // left Shift is key 54
+        {0x36, false, false, 54, 2, 0},  // releasing the right one clears 54's held bit
+        {0xAA, false, false, 42, 0, 0},  // left Shift's break code never touches 42
+        {0x48, true, true, 72, 3, 0},    // Up arrow: the extended bit is not part of the code
+        {0x1D, true, true, 29, 3, 0},    // right Ctrl is Ctrl
+        {0xE1, false, true, 97, 3, 1},   // Pause begins
         {0xC5, false, true, 0x45, 0, 1}, // inside the sequence 0xC5 does nothing
-        {0x1D, false, false, 97, 2, 0}, // the next byte ends it and counts as 97
-        {0x1D, false, true, 29, 3, 0},  // then codes are keys again
+        {0x1D, false, false, 97, 2, 0},  // the next byte ends it and counts as 97
+        {0x1D, false, true, 29, 3, 0},   // then codes are keys again
     };
     int i = 0;
     for (const Step& s : steps) {
@@ -115,8 +117,8 @@ TEST_F(InputFixture, MouseFormulaAndWindowMotion) {
         int x, y;
     };
     const Case cases[] = {
-        {3, 4, false, 6, 2},   {3, 0, false, 0, 0},   {-3, 1, false, -3, -1}, {10, 1, false, 10, 2},
-        {3, 1, true, 6, 3},    {1, 11, true, 9, 7},   {100, 11, false, 433, 173}, {0, 5, true, 0, 0},
+        {3, 4, false, 6, 2}, {3, 0, false, 0, 0}, {-3, 1, false, -3, -1},     {10, 1, false, 10, 2},
+        {3, 1, true, 6, 3},  {1, 11, true, 9, 7}, {100, 11, false, 433, 173}, {0, 5, true, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Mouse_ScaleX(c.total, c.sensitivity, c.device), c.x)
@@ -182,7 +184,8 @@ TEST_F(InputFixture, JoystickControllerAndAbsentDevice) {
         Controllers_Do();
         for (int key = 104; key <= 111; key++) {
             bool want = std::find(k.held.begin(), k.held.end(), key) != k.held.end();
-            EXPECT_EQ(KeyHeld(key), want) << "key " << key << " at " << k.x << "," << k.y << " buttons " << k.buttons;
+            EXPECT_EQ(KeyHeld(key), want)
+                << "key " << key << " at " << k.x << "," << k.y << " buttons " << k.buttons;
         }
     }
     EXPECT_EQ(Joystick_Slider_State(-1), 0);
@@ -266,7 +269,8 @@ TEST_F(InputFixture, ControllerList) {
     EXPECT_EQ(Controllers_Add("KEEP", Refuse), 1) << "a registered name, any case";
     EXPECT_EQ(Controllers_Add("Ref", Refuse), 0);
     Controllers_Do();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"drop 1", "keep 1", "refuse 1", "drop 0", "drop -1", "keep 0"}))
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"drop 1", "keep 1", "refuse 1", "drop 0", "drop -1", "keep 0"}))
         << "the dropped controller's place is polled again in the same pass";
     EXPECT_EQ(Controllers_Count(), 1);
     Controllers_Del("nothere");

@@ -53,7 +53,8 @@ TEST(Win32Messages, PostSendCloseAndQuitAcrossThreads) {
     g_seen.clear();
     HWND w = MakeWindow();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
     LRESULT sent = -1;
     std::thread game([&] {
         sent = SendMessageA(w, WM_USER, 41, 0); // answered by the window's thread
@@ -90,7 +91,8 @@ TEST(Win32System, IniValuesAndSingleInstanceLock) {
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(GetLastError(), 0u);
     // a second holder in another process is what the lock is for: a child tries it
-    std::string lock = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kuv_test_lock.lock").string();
+    std::string lock =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kuv_test_lock.lock").string();
     std::string cmd = "flock -n '" + lock + "' true";
     EXPECT_NE(std::system(cmd.c_str()), 0) << "the lock file is held";
 }
@@ -101,7 +103,9 @@ TEST(DisplayMode, SmallestQualifyingModeWins) {
         int depth;
         DEVMODEA chosen; // all zero: no switch
     };
-    auto M = [](DWORD bits, DWORD w, DWORD h, DWORD f) { return DEVMODEA{sizeof(DEVMODEA), 0, bits, w, h, f}; };
+    auto M = [](DWORD bits, DWORD w, DWORD h, DWORD f) {
+        return DEVMODEA{sizeof(DEVMODEA), 0, bits, w, h, f};
+    };
     const std::vector<Case> cases = {
         {{M(16, 1024, 768, 60), M(16, 800, 600, 75), M(16, 800, 600, 60)}, 16, M(16, 800, 600, 60)},
         {{M(16, 800, 600, 60), M(16, 800, 600, 75), M(16, 1024, 768, 60)}, 16, M(16, 800, 600, 60)},

@@ -25,9 +25,12 @@ void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes
 
 } // namespace
 
-SfsArchive& Mk_Archive(MkData& data, const std::string& archiveName) { return data.archives[archiveName]; }
+SfsArchive& Mk_Archive(MkData& data, const std::string& archiveName) {
+    return data.archives[archiveName];
+}
 
-void Mk_AddText(MkData& data, const std::string& archiveName, const std::string& name, const std::string& text) {
+void Mk_AddText(MkData& data, const std::string& archiveName, const std::string& name,
+                const std::string& text) {
     Sfs_AddText(Mk_Archive(data, archiveName), name, text);
 }
 
@@ -40,7 +43,9 @@ void Mk_AddPlain(MkData& data, const std::string& name, std::span<const uint8_t>
     data.plain[name] = std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-std::span<const MkStep> Mk_Steps() { return kSteps; }
+std::span<const MkStep> Mk_Steps() {
+    return kSteps;
+}
 
 void Mk_Run(const std::string& dir, const std::function<void(const std::string&)>& progress) {
     std::filesystem::create_directories(dir);

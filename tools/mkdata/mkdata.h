@@ -11,14 +11,15 @@
 #include <vector>
 
 struct MkData {
-    std::string dir;                                 // where the set is written
-    std::map<std::string, SfsArchive> archives;      // by archive file name, e.g. "KUV0.SFS"
+    std::string dir;                                   // where the set is written
+    std::map<std::string, SfsArchive> archives;        // by archive file name, e.g. "KUV0.SFS"
     std::map<std::string, std::vector<uint8_t>> plain; // files beside the programs
 };
 
 // The archive of that file name, created empty on first use.
 SfsArchive& Mk_Archive(MkData& data, const std::string& archiveName);
-void Mk_AddText(MkData& data, const std::string& archiveName, const std::string& name, const std::string& text);
+void Mk_AddText(MkData& data, const std::string& archiveName, const std::string& name,
+                const std::string& text);
 void Mk_AddBytes(MkData& data, const std::string& archiveName, const std::string& name,
                  std::span<const uint8_t> bytes);
 void Mk_AddPlain(MkData& data, const std::string& name, std::span<const uint8_t> bytes);
