@@ -7,6 +7,7 @@
 #include "shell/controls.h"
 #include "shell/winmain.h"
 
+#include "platform/win32/dinput.h"
 #include "platform/win32/joystick.h"
 #include "platform/win32/trace.h"
 #include "platform/win32/winuser.h"
@@ -24,6 +25,8 @@ int g_latin = 1;
 int g_lastLayoutKey = 0;
 
 int g_motionX = 0, g_motionY = 0;
+IDirectInputA* g_input = nullptr;
+IDirectInputDeviceA* g_mouse = nullptr;
 int g_sensX = 5, g_sensY = 5;
 
 struct JoystickState {
@@ -115,6 +118,9 @@ void Key_MarkDown(int key) {
         return;
     }
     ControlStructure& c = g_live;
+    if (!(c.keyState[size_t(key)] & 1)) {
+        Win32_Trace("key %d down", key);
+    }
     c.keyState[size_t(key)] = 3;
     uint8_t action = c.keyAction[size_t(key)];
     uint8_t slot = c.keySlot[size_t(key)];
@@ -122,7 +128,6 @@ void Key_MarkDown(int key) {
         uint8_t& a = c.actionState[action];
         a = uint8_t((a & ~(1u << (2 * slot))) | (3u << (2 * slot)));
     }
-    Win32_Trace("key %d down", key);
 }
 
 void Key_MarkUp(int key) {
@@ -130,13 +135,15 @@ void Key_MarkUp(int key) {
         return;
     }
     ControlStructure& c = g_live;
+    if (c.keyState[size_t(key)] & 1) {
+        Win32_Trace("key %d up", key);
+    }
     c.keyState[size_t(key)] &= 2;
     uint8_t action = c.keyAction[size_t(key)];
     uint8_t slot = c.keySlot[size_t(key)];
     if (action < NUM_ACTIONS && slot < 4) {
         c.actionState[action] &= uint8_t(~(1u << (2 * slot)));
     }
-    Win32_Trace("key %d up", key);
 }
 
 void ControlWin_InitLock() {}
@@ -242,15 +249,53 @@ int KeyboardLayoutIsLatin() {
     return g_latin;
 }
 
-// This build reads the mouse from the window's messages: it has no separate mouse device.
 int SetMouseHandler() {
-    return 0;
+    if (DirectInputCreateA(nullptr, 0x0300, &g_input, nullptr) != DI_OK || !g_input) {
+        g_input = nullptr;
+        return 0;
+    }
+    if (g_input->CreateDevice(GUID_SysMouse, &g_mouse, nullptr) != DI_OK) {
+        g_input->Release();
+        g_input = nullptr;
+        g_mouse = nullptr;
+        return 0;
+    }
+    if (g_mouse->SetDataFormat(&c_dfDIMouse) != DI_OK ||
+        g_mouse->SetCooperativeLevel(MainWnd, DISCL_EXCLUSIVE | DISCL_FOREGROUND) != DI_OK) {
+        RestoreMouseHandler();
+        return 0;
+    }
+    PostMessageA(MainWnd, WM_KUV_SYNCMOUSE, 0, 0);
+    return 1;
 }
-void RestoreMouseHandler() {}
-void MouseWin_SyncAcquire() {}
+
+void RestoreMouseHandler() {
+    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
+    if (g_mouse) {
+        g_mouse->Unacquire();
+        g_mouse->Release();
+        g_mouse = nullptr;
+    }
+    if (g_input) {
+        g_input->Release();
+        g_input = nullptr;
+    }
+}
+
+void MouseWin_SyncAcquire() {
+    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
+    if (!g_mouse) {
+        return;
+    }
+    if (WindowActive.load()) {
+        g_mouse->Acquire();
+    } else {
+        g_mouse->Unacquire();
+    }
+}
 
 void MouseWin_Msg(UINT message) {
-    if (!g_keyboardReady) {
+    if (!g_keyboardReady || g_mouse) {
         return;
     }
     std::lock_guard<std::recursive_mutex> hold(g_inputLock);
@@ -304,16 +349,45 @@ int Mouse_ScaleY(int total, int sensitivity, bool byDevice) {
     return Scale(byDevice ? total * 4 : total, (sensitivity - 1) * 9753 + 16000);
 }
 
+// Reads the device into the motion totals and the button keys (under the input lock).
+static void ReadMouseDevice() {
+    DIMOUSESTATE state;
+    HRESULT r = g_mouse->GetDeviceState(sizeof state, &state);
+    while (r == DIERR_INPUTLOST) {
+        if (g_mouse->Acquire() != DI_OK) {
+            break;
+        }
+        r = g_mouse->GetDeviceState(sizeof state, &state);
+    }
+    if (r == HRESULT(0x80070007u)) {
+        RestoreMouseHandler();
+        return;
+    }
+    if (r != DI_OK) {
+        return;
+    }
+    g_motionX += state.lX;
+    g_motionY += state.lY;
+    for (int b = 0; b < 3; b++) {
+        MarkKey(KEY_MOUSE1 + b, (state.rgbButtons[b] & 0x80) != 0);
+    }
+}
+
 void MouseGetMotionDistance(int* x, int* y) {
     std::lock_guard<std::recursive_mutex> hold(g_inputLock);
-    *x = Mouse_ScaleX(g_motionX, g_sensX, false);
-    *y = Mouse_ScaleY(g_motionY, g_sensY, false);
+    bool byDevice = false;
+    if (g_keyboardReady && g_mouse) {
+        ReadMouseDevice();
+        byDevice = g_mouse != nullptr;
+    }
+    *x = Mouse_ScaleX(g_motionX, g_sensX, byDevice);
+    *y = Mouse_ScaleY(g_motionY, g_sensY, byDevice);
     g_motionX = g_motionY = 0;
 }
 
 void MouseResetMotionDistance() {
-    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
-    g_motionX = g_motionY = 0;
+    int x, y;
+    MouseGetMotionDistance(&x, &y);
 }
 
 int GetMouseXSensitivity() {

@@ -12,3 +12,8 @@ SDL_Window* SdlHost_Window(HWND window);
 SDL_Window* SdlHost_WindowOfDC(HDC dc);
 // The most recently created window (the display-mode switch works on it).
 HWND SdlHost_MainWindow();
+// The DirectInput mouse: relative motion from the window thread, and whether it is acquired.
+void SdlHost_MouseMotion(int dx, int dy, int dz);
+int SdlHost_MouseAcquired();
+// Buttons 0 left, 1 right, 2 middle.
+void SdlHost_MouseButton(int button, bool down);

@@ -302,14 +302,29 @@ void TranslateSdl(const SDL_Event& e) {
         }
         return;
     case SDL_MOUSEMOTION:
+        SdlHost_MouseMotion(e.motion.xrel, e.motion.yrel, 0);
+        if (SdlHost_MouseAcquired()) {
+            return; // the device owns the mouse: the window sees no motion
+        }
         if (HWND w = WindowOfSdl(e.motion.windowID)) {
             g_cursorX = e.motion.x;
             g_cursorY = e.motion.y;
             PostMessageA(w, WM_MOUSEMOVE, 0, LPARAM((e.motion.x & 0xFFFF) | ((e.motion.y & 0xFFFF) << 16)));
         }
         return;
+    case SDL_MOUSEWHEEL:
+        SdlHost_MouseMotion(0, 0, e.wheel.y * 120);
+        return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+        SdlHost_MouseButton(e.button.button == SDL_BUTTON_LEFT     ? 0
+                            : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                            : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                   : -1,
+                            e.type == SDL_MOUSEBUTTONDOWN);
+        if (SdlHost_MouseAcquired()) {
+            return;
+        }
         if (HWND w = WindowOfSdl(e.button.windowID)) {
             if (UINT m = ButtonMessage(e.button.button, e.type == SDL_MOUSEBUTTONDOWN)) {
                 PostMessageA(w, m, 0, LPARAM((e.button.x & 0xFFFF) | ((e.button.y & 0xFFFF) << 16)));

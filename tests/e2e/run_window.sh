@@ -50,6 +50,10 @@ for key in 72 30 54 1; do
   grep -q "^key $key down" "$work/data/trace.txt" || fail "key $key did not reach the input marks"
 done
 grep -q "^key 42 " "$work/data/trace.txt" && fail "left Shift was not folded into 54"
+# the mouse: its left button is key 112 (read from the mouse device every frame in the menus)
+xdotool mousemove --window "$window" 100 100 click 1
+for _ in $(seq 50); do grep -q "^key 112 down" "$work/data/trace.txt" && break; sleep 0.1; done
+grep -q "^key 112 down" "$work/data/trace.txt" || fail "the mouse button did not reach the input marks"
 
 if [ "$check_gl" = 1 ]; then
   grep -q "^GL vendor: .*Mesa" "$work/data/trace.txt" || fail "the GL context is not Mesa's"
