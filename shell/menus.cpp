@@ -1,14 +1,19 @@
-// The menu framework (placeholder until the menus land): screens show nothing and keep
-// the game where it is.
+// The menu framework (placeholder until the menus land): screens show nothing; Escape
+// closes a screen shown over a mission.
 #include "shell/menus.h"
 
 #include "shell/gameloop.h"
+#include "shell/input.h"
 
 int MenuChosenUser = -1;
 char MenuUserEditName[16] = {};
 int SkillLevel = 1;
 
 int MenuKeyHandler() {
+    if (GameState != GS_MENUS && KeyWasPressed(1)) {
+        KeyClearWas(1);
+        MenuMode = 0;
+    }
     return MR_STAY;
 }
 int Menu_DifficultyPrediction() {

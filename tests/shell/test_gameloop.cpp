@@ -2,7 +2,11 @@
 // the backlog, and the command line.
 #include "shell/gameloop.h"
 
+#include "common/cp866.h"
+#include "shell/config.h"
+#include "shell/input.h"
 #include "shell/sound.h"
+#include "shell/winmain.h"
 #include "shell/timerwin.h"
 #include "tests/support/kuvtest.h"
 
@@ -155,4 +159,77 @@ TEST(GameLoop, CommandLineOptions) {
     }
     EXPECT_EQ(Parse({}).result, 1);
     EXPECT_EQ(NoSound, 0) << "the flags are taken afresh";
+}
+
+namespace {
+LPARAM KeyParam(int scan) {
+    return LPARAM((scan << 16) | 1);
+}
+} // namespace
+
+TEST_F(TickFixture, HotKeysOpenMenusAndACampaignPausesUnderThem) {
+    SetKeyboardHandler();
+    MenuMode = 0;
+    GameState = GS_CAMPAIGN;
+    struct HotKey {
+        int scan, screen;
+    };
+    for (const HotKey& k : {HotKey{0x01, 0}, HotKey{0x3B, 36}, HotKey{0x40, 21}, HotKey{0x44, 42}}) {
+        MenuMode = 0;
+        KeybWin_Msg(KeyParam(k.scan), true);
+        KeybWin_Msg(KeyParam(0x10), true); // another key pressed in the same frame
+        EXPECT_EQ(GameLoop_Frame(), 0);
+        EXPECT_EQ(MenuMode, 1) << "scan " << k.scan;
+        EXPECT_EQ(CurMenu, k.screen) << "scan " << k.scan;
+        EXPECT_EQ(KeySomethingWasPressed(), 0) << "opening a menu clears all marks";
+    }
+    // under a menu the campaign does not move, and closing it does not catch up
+    AdvanceTicks(20);
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(SimTickCount, 0) << "the campaign pauses under a menu";
+    KeybWin_Msg(KeyParam(0x01), true); // Escape closes the menu in this frame
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(MenuMode, 0);
+    EXPECT_EQ(SimTickCount, 0);
+    EXPECT_EQ(LastSimTick, CurrentTick()) << "the paused time is dropped";
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(SimTickCount, 1) << "then the world goes on tick by tick";
+    // a battle keeps running under a menu
+    GameState = GS_BATTLE;
+    MenuMode = 1;
+    AdvanceTicks(3);
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(SimTickCount, 4);
+    MenuMode = 0;
+}
+
+TEST_F(TickFixture, ToggleKeysAndTheWindowClose) {
+    SetKeyboardHandler();
+    ControlStructure& c = LiveControls();
+    c.keyAction.fill(NO_BINDING);
+    c.keySlot.fill(NO_BINDING);
+    c.keyAction[19] = 10; // R: AlwaysRun
+    c.keySlot[19] = 0;
+    GameState = GS_CAMPAIGN;
+    MenuMode = 0;
+    ExitState = 0;
+    AlwaysRun = 1;
+    KeybWin_Msg(KeyParam(0x13), true);
+    AdvanceTicks(1);
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(AlwaysRun, 0);
+    EXPECT_EQ(UserCfg.AlwaysRun, 0) << "stored in the user's configuration";
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(AlwaysRun, 0) << "one press, one toggle";
+    GameState = GS_BATTLE;
+    KeybWin_Msg(KeyParam(0x13), true);
+    AdvanceTicks(1);
+    GameLoop_Frame();
+    EXPECT_EQ(AlwaysRun, 0) << "a battle has no run toggle";
+
+    CloseRequested = 1;
+    EXPECT_EQ(GameLoop_Frame(), MR_QUIT) << "a close from the window system quits in order";
+    EXPECT_STREQ(Caption, CP866("ВЫХОД..."));
+    EXPECT_EQ(CloseRequested.load(), 0);
+    Caption = nullptr;
 }
