@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
@@ -180,9 +181,9 @@ HANDLE CreateMutexA(void*, BOOL, const char* name) {
         static MutexRecord other;
         return &other;
     }
-    auto* record = new MutexRecord; // held until the process ends
-    record->fd = fd;
-    return record;
+    static std::deque<MutexRecord> held; // kept until the process ends
+    held.push_back(MutexRecord{fd});
+    return &held.back();
 }
 
 DWORD GetLastError() {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,4 +84,10 @@ TEST(CommandWords, SplitsCutsAndBuildsTheList) {
     EXPECT_EQ(std::string(args.argv[2]), std::string(255, 'x'));
     EXPECT_STREQ(args.argv[3], "\"a") << "quotes have no meaning";
     EXPECT_EQ(args.argv[5], nullptr);
+    for (ArgList list : {blanks, args}) { // the program keeps its list for good; a test lets it go
+        for (int i = 0; i < list.argc; i++) {
+            std::free(list.argv[i]);
+        }
+        std::free(list.argv);
+    }
 }
