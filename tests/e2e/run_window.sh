@@ -57,6 +57,9 @@ grep -q "^key 112 down" "$work/data/trace.txt" || fail "the mouse button did not
 
 if [ "$check_gl" = 1 ]; then
   grep -q "^GL vendor: .*Mesa" "$work/data/trace.txt" || fail "the GL context is not Mesa's"
+else
+  # the Direct3D build draws through its own GL subset: the system's GL is never loaded
+  grep -qE "/lib(GL|GLX|EGL|OpenGL)[^/]*\.so" "/proc/$game_pid/maps" && fail "the system's OpenGL is loaded"
 fi
 
 second="$("./$name" 2>&1)"; rc=$?
