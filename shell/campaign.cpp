@@ -4,3 +4,8 @@
 void LoadAndPrepareBattleMissions() {}
 void LoadAndPrepareSngMissions() {}
 void ResetSngListPosition() {}
+void SetBattleMissionProperties(int) {}
+void SetMissionProperties(int) {}
+const char* AskAfterMissionMovie(int) {
+    return nullptr;
+}

@@ -4,7 +4,7 @@
 
 #include "common/text.h"
 #include "platform/win32/cdaudio.h"
-#include "platform/win32/postmsg.h"
+#include "platform/win32/winuser.h"
 #include "shell/error.h"
 #include "shell/sndsettings.h"
 #include "shell/sound.h"

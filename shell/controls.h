@@ -1,18 +1,38 @@
-// Actions, key bindings and the configuration names of both.
+// Actions, key bindings, their configuration names and the list of input controllers.
 #pragma once
+#include "shell/input.h"
 
-inline constexpr int NUM_ACTIONS = 37;
-
-// The key-state record of the input layer.
-struct ControlStructure;
 // The binding copy that the configuration and the binding screen edit.
 ControlStructure* Controls_BindingCopy();
 
 const char* CfgNameOfAction(int action);
+// The name of a key code, null for a key without one.
+const char* KeyName(int key);
+int GetKeyCodeForKeyName(const char* name);
+void SetKeyForAction(ControlStructure* record, int key, int action, int slot);
+int GetKeyForAction(const ControlStructure* record, int action, int slot);
+void ClearKeyForAction(ControlStructure* record, int action, int slot);
 // The name of the key bound to action in slot 0..3, or null.
 const char* CfgGetKeyNameForAction(const ControlStructure* record, int action, int slot);
+void PrepareControlStructure(ControlStructure* record);
+// set 0 or 1; a negative set takes the next set in turn (1, 0, 1 ...).
+void SetDefaultControls(ControlStructure* record, int set);
+void SynchronizeKeysAndActions(ControlStructure* record);
 // One "action" line: the action's name and up to four key names (null when missing).
 void CfgParseAction(const char* action, const char* key1, const char* key2, const char* key3,
                     const char* key4);
 void InitControlsAsDefault();
 void ActivizeControlsAfterReadCfg();
+
+// The binding screen's mode: 0 closed (the screen itself comes with the menus).
+int ControlsMenuIsActive();
+void ControlsMenuDesactivise();
+
+// Input controllers: polled once per frame; a function gets 1 to start, 0 to poll, -1 to stop.
+using ControllerFunc = int (*)(int mode);
+int Controllers_Add(const char* name, ControllerFunc function);
+void Controllers_Del(const char* name);
+void Controllers_Do();
+int Controllers_Count();
+// Empties the list without calling anyone (tests).
+void Controllers_Reset();

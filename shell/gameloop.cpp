@@ -1,5 +1,704 @@
-// The game-state loop.
+// The game-state loop: start-up, state entry and leave, the frame loop with its hot keys,
+// menus and simulation steps, the network frame step, the command line and shut-down.
 #include "shell/gameloop.h"
 
-// Placeholder until the game-state loop is written.
-int GameState;
+#include "common/cp866.h"
+#include "common/random.h"
+#include "common/text.h"
+#include "render/frame.h"
+#include "render/paleffects.h"
+#include "render/screen.h"
+#include "shell/campaign.h"
+#include "shell/cdaudio.h"
+#include "shell/config.h"
+#include "shell/controls.h"
+#include "shell/error.h"
+#include "shell/files.h"
+#include "shell/input.h"
+#include "shell/library.h"
+#include "shell/menus.h"
+#include "shell/mission.h"
+#include "shell/msglog.h"
+#include "shell/netgame.h"
+#include "shell/netmaps.h"
+#include "shell/sound.h"
+#include "shell/timerwin.h"
+#include "shell/users.h"
+#include "shell/voicechat.h"
+#include "shell/winmain.h"
+#include "world/camera.h"
+#include "world/hero.h"
+#include "world/ticks.h"
+
+#include "platform/sys/clock.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+int GameState = GS_INTRO;
+int MenuMode = 0;
+int CurMenu = 0;
+int SimTickCount = 0;
+uint32_t LastSimTick = 0;
+int LeaveMission = 0;
+int ExitState = 0;
+int ExitValue2 = 0;
+int ExitTick = 0;
+int RestartNoBrief = 0;
+const char* Caption = nullptr;
+const char* AfterMissionMovie = nullptr;
+int KeepNetwork = 0;
+int JoinViaCmdLine = 0;
+int NoVESA2 = 0;
+int SecondSoundFlag = 0;
+int AlwaysRun = 1, AutoTarget = 0, MapShown = 0, BattleAutoCam = 0, BattleNextObject = 0,
+    TargetPrediction = 1;
+int CampaignEntry = -1;
+const char* CmdParams[4] = {};
+
+namespace {
+constexpr const char* kUsage = "\n Command-line options (case is not significant):\n\n"
+                               "  -Help       List of command-line options\n"
+                               "  -NoSound    Completely disables sound system\n"
+                               "  -NoVESA2    Disables VESA 2.0 linear frame buffer modes\n"
+                               "  -Join <address> <port#>   Join to a server via UDP\n"
+                               "  -Psw <password>           Use password for net game\n";
+
+const char* LoadingText() {
+    return CP866("ЗАГРУЗКА...");
+}
+
+// Key codes of the hot keys.
+enum : int {
+    K_ESC = 1,
+    K_SPACE = 57,
+    K_F1 = 59,
+    K_F5 = 63,
+    K_F6 = 64,
+    K_F10 = 68,
+    K_UP = 72,
+    K_LEFT = 75,
+    K_RIGHT = 77,
+    K_DOWN = 80,
+    K_F12 = 88,
+    K_SHOT2 = 125,
+};
+enum : int {
+    A_JUMP = 7,
+    A_ALWAYSRUN = 10,
+    A_FIRE = 14,
+    A_AUTOTARGET = 15,
+    A_MAP = 29,
+    A_MODIFY = 32,
+    A_SENDMSG = 33,
+    A_SCREAM = 34,
+    A_PHONESPEAK = 35,
+    A_PHONECHANNEL = 36,
+};
+
+int g_menuShownAtStart = 0; // menu mode when the frame's input was read
+
+bool TakeKey(int key) {
+    if (!KeyWasPressed(key)) {
+        return false;
+    }
+    KeyClearWas(key);
+    return true;
+}
+
+bool TakeAction(int action) {
+    if (!ActionWasPressed(action)) {
+        return false;
+    }
+    LiveControls().actionState[size_t(action)] &= 0x55;
+    return true;
+}
+
+void ClearFlagsAndCamera() {
+    ExitState = 0;
+    ExitValue2 = 0;
+    RestartNoBrief = 0;
+    LeaveMission = 0;
+    MapShown = 0;
+    Caption = nullptr;
+    ResetCam();
+    SetCamPos(0, 0, 0, 0, 0);
+}
+
+void BlackScreenAndPalette() {
+    V_SetBlackPal();
+    SetNewPalette(MissionPalette());
+}
+
+void StartClock() {
+    LastSimTick = CurrentTick();
+    SimTickCount = 0;
+}
+
+void EnterMenus() {
+    CampaignEntry = -1;
+    if (MenuChosenUser >= 0) {
+        SetCurUser(MenuChosenUser, 1);
+        if (MenuUserEditName[0] != 0) {
+            StrCopyN(UserCfg.PlayerName, MenuUserEditName, sizeof UserCfg.PlayerName);
+        }
+    }
+    ClearFlagsAndCamera();
+    BlackScreenAndPalette();
+    StartClock();
+    ControlClearAllWas();
+}
+
+void StartNetworkGame() {
+    GameState = GS_NETGAME;
+    AlwaysRun = UserCfg.AlwaysRun;
+    AutoTarget = UserCfg.AutoTarget;
+    TargetPrediction = 0;
+    InitEnvironment();
+    SetPlayerClassValue(SkillLevel + 3);
+    AI_SetParams(SkillLevel, LocalPlayerArmy());
+    ClearFlagsAndCamera();
+    Cam_Init_InHero();
+    RecomputeCamPos();
+    BlackScreenAndPalette();
+    StartClock();
+    Hero_RequestNetBirth();
+    PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!NetBeg!"), GetRedbookCDTrackNumForMiss_MustBe("!NetEnd!"));
+}
+
+void EnterPlayState() {
+    if (GameState == GS_CAMPAIGN) {
+        Hero_ClearImmortality();
+        AlwaysRun = UserCfg.AlwaysRun;
+        AutoTarget = UserCfg.AutoTarget;
+        TargetPrediction = Menu_DifficultyPrediction();
+    } else {
+        AlwaysRun = 1;
+        AutoTarget = 0;
+        TargetPrediction = GameState == GS_DEMO ? 0 : 1;
+    }
+    InitEnvironment();
+    SetPlayerClassValue(SkillLevel + 3);
+    if (GameState == GS_BATTLE) {
+        SkillLevel = 2;
+    }
+    AI_SetParams(SkillLevel, LocalPlayerArmy());
+    ClearFlagsAndCamera();
+    if (GameState == GS_BATTLE) {
+        Cam_Init_BattleMode();
+    } else {
+        SinglePlayerBirth();
+        Hero_SetCamToHero();
+        Cam_Init_InHero();
+    }
+    RecomputeCamPos();
+    BlackScreenAndPalette();
+    StartClock();
+    ControlClearAllWas();
+    if (GameState == GS_BATTLE) {
+        PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!BtlBeg!"),
+               GetRedbookCDTrackNumForMiss_MustBe("!BtlEnd!"));
+    } else {
+        PlayCD(GetRedbookCDTrackNumForMiss(MissionFileName()), 0);
+    }
+}
+
+void EnterState() {
+    if (GameState == GS_INTRO || GameState == GS_FINAL || GameState == GS_DEMO) {
+        InitRandom(1);
+    }
+    int load = BeforeGameLoading(RestartNoBrief);
+    if (GameState == GS_MENUS) {
+        if (StaticScreenLoading(load) < 1) {
+            ERROR("Can't load game data");
+        }
+        MenuMode = 1;
+    } else if (GamePlayLoading(load) < 1) {
+        ERROR("Can't load mission data");
+    }
+    AfterGameLoading(RestartNoBrief != 0);
+    if (GameState == GS_MENUS) {
+        EnterMenus();
+    } else if (GameState == GS_NETCONNECT) {
+        // the connection menus run inside the normal frame loop (drawn, with the network
+        // step), so that the connection can make progress while they wait
+        ControlsMenuDesactivise();
+        MenuMode = 1;
+        StartClock();
+    } else {
+        EnterPlayState();
+    }
+    if (GameState != GS_MENUS) {
+        Msg_Reset(0);
+    }
+}
+
+// Steps 6 and 7: rating tables and message browsing.
+void RatingAndBrowseKeys() {
+    bool modify = ActionHeld(A_MODIFY);
+    if (GameState != GS_CAMPAIGN && MenuMode != 2 && TakeKey(K_F5)) {
+        if (modify) {
+            if (GameState == GS_NETGAME && RatingTableShown()) {
+                SwitchRatingTable();
+            }
+        } else if (RatingTableShown()) {
+            HideRatingTable();
+        } else if (GameState == GS_NETGAME) {
+            SetLastUsedRatingTable();
+        }
+    }
+    if (!modify || GameState == GS_MENUS || MenuMode == 2) {
+        return;
+    }
+    if (TakeKey(K_DOWN)) {
+        Msg_SwitchToBrowseMode(1);
+    } else if (TakeKey(K_UP)) {
+        Msg_SwitchToBrowseMode(-1);
+    } else if (KeyWasPressed(K_LEFT) || KeyWasPressed(K_RIGHT)) {
+        KeyClearWas(K_LEFT);
+        KeyClearWas(K_RIGHT);
+        Msg_SwitchToNormalMode();
+    }
+}
+
+// Step 9: the hot keys; the screen they open, or -1.
+int HotKeyScreen() {
+    if (TakeKey(K_ESC)) {
+        return MENU_MAIN;
+    }
+    if (TakeKey(K_F1)) {
+        return MENU_INFOHELP;
+    }
+    if (TakeKey(K_F6)) {
+        return MENU_OPTIONS;
+    }
+    if (TakeKey(K_F10)) {
+        return MENU_QUIT;
+    }
+    if (GameState == GS_NETGAME && TakeAction(A_SENDMSG)) {
+        return MENU_MULTISAY;
+    }
+    if (GameState == GS_CAMPAIGN && TakeKey(K_F5)) {
+        if (RatingTableShown()) {
+            HideRatingTable();
+        } else if (ExitState == 0) {
+            return MENU_MISBRIEF;
+        }
+    }
+    return -1;
+}
+
+void ShowToggle(int on, const char* onText, const char* offText) {
+    if (GameState == GS_NETGAME) {
+        Msg_ParamsForNextMessage(-1, 0, 0);
+    }
+    ShowMsg("%s", on ? onText : offText);
+}
+
+// Step 10: no menu was opened. Returns a result (0 stays).
+int PlayKeys() {
+    if (ExitState == 2) {
+        bool last = CampaignEntry >= 0 && Campaign_NumMissions() - 1 <= Campaign_MissionNumber(CampaignEntry);
+        if (last || (SimTickCount - ExitTick > 108 && TakeKey(K_SPACE))) {
+            ControlClearAllWas();
+            LeaveMission = 1;
+            return 0;
+        }
+        ControlClearAllWas();
+    }
+    if (GameState == GS_NETGAME) {
+        if (TakeAction(A_SCREAM)) {
+            Player_NetTryToScream();
+        }
+        if (TakeAction(A_PHONESPEAK)) {
+            Np_SpeakOnOff();
+        }
+        if (TakeAction(A_PHONECHANNEL)) {
+            Np_SwitchChannel();
+        }
+    }
+    if ((GameState == GS_CAMPAIGN && ExitState != 2) || GameState == GS_NETGAME) {
+        if (TakeAction(A_ALWAYSRUN)) {
+            AlwaysRun = !AlwaysRun;
+            UserCfg.AlwaysRun = AlwaysRun;
+            ShowToggle(AlwaysRun, CP866("Режим 'Бег' включен"), CP866("Режим 'Бег' выключен"));
+        }
+        if (TakeAction(A_AUTOTARGET)) {
+            AutoTarget = !AutoTarget;
+            UserCfg.AutoTarget = AutoTarget;
+            ShowToggle(AutoTarget, CP866("Автонаводка включена"), CP866("Автонаводка выключена"));
+        }
+        if (TakeAction(A_MAP)) {
+            MapShown = !MapShown;
+        }
+    }
+    if (ExitState != 0) {
+        MapShown = 0;
+    }
+    if (GameState == GS_BATTLE) {
+        if (TakeAction(A_JUMP)) {
+            BattleAutoCam = !BattleAutoCam;
+            Msg_ParamsForNextMessage(-1, 0, 0);
+            ShowMsg("%s", BattleAutoCam ? CP866("'Автопереключение камеры' включено")
+                                        : CP866("'Автопереключение камеры' выключено"));
+        }
+        if (TakeAction(A_FIRE)) {
+            BattleNextObject = !BattleNextObject;
+        }
+    }
+    return 0;
+}
+
+// Step 7 of a simulation step: the mission is to be left. Returns the result.
+int LeaveFinishedMission() {
+    if (GameState == GS_DEMO) {
+        Caption = LoadingText();
+        V_CameraShow();
+        RestartNoBrief = 0;
+        return MR_DEMO;
+    }
+    if (GameState != GS_CAMPAIGN) {
+        InternalERROR("misCompl");
+    }
+    Caption = LoadingText();
+    int r = MR_CAMPAIGN;
+    bool done = ExitState != 0 && !Hero_ImmortalityUsed();
+    bool lastMission =
+        CampaignEntry >= 0 && Campaign_NumMissions() - 1 <= Campaign_MissionNumber(CampaignEntry);
+    if (done && lastMission) {
+        r = MR_FINAL;
+    }
+    V_CameraShow();
+    if (done) {
+        RestartNoBrief = 0;
+        AfterMissionMovie = AskAfterMissionMovie(CampaignEntry);
+        int next = CampaignEntry + 1;
+        if (next >= Campaign_NumEntries()) {
+            next = 1;
+        }
+        if (next < Campaign_NumEntries() && Campaign_MissionNumber(next) < 0) {
+            next++; // a heading only
+        }
+        CampaignEntry = next;
+        SetMissionProperties(CampaignEntry);
+    } else {
+        RestartNoBrief = 1;
+    }
+    return r;
+}
+
+// Step 12: the world's part of the frame. Returns a result (0 stays).
+int SimulationPart() {
+    if (GameState == GS_MENUS || GameState == GS_NETCONNECT) {
+        Sound_PauseLoops();
+        Sound_RefreshSources();
+        LastSimTick = CurrentTick();
+        return 0;
+    }
+    if (GameState == GS_CAMPAIGN && MenuMode != 0) {
+        Sound_RefreshSources();
+        return 0;
+    }
+    if (GameState == GS_CAMPAIGN && g_menuShownAtStart != 0) {
+        LastSimTick = CurrentTick();
+        V_CameraShow();
+        Sys_Sleep(60);
+        LastSimTick = CurrentTick();
+        ControlClearAllWas();
+        return 0;
+    }
+    GameLoop_RunElapsedTicks();
+    if (LeaveMission) {
+        return LeaveFinishedMission();
+    }
+    return 0;
+}
+
+void ShutDown() {
+    SaveNumberOfLastPlayedUser();
+    if (CurUser() >= 0) {
+        UserConfig_Save(CurUser());
+    }
+    WriteGlobalConfig("kuv.cfg");
+    Net_Done();
+    DoneSound();
+    RestoreMouseHandler();
+    RestoreKeyboardHandler();
+    V_TextMode();
+    LibDoneWork();
+    FS_Done();
+    std::printf("\nThank you for playing K.U.V.\n");
+    std::fflush(stdout);
+}
+
+// Returns 1 when the program is to end.
+int LeaveState(int r) {
+    StopCD();
+    Sound_ClearAllEffects();
+    if ((GameState == GS_NETCONNECT || GameState == GS_NETGAME) && r != MR_NETCONNECT && r != MR_NETSTART &&
+        !KeepNetwork) {
+        Net_Free();
+    }
+    KeepNetwork = 0;
+    GamePlayUnloading();
+    if (r == MR_QUIT) {
+        ShutDown();
+        return 1;
+    }
+    int next = GameLoop_NextState(GameState, r);
+    if (next < 0) {
+        InternalERROR(r == MR_NETSTART ? "mnuspc:mp" : "mnuspc");
+    }
+    GameState = next;
+    return 0;
+}
+} // namespace
+
+int GameLoop_NextState(int state, int result) {
+    static constexpr std::array<int, 10> kStateOf = {-1,        GS_MENUS, GS_CAMPAIGN, GS_NETCONNECT, -1,
+                                                     GS_BATTLE, GS_DEMO,  GS_INTRO,    GS_FINAL,      -1};
+    if (result == MR_NETSTART) {
+        return state == GS_NETCONNECT ? GS_NETGAME : -1;
+    }
+    if (result < 0 || result >= int(kStateOf.size())) {
+        return -1;
+    }
+    return kStateOf[size_t(result)];
+}
+
+uint32_t GameLoop_CatchUp(uint32_t sampled) {
+    uint32_t now = CurrentTick();
+    if (int32_t(now - sampled) > CATCHUP_MAX_TICKS) {
+        return now - CATCHUP_MAX_TICKS;
+    }
+    return sampled;
+}
+
+void GameLoop_RunElapsedTicks() {
+    uint32_t sampled = CurrentTick();
+    int32_t n = int32_t(sampled - LastSimTick);
+    while (n == 0) {
+        Sys_Sleep(1); // lets the timer thread run; the world waits for a whole tick
+        sampled = CurrentTick();
+        n = int32_t(sampled - LastSimTick);
+    }
+    if (n < 0) {
+        n = 1; // the network set the counter back
+    }
+    Light_SomeTimePassed(n);
+    int pain = 0;
+    for (int32_t i = 0; i < n; i++) {
+        SimTickCount++;
+        if (MissionWaterMoves()) {
+            WaterUpDown();
+        }
+        Hero_ClearTickCounters();
+        AI_Repairing_ResendAmmo_Detect();
+        MoveWeapons();
+        MoveObjects();
+        pain = std::max(pain, Hero_TickPain());
+        RecomputeCamPos();
+        if (LeaveMission) {
+            break;
+        }
+    }
+    RegisterPalette_Pain(pain);
+    LastSimTick = GameLoop_CatchUp(sampled);
+}
+
+int GameLoop_Frame() {
+    if (GameState == GS_NETGAME || GameState == GS_NETCONNECT) {
+        if (int r = MainNet_Step(); r != 0) {
+            return r;
+        }
+    }
+    V_CameraShow();
+    if (KeyWasPressed(K_F12) || KeyWasPressed(K_SHOT2)) {
+        KeyClearWas(K_F12);
+        KeyClearWas(K_SHOT2);
+        ScreenShot(-1);
+    }
+    Controllers_Do();
+    g_menuShownAtStart = MenuMode;
+    RatingAndBrowseKeys();
+    int r = 0;
+    if (CloseRequested.exchange(0)) {
+        r = MR_QUIT;
+    } else if (MenuMode != 0) {
+        r = MenuKeyHandler();
+        ControlClearAllWas();
+        if (r == MR_NETSTART && GameState == GS_NETCONNECT) {
+            StartNetworkGame();
+            return 0;
+        }
+    } else if (int screen = HotKeyScreen(); screen >= 0) {
+        CurMenu = screen;
+        MenuMode = 1;
+        ControlClearAllWas();
+        SoundFXmono("MenuEnter", 124, 127);
+        return 0;
+    } else {
+        r = PlayKeys();
+    }
+    if (r != 0) {
+        if (r == MR_MENUS || r == MR_CAMPAIGN || r == MR_BATTLE || r == MR_DEMO || r == MR_INTRO) {
+            Caption = LoadingText();
+        } else if (r == MR_QUIT) {
+            Caption = CP866("ВЫХОД...");
+        }
+        if (r != MR_NETCONNECT) {
+            MenuMode = 0;
+            V_CameraShow();
+        }
+        RestartNoBrief = 0;
+        ControlClearAllWas();
+        return r;
+    }
+    return SimulationPart();
+}
+
+int GetParams(int argc, char** argv, const char* option) {
+    for (int i = 1; i < argc; i++) {
+        if (!argv[i] || (argv[i][0] != '-' && argv[i][0] != '/') || !StrIEq(argv[i] + 1, option)) {
+            continue;
+        }
+        int n = 0;
+        for (int k = i + 1; k < argc && n < 4 && argv[k] && argv[k][0] != '-' && argv[k][0] != '/'; k++) {
+            CmdParams[n++] = argv[k];
+        }
+        return n;
+    }
+    return -1;
+}
+
+int ParseCommandLine(int argc, char** argv) {
+    if (GetParams(argc, argv, "Help") >= 0 || GetParams(argc, argv, "?") >= 0) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    NoSound = GetParams(argc, argv, "NoSound") >= 0;
+    SecondSoundFlag = 0;
+    NoVESA2 = GetParams(argc, argv, "NoVESA2") >= 0;
+    JoinViaCmdLine = 0;
+    if (int n = GetParams(argc, argv, "Join"); n >= 0) {
+        if (n != 2) {
+            std::printf("Error in command line ('Join' option)\n%s", kUsage);
+            return 0;
+        }
+        JoinViaCmdLine_Params(CmdParams[0], CmdParams[1]);
+        JoinViaCmdLine = 1;
+    }
+    if (int n = GetParams(argc, argv, "Psw"); n >= 0) {
+        if (n != 1) {
+            std::printf("Error in command line ('Psw' option)\n%s", kUsage);
+            return 0;
+        }
+        NetPasswordFromCmdLine(CmdParams[0]);
+    }
+    return 1;
+}
+
+void PlayMovie(const char*, int) {}
+
+int MainNet_Step() {
+    int r;
+    if (Net_IsServer()) {
+        uint32_t t = NetSrv_ComputeTimePassed(CurrentTick());
+        int s = NetSrv_ServerActions(5, t, [](const char*) {});
+        r = s == 0 ? 0 : NetCli_ClientStep(0);
+    } else {
+        r = NetCli_ClientStep(1);
+    }
+    if (r == 1) {
+        if (!Net_IsServer() || !NetSrv_Get_AllowVotes()) {
+            return 0;
+        }
+        NetGameDesc now{};
+        StrCopyN(now.level, Net_LevelName(), 16);
+        now.skill = NetSrv_Get_SkillLevel();
+        now.energy = NetSrv_Get_EnergyValue();
+        now.bonusTime = NetSrv_Get_BonusRegenerationTime();
+        NetGameDesc wanted{};
+        char title[64], file[64];
+        if (!NetSrv_PlayersWantsChanges(&now, &wanted) || !FindNetMissionByID(wanted.level, title, file)) {
+            return 0;
+        }
+        SetResultRatingTable();
+        Caption = CP866("СЕРВЕР МЕНЯЕТ МЕСТНОСТЬ...");
+        V_CameraShow();
+        RestartNoBrief = 0;
+        Menu_OpenMultiStartnew(1);
+        MenuMode = 1;
+        MenuChosenUser = -1;
+        KeepNetwork = 1;
+        Init_BeNondedServerChangeMap(wanted.level, wanted.skill, wanted.energy, wanted.bonusTime,
+                                     NetSrv_Get_PhoneEnabled());
+        ControlClearAllWas();
+        return MR_NETCONNECT;
+    }
+    SetResultRatingTable();
+    if (r == 2) {
+        Caption = CP866("СЕРВЕР МЕНЯЕТ МЕСТНОСТЬ...");
+        V_CameraShow();
+        RestartNoBrief = 0;
+        Menu_OpenMultiConnect(2, MENU_MULTI);
+        MenuMode = 1;
+        MenuChosenUser = -1;
+        ControlClearAllWas();
+        return MR_NETCONNECT;
+    }
+    Caption = CP866("ОТСОЕДИНЕНИЕ...");
+    V_CameraShow();
+    RestartNoBrief = 0;
+    Menu_OpenMulti(1);
+    MenuMode = 1;
+    MenuChosenUser = -1;
+    ControlClearAllWas();
+    return MR_MENUS;
+}
+
+int main_win(int argc, char** argv) {
+    char version[32];
+    std::snprintf(version, sizeof version, "v%i.%02i (net:v%i.%02i)", 1, 3, 1, 0);
+    std::printf("\n\n");
+    std::printf("K.U.V.  %s  %s  %s %s\n", "Full Version", version, "May 12 1998", "03:51:06");
+    if (!ParseCommandLine(argc, argv)) {
+        std::fflush(stdout);
+        return 0;
+    }
+    std::printf("\n%s\n", "Game loading...");
+    std::fflush(stdout);
+    Sys_Sleep(10);
+    Init_Rend();
+    FS_Init();
+    FS_NotMuchMemoryAvailable();
+    ParseCommandLine(argc, argv);
+    InitializeArmPics(".txr", 1);
+    if (LibPrepareToWork() < 1) {
+        ERROR("Loading library");
+    }
+    InitWithDefaultConfiguration();
+    TryToActivizeLastPlayedUser();
+    Net_Init(16, 0);
+    Msg_Reset(0);
+    InitRandom(0);
+    SetBattleMissionProperties(-1);
+    RandomSelectDemoMission();
+    GameState = GS_INTRO;
+    MenuMode = 0;
+    RestartNoBrief = 0;
+    if (JoinViaCmdLine) {
+        JoinViaCmdLine_Activate(0);
+    }
+    for (;;) {
+        EnterState();
+        int result = 0;
+        while ((result = GameLoop_Frame()) == 0) {
+        }
+        if (LeaveState(result)) {
+            return 0;
+        }
+    }
+}

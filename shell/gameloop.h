@@ -1,6 +1,68 @@
-// The game-state loop.
+// The game's main routine: banner, command line, start of every service, the game-state
+// loop with its frame loop, the network frame step and the shut-down.
 #pragma once
+#include <cstdint>
 
-// 0 menus, 1 intro, 2 final titles, 3 battle, 4 demo, 5 campaign mission,
-// 6 network connection (game loaded), 7 network game running.
+// Game states.
+enum : int {
+    GS_MENUS = 0,
+    GS_INTRO = 1,
+    GS_FINAL = 2,
+    GS_BATTLE = 3,
+    GS_DEMO = 4,
+    GS_CAMPAIGN = 5,
+    GS_NETCONNECT = 6,
+    GS_NETGAME = 7,
+};
+// Menu results.
+enum : int {
+    MR_STAY = 0,
+    MR_MENUS = 1,
+    MR_CAMPAIGN = 2,
+    MR_NETCONNECT = 3,
+    MR_NETSTART = 4,
+    MR_BATTLE = 5,
+    MR_DEMO = 6,
+    MR_INTRO = 7,
+    MR_FINAL = 8,
+    MR_QUIT = 9,
+};
+inline constexpr int CATCHUP_MAX_TICKS = 12;
+
 extern int GameState;
+extern int MenuMode; // 0 none, 1 over the view, 2 covering the screen
+extern int CurMenu;  // current menu screen
+extern int SimTickCount;
+extern uint32_t LastSimTick;
+extern int LeaveMission;
+extern int ExitState; // 0 playing, 1 teleporting out, 2 mission completed
+extern int ExitValue2;
+extern int ExitTick; // simulation tick of the completion
+extern int RestartNoBrief;
+extern const char* Caption;
+extern const char* AfterMissionMovie;
+extern int KeepNetwork;
+extern int JoinViaCmdLine;
+extern int NoVESA2;
+extern int SecondSoundFlag;
+extern int AlwaysRun, AutoTarget, MapShown, BattleAutoCam, BattleNextObject, TargetPrediction;
+extern int CampaignEntry;
+
+int main_win(int argc, char** argv);
+int ParseCommandLine(int argc, char** argv);
+// -1 when the option is absent, else the number of its values (0..4) in CmdParams.
+int GetParams(int argc, char** argv, const char* option);
+extern const char* CmdParams[4];
+int MainNet_Step();
+void PlayMovie(const char* name, int mode);
+
+// Pieces of the loop, for the loop itself and for tests.
+// The state a result leads to from a state; -1 for result 4 outside state 6 and for codes
+// outside the table (both internal errors), 7 for result 4 in state 6.
+int GameLoop_NextState(int state, int result);
+// One pass of the frame loop; non-zero: leave the state with that result.
+int GameLoop_Frame();
+// Waits for at least one tick, runs a simulation step per elapsed tick, cuts the backlog.
+void GameLoop_RunElapsedTicks();
+// The last simulated tick after steps that began at tick sampled.
+uint32_t GameLoop_CatchUp(uint32_t sampled);

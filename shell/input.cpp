@@ -1,10 +1,107 @@
-// Input devices (placeholder until the input module lands): no device is read yet.
+// Input devices: keyboard marks from window messages, the Pause sequence, mouse motion
+// and buttons, the joystick controller and the text keys of the menus.
 #include "shell/input.h"
 
+#include "common/cp866.h"
+#include "shell/config.h"
+#include "shell/controls.h"
+#include "shell/winmain.h"
+
+#include "platform/win32/dinput.h"
+#include "platform/win32/joystick.h"
+#include "platform/win32/trace.h"
+#include "platform/win32/winuser.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
 namespace {
+ControlStructure g_live{};
+bool g_keyboardReady = false;
+std::recursive_mutex g_inputLock;
+
+int g_latin = 1;
+int g_lastLayoutKey = 0;
+
+int g_motionX = 0, g_motionY = 0;
+IDirectInputA* g_input = nullptr;
+IDirectInputDeviceA* g_mouse = nullptr;
 int g_sensX = 5, g_sensY = 5;
 
-int Step(int& value, int step) {
+struct JoystickState {
+    bool firstRead = true;
+    bool present = false;
+    UINT device = 0;
+    int x = 0, y = 0;
+    int buttons = 0;
+    int left = 0, right = 0, forward = 0, back = 0;
+    int state = 0; // 0 off, 1 on, 2 absent for the rest of the run
+};
+JoystickState g_joy;
+
+void MarkKey(int key, bool down) {
+    down ? Key_MarkDown(key) : Key_MarkUp(key);
+}
+
+// Character tables by key code; bytes of code page 866, 0 where a key gives nothing.
+struct CharTables {
+    std::array<uint8_t, 84> latin{}, latinShift{}, cyr{}, cyrShift{};
+};
+
+void Put(std::array<uint8_t, 84>& t, int first, const char* bytes) {
+    for (int i = 0; bytes[i] != 0; i++) {
+        t[size_t(first + i)] = uint8_t(bytes[i]);
+    }
+}
+
+void PutAll(CharTables& t, int key, uint8_t c) {
+    t.latin[size_t(key)] = t.latinShift[size_t(key)] = t.cyr[size_t(key)] = t.cyrShift[size_t(key)] = c;
+}
+
+CharTables MakeTables() {
+    CharTables t;
+    Put(t.latin, 2, "1234567890-=");
+    Put(t.latinShift, 2, "!@#$%^&*()_+");
+    Put(t.cyr, 2, "1234567890-=");
+    Put(t.cyrShift, 2, "!\"/$:,.;?%_+");
+    Put(t.latin, 16, "qwertyuiop[]");
+    Put(t.latinShift, 16, "QWERTYUIOP{}");
+    Put(t.cyr, 16, CP866("йцукенгшщзхъ"));
+    Put(t.cyrShift, 16, CP866("ЙЦУКЕНГШЩЗХЪ"));
+    Put(t.latin, 30, "asdfghjkl;''");
+    Put(t.latinShift, 30, "ASDFGHJKL:\"\"");
+    Put(t.cyr, 30, CP866("фывапролджэ)"));
+    Put(t.cyrShift, 30, CP866("ФЫВАПРОЛДЖЭ("));
+    Put(t.latin, 43, "\\");
+    Put(t.latinShift, 43, "|");
+    Put(t.cyr, 43, "\\");
+    Put(t.cyrShift, 43, "|");
+    Put(t.latin, 44, "zxcvbnm,./");
+    Put(t.latinShift, 44, "ZXCVBNM<>?");
+    Put(t.cyr, 44, CP866("ячсмитьбю/"));
+    Put(t.cyrShift, 44, CP866("ЯЧСМИТЬБЮ?"));
+    PutAll(t, 14, 1);
+    PutAll(t, 15, ' ');
+    PutAll(t, 55, '*');
+    PutAll(t, 57, ' ');
+    PutAll(t, 74, '-');
+    PutAll(t, 78, '+');
+    PutAll(t, 83, 2);
+    return t;
+}
+
+const CharTables& Tables() {
+    static const CharTables t = MakeTables();
+    return t;
+}
+
+// (total × factor + 0x7FFF) >> 16 with a 64-bit product, as an arithmetic shift.
+int Scale(int total, int factor) {
+    return int((int64_t(total) * factor + 0x7FFF) >> 16);
+}
+
+int StepSensitivity(int& value, int step) {
     if (value + step >= 0 && value + step <= 11) {
         value += step;
     }
@@ -12,24 +109,430 @@ int Step(int& value, int step) {
 }
 } // namespace
 
+ControlStructure& LiveControls() {
+    return g_live;
+}
+
+void Key_MarkDown(int key) {
+    if (key < 0 || key >= NUM_KEYS) {
+        return;
+    }
+    ControlStructure& c = g_live;
+    if (!(c.keyState[size_t(key)] & 1)) {
+        Win32_Trace("key %d down", key);
+    }
+    c.keyState[size_t(key)] = 3;
+    uint8_t action = c.keyAction[size_t(key)];
+    uint8_t slot = c.keySlot[size_t(key)];
+    if (action < NUM_ACTIONS && slot < 4) {
+        uint8_t& a = c.actionState[action];
+        a = uint8_t((a & ~(1u << (2 * slot))) | (3u << (2 * slot)));
+    }
+}
+
+void Key_MarkUp(int key) {
+    if (key < 0 || key >= NUM_KEYS) {
+        return;
+    }
+    ControlStructure& c = g_live;
+    if (c.keyState[size_t(key)] & 1) {
+        Win32_Trace("key %d up", key);
+    }
+    c.keyState[size_t(key)] &= 2;
+    uint8_t action = c.keyAction[size_t(key)];
+    uint8_t slot = c.keySlot[size_t(key)];
+    if (action < NUM_ACTIONS && slot < 4) {
+        c.actionState[action] &= uint8_t(~(1u << (2 * slot)));
+    }
+}
+
+void ControlWin_InitLock() {}
+void ControlWin_Lock() {
+    g_inputLock.lock();
+}
+void ControlWin_UnLock() {
+    g_inputLock.unlock();
+}
+
 int SetKeyboardHandler() {
+    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
+    std::memset(&g_live, 0, sizeof g_live);
+    g_keyboardReady = true;
     return 1;
 }
-int SetMouseHandler() {
+
+void RestoreKeyboardHandler() {}
+
+void KeybWin_Msg(LPARAM lParam, bool down) {
+    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
+    int b = int((uint32_t(lParam) >> 16) & 0xFF);
+    if (g_live.pauseSequence) {
+        if (b == 0xC5) {
+            return;
+        }
+        g_live.pauseSequence = 0;
+        MarkKey(KEY_PAUSE, down);
+        return;
+    }
+    if (b == 0xE1) {
+        g_live.pauseSequence = 1;
+        MarkKey(KEY_PAUSE, down);
+        return;
+    }
+    if (b == 0x2A || b == 0xAA) {
+        b += 12; // left Shift acts as the right one
+    }
+    MarkKey(b & 0x7F, down);
+}
+
+void KeyClearAllWas() {
+    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
+    for (uint8_t& k : g_live.keyState) {
+        k &= uint8_t(~2u);
+    }
+    MouseResetMotionDistance();
+}
+
+void ControlClearAllWas() {
+    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
+    KeyClearAllWas();
+    for (uint8_t& a : g_live.actionState) {
+        a &= 0x55;
+    }
+}
+
+int KeySomethingWasPressed() {
+    if (g_live.keyState[1] & 2) {
+        return 2;
+    }
+    for (uint8_t k : g_live.keyState) {
+        if (k & 2) {
+            return 1;
+        }
+    }
     return 0;
 }
-int ChangeMouseXSensitivity(int step) {
-    return Step(g_sensX, step);
+
+int GetAPressedASCIIKey() {
+    const CharTables& t = Tables();
+    int result = 0;
+    bool shift = (g_live.keyState[54] & 1) != 0;
+    for (int k = 0; k < NUM_KEYS; k++) {
+        if (!(g_live.keyState[size_t(k)] & 2)) {
+            continue;
+        }
+        g_live.keyState[size_t(k)] &= uint8_t(~2u);
+        if (k == 29) {
+            g_latin = !g_latin;
+            continue;
+        }
+        if (result != 0 || k >= 84) {
+            continue;
+        }
+        uint8_t c = shift ? t.latinShift[size_t(k)] : t.latin[size_t(k)];
+        if (c == 0) {
+            continue;
+        }
+        result = c;
+        g_lastLayoutKey = g_latin ? c : (shift ? t.cyrShift[size_t(k)] : t.cyr[size_t(k)]);
+    }
+    return result;
 }
-int ChangeMouseYSensitivity(int step) {
-    return Step(g_sensY, step);
+
+int GetLastPressedPossiblyNonLatinKey() {
+    return g_lastLayoutKey;
 }
+void SetLastPressedPossiblyNonLatinKey(int character) {
+    g_lastLayoutKey = character;
+}
+int KeyboardLayoutIsLatin() {
+    return g_latin;
+}
+
+int SetMouseHandler() {
+    if (DirectInputCreateA(nullptr, 0x0300, &g_input, nullptr) != DI_OK || !g_input) {
+        g_input = nullptr;
+        return 0;
+    }
+    if (g_input->CreateDevice(GUID_SysMouse, &g_mouse, nullptr) != DI_OK) {
+        g_input->Release();
+        g_input = nullptr;
+        g_mouse = nullptr;
+        return 0;
+    }
+    if (g_mouse->SetDataFormat(&c_dfDIMouse) != DI_OK ||
+        g_mouse->SetCooperativeLevel(MainWnd, DISCL_EXCLUSIVE | DISCL_FOREGROUND) != DI_OK) {
+        RestoreMouseHandler();
+        return 0;
+    }
+    PostMessageA(MainWnd, WM_KUV_SYNCMOUSE, 0, 0);
+    return 1;
+}
+
+void RestoreMouseHandler() {
+    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
+    if (g_mouse) {
+        g_mouse->Unacquire();
+        g_mouse->Release();
+        g_mouse = nullptr;
+    }
+    if (g_input) {
+        g_input->Release();
+        g_input = nullptr;
+    }
+}
+
+void MouseWin_SyncAcquire() {
+    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
+    if (!g_mouse) {
+        return;
+    }
+    if (WindowActive.load()) {
+        g_mouse->Acquire();
+    } else {
+        g_mouse->Unacquire();
+    }
+}
+
+void MouseWin_Msg(UINT message) {
+    if (!g_keyboardReady || g_mouse) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        Key_MarkDown(KEY_MOUSE1);
+        return;
+    case WM_LBUTTONUP:
+        Key_MarkUp(KEY_MOUSE1);
+        return;
+    case WM_RBUTTONDOWN:
+        Key_MarkDown(KEY_MOUSE1 + 1);
+        return;
+    case WM_RBUTTONUP:
+        Key_MarkUp(KEY_MOUSE1 + 1);
+        return;
+    case WM_MBUTTONDOWN:
+        Key_MarkDown(KEY_MOUSE1 + 2);
+        return;
+    case WM_MBUTTONUP:
+        Key_MarkUp(KEY_MOUSE1 + 2);
+        return;
+    case WM_MOUSEMOVE:
+        break;
+    default:
+        return;
+    }
+    POINT p;
+    if (!GetCursorPos(&p)) {
+        return;
+    }
+    int cx = WindowWidth / 2, cy = WindowHeight / 2;
+    if (p.x != cx || p.y != cy) {
+        g_motionX += p.x - cx;
+        g_motionY += p.y - cy;
+        SetCursorPos(cx, cy);
+    }
+}
+
+int Mouse_ScaleX(int total, int sensitivity, bool byDevice) {
+    if (sensitivity == 0) {
+        return 0;
+    }
+    return Scale(byDevice ? total * 2 : total, (sensitivity - 1) * 21845 + 65536);
+}
+
+int Mouse_ScaleY(int total, int sensitivity, bool byDevice) {
+    if (sensitivity == 0) {
+        return 0;
+    }
+    return Scale(byDevice ? total * 4 : total, (sensitivity - 1) * 9753 + 16000);
+}
+
+// Reads the device into the motion totals and the button keys (under the input lock).
+static void ReadMouseDevice() {
+    DIMOUSESTATE state;
+    HRESULT r = g_mouse->GetDeviceState(sizeof state, &state);
+    while (r == DIERR_INPUTLOST) {
+        if (g_mouse->Acquire() != DI_OK) {
+            break;
+        }
+        r = g_mouse->GetDeviceState(sizeof state, &state);
+    }
+    if (r == HRESULT(0x80070007u)) {
+        RestoreMouseHandler();
+        return;
+    }
+    if (r != DI_OK) {
+        return;
+    }
+    g_motionX += state.lX;
+    g_motionY += state.lY;
+    for (int b = 0; b < 3; b++) {
+        MarkKey(KEY_MOUSE1 + b, (state.rgbButtons[b] & 0x80) != 0);
+    }
+}
+
+void MouseGetMotionDistance(int* x, int* y) {
+    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
+    bool byDevice = false;
+    if (g_keyboardReady && g_mouse) {
+        ReadMouseDevice();
+        byDevice = g_mouse != nullptr;
+    }
+    *x = Mouse_ScaleX(g_motionX, g_sensX, byDevice);
+    *y = Mouse_ScaleY(g_motionY, g_sensY, byDevice);
+    g_motionX = g_motionY = 0;
+}
+
+void MouseResetMotionDistance() {
+    int x, y;
+    MouseGetMotionDistance(&x, &y);
+}
+
 int GetMouseXSensitivity() {
     return g_sensX;
 }
 int GetMouseYSensitivity() {
     return g_sensY;
 }
-int Joystick_Slider_State(int) {
-    return 2;
+
+int ChangeMouseXSensitivity(int step) {
+    UserCfg.MouseSensitivityX = StepSensitivity(g_sensX, step);
+    return g_sensX;
+}
+
+int ChangeMouseYSensitivity(int step) {
+    UserCfg.MouseSensitivityY = StepSensitivity(g_sensY, step);
+    return g_sensY;
+}
+
+void ForceSetMouseSensitivity() {
+    g_sensX = GetNumWithCheckRanges(UserCfg.MouseSensitivityX, 0, 11);
+    g_sensY = GetNumWithCheckRanges(UserCfg.MouseSensitivityY, 0, 11);
+    MouseResetMotionDistance();
+}
+
+int JoystickRead_Low() {
+    if (g_joy.firstRead) {
+        g_joy.firstRead = false;
+        JOYCAPSA caps;
+        if (joyGetNumDevs() > 0) {
+            for (UINT d = 0; d < 2 && !g_joy.present; d++) {
+                if (joyGetDevCapsA(d, &caps, sizeof caps) == JOYERR_NOERROR) {
+                    g_joy.device = d;
+                    g_joy.present = true;
+                }
+            }
+        }
+    }
+    if (!g_joy.present) {
+        return 0;
+    }
+    JOYINFO info;
+    if (joyGetPos(g_joy.device, &info) != JOYERR_NOERROR) {
+        g_joy.present = false;
+        return 0;
+    }
+    g_joy.x = int(info.wXpos);
+    g_joy.y = int(info.wYpos);
+    g_joy.buttons = int(info.wButtons & 15);
+    return 1;
+}
+
+void Joystick_Calibrate() {
+    if (g_joy.state != 1) {
+        return;
+    }
+    if (!JoystickRead_Low()) {
+        g_joy.state = 2;
+        return;
+    }
+    g_joy.left = g_joy.x - g_joy.x / 4;
+    g_joy.right = g_joy.x + g_joy.x / 3;
+    g_joy.forward = g_joy.y - g_joy.y / 4;
+    g_joy.back = g_joy.y + g_joy.y / 3;
+}
+
+void Joystick_ResetKeys() {
+    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
+    for (int k = KEY_JOY_BUTTON1; k <= KEY_JOY_LEFT + 3; k++) {
+        g_live.keyState[size_t(k)] &= 0xFC;
+        uint8_t action = g_live.keyAction[size_t(k)];
+        uint8_t slot = g_live.keySlot[size_t(k)];
+        if (action < NUM_ACTIONS && slot < 4) {
+            g_live.actionState[action] &= uint8_t(~(3u << (2 * slot)));
+        }
+    }
+}
+
+void Joystick_SetKeys(int first, const int values[4]) {
+    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
+    for (int i = 0; i < 4; i++) {
+        MarkKey(first + i, values[i] != 0);
+    }
+}
+
+int Joystick_Controller(int mode) {
+    if (mode == -1) {
+        Joystick_ResetKeys();
+        if (g_joy.state == 1) {
+            g_joy.state = 0;
+        }
+        return 1;
+    }
+    if (mode == 1) {
+        g_joy.state = 1;
+        Joystick_ResetKeys();
+        Joystick_Calibrate();
+        if (g_joy.state == 2) {
+            return 0;
+        }
+    }
+    if (g_joy.state != 1) {
+        return 0;
+    }
+    if (!JoystickRead_Low()) {
+        g_joy.state = 2;
+        return 0;
+    }
+    const int directions[4] = {g_joy.x<g_joy.left, g_joy.x> g_joy.right,
+                               g_joy.y<g_joy.forward, g_joy.y> g_joy.back};
+    const int buttons[4] = {g_joy.buttons & 1, g_joy.buttons & 2, g_joy.buttons & 4, g_joy.buttons & 8};
+    Joystick_SetKeys(KEY_JOY_LEFT, directions);
+    Joystick_SetKeys(KEY_JOY_BUTTON1, buttons);
+    return 1;
+}
+
+int Joystick_Slider_State(int request) {
+    // Asking before the device was ever looked for looks for it, so that a machine
+    // without a joystick answers "absent" rather than "off".
+    if (request == -2 && g_joy.state == 0 && g_joy.firstRead && !JoystickRead_Low()) {
+        g_joy.state = 2;
+    }
+    if (g_joy.state == 2) {
+        return 2;
+    }
+    int wanted = g_joy.state;
+    if (request == -4 || request == -3) {
+        wanted = g_joy.state == 1 ? 0 : 1;
+    } else if (request == -1) {
+        wanted = 0;
+    } else if (request == 1) {
+        wanted = 1;
+    } else if (request != -2) {
+        wanted = 0;
+    }
+    if (wanted != g_joy.state) {
+        if (g_joy.state == 1) {
+            Controllers_Del("Joy");
+        } else {
+            Controllers_Add("Joy", Joystick_Controller);
+        }
+    }
+    return g_joy.state;
+}
+
+void Joystick_Reset() {
+    g_joy = JoystickState{};
 }

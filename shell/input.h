@@ -1,12 +1,96 @@
-// Input devices: keyboard and mouse handlers, mouse sensitivity, the joystick switch.
+// Input devices: the shared key and action state, the keyboard, the mouse, the joystick,
+// the input lock and the text keys of the menus.
 #pragma once
+#include "platform/win32/wintypes.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int NUM_KEYS = 128;
+inline constexpr int NUM_ACTIONS = 37;
+inline constexpr uint8_t NO_BINDING = 255;
+
+// Key codes given to devices other than the keyboard.
+inline constexpr int KEY_PAUSE = 97;
+inline constexpr int KEY_JOY_BUTTON1 = 104;
+inline constexpr int KEY_JOY_LEFT = 108;
+inline constexpr int KEY_MOUSE1 = 112;
+
+// The key and action state. Bit 0 of a key state: held now; bit 1: pressed since a
+// consumer last cleared it. Per action, two bits per binding slot s: 2s held, 2s+1 pressed.
+struct ControlStructure {
+    uint8_t pauseSequence;                   // between the two halves of the Pause sequence
+    std::array<uint8_t, NUM_KEYS> keyAction; // action 0..36 a key drives, 255 none
+    std::array<uint8_t, NUM_KEYS> keySlot;   // binding slot 0..3 of the key, 255 none
+    std::array<uint8_t, NUM_KEYS> keyState;  // held and was-pressed bits
+    std::array<uint8_t, NUM_ACTIONS> actionState;
+};
+
+// The live record the devices write and the game reads.
+ControlStructure& LiveControls();
+// Held / was-pressed tests of the live record.
+inline bool KeyHeld(int key) {
+    return (LiveControls().keyState[std::size_t(key)] & 1) != 0;
+}
+inline bool KeyWasPressed(int key) {
+    return (LiveControls().keyState[std::size_t(key)] & 2) != 0;
+}
+inline void KeyClearWas(int key) {
+    LiveControls().keyState[std::size_t(key)] &= uint8_t(~2u);
+}
+inline bool ActionHeld(int action) {
+    return (LiveControls().actionState[std::size_t(action)] & 0x55) != 0;
+}
+inline bool ActionWasPressed(int action) {
+    return (LiveControls().actionState[std::size_t(action)] & 0xAA) != 0;
+}
+
+// Marks a key of any device down or up in the live record (callers hold the input lock).
+void Key_MarkDown(int key);
+void Key_MarkUp(int key);
+
+// The input lock (re-entrant).
+void ControlWin_InitLock();
+void ControlWin_Lock();
+void ControlWin_UnLock();
+
+// Keyboard.
 int SetKeyboardHandler();
+void RestoreKeyboardHandler();
+void KeybWin_Msg(LPARAM lParam, bool down);
+void KeyClearAllWas();
+void ControlClearAllWas();
+int KeySomethingWasPressed();
+int GetAPressedASCIIKey();
+int GetLastPressedPossiblyNonLatinKey();
+void SetLastPressedPossiblyNonLatinKey(int character);
+// 1 Latin, 0 Cyrillic.
+int KeyboardLayoutIsLatin();
+
+// Mouse.
 int SetMouseHandler();
-// step the sensitivity within 0..11; return the new value
-int ChangeMouseXSensitivity(int step);
-int ChangeMouseYSensitivity(int step);
+void RestoreMouseHandler();
+void MouseWin_SyncAcquire();
+void MouseWin_Msg(UINT message);
+void MouseGetMotionDistance(int* x, int* y);
+void MouseResetMotionDistance();
 int GetMouseXSensitivity();
 int GetMouseYSensitivity();
-// -4/-3 toggle, -2 ask, -1 off, 0/1 set; the state after it, 2 when no joystick exists
+int ChangeMouseXSensitivity(int step);
+int ChangeMouseYSensitivity(int step);
+void ForceSetMouseSensitivity();
+// The scaling of gathered motion: sensitivity 0..11; byDevice = motion read from the mouse
+// device (twice horizontally, four times vertically) rather than from window messages.
+int Mouse_ScaleX(int total, int sensitivity, bool byDevice);
+int Mouse_ScaleY(int total, int sensitivity, bool byDevice);
+
+// Joystick.
+int JoystickRead_Low();
+void Joystick_Calibrate();
+void Joystick_ResetKeys();
+void Joystick_SetKeys(int first, const int values[4]);
+int Joystick_Controller(int mode);
 int Joystick_Slider_State(int request);
+// Forgets the device found so far (tests, and a new start).
+void Joystick_Reset();

@@ -2,3 +2,6 @@
 #include "shell/netmaps.h"
 
 void LoadAndPrepareNetMissions() {}
+int FindNetMissionByID(const char*, char*, char*) {
+    return 0;
+}

@@ -45,3 +45,9 @@ bool Snd_TakeCDRequest(int& first, int& last) {
 int32_t LoadSoundByName(const char*) { return 0; }
 int32_t SoundFX(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t SoundFXmono(int32_t) { return 0; }
+
+void SoundFXmono(const char* name, int, int) { SoundFXmono(LoadSoundByName(name)); }
+void Sound_PauseLoops() {}
+void Sound_RefreshSources() {}
+void Sound_ClearAllEffects() {}
+void DoneSound() {}

@@ -15,3 +15,10 @@ bool Snd_TakeCDRequest(int& first, int& last);
 int32_t LoadSoundByName(const char* name);
 int32_t SoundFX(int32_t handle, int32_t unused, int32_t x, int32_t y, int32_t z);
 int32_t SoundFXmono(int32_t handle);
+// The same by name ("MenuEnter"); the two further values some callers pass are ignored.
+void SoundFXmono(const char* name, int a, int b);
+void Sound_PauseLoops();
+void Sound_RefreshSources();
+// Clears all sound effects and waits until they are done.
+void DoneSound();
+void Sound_ClearAllEffects();

@@ -1,6 +1,66 @@
-// The program's window and threads.
+// The program's entry on the window thread, its window procedure and the game thread.
 #pragma once
-#include "platform/win32/wintypes.h"
+#include "platform/win32/wgl.h"
+#include "platform/win32/winuser.h"
+
+#include <atomic>
 
 // The main window, null before it exists.
+extern HWND MainWnd;
+// Window size and colour depth: the settled values, then the ones granted.
+extern int WindowWidth;
+extern int WindowHeight;
+extern int ColorDepth;
+// 1 while the window is the active, non-minimised window.
+extern std::atomic<int> WindowActive;
+// 1 from the end of the GL set-up until StopGL: frame slots do nothing while 0.
+extern std::atomic<int> GLReady;
+// Set when the window system asked to close the window while the game runs: the game
+// loop then quits the way the quit menu does (the configuration is saved).
+extern std::atomic<int> CloseRequested;
+
+inline constexpr UINT WM_KUV_STOPGL = 1026;
+inline constexpr UINT WM_KUV_SYNCMOUSE = 1028;
+
+// What differs between the programs' start-ups.
+struct WinStartVariant {
+    const char* title;   // window title
+    const char* iniName; // window settings file in the program's folder
+    DWORD exStyle;
+    DWORD style;
+    // true: created over the whole screen, then sized to the settled size;
+    // false: created at the settled size and never moved
+    bool screenSized;
+    // before the window is created (e.g. ask for OpenGL windows)
+    void (*BeforeWindow)();
+    // with the context current on the window thread, after the GL state is set
+    void (*ContextReady)();
+    // after the context was released, before the game thread starts
+    void (*AfterGLSetup)();
+    // first step of StopGL (e.g. back to the desktop's display mode)
+    void (*StopDisplay)();
+};
+
+// The program entry shared by both programs.
+int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandLine);
+
 HWND Main_Window();
+DWORD Main_Func(void* param);
+LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void StopGL();
+int bSetupPixelFormat(HDC dc);
+void glu_Perspective(double fovy, double aspect, double zNear, double zFar);
+// Copies the next blank-separated word of src into dst (max bytes with the terminator);
+// returns the position after the word and its blanks, null for a null src.
+const char* GetCmdWord(const char* src, char* dst, int max);
+
+// The argument list: argv[0] is the module's path, argv[argc] is null.
+struct ArgList {
+    int argc;
+    char** argv;
+};
+ArgList BuildArgList(const char* commandLine);
+
+// Window size from the "WINDOW" option (first) or the [WINDOW] section of iniPath, capped
+// at 800 x 600, forced to 4:3, depth 16..32. width/height/depth hold the defaults on entry.
+void SettleWindowSize(int argc, char** argv, const char* iniPath, int* width, int* height, int* depth);

@@ -13,3 +13,6 @@ void AI_SetParams(int level, int army) {
     skillLevel = level;
     playerArmy = army;
 }
+
+// Placeholder until the enemy framework is written.
+void AI_Repairing_ResendAmmo_Detect() {}

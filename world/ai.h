@@ -3,3 +3,5 @@
 
 int GetActiveSkillLevel();
 void AI_SetParams(int level, int playerArmy);
+// The per-tick repair, ammunition resend and detection service.
+void AI_Repairing_ResendAmmo_Detect();

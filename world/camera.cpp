@@ -2,3 +2,7 @@
 #include "world/camera.h"
 
 void InitCam() {}
+void WaterUpDown() {}
+void RecomputeCamPos() {}
+void Cam_Init_InHero() {}
+void Cam_Init_BattleMode() {}

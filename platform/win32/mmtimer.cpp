@@ -52,7 +52,9 @@ void TimerThread(std::shared_ptr<Timer> t) {
 
 } // namespace
 
-DWORD timeGetTime() { return Sys_Milliseconds(); }
+DWORD timeGetTime() {
+    return Sys_Milliseconds();
+}
 
 UINT timeSetEvent(UINT delay, UINT /*resolution*/, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
     if (!callback || delay == 0) {

@@ -26,4 +26,6 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT) {
     return IDOK;
 }
 
-void MessageBox_SetDialog(MessageBoxDialog dialog) { g_dialog.store(dialog); }
+void MessageBox_SetDialog(MessageBoxDialog dialog) {
+    g_dialog.store(dialog);
+}

@@ -13,6 +13,7 @@ constexpr MkStep kSteps[] = {
     {.name = "texts", .Make = Mk_Texts},
     {.name = "pictures", .Make = Mk_Pictures},
     {.name = "sounds", .Make = Mk_Sounds},
+    {.name = "start-up", .Make = Mk_StartUp},
 };
 
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
@@ -25,9 +26,12 @@ void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes
 
 } // namespace
 
-SfsArchive& Mk_Archive(MkData& data, const std::string& archiveName) { return data.archives[archiveName]; }
+SfsArchive& Mk_Archive(MkData& data, const std::string& archiveName) {
+    return data.archives[archiveName];
+}
 
-void Mk_AddText(MkData& data, const std::string& archiveName, const std::string& name, const std::string& text) {
+void Mk_AddText(MkData& data, const std::string& archiveName, const std::string& name,
+                const std::string& text) {
     Sfs_AddText(Mk_Archive(data, archiveName), name, text);
 }
 
@@ -40,7 +44,9 @@ void Mk_AddPlain(MkData& data, const std::string& name, std::span<const uint8_t>
     data.plain[name] = std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-std::span<const MkStep> Mk_Steps() { return kSteps; }
+std::span<const MkStep> Mk_Steps() {
+    return kSteps;
+}
 
 void Mk_Run(const std::string& dir, const std::function<void(const std::string&)>& progress) {
     std::filesystem::create_directories(dir);

@@ -11,14 +11,15 @@
 #include <vector>
 
 struct MkData {
-    std::string dir;                                 // where the set is written
-    std::map<std::string, SfsArchive> archives;      // by archive file name, e.g. "KUV0.SFS"
+    std::string dir;                                   // where the set is written
+    std::map<std::string, SfsArchive> archives;        // by archive file name, e.g. "KUV0.SFS"
     std::map<std::string, std::vector<uint8_t>> plain; // files beside the programs
 };
 
 // The archive of that file name, created empty on first use.
 SfsArchive& Mk_Archive(MkData& data, const std::string& archiveName);
-void Mk_AddText(MkData& data, const std::string& archiveName, const std::string& name, const std::string& text);
+void Mk_AddText(MkData& data, const std::string& archiveName, const std::string& name,
+                const std::string& text);
 void Mk_AddBytes(MkData& data, const std::string& archiveName, const std::string& name,
                  std::span<const uint8_t> bytes);
 void Mk_AddPlain(MkData& data, const std::string& name, std::span<const uint8_t> bytes);
@@ -39,6 +40,7 @@ void Mk_Run(const std::string& dir, const std::function<void(const std::string&)
 // Steps.
 void Mk_Archives(MkData& data);
 void Mk_Texts(MkData& data);
+void Mk_StartUp(MkData& data);
 
 // Picture libraries (pictures.cpp): the plain library of the sample set, the converted one
 // made from it by LbrConv, and the writers that test fixtures share.

@@ -1,0 +1,29 @@
+// The debug trace file.
+#include "platform/win32/trace.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+std::mutex g_lock;
+}
+
+void Win32_Trace(const char* format, ...) {
+    static const char* path = std::getenv("KUV_TRACE");
+    if (!path || !*path) {
+        return;
+    }
+    std::lock_guard<std::mutex> hold(g_lock);
+    std::FILE* f = std::fopen(path, "a");
+    if (!f) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(f, format, args);
+    va_end(args);
+    std::fputc('\n', f);
+    std::fclose(f);
+}

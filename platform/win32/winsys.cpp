@@ -1,0 +1,195 @@
+// Threads, re-entrant locks, the module path, .INI values and the single-instance lock file.
+#include "platform/win32/winuser.h"
+
+#include "common/text.h"
+#include "platform/sys/sysfile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+struct ThreadRecord {
+    std::thread thread;
+};
+
+namespace {
+thread_local DWORD t_lastError = 0;
+
+// The held lock files stay open for the life of the process: the lock ends with it.
+struct MutexRecord {
+    int fd = -1;
+};
+
+std::string ModulePath() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) {
+        return {};
+    }
+    path[n] = 0;
+    return path;
+}
+
+std::string ModuleFolder() {
+    std::string p = ModulePath();
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+}
+
+// Lines of an .INI file: "[section]" and "key=value"; names ignore letter case.
+bool FindIniValue(const char* section, const char* key, const char* fileName, std::string& value) {
+    std::FILE* f = std::fopen(Sys_ResolvePath(fileName).c_str(), "rb");
+    if (!f) {
+        return false;
+    }
+    char line[512];
+    bool inSection = false;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) {
+            s.pop_back();
+        }
+        size_t start = s.find_first_not_of(" \t");
+        if (start == std::string::npos) {
+            continue;
+        }
+        s = s.substr(start);
+        if (s[0] == '[') {
+            size_t end = s.find(']');
+            inSection = end != std::string::npos && StrIEq(s.substr(1, end - 1), section);
+            continue;
+        }
+        size_t eq = s.find('=');
+        if (!inSection || eq == std::string::npos) {
+            continue;
+        }
+        std::string name = s.substr(0, eq);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+            name.pop_back();
+        }
+        if (StrIEq(name, key)) {
+            value = s.substr(eq + 1);
+            found = true;
+        }
+    }
+    std::fclose(f);
+    return found;
+}
+} // namespace
+
+HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, void* param, DWORD, DWORD* threadId) {
+    if (!start) {
+        return nullptr;
+    }
+    auto* record = new ThreadRecord;
+    try {
+        record->thread = std::thread([start, param] { start(param); });
+    } catch (const std::system_error&) {
+        delete record;
+        return nullptr;
+    }
+    if (threadId) {
+        *threadId = DWORD(std::hash<std::thread::id>{}(record->thread.get_id()));
+    }
+    return record;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    auto* record = static_cast<ThreadRecord*>(handle);
+    if (!record) {
+        return FALSE_;
+    }
+    if (record->thread.joinable()) {
+        if (record->thread.get_id() == std::this_thread::get_id()) {
+            record->thread.detach();
+        } else {
+            record->thread.join();
+        }
+    }
+    delete record;
+    return TRUE_;
+}
+
+HANDLE GetCurrentThread() {
+    return nullptr;
+}
+// Priorities are left to the system scheduler: the game does not rely on them for correctness.
+BOOL SetThreadPriority(HANDLE, int) {
+    return TRUE_;
+}
+
+void InitializeCriticalSection(CRITICAL_SECTION* section) {
+    section->lock = new std::recursive_mutex;
+}
+void EnterCriticalSection(CRITICAL_SECTION* section) {
+    static_cast<std::recursive_mutex*>(section->lock)->lock();
+}
+void LeaveCriticalSection(CRITICAL_SECTION* section) {
+    static_cast<std::recursive_mutex*>(section->lock)->unlock();
+}
+void DeleteCriticalSection(CRITICAL_SECTION* section) {
+    delete static_cast<std::recursive_mutex*>(section->lock);
+    section->lock = nullptr;
+}
+
+DWORD GetModuleFileNameA(HINSTANCE, char* buffer, DWORD size) {
+    if (!buffer || size == 0) {
+        return 0;
+    }
+    std::string p = ModulePath();
+    for (char& c : p) {
+        c = c == '/' ? '\\' : c;
+    }
+    StrCopyN(buffer, p.c_str(), size);
+    return DWORD(std::strlen(buffer));
+}
+
+BOOL SetCurrentDirectoryA(const char* path) {
+    if (!path) {
+        return FALSE_;
+    }
+    std::string p = path[0] ? Sys_ResolvePath(path) : std::string("/");
+    return chdir(p.c_str()) == 0 ? TRUE_ : FALSE_;
+}
+
+UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName) {
+    std::string value;
+    if (!section || !key || !fileName || !FindIniValue(section, key, fileName, value)) {
+        return UINT(defaultValue);
+    }
+    return UINT(std::strtol(value.c_str(), nullptr, 10));
+}
+
+HANDLE CreateMutexA(void*, BOOL, const char* name) {
+    t_lastError = 0;
+    std::string path = ModuleFolder() + "/" + (name ? name : "mutex") + ".lock";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return nullptr;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        t_lastError = ERROR_ALREADY_EXISTS;
+        static MutexRecord other;
+        return &other;
+    }
+    static std::deque<MutexRecord> held; // kept until the process ends
+    held.push_back(MutexRecord{fd});
+    return &held.back();
+}
+
+DWORD GetLastError() {
+    return t_lastError;
+}
+
+void SetLastError(DWORD code) {
+    t_lastError = code;
+}

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A game program on the sample data under Xvfb: its window appears, keys sent with xdotool
+# reach the input marks, a second start is refused, and a window-manager close makes it
+# save its configuration and exit 0. Exit 77 (skipped) only when Xvfb itself is missing.
+set -u
+program="$1"; mkdata="$2"; xclose="$3"; title="$4"; check_gl="$5"
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
+
+work="$(mktemp -d)"
+xvfb_pid=""; game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; echo "--- trace"; cat "$work/data/trace.txt" 2>/dev/null; exit 1; }
+
+"$mkdata" "$work/data" >/dev/null || fail "mkdata"
+cp "$program" "$work/data/"
+name="$(basename "$program")"
+
+# a free display number, chosen by the server itself
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
+export DISPLAY=":$(head -1 "$work/display")"
+
+cd "$work/data"
+"./$name" -help >"$work/help.txt" 2>&1 || fail "-help exit status"
+grep -q -- "-Join <address> <port#>" "$work/help.txt" || fail "-help printed no usage"
+
+KUV_TRACE="$work/data/trace.txt" "./$name" >"$work/out.txt" 2>&1 &
+game_pid=$!
+window="$(timeout 20 xdotool search --sync --name "$title" | head -1)"
+[ -n "$window" ] || fail "no window titled $title"
+
+# the window system's keys become the game's key codes: Up is 72 (an extended key),
+# A is 30, both Shift keys are 54, Escape is 1
+for _ in $(seq 50); do grep -q "^GL vendor\|Game loading" "$work/out.txt" "$work/data/trace.txt" 2>/dev/null && break; sleep 0.1; done
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+sleep 0.5
+xdotool key --delay 50 Up a Shift_L Shift_R Escape
+for key in 72 30 54 1; do
+  for _ in $(seq 50); do grep -q "^key $key down" "$work/data/trace.txt" 2>/dev/null && break; sleep 0.1; done
+  grep -q "^key $key down" "$work/data/trace.txt" || fail "key $key did not reach the input marks"
+done
+grep -q "^key 42 " "$work/data/trace.txt" && fail "left Shift was not folded into 54"
+# the mouse: its left button is key 112 (read from the mouse device every frame in the menus)
+xdotool mousemove --window "$window" 100 100 click 1
+for _ in $(seq 50); do grep -q "^key 112 down" "$work/data/trace.txt" && break; sleep 0.1; done
+grep -q "^key 112 down" "$work/data/trace.txt" || fail "the mouse button did not reach the input marks"
+
+if [ "$check_gl" = 1 ]; then
+  grep -q "^GL vendor: .*Mesa" "$work/data/trace.txt" || fail "the GL context is not Mesa's"
+else
+  # the Direct3D build draws through its own GL subset: the system's GL is never loaded
+  grep -qE "/lib(GL|GLX|EGL|OpenGL)[^/]*\.so" "/proc/$game_pid/maps" && fail "the system's OpenGL is loaded"
+fi
+
+second="$("./$name" 2>&1)"; rc=$?
+[ $rc -eq 0 ] || fail "second start exit status $rc"
+echo "$second" | grep -q "Only one instance allowed" || fail "second start was not refused: $second"
+
+"$xclose" "$window" || fail "xclose"
+for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game_pid" 2>/dev/null && fail "the program did not end after the close request"
+wait "$game_pid"; rc=$?; game_pid=""
+[ $rc -eq 0 ] || fail "exit status $rc"
+grep -q "Thank you for playing K.U.V." "$work/out.txt" || fail "no orderly shut-down"
+[ -f kuv.cfg ] || fail "the configuration was not saved"
+echo "ok: $name"

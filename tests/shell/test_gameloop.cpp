@@ -1,0 +1,235 @@
+// The game loop's rules: menu results to game states, the wait for a tick and the cut of
+// the backlog, and the command line.
+#include "shell/gameloop.h"
+
+#include "common/cp866.h"
+#include "shell/config.h"
+#include "shell/input.h"
+#include "shell/sound.h"
+#include "shell/winmain.h"
+#include "shell/timerwin.h"
+#include "tests/support/kuvtest.h"
+
+#include "platform/sys/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+TEST(GameLoop, MenuResultsLeadToStates) {
+    struct Case {
+        int state, result, next;
+    };
+    const Case cases[] = {
+        {GS_CAMPAIGN, MR_MENUS, GS_MENUS},
+        {GS_MENUS, MR_CAMPAIGN, GS_CAMPAIGN},
+        {GS_MENUS, MR_NETCONNECT, GS_NETCONNECT},
+        {GS_NETGAME, MR_NETCONNECT, GS_NETCONNECT},
+        {GS_NETCONNECT, MR_NETSTART, GS_NETGAME},
+        {GS_MENUS, MR_NETSTART, -1},
+        {GS_NETGAME, MR_NETSTART, -1},
+        {GS_MENUS, MR_BATTLE, GS_BATTLE},
+        {GS_DEMO, MR_DEMO, GS_DEMO},
+        {GS_MENUS, MR_INTRO, GS_INTRO},
+        {GS_CAMPAIGN, MR_FINAL, GS_FINAL},
+        {GS_MENUS, 10, -1},
+        {GS_MENUS, -1, -1},
+        {GS_MENUS, MR_STAY, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GameLoop_NextState(c.state, c.result), c.next)
+            << "state " << c.state << " result " << c.result;
+    }
+}
+
+namespace {
+// A clock whose sleep also runs the tick timer, as its thread would meanwhile.
+std::atomic<uint32_t> g_now{0};
+uint32_t Now() {
+    return g_now.load();
+}
+void SleepAndTick(uint32_t ms) {
+    g_now += ms;
+    Timer_Func(0, 0, 0, 0, 0);
+}
+const ClockSource kTicking = {.Milliseconds = Now, .Sleep = SleepAndTick};
+
+struct TickFixture : ::testing::Test {
+    void SetUp() override {
+        g_now = 1000;
+        Sys_SetClock(&kTicking);
+        ASSERT_EQ(TimerWin_Begin(), 1);
+        TimerWin_End(); // the test drives the timer itself
+        GameState = GS_BATTLE;
+        LeaveMission = 0;
+        SimTickCount = 0;
+        LastSimTick = CurrentTick();
+    }
+    void TearDown() override { Sys_SetClock(nullptr); }
+    void AdvanceTicks(int ticks) {
+        g_now += uint32_t(ticks) * 55 / 2 + 1;
+        Timer_Func(0, 0, 0, 0, 0);
+    }
+};
+} // namespace
+
+TEST_F(TickFixture, WaitsForAWholeTickThenRunsOneStepPerTick) {
+    GameLoop_RunElapsedTicks();
+    EXPECT_EQ(SimTickCount, 1) << "with the counter unchanged the loop waits for exactly one tick";
+    EXPECT_GE(g_now.load(), 1014u) << "the first tick ends after 13.75 ms";
+    AdvanceTicks(5);
+    GameLoop_RunElapsedTicks();
+    EXPECT_EQ(SimTickCount, 6);
+    EXPECT_EQ(LastSimTick, CurrentTick());
+}
+
+TEST_F(TickFixture, ASlowFrameRunsAllItsTicksAndCarriesAtMostTwelve) {
+    AdvanceTicks(30);
+    GameLoop_RunElapsedTicks();
+    EXPECT_EQ(SimTickCount, 30) << "a frame that took 30 ticks runs 30 steps";
+    struct Case {
+        uint32_t behind; // ticks the timer ran past the sampled tick during the steps
+        uint32_t last;   // last simulated tick, relative to the sampled one
+    };
+    const Case cases[] = {{0, 0}, {12, 0}, {13, 1}, {40, 28}};
+    for (const Case& c : cases) {
+        uint32_t sampled = CurrentTick();
+        TickCounter.store(sampled + c.behind);
+        EXPECT_EQ(GameLoop_CatchUp(sampled), sampled + c.last) << "timer " << c.behind << " ticks ahead";
+    }
+    uint32_t sampled = CurrentTick();
+    LastSimTick = sampled - 40;
+    SimTickCount = 0;
+    GameLoop_RunElapsedTicks();
+    EXPECT_EQ(SimTickCount, 40);
+    TickCounter.store(sampled); // the network may set the counter back
+    LastSimTick = sampled + 5;
+    GameLoop_RunElapsedTicks();
+    EXPECT_EQ(SimTickCount, 41) << "a counter behind the world counts as one tick";
+}
+
+namespace {
+struct CmdResult {
+    int result;
+    std::string out;
+};
+CmdResult Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "kuv");
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    int r = ParseCommandLine(int(args.size()), argv.data());
+    return {r, testing::internal::GetCapturedStdout()};
+}
+} // namespace
+
+TEST(GameLoop, CommandLineOptions) {
+    for (const char* help : {"-HELP", "/help", "-?"}) {
+        CmdResult r = Parse({"-NoSound", help});
+        EXPECT_EQ(r.result, 0) << help;
+        EXPECT_NE(r.out.find("Command-line options (case is not significant)"), std::string::npos) << help;
+    }
+    CmdResult ok = Parse({"/nosound", "-novesa2", "-JOIN", "10.0.0.1", "7000", "-psw", "secret"});
+    EXPECT_EQ(ok.result, 1);
+    EXPECT_EQ(ok.out, "");
+    EXPECT_EQ(NoSound, 1);
+    EXPECT_EQ(NoVESA2, 1);
+    EXPECT_EQ(JoinViaCmdLine, 1);
+    struct Bad {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {{"-Join", "10.0.0.1"}, "Error in command line ('Join' option)\n"},
+        {{"-Join", "a", "b", "c"}, "Error in command line ('Join' option)\n"},
+        {{"-Psw"}, "Error in command line ('Psw' option)\n"},
+        {{"-Psw", "a", "b", "-NoSound"}, "Error in command line ('Psw' option)\n"},
+    };
+    for (const Bad& b : bad) {
+        CmdResult r = Parse(b.args);
+        EXPECT_EQ(r.result, 0) << b.message;
+        EXPECT_EQ(r.out.rfind(b.message, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("-Psw <password>"), std::string::npos) << "usage follows the error";
+    }
+    EXPECT_EQ(Parse({}).result, 1);
+    EXPECT_EQ(NoSound, 0) << "the flags are taken afresh";
+}
+
+namespace {
+LPARAM KeyParam(int scan) {
+    return LPARAM((scan << 16) | 1);
+}
+} // namespace
+
+TEST_F(TickFixture, HotKeysOpenMenusAndACampaignPausesUnderThem) {
+    SetKeyboardHandler();
+    MenuMode = 0;
+    GameState = GS_CAMPAIGN;
+    struct HotKey {
+        int scan, screen;
+    };
+    for (const HotKey& k : {HotKey{0x01, 0}, HotKey{0x3B, 36}, HotKey{0x40, 21}, HotKey{0x44, 42}}) {
+        MenuMode = 0;
+        KeybWin_Msg(KeyParam(k.scan), true);
+        KeybWin_Msg(KeyParam(0x10), true); // another key pressed in the same frame
+        EXPECT_EQ(GameLoop_Frame(), 0);
+        EXPECT_EQ(MenuMode, 1) << "scan " << k.scan;
+        EXPECT_EQ(CurMenu, k.screen) << "scan " << k.scan;
+        EXPECT_EQ(KeySomethingWasPressed(), 0) << "opening a menu clears all marks";
+    }
+    // under a menu the campaign does not move, and closing it does not catch up
+    AdvanceTicks(20);
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(SimTickCount, 0) << "the campaign pauses under a menu";
+    KeybWin_Msg(KeyParam(0x01), true); // Escape closes the menu in this frame
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(MenuMode, 0);
+    EXPECT_EQ(SimTickCount, 0);
+    EXPECT_EQ(LastSimTick, CurrentTick()) << "the paused time is dropped";
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(SimTickCount, 1) << "then the world goes on tick by tick";
+    // a battle keeps running under a menu
+    GameState = GS_BATTLE;
+    MenuMode = 1;
+    AdvanceTicks(3);
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(SimTickCount, 4);
+    MenuMode = 0;
+}
+
+TEST_F(TickFixture, ToggleKeysAndTheWindowClose) {
+    SetKeyboardHandler();
+    ControlStructure& c = LiveControls();
+    c.keyAction.fill(NO_BINDING);
+    c.keySlot.fill(NO_BINDING);
+    c.keyAction[19] = 10; // R: AlwaysRun
+    c.keySlot[19] = 0;
+    GameState = GS_CAMPAIGN;
+    MenuMode = 0;
+    ExitState = 0;
+    AlwaysRun = 1;
+    KeybWin_Msg(KeyParam(0x13), true);
+    AdvanceTicks(1);
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(AlwaysRun, 0);
+    EXPECT_EQ(UserCfg.AlwaysRun, 0) << "stored in the user's configuration";
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(AlwaysRun, 0) << "one press, one toggle";
+    GameState = GS_BATTLE;
+    KeybWin_Msg(KeyParam(0x13), true);
+    AdvanceTicks(1);
+    GameLoop_Frame();
+    EXPECT_EQ(AlwaysRun, 0) << "a battle has no run toggle";
+
+    CloseRequested = 1;
+    EXPECT_EQ(GameLoop_Frame(), MR_QUIT) << "a close from the window system quits in order";
+    EXPECT_STREQ(Caption, CP866("ВЫХОД..."));
+    EXPECT_EQ(CloseRequested.load(), 0);
+    Caption = nullptr;
+}

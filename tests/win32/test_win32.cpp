@@ -1,0 +1,135 @@
+// The Win32 stand-in without a display: window messages across threads, the
+// single-instance lock, .INI values; and the OpenGL build's choice of display mode.
+#include "glwin/glwin.h"
+#include "platform/win32/display.h"
+#include "platform/win32/winuser.h"
+
+#include "tests/support/kuvtest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+std::vector<std::string> g_seen;
+std::atomic<std::thread::id> g_procThread;
+
+LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    g_procThread = std::this_thread::get_id();
+    if (message == WM_USER) {
+        return LRESULT(wParam + 1);
+    }
+    if (message == WM_DESTROY) {
+        g_seen.push_back("destroy");
+        PostQuitMessage(7);
+        return 0;
+    }
+    if (message != WM_CLOSE) {
+        g_seen.push_back(std::to_string(message) + ":" + std::to_string(lParam));
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND MakeWindow() {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = "TestClass";
+        EXPECT_NE(RegisterClassA(&wc), 0);
+        registered = true;
+    }
+    return CreateWindowExA(0, "TestClass", "t", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+}
+} // namespace
+
+TEST(Win32Messages, PostSendCloseAndQuitAcrossThreads) {
+    ASSERT_EQ(Win32_HasDisplay(), 0) << "tests run headless";
+    g_seen.clear();
+    HWND w = MakeWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+    LRESULT sent = -1;
+    std::thread game([&] {
+        sent = SendMessageA(w, WM_USER, 41, 0); // answered by the window's thread
+        PostMessageA(w, WM_KEYDOWN, 0, 0x1E0001);
+        PostMessageA(w, WM_CLOSE, 0, 0);
+    });
+    MSG msg;
+    int loops = 0;
+    while (GetMessageA(&msg, nullptr, 0, 0)) {
+        DispatchMessageA(&msg);
+        loops++;
+    }
+    game.join();
+    EXPECT_EQ(sent, 42);
+    EXPECT_EQ(g_procThread.load(), std::this_thread::get_id()) << "the procedure runs on the window's thread";
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 7u);
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"256:1966081", "destroy"}));
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(PostMessageA(w, WM_USER, 0, 0), FALSE_) << "a destroyed window takes nothing";
+    EXPECT_EQ(SendMessageA(w, WM_USER, 1, 0), 0);
+}
+
+TEST(Win32System, IniValuesAndSingleInstanceLock) {
+    ScratchDir dir;
+    dir.Write("Game.INI", "; comment\n[Other]\nWIDTH=1\n[WINDOW]\n  Width = 720 \nDEPTH=abc\n");
+    std::string path = (dir.Path() / "game.ini").string();
+    EXPECT_EQ(GetPrivateProfileIntA("window", "WIDTH", 5, path.c_str()), 720u);
+    EXPECT_EQ(GetPrivateProfileIntA("WINDOW", "DEPTH", 5, path.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileIntA("WINDOW", "HEIGHT", 5, path.c_str()), 5u);
+    EXPECT_EQ(GetPrivateProfileIntA("WINDOW", "WIDTH", 5, "missing.ini"), 5u);
+
+    HANDLE first = CreateMutexA(nullptr, FALSE_, "kuv_test_lock");
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), 0u);
+    // a second holder in another process is what the lock is for: a child tries it
+    std::string lock =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kuv_test_lock.lock").string();
+    std::string cmd = "flock -n '" + lock + "' true";
+    EXPECT_NE(std::system(cmd.c_str()), 0) << "the lock file is held";
+}
+
+TEST(DisplayMode, SmallestQualifyingModeWins) {
+    struct Case {
+        std::vector<DEVMODEA> modes;
+        int depth;
+        DEVMODEA chosen; // all zero: no switch
+    };
+    auto M = [](DWORD bits, DWORD w, DWORD h, DWORD f) {
+        return DEVMODEA{sizeof(DEVMODEA), 0, bits, w, h, f};
+    };
+    const std::vector<Case> cases = {
+        {{M(16, 1024, 768, 60), M(16, 800, 600, 75), M(16, 800, 600, 60)}, 16, M(16, 800, 600, 60)},
+        {{M(16, 800, 600, 60), M(16, 800, 600, 75), M(16, 1024, 768, 60)}, 16, M(16, 800, 600, 60)},
+        {{M(16, 1024, 768, 60), M(16, 800, 600, 85)}, 16, M(16, 1024, 768, 60)},
+        {{M(32, 800, 600, 60), M(16, 640, 400, 60)}, 16, DEVMODEA{}},
+        {{M(32, 640, 480, 60), M(32, 640, 480, 60)}, 32, M(32, 640, 480, 60)},
+        {{}, 16, DEVMODEA{}},
+    };
+    for (size_t i = 0; i < cases.size(); i++) {
+        const Case& c = cases[i];
+        DEVMODEA none{sizeof(DEVMODEA), 0, 99, 1, 1, 1}; // never qualifies; keeps the list non-empty
+        std::vector<DEVMODEA> modes = c.modes;
+        modes.push_back(none);
+        Win32_SimulateDisplayModes(modes.data(), int(modes.size()));
+        WindowWidth = 640;
+        WindowHeight = 480;
+        ColorDepth = c.depth;
+        EXPECT_EQ(SetDisplay(), c.chosen.dmPelsWidth != 0 ? 1 : 0) << "case " << i;
+        DEVMODEA now = Win32_CurrentDisplayMode();
+        EXPECT_EQ(now.dmPelsWidth, c.chosen.dmPelsWidth) << "case " << i;
+        EXPECT_EQ(now.dmPelsHeight, c.chosen.dmPelsHeight) << "case " << i;
+        EXPECT_EQ(now.dmDisplayFrequency, c.chosen.dmDisplayFrequency) << "case " << i;
+        EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+        EXPECT_EQ(Win32_CurrentDisplayMode().dmPelsWidth, 0u) << "back to the desktop mode, case " << i;
+    }
+    Win32_SimulateDisplayModes(nullptr, 0);
+}

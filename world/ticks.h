@@ -1,0 +1,7 @@
+// What the game loop calls of the world each tick and at mission start.
+#pragma once
+#include "world/ai.h"
+#include "world/cellmap.h"
+
+void Light_SomeTimePassed(int ticks);
+void InitializeArmPics(const char* suffix, int flag);
