@@ -98,6 +98,9 @@ bool GLW_RestoreSurfaces() {
         }
     }
     if (restored) {
+        // Video textures were lost with the screen; the bound one must be made resident (and so
+        // restored and reloaded) again even when no texture state changed since.
+        c.dirty |= GLW_DIRTY_TEXPARAMS;
         D3DRECT r;
         r.x2 = c.viewport_[2];
         r.y2 = c.viewport_[3];
