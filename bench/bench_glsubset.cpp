@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
-constexpr int kGrid = 64;      // 64 x 63 = 4,032 quads
+constexpr int kGrid = 64; // 64 x 63 = 4,032 quads
 constexpr int kTextures = 8;
 
 #ifdef KUV_BENCH_MESA
@@ -35,15 +35,26 @@ struct Context {
 Context g_ctx;
 
 bool OpenContext() {
-    auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    g_ctx.display = getDisplay ? getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
-                               : EGL_NO_DISPLAY;
+    auto getDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    g_ctx.display =
+        getDisplay ? getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr) : EGL_NO_DISPLAY;
     EGLint major = 0, minor = 0;
     if (g_ctx.display == EGL_NO_DISPLAY || !eglInitialize(g_ctx.display, &major, &minor)) {
         return false;
     }
-    const EGLint configAttrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                                  EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 16, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+    const EGLint configAttrs[] = {EGL_SURFACE_TYPE,
+                                  EGL_PBUFFER_BIT,
+                                  EGL_RED_SIZE,
+                                  8,
+                                  EGL_GREEN_SIZE,
+                                  8,
+                                  EGL_BLUE_SIZE,
+                                  8,
+                                  EGL_DEPTH_SIZE,
+                                  16,
+                                  EGL_RENDERABLE_TYPE,
+                                  EGL_OPENGL_BIT,
                                   EGL_NONE};
     EGLConfig config;
     EGLint count = 0;

@@ -9,13 +9,13 @@ namespace {
 using Interpolate = void (*)(int32_t n, int32_t a, int32_t b, GLfloat t);
 
 uint32_t LerpByte(uint32_t a, uint32_t b, GLfloat t) {
-    return static_cast<uint32_t>(static_cast<GLfloat>(a) + t * (static_cast<GLfloat>(b) - static_cast<GLfloat>(a)));
+    GLfloat v = static_cast<GLfloat>(a) + t * (static_cast<GLfloat>(b) - static_cast<GLfloat>(a));
+    return v > 0.0f ? (v < 255.0f ? static_cast<uint32_t>(v) : 255u) : 0u; // NaN from a degenerate edge: 0
 }
 
 // A new vertex starts with the attributes of its inside end, so that whatever is not interpolated
 // still belongs to its own primitive; the mask says what is interpolated on top.
-template <uint32_t Mask>
-void InterpolateMask(int32_t n, int32_t a, int32_t b, GLfloat t) {
+template <uint32_t Mask> void InterpolateMask(int32_t n, int32_t a, int32_t b, GLfloat t) {
     GLVertexBatch& v = GLW_Ctx.batch;
     v.color[n] = v.color[a];
     v.fog[n] = v.fog[a];
@@ -74,7 +74,8 @@ void DrawTriangle(int32_t a, int32_t b, int32_t c) {
 }
 
 void DrawQuad(int32_t a, int32_t b, int32_t c, int32_t d) {
-    const WORD idx[4] = {static_cast<WORD>(a), static_cast<WORD>(d), static_cast<WORD>(c), static_cast<WORD>(b)};
+    const WORD idx[4] = {static_cast<WORD>(a), static_cast<WORD>(d), static_cast<WORD>(c),
+                         static_cast<WORD>(b)};
     GLW_DrawIndexed(D3DPT_TRIANGLEFAN, idx, 4);
 }
 
@@ -89,7 +90,8 @@ void MapAndFillNew() {
 
 void GLW_ChooseClipAttributes() {
     GLContext& c = GLW_Ctx;
-    c.clipMask = (c.shadeModel == GL_SMOOTH ? 1u : 0u) | (c.vertexFog && c.fog ? 2u : 0u) | (c.texturing ? 4u : 0u);
+    c.clipMask =
+        (c.shadeModel == GL_SMOOTH ? 1u : 0u) | (c.vertexFog && c.fog ? 2u : 0u) | (c.texturing ? 4u : 0u);
 }
 
 // Clips the line a-b; on success a and b name its (possibly new) ends.
@@ -315,7 +317,8 @@ void DrawFan(int32_t count, bool clipped) {
     }
 }
 
-void QuadOrClip(bool clipped, int32_t a, int32_t b, int32_t c, int32_t d, const std::array<int32_t, 4>& clipOrder) {
+void QuadOrClip(bool clipped, int32_t a, int32_t b, int32_t c, int32_t d,
+                const std::array<int32_t, 4>& clipOrder) {
     const uint32_t* code = GLW_Ctx.batch.code;
     if (!clipped || (code[a] | code[b] | code[c] | code[d]) == 0) {
         DrawQuad(a, b, c, d);

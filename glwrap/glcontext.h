@@ -180,6 +180,15 @@ struct GLContext {
 
 extern GLContext GLW_Ctx;
 
+// A float argument that names an enumerant, truncated; values no enumerant can have give 0.
+inline GLenum GLW_FloatEnum(GLfloat f) {
+    return (f >= 0.0f && f < 2147483648.0f) ? static_cast<GLenum>(static_cast<int32_t>(f)) : 0;
+}
+// Clamped to [0, 1]; NaN becomes 0.
+inline GLfloat GLW_Clamp01(GLfloat v) {
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
 inline bool GLW_InsideBeginEnd() {
     return GLW_Ctx.primitive != GLW_OUTSIDE;
 }
@@ -237,7 +246,7 @@ void GLW_RecomputeFogScale();
 // Texture objects and formats.
 void GLW_ApplyTexEnv();
 void GLW_ApplyTexParams();
-void GLW_ResetTextures();     // default object bound, empty resident list
+void GLW_ResetTextures();      // default object bound, empty resident list
 void GLW_ReleaseAllTextures(); // every texture surface, at device stop
 bool GLW_MakeResident(GLTexObj* t);
 void GLW_ReleaseTexSurfaces(GLTexObj* t);

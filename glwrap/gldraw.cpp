@@ -10,8 +10,7 @@ namespace {
 constexpr DWORD kDrawFlags = D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS;
 
 // The fill routines: 0 plain, 1 points, 2 fogged, 3 fogged points.
-template <bool Fog, bool Points>
-void Fill(int32_t first, int32_t end) {
+template <bool Fog, bool Points> void Fill(int32_t first, int32_t end) {
     GLContext& c = GLW_Ctx;
     const GLVertexBatch& b = c.batch;
     for (int32_t i = first; i < end; ++i) {
@@ -61,8 +60,8 @@ void GLW_DrawLine(int32_t a, int32_t b) {
 }
 
 void GLW_DrawIndexed(D3DPRIMITIVETYPE type, const WORD* indices, int32_t n) {
-    GLW_Ctx.device->DrawIndexedPrimitive(type, D3DVT_TLVERTEX, GLW_Ctx.tl, GLW_SLOTS, const_cast<WORD*>(indices),
-                                         static_cast<DWORD>(n), kDrawFlags);
+    GLW_Ctx.device->DrawIndexedPrimitive(type, D3DVT_TLVERTEX, GLW_Ctx.tl, GLW_SLOTS,
+                                         const_cast<WORD*>(indices), static_cast<DWORD>(n), kDrawFlags);
 }
 
 bool GLW_RestoreSurfaces() {
@@ -214,11 +213,10 @@ void GLAPIENTRY glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclam
         GLW_RecordError(GL_INVALID_OPERATION);
         return;
     }
-    auto clamp01 = [](GLclampf v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
-    c.clearColor[0] = clamp01(red);
-    c.clearColor[1] = clamp01(green);
-    c.clearColor[2] = clamp01(blue);
-    c.clearColor[3] = clamp01(alpha);
+    c.clearColor[0] = GLW_Clamp01(red);
+    c.clearColor[1] = GLW_Clamp01(green);
+    c.clearColor[2] = GLW_Clamp01(blue);
+    c.clearColor[3] = GLW_Clamp01(alpha);
     if (!c.background) {
         return;
     }

@@ -53,8 +53,8 @@ void Multiply(const GLfloat* m) {
     GLfloat r[16];
     for (int col = 0; col < 4; ++col) {
         for (int row = 0; row < 4; ++row) {
-            r[col * 4 + row] = a[row] * m[col * 4] + a[4 + row] * m[col * 4 + 1] + a[8 + row] * m[col * 4 + 2] +
-                               a[12 + row] * m[col * 4 + 3];
+            r[col * 4 + row] = a[row] * m[col * 4] + a[4 + row] * m[col * 4 + 1] +
+                               a[8 + row] * m[col * 4 + 2] + a[12 + row] * m[col * 4 + 3];
         }
     }
     std::memcpy(a, r, sizeof(r));
@@ -190,7 +190,8 @@ void GLW_MapSlot(int32_t i) {
 void GLW_MapBatch() {
     GLContext& c = GLW_Ctx;
     GLVertexBatch& b = c.batch;
-    bool divide = !(c.projectionClass == 1 || c.projectionClass == 2) || c.modelviewClass == 0 || b.posWidth == 4;
+    bool divide =
+        !(c.projectionClass == 1 || c.projectionClass == 2) || c.modelviewClass == 0 || b.posWidth == 4;
     for (int32_t i = b.firstNew; i < b.count; ++i) {
         if (b.clipOr != 0 && b.code[i] != 0) {
             continue;
@@ -273,9 +274,8 @@ void GLAPIENTRY glDepthRange(GLclampd nearVal, GLclampd farVal) {
         GLW_RecordError(GL_INVALID_OPERATION);
         return;
     }
-    auto clamp01 = [](GLclampd v) { return static_cast<GLfloat>(v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v)); };
-    c.depthNear = clamp01(nearVal);
-    c.depthFar = clamp01(farVal);
+    c.depthNear = GLW_Clamp01(static_cast<GLfloat>(nearVal));
+    c.depthFar = GLW_Clamp01(static_cast<GLfloat>(farVal));
     GLfloat farCut = c.depthFar < 0.999f ? c.depthFar : 0.999f;
     c.zScale = (farCut - c.depthNear) * 0.5f;
     c.zOffset = c.depthNear + c.zScale;

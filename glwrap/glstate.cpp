@@ -80,7 +80,8 @@ bool KnownUnsupported(GLenum cap) {
     default:
         break;
     }
-    return (cap >= GL_MAP1_COLOR_4 && cap <= GL_MAP1_VERTEX_4) || (cap >= GL_MAP2_COLOR_4 && cap <= GL_MAP2_VERTEX_4) ||
+    return (cap >= GL_MAP1_COLOR_4 && cap <= GL_MAP1_VERTEX_4) ||
+           (cap >= GL_MAP2_COLOR_4 && cap <= GL_MAP2_VERTEX_4) ||
            (cap >= GL_CLIP_PLANE0 && cap <= GL_CLIP_PLANE5) || (cap >= GL_LIGHT0 && cap <= GL_LIGHT7) ||
            (cap >= GL_VERTEX_ARRAY && cap <= GL_EDGE_FLAG_ARRAY);
 }
@@ -187,7 +188,7 @@ bool CheckValue(DWORD mapped, DWORD capBit, DWORD capWord, uint8_t& unsupported)
 }
 
 GLfloat Clamp01(GLfloat v) {
-    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return GLW_Clamp01(v);
 }
 
 uint32_t FloatBits(GLfloat f) {
@@ -243,13 +244,15 @@ void GLAPIENTRY glBlendFunc(GLenum sfactor, GLenum dfactor) {
     }
     c.blendUnsupported = 0;
     const BlendFactor* s = FindBlend(sfactor);
-    if (!CheckValue(s && s->srcCap ? static_cast<DWORD>(s->d3d) : 0u, s ? s->srcCap : 0, Caps().dwSrcBlendCaps, c.blendUnsupported)) {
+    if (!CheckValue(s && s->srcCap ? static_cast<DWORD>(s->d3d) : 0u, s ? s->srcCap : 0,
+                    Caps().dwSrcBlendCaps, c.blendUnsupported)) {
         return;
     }
     bool changed = c.blendSrc != sfactor;
     c.blendSrc = sfactor;
     const BlendFactor* d = FindBlend(dfactor);
-    if (CheckValue(d && d->dstCap ? static_cast<DWORD>(d->d3d) : 0u, d ? d->dstCap : 0, Caps().dwDestBlendCaps, c.blendUnsupported)) {
+    if (CheckValue(d && d->dstCap ? static_cast<DWORD>(d->d3d) : 0u, d ? d->dstCap : 0,
+                   Caps().dwDestBlendCaps, c.blendUnsupported)) {
         changed = changed || c.blendDst != dfactor;
         c.blendDst = dfactor;
     }
@@ -329,7 +332,7 @@ void GLAPIENTRY glFogfv(GLenum pname, const GLfloat* params) {
         c.dirty |= GLW_DIRTY_FOG;
         return;
     case GL_FOG_MODE:
-        if (static_cast<GLenum>(static_cast<GLint>(params[0])) != GL_LINEAR) {
+        if (GLW_FloatEnum(params[0]) != GL_LINEAR) {
             GLW_RecordError(GL_INVALID_ENUM);
         }
         return;

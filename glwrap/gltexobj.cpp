@@ -78,7 +78,8 @@ GLenum CheckFilter(GLenum value, bool minification) {
     int n = minification ? 6 : 2;
     for (int i = 0; i < n; ++i) {
         if (kFilters[i].value == value) {
-            return (GLW_Ctx.deviceDesc.dpcTriCaps.dwTextureFilterCaps & kFilters[i].cap) ? 0 : GL_INVALID_ENUM;
+            return (GLW_Ctx.deviceDesc.dpcTriCaps.dwTextureFilterCaps & kFilters[i].cap) ? 0
+                                                                                         : GL_INVALID_ENUM;
         }
     }
     return GL_INVALID_VALUE;
@@ -230,8 +231,7 @@ void GLAPIENTRY glPrioritizeTextures(GLsizei n, const GLuint* textures, const GL
     }
     for (GLsizei i = 0; i < n; ++i) {
         if (GLTexObj* t = Find(textures[i])) {
-            GLfloat p = priorities[i];
-            t->priority = p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
+            t->priority = GLW_Clamp01(priorities[i]);
         }
     }
 }
@@ -270,7 +270,7 @@ void GLAPIENTRY glTexEnvfv(GLenum target, GLenum pname, const GLfloat* params) {
         GLW_RecordError(GL_INVALID_ENUM);
         return;
     }
-    auto mode = static_cast<GLenum>(static_cast<GLint>(params[0]));
+    GLenum mode = GLW_FloatEnum(params[0]);
     DWORD caps = c.deviceDesc.dpcTriCaps.dwTextureBlendCaps;
     DWORD need = 0;
     switch (mode) {
@@ -361,7 +361,7 @@ void GLAPIENTRY glTexParameterfv(GLenum target, GLenum pname, const GLfloat* par
         GLW_RecordError(GL_INVALID_ENUM);
         return;
     }
-    auto value = static_cast<GLenum>(static_cast<GLint>(params[0]));
+    GLenum value = GLW_FloatEnum(params[0]);
     GLTexObj* t = c.boundTex;
     GLenum error = 0;
     switch (pname) {

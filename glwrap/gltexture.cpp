@@ -12,13 +12,13 @@ struct Wanted {
     int32_t r, g, b, a;
 };
 constexpr std::array<Wanted, GLW_TEX_CLASSES> kClasses = {{
-    {0, 0, 0, 8},     {0, 0, 0, 4},     {0, 0, 0, 8},     {0, 0, 0, 12},    {0, 0, 0, 16},    {8, 8, 8, 0},
-    {8, 8, 8, 0},     {4, 4, 4, 0},     {8, 8, 8, 0},     {12, 12, 12, 0},  {16, 16, 16, 0},  {8, 8, 8, 8},
-    {8, 8, 8, 8},     {4, 4, 4, 4},     {6, 6, 6, 2},     {8, 8, 8, 8},     {12, 12, 12, 4},  {12, 12, 12, 12},
-    {16, 16, 16, 16}, {8, 8, 8, 8},     {4, 4, 4, 4},     {8, 8, 8, 8},     {12, 12, 12, 12}, {16, 16, 16, 16},
-    {8, 8, 8, 0},     {8, 8, 8, 0},     {3, 3, 2, 0},     {4, 4, 4, 0},     {5, 5, 5, 0},     {8, 8, 8, 0},
-    {10, 10, 10, 0},  {12, 12, 12, 0},  {16, 16, 16, 0},  {8, 8, 8, 8},     {8, 8, 8, 8},     {2, 2, 2, 2},
-    {4, 4, 4, 4},     {5, 5, 5, 1},     {8, 8, 8, 8},     {10, 10, 10, 2},  {12, 12, 12, 12}, {16, 16, 16, 16},
+    {0, 0, 0, 8},     {0, 0, 0, 4},    {0, 0, 0, 8},    {0, 0, 0, 12},   {0, 0, 0, 16},    {8, 8, 8, 0},
+    {8, 8, 8, 0},     {4, 4, 4, 0},    {8, 8, 8, 0},    {12, 12, 12, 0}, {16, 16, 16, 0},  {8, 8, 8, 8},
+    {8, 8, 8, 8},     {4, 4, 4, 4},    {6, 6, 6, 2},    {8, 8, 8, 8},    {12, 12, 12, 4},  {12, 12, 12, 12},
+    {16, 16, 16, 16}, {8, 8, 8, 8},    {4, 4, 4, 4},    {8, 8, 8, 8},    {12, 12, 12, 12}, {16, 16, 16, 16},
+    {8, 8, 8, 0},     {8, 8, 8, 0},    {3, 3, 2, 0},    {4, 4, 4, 0},    {5, 5, 5, 0},     {8, 8, 8, 0},
+    {10, 10, 10, 0},  {12, 12, 12, 0}, {16, 16, 16, 0}, {8, 8, 8, 8},    {8, 8, 8, 8},     {2, 2, 2, 2},
+    {4, 4, 4, 4},     {5, 5, 5, 1},    {8, 8, 8, 8},    {10, 10, 10, 2}, {12, 12, 12, 12}, {16, 16, 16, 16},
 }};
 
 int32_t ClassOf(GLint f) {
@@ -148,7 +148,8 @@ HRESULT KeepFormat(DDSURFACEDESC* d, void*) {
                                DDPF_PALETTEINDEXED8;
     bool alphaFlag = (f.dwFlags & DDPF_ALPHAPIXELS) != 0;
     bool usable = c.texFormatCount < GLW_TEX_FORMATS && f.dwRGBBitCount >= 8 && f.dwRGBBitCount <= 32 &&
-                  (f.dwFlags & DDPF_RGB) && !(f.dwFlags & kRefused) && alphaFlag == (f.dwRGBAlphaBitMask != 0);
+                  (f.dwFlags & DDPF_RGB) && !(f.dwFlags & kRefused) &&
+                  alphaFlag == (f.dwRGBAlphaBitMask != 0);
     if (usable) {
         GLTexFormat& t = c.texFormats[c.texFormatCount++];
         t = GLTexFormat{};
@@ -286,8 +287,7 @@ uint32_t TableTexel(const GLTexFormat& f, GLenum base, GLenum source, const uint
 }
 
 bool UsesTable(const GLTexFormat& f, GLenum source) {
-    return f.table &&
-           (source == GL_ALPHA || source == GL_RGB || source == GL_RGBA || source == GL_LUMINANCE);
+    return f.table && (source == GL_ALPHA || source == GL_RGB || source == GL_RGBA || source == GL_LUMINANCE);
 }
 
 void PutTexel(uint8_t* out, uint32_t texel, uint32_t bytes) {
@@ -306,7 +306,8 @@ int32_t Log2(int32_t v) {
 
 // Converts (or, when the sizes differ, point-samples) the image into the object's image surface.
 void Convert(GLTexObj* t, GLenum source, const uint8_t* pixels) {
-    const GLTexFormat& f = GLW_Ctx.texFormats[GLW_Ctx.texClassFormat[ClassOf(static_cast<GLint>(t->internalFormat))]];
+    const GLTexFormat& f =
+        GLW_Ctx.texFormats[GLW_Ctx.texClassFormat[ClassOf(static_cast<GLint>(t->internalFormat))]];
     DDSURFACEDESC d;
     d.dwSize = sizeof(DDSURFACEDESC);
     if (t->image->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK) {
@@ -324,7 +325,8 @@ void Convert(GLTexObj* t, GLenum source, const uint8_t* pixels) {
         for (int32_t x = 0; x < t->surfaceWidth; ++x) {
             int64_t sx = resample ? (static_cast<int64_t>(x) * t->imageWidth) >> lw : x;
             const uint8_t* p = pixels + (static_cast<size_t>(sy) * static_cast<size_t>(t->imageWidth) +
-                                         static_cast<size_t>(sx)) * srcBytes;
+                                         static_cast<size_t>(sx)) *
+                                            srcBytes;
             uint32_t texel = table ? TableTexel(f, t->baseFormat, source, p)
                                    : PackShifted(f, GeneralTexel(t->baseFormat, source, p));
             PutTexel(row + static_cast<size_t>(x) * bytes, texel, bytes);
@@ -544,7 +546,8 @@ bool GLW_MakeResident(GLTexObj* t) {
         return false;
     }
     if (t->video) {
-        if (t->handle != 0 && t->handle == c.d3dTexHandle && !t->reloadNeeded && t->video->IsLost() == DD_OK) {
+        if (t->handle != 0 && t->handle == c.d3dTexHandle && !t->reloadNeeded &&
+            t->video->IsLost() == DD_OK) {
             return true;
         }
         Unlink(t);
@@ -659,8 +662,10 @@ void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, G
         const D3DDEVICEDESC& d = c.deviceDesc;
         if (d.dpcTriCaps.dwTextureCaps & D3DPTEXTURECAPS_SQUAREONLY) {
             sw = sh = sw > sh ? sw : sh;
-            int64_t maxSide = d.dwMaxTextureWidth < d.dwMaxTextureHeight ? d.dwMaxTextureWidth : d.dwMaxTextureHeight;
-            int64_t minSide = d.dwMinTextureHeight < d.dwMinTextureWidth ? d.dwMinTextureWidth : d.dwMinTextureHeight;
+            int64_t maxSide =
+                d.dwMaxTextureWidth < d.dwMaxTextureHeight ? d.dwMaxTextureWidth : d.dwMaxTextureHeight;
+            int64_t minSide =
+                d.dwMinTextureHeight < d.dwMinTextureWidth ? d.dwMinTextureWidth : d.dwMinTextureHeight;
             while (maxSide != 0 && sw > maxSide && sw > 1) {
                 sw = sh = sw / 2;
             }
@@ -719,12 +724,13 @@ void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, G
             d.dwWidth = static_cast<DWORD>(sw);
             d.dwHeight = static_cast<DWORD>(sh);
             d.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
-            t->byteSize = static_cast<int32_t>(sw * sh * f.pf.dwRGBBitCount / 8);
             if (c.ddraw2->CreateSurface(&d, &t->image, nullptr) != DD_OK) {
                 t->image = nullptr;
                 GLW_RecordError(GL_OUT_OF_MEMORY);
                 return;
             }
+            // Counted once the surface exists: its sides are then within what the device can hold.
+            t->byteSize = static_cast<int32_t>(sw * sh * f.pf.dwRGBBitCount / 8);
             Convert(t, format, src);
         }
     }

@@ -300,16 +300,20 @@ void GLAPIENTRY glVertex3s(GLshort x, GLshort y, GLshort z) {
     GLW_Ctx.vertex3(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z));
 }
 void GLAPIENTRY glVertex4d(GLdouble x, GLdouble y, GLdouble z, GLdouble w) {
-    GLW_Ctx.vertex4(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z), static_cast<GLfloat>(w));
+    GLW_Ctx.vertex4(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z),
+                    static_cast<GLfloat>(w));
 }
 void GLAPIENTRY glVertex4f(GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
-    GLW_Ctx.vertex4(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z), static_cast<GLfloat>(w));
+    GLW_Ctx.vertex4(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z),
+                    static_cast<GLfloat>(w));
 }
 void GLAPIENTRY glVertex4i(GLint x, GLint y, GLint z, GLint w) {
-    GLW_Ctx.vertex4(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z), static_cast<GLfloat>(w));
+    GLW_Ctx.vertex4(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z),
+                    static_cast<GLfloat>(w));
 }
 void GLAPIENTRY glVertex4s(GLshort x, GLshort y, GLshort z, GLshort w) {
-    GLW_Ctx.vertex4(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z), static_cast<GLfloat>(w));
+    GLW_Ctx.vertex4(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z),
+                    static_cast<GLfloat>(w));
 }
 void GLAPIENTRY glVertex2dv(const GLdouble* v) {
     GLW_Ctx.vertex2(static_cast<GLfloat>(v[0]), static_cast<GLfloat>(v[1]));
@@ -339,16 +343,20 @@ void GLAPIENTRY glVertex3sv(const GLshort* v) {
     GLW_Ctx.vertexV(f);
 }
 void GLAPIENTRY glVertex4dv(const GLdouble* v) {
-    GLW_Ctx.vertex4(static_cast<GLfloat>(v[0]), static_cast<GLfloat>(v[1]), static_cast<GLfloat>(v[2]), static_cast<GLfloat>(v[3]));
+    GLW_Ctx.vertex4(static_cast<GLfloat>(v[0]), static_cast<GLfloat>(v[1]), static_cast<GLfloat>(v[2]),
+                    static_cast<GLfloat>(v[3]));
 }
 void GLAPIENTRY glVertex4fv(const GLfloat* v) {
-    GLW_Ctx.vertex4(static_cast<GLfloat>(v[0]), static_cast<GLfloat>(v[1]), static_cast<GLfloat>(v[2]), static_cast<GLfloat>(v[3]));
+    GLW_Ctx.vertex4(static_cast<GLfloat>(v[0]), static_cast<GLfloat>(v[1]), static_cast<GLfloat>(v[2]),
+                    static_cast<GLfloat>(v[3]));
 }
 void GLAPIENTRY glVertex4iv(const GLint* v) {
-    GLW_Ctx.vertex4(static_cast<GLfloat>(v[0]), static_cast<GLfloat>(v[1]), static_cast<GLfloat>(v[2]), static_cast<GLfloat>(v[3]));
+    GLW_Ctx.vertex4(static_cast<GLfloat>(v[0]), static_cast<GLfloat>(v[1]), static_cast<GLfloat>(v[2]),
+                    static_cast<GLfloat>(v[3]));
 }
 void GLAPIENTRY glVertex4sv(const GLshort* v) {
-    GLW_Ctx.vertex4(static_cast<GLfloat>(v[0]), static_cast<GLfloat>(v[1]), static_cast<GLfloat>(v[2]), static_cast<GLfloat>(v[3]));
+    GLW_Ctx.vertex4(static_cast<GLfloat>(v[0]), static_cast<GLfloat>(v[1]), static_cast<GLfloat>(v[2]),
+                    static_cast<GLfloat>(v[3]));
 }
 void GLAPIENTRY glColor3b(GLbyte red, GLbyte green, GLbyte blue) {
     SetColorF3(FromByte(red), FromByte(green), FromByte(blue));
@@ -378,7 +386,8 @@ void GLAPIENTRY glColor4b(GLbyte red, GLbyte green, GLbyte blue, GLbyte alpha) {
     SetColorF(FromByte(red), FromByte(green), FromByte(blue), FromByte(alpha));
 }
 void GLAPIENTRY glColor4d(GLdouble red, GLdouble green, GLdouble blue, GLdouble alpha) {
-    SetColorF(static_cast<GLfloat>(red), static_cast<GLfloat>(green), static_cast<GLfloat>(blue), static_cast<GLfloat>(alpha));
+    SetColorF(static_cast<GLfloat>(red), static_cast<GLfloat>(green), static_cast<GLfloat>(blue),
+              static_cast<GLfloat>(alpha));
 }
 void GLAPIENTRY glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
     SetColorF(red, green, blue, alpha);
@@ -483,16 +492,20 @@ void GLAPIENTRY glTexCoord3s(GLshort s, GLshort t, GLshort r) {
     SetTex(static_cast<GLfloat>(s), static_cast<GLfloat>(t), static_cast<GLfloat>(r), 1.0f);
 }
 void GLAPIENTRY glTexCoord4d(GLdouble s, GLdouble t, GLdouble r, GLdouble q) {
-    SetTex(static_cast<GLfloat>(s), static_cast<GLfloat>(t), static_cast<GLfloat>(r), static_cast<GLfloat>(q));
+    SetTex(static_cast<GLfloat>(s), static_cast<GLfloat>(t), static_cast<GLfloat>(r),
+           static_cast<GLfloat>(q));
 }
 void GLAPIENTRY glTexCoord4f(GLfloat s, GLfloat t, GLfloat r, GLfloat q) {
-    SetTex(static_cast<GLfloat>(s), static_cast<GLfloat>(t), static_cast<GLfloat>(r), static_cast<GLfloat>(q));
+    SetTex(static_cast<GLfloat>(s), static_cast<GLfloat>(t), static_cast<GLfloat>(r),
+           static_cast<GLfloat>(q));
 }
 void GLAPIENTRY glTexCoord4i(GLint s, GLint t, GLint r, GLint q) {
-    SetTex(static_cast<GLfloat>(s), static_cast<GLfloat>(t), static_cast<GLfloat>(r), static_cast<GLfloat>(q));
+    SetTex(static_cast<GLfloat>(s), static_cast<GLfloat>(t), static_cast<GLfloat>(r),
+           static_cast<GLfloat>(q));
 }
 void GLAPIENTRY glTexCoord4s(GLshort s, GLshort t, GLshort r, GLshort q) {
-    SetTex(static_cast<GLfloat>(s), static_cast<GLfloat>(t), static_cast<GLfloat>(r), static_cast<GLfloat>(q));
+    SetTex(static_cast<GLfloat>(s), static_cast<GLfloat>(t), static_cast<GLfloat>(r),
+           static_cast<GLfloat>(q));
 }
 void GLAPIENTRY glTexCoord1dv(const GLdouble* v) {
     glTexCoord1d(v[0]);

@@ -16,7 +16,8 @@ class GlFrame : public ::testing::Test {
     void Open(int w = 80, int h = 60, int bits = 32, int depth = 16, DXConfig config = DX_DefaultConfig()) {
         width = w;
         height = h;
-        config.modes.push_back(DXMode{static_cast<uint32_t>(w), static_cast<uint32_t>(h), static_cast<uint32_t>(bits)});
+        config.modes.push_back(
+            DXMode{static_cast<uint32_t>(w), static_cast<uint32_t>(h), static_cast<uint32_t>(bits)});
         GLW_SetWindowServices(nullptr);
         GLW_SetHeadlessWindowSize(w, h);
         ASSERT_TRUE(DX_Configure(config));
@@ -64,7 +65,8 @@ class GlFrame : public ::testing::Test {
     }
     // Pixel (x, y) of a frame with y counted from the bottom, as GL counts it.
     uint32_t At(const std::vector<uint32_t>& frame, int x, int y) const {
-        return frame[static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+        return frame[static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) +
+                     static_cast<size_t>(x)];
     }
     static std::vector<DXCall> Draws() {
         std::vector<DXCall> out;

@@ -101,8 +101,8 @@ TEST_F(GlPipeline, AssemblyKeepsOneReversedWindingAcrossBatches) {
         size_t calls;
     };
     const Case cases[] = {
-        {GL_TRIANGLES, 73, 1},      {GL_TRIANGLE_STRIP, 100, 2}, {GL_TRIANGLE_FAN, 100, 2},
-        {GL_QUADS, 101, 25},        {GL_QUAD_STRIP, 100, 49},    {GL_POLYGON, 100, 98},
+        {GL_TRIANGLES, 73, 1}, {GL_TRIANGLE_STRIP, 100, 2}, {GL_TRIANGLE_FAN, 100, 2},
+        {GL_QUADS, 101, 25},   {GL_QUAD_STRIP, 100, 49},    {GL_POLYGON, 100, 98},
     };
     for (const Case& c : cases) {
         DX_ClearCalls();
@@ -222,7 +222,7 @@ TEST_F(GlPipeline, DepthRangeMapsClipZ) {
         float z, sz;
     };
     const Case cases[] = {
-        {0, 1, 1.0f, 0.999f}, {0, 1, -1.0f, 0.0f},   {0.25, 0.75, 0.0f, 0.5f},
+        {0, 1, 1.0f, 0.999f},      {0, 1, -1.0f, 0.0f},   {0.25, 0.75, 0.0f, 0.5f},
         {0.25, 0.75, 1.0f, 0.75f}, {-3, 5, 1.0f, 0.999f}, {1, 0, 1.0f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -235,7 +235,8 @@ TEST_F(GlPipeline, DepthRangeMapsClipZ) {
         DX_StopRecording();
         std::vector<DXCall> draws = Draws();
         ASSERT_EQ(draws.size(), 1u);
-        EXPECT_NEAR(draws[0].vertices[0].sz, c.sz, 1e-6) << "range " << c.nearVal << ".." << c.farVal << " z " << c.z;
+        EXPECT_NEAR(draws[0].vertices[0].sz, c.sz, 1e-6)
+            << "range " << c.nearVal << ".." << c.farVal << " z " << c.z;
     }
 }
 
@@ -248,7 +249,8 @@ TEST_F(GlPipeline, VertexFogFollowsStartAndEndSetAfterEnabling) {
         uint32_t fog;
     };
     // f = (end - |z|) / (end - start), as a byte: 0.5 -> 128, 0.25 -> 64; start = end: all or nothing.
-    const Case cases[] = {{0, 10, -5, 128}, {2, 6, -5, 64}, {0, 100, -50, 128}, {4, 4, -3, 255}, {4, 4, -5, 0}};
+    const Case cases[] = {
+        {0, 10, -5, 128}, {2, 6, -5, 64}, {0, 100, -50, 128}, {4, 4, -3, 255}, {4, 4, -5, 0}};
     glMatrixMode(GL_PROJECTION);
     glOrtho(-1, 1, -1, 1, 0, 200);
     glMatrixMode(GL_MODELVIEW);
@@ -263,7 +265,8 @@ TEST_F(GlPipeline, VertexFogFollowsStartAndEndSetAfterEnabling) {
         DX_StopRecording();
         std::vector<DXCall> draws = Draws();
         ASSERT_EQ(draws.size(), 1u);
-        EXPECT_EQ(draws[0].vertices[0].specular >> 24, c.fog) << "fog " << c.start << ".." << c.end << " at " << c.eyeZ;
+        EXPECT_EQ(draws[0].vertices[0].specular >> 24, c.fog)
+            << "fog " << c.start << ".." << c.end << " at " << c.eyeZ;
     }
 }
 
@@ -275,15 +278,28 @@ const DDPIXELFORMAT& ImageFormat() {
 
 TEST_F(GlPipeline, InternalFormatsChooseTheNearestDeviceFormat) {
     Open();
-    const std::vector<DDPIXELFORMAT> offered = DX_DefaultConfig().textureFormats; // 565, 1555, 4444, 888, 8888
+    const std::vector<DDPIXELFORMAT> offered =
+        DX_DefaultConfig().textureFormats; // 565, 1555, 4444, 888, 8888
     struct Case {
         GLint internal;
         size_t format;
     };
     const Case cases[] = {
-        {GL_RGB, 3},      {3, 3},          {GL_RGB5, 0},   {GL_R3_G3_B2, 0},     {GL_LUMINANCE, 3},
-        {GL_RGBA, 4},     {GL_RGBA4, 2},   {GL_RGB5_A1, 1}, {GL_RGBA2, 2},        {GL_ALPHA, 4},
-        {GL_ALPHA4, 2},   {GL_INTENSITY4, 2}, {GL_LUMINANCE6_ALPHA2, 1}, {GL_RGBA16, 4}, {0x1234, 3},
+        {GL_RGB, 3},
+        {3, 3},
+        {GL_RGB5, 0},
+        {GL_R3_G3_B2, 0},
+        {GL_LUMINANCE, 3},
+        {GL_RGBA, 4},
+        {GL_RGBA4, 2},
+        {GL_RGB5_A1, 1},
+        {GL_RGBA2, 2},
+        {GL_ALPHA, 4},
+        {GL_ALPHA4, 2},
+        {GL_INTENSITY4, 2},
+        {GL_LUMINANCE6_ALPHA2, 1},
+        {GL_RGBA16, 4},
+        {0x1234, 3},
     };
     std::array<uint8_t, 4 * 4 * 4> pixels{};
     GLuint name = 1;
@@ -338,14 +354,18 @@ TEST_F(GlPipeline, UploadSizesFollowTheDeviceLimits) {
         int sw, sh;
     };
     const Case cases[] = {
-        {100, 60, false, 1024, 1024, 128, 64}, {100, 60, true, 1024, 1024, 128, 128},
-        {512, 512, false, 256, 256, 256, 256}, {512, 16, true, 256, 1024, 256, 256},
-        {3, 1, false, 0, 0, 4, 1},             {0, 8, false, 1024, 1024, 0, 0},
+        {100, 60, false, 1024, 1024, 128, 64},
+        {100, 60, true, 1024, 1024, 128, 128},
+        {512, 512, false, 256, 256, 256, 256},
+        {512, 16, true, 256, 1024, 256, 256},
+        {3, 1, false, 0, 0, 4, 1},
+        {0, 8, false, 1024, 1024, 0, 0},
     };
     for (const Case& c : cases) {
         DXConfig config = DX_DefaultConfig();
         D3DPRIMCAPS& caps = config.device.dpcTriCaps;
-        caps.dwTextureCaps = c.squareOnly ? (caps.dwTextureCaps | D3DPTEXTURECAPS_SQUAREONLY) : caps.dwTextureCaps;
+        caps.dwTextureCaps =
+            c.squareOnly ? (caps.dwTextureCaps | D3DPTEXTURECAPS_SQUAREONLY) : caps.dwTextureCaps;
         config.device.dwMaxTextureWidth = c.maxW;
         config.device.dwMaxTextureHeight = c.maxH;
         Open(80, 60, 32, 16, config);
@@ -426,7 +446,8 @@ TEST_F(GlPipeline, TexImageArgumentErrors) {
     };
     for (const Case& c : cases) {
         glTexImage2D(c.target, c.level, c.internal, c.w, 2, c.border, c.format, c.type, px);
-        EXPECT_EQ(glGetError(), c.error) << "level " << c.level << " border " << c.border << " type " << c.type;
+        EXPECT_EQ(glGetError(), c.error)
+            << "level " << c.level << " border " << c.border << " type " << c.type;
     }
 }
 
@@ -495,6 +516,192 @@ TEST_F(GlPipeline, ReplacingATextureInItsFrameDefersTheOldSurface) {
     int withNew = DX_LiveObjects();
     SwapBuffers(dc);
     EXPECT_EQ(DX_LiveObjects(), withNew - 1) << "presentation released the deferred surface";
+}
+
+TEST_F(GlPipeline, LinesAreCutAtEachPlaneTheyCrossAndPointsOutsideAreSkipped) {
+    Open();
+    struct Case {
+        float ax, ay, bx, by;
+        bool drawn;
+        float sx0, sx1; // screen x of the drawn ends
+    };
+    const Case cases[] = {
+        {-0.5f, 0.0f, 0.5f, 0.0f, true, 20.0f, 60.0f}, // inside
+        {1.5f, 0.0f, 2.0f, 0.5f, false, 0, 0},         // both beyond x = w
+        {-0.5f, 0.0f, 2.0f, 0.0f, true, 20.0f, 80.0f}, // cut once at x = w
+        {-3.0f, 0.0f, 3.0f, 0.0f, true, 0.0f, 80.0f},  // cut at both x planes: two new ends
+    };
+    for (const Case& c : cases) {
+        DX_ClearCalls();
+        DX_StartRecording();
+        glBegin(GL_LINES);
+        glVertex2f(c.ax, c.ay);
+        glVertex2f(c.bx, c.by);
+        glEnd();
+        glBegin(GL_POINTS);
+        glVertex2f(c.ax, c.ay);
+        glVertex2f(c.bx, c.by);
+        glEnd();
+        DX_StopRecording();
+        std::vector<DXCall> draws = Draws();
+        size_t lines = 0, points = 0;
+        for (const DXCall& d : draws) {
+            if (d.args[0] == D3DPT_LINELIST) {
+                ++lines;
+                ASSERT_EQ(d.vertices.size(), 2u);
+                EXPECT_NEAR(d.vertices[0].sx, c.sx0, 1e-3) << "line from " << c.ax;
+                EXPECT_NEAR(d.vertices[1].sx, c.sx1, 1e-3) << "line to " << c.bx;
+            } else if (d.args[0] == D3DPT_POINTLIST) {
+                ++points;
+            }
+        }
+        EXPECT_EQ(lines, c.drawn ? 1u : 0u) << "line " << c.ax << ".." << c.bx;
+        size_t inside = (std::fabs(c.ax) <= 1 ? 1u : 0u) + (std::fabs(c.bx) <= 1 ? 1u : 0u);
+        EXPECT_EQ(points, inside) << "points " << c.ax << ", " << c.bx;
+    }
+}
+
+TEST_F(GlPipeline, ReleaseRingHoldsTheFrameOf128ReplacedTextures) {
+    Open();
+    std::vector<uint8_t> pixels(4 * 4 * 4, 77);
+    glEnable(GL_TEXTURE_2D);
+    for (GLuint name = 1; name <= 129; ++name) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        DrawTexturedQuad(name);
+        IDirectDrawSurface* drawn = GLW_Ctx.boundTex->video;
+        ASSERT_NE(drawn, nullptr);
+        drawn->AddRef(); // watch it
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        ULONG left = drawn->Release();
+        // The ring keeps 128 waiting surfaces; the 129th pushes out the first.
+        EXPECT_EQ(left, 1u) << "texture " << name << " lost its surface within the frame";
+        EXPECT_EQ(GLW_Ctx.ringWrite - GLW_Ctx.ringRead, std::min<uint32_t>(name, 128)) << "texture " << name;
+    }
+    SwapBuffers(dc);
+    EXPECT_EQ(GLW_Ctx.ringWrite, GLW_Ctx.ringRead) << "presentation empties the ring";
+}
+
+TEST_F(GlPipeline, CallsRecordTheirErrorsAndKeepTheirState) {
+    DXConfig config = DX_DefaultConfig();
+    config.device.dpcTriCaps.dwDestBlendCaps &= ~D3DPBLENDCAPS_INVSRCALPHA;
+    Open(80, 60, 32, 16, config);
+    struct Step {
+        const char* what;
+        void (*call)();
+        GLenum error;
+    };
+    const Step steps[] = {
+        {"enable lighting", [] { glEnable(GL_LIGHTING); }, GL_INVALID_ENUM},
+        {"disable lighting", [] { glDisable(GL_LIGHTING); }, GL_NO_ERROR},
+        {"enable an unknown cap", [] { glEnable(0x1234); }, GL_INVALID_ENUM},
+        {"blend without inverse source alpha", [] { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); },
+         GL_INVALID_ENUM},
+        {"destination colour as source only", [] { glBlendFunc(GL_ONE, GL_DST_COLOR); }, GL_INVALID_ENUM},
+        {"alpha function", [] { glAlphaFunc(GL_GREATER, 1.5f); }, GL_NO_ERROR},
+        {"exponential fog", [] { glFogf(GL_FOG_MODE, GL_EXP); }, GL_INVALID_ENUM},
+        {"negative fog start", [] { glFogf(GL_FOG_START, -1.0f); }, GL_INVALID_VALUE},
+        {"fog density", [] { glFogf(GL_FOG_DENSITY, 1.0f); }, GL_INVALID_ENUM},
+        {"cull both faces", [] { glCullFace(GL_FRONT_AND_BACK); }, GL_INVALID_ENUM},
+        {"texture matrix", [] { glMatrixMode(GL_TEXTURE); }, GL_INVALID_ENUM},
+        {"frustum with near 0", [] { glFrustum(-1, 1, -1, 1, 0, 10); }, GL_INVALID_VALUE},
+        {"pop an empty stack", [] { glPopMatrix(); }, GL_STACK_UNDERFLOW},
+        {"read the depth range",
+         [] {
+             GLfloat f[2];
+             glGetFloatv(GL_DEPTH_RANGE, f);
+         },
+         GL_INVALID_OPERATION},
+        {"vertex outside glBegin", [] { glVertex3f(0, 0, 0); }, GL_INVALID_OPERATION},
+        {"primitive mode 10", [] { glBegin(10); }, GL_INVALID_ENUM},
+        {"blend environment", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND); },
+         GL_INVALID_ENUM},
+        {"mirror wrap", [] { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT); },
+         GL_INVALID_VALUE},
+        {"resident query of an unknown name",
+         [] {
+             GLuint n = 99;
+             GLboolean r;
+             glAreTexturesResident(1, &n, &r);
+         },
+         GL_INVALID_VALUE},
+        {"clear colour inside glBegin",
+         [] {
+             glBegin(GL_POINTS);
+             glClearColor(0, 0, 0, 0);
+             glEnd();
+         },
+         GL_INVALID_OPERATION},
+    };
+    for (const Step& s : steps) {
+        s.call();
+        EXPECT_EQ(glGetError(), s.error) << s.what;
+        EXPECT_FALSE(GLW_InsideBeginEnd()) << s.what;
+    }
+    EXPECT_EQ(GLW_Ctx.alphaRef, 255) << "reference clamped to 1";
+    EXPECT_EQ(GLW_Ctx.fogMode, static_cast<GLenum>(GL_LINEAR));
+    EXPECT_EQ(GLW_Ctx.texEnvMode, static_cast<GLenum>(GL_MODULATE));
+    EXPECT_EQ(GLW_Ctx.blendSrc, static_cast<GLenum>(GL_ONE)) << "a refused factor changes nothing";
+
+    // Both factors of a pair the device lacks are stored, and the flush leaves blending off.
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glGetError();
+    glEnable(GL_BLEND);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glEnable(GL_ALPHA_TEST);
+    DX_ClearCalls();
+    DX_StartRecording();
+    glBegin(GL_POINTS);
+    glVertex2f(0, 0);
+    glEnd();
+    DX_StopRecording();
+    EXPECT_EQ(GLW_Ctx.blendDst, static_cast<GLenum>(GL_ONE_MINUS_SRC_ALPHA));
+    EXPECT_EQ(glIsEnabled(GL_BLEND), GL_FALSE);
+    bool alphaRef = false;
+    for (const DXCall& c : DX_Calls()) {
+        EXPECT_NE(c.Text(), "SetRenderState(" + std::to_string(D3DRENDERSTATE_ALPHABLENDENABLE) + ",1)");
+        alphaRef =
+            alphaRef || c.Text() == "SetRenderState(" + std::to_string(D3DRENDERSTATE_ALPHAREF) + ",32512)";
+    }
+    EXPECT_TRUE(alphaRef) << "0.5 gives reference 127, 0x7F00 to the device";
+
+    // Stacks: 31 pushes of the modelview, 32 of the projection.
+    for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION}) {
+        glMatrixMode(mode);
+        int room = mode == GL_MODELVIEW ? 31 : 32;
+        for (int i = 0; i < room; ++i) {
+            glPushMatrix();
+        }
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "mode " << mode;
+        glPushMatrix();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_STACK_OVERFLOW)) << "mode " << mode;
+    }
+    // The viewport: width 0 becomes 1, a height above the mode's becomes the mode's.
+    glViewport(10, 20, 0, 5000);
+    GLfloat vp[4];
+    glGetFloatv(GL_VIEWPORT, vp);
+    EXPECT_EQ(vp[2], 1.0f);
+    EXPECT_EQ(vp[3], 60.0f);
+
+    // Colours and texture coordinates.
+    glColor4f(0.5f, 1.0f, -0.2f, 2.0f);
+    EXPECT_EQ(GLW_Ctx.color, 0xFF80FF00u);
+    glTexCoord4f(1, 2, 3, 4);
+    glTexCoord2f(5, 6);
+    EXPECT_EQ(GLW_Ctx.texCoord[2], 3.0f);
+    EXPECT_EQ(GLW_Ctx.texCoord[3], 4.0f);
+}
+
+TEST_F(GlPipeline, DecalOnALuminanceTextureFailsAtTheDraw) {
+    Open();
+    uint8_t lum[4] = {10, 20, 30, 40};
+    glBindTexture(GL_TEXTURE_2D, 2);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, 2, 2, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, lum);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "accepted at the call";
+    DrawTexturedQuad(2);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION)) << "refused at the draw";
 }
 
 } // namespace

@@ -52,8 +52,8 @@ TEST_F(GlPixels, TexturedModulatedFoggedAlphaTestedQuadOverTheClearColour) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // 2 x 2 texels, first row at the bottom: two opaque enough to pass the alpha test, two not.
-    const std::array<std::array<uint8_t, 4>, 4> texels = {{
-        {200, 100, 40, 255}, {10, 250, 90, 0}, {255, 255, 255, 200}, {60, 60, 60, 100}}};
+    const std::array<std::array<uint8_t, 4>, 4> texels = {
+        {{200, 100, 40, 255}, {10, 250, 90, 0}, {255, 255, 255, 200}, {60, 60, 60, 100}}};
     glBindTexture(GL_TEXTURE_2D, 9);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -114,10 +114,8 @@ TEST_F(GlPixels, FrontFacesKeptAndBackFacesCulled) {
         bool ccwShown, cwShown;
     };
     const Case cases[] = {
-        {false, GL_BACK, GL_CCW, true, true},
-        {true, GL_BACK, GL_CCW, true, false},
-        {true, GL_FRONT, GL_CCW, false, true},
-        {true, GL_BACK, GL_CW, false, true},
+        {false, GL_BACK, GL_CCW, true, true},  {true, GL_BACK, GL_CCW, true, false},
+        {true, GL_FRONT, GL_CCW, false, true}, {true, GL_BACK, GL_CW, false, true},
         {true, GL_FRONT, GL_CW, true, false},
     };
     for (const Case& c : cases) {
@@ -145,9 +143,10 @@ TEST_F(GlPixels, FrontFacesKeptAndBackFacesCulled) {
         glEnd();
         SwapBuffers(dc);
         std::vector<uint32_t> frame = Frame();
-        EXPECT_EQ(At(frame, 10, 10), c.ccwShown ? 0xFF0000u : 0u) << "CCW, case cull " << c.cull << " " << c.cullFace
-                                                                   << " " << c.frontFace;
-        EXPECT_EQ(At(frame, 50, 10), c.cwShown ? 0x00FF00u : 0u) << "CW, case " << c.cullFace << " " << c.frontFace;
+        EXPECT_EQ(At(frame, 10, 10), c.ccwShown ? 0xFF0000u : 0u)
+            << "CCW, case cull " << c.cull << " " << c.cullFace << " " << c.frontFace;
+        EXPECT_EQ(At(frame, 50, 10), c.cwShown ? 0x00FF00u : 0u)
+            << "CW, case " << c.cullFace << " " << c.frontFace;
         for (auto [x, y] : {std::pair{62, 42}, std::pair{76, 56}}) {
             EXPECT_EQ(At(frame, x, y), c.ccwShown ? 0x0000FFu : 0u) << "strip pixel " << x << "," << y;
         }
@@ -173,7 +172,8 @@ TEST_F(GlPixels, OverlappingQuadsWithTheDepthFunction) {
         SwapBuffers(dc);
         std::vector<uint32_t> frame = Frame();
         // Screen x = (X + 1) * 40: first 20..50, second 30..60, third 20..25.
-        EXPECT_EQ(At(frame, 22, 30), c.equalDepthWins ? 0x0000FFu : 0xFF0000u) << "equal depth, func " << c.func;
+        EXPECT_EQ(At(frame, 22, 30), c.equalDepthWins ? 0x0000FFu : 0xFF0000u)
+            << "equal depth, func " << c.func;
         EXPECT_EQ(At(frame, 27, 30), 0xFF0000u) << "first quad alone";
         EXPECT_EQ(At(frame, 40, 30), 0xFF0000u) << "the nearer quad hides the later farther one";
         EXPECT_EQ(At(frame, 55, 30), 0x00FF00u) << "second quad alone";

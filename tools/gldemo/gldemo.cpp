@@ -129,8 +129,8 @@ GlDemoFrame GlDemo_Run(int32_t width, int32_t height, int32_t frames) {
     out.rgb.resize(bottomUp.size());
     size_t row = static_cast<size_t>(out.width) * 3;
     for (int32_t y = 0; y < out.height; ++y) {
-        std::memcpy(&out.rgb[static_cast<size_t>(y) * row], &bottomUp[static_cast<size_t>(out.height - 1 - y) * row],
-                    row);
+        std::memcpy(&out.rgb[static_cast<size_t>(y) * row],
+                    &bottomUp[static_cast<size_t>(out.height - 1 - y) * row], row);
     }
     if (glGetError() != GL_NO_ERROR) {
         out = GlDemoFrame{};
