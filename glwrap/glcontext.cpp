@@ -480,6 +480,14 @@ void GLW_NameClear() {
     g_largestName = 0;
 }
 
+void GLW_NameForEach(void (*visit)(void* object)) {
+    for (NameEntry* head : g_buckets) {
+        for (NameEntry* e = head; e; e = e->next) {
+            visit(e->object);
+        }
+    }
+}
+
 void* GLW_NameFind(uint32_t name) {
     for (NameEntry* e = g_buckets[name % kBuckets]; e; e = e->next) {
         if (e->name == name) {
@@ -578,6 +586,16 @@ void GLW_ResetState() {
     c.d3dAddressU = c.d3dAddressV = c.d3dAddress = D3DTADDRESS_WRAP;
     c.displayHeight = 1.0f;
     c.dirty = GLW_DIRTY_ALL;
+    c.modelviewClass = c.projectionClass = 1;
+    c.batch.clipAnd = 63;
+    c.batch.posWidth = 2;
+    for (D3DTLVERTEX& v : c.tl) {
+        v = D3DTLVERTEX{0.0f, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 0.0f, 0.0f};
+    }
+    c.preloadFrame = UINT32_MAX; // the frame before the first: uploads at start-up preload
+    GLW_ResetTextures();
+    GLW_ChooseVertexRoutines();
+    GLW_ChooseClipAttributes();
 }
 
 // ---- device start and stop -----------------------------------------------------------------------
@@ -612,6 +630,9 @@ bool GLW_StartDevice(HWND window) {
 
 void GLW_ReleaseRendering() {
     GLContext& c = GLW_Ctx;
+    if (c.device) {
+        GLW_ReleaseAllTextures();
+    }
     if (c.background) {
         c.background->Release();
     }

@@ -1,12 +1,189 @@
-// Direct3D drawing and presentation: the vertex array, the state flush, the scene, glClear, SwapBuffers.
+// Direct3D drawing and presentation: the vertex array, the state flush, the scene, glClear, SwapBuffers
+// and reading the presented frame back.
 #include "glwrap/glcontext.h"
 
-// A minimal presentation until the drawing module is built: close the scene, flip, count the frame.
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kDrawFlags = D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS;
+
+// The fill routines: 0 plain, 1 points, 2 fogged, 3 fogged points.
+template <bool Fog, bool Points> void Fill(int32_t first, int32_t end) {
+    GLContext& c = GLW_Ctx;
+    const GLVertexBatch& b = c.batch;
+    for (int32_t i = first; i < end; ++i) {
+        if (b.code[i] != 0) {
+            continue;
+        }
+        D3DTLVERTEX& v = c.tl[i];
+        v.sx = b.screen[i][0];
+        v.sy = c.displayHeight - b.screen[i][1];
+        v.sz = b.screen[i][2];
+        v.rhw = 1.0f / b.clip[i][3];
+        v.color = b.color[i];
+        if constexpr (Fog) {
+            v.specular = static_cast<D3DCOLOR>(b.fog[i]) << 24;
+        }
+        if constexpr (!Points) {
+            v.tu = b.tex[i][0];
+            v.tv = b.tex[i][1];
+        }
+    }
+}
+using FillRoutine = void (*)(int32_t first, int32_t end);
+constexpr std::array<FillRoutine, 4> kFill = {Fill<false, false>, Fill<false, true>, Fill<true, false>,
+                                              Fill<true, true>};
+
+bool RestoreOne(IDirectDrawSurface* s) {
+    HRESULT lost = s->IsLost();
+    if (lost == DD_OK) {
+        return true;
+    }
+    return lost == DDERR_SURFACELOST && s->Restore() == DD_OK;
+}
+
+} // namespace
+
+void GLW_FillVertices(int32_t first, int32_t end) {
+    kFill[GLW_Ctx.fillRoutine & 3](first, end);
+}
+
+void GLW_DrawPoint(int32_t i) {
+    GLW_Ctx.device->DrawPrimitive(D3DPT_POINTLIST, D3DVT_TLVERTEX, &GLW_Ctx.tl[i], 1, kDrawFlags);
+}
+
+void GLW_DrawLine(int32_t a, int32_t b) {
+    WORD idx[2] = {static_cast<WORD>(a), static_cast<WORD>(b)};
+    GLW_DrawIndexed(D3DPT_LINELIST, idx, 2);
+}
+
+void GLW_DrawIndexed(D3DPRIMITIVETYPE type, const WORD* indices, int32_t n) {
+    GLW_Ctx.device->DrawIndexedPrimitive(type, D3DVT_TLVERTEX, GLW_Ctx.tl, GLW_SLOTS,
+                                         const_cast<WORD*>(indices), static_cast<DWORD>(n), kDrawFlags);
+}
+
+bool GLW_RestoreSurfaces() {
+    GLContext& c = GLW_Ctx;
+    if (!c.primary) {
+        return false;
+    }
+    bool restored = false;
+    HRESULT lost = c.primary->IsLost();
+    if (lost == DDERR_SURFACELOST) {
+        if (c.primary->Restore() == DDERR_WRONGMODE) {
+            const GLMode& m = c.modes[c.mode];
+            if (c.ddraw2->SetDisplayMode(m.width, m.height, m.bits, 0, 0) != DD_OK) {
+                return false;
+            }
+            if (c.primary->Restore() != DD_OK) {
+                return false;
+            }
+        }
+        restored = true;
+    } else if (lost != DD_OK) {
+        return false;
+    }
+    for (IDirectDrawSurface* s : {c.back, c.zbuffer}) {
+        if (!s) {
+            continue;
+        }
+        if (s->IsLost() == DDERR_SURFACELOST) {
+            restored = true;
+        }
+        if (!RestoreOne(s)) {
+            return false;
+        }
+    }
+    if (restored) {
+        // Video textures were lost with the screen; the bound one must be made resident (and so
+        // restored and reloaded) again even when no texture state changed since.
+        c.dirty |= GLW_DIRTY_TEXPARAMS;
+        D3DRECT r;
+        r.x2 = c.viewport_[2];
+        r.y2 = c.viewport_[3];
+        c.viewport->Clear(1, &r, D3DCLEAR_TARGET | (c.zbuffer ? D3DCLEAR_ZBUFFER : 0));
+    }
+    return true;
+}
+
+void GLW_DoClear() {
+    GLContext& c = GLW_Ctx;
+    DWORD flags = ((c.pendingClear & GL_COLOR_BUFFER_BIT) ? D3DCLEAR_TARGET : 0) |
+                  ((c.pendingClear & GL_DEPTH_BUFFER_BIT) ? D3DCLEAR_ZBUFFER : 0);
+    c.pendingClear = 0;
+    if (flags == 0) {
+        return;
+    }
+    D3DRECT r;
+    r.x2 = c.viewport_[2];
+    r.y2 = c.viewport_[3];
+    c.viewport->Clear(1, &r, flags);
+}
+
+bool GLW_FlushState() {
+    GLContext& c = GLW_Ctx;
+    bool points = c.primitive == GL_POINTS;
+    bool fog = c.vertexFog && c.fog;
+    c.fillRoutine = (fog ? 2 : 0) | (points ? 1 : 0);
+    if (!GLW_RestoreSurfaces()) {
+        return false;
+    }
+    if (!c.sceneOpen) {
+        if (c.device->BeginScene() != D3D_OK) {
+            return false;
+        }
+        c.sceneOpen = 1;
+    }
+    if (c.pendingClear) {
+        GLW_DoClear();
+    }
+    if (c.dirty) {
+        if (c.dirty & GLW_DIRTY_ALPHA) {
+            GLW_ApplyAlphaTest();
+        }
+        if (c.dirty & GLW_DIRTY_BLEND) {
+            GLW_ApplyBlend();
+        }
+        if (c.dirty & GLW_DIRTY_DEPTH) {
+            GLW_ApplyDepth();
+        }
+        if (c.dirty & GLW_DIRTY_FOG) {
+            GLW_ApplyFog();
+        }
+        if (c.dirty & GLW_DIRTY_DITHER) {
+            GLW_ApplyDither();
+        }
+        if (c.dirty & GLW_DIRTY_FILL) {
+            GLW_ApplyFillMode();
+        }
+        if (c.dirty & GLW_DIRTY_CULL) {
+            GLW_ApplyCull();
+        }
+        if (c.dirty & GLW_DIRTY_TEXPARAMS) {
+            GLW_ApplyTexParams();
+        }
+        if (c.dirty & GLW_DIRTY_TEXENV) {
+            GLW_ApplyTexEnv();
+        }
+        c.dirty = 0;
+    }
+    GLW_ApplyShadeMode();
+    return true;
+}
+
 void GLW_Present() {
     GLContext& c = GLW_Ctx;
     if (GLW_InsideBeginEnd()) {
         GLW_RecordError(GL_INVALID_OPERATION);
         return;
+    }
+    if (!GLW_RestoreSurfaces()) {
+        return;
+    }
+    if (c.pendingClear && !c.sceneOpen) {
+        GLW_DoClear();
     }
     if (c.sceneOpen) {
         if (c.device->EndScene() != D3D_OK) {
@@ -17,6 +194,7 @@ void GLW_Present() {
     if (c.back) {
         c.primary->Flip(nullptr, DDFLIP_WAIT);
     }
+    GLW_DrainReleaseRing();
     ++c.frameCounter;
 }
 
@@ -29,6 +207,104 @@ BOOL SwapBuffers(HDC) {
     return TRUE_;
 }
 
-// Placeholders until the drawing module is built.
-void GLAPIENTRY glClearColor(GLclampf /*red*/, GLclampf /*green*/, GLclampf /*blue*/, GLclampf /*alpha*/) {}
-void GLAPIENTRY glClear(GLbitfield /*mask*/) {}
+void GLAPIENTRY glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
+    GLContext& c = GLW_Ctx;
+    if (GLW_InsideBeginEnd()) {
+        GLW_RecordError(GL_INVALID_OPERATION);
+        return;
+    }
+    c.clearColor[0] = GLW_Clamp01(red);
+    c.clearColor[1] = GLW_Clamp01(green);
+    c.clearColor[2] = GLW_Clamp01(blue);
+    c.clearColor[3] = GLW_Clamp01(alpha);
+    if (!c.background) {
+        return;
+    }
+    D3DMATERIAL m;
+    m.dwSize = sizeof(D3DMATERIAL);
+    c.background->GetMaterial(&m);
+    m.diffuse.r = m.ambient.r = c.clearColor[0];
+    m.diffuse.g = m.ambient.g = c.clearColor[1];
+    m.diffuse.b = m.ambient.b = c.clearColor[2];
+    c.background->SetMaterial(&m);
+}
+
+void GLAPIENTRY glClear(GLbitfield mask) {
+    GLContext& c = GLW_Ctx;
+    if (GLW_InsideBeginEnd()) {
+        GLW_RecordError(GL_INVALID_OPERATION);
+        return;
+    }
+    c.pendingClear = (mask & GL_COLOR_BUFFER_BIT) | (c.zbuffer ? (mask & GL_DEPTH_BUFFER_BIT) : 0);
+}
+
+namespace {
+
+// A channel scaled to 0 .. 255 with rounding, the way the display shows it.
+uint32_t Expand(uint32_t pixel, uint32_t mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    uint32_t shift = static_cast<uint32_t>(__builtin_ctz(mask));
+    uint32_t max = mask >> shift;
+    return static_cast<uint32_t>(((static_cast<uint64_t>(pixel & mask) >> shift) * 255 + max / 2) / max);
+}
+
+} // namespace
+
+// Reads the presented frame (the front surface) with rows from the bottom up, packed without gaps:
+// screenshots allocate exactly width x height x 3 bytes. Pixels outside the frame read as 0.
+void GLAPIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                             GLvoid* pixels) {
+    GLContext& c = GLW_Ctx;
+    if (GLW_InsideBeginEnd() || !c.primary) {
+        GLW_RecordError(GL_INVALID_OPERATION);
+        return;
+    }
+    int32_t channels = format == GL_RGB ? 3 : (format == GL_RGBA ? 4 : 0);
+    if (channels == 0 || type != GL_UNSIGNED_BYTE) {
+        GLW_RecordError(GL_INVALID_ENUM);
+        return;
+    }
+    if (width < 0 || height < 0) {
+        GLW_RecordError(GL_INVALID_VALUE);
+        return;
+    }
+    if (!pixels || width == 0 || height == 0) {
+        return;
+    }
+    DDSURFACEDESC d;
+    d.dwSize = sizeof(DDSURFACEDESC);
+    if (c.primary->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK) {
+        GLW_RecordError(GL_INVALID_OPERATION);
+        return;
+    }
+    const auto* base = static_cast<const uint8_t*>(d.lpSurface);
+    const DDPIXELFORMAT& pf = d.ddpfPixelFormat;
+    uint32_t bytes = pf.dwRGBBitCount / 8;
+    auto* out = static_cast<uint8_t*>(pixels);
+    int64_t fw = d.dwWidth, fh = d.dwHeight;
+    for (int64_t row = 0; row < height; ++row) {
+        int64_t gy = static_cast<int64_t>(y) + row;
+        for (int64_t col = 0; col < width; ++col, out += channels) {
+            int64_t gx = static_cast<int64_t>(x) + col;
+            std::memset(out, 0, static_cast<size_t>(channels));
+            if (gx < 0 || gy < 0 || gx >= fw || gy >= fh || bytes == 0 || bytes > 4) {
+                if (channels == 4) {
+                    out[3] = 255;
+                }
+                continue;
+            }
+            const uint8_t* p = base + (fh - 1 - gy) * d.lPitch + gx * bytes;
+            uint32_t v = 0;
+            std::memcpy(&v, p, bytes);
+            out[0] = static_cast<uint8_t>(Expand(v, pf.dwRBitMask));
+            out[1] = static_cast<uint8_t>(Expand(v, pf.dwGBitMask));
+            out[2] = static_cast<uint8_t>(Expand(v, pf.dwBBitMask));
+            if (channels == 4) {
+                out[3] = 255;
+            }
+        }
+    }
+    c.primary->Unlock(nullptr);
+}

@@ -414,10 +414,6 @@ void GLAPIENTRY glBitmap(GLsizei /*width*/, GLsizei /*height*/, GLfloat /*xorig*
                          GLfloat /*xmove*/, GLfloat /*ymove*/, const GLubyte* /*bitmap*/) {
     NoEffect();
 }
-void GLAPIENTRY glReadPixels(GLint /*x*/, GLint /*y*/, GLsizei /*width*/, GLsizei /*height*/,
-                             GLenum /*format*/, GLenum /*type*/, GLvoid* /*pixels*/) {
-    NoEffect();
-}
 void GLAPIENTRY glDrawPixels(GLsizei /*width*/, GLsizei /*height*/, GLenum /*format*/, GLenum /*type*/,
                              const GLvoid* /*pixels*/) {
     NoEffect();

@@ -494,7 +494,6 @@ const NoEffect kNoEffect[] = {
     {"glGetPixelMapuiv", [] { glGetPixelMapuiv({}, {}); }},
     {"glGetPixelMapusv", [] { glGetPixelMapusv({}, {}); }},
     {"glBitmap", [] { glBitmap({}, {}, {}, {}, {}, {}, {}); }},
-    {"glReadPixels", [] { glReadPixels({}, {}, {}, {}, {}, {}, {}); }},
     {"glDrawPixels", [] { glDrawPixels({}, {}, {}, {}, {}); }},
     {"glCopyPixels", [] { glCopyPixels({}, {}, {}, {}, {}); }},
     {"glStencilFunc", [] { glStencilFunc({}, {}, {}); }},
@@ -594,6 +593,7 @@ TEST(GlEntryPoints, AnswersOfEntryPointsWithoutEffect) {
     EXPECT_EQ(glGenLists(4), 0u);
     EXPECT_EQ(glRenderMode(GL_RENDER), 0);
     glGetError();
+    // Without a context there is no frame to read: an error, and the buffer stays as it was.
     unsigned char pixels[16];
     std::memset(pixels, 0x5A, sizeof(pixels));
     glReadPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
