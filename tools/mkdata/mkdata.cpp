@@ -13,6 +13,7 @@ constexpr MkStep kSteps[] = {
     {.name = "texts", .Make = Mk_Texts},
     {.name = "pictures", .Make = Mk_Pictures},
     {.name = "sounds", .Make = Mk_Sounds},
+    {.name = "screens", .Make = Mk_Screens},
 };
 
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
