@@ -17,7 +17,7 @@ namespace {
 
 struct Key {
     const char* name;
-    int32_t GraphicsSettings::* field;
+    int32_t GraphicsSettings::*field;
     int32_t low, high;
 };
 constexpr std::array<Key, 6> kKeys = {{
@@ -40,7 +40,7 @@ char g_valueText[16];
 char g_itemText[64];
 
 constexpr std::array<const char*, 7> kRows = {
-    CP866("Ландшафт:"), CP866("Объекты:"), CP866("Свет и тени:"), CP866("Облака:"),
+    CP866("Ландшафт:"), CP866("Объекты:"), CP866("Свет и тени:"),   CP866("Облака:"),
     CP866("Вода:"),     CP866("Яркость:"), CP866("ВИДЕОРЕЖИМЫ..."),
 };
 
@@ -79,13 +79,26 @@ const char* GetItemValue(int i) {
     g_itemText[0] = 0;
     const GraphicsSettings& g = GraphicsCfg;
     switch (i) {
-    case 0: Slider(g_itemText, g.LandscapeDetail / 2, 3); break;
-    case 1: Slider(g_itemText, g.ObjectsDetail, 2); break;
-    case 2: std::snprintf(g_itemText, sizeof g_itemText, "%s", YesNo(g.LightAndShadows)); break;
-    case 3: std::snprintf(g_itemText, sizeof g_itemText, "%s", YesNo(g.Clouds)); break;
-    case 4: Slider(g_itemText, g.Water, 2); break;
-    case 5: Slider(g_itemText, g.Gamma, 10); break;
-    default: break;
+    case 0:
+        Slider(g_itemText, g.LandscapeDetail / 2, 3);
+        break;
+    case 1:
+        Slider(g_itemText, g.ObjectsDetail, 2);
+        break;
+    case 2:
+        std::snprintf(g_itemText, sizeof g_itemText, "%s", YesNo(g.LightAndShadows));
+        break;
+    case 3:
+        std::snprintf(g_itemText, sizeof g_itemText, "%s", YesNo(g.Clouds));
+        break;
+    case 4:
+        Slider(g_itemText, g.Water, 2);
+        break;
+    case 5:
+        Slider(g_itemText, g.Gamma, 10);
+        break;
+    default:
+        break;
     }
     return g_itemText;
 }
@@ -93,13 +106,26 @@ const char* GetItemValue(int i) {
 int ChangeItemValue(int i, int direction) {
     GraphicsSettings& g = GraphicsCfg;
     switch (i) {
-    case 0: g.LandscapeDetail = std::clamp((g.LandscapeDetail + 2 * direction) & ~1, 0, 4); break;
-    case 1: g.ObjectsDetail ^= 1; break;
-    case 2: g.LightAndShadows ^= 1; break;
-    case 3: g.Clouds ^= 1; break;
-    case 4: g.Water ^= 1; break;
-    case 5: g.Gamma = std::clamp(g.Gamma + direction, 0, 9); break;
-    default: break;
+    case 0:
+        g.LandscapeDetail = std::clamp((g.LandscapeDetail + 2 * direction) & ~1, 0, 4);
+        break;
+    case 1:
+        g.ObjectsDetail ^= 1;
+        break;
+    case 2:
+        g.LightAndShadows ^= 1;
+        break;
+    case 3:
+        g.Clouds ^= 1;
+        break;
+    case 4:
+        g.Water ^= 1;
+        break;
+    case 5:
+        g.Gamma = std::clamp(g.Gamma + direction, 0, 9);
+        break;
+    default:
+        break;
     }
     return 0;
 }

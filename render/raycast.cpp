@@ -28,7 +28,8 @@ void RayCastLandAutotarget(int windowWidth, int firstColumn) {
     const int a1 = (Scr.camHeading + Scr.hAngle / 2) & ANGLE_MASK;
     const int a0 = (Scr.camHeading - 1024) & ANGLE_MASK;
     const int quarter = std::max(Scr.viewWidth / 4, 1);
-    for (int d = 0; d <= std::min(CamViewLast, DEPTH_STEPS - 1) && DepthStep[size_t(d)] < CamViewFar; d += 3) {
+    for (int d = 0; d <= std::min(CamViewLast, DEPTH_STEPS - 1) && DepthStep[size_t(d)] < CamViewFar;
+         d += 3) {
         const int64_t across = DepthAcross[size_t(d)];
         const int32_t stepX = int32_t(across * Cos(a0) / 65536 / quarter);
         const int32_t stepY = int32_t(across * Sin(a0) / 65536 / quarter);

@@ -44,11 +44,11 @@ extern uint8_t* ScreenBuf;
 // The view buffer: 2 bytes a pixel, colour then depth; rows of 2 x view width bytes.
 extern uint8_t* ViewBuf;
 
-extern std::array<uint8_t*, SCR_ROWS_MAX> ViewRow;          // per view row, its start in ViewBuf
-extern std::array<int32_t, SCR_ROWS_MAX> ViewRowOffset;     // per view row, its first pixel's screen offset
-extern std::array<int32_t, SCR_ROWS_MAX> ScrRowOffset;      // per screen row, row x width
-extern std::array<int32_t, SCR_COLUMNS_MAX> ColumnAngle;    // per view column, its ray's angle
-extern std::array<int32_t, SCR_ROWS_MAX> RowAngle;          // per view row, its ray's angle at the pitch
+extern std::array<uint8_t*, SCR_ROWS_MAX> ViewRow;       // per view row, its start in ViewBuf
+extern std::array<int32_t, SCR_ROWS_MAX> ViewRowOffset;  // per view row, its first pixel's screen offset
+extern std::array<int32_t, SCR_ROWS_MAX> ScrRowOffset;   // per screen row, row x width
+extern std::array<int32_t, SCR_COLUMNS_MAX> ColumnAngle; // per view column, its ray's angle
+extern std::array<int32_t, SCR_ROWS_MAX> RowAngle;       // per view row, its ray's angle at the pitch
 // Per depth step: distance / cos(h / 2); distance x horizontal spread; distance x vertical spread;
 // view pixels per unit of height (16.16).
 extern std::array<int32_t, DEPTH_STEPS> DepthAlongEdge, DepthAcross, DepthUp, DepthPixPerUnit;

@@ -10,12 +10,12 @@ inline constexpr int VIDEO_MODES_MAX = 80;
 
 // The operations of a mode; the rest of the program draws through the current mode's.
 struct VideoModeOps {
-    int (*SetMode)();                         // non-zero on success
-    void (*CloseMode)();                      // before another mode is set
-    void (*SetPal)(const Palette& palette);   // the 768-byte palette
-    void (*ClearBlack)();                     // the screen to black
-    void (*PutScr)(const uint8_t* picture);   // an 8-bit picture of width x height, may be null
-    void (*CameraShow)(int eye);              // one frame of the game's view
+    int (*SetMode)();                       // non-zero on success
+    void (*CloseMode)();                    // before another mode is set
+    void (*SetPal)(const Palette& palette); // the 768-byte palette
+    void (*ClearBlack)();                   // the screen to black
+    void (*PutScr)(const uint8_t* picture); // an 8-bit picture of width x height, may be null
+    void (*CameraShow)(int eye);            // one frame of the game's view
 };
 
 struct VideoMode {
