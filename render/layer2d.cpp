@@ -3,6 +3,7 @@
 #include "render/layer2d.h"
 
 #include "render/coders.h"
+#include "render/paleffects.h"
 
 #include <GL/gl.h>
 
@@ -17,7 +18,6 @@ namespace {
 _2D_FuncTable g_funcs{};
 int g_width = 0;
 int g_height = 0;
-std::array<uint8_t, 768> g_palette{};
 
 // ---- software back end ----
 
@@ -127,9 +127,10 @@ int SoulWidth() {
 
 // ---- accelerated back end ----
 
+// Opaque colours are those of the game palette in force.
 void GL_ColourOpaque(int c) {
-    const uint8_t* p = g_palette.data() + size_t(c & 255) * 3;
-    glColor4f(float(p[0]) / 255.0f, float(p[1]) / 255.0f, float(p[2]) / 255.0f, 1.0f);
+    const RGB& p = CurrentPalette[size_t(c & 255)];
+    glColor4f(float(p.R) / 255.0f, float(p.G) / 255.0f, float(p.B) / 255.0f, 1.0f);
 }
 
 void GL_ColourTranslucent(int level, int tint) {
@@ -277,10 +278,6 @@ void GL_DrawImageOfSoul(uint8_t*) {
     if (gzDrawSoulImage != nullptr) {
         gzDrawSoulImage(2, g_height - a - 2, b, a);
     }
-}
-
-void GL_Set2DPalette(const uint8_t* rgb768) {
-    std::copy(rgb768, rgb768 + 768, g_palette.begin());
 }
 
 void _2D_SetFuncs(const _2D_FuncTable& table) {

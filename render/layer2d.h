@@ -59,7 +59,5 @@ void GL_DrawBarTr(uint8_t* buf, int x, int y, int w, int h, int level, int fillT
                   int bottomRightTint);
 void GL_DrawImageOfSoul(uint8_t* buf);
 
-// The accelerated back end's opaque colours come from the game palette of the mission; the soul
-// texture is drawn by the gun and soul textures once they exist (null: no soul image).
-void GL_Set2DPalette(const uint8_t* rgb768);
+// The soul texture's quad, drawn by the gun and soul textures once they exist (null: no soul image).
 extern void (*gzDrawSoulImage)(int x, int y, int w, int h);

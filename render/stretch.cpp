@@ -120,6 +120,10 @@ void MakeStretchedPic(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, 
 }
 
 void MakeScaledScreen(const uint8_t* src, int dw, int dh, int sw, int sh) {
+    // The source positions are 32-bit with 13 fraction bits: larger sources would wrap around.
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || uint64_t(sw) * uint64_t(sh) * 8192u >= (1ull << 32)) {
+        ERROR("Stretch (%s)", "b");
+    }
     uint8_t* screen = ScreenBuf;
     const uint32_t cx = uint32_t(sw) * 8192u / uint32_t(dw);
     const uint32_t cy = uint32_t(sh) * 8192u / uint32_t(dh);
@@ -134,7 +138,7 @@ void MakeScaledScreen(const uint8_t* src, int dw, int dh, int sw, int sh) {
 }
 
 void ScalePic(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh) {
-    if (dw % sw == 0 && dh % sh == 0) {
+    if (sw > 0 && sh > 0 && dw % sw == 0 && dh % sh == 0) {
         MakeStretchedPic(src, sw, sh, dst, dw, dh, dw);
         return;
     }

@@ -2,6 +2,7 @@
 // makes, and the auto-target ray cast over a synthetic land.
 #include "render/coders.h"
 #include "render/layer2d.h"
+#include "render/paleffects.h"
 #include "render/raycast.h"
 #include "render/screen.h"
 #include "render/picsettings.h"
@@ -186,10 +187,7 @@ TEST_F(Layer2D, SoulImageScaledIntoTheCorner) {
 // The accelerated back end: the GL calls of the same operations, their geometry covering the
 // pixels the software back end writes, their colours those of the palette and the glass.
 TEST_F(Layer2D, AcceleratedBackEndCallsMatchTheSoftwareFootprints) {
-    std::array<uint8_t, 768> palette{};
-    palette[5 * 3] = 255;
-    palette[5 * 3 + 1] = 51;
-    GL_Set2DPalette(palette.data());
+    CurrentPalette[5] = RGB{255, 51, 0};
     _2D_SetFuncs_GL();
     g_calls.clear();
     DrawLineHOp(nullptr, 2, 3, 4, 5);
