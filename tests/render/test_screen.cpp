@@ -252,10 +252,21 @@ TEST(Stretch, WholeFactorsAndResampling) {
         }
     }
     std::vector<uint8_t> dst(64);
-    for (auto [sw, dw, stride, word] : {std::tuple{8, 16, 16, "c"}, {12, 24, 24, "b"}, {8, 16, 8, "b"}}) {
-        const FatalReport r = CatchReport(
-            [&] { MakeStretchedPic(src.data(), sw, 1, dst.data(), dw + (word[0] == 'c'), 1, stride + 1); });
-        EXPECT_EQ(r.text, std::string("Stretch (") + word + ")") << "sw " << sw;
+    struct Bad {
+        int sw, sh, dw, dh, stride;
+        const char* text;
+    };
+    const Bad bad[] = {
+        {8, 1, 17, 1, 18, "Stretch (c)"},  // no whole factor
+        {12, 1, 24, 1, 24, "Stretch (b)"}, // width no multiple of 8
+        {8, 1, 16, 1, 8, "Stretch (b)"},   // stride narrower than a row
+        {8, 0, 16, 1, 16, "Stretch (b)"},  // no rows
+    };
+    for (const Bad& b : bad) {
+        const FatalReport r =
+            CatchReport([&] { MakeStretchedPic(src.data(), b.sw, b.sh, dst.data(), b.dw, b.dh, b.stride); });
+        EXPECT_EQ(r.text, b.text) << "sw " << b.sw << " sh " << b.sh << " dw " << b.dw << " stride "
+                                  << b.stride;
     }
     EXPECT_EQ(CatchReport([&] { MakeStretchedPic(src.data(), 8, 2, src.data(), 8, 2, 8); }).text,
               "Stretch (a)");
