@@ -98,6 +98,33 @@ TEST(ViewWindow, ModeSwitchFallsBackAndKeepsBuffers) {
     EXPECT_EQ(Scr.viewBufSize, 2 * 400 * 300);
 }
 
+TEST(ViewWindow, ScaleStepsAndPitchRegistration) {
+    UseWindowMode(640, 480, false);
+    GraphicsCfg.WinScale = 5;
+    InitScr(1);
+    struct Step {
+        int direction, scale, viewWidth;
+    };
+    const Step steps[] = {{1, 6, 640}, {1, 6, 640}, {-1, 5, 576}, {-5, 4, 512}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(ChangeWinScale(s.direction), s.scale) << "direction " << s.direction;
+        EXPECT_EQ(Scr.viewWidth, s.viewWidth) << "direction " << s.direction;
+        EXPECT_EQ(GraphicsCfg.WinScale, s.scale) << "the settings follow";
+    }
+    GraphicsCfg.WinScale = 0;
+    Graphics_SyncCfgWithCurrentAfterVMode();
+    EXPECT_EQ(Scr.viewWidth, 256) << "the settings' scale applied after a mode change";
+    SetCamPos(1, 2, 3, 4, 100);
+    const int32_t looking = RowAngle[0];
+    RowAngle[0] = 12345;
+    SetCamPos(5, 6, 7, 8, 100);
+    EXPECT_EQ(RowAngle[0], 12345) << "an unchanged pitch keeps the row angles";
+    EXPECT_EQ(Scr.camX, 5);
+    SetCamPos(5, 6, 7, 8, -100);
+    EXPECT_LT(RowAngle[0], looking) << "looking down";
+    EXPECT_EQ(Scr.camPitch, -100);
+}
+
 TEST(VideoModes, ErrorsAndIds) {
     UseWindowMode(640, 480, false);
     const int comment = AddMode("!640x480", 1, 1);
@@ -201,6 +228,7 @@ TEST(VideoModes, PaletteChangesShowTheLastPictureAgain) {
     V_SetPal(p);
     EXPECT_EQ(g_presented.size(), 4u) << "the game's view is not covered by an old picture";
     EXPECT_EQ(V_SetVideoMode(1), 1);
+    EXPECT_EQ(V_LastPal, p) << "setting the current mode again does not blacken the palette";
     V_SetPresenter(nullptr);
     g_presented.clear();
 }
