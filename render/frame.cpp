@@ -4,6 +4,3 @@
 void Init_Rend() {}
 void V_CameraShow() {}
 void ScreenShot(int) {}
-void ResetCam() {}
-void SetCamPos(int, int, int, int, int) {}
-void V_TextMode() {}

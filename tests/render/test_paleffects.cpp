@@ -3,6 +3,7 @@
 #include "render/screen.h"
 #include "shell/timerwin.h"
 #include "tests/render/render_fixture.h"
+#include "tests/render/video_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@ namespace {
 class PalFx : public ::testing::Test {
   protected:
     void SetUp() override {
+        UseWindowMode();
         pTicks = &TickCounter;
         TickCounter = 1000;
         HeroExitState = 0;

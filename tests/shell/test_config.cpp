@@ -6,6 +6,7 @@
 #include "shell/sfs.h"
 #include "shell/users.h"
 #include "tests/support/kuvtest.h"
+#include "tools/mkdata/screens.h"
 #include "tools/mkdata/texts.h"
 
 #include <algorithm>
@@ -403,6 +404,7 @@ TEST(SettingsStartUp, ReadsGlobalFileUsersTracksAndSoulImage) {
     dir.Write("Soul.pip", soul);
     dir.Write("CDtracks.txt", Mk_BlockedText({{"Sng01", {"6"}}}));
     dir.Write("kuv.cfg", "net ComPortNum 2\r\n");
+    dir.Write("Video_R.txt", Mk_VideoText());
     UserChangeName(1, "Stale");
     InitWithDefaultConfiguration();
     EXPECT_EQ(CurUser(), -1);

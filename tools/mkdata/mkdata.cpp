@@ -14,6 +14,7 @@ constexpr MkStep kSteps[] = {
     {.name = "pictures", .Make = Mk_Pictures},
     {.name = "sounds", .Make = Mk_Sounds},
     {.name = "start-up", .Make = Mk_StartUp},
+    {.name = "screens", .Make = Mk_Screens},
 };
 
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {

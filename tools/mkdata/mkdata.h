@@ -60,3 +60,4 @@ std::vector<uint8_t> Mk_PhaseItem(uint8_t kind, const std::vector<std::string>& 
 std::vector<uint8_t> Mk_PictureLibrary();
 void Mk_Pictures(MkData& data);
 void Mk_Sounds(MkData& data);
+void Mk_Screens(MkData& data);
