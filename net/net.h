@@ -67,6 +67,17 @@ NetInit* Net_GetInit();
 uint16_t NetCRC_Buf(const uint8_t* data, int length);
 uint16_t NetCRC_BufSize(const uint8_t* data, int length, int* size);
 void NetDrv_InitAll(); // the drivers' init routines (Net_Begin)
+// WinSock 1.1, started once per program at the first Net_Begin.
+int NetDrv_BeginWinsock();
+int NetDrv_ExistWinsock();
+void NetDrv_EndWinsock();
+
+// ---- The datagram drivers (netudp.cpp, netipx.cpp) ----
+void NetUDP_Init();
+void NetIPX_Init();
+int CharHex(char c);
+// Parses "network:node#socket" (hexadecimal; network and socket optional). 1 on success.
+int IpxAdrFromString(const char* text, uint16_t defaultSocket, NetAddress* a);
 
 // ---- Block layer (netblock.cpp) ----
 bool WinLT(uint16_t a, uint16_t b);
