@@ -493,3 +493,21 @@ bool NetSock_Present(int family) {
     ws::closesocket(s);
     return ok;
 }
+
+int NetSock_Inject(NetDriver* d, const uint8_t* data, int length, const NetAddress& from) {
+    SockState* s = Sock(d);
+    if (length <= 0 || length > kSockMaxDatagram + 1) {
+        return 0;
+    }
+    std::lock_guard guard(s->lock);
+    for (NetBlock* b = d->recvList; b; b = b->drvNext) {
+        SockBlock* sb = SB(b);
+        if (sb->dgLength == 0) {
+            std::memcpy(sb->dg.data(), data, size_t(length));
+            sb->dgLength = length;
+            sb->peer = from;
+            return 1;
+        }
+    }
+    return 0;
+}

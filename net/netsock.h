@@ -84,3 +84,6 @@ void NetSock_SearchStep(NetDriver* d);
 int NetSock_Ready(NetDriver* d, NetAddress* server);
 // The probe at start-up: a socket of the family can be made and bound to port 0.
 bool NetSock_Present(int family);
+// Stores a datagram as the receiver thread would have (tests and fuzzing). 1 when a free
+// receive block took it.
+int NetSock_Inject(NetDriver* d, const uint8_t* data, int length, const NetAddress& from);
