@@ -101,8 +101,8 @@ enum : uint8_t {
     CB_ClientStat = 10,
 };
 // Payload length of each control kind (0: not a control kind).
-constexpr std::array<uint16_t, 11> kControlLength = {0, 4, 58, 34, 39, 1, 1, kNetServerStatSize, 2,
-                                                     kNetOwnStatSize, kNetClientStatSize};
+constexpr std::array<uint16_t, 11> kControlLength = {
+    0, 4, 58, 34, 39, 1, 1, kNetServerStatSize, 2, kNetOwnStatSize, kNetClientStatSize};
 
 constexpr uint8_t kRefuseVersion = 0, kRefuseFull = 1, kRefuseGuardian = 3;
 constexpr int kStatusNoAnswer = 3;
@@ -266,7 +266,8 @@ void ServerStatPutBlock() {
     if (a.pending) {
         a.pending = false;
         NetClient& c = n.clients[a.client];
-        const bool valid = a.client < n.maxClients && c.state != 0 && c.driver && (n.role == 4 || a.client != 0);
+        const bool valid =
+            a.client < n.maxClients && c.state != 0 && c.driver && (n.role == 4 || a.client != 0);
         if (valid) {
             if (a.flags & 1) {
                 NetQueue_ClearStatBlock(&c.gStat);
@@ -369,7 +370,8 @@ void DoClientGetBlock(NetBlock* b) {
     NetAddress server = n.init.serverAddress;
     NetAddress from;
     d->ops.GetAddress(d, b, &from);
-    if (b->driver != d || (d->life.Ready && !d->life.Ready(d, &server)) || !d->ops.EQAddress(&from, &server)) {
+    if (b->driver != d || (d->life.Ready && !d->life.Ready(d, &server)) ||
+        !d->ops.EQAddress(&from, &server)) {
         return;
     }
     if (b->kind == CB_Refuse) {

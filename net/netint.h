@@ -194,7 +194,7 @@ struct NetDriver {
     NetBlock* recvList = nullptr;
     NetDriverOps ops{};
     NetDriverLife life{};
-    void* user = nullptr;         // the driver's own state
+    void* user = nullptr;        // the driver's own state
     std::shared_ptr<void> owner; // keeps that state alive as long as the record
 };
 

@@ -84,8 +84,8 @@ constexpr SockKind kIpx = {
 
 void IpxToStrAddress(const NetAddress* a, char* text) {
     const uint8_t* p = a->b.data();
-    std::snprintf(text, 64, "%c%02x%02x%02x%02x:%02x%02x%02x%02x%02x%02x#%02x%02x", 16, p[2], p[3], p[4], p[5],
-                  p[6], p[7], p[8], p[9], p[10], p[11], p[12], p[13]);
+    std::snprintf(text, 64, "%c%02x%02x%02x%02x:%02x%02x%02x%02x%02x%02x#%02x%02x", 16, p[2], p[3], p[4],
+                  p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12], p[13]);
 }
 
 int FromStr(NetAddress* a, const char* text) {

@@ -142,7 +142,8 @@ int ClientOf(NetDriver* d, uint32_t finger, const NetAddress& from) {
     if (n.role == 4 || n.role == 5) {
         for (int i = n.role == 5 ? 1 : 0; i < n.maxClients; i++) {
             const NetClient& c = n.clients[size_t(i)];
-            if (c.state != 0 && c.driver == d && c.finger == finger && s->kind->EQAddress(&c.address, &from)) {
+            if (c.state != 0 && c.driver == d && c.finger == finger &&
+                s->kind->EQAddress(&c.address, &from)) {
                 return i;
             }
         }
@@ -397,7 +398,8 @@ int NetSock_Open(NetDriver* d, uint16_t port) {
     s->kind->Bind(address, port, &length);
     const int yes = 1, none = 0;
     uint32_t blocking = 0;
-    if (ws::bind(s->socket, address, length) != 0 || ws::ioctlsocket(s->socket, ws::WS_FIONBIO, &blocking) != 0 ||
+    if (ws::bind(s->socket, address, length) != 0 ||
+        ws::ioctlsocket(s->socket, ws::WS_FIONBIO, &blocking) != 0 ||
         ws::setsockopt(s->socket, ws::WS_SOL_SOCKET, ws::WS_SO_BROADCAST, &yes, 4) != 0) {
         ws::closesocket(s->socket);
         s->socket = ws::INVALID_SOCKET;

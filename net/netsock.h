@@ -17,10 +17,10 @@ constexpr int kSockMaxDatagram = 512;
 
 // The variation between the two drivers.
 struct SockKind {
-    int family;                 // ws::WS_AF_INET or ws::WS_AF_IPX
-    int header;                 // datagram header bytes in front of the payload
+    int family; // ws::WS_AF_INET or ws::WS_AF_IPX
+    int header; // datagram header bytes in front of the payload
     int minDatagram, maxDatagram;
-    bool shortForm;             // kind 32 travels as that byte and the payload (UDP)
+    bool shortForm; // kind 32 travels as that byte and the payload (UDP)
     // Writes the header of a block for the given finger.
     void (*WriteHeader)(uint8_t* dg, const NetBlock* b, uint32_t finger);
     // Reads kind, finger, sequence and time.

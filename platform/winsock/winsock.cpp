@@ -138,7 +138,7 @@ int RecvIpx(SOCKET s, const SockInfo& info, uint8_t* data, int length, SOCKADDR_
             std::memcpy(from->sa_netnum, dg + 18, 4);
             const uint32_t ip = ::ntohl(a.sin_addr.s_addr);
             const uint16_t port = ::ntohs(a.sin_port);
-            const uint8_t node[6] = {uint8_t(ip >> 24), uint8_t(ip >> 16), uint8_t(ip >> 8),
+            const uint8_t node[6] = {uint8_t(ip >> 24), uint8_t(ip >> 16),  uint8_t(ip >> 8),
                                      uint8_t(ip),       uint8_t(port >> 8), uint8_t(port)};
             std::memcpy(from->sa_nodenum, node, 6);
             std::memcpy(&from->sa_socket, dg + 28, 2);

@@ -34,7 +34,8 @@ int64_t g_offset = 0;
 const auto g_start = std::chrono::steady_clock::now();
 
 int64_t ElapsedMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_start).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_start)
+        .count();
 }
 
 // The tick counter follows the clock; a set value becomes the new base.
@@ -142,7 +143,8 @@ int Client(uint8_t bit, uint16_t port, const char* host, uint32_t count) {
             if (h.type == NetMsg_TimeSynced) {
                 synced++;
             } else if (h.type == T_Done) {
-                std::printf("client: server took %u messages; clock synchronised %d times\n", GetU32(buf), synced);
+                std::printf("client: server took %u messages; clock synchronised %d times\n", GetU32(buf),
+                            synced);
                 return synced >= 2 ? StopDriver("client", bit) : Fail("client", "no second synchronisation");
             } else if (h.type == NetMsg_Text) {
                 std::printf("client: status text (%d bytes)\n", h.length);

@@ -134,10 +134,13 @@ TEST(NetTwoProcesses, GuaranteedMessagesThroughAnImpairedLink) {
         std::snprintf(ipxText, sizeof(ipxText), "0:7F000001%04X#5208", unsigned(proxyPort));
         const std::string host = std::string(k.driver) == "ipx" ? ipxText : "127.0.0.1";
         const std::string port = std::to_string(k.serverPort);
-        auto server = std::async(std::launch::async, [&] { return RunPeer(std::string("server ") + k.driver + " " + port + " 1000"); });
+        auto server = std::async(std::launch::async, [&] {
+            return RunPeer(std::string("server ") + k.driver + " " + port + " 1000");
+        });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         auto client = std::async(std::launch::async, [&] {
-            return RunPeer(std::string("client ") + k.driver + " " + std::to_string(proxyPort) + " " + host + " 1000");
+            return RunPeer(std::string("client ") + k.driver + " " + std::to_string(proxyPort) + " " + host +
+                           " 1000");
         });
         EXPECT_EQ(client.get(), 0) << k.driver << ": client";
         EXPECT_EQ(server.get(), 0) << k.driver << ": server";

@@ -168,7 +168,8 @@ TEST_F(Loop, ClientClockFollowsTheServerAcrossClockResets) {
         g_setterTicks = &client.ticks;
         Net_SetTickSetter(CountingSetter);
         ASSERT_TRUE(WaitSynced(server, client, 400)) << "driver " << int(bit);
-        EXPECT_NEAR(double(client.ticks), double(server.ticks), 2.0) << "after connecting, driver " << int(bit);
+        EXPECT_NEAR(double(client.ticks), double(server.ticks), 2.0)
+            << "after connecting, driver " << int(bit);
         EXPECT_EQ(g_setterCalls, 1u) << "the counter is set through the hook";
         const uint32_t jumps[] = {0, 777777, 3};
         for (uint32_t to : jumps) {
@@ -177,13 +178,16 @@ TEST_F(Loop, ClientClockFollowsTheServerAcrossClockResets) {
             server.ticks = to;
             ASSERT_EQ(NetS_TimerReseted(old, to), 1);
             ASSERT_TRUE(WaitSynced(server, client, 400)) << "jump to " << to << ", driver " << int(bit);
-            EXPECT_NEAR(double(client.ticks), double(server.ticks), 2.0) << "jump to " << to << ", driver " << int(bit);
+            EXPECT_NEAR(double(client.ticks), double(server.ticks), 2.0)
+                << "jump to " << to << ", driver " << int(bit);
             // the server sees the client synchronised again
             server.Use();
-            EXPECT_TRUE(StepUntil({&server, &client}, 100, [&] {
-                server.Use();
-                return server.ctx->clients[0].syncState == 0;
-            })) << "jump to " << to;
+            EXPECT_TRUE(StepUntil({&server, &client}, 100,
+                                  [&] {
+                                      server.Use();
+                                      return server.ctx->clients[0].syncState == 0;
+                                  }))
+                << "jump to " << to;
         }
         EXPECT_EQ(server.ctx->epoch, 4) << "three resets from epoch 1";
     }
@@ -246,11 +250,12 @@ TEST_F(Loop, ForeignAndMalformedDatagramsAreNotTaken) {
         {"header only", UdpDatagram(1, finger, 5001, 0, {})},
         {"512 bytes", UdpDatagram(1, finger, 5002, 0, std::vector<uint8_t>(501, T_Fixed8))},
         {"short form past the block's area", shortForm},
-        {"accept with a client number of 16", UdpDatagram(4, NetFinger_Str("K.U.V."), 0, 0, [] {
-             std::vector<uint8_t> p(39, 0);
-             p[0] = 16;
-             return p;
-         }())},
+        {"accept with a client number of 16", UdpDatagram(4, NetFinger_Str("K.U.V."), 0, 0,
+                                                          [] {
+                                                              std::vector<uint8_t> p(39, 0);
+                                                              p[0] = 16;
+                                                              return p;
+                                                          }())},
         {"connect request of the wrong length", UdpDatagram(3, NetFinger_Str("K.U.V."), 0, 0, {100, 0})},
     };
     const int newest = c.rNewest;
@@ -280,7 +285,8 @@ TEST_F(Loop, StoppingADriverIsQuick) {
         NetDriver* d = NetDrv_ByBit(bit);
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(d->life.End(d), 1);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
         EXPECT_LT(ms.count(), 100) << "driver " << int(bit);
         server.ctx->activeDrivers = 0;
         Net_ExecCmd(NetCmd_End, 0);
@@ -347,10 +353,13 @@ TEST(NetAddressText, IpxTexts) {
     }
     NetDriver* d = NetDrv_ByBit(NetDrv_IPX);
     NetAddress a;
-    ASSERT_EQ(d->ops.FromStrAddress(&a, "\x10" "00000001:0000C0A80105"), 1);
+    ASSERT_EQ(d->ops.FromStrAddress(&a, "\x10"
+                                        "00000001:0000C0A80105"),
+              1);
     char back[64];
     d->ops.ToStrAddress(&a, back);
-    EXPECT_STREQ(back, "\x10" "00000001:0000c0a80105#5208");
+    EXPECT_STREQ(back, "\x10"
+                       "00000001:0000c0a80105#5208");
     EXPECT_EQ(d->ops.FromStrAddress(&a, " 00000001:0000C0A80105"), 0) << "the text must name IPX";
 }
 

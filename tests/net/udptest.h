@@ -30,8 +30,7 @@ struct Peer {
 // Every peer steps one tick, then the sockets get a moment.
 void StepAll(std::initializer_list<Peer*> peers, int steps = 1);
 // Steps until pred() holds (at most `limit` steps); true when it did.
-template <typename Pred>
-bool StepUntil(std::initializer_list<Peer*> peers, int limit, Pred pred) {
+template <typename Pred> bool StepUntil(std::initializer_list<Peer*> peers, int limit, Pred pred) {
     for (int i = 0; i < limit; i++) {
         if (pred()) {
             return true;
