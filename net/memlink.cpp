@@ -177,7 +177,7 @@ NetBlock* MemGetPuted(NetDriver* d) {
     for (NetBlock* b = d->sendList; b; b = b->drvNext) {
         // guaranteed blocks leave only through GetGPuted or PutGClear: handing one out here
         // would overwrite a block that may still have to be sent again
-        if (!(b->drvState & NBS_Queued) && !(b->kind & (NBK_LongStart | NBK_Guaranteed))) {
+        if (!(b->drvState & NBS_Queued) && !NetBlockInRing(b)) {
             Unlink(&d->sendList, b);
             b->drvState = uint8_t(b->drvState & ~NBS_Held);
             return b;
@@ -297,7 +297,7 @@ int MemEnd(NetDriver* d) {
     for (NetBlock* lists : {d->sendList, d->recvList}) {
         while (lists) {
             NetBlock* next = lists->drvNext;
-            if (!(lists->kind & NBK_Guaranteed)) {
+            if (!NetBlockInRing(lists)) {
                 delete lists;
             }
             lists = next;

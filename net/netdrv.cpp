@@ -214,7 +214,7 @@ void NetDrvCheckPutQueue(NetDriver* d) {
     }
     while (d->sendHeld > d->sendWanted) {
         NetBlock** link = &d->sendList;
-        while (*link && (((*link)->kind & NBK_Guaranteed) || ((*link)->drvState & NBS_Queued))) {
+        while (*link && (NetBlockInRing(*link) || ((*link)->drvState & NBS_Queued))) {
             link = &(*link)->drvNext;
         }
         if (!*link) {

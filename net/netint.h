@@ -146,6 +146,13 @@ struct NetBlock {
     std::array<uint8_t, kNetMaxPayload> data{};
 };
 
+// A block of a client's guaranteed ring: it leaves a driver only through GetGPuted or
+// PutGClear and belongs to the ring, not to the driver's pool. Control blocks (client 255)
+// share the kind values 8 to 10 with the guaranteed bit but are pool blocks.
+inline bool NetBlockInRing(const NetBlock* b) {
+    return b->client != 255 && (b->kind & (NBK_Guaranteed | NBK_LongStart)) != 0;
+}
+
 // The fifteen operations every driver fills in.
 struct NetDriverOps {
     int (*PutTo)(NetDriver* d, NetBlock* b, const NetAddress* to); // send outside the session

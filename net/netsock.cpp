@@ -122,7 +122,7 @@ NetBlock* SockGetPuted(NetDriver* d) {
     NetDrvCheckPutQueue(d);
     for (NetBlock* b = d->sendList; b; b = b->drvNext) {
         // guaranteed blocks leave only through GetGPuted or PutGClear
-        if (SB(b)->dgLength == 0 && !(b->kind & (NBK_LongStart | NBK_Guaranteed))) {
+        if (SB(b)->dgLength == 0 && !NetBlockInRing(b)) {
             Unlink(&d->sendList, b);
             b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
             return b;
@@ -346,7 +346,7 @@ void FreeList(NetDriver* d, NetBlock** list) {
         *list = b->drvNext;
         b->drvNext = nullptr;
         // a guaranteed block left here belongs to its client's ring, which frees it
-        if (!(b->kind & NBK_Guaranteed)) {
+        if (!NetBlockInRing(b)) {
             d->ops.DelBlock(d, b);
         }
     }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -109,6 +110,6 @@ std::vector<uint8_t> UdpDatagram(uint8_t kind, uint32_t finger, uint16_t seq, in
     PutU32(&d[1], finger);
     PutU16(&d[5], seq);
     PutI32(&d[7], time);
-    std::memcpy(d.data() + 11, payload.data(), payload.size());
+    std::copy(payload.begin(), payload.end(), d.begin() + 11);
     return d;
 }
