@@ -365,15 +365,14 @@ void DoClientGetBlock(NetBlock* b) {
     if (c.endState != 0 || c.state != 129 || !c.driver) {
         return;
     }
-    // only the server the requests went to may answer them
+    // the answer must come over the driver the requests went out on; its sender becomes the
+    // server's address (a server with several addresses may answer from another one)
     NetDriver* d = c.driver;
-    NetAddress server = n.init.serverAddress;
-    NetAddress from;
-    d->ops.GetAddress(d, b, &from);
-    if (b->driver != d || (d->life.Ready && !d->life.Ready(d, &server)) ||
-        !d->ops.EQAddress(&from, &server)) {
+    if (b->driver != d) {
         return;
     }
+    NetAddress from;
+    d->ops.GetAddress(d, b, &from);
     if (b->kind == CB_Refuse) {
         const uint8_t code = b->data[0];
         NetType_MsgNum(code > 3 ? 0 : code);

@@ -73,6 +73,7 @@ constexpr SockKind kIpx = {
     .minDatagram = kIpxHeader + 1,
     .maxDatagram = 512,
     .shortForm = false,
+    .signalOnPut = true,
     .WriteHeader = IpxWriteHeader,
     .ReadHeader = IpxReadHeader,
     .ToSock = IpxToSock,

@@ -85,10 +85,16 @@ void SockPut(NetDriver* d, NetBlock* b) {
     if (n.role == 4 || n.role == 5) {
         const NetClient& c = n.clients[b->client];
         Queue(d, b, c.finger, c.address);
+        if (s->kind->signalOnPut && b->length > 0) {
+            NetSock_Signal(d);
+        }
         return;
     }
     const NetClient& own = n.clients[0];
     Queue(d, b, own.finger, n.role == 3 ? own.address : s->server);
+    if (s->kind->signalOnPut && b->length > 0) {
+        NetSock_Signal(d);
+    }
 }
 
 int SockPutTo(NetDriver* d, NetBlock* b, const NetAddress* to) {

@@ -20,7 +20,8 @@ struct SockKind {
     int family; // ws::WS_AF_INET or ws::WS_AF_IPX
     int header; // datagram header bytes in front of the payload
     int minDatagram, maxDatagram;
-    bool shortForm; // kind 32 travels as that byte and the payload (UDP)
+    bool shortForm;   // kind 32 travels as that byte and the payload (UDP)
+    bool signalOnPut; // wake the sender at every Put (IPX), else at the end of the step
     // Writes the header of a block for the given finger.
     void (*WriteHeader)(uint8_t* dg, const NetBlock* b, uint32_t finger);
     // Reads kind, finger, sequence and time.

@@ -69,6 +69,7 @@ constexpr SockKind kUdp = {
     .minDatagram = kUdpHeader + 1,
     .maxDatagram = 511,
     .shortForm = true,
+    .signalOnPut = false,
     .WriteHeader = UdpWriteHeader,
     .ReadHeader = UdpReadHeader,
     .ToSock = UdpToSock,
