@@ -139,6 +139,60 @@ TEST_F(Loop, ConnectingClientWaitsForTheHostLookUp) {
     EXPECT_EQ(GetU32(&got[0].bytes[1]), NetFinger_Str("K.U.V.")) << "with the base finger";
 }
 
+TEST_F(Loop, ClientTakesAnswersOfAFakeServerAsBoundedAsTheyCome) {
+    const uint32_t base = NetFinger_Str("K.U.V.");
+    std::vector<uint8_t> accept(39, 'A'); // names without their terminating zero
+    accept[0] = 3;
+    PutU32(&accept[1], 0x12345678);
+    accept[37] = 2;
+    accept[38] = 8;
+    std::vector<uint8_t> badNumber = accept;
+    badNumber[0] = 16;
+    struct Case {
+        const char* what;
+        uint8_t kind;
+        std::vector<uint8_t> payload;
+        int role;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"refusal code 7", 5, {7}, 0, NetType_Fmt(0)},
+        {"refusal code 3", 5, {3}, 0, NetType_Fmt(3)},
+        {"accept for client 16", 4, badNumber, 2, ""},
+        {"accept of the wrong length", 4, std::vector<uint8_t>(accept.begin(), accept.end() - 1), 2, ""},
+        {"accept", 4, accept, 3, ""},
+    };
+    for (const Case& k : cases) {
+        port = uint16_t(port + 4);
+        RawSock fake(port);
+        Peer client(7);
+        Connect(client);
+        std::vector<RawSock::Got> got;
+        ASSERT_TRUE(StepUntil({&client}, 200, [&] {
+            for (auto& g : fake.Take()) {
+                got.push_back(g);
+            }
+            return !got.empty();
+        })) << k.what;
+        fake.Send(UdpDatagram(k.kind, base, 0, 0, k.payload), got[0].port);
+        std::string text;
+        StepUntil({&client}, 20, [&] {
+            client.Use();
+            const std::string t = Text(DrainC());
+            text = t.empty() ? text : t;
+            return false;
+        });
+        client.Use();
+        EXPECT_EQ(Net_State(), k.role) << k.what;
+        EXPECT_EQ(text, k.text) << k.what;
+        if (k.role == 3) {
+            EXPECT_EQ(NetC_ClientNum(), 3) << k.what;
+            EXPECT_EQ(std::string(Net_LevelName()), std::string(15, 'A')) << "level name cut to 15";
+            EXPECT_EQ(client.ctx->clients[0].finger, 0x12345678u);
+        }
+    }
+}
+
 // Waits for the client's 250 and returns (old, new) from it.
 bool WaitSynced(Peer& server, Peer& client, int limit) {
     return StepUntil({&server, &client}, limit, [&] {
