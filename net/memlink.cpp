@@ -24,6 +24,7 @@ uint32_t NextRandom(uint32_t& s) {
 struct Datagram {
     uint16_t from = 0;
     std::vector<uint8_t> bytes;
+    bool control = false; // sent outside the session (the stand-in of a base-finger datagram)
 };
 
 struct Endpoint {
@@ -52,8 +53,9 @@ uint32_t LinkNow(const MemLink* l) {
     return l->ticks ? l->ticks->load() : 0;
 }
 
-void Deliver(MemLink* l, Endpoint* to, uint16_t from, const std::vector<uint8_t>& bytes, uint32_t delay) {
-    to->inbox.emplace(std::make_pair(LinkNow(l) + delay, l->order++), Datagram{from, bytes});
+void Deliver(MemLink* l, Endpoint* to, uint16_t from, const std::vector<uint8_t>& bytes, uint32_t delay,
+             bool control = false) {
+    to->inbox.emplace(std::make_pair(LinkNow(l) + delay, l->order++), Datagram{from, bytes, control});
 }
 
 uint32_t RandomDelay(MemLink* l) {
@@ -61,7 +63,7 @@ uint32_t RandomDelay(MemLink* l) {
     return uint32_t(l->params.minDelay + (span > 0 ? int(NextRandom(l->random) % uint32_t(span + 1)) : 0));
 }
 
-void Transmit(MemLink* l, uint16_t from, uint16_t to, const std::vector<uint8_t>& bytes) {
+void Transmit(MemLink* l, uint16_t from, uint16_t to, const std::vector<uint8_t>& bytes, bool control) {
     if (l->tap && !l->tap(l->tapUser, from, to, bytes.data(), bytes.size())) {
         return;
     }
@@ -74,10 +76,10 @@ void Transmit(MemLink* l, uint16_t from, uint16_t to, const std::vector<uint8_t>
             l->stats.lost++;
             continue;
         }
-        Deliver(l, ep.get(), from, bytes, RandomDelay(l));
+        Deliver(l, ep.get(), from, bytes, RandomDelay(l), control);
         if (int(NextRandom(l->random) % 100) < l->params.dupPct) {
             l->stats.duplicated++;
-            Deliver(l, ep.get(), from, bytes, RandomDelay(l));
+            Deliver(l, ep.get(), from, bytes, RandomDelay(l), control);
         }
     }
 }
@@ -108,13 +110,13 @@ bool Listed(NetBlock* list, const NetBlock* b) {
     return false;
 }
 
-void SendBlock(NetDriver* d, NetBlock* b, uint16_t to) {
+void SendBlock(NetDriver* d, NetBlock* b, uint16_t to, bool control = false) {
     std::vector<uint8_t> bytes(size_t(kMemLinkHeader + b->length));
     bytes[0] = b->kind;
     PutU16(&bytes[1], b->sequence);
     PutI32(&bytes[3], b->time);
     std::memcpy(bytes.data() + kMemLinkHeader, b->data.data(), b->length);
-    Transmit(Ep(d)->link, Ep(d)->address, to, bytes);
+    Transmit(Ep(d)->link, Ep(d)->address, to, bytes, control);
 }
 
 uint16_t Destination(NetDriver* d, const NetBlock* b) {
@@ -152,7 +154,7 @@ void MemPut(NetDriver* d, NetBlock* b) {
 }
 
 int MemPutTo(NetDriver* d, NetBlock* b, const NetAddress* to) {
-    SendBlock(d, b, AddrOf(*to));
+    SendBlock(d, b, AddrOf(*to), true);
     Hold(d, b, false);
     return 1;
 }
@@ -175,7 +177,7 @@ NetBlock* MemGetPuted(NetDriver* d) {
     for (NetBlock* b = d->sendList; b; b = b->drvNext) {
         // guaranteed blocks leave only through GetGPuted or PutGClear: handing one out here
         // would overwrite a block that may still have to be sent again
-        if (!(b->drvState & NBS_Queued) && !(b->kind & (NBK_LongStart | NBK_Guaranteed))) {
+        if (!(b->drvState & NBS_Queued) && !NetBlockInRing(b)) {
             Unlink(&d->sendList, b);
             b->drvState = uint8_t(b->drvState & ~NBS_Held);
             return b;
@@ -223,7 +225,7 @@ NetBlock* MemGet(NetDriver* d) {
         b->length = 0;
         return b;
     }
-    b->client = uint8_t(ClientOf(d, dg.from));
+    b->client = dg.control ? 255 : uint8_t(ClientOf(d, dg.from));
     b->kind = dg.bytes[0];
     b->sequence = GetU16(&dg.bytes[1]);
     b->time = GetI32(&dg.bytes[3]);
@@ -295,7 +297,7 @@ int MemEnd(NetDriver* d) {
     for (NetBlock* lists : {d->sendList, d->recvList}) {
         while (lists) {
             NetBlock* next = lists->drvNext;
-            if (!(lists->kind & NBK_Guaranteed)) {
+            if (!NetBlockInRing(lists)) {
                 delete lists;
             }
             lists = next;
@@ -307,6 +309,11 @@ int MemEnd(NetDriver* d) {
 }
 
 void MemSearchStep(NetDriver*) {}
+
+int MemReady(NetDriver* d, NetAddress* server) {
+    *server = NC().init.addressGiven ? NC().init.serverAddress : MemLink_Address(Ep(d)->server);
+    return 1;
+}
 
 } // namespace
 
@@ -367,7 +374,8 @@ void MemLink_Install(MemLink* link, uint8_t bit, uint16_t address, uint16_t serv
                            .End = MemEnd,
                            .ExecBegin = nullptr,
                            .ExecEnd = nullptr,
-                           .SearchStep = MemSearchStep};
+                           .SearchStep = MemSearchStep,
+                           .Ready = MemReady};
     d.user = ep.get();
     NetDrv_Register(d, true);
 }

@@ -67,6 +67,17 @@ NetInit* Net_GetInit();
 uint16_t NetCRC_Buf(const uint8_t* data, int length);
 uint16_t NetCRC_BufSize(const uint8_t* data, int length, int* size);
 void NetDrv_InitAll(); // the drivers' init routines (Net_Begin)
+// WinSock 1.1, started once per program at the first Net_Begin.
+int NetDrv_BeginWinsock();
+int NetDrv_ExistWinsock();
+void NetDrv_EndWinsock();
+
+// ---- The datagram drivers (netudp.cpp, netipx.cpp) ----
+void NetUDP_Init();
+void NetIPX_Init();
+int CharHex(char c);
+// Parses "network:node#socket" (hexadecimal; network and socket optional). 1 on success.
+int IpxAdrFromString(const char* text, uint16_t defaultSocket, NetAddress* a);
 
 // ---- Block layer (netblock.cpp) ----
 bool WinLT(uint16_t a, uint16_t b);
@@ -86,6 +97,7 @@ int NetQueue_PutGB(int client, const NetTypeTable& types, int type, int32_t time
                    int length);
 int NetGB_FreeLen(int client);
 void NetLow_GClear(int client);
+void NetLow_SealGBlock(int client);
 void GetBlockAsk(int client, uint16_t sequence);
 void GetBlockNak(int client, uint16_t sequence);
 // The table of what a received block's messages are read with, and the queue they go to.
@@ -101,12 +113,24 @@ void NetTime_BlockPutting(NetBlock* b);
 void NetTime_GBlockPutting(NetBlock* b);
 void SetFlowControl(int client);
 int NetS_TimerReseted(uint32_t oldTime, uint32_t newTime);
+// The routine the synchronisation calls to set the tick counter (null: a plain store).
+void Net_SetTickSetter(void (*setTicks)(uint32_t ticks));
+bool IsBigChanges(int32_t lastSent, int32_t current);
 
 // ---- Control blocks and connections (netext.cpp) ----
 void NetExt_PutBlocks();
 void NetExt_GetBlock(NetBlock* b);
 void NetExt_ServerInfo(uint8_t* out58, uint32_t echo);
 void GetServerInfo(int client, const uint8_t* body, int length);
+void NetS_SetCallBackConnect(int (*guardian)(const char* address, const uint8_t* joinData));
+// Wire forms of the statistics records (24, 24 and 16 bytes) and the statistics blocks.
+void NetStat_Write(uint8_t* out24, const NetStat& s);
+void NetStat_WriteIn(uint8_t* out24, const NetStatIn& s);
+void NetStat_WriteGOut(uint8_t* out16, const NetStatGOut& s);
+constexpr int kNetServerStatSize = 460, kNetOwnStatSize = 241, kNetClientStatSize = 409;
+void NetExt_ServerStat(uint8_t* out460);
+void NetExt_OwnStat(uint8_t* out241);
+void NetExt_ClientStat(int client, uint8_t* out168); // the server's view: bytes 241..408
 uint32_t NetFinger_StrInc(uint32_t h, const char* text, size_t n);
 uint32_t NetFinger_Str(const char* text);
 // The accept of a connect request on the server: a slot in state 129 attached to the driver.

@@ -990,3 +990,18 @@ void GetBlocks() {
     }
     n.getStart = (start + 1) % max;
 }
+
+// After the clock moved: a fill block with bytes in it is sealed with the times it has;
+// an empty one starts again in the current epoch and at the current time.
+void NetLow_SealGBlock(int client) {
+    NetClient& c = NC().clients[size_t(client)];
+    if (!c.gFill) {
+        return;
+    }
+    if (c.gFill->length > 0) {
+        NetQueue_NextGBlock(client);
+        return;
+    }
+    c.gFill->kind = uint8_t(NBK_Guaranteed | (NC().epoch & NBK_Epoch));
+    c.gFill->time = NetNow();
+}

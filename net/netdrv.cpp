@@ -1,6 +1,9 @@
 // Driver table and client registry: block pools, client attachment, the frame checksum.
 #include "net/net.h"
 
+#include "common/text.h"
+#include "platform/winsock/winsock.h"
+
 namespace {
 
 constexpr std::array<uint8_t, kNetDrivers> kDriverBits = {NetDrv_COM1, NetDrv_COM2, NetDrv_COM3,
@@ -46,16 +49,61 @@ void NetDrv_Register(const NetDriver& proto, bool canSearch) {
     }
 }
 
+namespace {
+
+int g_winsock = -1; // -1 not tried yet, else whether it started
+
+void DefaultPorts(NetInit& init) {
+    static constexpr uint16_t kPort[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    static constexpr uint16_t kIrq[4] = {4, 3, 4, 3};
+    for (size_t i = 0; i < init.com.size(); i++) {
+        NetComPort& p = init.com[i];
+        p = NetComPort{};
+        p.portAddress = kPort[i];
+        p.irq = kIrq[i];
+        StrCopyN(p.initString.data(), "ATZ", p.initString.size());
+        StrCopyN(p.hangupString.data(), "ATH0", p.hangupString.size());
+    }
+}
+
+} // namespace
+
+int NetDrv_BeginWinsock() {
+    if (g_winsock < 0) {
+        ws::WSADATA data;
+        g_winsock = ws::WSAStartup(0x0101, &data) == 0 ? 1 : 0;
+    }
+    return g_winsock;
+}
+
+int NetDrv_ExistWinsock() {
+    return g_winsock == 1 ? 1 : 0;
+}
+
+void NetDrv_EndWinsock() {
+    if (g_winsock == 1) {
+        ws::WSACleanup();
+    }
+    g_winsock = -1;
+}
+
+// The serial drivers add themselves here when they exist; IPX and UDP are available when
+// their sockets can be made.
 void NetDrv_InitAll() {
-    // The serial, IPX and UDP drivers fill their records here once they exist; until then
-    // the records carry only their bits and no driver is available.
     NetContext& n = NC();
     for (int i = 0; i < kNetDrivers; i++) {
+        if (n.drivers[size_t(i)].life.End && (n.activeDrivers & kDriverBits[size_t(i)])) {
+            n.drivers[size_t(i)].life.End(&n.drivers[size_t(i)]);
+        }
         n.drivers[size_t(i)] = NetDriver{};
         n.drivers[size_t(i)].bit = kDriverBits[size_t(i)];
     }
     n.existDrivers = 0;
     n.searchDrivers = 0;
+    DefaultPorts(n.init);
+    NetDrv_BeginWinsock();
+    NetIPX_Init();
+    NetUDP_Init();
 }
 
 NetBlock* NetDrvNewBQueue(NetDriver* d, int count) {
@@ -166,7 +214,7 @@ void NetDrvCheckPutQueue(NetDriver* d) {
     }
     while (d->sendHeld > d->sendWanted) {
         NetBlock** link = &d->sendList;
-        while (*link && (((*link)->kind & NBK_Guaranteed) || ((*link)->drvState & NBS_Queued))) {
+        while (*link && (NetBlockInRing(*link) || ((*link)->drvState & NBS_Queued))) {
             link = &(*link)->drvNext;
         }
         if (!*link) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 // ---- Message types -------------------------------------------------------------------------------
@@ -145,6 +146,13 @@ struct NetBlock {
     std::array<uint8_t, kNetMaxPayload> data{};
 };
 
+// A block of a client's guaranteed ring: it leaves a driver only through GetGPuted or
+// PutGClear and belongs to the ring, not to the driver's pool. Control blocks (client 255)
+// share the kind values 8 to 10 with the guaranteed bit but are pool blocks.
+inline bool NetBlockInRing(const NetBlock* b) {
+    return b->client != 255 && (b->kind & (NBK_Guaranteed | NBK_LongStart)) != 0;
+}
+
 // The fifteen operations every driver fills in.
 struct NetDriverOps {
     int (*PutTo)(NetDriver* d, NetBlock* b, const NetAddress* to); // send outside the session
@@ -172,6 +180,9 @@ struct NetDriverLife {
     void (*ExecBegin)(NetDriver* d);         // start of each transport step (may be null)
     void (*ExecEnd)(NetDriver* d);           // end of each transport step (may be null)
     void (*SearchStep)(NetDriver* d);        // role 6 (may be null)
+    // A client's driver: 1 once it knows the server's address (given, resolved, dialled),
+    // which it then writes to `server`. Null: always ready, server address from NetInit.
+    int (*Ready)(NetDriver* d, NetAddress* server);
 };
 
 struct NetDriver {
@@ -190,7 +201,8 @@ struct NetDriver {
     NetBlock* recvList = nullptr;
     NetDriverOps ops{};
     NetDriverLife life{};
-    void* user = nullptr; // the driver's own state
+    void* user = nullptr;        // the driver's own state
+    std::shared_ptr<void> owner; // keeps that state alive as long as the record
 };
 
 constexpr int kNetDrivers = 6;
@@ -231,6 +243,7 @@ struct NetClient {
     // ping state and flow control
     int32_t pingTime = 0, pingSmooth = 0, pingLast = 0, pingPeer = 0;
     int32_t flowBudget = 0, flowCarry = 0;
+    int32_t acceptSent = 0; // server: when the accept was last sent to this connecting client
 };
 
 // ---- Set-up block ---------------------------------------------------------------------------------
@@ -297,6 +310,34 @@ struct NetContext {
     int putStart = 0, getStart = 0;
     uint8_t beginMaxClients = 1; // as given to Net_Begin (sessions may lower maxClients)
     uint16_t fingerCounter = 0;
+
+    // clock synchronisation (client side)
+    int16_t syncEpoch = -1; // the epoch remembered while synchronising; -1 none
+    struct Probe {
+        uint8_t index = 0;
+        int32_t sent = 0, server = 0, received = 0;
+    };
+    std::array<Probe, 6> probes{};
+    int32_t lastDrift = 0, driftCarry = 0;
+    // Called where the synchronisation sets the tick counter (the game's timer rebases on it);
+    // null: the counter is written directly.
+    void (*setTicks)(uint32_t ticks) = nullptr;
+
+    // control blocks waiting for the step's answers (chained through `next`)
+    NetBlock* searchQ = nullptr;
+    NetBlock* connectQ = nullptr;
+    NetBlock* statQ = nullptr;
+    int32_t connectSent = 0; // client: when the last connect request went out
+    int32_t lastSearch = 0;
+    // statistics requests: who asked, over which driver, with what flags
+    struct StatAsk {
+        bool pending = false;
+        uint8_t flags = 0, client = 0;
+        NetAddress from;
+        NetDriver* driver = nullptr;
+    };
+    StatAsk serverStatAsk, clientStatAsk, ownStatAsk;
+    int (*guardian)(const char* address, const uint8_t* joinData) = nullptr;
 };
 
 // The context the transport works on now (never null: a default one exists).

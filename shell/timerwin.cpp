@@ -3,6 +3,8 @@
 
 #include "platform/win32/mmtimer.h"
 
+#include <mutex>
+
 std::atomic<uint32_t> TickCounter{0};
 std::atomic<uint32_t>* pTicks = nullptr;
 
@@ -17,6 +19,8 @@ uint32_t g_baseTime = 0;
 uint32_t g_lastTime = 0;
 uint32_t g_baseTick = 0;
 uint32_t g_lastValue = 0;
+// The timer thread updates the base; the game thread may set it (TimerWin_SetTicks).
+std::mutex g_baseLock;
 
 } // namespace
 
@@ -41,6 +45,7 @@ void Timer_Func(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
     if (pTicks == nullptr) {
         return;
     }
+    std::lock_guard guard(g_baseLock);
     uint32_t past = g_lastValue - (g_baseTick + kRebasePeriod);
     if (past >= 1 && past <= 0x7FFFFFFEu) {
         g_baseTick = g_lastValue;
@@ -51,4 +56,11 @@ void Timer_Func(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
     uint32_t elapsed = now - g_baseTime;
     g_lastValue = g_baseTick + (elapsed * 2 + 27) / 55;
     pTicks->store(g_lastValue, std::memory_order_relaxed);
+}
+
+void TimerWin_SetTicks(uint32_t ticks) {
+    std::lock_guard guard(g_baseLock);
+    g_baseTick = g_lastValue = ticks;
+    g_baseTime = g_lastTime = timeGetTime();
+    TickCounter.store(ticks, std::memory_order_relaxed);
 }

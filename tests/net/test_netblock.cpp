@@ -241,6 +241,7 @@ TEST_F(BlockTest, GuaranteedGapIsAskedForAndFilled) {
     Capture cap;
     MemLink_SetTap(w.link, Capture::Tap, &cap);
     ServerSide().grLast = 9;
+    ServerSide().syncState = 0; // synchronised: no 250 besides the stream's messages
     const uint8_t g = NBK_Guaranteed | 1;
     ToServer(Datagram(g, 10, 0, GVar({10})));
     ToServer(Datagram(g, 12, 0, GVar({12})));

@@ -113,7 +113,7 @@ TEST(NetDrv, NextDrvWalksTheActiveDriversInOrder) {
     }
     NC().activeDrivers = NetDrv_UDP;
     EXPECT_EQ(bits, (std::vector<int>{NetDrv_COM2, NetDrv_IPX, NetDrv_UDP}));
-    EXPECT_EQ(Net_ExistProtocols(), NetDrv_UDP);
+    EXPECT_EQ(Net_ExistProtocols(), NetDrv_UDP | NetDrv_IPX) << "no serial driver yet";
     EXPECT_EQ(NetDrv_ByBit(3), nullptr);
 }
 
@@ -165,3 +165,31 @@ TEST(MemLine, CarriesBytesBothWaysWithinItsCapacity) {
 }
 
 } // namespace
+
+TEST(NetDrv, NoConnectionGetsTheBaseFinger) {
+    // A base finger h whose counter text "1" hashes back to h: the first connection would
+    // carry the control blocks' finger. Such an h exists for some top byte t.
+    uint32_t fixed = 0;
+    bool found = false;
+    for (uint32_t t = 0; t < 256 && !found; t++) {
+        const uint32_t probe = t << 24;
+        const uint32_t T = NetFinger_StrInc(probe, "\0", 1) ^ (probe << 8); // (h<<8 | 0) ^ T[t]
+        const uint8_t h0 = uint8_t(0x31 ^ (T & 0xFF));
+        const uint8_t h1 = uint8_t(h0 ^ ((T >> 8) & 0xFF));
+        const uint8_t h2 = uint8_t(h1 ^ ((T >> 16) & 0xFF));
+        const uint8_t h3 = uint8_t(h2 ^ (T >> 24));
+        if (h3 == t) {
+            fixed = uint32_t(h3) << 24 | uint32_t(h2) << 16 | uint32_t(h1) << 8 | h0;
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found) << "no fixed point of the counter text 1";
+    ASSERT_EQ(NetFinger_StrInc(fixed, "1", 1), fixed);
+    NetWorld w;
+    w.StartServer(NetCmd_ServerOnly);
+    w.server->baseFinger = fixed;
+    w.server->fingerCounter = 0;
+    w.AddClient();
+    EXPECT_NE(w.server->clients[size_t(w.slots[0])].finger, fixed) << "counter 1 is skipped";
+    EXPECT_EQ(w.server->clients[size_t(w.slots[0])].finger, NetFinger_StrInc(fixed, "2", 1));
+}

@@ -99,7 +99,7 @@ TEST(NetSession, CommandsAreCheckedAgainstRoleAndDrivers) {
     };
     const Case before[] = {
         {"unknown kind", 7, 0, 0, -4, 0},
-        {"client without drivers", NetCmd_Client, NetDrv_UDP, 0, -4, 0},
+        {"client without drivers", NetCmd_Client, NetDrv_COM1, 0, -4, 0},
         {"end in role 0", NetCmd_End, 0, 1, 0, 0},
     };
     for (const Case& k : before) {
@@ -401,3 +401,64 @@ TEST(NetSession, RelayAndBroadcastFilters) {
 }
 
 } // namespace
+
+namespace {
+std::string g_guardAddress;
+std::vector<uint8_t> g_guardJoin;
+int g_guardAnswer = 1;
+int Guardian(const char* address, const uint8_t* join) {
+    g_guardAddress = address;
+    g_guardJoin.assign(join, join + 32);
+    return g_guardAnswer;
+}
+} // namespace
+
+TEST(NetSession, ConnectHandshakeThroughControlBlocks) {
+    struct Case {
+        const char* what;
+        int answer;
+        int role;         // the client's role in the end
+        std::string text; // status text it got
+    };
+    const Case cases[] = {
+        {"guardian lets in", 1, 3, ""},
+        {"guardian refuses", 0, 0, NetType_Fmt(3)},
+    };
+    for (const Case& k : cases) {
+        NetWorld w;
+        w.StartServer(NetCmd_ServerOnly);
+        NetS_SetCallBackConnect(Guardian);
+        g_guardAnswer = k.answer;
+        NetContext* c = Net_NewContext();
+        w.clients.push_back(c);
+        w.Use(c);
+        ASSERT_EQ(Net_Begin(16, &w.ticks, 100, "K.U.V.", TestTypes), 1);
+        Net_GetInit()->joinData[0] = 0x5A;
+        MemLink_Install(w.link, NetDrv_UDP, 100, 1);
+        ASSERT_EQ(Net_ExecCmd(NetCmd_Client, NetDrv_UDP), 1);
+        std::string text;
+        for (int i = 0; i < 40; i++) {
+            w.Step();
+            w.Use(c);
+            for (const Got& g : Drain(false)) {
+                if (g.type == NetMsg_Text) {
+                    text.assign(g.body.begin(), g.body.end() - 1);
+                }
+            }
+        }
+        w.Use(c);
+        EXPECT_EQ(Net_State(), k.role) << k.what;
+        EXPECT_EQ(text, k.text) << k.what;
+        EXPECT_EQ(g_guardAddress, std::string(1, char(NetDrv_UDP)) + "MEM:100") << k.what;
+        EXPECT_EQ(g_guardJoin.at(0), 0x5A) << k.what << ": the join data reach the guardian";
+        if (k.role == 3) {
+            EXPECT_EQ(c->clients[0].finger, w.server->clients[0].finger)
+                << "the connection finger of the accept";
+            EXPECT_NE(c->clients[0].finger, w.server->baseFinger);
+            EXPECT_EQ(w.server->clients[0].state, 130) << "connected once the client's blocks came";
+            EXPECT_EQ(w.server->clientsInSession, 1) << "repeated requests make no second client";
+        } else {
+            EXPECT_EQ(w.server->clients[0].state, 0) << k.what;
+        }
+    }
+}

@@ -45,6 +45,21 @@ TEST(TickTimer, GrowsSteadilyAcrossClockWrapAndRebase) {
     }
 }
 
+TEST(TickTimer, SetTicksBecomesTheNewBase) {
+    ManualClock clock(2000);
+    ASSERT_EQ(TimerWin_Begin(), 1);
+    TimerWin_End();
+    EXPECT_EQ(TicksAfter(clock, 2000, 550), 20u);
+    const uint32_t cases[] = {5, 100000, 0xFFFFFFF0u};
+    uint32_t at = 2550;
+    for (uint32_t set : cases) {
+        TimerWin_SetTicks(set);
+        EXPECT_EQ(TicksAfter(clock, at, 0), set) << "the next update keeps the set value " << set;
+        EXPECT_EQ(TicksAfter(clock, at, 55), set + 2) << "and counts on from it " << set;
+        at += 55;
+    }
+}
+
 TEST(TickTimer, TimerThreadUpdatesTheCounter) {
     ManualClock clock(500);
     ASSERT_EQ(TimerWin_Begin(), 1);
