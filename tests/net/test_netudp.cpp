@@ -212,6 +212,10 @@ void CountingSetter(uint32_t v) {
 }
 
 TEST_F(Loop, ClientClockFollowsTheServerAcrossClockResets) {
+    struct SlowTicks {
+        SlowTicks() { StepSleepMicroseconds = 6000; }
+        ~SlowTicks() { StepSleepMicroseconds = 700; }
+    } slow;
     for (uint8_t bit : {NetDrv_UDP, NetDrv_IPX}) {
         port = uint16_t(port + 4);
         setenv("KUV_IPX_TUNNEL_PORT", std::to_string(port + 3).c_str(), 1);

@@ -29,6 +29,8 @@ Peer::~Peer() {
     Net_SetContext(nullptr);
 }
 
+int StepSleepMicroseconds = 700;
+
 void StepAll(std::initializer_list<Peer*> peers, int steps) {
     for (int i = 0; i < steps; i++) {
         for (Peer* p : peers) {
@@ -36,7 +38,7 @@ void StepAll(std::initializer_list<Peer*> peers, int steps) {
             p->Use();
             Net_Exec();
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(700));
+        std::this_thread::sleep_for(std::chrono::microseconds(StepSleepMicroseconds));
     }
 }
 

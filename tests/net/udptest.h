@@ -29,6 +29,10 @@ struct Peer {
 
 // Every peer steps one tick, then the sockets get a moment.
 void StepAll(std::initializer_list<Peer*> peers, int steps = 1);
+// Real time between two steps (microseconds). Ticks run far faster than the game's 27.5 ms
+// here, so a test that measures time in ticks across real sockets slows them down: on a loaded
+// machine a loopback datagram can otherwise take several "ticks".
+extern int StepSleepMicroseconds;
 // Steps until pred() holds (at most `limit` steps); true when it did.
 template <typename Pred> bool StepUntil(std::initializer_list<Peer*> peers, int limit, Pred pred) {
     for (int i = 0; i < limit; i++) {
