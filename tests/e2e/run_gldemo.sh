@@ -36,10 +36,17 @@ demo_pid=$!
 window="$(timeout 20 xdotool search --sync --name "^$title\$" | head -1)"
 [ -n "$window" ] || fail "no window titled $title"
 
-for _ in $(seq 100); do grep -q "written to" "$work/out.txt" && break; sleep 0.1; done
+for _ in $(seq 600); do
+  grep -q "written to" "$work/out.txt" && break
+  kill -0 "$demo_pid" 2>/dev/null || break
+  sleep 0.1
+done
 grep -q "^gldemo: $frames frames, 640x480, written to $work/window.ppm" "$work/out.txt" \
   || fail "the demo did not write its last frame"
 cmp -s "$work/window.ppm" "$work/headless.ppm" || fail "frame $frames in the window differs from the headless one"
+# the window system may replace the first window when it first shows a frame: look it up again
+window="$(xdotool search --onlyvisible --name "^$title\$" | head -1)"
+[ -n "$window" ] || fail "the window titled $title is not on show"
 
 # the window thread shows a presented frame on its next turn: give it a moment
 matched=0
