@@ -85,10 +85,8 @@ void DrawFrame(int32_t width, int32_t height, int32_t frame) {
 
 } // namespace
 
-GlDemoFrame GlDemo_Run(int32_t width, int32_t height, int32_t frames) {
-    GlDemoFrame out;
-    GLW_SetHeadlessWindowSize(width, height);
-    HDC dc = reinterpret_cast<HDC>(static_cast<uintptr_t>(0x4B55));
+bool GlDemo_Open(HDC dc, GlDemoContext* context) {
+    *context = GlDemoContext{};
     PIXELFORMATDESCRIPTOR pfd;
     std::memset(&pfd, 0, sizeof(pfd));
     pfd.nSize = sizeof(pfd);
@@ -99,16 +97,22 @@ GlDemoFrame GlDemo_Run(int32_t width, int32_t height, int32_t frames) {
     pfd.cDepthBits = 16;
     int format = ChoosePixelFormat(dc, &pfd);
     if (format == 0 || !SetPixelFormat(dc, format, &pfd)) {
-        return out;
+        return false;
     }
-    HGLRC context = wglCreateContext(dc);
-    if (!context || !wglMakeCurrent(dc, context)) {
-        return out;
+    HGLRC rc = wglCreateContext(dc);
+    if (!rc) {
+        return false;
     }
+    if (!wglMakeCurrent(dc, rc)) {
+        wglDeleteContext(rc);
+        return false;
+    }
+    context->dc = dc;
+    context->rc = rc;
     GLfloat viewport[4] = {};
     glGetFloatv(GL_VIEWPORT, viewport);
-    out.width = static_cast<int32_t>(viewport[2]);
-    out.height = static_cast<int32_t>(viewport[3]);
+    context->width = static_cast<int32_t>(viewport[2]);
+    context->height = static_cast<int32_t>(viewport[3]);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_DEPTH_TEST);
     glShadeModel(GL_SMOOTH);
@@ -119,10 +123,18 @@ GlDemoFrame GlDemo_Run(int32_t width, int32_t height, int32_t frames) {
     glFogf(GL_FOG_END, 30.0f);
     glEnable(GL_FOG);
     UploadChecker();
-    for (int32_t f = 0; f < frames; ++f) {
-        DrawFrame(out.width, out.height, f);
-        SwapBuffers(dc);
-    }
+    return true;
+}
+
+void GlDemo_DrawFrame(const GlDemoContext& context, int32_t frame) {
+    DrawFrame(context.width, context.height, frame);
+    SwapBuffers(context.dc);
+}
+
+GlDemoFrame GlDemo_ReadFrame(const GlDemoContext& context) {
+    GlDemoFrame out;
+    out.width = context.width;
+    out.height = context.height;
     // glReadPixels gives rows from the bottom; the image wants them from the top.
     std::vector<uint8_t> bottomUp(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 3);
     glReadPixels(0, 0, out.width, out.height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
@@ -133,10 +145,31 @@ GlDemoFrame GlDemo_Run(int32_t width, int32_t height, int32_t frames) {
                     &bottomUp[static_cast<size_t>(out.height - 1 - y) * row], row);
     }
     if (glGetError() != GL_NO_ERROR) {
-        out = GlDemoFrame{};
+        return GlDemoFrame{};
     }
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(context);
+    return out;
+}
+
+void GlDemo_Close(GlDemoContext* context) {
+    if (context->rc) {
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(context->rc);
+    }
+    *context = GlDemoContext{};
+}
+
+GlDemoFrame GlDemo_Run(int32_t width, int32_t height, int32_t frames) {
+    GLW_SetHeadlessWindowSize(width, height);
+    HDC dc = reinterpret_cast<HDC>(static_cast<uintptr_t>(0x4B55));
+    GlDemoContext context;
+    if (!GlDemo_Open(dc, &context)) {
+        return GlDemoFrame{};
+    }
+    for (int32_t f = 0; f < frames; ++f) {
+        GlDemo_DrawFrame(context, f);
+    }
+    GlDemoFrame out = GlDemo_ReadFrame(context);
+    GlDemo_Close(&context);
     return out;
 }
 

@@ -1,5 +1,7 @@
 // The GL subset demo: a rotating, textured, fogged scene in immediate mode, read back as PPM images.
 #pragma once
+#include "platform/win32/wgl.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +12,21 @@ struct GlDemoFrame {
 };
 
 inline constexpr float kGlDemoFog[3] = {0.55f, 0.6f, 0.7f};
+
+// A context of the subset on one device context, with the scene's state set up.
+struct GlDemoContext {
+    HDC dc = nullptr;
+    HGLRC rc = nullptr;
+    int32_t width = 0, height = 0; // the viewport the context was granted
+};
+
+// Sets the pixel format, makes a current context and prepares the scene; false when that fails.
+bool GlDemo_Open(HDC dc, GlDemoContext* context);
+// Draws frame `frame` of the turning scene and swaps it to the screen.
+void GlDemo_DrawFrame(const GlDemoContext& context, int32_t frame);
+// The back buffer as glReadPixels gives it; an empty frame on a GL error.
+GlDemoFrame GlDemo_ReadFrame(const GlDemoContext& context);
+void GlDemo_Close(GlDemoContext* context);
 
 // Opens a context on the headless stand-in, draws `frames` frames and returns the last one as read
 // back with glReadPixels; an empty frame when the context cannot be made.

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The GL subset demo under Xvfb: its window appears, the rotating scene is drawn into it, the frame
+# it read back with glReadPixels is exactly what the window shows (and the same image a headless run
+# draws), and a window-manager close ends it with status 0. Exit 77 (skipped) only when Xvfb is missing.
+set -u
+gldemo="$1"; xclose="$2"; xmatch="$3"
+title="K.U.V. GL demo"
+frames=40
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
+
+work="$(mktemp -d)"
+xvfb_pid=""; demo_pid=""
+cleanup() {
+  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; exit 1; }
+
+env -u DISPLAY -u WAYLAND_DISPLAY "$gldemo" "$frames" "$work/headless.ppm" >"$work/headless.txt" 2>&1 \
+  || fail "headless run: $(cat "$work/headless.txt")"
+
+# a free display number, chosen by the server itself
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
+export DISPLAY=":$(head -1 "$work/display")"
+
+"$gldemo" "$frames" "$work/window.ppm" >"$work/out.txt" 2>&1 &
+demo_pid=$!
+window="$(timeout 20 xdotool search --sync --name "^$title\$" | head -1)"
+[ -n "$window" ] || fail "no window titled $title"
+
+for _ in $(seq 600); do
+  grep -q "written to" "$work/out.txt" && break
+  kill -0 "$demo_pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "^gldemo: $frames frames, 640x480, written to $work/window.ppm" "$work/out.txt" \
+  || fail "the demo did not write its last frame"
+cmp -s "$work/window.ppm" "$work/headless.ppm" || fail "frame $frames in the window differs from the headless one"
+# the window system may replace the first window when it first shows a frame: look it up again
+window="$(xdotool search --onlyvisible --name "^$title\$" | head -1)"
+[ -n "$window" ] || fail "the window titled $title is not on show"
+
+# the window thread shows a presented frame on its next turn: give it a moment
+matched=0
+for _ in $(seq 20); do
+  "$xmatch" "$window" "$work/window.ppm" >"$work/match.txt" 2>&1 && { matched=1; break; }
+  sleep 0.1
+done
+[ $matched = 1 ] || fail "the window does not show the read-back frame: $(cat "$work/match.txt")"
+kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before its window was closed"
+
+"$xclose" "$window" || fail "xclose"
+for _ in $(seq 100); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end after the close request"
+wait "$demo_pid"; rc=$?; demo_pid=""
+[ $rc -eq 0 ] || fail "exit status $rc"
+cat "$work/match.txt"
+echo "ok: gldemo"
