@@ -232,13 +232,9 @@ void GL_Quad(int x, int y, int w, int h, float l, float t, float r, float b) {
     glEnd();
 }
 
+// Texturing is on in the 2D overlay (the untextured operations turn it off and on again).
 void GL_Begin() {
     GL_AckSelectFont();
-    glEnable(GL_TEXTURE_2D);
-}
-
-void GL_End() {
-    glDisable(GL_TEXTURE_2D);
 }
 
 } // namespace
@@ -526,7 +522,6 @@ void GL_ShowText(uint8_t*, int x, int y, const char* text, int level, int c1, in
     g_showC = GL_ShowC;
     GL_Begin();
     ShowS(x, y, text);
-    GL_End();
 }
 
 void GL_ShowNSameChars(uint8_t*, int x, int y, int code, int n, int level, int c1, int) {
@@ -541,7 +536,6 @@ void GL_ShowNSameChars(uint8_t*, int x, int y, int code, int n, int level, int c
     g_showC = GL_ShowC;
     GL_Begin();
     ShowSame(x, y, code, n);
-    GL_End();
 }
 
 void GL_ShowTextGrid(uint8_t*, int x, int y, const char* text, int level, int c1, int) {
@@ -550,7 +544,6 @@ void GL_ShowTextGrid(uint8_t*, int x, int y, const char* text, int level, int c1
     g_showC = GL_ShowC;
     GL_Begin();
     ShowS(x, y, text);
-    GL_End();
 }
 
 void GL_ShowTextTransluSpec(uint8_t*, int x, int y, const char* text, const int32_t* spec) {
@@ -559,7 +552,6 @@ void GL_ShowTextTransluSpec(uint8_t*, int x, int y, const char* text, const int3
     g_showC = GL_ShowC;
     GL_Begin();
     ShowS(x, y, text);
-    GL_End();
 }
 
 // ---- layout ----
