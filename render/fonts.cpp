@@ -241,13 +241,13 @@ void GL_Begin() {
 
 const char* FontFileName(int n) {
     static constexpr std::array<const char*, FONT_COUNT> kNames = {"Font0.fnt", "Font1.fnt", "Font2.fnt",
-                                                                     "Font3.fnt", "Font4.fnt"};
+                                                                   "Font3.fnt", "Font4.fnt"};
     return kNames[size_t(n)];
 }
 
 const char* GLFontFileName(int n) {
     static constexpr std::array<const char*, FONT_COUNT> kNames = {"Font0.glf", "Font1.glf", "Font2.glf",
-                                                                     "Font3.glf", "Font4.glf"};
+                                                                   "Font3.glf", "Font4.glf"};
     return kNames[size_t(n)];
 }
 

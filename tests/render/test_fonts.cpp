@@ -56,7 +56,9 @@ TEST_F(Fonts, MeasuringTables) {
         {"Ab", -1, a + 2 + b},
         {"A b", -1, a + 2 + 5 + b},
         {"\xff", -1, 1},
-        {"A\xff" "b", -1, a + 2 + 1 + b},
+        {"A\xff"
+         "b",
+         -1, a + 2 + 1 + b},
         {"AbA", 2, a + 2 + b},
         {CP866("я"), -1, ya},
     };
@@ -96,14 +98,25 @@ TEST_F(Fonts, BadRecordsAreRefused) {
     };
     const std::vector<Case> cases = {
         {"short", [](MkFont& f) { f.soft.resize(6); }, "Bad font 2: short record"},
-        {"past code 255", [](MkFont& f) { f.soft[1] = 255; f.soft[0] = 2; }, "Bad font 2: bad header"},
-        {"offset past the end", [](MkFont& f) { f.soft[11] = 200; }, "Bad font 2: glyph runs past the record"},
+        {"past code 255",
+         [](MkFont& f) {
+             f.soft[1] = 255;
+             f.soft[0] = 2;
+         },
+         "Bad font 2: bad header"},
+        {"offset past the end", [](MkFont& f) { f.soft[11] = 200; },
+         "Bad font 2: glyph runs past the record"},
         {"run past the end", [](MkFont& f) { f.soft[16] = 9; }, "Bad font 2: glyph runs past the record"},
         {"row not ended", [](MkFont& f) { f.soft.pop_back(); }, "Bad font 2: glyph runs past the record"},
         {"class 7", [](MkFont& f) { f.soft[17] = 7; }, "Bad font 2: shade class outside 1..6"},
-        {"texture entry outside", [](MkFont& f) { f.gl[2 + 5 * 'A'] = 120; f.gl[2 + 5 * 'A' + 2] = 9; },
+        {"texture entry outside",
+         [](MkFont& f) {
+             f.gl[2 + 5 * 'A'] = 120;
+             f.gl[2 + 5 * 'A' + 2] = 9;
+         },
          "Bad font 2: glyph outside the texture"},
-        {"short texture", [](MkFont& f) { f.gl.resize(f.gl.size() - 1); }, "Bad font 2: short accelerated texture"},
+        {"short texture", [](MkFont& f) { f.gl.resize(f.gl.size() - 1); },
+         "Bad font 2: short accelerated texture"},
     };
     for (const Case& c : cases) {
         MkFont f = good;
@@ -156,9 +169,8 @@ TEST_F(Fonts, TextMatchesItsGlyphRunsAndThePenAdvances) {
     int x = 3;
     for (char ch : text) {
         const int c = uint8_t(ch);
-        RefGlyph(SampleFonts()[0].soft, c, x, 20, [&](int px, int py, int cls) {
-            want[size_t(py * W + px)] = uint8_t(cls >= 4 ? 200 : 100);
-        });
+        RefGlyph(SampleFonts()[0].soft, c, x, 20,
+                 [&](int px, int py, int cls) { want[size_t(py * W + px)] = uint8_t(cls >= 4 ? 200 : 100); });
         x += c == 255 ? 1 : RecWidth(0, c) != 0 ? RecWidth(0, c) + 1 : 7;
     }
     Expect(want, "opaque text");
@@ -223,10 +235,12 @@ TEST_F(Fonts, TextBlocksWrapWordsAndCountHalfLines) {
     const int ab = WidthS("ab");
     const int cd = WidthS("cd");
     const std::vector<std::tuple<std::string, int, int>> rows = {
-        {"", 100, 1}, {"\n", 100, 4}, {"^", 100, 4}, {"ab cd", 100, 1}, {"ab cd", ab + sp, 3}, {"ab\n\ncd", 100, 7},
+        {"", 100, 1},      {"\n", 100, 4},        {"^", 100, 4},
+        {"ab cd", 100, 1}, {"ab cd", ab + sp, 3}, {"ab\n\ncd", 100, 7},
     };
     for (const auto& [text, width, want] : rows) {
-        EXPECT_EQ(TxtGab_ComputeNRows(text.c_str(), width), want) << "rows of \"" << text << "\" in " << width;
+        EXPECT_EQ(TxtGab_ComputeNRows(text.c_str(), width), want)
+            << "rows of \"" << text << "\" in " << width;
     }
     using Words = std::vector<std::tuple<int, int, std::string, int>>;
     g_words.clear();

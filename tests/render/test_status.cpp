@@ -81,8 +81,8 @@ class Status : public ::testing::Test {
     }
     void Compare(const std::string& what) {
         for (size_t i = 0; i < pic.size(); i++) {
-            ASSERT_EQ(pic[i], want[i]) << what << ": pixel " << i % size_t(Scr.width) << ","
-                                       << i / size_t(Scr.width);
+            ASSERT_EQ(pic[i], want[i])
+                << what << ": pixel " << i % size_t(Scr.width) << "," << i / size_t(Scr.width);
         }
     }
     ScrRecord saved{};
@@ -157,9 +157,8 @@ TEST_F(Status, AimingCrossPulsesAndKeepsItsGap) {
         int w, h, tick, tall, tint, s;
     };
     const std::vector<Case> cases = {
-        {640, 480, 0, 0, 0, 6},  {320, 240, 30, 0, 15, 3}, {320, 240, 33, 0, 15, 3},
-        {320, 240, 49, 0, 7, 3}, {320, 240, 63, 0, 0, 3},  {320, 240, 64, 0, 0, 3},
-        {320, 240, 34, 0, 14, 3}, {320, 400, 17, 1, 8, 3},
+        {640, 480, 0, 0, 0, 6},  {320, 240, 30, 0, 15, 3}, {320, 240, 33, 0, 15, 3}, {320, 240, 49, 0, 7, 3},
+        {320, 240, 63, 0, 0, 3}, {320, 240, 64, 0, 0, 3},  {320, 240, 34, 0, 14, 3}, {320, 400, 17, 1, 8, 3},
     };
     for (const Case& c : cases) {
         Screen(c.w, c.h);
@@ -179,7 +178,8 @@ TEST_F(Status, AimingCrossPulsesAndKeepsItsGap) {
                 PaintTr(cx + c.s + 1 + i, cy + r, 13, c.tint);
             }
         }
-        Compare("cross " + std::to_string(c.w) + "x" + std::to_string(c.h) + " tick " + std::to_string(c.tick));
+        Compare("cross " + std::to_string(c.w) + "x" + std::to_string(c.h) + " tick " +
+                std::to_string(c.tick));
     }
     // No cross with auto-target, in a demo, or for a dead hero.
     const std::vector<std::function<void()>> off = {[] { AutoTarget = 1; }, [] { GameState = GS_DEMO; },

@@ -33,7 +33,8 @@ std::vector<uint8_t> FontSheet_Draw() {
 }
 
 std::vector<uint8_t> FontSheet_Ppm(const std::vector<uint8_t>& indices) {
-    const std::string head = "P6\n" + std::to_string(SHEET_WIDTH) + " " + std::to_string(SHEET_HEIGHT) + "\n255\n";
+    const std::string head =
+        "P6\n" + std::to_string(SHEET_WIDTH) + " " + std::to_string(SHEET_HEIGHT) + "\n255\n";
     std::vector<uint8_t> out(head.begin(), head.end());
     for (uint8_t p : indices) {
         const uint8_t rgb[3][3] = {{24, 32, 72}, {0, 0, 0}, {255, 255, 255}};

@@ -143,8 +143,8 @@ Grid Shade(const FontSpec& s, const Bitmap& b) {
             if (At(body, r, c)) {
                 out[size_t(r)][size_t(c)] = bodyClass;
             } else if (s.style == 1 ? (At(body, r - 1, c) || At(body, r + 1, c) || At(body, r, c - 1) ||
-                                        At(body, r, c + 1))
-                                     : At(body, r - 1, c - 1)) {
+                                       At(body, r, c + 1))
+                                    : At(body, r - 1, c - 1)) {
                 out[size_t(r)][size_t(c)] = edgeClass;
             } else if (s.style == 1 && (At(body, r - 2, c) || At(body, r + 2, c) || At(body, r, c - 2) ||
                                         At(body, r, c + 2))) {
@@ -254,8 +254,16 @@ MkFont Mk_Font(int n) {
     const ConsoleFont console = ReadConsoleFont(s.source);
     const int srcRows = console.rows > 0 ? console.rows : (s.scale * 8 <= 8 ? 8 : 16);
     MkFont f;
-    f.soft = {uint8_t(s.count), uint8_t(s.first), uint8_t(s.height), uint8_t(s.defWidth), 0, 0, 0, 0,
-              uint8_t(s.height), 0};
+    f.soft = {uint8_t(s.count),
+              uint8_t(s.first),
+              uint8_t(s.height),
+              uint8_t(s.defWidth),
+              0,
+              0,
+              0,
+              0,
+              uint8_t(s.height),
+              0};
     f.soft.resize(10 + size_t(s.count) * 5, 0);
     f.gl.assign(2 + 256 * 5 + size_t(s.texW) * size_t(s.texH), 0);
     f.gl[0] = uint8_t(s.texW - 1);
