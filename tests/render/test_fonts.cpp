@@ -265,10 +265,35 @@ TEST_F(Fonts, ScrollerPlacesPicturesAndRefusesBadNames) {
         {"{NINECHARS}", "Bad picture name in scroll ({NINECHARS})"},
         {"{OPEN", "Bad picture name in scroll ({OPEN)"},
     };
-    for (const auto& [text, want] : bad) {
-        EXPECT_EQ(CatchReport([&] { Scroll_Process(text, 100, Word, Picture); }).text, want) << text;
+    for (const auto& c : bad) {
+        EXPECT_EQ(CatchReport([&] { Scroll_Process(c.first, 100, Word, Picture); }).text, c.second)
+            << c.first;
     }
     EXPECT_EQ(CatchReport([] { Scroll_Process("{EIGHTCHR}", 100, Word, Picture); }).text, "");
+}
+
+// Every glyph of the sample fonts has its body in the accelerated texture too, at the height
+// the software glyph has it.
+TEST(SampleFonts, EveryGlyphHasItsTextureRectangle) {
+    for (int n = 0; n < FONT_COUNT; n++) {
+        const MkFont& f = SampleFonts()[size_t(n)];
+        for (int g = 0; g < f.soft[0]; g++) {
+            const int code = f.soft[1] + g;
+            int top = -1, bottom = -1;
+            RefGlyph(f.soft, code, 0, f.soft[8] + 1, [&](int, int y, int) {
+                top = top < 0 ? y : std::min(top, y);
+                bottom = std::max(bottom, y);
+            });
+            if (top < 0) {
+                continue;
+            }
+            const uint8_t* e = f.gl.data() + 2 + 5 * g;
+            EXPECT_GT(e[2], 0) << "font " << n << " code " << code << " texture width";
+            EXPECT_GE(e[4], top) << "font " << n << " code " << code
+                                 << " texture rows start inside the glyph";
+            EXPECT_LE(e[4] + e[3] - 1, bottom) << "font " << n << " code " << code;
+        }
+    }
 }
 
 TEST(FontSheet, SizeAndEveryLineHasGlyphs) {
