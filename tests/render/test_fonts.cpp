@@ -3,6 +3,7 @@
 #include "common/cp866.h"
 #include "tests/render/font_fixture.h"
 #include "tests/render/render_fixture.h"
+#include "shell/files.h"
 #include "tools/fontsheet/fontsheet.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,21 @@ TEST(SampleFonts, EveryGlyphHasItsTextureRectangle) {
                                  << " texture rows start inside the glyph";
             EXPECT_LE(e[4] + e[3] - 1, bottom) << "font " << n << " code " << code;
         }
+    }
+}
+
+// The sample set's archives hold the fonts under the names the loader reads.
+TEST(SampleFonts, LoadFromTheArchives) {
+    ScratchDir dir;
+    Mk_Run(dir.Path().string(), [](const std::string&) {});
+    FS_Init();
+    Fonts_Load();
+    FS_Done();
+    _2D_SetFuncs_Soft();
+    _2D_SetScrSize(W, H);
+    for (int n = 0; n < FONT_COUNT; n++) {
+        SelectFont(n);
+        EXPECT_EQ(WidthC('7'), RecWidth(n, '7')) << "font " << n;
     }
 }
 
