@@ -3,6 +3,7 @@
 #include "render/layer2d.h"
 
 #include "render/coders.h"
+#include "render/fonts.h"
 #include "render/paleffects.h"
 
 #include <GL/gl.h>
@@ -170,10 +171,10 @@ constexpr _2D_FuncTable kGLFuncs = {
     .DrawBarOp = GL_DrawBarOp,
     .DrawBarTr = GL_DrawBarTr,
     .DrawImageOfSoul = GL_DrawImageOfSoul,
-    .ShowText = nullptr,
-    .ShowNSameChars = nullptr,
-    .ShowTextGrid = nullptr,
-    .ShowTextTransluSpec = nullptr,
+    .ShowText = GL_ShowText,
+    .ShowNSameChars = GL_ShowNSameChars,
+    .ShowTextGrid = GL_ShowTextGrid,
+    .ShowTextTransluSpec = GL_ShowTextTransluSpec,
 };
 
 constexpr _2D_FuncTable kSoftFuncs = {
@@ -182,10 +183,10 @@ constexpr _2D_FuncTable kSoftFuncs = {
     .DrawBarOp = Soft_DrawBarOp,
     .DrawBarTr = Soft_DrawBarTr,
     .DrawImageOfSoul = Soft_DrawImageOfSoul,
-    .ShowText = nullptr,
-    .ShowNSameChars = nullptr,
-    .ShowTextGrid = nullptr,
-    .ShowTextTransluSpec = nullptr,
+    .ShowText = Soft_ShowText,
+    .ShowNSameChars = Soft_ShowNSameChars,
+    .ShowTextGrid = Soft_ShowTextGrid,
+    .ShowTextTransluSpec = Soft_ShowTextTransluSpec,
 };
 
 } // namespace

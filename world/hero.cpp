@@ -18,3 +18,6 @@ void Player_NetTryToScream() {}
 int LocalPlayerArmy() {
     return 0;
 }
+
+HeroRecord HeroData{.energy = 0, .weapon = -1, .guns = {}};
+int HeroImmortal = 0;

@@ -16,3 +16,19 @@ int Hero_TickPain();
 void Player_NetTryToScream();
 // The army of the local player (the enemy framework aims at it).
 int LocalPlayerArmy();
+
+// The local hero's record (placeholder: only the fields the status display reads so far).
+#include <array>
+#include <cstdint>
+struct HeroGun {
+    int32_t state; // 3: owned
+    int32_t ammo;
+};
+struct HeroRecord {
+    int32_t energy;
+    int32_t weapon; // current gun 0..9, -1 none
+    std::array<HeroGun, 10> guns;
+};
+extern HeroRecord HeroData;
+// The immortality toggle of a single-player mission (placeholder until the hero's move lands).
+extern int HeroImmortal;

@@ -15,6 +15,7 @@ constexpr MkStep kSteps[] = {
     {.name = "sounds", .Make = Mk_Sounds},
     {.name = "start-up", .Make = Mk_StartUp},
     {.name = "screens", .Make = Mk_Screens},
+    {.name = "fonts", .Make = Mk_Fonts},
 };
 
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {

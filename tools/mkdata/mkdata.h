@@ -61,3 +61,12 @@ std::vector<uint8_t> Mk_PictureLibrary();
 void Mk_Pictures(MkData& data);
 void Mk_Sounds(MkData& data);
 void Mk_Screens(MkData& data);
+
+// Fonts (fonts.cpp): each font's software record and accelerated record, converted from a
+// Debian console font with Cyrillic glyphs when one is installed, else drawn.
+struct MkFont {
+    std::vector<uint8_t> soft;
+    std::vector<uint8_t> gl;
+};
+MkFont Mk_Font(int n);
+void Mk_Fonts(MkData& data);

@@ -1,0 +1,643 @@
+// The five bitmap fonts: records, selection, measuring, the software and accelerated text back
+// ends, and the word-wrapping layout of text blocks and of the briefing scroller.
+#include "render/fonts.h"
+
+#include "common/bytes.h"
+#include "render/coders.h"
+#include "render/layer2d.h"
+#include "render/paleffects.h"
+#include "render/palette.h"
+#include "shell/error.h"
+#include "shell/files.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int GL_ENTRY = 5;
+constexpr int GL_HEADER = 2 + 256 * GL_ENTRY;
+constexpr int SHADES = 6;
+
+// Accelerated magnification filters: the large digits are smoothed.
+constexpr std::array<GLint, FONT_COUNT> kMagFilter = {GL_NEAREST, GL_NEAREST, GL_NEAREST, GL_LINEAR,
+                                                      GL_NEAREST};
+
+struct FontRec {
+    std::vector<uint8_t> soft; // the software record
+    std::vector<uint8_t> gl;   // the accelerated record
+    GLuint texture = 0;
+};
+
+std::array<FontRec, FONT_COUNT> g_fonts;
+
+// The current font.
+int g_number = -1;
+const uint8_t* g_font = nullptr;
+const uint8_t* g_glFont = nullptr;
+GLuint g_texture = 0;
+int g_count = 0, g_first = 0, g_height = 0, g_defWidth = 0, g_baseline = 0, g_spacing = 0;
+const uint8_t* g_widths = nullptr;
+const uint8_t* g_offsets = nullptr;
+
+int g_penX = 0;
+void (*g_showC)(int g, int x, int y) = nullptr;
+
+// Software colour: per shade class 1..6 a coder row, or an opaque colour when the row is null;
+// `keep` marks a class that leaves the pixel unchanged.
+struct Shade {
+    const uint8_t* row = nullptr;
+    uint8_t colour = 0;
+    bool keep = false;
+};
+std::array<Shade, SHADES> g_shades{};
+uint8_t* g_dest = nullptr;
+
+std::array<float, 4> g_glColour{1.0f, 1.0f, 1.0f, 1.0f};
+
+const uint8_t* TrBWRow(int level, int tint) {
+    return TrBWCoder[size_t((level & 15) * 16 + (tint & 15))].data();
+}
+
+// The glyph index of a code, or -1 when the current font has no glyph for it.
+int GlyphOf(int code) {
+    const int g = (code & 255) - g_first;
+    if (g < 0 || g >= g_count || g_widths[g] == 0) {
+        return -1;
+    }
+    return g;
+}
+
+int GlyphOffset(int g) {
+    return int(GetU32(g_offsets + size_t(g) * 4));
+}
+
+// The common string walker of every back end. n < 0: up to the terminating zero.
+void ShowS(int x, int y, const char* text, int n = -1) {
+    if (x == -1) {
+        int w = 0;
+        int h = 0;
+        _2D_GetScrSize(w, h);
+        x = (w - WidthS(text, n)) >> 1;
+    }
+    for (int i = 0; n < 0 ? text[i] != 0 : i < n; i++) {
+        const int c = uint8_t(text[i]);
+        const int g = GlyphOf(c);
+        if (c == 255) {
+            x += 1;
+        } else if (g >= 0) {
+            g_penX = x;
+            g_showC(g, x, y);
+            x = g_penX + g_widths[g] + g_spacing;
+        } else {
+            x += g_defWidth;
+        }
+    }
+    g_penX = x;
+}
+
+void ShowSame(int x, int y, int code, int n) {
+    if (n <= 0) {
+        return;
+    }
+    const char one[2] = {char(code), 0};
+    ShowS(x, y, one, 1);
+    for (int i = 1; i < n; i++) {
+        ShowS(g_penX, y, one, 1);
+    }
+}
+
+// ---- checking the records ----
+
+[[noreturn]] void BadFont(int n, const char* what) {
+    ERROR("Bad font %i: %s", n, what);
+}
+
+// Every run of every glyph row lies inside the record; a row ends with 255.
+void CheckGlyph(int n, std::span<const uint8_t> rec, size_t at, int height) {
+    for (int r = 0; r < height; r++) {
+        for (;;) {
+            if (at >= rec.size()) {
+                BadFont(n, "glyph runs past the record");
+            }
+            if (rec[at] == 255) {
+                at++;
+                break;
+            }
+            if (at + 1 >= rec.size() || at + 2 + rec[at + 1] > rec.size()) {
+                BadFont(n, "glyph runs past the record");
+            }
+            for (size_t k = 0; k < rec[at + 1]; k++) {
+                if (rec[at + 2 + k] < 1 || rec[at + 2 + k] > SHADES) {
+                    BadFont(n, "shade class outside 1..6");
+                }
+            }
+            at += 2 + rec[at + 1];
+        }
+    }
+}
+
+void CheckSoft(int n, std::span<const uint8_t> rec) {
+    if (rec.size() < FONT_HEADER) {
+        BadFont(n, "short record");
+    }
+    const int count = rec[0];
+    const int first = rec[1];
+    if (count == 0 || first + count > 256 || rec[2] == 0) {
+        BadFont(n, "bad header");
+    }
+    if (rec.size() < size_t(FONT_HEADER + 5 * count)) {
+        BadFont(n, "short tables");
+    }
+    for (int g = 0; g < count; g++) {
+        if (rec[FONT_HEADER + g] == 0) {
+            continue;
+        }
+        const uint32_t off = GetU32(rec.data() + FONT_HEADER + count + 4 * g);
+        CheckGlyph(n, rec, off, rec[2]);
+    }
+}
+
+void CheckGL(int n, std::span<const uint8_t> rec) {
+    if (rec.size() < GL_HEADER) {
+        BadFont(n, "short accelerated record");
+    }
+    const int w = rec[0] + 1;
+    const int h = rec[1] + 1;
+    if (rec.size() < size_t(GL_HEADER + w * h)) {
+        BadFont(n, "short accelerated texture");
+    }
+    for (int g = 0; g < 256; g++) {
+        const uint8_t* e = rec.data() + 2 + g * GL_ENTRY;
+        if (e[0] + e[2] > w || e[1] + e[3] > h) {
+            BadFont(n, "glyph outside the texture");
+        }
+    }
+}
+
+// ---- software back end ----
+
+void SoftGlyph(int g, int x, int y, bool grid) {
+    int w = 0;
+    int h = 0;
+    _2D_GetScrSize(w, h);
+    const uint8_t* p = g_font + GlyphOffset(g);
+    const int top = y - (g_baseline + 1);
+    // Text laid out from data files may reach past the picture: pixels outside it are skipped.
+    for (int r = 0; r < g_height; r++) {
+        const int sy = top + r;
+        int sx = x;
+        while (*p != 255) {
+            sx += p[0];
+            const int n = p[1];
+            p += 2;
+            for (int k = 0; k < n; k++, sx++) {
+                int cls = p[k];
+                if (sx < 0 || sx >= w || sy < 0 || sy >= h) {
+                    continue;
+                }
+                if (grid && cls >= 4 && ((sx ^ sy) & 1) != 0) {
+                    cls -= 3;
+                }
+                const Shade& s = g_shades[size_t(cls - 1)];
+                uint8_t& px = g_dest[size_t(sy) * size_t(w) + size_t(sx)];
+                if (s.keep) {
+                    continue;
+                }
+                px = s.row != nullptr ? s.row[px] : s.colour;
+            }
+            p += n;
+        }
+        p++;
+    }
+}
+
+// ---- accelerated back end ----
+
+void GL_Quad(int x, int y, int w, int h, float l, float t, float r, float b) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(l, t);
+    glVertex2i(x, y);
+    glTexCoord2f(r, t);
+    glVertex2i(x + w, y);
+    glTexCoord2f(r, b);
+    glVertex2i(x + w, y + h);
+    glTexCoord2f(l, b);
+    glVertex2i(x, y + h);
+    glEnd();
+}
+
+// Texturing is on in the 2D overlay (the untextured operations turn it off and on again).
+void GL_Begin() {
+    GL_AckSelectFont();
+}
+
+} // namespace
+
+const char* FontFileName(int n) {
+    static constexpr std::array<const char*, FONT_COUNT> kNames = {"Font0.fnt", "Font1.fnt", "Font2.fnt",
+                                                                   "Font3.fnt", "Font4.fnt"};
+    return kNames[size_t(n)];
+}
+
+const char* GLFontFileName(int n) {
+    static constexpr std::array<const char*, FONT_COUNT> kNames = {"Font0.glf", "Font1.glf", "Font2.glf",
+                                                                   "Font3.glf", "Font4.glf"};
+    return kNames[size_t(n)];
+}
+
+void Fonts_Set(int n, std::span<const uint8_t> soft, std::span<const uint8_t> gl) {
+    if (n < 0 || n >= FONT_COUNT) {
+        ERROR("Wrong font: %i", n);
+    }
+    CheckSoft(n, soft);
+    CheckGL(n, gl);
+    g_fonts[size_t(n)].soft.assign(soft.begin(), soft.end());
+    g_fonts[size_t(n)].gl.assign(gl.begin(), gl.end());
+    if (g_number == n) {
+        g_number = -1;
+        g_font = nullptr;
+    }
+}
+
+void Fonts_Load() {
+    constexpr uint32_t kMax = 1u << 20;
+    std::vector<uint8_t> soft(kMax);
+    std::vector<uint8_t> gl(kMax);
+    for (int n = 0; n < FONT_COUNT; n++) {
+        const int32_t s = LoadAFile(FontFileName(n), soft.data(), FONT_HEADER, kMax);
+        const int32_t g = LoadAFile(GLFontFileName(n), gl.data(), GL_HEADER, kMax);
+        Fonts_Set(n, std::span(soft.data(), size_t(s)), std::span(gl.data(), size_t(g)));
+    }
+}
+
+void SelectFont(int n) {
+    if (n < 0 || n >= FONT_COUNT) {
+        ERROR("Wrong font: %i", n);
+    }
+    _2D_FuncTable f{};
+    _2D_GetFuncs(f);
+    int w = 0;
+    int h = 0;
+    _2D_GetScrSize(w, h);
+    if (f.ShowText == nullptr || w <= 0) {
+        ERROR("SelectFont: no init");
+    }
+    FontRec& rec = g_fonts[size_t(n)];
+    if (rec.soft.empty()) {
+        ERROR("SelectFont: font %i not loaded", n);
+    }
+    g_number = n;
+    g_font = rec.soft.data();
+    g_glFont = rec.gl.data();
+    g_texture = rec.texture;
+    g_count = g_font[0];
+    g_first = g_font[1];
+    g_height = g_font[2];
+    g_defWidth = g_font[3];
+    g_baseline = int8_t(g_font[8]);
+    g_spacing = 0;
+    g_widths = g_font + FONT_HEADER;
+    g_offsets = g_widths + g_count;
+}
+
+int CurrentFontNumber() {
+    return g_number;
+}
+
+void SetFontSpacing(int spacing) {
+    g_spacing = spacing;
+}
+
+int WidthC(int code) {
+    const int g = GlyphOf(code);
+    return g >= 0 ? g_widths[g] : g_defWidth;
+}
+
+int WidthS(const char* text, int n) {
+    int w = 0;
+    for (int i = 0; n < 0 ? text[i] != 0 : i < n; i++) {
+        const int c = uint8_t(text[i]);
+        const int g = GlyphOf(c);
+        const bool last = n < 0 ? text[i + 1] == 0 : i == n - 1;
+        if (c == 255) {
+            w += 1;
+        } else if (g >= 0) {
+            w += g_widths[g] + (last ? 0 : g_spacing);
+        } else {
+            w += g_defWidth;
+        }
+    }
+    return w;
+}
+
+int WidthNSC(int code, int n) {
+    if (n <= 0) {
+        return 0;
+    }
+    if ((code & 255) == 255) {
+        return n;
+    }
+    const int g = GlyphOf(code);
+    if (g >= 0) {
+        return n * g_widths[g] + (n - 1) * g_spacing;
+    }
+    return n * g_defWidth;
+}
+
+int GetPosX() {
+    return g_penX;
+}
+
+// ---- front ends ----
+
+void ShowText(uint8_t* buf, int x, int y, const char* text, int level, int c1, int c2) {
+    _2D_FuncTable f{};
+    _2D_GetFuncs(f);
+    f.ShowText(buf, x, y, text, level, c1, c2);
+}
+
+void ShowNSameChars(uint8_t* buf, int x, int y, int code, int n, int level, int c1, int c2) {
+    _2D_FuncTable f{};
+    _2D_GetFuncs(f);
+    f.ShowNSameChars(buf, x, y, code, n, level, c1, c2);
+}
+
+void ShowTextGrid(uint8_t* buf, int x, int y, const char* text, int level, int c1, int c2) {
+    _2D_FuncTable f{};
+    _2D_GetFuncs(f);
+    f.ShowTextGrid(buf, x, y, text, level, c1, c2);
+}
+
+void ShowTextTransluSpec(uint8_t* buf, int x, int y, const char* text, const int32_t* spec) {
+    _2D_FuncTable f{};
+    _2D_GetFuncs(f);
+    f.ShowTextTransluSpec(buf, x, y, text, spec);
+}
+
+// ---- software back end ----
+
+void Soft_FontSetColorsOpaque(int c1, int c2) {
+    for (int i = 0; i < SHADES; i++) {
+        g_shades[size_t(i)] = Shade{nullptr, uint8_t(i < 3 ? c2 : c1), false};
+    }
+}
+
+void Soft_FontSetColorsTranslu(int level, int c1, int c2) {
+    for (int half = 0; half < 2; half++) {
+        const int t = half == 0 ? c2 : c1;
+        for (int k = 0; k < 3; k++) {
+            int tint = t;
+            if (t < 0) {
+                tint = std::clamp(-t, 1, 14) - 1 + k;
+            }
+            g_shades[size_t(half * 3 + k)] = Shade{TrBWRow(level, tint), 0, false};
+        }
+    }
+}
+
+void Soft_ShowC_Opaque(int g, int x, int y) {
+    SoftGlyph(g, x, y, false);
+}
+
+void Soft_ShowC_Translu(int g, int x, int y) {
+    SoftGlyph(g, x, y, false);
+}
+
+void Soft_ShowC_TransluGrid(int g, int x, int y) {
+    SoftGlyph(g, x, y, true);
+}
+
+void Soft_ShowText(uint8_t* buf, int x, int y, const char* text, int level, int c1, int c2) {
+    g_dest = buf;
+    if (level < 0) {
+        Soft_FontSetColorsOpaque(c1, c2);
+        g_showC = Soft_ShowC_Opaque;
+    } else {
+        Soft_FontSetColorsTranslu(level, c1, c2);
+        g_showC = Soft_ShowC_Translu;
+    }
+    ShowS(x, y, text);
+}
+
+void Soft_ShowNSameChars(uint8_t* buf, int x, int y, int code, int n, int level, int c1, int c2) {
+    if (n <= 0) {
+        return;
+    }
+    g_dest = buf;
+    if (level < 0) {
+        Soft_FontSetColorsOpaque(c1, c2);
+        g_showC = Soft_ShowC_Opaque;
+    } else {
+        Soft_FontSetColorsTranslu(level, c1, c2);
+        g_showC = Soft_ShowC_Translu;
+    }
+    ShowSame(x, y, code, n);
+}
+
+void Soft_ShowTextGrid(uint8_t* buf, int x, int y, const char* text, int level, int c1, int c2) {
+    g_dest = buf;
+    Soft_FontSetColorsTranslu(std::max(level, 0), c1, c2);
+    g_showC = Soft_ShowC_TransluGrid;
+    ShowS(x, y, text);
+}
+
+void Soft_ShowTextTransluSpec(uint8_t* buf, int x, int y, const char* text, const int32_t* spec) {
+    g_dest = buf;
+    for (int i = 0; i < SHADES; i++) {
+        const int32_t level = spec[2 * i];
+        const int32_t tint = spec[2 * i + 1];
+        if (level < 0 && tint < 0) {
+            break;
+        }
+        g_shades[size_t(i)] = level < 0 ? Shade{nullptr, 0, true} : Shade{TrBWRow(level, tint), 0, false};
+    }
+    g_showC = Soft_ShowC_Translu;
+    ShowS(x, y, text);
+}
+
+// ---- accelerated back end ----
+
+void GL_InitFonts() {
+    for (FontRec& f : g_fonts) {
+        if (f.gl.empty()) {
+            continue;
+        }
+        const size_t n = size_t(&f - g_fonts.data());
+        glGenTextures(1, &f.texture);
+        glBindTexture(GL_TEXTURE_2D, f.texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, kMagFilter[n]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, f.gl[0] + 1, f.gl[1] + 1, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                     f.gl.data() + GL_HEADER);
+    }
+    if (g_number >= 0) {
+        g_texture = g_fonts[size_t(g_number)].texture;
+    }
+}
+
+void GL_AckSelectFont() {
+    if (g_number >= 0) {
+        g_texture = g_fonts[size_t(g_number)].texture;
+    }
+    glBindTexture(GL_TEXTURE_2D, g_texture);
+}
+
+void GL_FontSetColorsOpaque(int c1) {
+    const RGB& p = CurrentPalette[size_t(c1 & 255)];
+    g_glColour = {float(p.R) / 255.0f, float(p.G) / 255.0f, float(p.B) / 255.0f, 1.0f};
+}
+
+void GL_FontSetColorsTranslu(int level, int tint) {
+    const float grey = float(std::min(std::abs(tint), 15)) * (1.0f / 15.0f);
+    g_glColour = {grey, grey, grey, float(level) * 0.61f * (1.0f / 15.0f) + 0.08f};
+}
+
+void GL_ShowC(int g, int x, int y) {
+    const uint8_t* e = g_glFont + 2 + size_t(g) * GL_ENTRY;
+    const float tw = float(g_glFont[0] + 1);
+    const float th = float(g_glFont[1] + 1);
+    const int top = y + e[4] - (g_baseline + 1);
+    const float l = float(e[0]) / tw;
+    const float t = float(e[1]) / th;
+    const float r = float(e[0] + e[2]) / tw;
+    const float b = float(e[1] + e[3]) / th;
+    glColor4f(0.0f, 0.0f, 0.0f, g_glColour[3]);
+    GL_Quad(x + 1, top + 1, e[2], e[3], l, t, r, b);
+    glColor4f(g_glColour[0], g_glColour[1], g_glColour[2], g_glColour[3]);
+    GL_Quad(x, top, e[2], e[3], l, t, r, b);
+}
+
+void GL_ShowText(uint8_t*, int x, int y, const char* text, int level, int c1, int) {
+    if (level < 0) {
+        GL_FontSetColorsOpaque(c1);
+    } else {
+        GL_FontSetColorsTranslu(level, c1);
+    }
+    g_showC = GL_ShowC;
+    GL_Begin();
+    ShowS(x, y, text);
+}
+
+void GL_ShowNSameChars(uint8_t*, int x, int y, int code, int n, int level, int c1, int) {
+    if (n <= 0) {
+        return;
+    }
+    if (level < 0) {
+        GL_FontSetColorsOpaque(c1);
+    } else {
+        GL_FontSetColorsTranslu(level, c1);
+    }
+    g_showC = GL_ShowC;
+    GL_Begin();
+    ShowSame(x, y, code, n);
+}
+
+void GL_ShowTextGrid(uint8_t*, int x, int y, const char* text, int level, int c1, int) {
+    GL_FontSetColorsTranslu(level, c1);
+    g_glColour[3] *= 0.5f;
+    g_showC = GL_ShowC;
+    GL_Begin();
+    ShowS(x, y, text);
+}
+
+void GL_ShowTextTransluSpec(uint8_t*, int x, int y, const char* text, const int32_t* spec) {
+    GL_FontSetColorsTranslu(spec[4], 15);
+    g_glColour[3] = std::min(g_glColour[3] * 2.0f, 1.0f);
+    g_showC = GL_ShowC;
+    GL_Begin();
+    ShowS(x, y, text);
+}
+
+// ---- layout ----
+
+namespace {
+
+bool IsBreak(char c) {
+    return c == ' ' || c == '\n' || c == '^' || c == '~' || c == 0;
+}
+
+// Lays out text; with pictureFn, words starting with '{' name pictures first.
+int Layout(const char* text, int width, TxtWordFn wordFn, TxtPictureFn pictureFn, bool scroll) {
+    const int space = WidthC(' ');
+    int x = 0;
+    int row = 0;
+    int highlight = 0;
+    const char* p = text;
+    while (*p != 0) {
+        const char c = *p;
+        if (c == '\n' || c == '^') {
+            row += 3;
+            x = 0;
+            p++;
+            continue;
+        }
+        if (c == ' ') {
+            x += space;
+            p++;
+            continue;
+        }
+        if (c == '~') {
+            highlight = 1 - highlight;
+            p++;
+            continue;
+        }
+        while (scroll && *p == '{') {
+            const char* close = std::strchr(p + 1, '}');
+            const ptrdiff_t len = close == nullptr ? 0 : close - (p + 1);
+            if (len < 1 || len > 8) {
+                ERROR("Bad picture name in scroll (%s)", p);
+            }
+            char name[9]{};
+            std::memcpy(name, p + 1, size_t(len));
+            if (pictureFn != nullptr) {
+                pictureFn(row, name);
+            }
+            row = 0;
+            x = 0;
+            p = close + 1;
+        }
+        const char* end = p;
+        while (!IsBreak(*end)) {
+            end++;
+        }
+        if (end == p) {
+            continue;
+        }
+        const int len = int(end - p);
+        const int w = WidthS(p, len);
+        if (x + w > width) {
+            row += 2;
+            x = 0;
+        }
+        if (wordFn != nullptr) {
+            wordFn(x, row, p, len, highlight);
+        }
+        x += w;
+        p = end;
+    }
+    return row;
+}
+
+} // namespace
+
+int TxtGab_Process(const char* text, int width, TxtWordFn wordFn) {
+    return Layout(text, width, wordFn, nullptr, false);
+}
+
+int TxtGab_ComputeNRows(const char* text, int width) {
+    return TxtGab_Process(text, width, nullptr) + 1;
+}
+
+void TxtGab_Put(const char* text, int width, TxtWordFn wordFn) {
+    TxtGab_Process(text, width, wordFn);
+}
+
+void Scroll_Process(const char* text, int width, TxtWordFn wordFn, TxtPictureFn pictureFn) {
+    Layout(text, width, wordFn, pictureFn, true);
+}

@@ -1,0 +1,339 @@
+// Fonts and text: measuring, drawing in every colour mode, centring, clipping, the text-block
+// layout and the scroller, the checks on font records, and the sample set's font sheet.
+#include "common/cp866.h"
+#include "tests/render/font_fixture.h"
+#include "tests/render/render_fixture.h"
+#include "shell/files.h"
+#include "tools/fontsheet/fontsheet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr int W = 96, H = 40;
+
+class Fonts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InstallSampleFonts();
+        _2D_SetFuncs_Soft();
+        _2D_SetScrSize(W, H);
+        DistinctTrBWRows();
+        pic.assign(W * H, 0);
+    }
+    // Compares the picture with want, pixel by pixel.
+    void Expect(const std::vector<uint8_t>& want, const std::string& what) {
+        for (int i = 0; i < W * H; i++) {
+            ASSERT_EQ(pic[size_t(i)], want[size_t(i)]) << what << ": pixel " << i % W << "," << i / W;
+        }
+    }
+    std::vector<uint8_t> pic;
+};
+
+// A one-glyph font whose glyph 'A' is one row of the six shade classes, for the colour modes.
+MkFont ShadeFont() {
+    MkFont f = SampleFonts()[1];
+    std::vector<uint8_t> r = {1, 'A', 1, 3, 0, 0, 0, 0, 0, 0, 6, 15, 0, 0, 0, 0, 6, 1, 2, 3, 4, 5, 6, 255};
+    f.soft = r;
+    return f;
+}
+
+TEST_F(Fonts, MeasuringTables) {
+    SelectFont(1);
+    SetFontSpacing(2);
+    const int a = RecWidth(1, 'A');
+    const int b = RecWidth(1, 'b');
+    const int ya = RecWidth(1, uint8_t(CP866("я")[0]));
+    ASSERT_GT(a, 0);
+    ASSERT_EQ(RecWidth(1, ' '), 0) << "space has no glyph";
+    const std::vector<std::tuple<std::string, int, int>> cases = {
+        {"", -1, 0},
+        {"\n", -1, 5}, // below the first code: the default width
+        {"A", -1, a},  // one character adds no spacing
+        {"Ab", -1, a + 2 + b},
+        {"A b", -1, a + 2 + 5 + b},
+        {"\xff", -1, 1},
+        {"A\xff"
+         "b",
+         -1, a + 2 + 1 + b},
+        {"AbA", 2, a + 2 + b},
+        {CP866("я"), -1, ya},
+    };
+    for (const auto& [text, n, want] : cases) {
+        EXPECT_EQ(WidthS(text.c_str(), n), want) << "WidthS of \"" << text << "\" n " << n;
+    }
+    EXPECT_EQ(WidthC('A'), a);
+    EXPECT_EQ(WidthC(' '), 5);
+    const std::vector<std::tuple<int, int, int>> same = {
+        {'A', 0, 0}, {'A', -2, 0}, {'A', 3, 3 * a + 2 * 2}, {255, 4, 4}, {' ', 3, 15}};
+    for (const auto& [code, n, want] : same) {
+        EXPECT_EQ(WidthNSC(code, n), want) << "WidthNSC code " << code << " n " << n;
+    }
+    SelectFont(1);
+    EXPECT_EQ(WidthS("Ab"), a + b) << "selecting a font resets the spacing";
+}
+
+TEST_F(Fonts, SelectionFaults) {
+    EXPECT_EQ(CatchReport([] { SelectFont(5); }).text, "Wrong font: 5");
+    EXPECT_EQ(CatchReport([] { SelectFont(-1); }).text, "Wrong font: -1");
+    _2D_SetScrSize(0, H);
+    EXPECT_EQ(CatchReport([] { SelectFont(0); }).text, "SelectFont: no init");
+    _2D_SetScrSize(W, H);
+    _2D_FuncTable none{};
+    _2D_SetFuncs(none);
+    EXPECT_EQ(CatchReport([] { SelectFont(0); }).text, "SelectFont: no init");
+    _2D_SetFuncs_Soft();
+    EXPECT_EQ(CatchReport([] { SelectFont(4); }).text, "");
+}
+
+TEST_F(Fonts, BadRecordsAreRefused) {
+    const MkFont good = ShadeFont();
+    struct Case {
+        const char* what;
+        std::function<void(MkFont&)> spoil;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"short", [](MkFont& f) { f.soft.resize(6); }, "Bad font 2: short record"},
+        {"past code 255",
+         [](MkFont& f) {
+             f.soft[1] = 255;
+             f.soft[0] = 2;
+         },
+         "Bad font 2: bad header"},
+        {"offset past the end", [](MkFont& f) { f.soft[11] = 200; },
+         "Bad font 2: glyph runs past the record"},
+        {"run past the end", [](MkFont& f) { f.soft[16] = 9; }, "Bad font 2: glyph runs past the record"},
+        {"row not ended", [](MkFont& f) { f.soft.pop_back(); }, "Bad font 2: glyph runs past the record"},
+        {"class 7", [](MkFont& f) { f.soft[17] = 7; }, "Bad font 2: shade class outside 1..6"},
+        {"texture entry outside",
+         [](MkFont& f) {
+             f.gl[2 + 5 * 'A'] = 120;
+             f.gl[2 + 5 * 'A' + 2] = 9;
+         },
+         "Bad font 2: glyph outside the texture"},
+        {"short texture", [](MkFont& f) { f.gl.resize(f.gl.size() - 1); },
+         "Bad font 2: short accelerated texture"},
+    };
+    for (const Case& c : cases) {
+        MkFont f = good;
+        c.spoil(f);
+        EXPECT_EQ(CatchReport([&] { Fonts_Set(2, f.soft, f.gl); }).text, c.text) << c.what;
+    }
+    EXPECT_EQ(CatchReport([&] { Fonts_Set(2, good.soft, good.gl); }).text, "");
+}
+
+// Every shade class in each colour mode: opaque, translucent with plain and gradient tints,
+// the grid, and the per-class spec with its early end.
+TEST_F(Fonts, ShadeClassesInEveryColourMode) {
+    const MkFont f = ShadeFont();
+    Fonts_Set(2, f.soft, f.gl);
+    SelectFont(2);
+    const uint8_t bg = 0x40;
+    const int y = 10; // the row drawn is y - 1
+    auto run = [&](const std::function<void(int x)>& draw, int x) {
+        pic.assign(W * H, bg);
+        draw(x);
+        std::vector<int> got;
+        for (int k = 0; k < 6; k++) {
+            got.push_back(pic[size_t((y - 1) * W + x + k)]);
+        }
+        return got;
+    };
+    auto tr = [&](int level, int tint) { return int(TrOf(level, tint, bg)); };
+    using V = std::vector<int>;
+    EXPECT_EQ(run([&](int x) { ShowText(pic.data(), x, y, "A", -1, 7, 9); }, 4), (V{9, 9, 9, 7, 7, 7}));
+    EXPECT_EQ(run([&](int x) { ShowText(pic.data(), x, y, "A", 3, 5, 8); }, 4),
+              (V{tr(3, 8), tr(3, 8), tr(3, 8), tr(3, 5), tr(3, 5), tr(3, 5)}));
+    EXPECT_EQ(run([&](int x) { ShowText(pic.data(), x, y, "A", 3, -1, -20); }, 4),
+              (V{tr(3, 13), tr(3, 14), tr(3, 15), tr(3, 0), tr(3, 1), tr(3, 2)}))
+        << "tint -1 takes rows 0..2, -20 rows 13..15";
+    // Grid: at row 9, columns where (x ^ 9) is odd (even columns) draw class 4..6 as 1..3.
+    EXPECT_EQ(run([&](int x) { ShowTextGrid(pic.data(), x, y, "A", 3, 5, 8); }, 4),
+              (V{tr(3, 8), tr(3, 8), tr(3, 8), tr(3, 5), tr(3, 8), tr(3, 5)}));
+    const int32_t spec[12] = {1, 2, -1, 0, 3, 4, 5, 6, -1, -1, 9, 9};
+    ShowText(pic.data(), 4, y, "A", 7, 7, 7); // the classes after the end keep these rows
+    EXPECT_EQ(run([&](int x) { ShowTextTransluSpec(pic.data(), x, y, "A", spec); }, 4),
+              (V{tr(1, 2), bg, tr(3, 4), tr(5, 6), tr(7, 7), tr(7, 7)}));
+}
+
+TEST_F(Fonts, TextMatchesItsGlyphRunsAndThePenAdvances) {
+    SelectFont(0);
+    SetFontSpacing(1);
+    const std::string text = std::string("Hi") + "\xff" + CP866("Юж") + " !";
+    ShowText(pic.data(), 3, 20, text.c_str(), -1, 200, 100);
+    std::vector<uint8_t> want(W * H, 0);
+    int x = 3;
+    for (char ch : text) {
+        const int c = uint8_t(ch);
+        RefGlyph(SampleFonts()[0].soft, c, x, 20,
+                 [&](int px, int py, int cls) { want[size_t(py * W + px)] = uint8_t(cls >= 4 ? 200 : 100); });
+        x += c == 255 ? 1 : RecWidth(0, c) != 0 ? RecWidth(0, c) + 1 : 7;
+    }
+    Expect(want, "opaque text");
+    EXPECT_EQ(GetPosX(), x) << "pen after the text";
+    EXPECT_EQ(GetPosX(), 3 + WidthS(text.c_str()) + 1) << "the pen keeps the last spacing";
+}
+
+TEST_F(Fonts, CentringSameCharsAndClipping) {
+    SelectFont(1);
+    // x = -1 centres on the 2D screen width.
+    ShowText(pic.data(), -1, 20, "Centre", -1, 9, 8);
+    const int start = (W - WidthS("Centre")) >> 1;
+    std::vector<uint8_t> centred = pic;
+    pic.assign(W * H, 0);
+    ShowText(pic.data(), start, 20, "Centre", -1, 9, 8);
+    Expect(centred, "centred text");
+    _2D_SetScrSize(640, 480);
+    std::vector<uint8_t> big(640 * 480, 0);
+    SelectFont(1);
+    ShowText(big.data(), -1, 20, "Wide text", -1, 9, 8);
+    EXPECT_EQ(GetPosX() - WidthS("Wide text"), (640 - WidthS("Wide text")) >> 1);
+    _2D_SetScrSize(W, H);
+    // n copies: none for n <= 0 and the pen stays; else each starts where the last left it.
+    ShowText(pic.data(), 5, 20, "A", -1, 9, 8);
+    const int pen = GetPosX();
+    const std::vector<uint8_t> before = pic;
+    ShowNSameChars(pic.data(), 30, 30, 'B', 0, -1, 9, 8);
+    Expect(before, "no copies");
+    EXPECT_EQ(GetPosX(), pen);
+    ShowNSameChars(pic.data(), 30, 30, 'B', 3, -1, 9, 8);
+    EXPECT_EQ(GetPosX(), 30 + 3 * RecWidth(1, 'B'));
+    // Text reaching past every edge writes nothing outside the picture.
+    std::vector<uint8_t> guarded(W * (H + 2), 0x77);
+    uint8_t* inner = guarded.data() + W;
+    ShowText(inner, -4, 3, "WWWW", -1, 9, 8);
+    ShowText(inner, W - 6, H + 5, "WWWW", -1, 9, 8);
+    ShowText(inner, W - 6, H + 5, "WWWW", 4, 9, 8);
+    for (int i = 0; i < W; i++) {
+        ASSERT_EQ(guarded[size_t(i)], 0x77) << "guard above, byte " << i;
+        ASSERT_EQ(guarded[size_t(W * (H + 1) + i)], 0x77) << "guard below, byte " << i;
+    }
+    int drawn = 0;
+    for (int i = 0; i < W * H; i++) {
+        drawn += inner[size_t(i)] != 0x77 ? 1 : 0;
+    }
+    EXPECT_GT(drawn, 10) << "the parts inside the picture are still drawn";
+}
+
+// The words a layout passes on: x, row, text, highlight.
+std::vector<std::tuple<int, int, std::string, int>> g_words;
+std::vector<std::pair<int, std::string>> g_pictures;
+void Word(int x, int row, const char* word, int length, int highlight) {
+    g_words.emplace_back(x, row, std::string(word, size_t(length)), highlight);
+}
+void Picture(int row, const char* name) {
+    g_pictures.emplace_back(row, name);
+}
+
+TEST_F(Fonts, TextBlocksWrapWordsAndCountHalfLines) {
+    SelectFont(2);
+    const int sp = WidthC(' ');
+    const int ab = WidthS("ab");
+    const int cd = WidthS("cd");
+    const std::vector<std::tuple<std::string, int, int>> rows = {
+        {"", 100, 1},      {"\n", 100, 4},        {"^", 100, 4},
+        {"ab cd", 100, 1}, {"ab cd", ab + sp, 3}, {"ab\n\ncd", 100, 7},
+    };
+    for (const auto& [text, width, want] : rows) {
+        EXPECT_EQ(TxtGab_ComputeNRows(text.c_str(), width), want)
+            << "rows of \"" << text << "\" in " << width;
+    }
+    using Words = std::vector<std::tuple<int, int, std::string, int>>;
+    g_words.clear();
+    TxtGab_Put("ab ~cd~ ab", 100, Word);
+    EXPECT_EQ(g_words, (Words{{0, 0, "ab", 0}, {ab + sp, 0, "cd", 1}, {ab + cd + 2 * sp, 0, "ab", 0}}));
+    // A word wider than the line goes on a row of its own, even from the line's start.
+    g_words.clear();
+    EXPECT_EQ(TxtGab_Process("abababab ab", 3 * ab, Word), 4);
+    EXPECT_EQ(g_words, (Words{{0, 2, "abababab", 0}, {0, 4, "ab", 0}}));
+}
+
+TEST_F(Fonts, ScrollerPlacesPicturesAndRefusesBadNames) {
+    SelectFont(2);
+    g_words.clear();
+    g_pictures.clear();
+    Scroll_Process("ab\n{PIC1}{PIC2}cd ab", 100, Word, Picture);
+    using Words = std::vector<std::tuple<int, int, std::string, int>>;
+    EXPECT_EQ(g_pictures, (std::vector<std::pair<int, std::string>>{{3, "PIC1"}, {0, "PIC2"}}));
+    EXPECT_EQ(g_words, (Words{{0, 0, "ab", 0}, {0, 0, "cd", 0}, {WidthS("cd") + WidthC(' '), 0, "ab", 0}}));
+    const std::vector<std::pair<const char*, const char*>> bad = {
+        {"x {} y", "Bad picture name in scroll ({} y)"},
+        {"{NINECHARS}", "Bad picture name in scroll ({NINECHARS})"},
+        {"{OPEN", "Bad picture name in scroll ({OPEN)"},
+    };
+    for (const auto& c : bad) {
+        EXPECT_EQ(CatchReport([&] { Scroll_Process(c.first, 100, Word, Picture); }).text, c.second)
+            << c.first;
+    }
+    EXPECT_EQ(CatchReport([] { Scroll_Process("{EIGHTCHR}", 100, Word, Picture); }).text, "");
+}
+
+// Every glyph of the sample fonts has its body in the accelerated texture too, at the height
+// the software glyph has it.
+TEST(SampleFonts, EveryGlyphHasItsTextureRectangle) {
+    for (int n = 0; n < FONT_COUNT; n++) {
+        const MkFont& f = SampleFonts()[size_t(n)];
+        for (int g = 0; g < f.soft[0]; g++) {
+            const int code = f.soft[1] + g;
+            int top = -1, bottom = -1;
+            RefGlyph(f.soft, code, 0, f.soft[8] + 1, [&](int, int y, int) {
+                top = top < 0 ? y : std::min(top, y);
+                bottom = std::max(bottom, y);
+            });
+            if (top < 0) {
+                continue;
+            }
+            const uint8_t* e = f.gl.data() + 2 + 5 * g;
+            EXPECT_GT(e[2], 0) << "font " << n << " code " << code << " texture width";
+            EXPECT_GE(e[4], top) << "font " << n << " code " << code
+                                 << " texture rows start inside the glyph";
+            EXPECT_LE(e[4] + e[3] - 1, bottom) << "font " << n << " code " << code;
+        }
+    }
+}
+
+// The sample set's archives hold the fonts under the names the loader reads.
+TEST(SampleFonts, LoadFromTheArchives) {
+    ScratchDir dir;
+    Mk_Run(dir.Path().string(), [](const std::string&) {});
+    FS_Init();
+    Fonts_Load();
+    FS_Done();
+    _2D_SetFuncs_Soft();
+    _2D_SetScrSize(W, H);
+    for (int n = 0; n < FONT_COUNT; n++) {
+        SelectFont(n);
+        EXPECT_EQ(WidthC('7'), RecWidth(n, '7')) << "font " << n;
+    }
+}
+
+TEST(FontSheet, SizeAndEveryLineHasGlyphs) {
+    const std::vector<uint8_t> sheet = FontSheet_Draw();
+    ASSERT_EQ(sheet.size(), size_t(SHEET_WIDTH) * SHEET_HEIGHT);
+    const std::vector<uint8_t> ppm = FontSheet_Ppm(sheet);
+    const std::string head = "P6\n640 240\n255\n";
+    ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + ptrdiff_t(head.size())), head);
+    EXPECT_EQ(ppm.size(), head.size() + sheet.size() * 3);
+    // Every font's lines leave glyph pixels in their band of rows, spread over many columns.
+    int top = 4;
+    for (int h : {17, 17, 16, 16, 10, 10, 34, 34, 12, 12}) {
+        top += h + 2;
+        int columns = 0;
+        for (int x = 0; x < SHEET_WIDTH; x++) {
+            for (int y = top - h - 1; y < top; y++) {
+                if (sheet[size_t(y * SHEET_WIDTH + x)] == 255 || sheet[size_t(y * SHEET_WIDTH + x)] == 1) {
+                    columns++;
+                    break;
+                }
+            }
+        }
+        EXPECT_GT(columns, 40) << "line with baseline " << top;
+    }
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+// The sample set's five fonts: glyph bitmaps from a Debian console font (PSF, gzip-compressed)
+// with Cyrillic glyphs, or drawn boxes when none is installed, turned into shade-class runs and
+// an alpha texture.
+#include "common/bytes.h"
+#include "common/cp866.h"
+#include "tools/mkdata/mkdata.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// One glyph bitmap: rows of up to 16 bits, bit 7 of the first byte the leftmost pixel.
+using Bitmap = std::vector<uint8_t>;
+
+struct ConsoleFont {
+    int rows = 0;
+    std::map<uint32_t, Bitmap> glyphs; // by Unicode code point
+};
+
+struct FontSpec {
+    int first, count, height, defWidth;
+    int texW, texH;
+    const char* source; // console font file
+    int scale;          // source pixels are scale x scale
+    int top;            // first glyph row of the source's top row
+    int style;          // 0 text with a shadow, 1 large digits with an outline, 2 small digits
+};
+
+constexpr std::array<FontSpec, 5> kFonts = {{
+    {33, 222, 17, 7, 256, 128, "CyrSlav-VGA16.psf.gz", 1, 0, 0},
+    {24, 230, 16, 5, 128, 128, "CyrSlav-VGA14.psf.gz", 1, 1, 0},
+    {24, 231, 10, 4, 128, 128, "CyrSlav-VGA8.psf.gz", 1, 1, 0},
+    {48, 10, 34, 10, 256, 64, "CyrSlav-VGA16.psf.gz", 2, 6, 1},
+    {48, 11, 12, 6, 128, 32, "CyrSlav-VGA8.psf.gz", 1, 2, 2},
+}};
+
+std::vector<uint8_t> Gunzip(const std::string& path) {
+    std::vector<uint8_t> out;
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return out;
+    }
+    std::array<uint8_t, 65536> chunk{};
+    for (;;) {
+        const int n = gzread(f, chunk.data(), unsigned(chunk.size()));
+        if (n <= 0) {
+            break;
+        }
+        out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+    }
+    gzclose(f);
+    return out;
+}
+
+// A PSF version 1 font with its Unicode table; empty when absent or not of that form.
+ConsoleFont ReadConsoleFont(const char* name) {
+    ConsoleFont font;
+    const std::vector<uint8_t> d = Gunzip(std::string("/usr/share/consolefonts/") + name);
+    if (d.size() < 4 || d[0] != 0x36 || d[1] != 0x04 || (d[2] & 0x02) == 0) {
+        return font;
+    }
+    const int count = (d[2] & 0x01) != 0 ? 512 : 256;
+    const int rows = d[3];
+    size_t at = 4 + size_t(count) * size_t(rows);
+    if (rows == 0 || at > d.size()) {
+        return font;
+    }
+    font.rows = rows;
+    for (int g = 0; g < count && at + 1 < d.size(); g++) {
+        bool sequence = false;
+        while (at + 1 < d.size()) {
+            const uint16_t u = GetU16(d.data() + at);
+            at += 2;
+            if (u == 0xFFFF) {
+                break;
+            }
+            if (u == 0xFFFE) {
+                sequence = true;
+            }
+            if (!sequence && !font.glyphs.contains(u)) {
+                const uint8_t* src = d.data() + 4 + size_t(g) * size_t(rows);
+                font.glyphs[u] = Bitmap(src, src + rows);
+            }
+        }
+    }
+    return font;
+}
+
+uint32_t CodePoint(int code) {
+    static constexpr std::array<uint16_t, 4> kArrows = {0x2191, 0x2193, 0x2192, 0x2190};
+    if (code >= 24 && code <= 27) {
+        return kArrows[size_t(code - 24)];
+    }
+    return code < 0x80 ? uint32_t(code) : cp866::kHigh[size_t(code - 0x80)];
+}
+
+// The codes the game's texts use: printable ASCII, the arrows, Cyrillic letters and the
+// degree, bullet and number signs; not the box-drawing block.
+bool WantGlyph(int code) {
+    return (code >= 24 && code <= 27) || (code > 32 && code < 127) || (code >= 0x80 && code < 0xB0) ||
+           (code >= 0xE0 && code <= 0xFE);
+}
+
+// A hollow box with a diagonal: the drawn stand-in when no console font is installed.
+Bitmap DrawnGlyph(int rows, int code) {
+    Bitmap b(size_t(rows), 0);
+    for (int r = 1; r < rows - 1; r++) {
+        b[size_t(r)] = (r == 1 || r == rows - 2) ? 0x7C : uint8_t(0x44 | (0x40 >> ((r + code) % 5)));
+    }
+    return b;
+}
+
+using Grid = std::vector<std::vector<uint8_t>>; // [row][column] shade class, 0 none
+
+bool At(const Grid& g, int r, int c) {
+    return r >= 0 && c >= 0 && r < int(g.size()) && c < int(g[0].size()) && g[size_t(r)][size_t(c)] != 0;
+}
+
+// The glyph's shade classes: the body, and a shadow or an outline in the other colour.
+Grid Shade(const FontSpec& s, const Bitmap& b) {
+    const int width = 8 * s.scale + 3;
+    Grid body(size_t(s.height), std::vector<uint8_t>(size_t(width), 0));
+    const int left = s.style == 1 ? 1 : 0;
+    for (int r = 0; r < int(b.size()) * s.scale; r++) {
+        const int gr = r + s.top;
+        for (int c = 0; c < 8 * s.scale; c++) {
+            if (gr >= 0 && gr < s.height && (b[size_t(r / s.scale)] & (0x80 >> (c / s.scale))) != 0) {
+                body[size_t(gr)][size_t(c + left)] = 1;
+            }
+        }
+    }
+    const uint8_t bodyClass = s.style == 0 ? 6 : s.style == 1 ? 3 : 1;
+    const uint8_t edgeClass = s.style == 0 ? 2 : s.style == 1 ? 1 : 3;
+    Grid out(body.size(), std::vector<uint8_t>(size_t(width), 0));
+    for (int r = 0; r < s.height; r++) {
+        for (int c = 0; c < width; c++) {
+            if (At(body, r, c)) {
+                out[size_t(r)][size_t(c)] = bodyClass;
+            } else if (s.style == 1 ? (At(body, r - 1, c) || At(body, r + 1, c) || At(body, r, c - 1) ||
+                                       At(body, r, c + 1))
+                                    : At(body, r - 1, c - 1)) {
+                out[size_t(r)][size_t(c)] = edgeClass;
+            } else if (s.style == 1 && (At(body, r - 2, c) || At(body, r + 2, c) || At(body, r, c - 2) ||
+                                        At(body, r, c + 2))) {
+                out[size_t(r)][size_t(c)] = 2; // the glow of a highlighted number
+            }
+        }
+    }
+    return out;
+}
+
+void PutRuns(std::vector<uint8_t>& rec, const Grid& g) {
+    for (const auto& row : g) {
+        int skip = 0;
+        size_t c = 0;
+        while (c < row.size()) {
+            if (row[c] == 0) {
+                skip++;
+                c++;
+                continue;
+            }
+            size_t e = c;
+            while (e < row.size() && row[e] != 0) {
+                e++;
+            }
+            rec.push_back(uint8_t(skip));
+            rec.push_back(uint8_t(e - c));
+            rec.insert(rec.end(), row.begin() + ptrdiff_t(c), row.begin() + ptrdiff_t(e));
+            skip = 0;
+            c = e;
+        }
+        rec.push_back(255);
+    }
+}
+
+int Advance(const FontSpec& s, const Grid& g) {
+    if (s.style != 0) {
+        return 8 * s.scale + 2; // digits share one cell width
+    }
+    int right = 0;
+    for (const auto& row : g) {
+        for (size_t c = 0; c < row.size(); c++) {
+            if (row[c] != 0) {
+                right = std::max(right, int(c) + 1);
+            }
+        }
+    }
+    return std::max(right + 1, 2);
+}
+
+// Places glyphs on shelves of the alpha texture, row by row.
+struct Packer {
+    int w, h;
+    int x = 0, y = 0, shelf = 0;
+    bool Place(int gw, int gh, int& px, int& py) {
+        if (x + gw > w) {
+            x = 0;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        if (y + gh > h) {
+            return false;
+        }
+        px = x;
+        py = y;
+        x += gw + 1;
+        shelf = std::max(shelf, gh);
+        return true;
+    }
+};
+
+void PutTexture(std::vector<uint8_t>& gl, Packer& pack, int g, const Grid& grid, uint8_t bodyClass) {
+    int top = -1, bottom = -1, right = -1;
+    for (int r = 0; r < int(grid.size()); r++) {
+        for (int c = 0; c < int(grid[0].size()); c++) {
+            if (grid[size_t(r)][size_t(c)] == bodyClass) {
+                top = top < 0 ? r : top;
+                bottom = r;
+                right = std::max(right, c);
+            }
+        }
+    }
+    // Quads start at the glyph's left edge, so the texture keeps the glyph from its column 0.
+    const int gw = right + 1;
+    int px = 0, py = 0;
+    if (top < 0 || !pack.Place(gw, bottom - top + 1, px, py)) {
+        return;
+    }
+    uint8_t* e = gl.data() + 2 + size_t(g) * 5;
+    e[0] = uint8_t(px);
+    e[1] = uint8_t(py);
+    e[2] = uint8_t(std::min(gw, pack.w - px));
+    e[3] = uint8_t(bottom - top + 1);
+    e[4] = uint8_t(top);
+    for (int r = top; r <= bottom; r++) {
+        for (int c = 0; c < e[2]; c++) {
+            if (grid[size_t(r)][size_t(c)] == bodyClass) {
+                gl[2 + 256 * 5 + size_t(py + r - top) * size_t(pack.w) + size_t(px + c)] = 255;
+            }
+        }
+    }
+}
+
+} // namespace
+
+MkFont Mk_Font(int n) {
+    const FontSpec& s = kFonts.at(size_t(n));
+    const ConsoleFont console = ReadConsoleFont(s.source);
+    const int srcRows = console.rows > 0 ? console.rows : (s.scale * 8 <= 8 ? 8 : 16);
+    MkFont f;
+    f.soft = {uint8_t(s.count),
+              uint8_t(s.first),
+              uint8_t(s.height),
+              uint8_t(s.defWidth),
+              0,
+              0,
+              0,
+              0,
+              uint8_t(s.height),
+              0};
+    f.soft.resize(10 + size_t(s.count) * 5, 0);
+    f.gl.assign(2 + 256 * 5 + size_t(s.texW) * size_t(s.texH), 0);
+    f.gl[0] = uint8_t(s.texW - 1);
+    f.gl[1] = uint8_t(s.texH - 1);
+    Packer pack{.w = s.texW, .h = s.texH};
+    const uint8_t bodyClass = s.style == 0 ? 6 : s.style == 1 ? 3 : 1;
+    for (int g = 0; g < s.count; g++) {
+        const int code = s.first + g;
+        if (s.style == 0 && !WantGlyph(code)) {
+            continue;
+        }
+        auto it = console.glyphs.find(CodePoint(code));
+        const Bitmap b = it != console.glyphs.end() ? it->second : DrawnGlyph(srcRows, code);
+        const Grid grid = Shade(s, b);
+        f.soft[10 + size_t(g)] = uint8_t(Advance(s, grid));
+        PutU32(f.soft.data() + 10 + s.count + 4 * g, uint32_t(f.soft.size()));
+        PutRuns(f.soft, grid);
+        PutTexture(f.gl, pack, g, grid, bodyClass);
+    }
+    return f;
+}
+
+void Mk_Fonts(MkData& data) {
+    for (int n = 0; n < 5; n++) {
+        const MkFont f = Mk_Font(n);
+        Mk_AddBytes(data, "KUV0.SFS", "Font" + std::to_string(n) + ".fnt", f.soft);
+        Mk_AddBytes(data, "KUV0.SFS", "Font" + std::to_string(n) + ".glf", f.gl);
+    }
+}
