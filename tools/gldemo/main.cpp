@@ -3,8 +3,7 @@
 // window at about 50 frames a second, then keeps the last frame on show until the window is closed.
 #include "tools/gldemo/gldemo.h"
 
-#include "glwrap/wgl.h"
-#include "platform/directx/ddrawctl.h"
+#include "glwrap/glwindow.h"
 #include "platform/win32/winentry.h"
 
 #include <atomic>
@@ -14,7 +13,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -25,48 +23,7 @@ constexpr const char* kTitle = "K.U.V. GL demo";
 HWND g_window = nullptr;
 std::atomic<bool> g_closing{false};
 
-// The subset asks the window system for the window of a DC and its size.
-bool WindowSize(HWND window, int32_t* width, int32_t* height) {
-    RECT r{};
-    if (!GetWindowRect(window, &r)) {
-        return false;
-    }
-    *width = r.right - r.left;
-    *height = r.bottom - r.top;
-    return true;
-}
-
-void SetWindowSize(HWND window, int32_t width, int32_t height) {
-    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
-}
-
-const GLWindowServices kWindowServices = {
-    .windowFromDC = WindowFromDC,
-    .getWindowSize = WindowSize,
-    .setWindowSize = SetWindowSize,
-    .setLastError = SetLastError,
-};
-
-// A flipped frame goes to the window as 0x00RRGGBB pixels (the demo asks for 32-bit colour; a 5-6-5
-// frame is widened the way the game's window does it).
-void PresentToWindow(const DXFrame& frame) {
-    static std::vector<uint32_t> rgb;
-    rgb.resize(size_t(frame.width) * frame.height);
-    for (uint32_t y = 0; y < frame.height; y++) {
-        const uint8_t* row = frame.pixels + ptrdiff_t(y) * frame.pitch;
-        uint32_t* out = &rgb[size_t(y) * frame.width];
-        for (uint32_t x = 0; x < frame.width; x++) {
-            if (frame.bits == 32) {
-                out[x] = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
-                continue;
-            }
-            uint16_t p = reinterpret_cast<const uint16_t*>(row)[x];
-            uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-            out[x] = ((r * 255 / 31) << 16) | ((g * 255 / 63) << 8) | (b * 255 / 31);
-        }
-    }
-    Win32_PresentFrame(g_window, rgb.data(), int(frame.width), int(frame.height));
-}
+HWND DemoWindow() { return g_window; }
 
 LRESULT DemoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) {
@@ -127,8 +84,7 @@ int RunInWindow(HINSTANCE instance, DrawJob* job) {
         return 1;
     }
     ShowWindow(g_window, SW_SHOW);
-    GLW_SetWindowServices(&kWindowServices);
-    DX_SetPresentHook(PresentToWindow);
+    GLW_ShowInWindows(DemoWindow);
     std::thread drawing(DrawInWindow, job);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0)) {
@@ -137,8 +93,7 @@ int RunInWindow(HINSTANCE instance, DrawJob* job) {
     }
     g_closing = true;
     drawing.join();
-    DX_SetPresentHook(nullptr);
-    GLW_SetWindowServices(nullptr);
+    GLW_ShowInWindows(nullptr);
     return job->result;
 }
 
