@@ -4,7 +4,7 @@
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "render/picsettings.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "world/camera.h"
 
 #include <algorithm>

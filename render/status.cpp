@@ -6,7 +6,7 @@
 #include "render/layer2d.h"
 #include "render/screen.h"
 #include "shell/gameloop.h"
-#include "shell/timerwin.h"
+#include "shell/base/timerwin.h"
 #include "world/hero.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "common/cp866.h"
 #include "common/text.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/gameloop.h"
 #include "shell/msglog.h"
 #include "shell/library.h"

@@ -3,7 +3,7 @@
 #include "world/placement.h"
 
 #include "common/text.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/gameloop.h"
 #include "world/ai.h"
 #include "world/bonus.h"

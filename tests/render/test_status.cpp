@@ -4,7 +4,7 @@
 #include "render/screen.h"
 #include "render/status.h"
 #include "shell/gameloop.h"
-#include "shell/timerwin.h"
+#include "shell/base/timerwin.h"
 #include "tests/render/font_fixture.h"
 #include "world/hero.h"
 

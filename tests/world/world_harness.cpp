@@ -2,7 +2,7 @@
 // message log, a synthetic land map, mission texts, type-handler overrides and a tick driver.
 #include "tests/world/world_harness.h"
 
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/gameloop.h"
 #include "shell/msglog.h"
 #include "shell/library.h"
