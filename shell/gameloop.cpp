@@ -21,6 +21,7 @@
 #include "shell/msglog.h"
 #include "shell/netgame.h"
 #include "shell/netmaps.h"
+#include "shell/services.h"
 #include "shell/sound.h"
 #include "shell/base/timerwin.h"
 #include "shell/users.h"
@@ -660,6 +661,7 @@ int MainNet_Step() {
 }
 
 int main_win(int argc, char** argv) {
+    Services_Start();
     char version[32];
     std::snprintf(version, sizeof version, "v%i.%02i (net:v%i.%02i)", 1, 3, 1, 0);
     std::printf("\n\n");
