@@ -11,7 +11,7 @@ struct RenderServices {
     // How the mission is being left (0 playing, 1 teleporting out, 2 completed): nothing of the
     // status display is drawn once it is completed. Filled by the shell's game-state loop.
     int (*exitState)();
-    // The player's "automatic aiming" setting (non-zero on): no aiming cross then. Filled by the
+    // The player's automatic-aiming setting (non-zero on): no aiming cross then. Filled by the
     // shell from the user's settings.
     int (*autoTarget)();
 };
