@@ -248,6 +248,14 @@ void Msg_Reset(int frozen) {
     g_nextTransient = 0;
 }
 
+void Msg_Done() {
+    g_head = g_tail = -1;
+    g_top = 0;
+    g_mode = MODE_NORMAL;
+    g_frozen = 0;
+    g_start = g_end = 0;
+}
+
 void Msg_SwitchToNormalMode() {
     g_mode = MODE_NORMAL;
     if (g_head >= 0) {

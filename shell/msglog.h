@@ -22,6 +22,8 @@ int Msg_ParamsForNextMessage(int time, int transient);
 void Msg_SetWindow(int x, int y, int width, int height, int lines);
 // frozen: nothing expires until the next reset (the connection console).
 void Msg_Reset(int frozen);
+// Forgets every stored message (program end, tests).
+void Msg_Done();
 void Msg_SwitchToNormalMode();
 // -1 older, +1 newer.
 void Msg_SwitchToBrowseMode(int direction);
