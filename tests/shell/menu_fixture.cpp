@@ -139,7 +139,9 @@ int MenuFrame(std::initializer_list<int> scans) {
 }
 
 void MenuTest::SetUp() {
-    InstallSampleFonts();
+    static const bool installed = (InstallSampleFonts(), true);
+    (void)installed;
+    SelectFont(0);
     pTicks = &TickCounter;
     TickCounter.store(0);
     SetKeyboardHandler();
