@@ -17,6 +17,7 @@
 #include "shell/files.h"
 #include "shell/input.h"
 #include "shell/library.h"
+#include "shell/menuframe.h"
 #include "shell/menus.h"
 #include "shell/mission.h"
 #include "shell/msglog.h"
@@ -677,6 +678,7 @@ int main_win(int argc, char** argv) {
     // message log's window follows the view window
     FullScreen_Wait = delaySkipByKey;
     Scr_SetMsgWindow = Msg_SetWindow;
+    V_InterimFrame = MenuFrame_Show;
     FS_Init();
     FS_NotMuchMemoryAvailable();
     ParseCommandLine(argc, argv);

@@ -90,10 +90,10 @@ struct MenuScreen {
 extern std::array<MenuScreen, MENU_SCREENS> MenuScreens;
 
 // The values the menus choose for the game loop.
-extern int MenuChosenUser;         // the user to activate on entering the menus, -1 none
-extern char MenuUserEditName[16];  // the player-name editor's buffer
-extern int SkillLevel;             // the difficulty chosen for the mission
-int Menu_DifficultyPrediction();   // the target-prediction switch of the difficulty screen
+extern int MenuChosenUser;        // the user to activate on entering the menus, -1 none
+extern char MenuUserEditName[16]; // the player-name editor's buffer
+extern int SkillLevel;            // the difficulty chosen for the mission
+int Menu_DifficultyPrediction();  // the target-prediction switch of the difficulty screen
 
 // The click sounds' handles (-1 until loaded) and their loading by name.
 extern std::array<int32_t, MSND_COUNT> MenuSounds;

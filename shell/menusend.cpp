@@ -113,7 +113,8 @@ void FormatMissionTime(char* out, int size, int ticks) {
 }
 
 void Show_EndStatistics(uint8_t* frame) {
-    const bool last = CampaignEntry >= 0 && Campaign_NumMissions() - 1 <= Campaign_MissionNumber(CampaignEntry);
+    const bool last =
+        CampaignEntry >= 0 && Campaign_NumMissions() - 1 <= Campaign_MissionNumber(CampaignEntry);
     if (last) {
         return;
     }

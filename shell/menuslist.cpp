@@ -194,9 +194,7 @@ int Edit_CountVisibleChars(int dir, int from, const MenuEditField* f) {
     }
     SelectFont(f->font);
     const int available = dir > 0 ? n - from : from + 1;
-    auto fits = [&](int k) {
-        return FieldWidth(f, dir > 0 ? from : from - k + 1, k) <= f->width;
-    };
+    auto fits = [&](int k) { return FieldWidth(f, dir > 0 ? from : from - k + 1, k) <= f->width; };
     int lo = 1, hi = available;
     while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;

@@ -19,7 +19,14 @@
 namespace {
 
 enum : int { MAIN_GAME = 0, MAIN_OPTIONS = 1, MAIN_INFO = 2, MAIN_EXIT = 3, MAIN_ITEMS = 4 };
-enum : int { GAME_SINGLE = 0, GAME_NETWORK = 1, GAME_BATTLES = 2, GAME_DEMO = 3, GAME_INTRO = 4, GAME_ITEMS = 5 };
+enum : int {
+    GAME_SINGLE = 0,
+    GAME_NETWORK = 1,
+    GAME_BATTLES = 2,
+    GAME_DEMO = 3,
+    GAME_INTRO = 4,
+    GAME_ITEMS = 5
+};
 enum : int { ANSWER_YES = 0, ANSWER_NO = 1 };
 
 MenuEditField g_nameField{};
@@ -263,8 +270,8 @@ void mS_UserListAskDel(MenuScreen* row) {
     ShowMenuText(-1, 77, CP866("Вы действительно хотите"), 1);
     ShowMenuText(-1, 92, CP866("удалить игрока"), 1);
     ShowMenuText(-1, 107, line, 1);
-    DrawTranslBar(MenuFrameBuf, left + 125, row->current == ANSWER_YES ? 112 : 128, 70, 14, 9, TransluOfCursor(),
-                  15, 0);
+    DrawTranslBar(MenuFrameBuf, left + 125, row->current == ANSWER_YES ? 112 : 128, 70, 14, 9,
+                  TransluOfCursor(), 15, 0);
     ShowMenuText(-1, 128, CP866("ДА"), row->current == ANSWER_YES);
     ShowMenuText(-1, 144, CP866("НЕТ"), row->current == ANSWER_NO);
 }
@@ -306,8 +313,8 @@ int mH_UserListAskDel(MenuScreen* row, int code, int32_t* sound) {
 // ---- Screen 4: the kind of game
 
 void mS_Game(MenuScreen* row) {
-    static const std::array<const char*, GAME_ITEMS> items = {CP866("ОДИН ИГРОК"), CP866("ИГРА ПО СЕТИ"),
-                                                              CP866("БИТВЫ"), CP866("ДЕМО"), CP866("ВВЕДЕНИЕ")};
+    static const std::array<const char*, GAME_ITEMS> items = {
+        CP866("ОДИН ИГРОК"), CP866("ИГРА ПО СЕТИ"), CP866("БИТВЫ"), CP866("ДЕМО"), CP866("ВВЕДЕНИЕ")};
     MenuStdHeader(CP866("ИГРА"), 0);
     FillMnuShw(items.data(), GAME_ITEMS, 0);
     for (int i = GAME_BATTLES; i < GAME_ITEMS; i++) {

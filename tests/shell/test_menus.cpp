@@ -24,13 +24,13 @@ TEST_F(MenuFramework, NavigationKeysGiveTheirCodesAndClicks) {
         int32_t sound;
     };
     const Case cases[] = {
-        {{SC_ENTER}, MK_ENTER, SND_ENTER},      {{SC_PGUP}, MK_PGUP, SND_UPDOWN},
-        {{SC_PGDN}, MK_PGDN, SND_UPDOWN},       {{SC_UP}, MK_UP, SND_UPDOWN},
-        {{SC_DOWN}, MK_DOWN, SND_UPDOWN},       {{SC_LEFT}, MK_LEFT, SND_LEFTRIGHT},
-        {{SC_RIGHT}, MK_RIGHT, SND_LEFTRIGHT},  {{SC_HOME}, MK_HOME, SND_LEFTRIGHT},
-        {{SC_END}, MK_END, SND_LEFTRIGHT},      {{SC_ESC}, MK_ESC, SND_ESC},
-        {{SC_ENTER, SC_ESC}, MK_ESC, SND_ESC},  {{SC_ESC, SC_ENTER}, MK_ESC, SND_ESC},
-        {{SC_DOWN, SC_UP}, MK_UP, SND_UPDOWN},  {{SC_HOME, SC_DOWN}, MK_HOME, SND_LEFTRIGHT},
+        {{SC_ENTER}, MK_ENTER, SND_ENTER},         {{SC_PGUP}, MK_PGUP, SND_UPDOWN},
+        {{SC_PGDN}, MK_PGDN, SND_UPDOWN},          {{SC_UP}, MK_UP, SND_UPDOWN},
+        {{SC_DOWN}, MK_DOWN, SND_UPDOWN},          {{SC_LEFT}, MK_LEFT, SND_LEFTRIGHT},
+        {{SC_RIGHT}, MK_RIGHT, SND_LEFTRIGHT},     {{SC_HOME}, MK_HOME, SND_LEFTRIGHT},
+        {{SC_END}, MK_END, SND_LEFTRIGHT},         {{SC_ESC}, MK_ESC, SND_ESC},
+        {{SC_ENTER, SC_ESC}, MK_ESC, SND_ESC},     {{SC_ESC, SC_ENTER}, MK_ESC, SND_ESC},
+        {{SC_DOWN, SC_UP}, MK_UP, SND_UPDOWN},     {{SC_HOME, SC_DOWN}, MK_HOME, SND_LEFTRIGHT},
         {{SC_ENTER, SC_END}, MK_ENTER, SND_ENTER}, {{16}, MK_NONE, -1},
     };
     for (const Case& c : cases) {
@@ -108,9 +108,18 @@ bool g_allDisabled = false;
 const MenuItemOps kFakeOps = {
     .GetTitle = [] { return "Fake"; },
     .GetNumItems = [] { return 4; },
-    .GetItemInfo = [](int i) { return g_allDisabled ? 1 : std::array<int, 4>{0, 1, 2, 3}[size_t(i)]; },
-    .GetItemName = [](int i) { return std::array<const char*, 4>{"Alpha", "B", "Gamma", "D"}[size_t(i)]; },
-    .GetItemValue = [](int i) { return std::array<const char*, 4>{"v0", "v1", "", nullptr}[size_t(i)]; },
+    .GetItemInfo =
+        [](int i) {
+            return g_allDisabled ? 1 : std::array<int, 4>{0, 1, 2, 3}[size_t(i)];
+        },
+    .GetItemName =
+        [](int i) {
+            return std::array<const char*, 4>{"Alpha", "B", "Gamma", "D"}[size_t(i)];
+        },
+    .GetItemValue =
+        [](int i) {
+            return std::array<const char*, 4>{"v0", "v1", "", nullptr}[size_t(i)];
+        },
     .ChangeItemValue =
         [](int i, int dir) {
             g_changeRow = i;
@@ -225,7 +234,8 @@ TEST_F(MenuFramework, ListsOfItemsAndTheirCursorBars) {
 }
 
 TEST_F(MenuFramework, PulseBlinkSliderAndMessageBox) {
-    const std::pair<uint32_t, int> pulse[] = {{0, 0}, {2, 1}, {30, 15}, {32, 15}, {34, 14}, {62, 0}, {64, 0}, {97, 15}};
+    const std::pair<uint32_t, int> pulse[] = {{0, 0},   {2, 1},  {30, 15}, {32, 15},
+                                              {34, 14}, {62, 0}, {64, 0},  {97, 15}};
     for (auto [t, want] : pulse) {
         SetTicks(t);
         EXPECT_EQ(TransluOfCursor(), want) << "tick " << t;
@@ -276,7 +286,7 @@ TEST_F(MenuFramework, TheDelayEndsByTimeOrByAKey) {
     };
     // 1234 ms: 12 tenths, 43 ticks, 119 hundredths; 40 ms: no tenth, no wait
     const Case cases[] = {
-        {1000, 0, 0, false, 1000}, {1234, 0, 0, false, 1190}, {2000, SC_ESC, 500, true, 500},
+        {1000, 0, 0, false, 1000},   {1234, 0, 0, false, 1190}, {2000, SC_ESC, 500, true, 500},
         {2000, 16, 300, false, 300}, {40, 0, 0, false, 0},
     };
     for (const Case& c : cases) {
@@ -351,8 +361,8 @@ TEST_F(Screens, MainMenuLayoutAndChoices) {
     };
     UserChangeName(2, "Ann");
     SetCurUser(2, 0);
-    for (const Choice& c : {Choice{0, MENU_USERLIST, 2}, Choice{1, MENU_OPTIONS, -1}, Choice{2, MENU_INFO, -1},
-                            Choice{3, MENU_QUIT, 1}}) {
+    for (const Choice& c : {Choice{0, MENU_USERLIST, 2}, Choice{1, MENU_OPTIONS, -1},
+                            Choice{2, MENU_INFO, -1}, Choice{3, MENU_QUIT, 1}}) {
         CurMenu = MENU_MAIN;
         MenuScreens[0].current = c.item;
         EXPECT_EQ(Key(MK_ENTER), MR_STAY);
@@ -423,7 +433,8 @@ TEST_F(Screens, RenamingAndEmptyNamesSaveOnlyRealChanges) {
     Type(" ");
     Key(MK_ENTER);
     EXPECT_EQ(CurMenu, MENU_USERLIST);
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "users.dat")) << "the same name after trimming saves nothing";
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "users.dat"))
+        << "the same name after trimming saves nothing";
     MenuScreens[MENU_USERLIST].current = 1;
     Key(MK_ENTER);
     Type("   ");
@@ -510,8 +521,10 @@ TEST_F(Screens, TheKindOfGameAndLeaving) {
     struct Choice {
         int item, screen, result, menuMode;
     };
-    const Choice choices[] = {{0, MENU_SINGMISSION, MR_STAY, 1}, {1, MENU_MULTI, MR_STAY, 1},
-                              {2, MENU_BATTLES, MR_STAY, 1},     {3, MENU_GAME, MR_DEMO, 0},
+    const Choice choices[] = {{0, MENU_SINGMISSION, MR_STAY, 1},
+                              {1, MENU_MULTI, MR_STAY, 1},
+                              {2, MENU_BATTLES, MR_STAY, 1},
+                              {3, MENU_GAME, MR_DEMO, 0},
                               {4, MENU_GAME, MR_INTRO, 0}};
     for (const Choice& c : choices) {
         CurMenu = MENU_GAME;

@@ -36,7 +36,7 @@ TEST_F(EndDisplays, TimesNamesAndCaps) {
         int ticks;
         const char* text;
     };
-    const Case times[] = {{0, "0:00"},         {36 * 61, "1:01"},     {129564, "59:59"},
+    const Case times[] = {{0, "0:00"},         {36 * 61, "1:01"},      {129564, "59:59"},
                           {129600, "1:00:00"}, {36 * 3725, "1:02:05"}, {35, "0:00"}};
     char text[32];
     for (const Case& c : times) {
@@ -81,7 +81,8 @@ TEST_F(EndDisplays, StatisticsOfACompletedMission) {
     }
     EXPECT_TRUE(DrawnText(CP866("Собственные потери:")).empty()) << "no own objects placed";
     EXPECT_EQ(DrawnText(CP866("миссия выполнена")).size(), 1u);
-    EXPECT_TRUE(DrawnText(CP866("Нажмите ПРОБЕЛ для продолжения")).empty()) << "93 ticks after the completion";
+    EXPECT_TRUE(DrawnText(CP866("Нажмите ПРОБЕЛ для продолжения")).empty())
+        << "93 ticks after the completion";
     Drawn().clear();
     MisStat.ownPlaced = 3;
     MisStat.ownLost = 1;

@@ -37,8 +37,8 @@ TEST(ListWindow, SelectableRowsInRanges) {
         int from, to, dir, want;
     };
     const Case cases[] = {
-        {0, 11, 1, 1},   {11, 0, -1, 11}, {5, 5, 1, -1},   {4, 6, 1, 4},  {6, 4, -1, 6},
-        {5, 9, 1, 6},    {9, 5, -1, 8},   {3, 1, 1, -1},   {1, 3, -1, -1}, {-5, 2, 1, 1},
+        {0, 11, 1, 1},    {11, 0, -1, 11}, {5, 5, 1, -1},  {4, 6, 1, 4},   {6, 4, -1, 6},
+        {5, 9, 1, 6},     {9, 5, -1, 8},   {3, 1, 1, -1},  {1, 3, -1, -1}, {-5, 2, 1, 1},
         {20, 10, -1, 11}, {-3, -1, 1, -1}, {9, 9, -1, -1},
     };
     for (const Case& c : cases) {
@@ -139,16 +139,37 @@ TEST_F(TextField, EditingScrollsTheViewInsideTheWidth) {
         int cursor, first;
     };
     const Step steps[] = {
-        {'a', "a", 1, 0},        {'b', "ab", 2, 0},         {'c', "abc", 3, 0},       {'d', "abcd", 4, 0},
-        {'e', "abcde", 5, 0},    {'f', "abcdef", 6, 1},     {'g', "abcdefg", 7, 2},   {MK_HOME, "abcdefg", 0, 0},
-        {MK_RIGHT, "abcdefg", 1, 0}, {MK_RIGHT, "abcdefg", 2, 0}, {MK_RIGHT, "abcdefg", 3, 0},
-        {MK_RIGHT, "abcdefg", 4, 0}, {MK_RIGHT, "abcdefg", 5, 0}, {MK_RIGHT, "abcdefg", 6, 2},
-        {MK_RIGHT, "abcdefg", 7, 2}, {MK_RIGHT, "abcdefg", 7, 2}, {MK_LEFT, "abcdefg", 6, 2},
-        {MK_LEFT, "abcdefg", 5, 2},  {MK_LEFT, "abcdefg", 4, 2},  {MK_LEFT, "abcdefg", 3, 2},
-        {MK_BACKSPACE, "abdefg", 2, 0}, {MK_DELETE, "abefg", 2, 0}, {'X', "abXefg", 3, 0},
-        {MK_END, "abXefg", 6, 1},    {MK_DELETE, "abXefg", 6, 1}, {MK_BACKSPACE, "abXef", 5, 1},
-        {MK_HOME, "abXef", 0, 0},    {MK_BACKSPACE, "abXef", 0, 0}, {MK_LEFT, "abXef", 0, 0},
-        {MK_UP, "abXef", 0, 0},      {MK_ENTER, "abXef", 0, 0},
+        {'a', "a", 1, 0},
+        {'b', "ab", 2, 0},
+        {'c', "abc", 3, 0},
+        {'d', "abcd", 4, 0},
+        {'e', "abcde", 5, 0},
+        {'f', "abcdef", 6, 1},
+        {'g', "abcdefg", 7, 2},
+        {MK_HOME, "abcdefg", 0, 0},
+        {MK_RIGHT, "abcdefg", 1, 0},
+        {MK_RIGHT, "abcdefg", 2, 0},
+        {MK_RIGHT, "abcdefg", 3, 0},
+        {MK_RIGHT, "abcdefg", 4, 0},
+        {MK_RIGHT, "abcdefg", 5, 0},
+        {MK_RIGHT, "abcdefg", 6, 2},
+        {MK_RIGHT, "abcdefg", 7, 2},
+        {MK_RIGHT, "abcdefg", 7, 2},
+        {MK_LEFT, "abcdefg", 6, 2},
+        {MK_LEFT, "abcdefg", 5, 2},
+        {MK_LEFT, "abcdefg", 4, 2},
+        {MK_LEFT, "abcdefg", 3, 2},
+        {MK_BACKSPACE, "abdefg", 2, 0},
+        {MK_DELETE, "abefg", 2, 0},
+        {'X', "abXefg", 3, 0},
+        {MK_END, "abXefg", 6, 1},
+        {MK_DELETE, "abXefg", 6, 1},
+        {MK_BACKSPACE, "abXef", 5, 1},
+        {MK_HOME, "abXef", 0, 0},
+        {MK_BACKSPACE, "abXef", 0, 0},
+        {MK_LEFT, "abXef", 0, 0},
+        {MK_UP, "abXef", 0, 0},
+        {MK_ENTER, "abXef", 0, 0},
     };
     for (const Step& s : steps) {
         Menu_SmrtEditStr(s.code, &field);

@@ -199,14 +199,19 @@ TEST_F(MsgLog, BrowsingStepsThroughTheHistoryAndEndsAfter14Seconds) {
 }
 
 TEST_F(MsgLog, ColourEscapesSwitchColoursAndACutEscapeEndsTheText) {
-    ShowMsg("a\x01\x0C" "bc\x02" "d\x01\x09" "e\x01\xFF" "f");
+    ShowMsg("a\x01\x0C"
+            "bc\x02"
+            "d\x01\x09"
+            "e\x01\xFF"
+            "f");
     ShowMsg("xy\x01");
     Msg_Display();
     struct Run {
         const char* text;
         int colour, y;
     };
-    const Run runs[] = {{"a", 15, 10}, {"bc", 12, 10}, {"d", 15, 10}, {"e", 9, 10}, {"f", 15, 10}, {"xy", 15, 20}};
+    const Run runs[] = {{"a", 15, 10}, {"bc", 12, 10}, {"d", 15, 10},
+                        {"e", 9, 10},  {"f", 15, 10},  {"xy", 15, 20}};
     ASSERT_EQ(Drawn().size(), std::size(runs));
     int x = 3;
     SelectFont(2);
