@@ -58,6 +58,9 @@ extern int32_t ScalerLevel;
 // The height of each land height code: code x 15729 (16.16).
 extern std::array<int32_t, 256> CodeHeight;
 
+// The message log's window follows the view: set by the shell at start (null: not told).
+extern void (*Scr_SetMsgWindow)(int x, int y, int width, int height, int lines);
+
 int InitScr(int mode);
 int AllocMemory_VideoBuffers(int32_t viewBytes, int32_t screenBytes);
 void FreeMemory_VideoBuffers();
