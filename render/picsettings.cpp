@@ -133,7 +133,7 @@ int Summary() {
     return -1;
 }
 
-constexpr GraphicsMenuProvider kMenu = {
+constexpr MenuItemOps kMenuOps = {
     .GetTitle = GetTitle,
     .GetNumItems = GetNumItems,
     .GetItemInfo = GetItemInfo,
@@ -142,6 +142,7 @@ constexpr GraphicsMenuProvider kMenu = {
     .ChangeItemValue = ChangeItemValue,
     .Summary = Summary,
 };
+constexpr MenuItemProvider kMenu = {&kMenuOps};
 
 } // namespace
 
@@ -184,6 +185,6 @@ void Graphics_SyncCfgWithCurrentAfterVMode() {
 
 void Graphics_InitCam() {}
 
-const GraphicsMenuProvider* Graphics_GetMenu() {
+const MenuItemProvider* Graphics_GetMenu() {
     return &kMenu;
 }

@@ -26,6 +26,7 @@ std::array<int32_t, 256> CodeHeight{};
 std::array<int32_t, DEPTH_STEPS> CamViewTop{};
 BlendColor ScreenBlend{};
 int HeroExitState = 0;
+void (*Scr_SetMsgWindow)(int x, int y, int width, int height, int lines) = nullptr;
 
 namespace {
 
@@ -62,6 +63,9 @@ ModeTry TryMode(int mode) {
         return ModeTry::NoStart;
     }
     V_SetPal(palette);
+    if (Scr_SetMsgWindow != nullptr) {
+        Scr_SetMsgWindow(0, 0, Scr.viewWidth, Scr.viewHeight, -1);
+    }
     return ModeTry::Ok;
 }
 

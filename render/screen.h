@@ -60,6 +60,9 @@ extern std::array<int32_t, 256> CodeHeight;
 // Per depth step: depth x tan(pitch) + half the view's height there (16.16), for the registered pitch.
 extern std::array<int32_t, DEPTH_STEPS> CamViewTop;
 
+// The message log's window follows the view: set by the shell at start (null: not told).
+extern void (*Scr_SetMsgWindow)(int x, int y, int width, int height, int lines);
+
 int InitScr(int mode);
 int AllocMemory_VideoBuffers(int32_t viewBytes, int32_t screenBytes);
 void FreeMemory_VideoBuffers();

@@ -8,6 +8,7 @@
 #include "render/frame.h"
 #include "render/paleffects.h"
 #include "render/screen.h"
+#include "render/stretch.h"
 #include "shell/campaign.h"
 #include "shell/cdaudio.h"
 #include "shell/config.h"
@@ -16,6 +17,7 @@
 #include "shell/base/files.h"
 #include "shell/input.h"
 #include "shell/library.h"
+#include "shell/menuframe.h"
 #include "shell/menus.h"
 #include "shell/mission.h"
 #include "shell/msglog.h"
@@ -293,7 +295,7 @@ int HotKeyScreen() {
 
 void ShowToggle(int on, const char* onText, const char* offText) {
     if (GameState == GS_NETGAME) {
-        Msg_ParamsForNextMessage(-1, 0, 0);
+        Msg_ParamsForNextMessage(-1, 1);
     }
     ShowMsg("%s", on ? onText : offText);
 }
@@ -341,7 +343,7 @@ int PlayKeys() {
     if (GameState == GS_BATTLE) {
         if (TakeAction(A_JUMP)) {
             BattleAutoCam = !BattleAutoCam;
-            Msg_ParamsForNextMessage(-1, 0, 0);
+            Msg_ParamsForNextMessage(-1, 1);
             ShowMsg("%s", BattleAutoCam ? CP866("'Автопереключение камеры' включено")
                                         : CP866("'Автопереключение камеры' выключено"));
         }
@@ -674,6 +676,11 @@ int main_win(int argc, char** argv) {
     std::fflush(stdout);
     Sys_Sleep(10);
     Init_Rend();
+    // the renderer's full-screen pictures wait through the menus' key-skipping delay, and the
+    // message log's window follows the view window
+    FullScreen_Wait = delaySkipByKey;
+    Scr_SetMsgWindow = Msg_SetWindow;
+    V_InterimFrame = MenuFrame_Show;
     FS_Init();
     FS_NotMuchMemoryAvailable();
     ParseCommandLine(argc, argv);
