@@ -3,7 +3,6 @@
 
 #include "common/cp866.h"
 #include "render/screen.h"
-#include "shell/config.h"
 
 #include <algorithm>
 #include <array>
@@ -150,7 +149,7 @@ constexpr MenuItemProvider kMenu = {&kMenuOps};
 int Graphics_SetParam(const char* key, const char* value) {
     for (const Key& k : kKeys) {
         if (std::strcmp(key, k.name) == 0) {
-            GraphicsCfg.*k.field = GetNumWithCheckRanges(ToInt32(value), k.low, k.high);
+            GraphicsCfg.*k.field = std::clamp(ToInt32(value), k.low, k.high);
             return 1;
         }
     }

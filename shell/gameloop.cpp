@@ -13,8 +13,8 @@
 #include "shell/cdaudio.h"
 #include "shell/config.h"
 #include "shell/controls.h"
-#include "shell/error.h"
-#include "shell/files.h"
+#include "shell/base/error.h"
+#include "shell/base/files.h"
 #include "shell/input.h"
 #include "shell/library.h"
 #include "shell/menuframe.h"
@@ -23,8 +23,9 @@
 #include "shell/msglog.h"
 #include "shell/netgame.h"
 #include "shell/netmaps.h"
+#include "shell/services.h"
 #include "shell/sound.h"
-#include "shell/timerwin.h"
+#include "shell/base/timerwin.h"
 #include "shell/users.h"
 #include "shell/voicechat.h"
 #include "shell/winmain.h"
@@ -662,6 +663,7 @@ int MainNet_Step() {
 }
 
 int main_win(int argc, char** argv) {
+    Services_Start();
     char version[32];
     std::snprintf(version, sizeof version, "v%i.%02i (net:v%i.%02i)", 1, 3, 1, 0);
     std::printf("\n\n");

@@ -5,13 +5,13 @@
 #include "render/fonts.h"
 #include "render/layer2d.h"
 #include "shell/controls.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
 #include "shell/menuscreens.h"
 #include "shell/msglog.h"
 #include "shell/sound.h"
-#include "shell/timerwin.h"
+#include "shell/base/timerwin.h"
 
 #include "platform/sys/clock.h"
 

@@ -5,7 +5,7 @@
 #include "render/layer2d.h"
 #include "shell/input.h"
 #include "shell/menus.h"
-#include "shell/timerwin.h"
+#include "shell/base/timerwin.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "render/fonts.h"
 #include "render/layer2d.h"
 #include "render/screen.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/gameloop.h"
 
 #include "platform/sys/clock.h"

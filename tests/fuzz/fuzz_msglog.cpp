@@ -3,7 +3,7 @@
 #include "render/fonts.h"
 #include "render/layer2d.h"
 #include "render/screen.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/gameloop.h"
 #include "shell/msglog.h"
 #include "tools/mkdata/mkdata.h"

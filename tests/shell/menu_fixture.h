@@ -8,7 +8,7 @@
 #include "shell/gameloop.h"
 #include "shell/input.h"
 #include "shell/menus.h"
-#include "shell/timerwin.h"
+#include "shell/base/timerwin.h"
 #include "tests/render/font_fixture.h"
 #include "tests/support/kuvtest.h"
 

@@ -8,7 +8,7 @@
 #include "shell/menus.h"
 #include "shell/sound.h"
 #include "shell/winmain.h"
-#include "shell/timerwin.h"
+#include "shell/base/timerwin.h"
 #include "tests/support/kuvtest.h"
 
 #include "platform/sys/clock.h"
