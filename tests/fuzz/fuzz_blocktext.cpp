@@ -1,8 +1,8 @@
 // Arbitrary bytes as a blocked text file and as a sectioned file: load, look up, scan.
 #include "platform/sys/sysfile.h"
-#include "shell/error.h"
-#include "shell/sfs.h"
-#include "shell/textread.h"
+#include "shell/base/error.h"
+#include "shell/base/sfs.h"
+#include "shell/base/textread.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "render/picsettings.h"
 #include "shell/config.h"
 #include "shell/controls.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/input.h"
 #include "tests/fuzz/fuzz_limits.h"
 

@@ -2,10 +2,10 @@
 // the converter converts it; whatever the converter writes goes through the game's loader too.
 #include "platform/sys/sysfile.h"
 #include "render/sprites.h"
-#include "shell/error.h"
-#include "shell/files.h"
+#include "shell/base/error.h"
+#include "shell/base/files.h"
 #include "shell/library.h"
-#include "shell/sfs.h"
+#include "shell/base/sfs.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tools/lbrconv/lbrconv.h"
 #include "tools/mkdata/sfswriter.h"

@@ -1,6 +1,6 @@
 // Arbitrary bytes as an LZSS block.
-#include "shell/sfs.h"
-#include "shell/sfsdecode.h"
+#include "shell/base/sfs.h"
+#include "shell/base/sfsdecode.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <array>
