@@ -14,17 +14,17 @@
 
 namespace {
 
-constexpr int kHeader = 9;                       // kind, CRC, sequence, time
+constexpr int kHeader = 9;                          // kind, CRC, sequence, time
 constexpr int kMaxFrame = kHeader + kNetMaxPayload; // 509
-constexpr int kMinFrame = kHeader + 1;           // shorter frames carry nothing
-constexpr uint32_t kRxSize = 2048;               // receive ring (a power of two)
-constexpr uint32_t kTxSize = 1024;               // transmit ring (a power of two)
-constexpr int kTxLeast = 10;                     // free bytes below which no frame is tried
-constexpr uint8_t kStuff = 0x70;                 // doubled in a frame; with 0x00 it ends one
+constexpr int kMinFrame = kHeader + 1;              // shorter frames carry nothing
+constexpr uint32_t kRxSize = 2048;                  // receive ring (a power of two)
+constexpr uint32_t kTxSize = 1024;                  // transmit ring (a power of two)
+constexpr int kTxLeast = 10;                        // free bytes below which no frame is tried
+constexpr uint8_t kStuff = 0x70;                    // doubled in a frame; with 0x00 it ends one
 constexpr uint8_t kFrameEnd = 0x00;
-constexpr uint8_t kControlKinds = 0xF0;          // kinds at or above: blocks outside the session
-constexpr size_t kWordMax = 80;                  // longest modem reply line taken
-constexpr size_t kCommandMax = 44;               // a command and its carriage return
+constexpr uint8_t kControlKinds = 0xF0; // kinds at or above: blocks outside the session
+constexpr size_t kWordMax = 80;         // longest modem reply line taken
+constexpr size_t kCommandMax = 44;      // a command and its carriage return
 constexpr uint8_t kNoClient = 255;
 static_assert(2 * kMaxFrame + 2 <= int(kTxSize), "a stuffed frame fits the transmit ring");
 
@@ -94,7 +94,7 @@ struct ComPort {
     int32_t mState = NetComModem_Start;
     std::array<char, kCommandMax> mCommand{};
     int32_t mLength = 0, mNext = 0; // command bytes, and the next one to send
-    int32_t mCharTime = 0;           // when the next one may go
+    int32_t mCharTime = 0;          // when the next one may go
     int32_t mDeadline = 0;
     // every block made for this port: whatever a session leaves behind goes with the port
     std::set<NetBlock*> blocks;
@@ -181,8 +181,8 @@ uint32_t BaudOf(int speedCode) {
 int NetComLow_Open(ComPort* p, int speedCode) {
     char name[16];
     std::snprintf(name, sizeof(name), "COM%d", p->index + 1);
-    wc::HANDLE h = wc::CreateFileA(name, wc::GENERIC_READ | wc::GENERIC_WRITE, 0, nullptr, wc::OPEN_EXISTING, 0,
-                                   nullptr);
+    wc::HANDLE h = wc::CreateFileA(name, wc::GENERIC_READ | wc::GENERIC_WRITE, 0, nullptr, wc::OPEN_EXISTING,
+                                   0, nullptr);
     if (h == wc::INVALID_HANDLE_VALUE) {
         return -1;
     }
@@ -808,9 +808,15 @@ int Response(const char* word) {
         int code;
     };
     static constexpr Reply kReplies[] = {
-        {"OK", R_Ok},           {"RING", R_Ring},           {"NO CARRIER", R_NoCarrier},
-        {"ERROR", R_Error},     {"NO DIALTONE", R_NoDialTone}, {"NO DIAL TONE", R_NoDialTone},
-        {"BUSY", R_Busy},       {"NO ANSWER", R_NoAnswer},  {"VOICE", R_Voice},
+        {"OK", R_Ok},
+        {"RING", R_Ring},
+        {"NO CARRIER", R_NoCarrier},
+        {"ERROR", R_Error},
+        {"NO DIALTONE", R_NoDialTone},
+        {"NO DIAL TONE", R_NoDialTone},
+        {"BUSY", R_Busy},
+        {"NO ANSWER", R_NoAnswer},
+        {"VOICE", R_Voice},
     };
     if (std::strncmp(word, "CONNECT", 7) == 0) {
         return R_Connect;

@@ -45,9 +45,9 @@ struct SerModem {
     bool online = false; // connected and passing data (not taking commands)
     SerModem* peer = nullptr;
     uint32_t callStart = 0, nextRing = 0, connectAt = 0;
-    uint32_t lastData = 0;     // when the computer last sent a byte on line
-    int plus = 0;              // "+" characters of an escape so far
-    uint32_t plusTime = 0;     // when the last of them came
+    uint32_t lastData = 0; // when the computer last sent a byte on line
+    int plus = 0;          // "+" characters of an escape so far
+    uint32_t plusTime = 0; // when the last of them came
     std::vector<ModemEvent> log;
 };
 

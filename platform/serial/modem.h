@@ -15,19 +15,19 @@ struct SerModem;
 
 // What a test makes the modem do besides behaving.
 struct ModemScript {
-    bool powered = true;   // DSR (and CTS) on
-    bool mute = false;     // takes commands but never answers
-    std::string errorOn;   // a command line containing this text is answered ERROR
-    int busyCalls = 0;     // so many calls to this modem are answered BUSY
+    bool powered = true;    // DSR (and CTS) on
+    bool mute = false;      // takes commands but never answers
+    std::string errorOn;    // a command line containing this text is answered ERROR
+    int busyCalls = 0;      // so many calls to this modem are answered BUSY
     bool neverRing = false; // calls to it ring nowhere (the caller hears NO CARRIER after the wait)
 };
 
 // Timing of the modems, in milliseconds.
-constexpr uint32_t kModemGuardMs = 1000;    // silence around "+++"
-constexpr uint32_t kModemRingMs = 6000;     // between two RINGs
-constexpr uint32_t kModemTrainMs = 1500;    // from answer to CONNECT
+constexpr uint32_t kModemGuardMs = 1000;     // silence around "+++"
+constexpr uint32_t kModemRingMs = 6000;      // between two RINGs
+constexpr uint32_t kModemTrainMs = 1500;     // from answer to CONNECT
 constexpr uint32_t kModemNoAnswerMs = 50000; // a caller gives up
-constexpr size_t kModemLineMax = 60;        // longest command line taken
+constexpr size_t kModemLineMax = 60;         // longest command line taken
 
 ModemExchange* Modem_NewExchange();
 // Deletes the exchange; its modems must be gone.

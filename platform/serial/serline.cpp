@@ -52,8 +52,8 @@ speed_t SpeedOf(uint32_t baud) {
         uint32_t baud;
         speed_t speed;
     };
-    static constexpr Pair kSpeeds[] = {{300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},
-                                       {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
+    static constexpr Pair kSpeeds[] = {{300, B300},     {600, B600},      {1200, B1200},   {2400, B2400},
+                                       {4800, B4800},   {9600, B9600},    {19200, B19200}, {38400, B38400},
                                        {57600, B57600}, {115200, B115200}};
     for (const Pair& p : kSpeeds) {
         if (p.baud == baud) {
@@ -262,10 +262,14 @@ struct Registered {
     const SerEndOps* ops = nullptr;
     void* user = nullptr;
 };
-std::mutex g_endsLock;
+// Never destroyed: a line may be closed by the destructor of another static record at exit.
+std::mutex& EndsLock() {
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
 std::map<std::string, Registered>& Ends() {
-    static std::map<std::string, Registered> ends;
-    return ends;
+    static auto* ends = new std::map<std::string, Registered>();
+    return *ends;
 }
 
 int EndRead(SerLine* line, uint8_t* out, size_t max) {
@@ -306,7 +310,7 @@ constexpr SerLineKind kEnd = {
 };
 
 int OpenEnd(SerLine* line, const char* name) {
-    std::lock_guard guard(g_endsLock);
+    std::lock_guard guard(EndsLock());
     auto it = Ends().find(name);
     if (it == Ends().end()) {
         return SerErr_NotFound;
@@ -395,12 +399,12 @@ size_t SerLine_Pending(SerLine* line) {
 }
 
 int SerLine_Register(const char* name, const SerEndOps* ops, void* user) {
-    std::lock_guard guard(g_endsLock);
+    std::lock_guard guard(EndsLock());
     return Ends().emplace(name, Registered{ops, user}).second ? 1 : 0;
 }
 
 void SerLine_Withdraw(const char* name) {
-    std::lock_guard guard(g_endsLock);
+    std::lock_guard guard(EndsLock());
     Ends().erase(name);
 }
 

@@ -50,8 +50,8 @@ size_t SerLine_Pending(SerLine* line); // bytes waiting to be read
 // What an in-process end does; `user` is the end's own record. Every routine may be called
 // from any thread: the end keeps its own lock.
 struct SerEndOps {
-    bool (*Attach)(void* user);         // a port opens it: false when one already has
-    void (*Detach)(void* user);         // the port closes it (its DTR and RTS drop)
+    bool (*Attach)(void* user); // a port opens it: false when one already has
+    void (*Detach)(void* user); // the port closes it (its DTR and RTS drop)
     void (*Apply)(void* user, const SerSettings& settings);
     int (*Read)(void* user, uint8_t* out, size_t max);
     int (*Write)(void* user, const uint8_t* data, size_t size);

@@ -25,11 +25,19 @@ struct CommPort {
     bool dtr = true, rts = true;
 };
 
-std::mutex g_lock; // every call: the ports, their table and the configured names
-std::set<CommPort*> g_open;
-std::array<bool, kPorts + 1> g_portOpen{};
-std::array<std::string, kPorts + 1> g_device;
-std::array<bool, kPorts + 1> g_deviceSet{};
+// The open ports and the configured names. Never destroyed: a port may still be closed by the
+// destructor of another static record at exit.
+struct CommTable {
+    std::mutex lock; // every call
+    std::set<CommPort*> open;
+    std::array<bool, kPorts + 1> portOpen{};
+    std::array<std::string, kPorts + 1> device;
+    std::array<bool, kPorts + 1> deviceSet{};
+};
+CommTable& T() {
+    static CommTable* table = new CommTable();
+    return *table;
+}
 thread_local DWORD t_lastError = 0;
 
 BOOL Fail(DWORD error) {
@@ -39,7 +47,7 @@ BOOL Fail(DWORD error) {
 
 CommPort* Find(wc::HANDLE h) {
     auto* p = static_cast<CommPort*>(h);
-    return g_open.count(p) ? p : nullptr;
+    return T().open.count(p) ? p : nullptr;
 }
 
 // "COMn" or "\\.\COMn" with n 1..9; 0 for any other name.
@@ -59,8 +67,8 @@ int PortOfName(const char* name) {
 }
 
 std::string DeviceOf(int port) {
-    if (g_deviceSet[size_t(port)]) {
-        return g_device[size_t(port)];
+    if (T().deviceSet[size_t(port)]) {
+        return T().device[size_t(port)];
     }
     char variable[16];
     std::snprintf(variable, sizeof(variable), "KUV_COM%d", port);
@@ -86,13 +94,13 @@ BOOL LineError(CommPort* p, DWORD* count) {
 namespace wc {
 
 HANDLE CreateFileA(const char* name, DWORD, DWORD, void*, DWORD, DWORD, HANDLE) {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(T().lock);
     const int port = PortOfName(name);
     if (port == 0) {
         Fail(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    if (g_portOpen[size_t(port)]) {
+    if (T().portOpen[size_t(port)]) {
         Fail(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
@@ -109,31 +117,31 @@ HANDLE CreateFileA(const char* name, DWORD, DWORD, void*, DWORD, DWORD, HANDLE) 
     p->line = line;
     SerLine_Apply(line, SerSettings{});
     SetLines(p);
-    g_open.insert(p);
-    g_portOpen[size_t(port)] = true;
+    T().open.insert(p);
+    T().portOpen[size_t(port)] = true;
     return p;
 }
 
 BOOL CloseHandle(HANDLE h) {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(T().lock);
     CommPort* p = Find(h);
     if (!p) {
         return Fail(ERROR_INVALID_HANDLE);
     }
     SerLine_Close(p->line);
-    g_portOpen[size_t(p->port)] = false;
-    g_open.erase(p);
+    T().portOpen[size_t(p->port)] = false;
+    T().open.erase(p);
     delete p;
     return TRUE_;
 }
 
 BOOL SetupComm(HANDLE h, DWORD, DWORD) {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(T().lock);
     return Find(h) ? TRUE_ : Fail(ERROR_INVALID_HANDLE);
 }
 
 BOOL PurgeComm(HANDLE h, DWORD flags) {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(T().lock);
     CommPort* p = Find(h);
     if (!p) {
         return Fail(ERROR_INVALID_HANDLE);
@@ -144,7 +152,7 @@ BOOL PurgeComm(HANDLE h, DWORD flags) {
 }
 
 BOOL GetCommState(HANDLE h, DCB* dcb) {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(T().lock);
     CommPort* p = Find(h);
     if (!p) {
         return Fail(ERROR_INVALID_HANDLE);
@@ -154,7 +162,7 @@ BOOL GetCommState(HANDLE h, DCB* dcb) {
 }
 
 BOOL SetCommState(HANDLE h, const DCB* dcb) {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(T().lock);
     CommPort* p = Find(h);
     if (!p) {
         return Fail(ERROR_INVALID_HANDLE);
@@ -179,7 +187,7 @@ BOOL SetCommState(HANDLE h, const DCB* dcb) {
 }
 
 BOOL GetCommTimeouts(HANDLE h, COMMTIMEOUTS* timeouts) {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(T().lock);
     CommPort* p = Find(h);
     if (!p) {
         return Fail(ERROR_INVALID_HANDLE);
@@ -189,7 +197,7 @@ BOOL GetCommTimeouts(HANDLE h, COMMTIMEOUTS* timeouts) {
 }
 
 BOOL SetCommTimeouts(HANDLE h, const COMMTIMEOUTS* t) {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(T().lock);
     CommPort* p = Find(h);
     if (!p) {
         return Fail(ERROR_INVALID_HANDLE);
@@ -204,7 +212,7 @@ BOOL SetCommTimeouts(HANDLE h, const COMMTIMEOUTS* t) {
 }
 
 BOOL ReadFile(HANDLE h, void* buffer, DWORD size, DWORD* read, void*) {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(T().lock);
     CommPort* p = Find(h);
     DWORD dummy = 0;
     read = read ? read : &dummy;
@@ -224,7 +232,7 @@ BOOL ReadFile(HANDLE h, void* buffer, DWORD size, DWORD* read, void*) {
 }
 
 BOOL WriteFile(HANDLE h, const void* buffer, DWORD size, DWORD* written, void*) {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(T().lock);
     CommPort* p = Find(h);
     DWORD dummy = 0;
     written = written ? written : &dummy;
@@ -244,7 +252,7 @@ BOOL WriteFile(HANDLE h, const void* buffer, DWORD size, DWORD* written, void*) 
 }
 
 BOOL ClearCommError(HANDLE h, DWORD* errors, COMSTAT* status) {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(T().lock);
     CommPort* p = Find(h);
     if (!p) {
         return Fail(ERROR_INVALID_HANDLE);
@@ -261,7 +269,7 @@ BOOL ClearCommError(HANDLE h, DWORD* errors, COMSTAT* status) {
 }
 
 BOOL EscapeCommFunction(HANDLE h, DWORD function) {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(T().lock);
     CommPort* p = Find(h);
     if (!p) {
         return Fail(ERROR_INVALID_HANDLE);
@@ -283,7 +291,7 @@ BOOL EscapeCommFunction(HANDLE h, DWORD function) {
 }
 
 BOOL GetCommModemStatus(HANDLE h, DWORD* status) {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(T().lock);
     CommPort* p = Find(h);
     if (!p || !status) {
         return Fail(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
@@ -303,9 +311,9 @@ void Comm_SetDevice(int port, const char* name) {
     if (port < 1 || port > kPorts) {
         return;
     }
-    std::lock_guard guard(g_lock);
-    g_deviceSet[size_t(port)] = name != nullptr;
-    g_device[size_t(port)] = name ? name : "";
+    std::lock_guard guard(T().lock);
+    T().deviceSet[size_t(port)] = name != nullptr;
+    T().device[size_t(port)] = name ? name : "";
 }
 
 void Comm_DeviceName(int port, char* out, size_t size) {
@@ -316,6 +324,6 @@ void Comm_DeviceName(int port, char* out, size_t size) {
     if (port < 1 || port > kPorts) {
         return;
     }
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(T().lock);
     std::snprintf(out, size, "%s", DeviceOf(port).c_str());
 }

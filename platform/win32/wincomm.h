@@ -40,8 +40,8 @@ struct DCB {
     DWORD BaudRate = 9600;
     BOOL fBinary = 1;
     BOOL fParity = 0;
-    BOOL fOutxCtsFlow = 0;  // send only while CTS is on
-    BOOL fOutxDsrFlow = 0;  // send only while DSR is on
+    BOOL fOutxCtsFlow = 0; // send only while CTS is on
+    BOOL fOutxDsrFlow = 0; // send only while DSR is on
     BYTE fDtrControl = DTR_CONTROL_ENABLE;
     BOOL fDsrSensitivity = 0;
     BOOL fOutX = 0, fInX = 0; // XON/XOFF (not offered)

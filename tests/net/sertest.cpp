@@ -152,7 +152,8 @@ bool SerExchange(SerWorld& w, const SerTraffic& t) {
                     continue;
                 }
                 const std::vector<uint8_t> want = SerMessage(got[side], t.longest);
-                EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + h.length), want) << "message " << got[side];
+                EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + h.length), want)
+                    << "message " << got[side];
                 if (h.length != want.size()) {
                     return false;
                 }
@@ -170,4 +171,3 @@ bool SerExchange(SerWorld& w, const SerTraffic& t) {
     ADD_FAILURE() << "server got " << got[0] << ", client got " << got[1] << " of " << t.count;
     return false;
 }
-

@@ -32,8 +32,15 @@ uint16_t Crc16(const Bytes& data) {
 
 // A frame as the line rules make it: header with its CRC, payload, stuffing and the end mark.
 Bytes Frame(uint8_t kind, uint16_t sequence, uint32_t time, const Bytes& payload) {
-    Bytes f = {kind, 0, 0, uint8_t(sequence), uint8_t(sequence >> 8), uint8_t(time), uint8_t(time >> 8),
-               uint8_t(time >> 16), uint8_t(time >> 24)};
+    Bytes f = {kind,
+               0,
+               0,
+               uint8_t(sequence),
+               uint8_t(sequence >> 8),
+               uint8_t(time),
+               uint8_t(time >> 8),
+               uint8_t(time >> 16),
+               uint8_t(time >> 24)};
     f.insert(f.end(), payload.begin(), payload.end());
     const uint16_t crc = Crc16(f);
     f[1] = uint8_t(crc);
@@ -104,7 +111,8 @@ struct RawLine : ::testing::Test {
     std::vector<Got> TakeAll(NetDriver* d, bool giveBack = true) {
         std::vector<Got> got;
         while (NetBlock* b = d->ops.Get(d)) {
-            got.push_back({b->client, b->kind, b->sequence, b->time, Bytes(b->data.begin(), b->data.begin() + b->length)});
+            got.push_back({b->client, b->kind, b->sequence, b->time,
+                           Bytes(b->data.begin(), b->data.begin() + b->length)});
             if (giveBack) {
                 d->ops.ToGet(d, b);
             }
@@ -249,14 +257,18 @@ TEST(NetCom, AddressesAndTexts) {
         EXPECT_EQ(std::string(back), std::string(1, char(bits[i])) + "COM" + char('1' + i));
     }
     NetAddress a;
-    for (const char* bad : {"\x10" "COM1", "\x03", "COM1", ""}) {
+    for (const char* bad : {"\x10"
+                            "COM1",
+                            "\x03", "COM1", ""}) {
         EXPECT_EQ(d->ops.FromStrAddress(&a, bad), 0) << int(bad[0]);
     }
     NetAddress odd;
     std::memcpy(odd.b.data(), "COM7", 5);
     char text[64];
     d->ops.ToStrAddress(&odd, text);
-    EXPECT_EQ(std::string(text), "\x01" "COM7") << "other digits give the first port's bit";
+    EXPECT_EQ(std::string(text), "\x01"
+                                 "COM7")
+        << "other digits give the first port's bit";
     NetAddress x, y;
     std::memcpy(x.b.data(), "COM2", 5);
     y = x;
@@ -300,7 +312,8 @@ TEST(NetComSession, GuaranteedMessagesCrossANoisyCable) {
         ASSERT_TRUE(w.Connect(3000));
         // few short messages in flight: at 1% most frames of a few dozen bytes get through, while a
         // full block (500 bytes) would get through once in some 250 tries
-        EXPECT_TRUE(SerExchange(w, SerTraffic{.count = 500, .inFlight = 2, .longest = 24, .maxSteps = 20000}));
+        EXPECT_TRUE(
+            SerExchange(w, SerTraffic{.count = 500, .inFlight = 2, .longest = 24, .maxSteps = 20000}));
         EXPECT_GT(SerCable_Corrupted(cable), 100u);
     }
     SerCable_Delete(cable);

@@ -119,7 +119,8 @@ TEST_F(ModemLine, CommandsGoOutOneCharacterEveryFourTicks) {
     }
     const auto log = Modem_Log(clientModem);
     const auto z = std::find_if(log.begin(), log.end(), [](const ModemEvent& e) { return e.text == "ATZ"; });
-    const auto d = std::find_if(log.begin(), log.end(), [](const ModemEvent& e) { return e.text == "ATDT100"; });
+    const auto d =
+        std::find_if(log.begin(), log.end(), [](const ModemEvent& e) { return e.text == "ATDT100"; });
     ASSERT_NE(z, log.end());
     ASSERT_NE(d, log.end());
     EXPECT_EQ(z->ms, TicksToMs(shownZ + 3 * kNetComCharGap)) << "A T Z and the return";
@@ -242,17 +243,15 @@ TEST_F(ModemLine, HangingUpTakesItsTime) {
     ASSERT_EQ(Count(log, "ATH0"), 1);
     EXPECT_EQ(Count(Modem_Log(serverModem), "NO CARRIER"), 1) << "the far modem heard the hang-up";
     // the server lost its caller: it hangs up too and waits for the next
-    ASSERT_TRUE(StepUntil(600, [](ModemLine* t) {
-        return NetCom_ModemState(t->ServerPort()) == NetComModem_WaitRing;
-    }));
+    ASSERT_TRUE(StepUntil(
+        600, [](ModemLine* t) { return NetCom_ModemState(t->ServerPort()) == NetComModem_WaitRing; }));
 }
 
 // A server that ends its session while waiting for a call hangs up first as well.
 TEST_F(ModemLine, ServerEndingWhileWaitingHangsUp) {
     ASSERT_EQ(w.StartServer("mem:msrv", kModemPort), 1);
-    ASSERT_TRUE(StepUntil(200, [](ModemLine* t) {
-        return NetCom_ModemState(t->ServerPort()) == NetComModem_WaitRing;
-    }));
+    ASSERT_TRUE(StepUntil(
+        200, [](ModemLine* t) { return NetCom_ModemState(t->ServerPort()) == NetComModem_WaitRing; }));
     w.Use(w.server);
     Net_ExecCmd(NetCmd_End, 0);
     const uint32_t ended = w.ticks;

@@ -180,9 +180,13 @@ TEST(WinComm, PortNamesAndTheLinesTheyUse) {
     Comm_SetDevice(1, "mem:pa");
     Comm_SetDevice(2, "mem:pb");
     Comm_SetDevice(3, "mem:absent");
-    const Case cases[] = {{"COM1", 0},         {"\\\\.\\com2", 0},          {"COM3", wc::ERROR_FILE_NOT_FOUND},
-                          {"COM0", wc::ERROR_FILE_NOT_FOUND}, {"COM10", wc::ERROR_FILE_NOT_FOUND},
-                          {"LPT1", wc::ERROR_FILE_NOT_FOUND}, {"COM", wc::ERROR_FILE_NOT_FOUND}};
+    const Case cases[] = {{"COM1", 0},
+                          {"\\\\.\\com2", 0},
+                          {"COM3", wc::ERROR_FILE_NOT_FOUND},
+                          {"COM0", wc::ERROR_FILE_NOT_FOUND},
+                          {"COM10", wc::ERROR_FILE_NOT_FOUND},
+                          {"LPT1", wc::ERROR_FILE_NOT_FOUND},
+                          {"COM", wc::ERROR_FILE_NOT_FOUND}};
     for (const Case& k : cases) {
         wc::HANDLE h = wc::CreateFileA(k.name, wc::GENERIC_READ | wc::GENERIC_WRITE, 0, nullptr,
                                        wc::OPEN_EXISTING, 0, nullptr);
@@ -215,7 +219,8 @@ TEST(WinComm, PortNamesAndTheLinesTheyUse) {
 }
 
 wc::HANDLE OpenCom(const char* name) {
-    return wc::CreateFileA(name, wc::GENERIC_READ | wc::GENERIC_WRITE, 0, nullptr, wc::OPEN_EXISTING, 0, nullptr);
+    return wc::CreateFileA(name, wc::GENERIC_READ | wc::GENERIC_WRITE, 0, nullptr, wc::OPEN_EXISTING, 0,
+                           nullptr);
 }
 
 TEST(WinComm, SettingsTimeoutsFlowControlAndStatusLines) {
@@ -359,7 +364,8 @@ TEST(WinComm, PtyPairThroughTheRelay) {
     DWORD status = 0;
     ASSERT_TRUE(wc::GetCommModemStatus(b, &status));
     EXPECT_EQ(status & (wc::MS_DSR_ON | wc::MS_RLSD_ON), wc::MS_DSR_ON | wc::MS_RLSD_ON);
-    EXPECT_EQ(wc::CreateFileA("COM2", 0, 0, nullptr, wc::OPEN_EXISTING, 0, nullptr), wc::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(wc::CreateFileA("COM2", 0, 0, nullptr, wc::OPEN_EXISTING, 0, nullptr),
+              wc::INVALID_HANDLE_VALUE);
     wc::CloseHandle(a);
     wc::CloseHandle(b);
     Comm_SetDevice(1, nullptr);
@@ -506,9 +512,9 @@ TEST_F(Modems, EscapeNeedsItsGuardTimes) {
     };
     const Case cases[] = {
         {kModemGuardMs + 100, 200, kModemGuardMs + 100, true},
-        {kModemGuardMs - 300, 200, kModemGuardMs + 100, false}, // data too close before
+        {kModemGuardMs - 300, 200, kModemGuardMs + 100, false},                 // data too close before
         {kModemGuardMs + 100, kModemGuardMs + 100, kModemGuardMs + 100, false}, // too slow
-        {kModemGuardMs + 100, 200, kModemGuardMs - 300, false}, // not yet silent after
+        {kModemGuardMs + 100, 200, kModemGuardMs - 300, false},                 // not yet silent after
     };
     for (const Case& c : cases) {
         Write(a, "x"); // data just now
