@@ -22,6 +22,7 @@ enum class Call {
 };
 
 constexpr size_t kToComputerMax = 16384; // replies and data the computer has not read yet
+constexpr size_t kLogMax = 100000;       // events kept
 
 } // namespace
 
@@ -62,7 +63,9 @@ bool Reached(uint32_t now, uint32_t at) {
 }
 
 void Log(SerModem* m, const std::string& text) {
-    m->log.push_back(ModemEvent{Now(), text});
+    if (m->log.size() < kLogMax) {
+        m->log.push_back(ModemEvent{Now(), text});
+    }
 }
 
 void Say(SerModem* m, const std::string& text) {
@@ -295,7 +298,7 @@ void CommandByte(SerModem* m, uint8_t c) {
         Disconnect(m, true); // a key pressed while the call is being made gives it up
         return;
     }
-    if (m->echo && !m->script.mute) {
+    if (m->echo && !m->script.mute && m->toComputer.size() < kToComputerMax) {
         m->toComputer.push_back(c);
     }
     // a command starts with "AT": whatever comes before is not one

@@ -239,6 +239,25 @@ TEST_F(RawLine, AFullRingOfGarbageIsDropped) {
     EXPECT_EQ(got[0].kind, 3);
 }
 
+// Modem replies are lines of at most 80 characters: a longer one is taken in pieces, and the
+// dialogue goes on with the next line.
+TEST_F(RawLine, ALongModemReplyIsTakenInPieces) {
+    ASSERT_EQ(w.StartClient("mem:rport", 0x3F, "5"), 1);
+    w.Step(20); // "ATZ" and its return have gone
+    EXPECT_EQ(NetCom_ModemState(w.Port(w.client, 2)), NetComModem_WaitInit);
+    const std::string reply = std::string(200, 'X') + "\r\nOK\r\n";
+    WriteLine(raw, Bytes(reply.begin(), reply.end()));
+    w.Step();
+    SerEvents events;
+    SerDrain(&events);
+    const std::string shown = "COM2: <- ";
+    const std::vector<std::string> want = {shown + std::string(80, 'X'), shown + std::string(80, 'X'),
+                                           shown + std::string(40, 'X'), shown + "OK", "COM2: -> ATDT5"};
+    ASSERT_GE(events.texts.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(events.texts.end() - long(want.size()), events.texts.end()), want);
+    EXPECT_EQ(NetCom_ModemState(w.Port(w.client, 2)), NetComModem_SendCall);
+}
+
 TEST(NetCom, AddressesAndTexts) {
     std::atomic<uint32_t> ticks{1};
     Net_Begin(16, &ticks, 100, "K.U.V.", TestTypes);
