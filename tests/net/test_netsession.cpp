@@ -99,7 +99,7 @@ TEST(NetSession, CommandsAreCheckedAgainstRoleAndDrivers) {
     };
     const Case before[] = {
         {"unknown kind", 7, 0, 0, -4, 0},
-        {"client without drivers", NetCmd_Client, NetDrv_COM1, 0, -4, 0},
+        {"client without drivers", NetCmd_Client, 0, 0, -4, 0},
         {"end in role 0", NetCmd_End, 0, 1, 0, 0},
     };
     for (const Case& k : before) {
