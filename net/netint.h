@@ -136,11 +136,12 @@ struct NetBlock {
     uint16_t length = 0;
     uint16_t sequence = 0;
     int32_t time = 0;
-    uint8_t longType = 0; // sent guaranteed block ending a long message: its type
-    uint16_t longEnd = 0; // ... and the offset where it ends
-    uint16_t readPos = 0; // received guaranteed block: where delivery goes on
-    uint8_t longDone = 0; // received: the long message ending here was taken out
-    uint8_t late = 0;     // received ordinary block accepted below the newest
+    uint8_t longType = 0;  // sent guaranteed block ending a long message: its type
+    uint16_t longEnd = 0;  // ... and the offset where it ends
+    uint16_t readPos = 0;  // received guaranteed block: where delivery goes on
+    uint8_t longDone = 0;  // received: the long message ending here was taken out
+    uint8_t late = 0;      // received ordinary block accepted below the newest
+    uint8_t acksTaken = 0; // received ordinary block: its acknowledgements were applied already
     int32_t sendTime = 0;
     NetAddress from; // sender of a received block (drivers fill it)
     std::array<uint8_t, kNetMaxPayload> data{};
@@ -273,6 +274,7 @@ struct NetInit {
 // Everything the transport keeps. One program normally has one; tests run a server and
 // clients side by side, each in its own, switching with Net_SetContext.
 struct NetContext {
+    NetContext* liveNext = nullptr; // the chain of every context that exists (the exit handler's)
     bool begun = false;
     std::recursive_mutex lock;
     std::atomic<uint32_t>* ticks = nullptr;
