@@ -182,7 +182,10 @@ struct NetDriverLife {
     void (*ExecEnd)(NetDriver* d);           // end of each transport step (may be null)
     void (*SearchStep)(NetDriver* d);        // role 6 (may be null)
     // A client's driver: 1 once it knows the server's address (given, resolved, dialled),
-    // which it then writes to `server`. Null: always ready, server address from NetInit.
+    // which it then writes to `server`; 0 while the line is still being set up (a modem
+    // dialling: the connect time-out waits for it); -1 while the address is not known yet (a
+    // host look-up: the time-out runs, so a name that never resolves ends the attempt).
+    // Null: always ready, server address from NetInit.
     int (*Ready)(NetDriver* d, NetAddress* server);
 };
 

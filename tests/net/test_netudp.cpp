@@ -123,7 +123,7 @@ TEST_F(Loop, ConnectingClientWaitsForTheHostLookUp) {
     EXPECT_TRUE(listener.Take().empty()) << "nothing goes to 0.0.0.0 while the address is unknown";
     NetAddress server;
     NetDriver* d = NetDrv_ByBit(NetDrv_UDP);
-    EXPECT_EQ(d->life.Ready(d, &server), 0);
+    EXPECT_EQ(d->life.Ready(d, &server), -1);
     EXPECT_EQ(Net_State(), 2) << "still connecting";
     std::strcpy(client.Init().udpServerHost.data(), "127.0.0.1");
     std::vector<RawSock::Got> got;
