@@ -354,31 +354,29 @@ TEST_F(Loop, StatisticsRequestsLeaveTheBlockPoolsWhole) {
     struct Ask {
         std::vector<uint8_t> request;
         uint16_t to;
+        uint8_t answer; // the kind that answers it
     };
     // the server's own view of client 0; client 0 asked through the server; the server's
     // statistics; the client asked at its own port
-    const Ask asks[] = {{UdpDatagram(8, base, 0, 0, {2, 0}), port},
-                        {UdpDatagram(8, base, 0, 0, {0, 0}), port},
-                        {UdpDatagram(6, base, 0, 0, {0}), port},
-                        {UdpDatagram(8, base, 0, 0, {0, 0}), clientPort}};
+    const Ask asks[] = {{UdpDatagram(8, base, 0, 0, {2, 0}), port, 10},
+                        {UdpDatagram(8, base, 0, 0, {0, 0}), port, 10},
+                        {UdpDatagram(6, base, 0, 0, {0}), port, 7},
+                        {UdpDatagram(8, base, 0, 0, {0, 0}), clientPort, 9}};
     constexpr int kRounds = 12;
     std::map<int, int> answers;
-    auto collect = [&] {
-        for (const RawSock::Got& g : asker.Take()) {
-            answers[g.bytes[0]]++;
-        }
-    };
+    // one request at a time: a server keeps one request of each kind until its step answers it
     for (int round = 0; round < kRounds; round++) {
         for (const Ask& a : asks) {
+            const int before = answers[a.answer];
             asker.Send(a.request, a.to);
-            StepAll({&server, &client}, 3);
-            collect();
+            StepUntil({&server, &client}, 200, [&] {
+                for (const RawSock::Got& g : asker.Take()) {
+                    answers[g.bytes[0]]++;
+                }
+                return answers[a.answer] > before;
+            });
         }
     }
-    StepUntil({&server, &client}, 100, [&] {
-        collect();
-        return answers[10] >= 2 * kRounds && answers[7] >= kRounds && answers[9] >= kRounds;
-    });
     EXPECT_EQ(answers[10], 2 * kRounds) << "client statistics from the server";
     EXPECT_EQ(answers[7], kRounds) << "server statistics";
     EXPECT_EQ(answers[9], kRounds) << "the client's own statistics";
