@@ -1,6 +1,7 @@
 // Guaranteed messages between two processes over UDP loopback: sent one way, or one way and echoed
 // back, for several body sizes. Prints messages per second each way, the 99th-percentile delivery
-// time and the longest pause between two deliveries, both in ticks.
+// time and the longest pause between two deliveries, both in ticks. As in a game, both ends also
+// send an ordinary message with their player's state every tick.
 //   bench_netpair [TICK_MS [SECONDS [SIZE...]]]   the measuring end; starts the other as a child
 //   bench_netpair serve PORT ECHO SIZE TICK_MS     the serving end (ECHO 1: send every message back)
 #include "net/net.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-enum : uint8_t { T_Msg = 1, T_Done = 2 };
+enum : uint8_t { T_Msg = 1, T_Done = 2, T_State = 3 };
 constexpr int kLimitMs = 60000; // no single run may take longer
 constexpr int kHeader = 3;      // type and two length bytes of a variable-length message
 
@@ -29,6 +30,7 @@ void Types(NetTypeMsg* a, NetTypeMsg* b) {
     for (NetTypeMsg* t : {a, b}) {
         t[T_Msg] = NetTypeMsg{NTF_Guaranteed | NTF_VarLength, 0};
         t[T_Done] = NetTypeMsg{NTF_Guaranteed, 4};
+        t[T_State] = NetTypeMsg{3, 8};
     }
 }
 
@@ -53,9 +55,16 @@ void SetTicks(uint32_t v) {
     g_base = int64_t(v) - ElapsedUs() / g_tickUs;
     g_ticks = v;
 }
+// One frame: the player's state once a tick, then the transport's step.
 void Step() {
+    static uint32_t stateSent = 0;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
     Tick();
+    if (g_ticks != stateSent && (Net_State() == 3 || Net_State() == 4)) {
+        stateSent = g_ticks;
+        const uint8_t state[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        Net_State() == 3 ? NetC_Put(T_State, 0, state, 8) : NetS_Put(255, T_State, 0, state, 8);
+    }
     Net_Exec();
 }
 
