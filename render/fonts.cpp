@@ -7,8 +7,8 @@
 #include "render/layer2d.h"
 #include "render/paleffects.h"
 #include "render/palette.h"
-#include "shell/error.h"
-#include "shell/files.h"
+#include "shell/base/error.h"
+#include "shell/base/files.h"
 
 #include <GL/gl.h>
 

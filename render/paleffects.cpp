@@ -4,7 +4,7 @@
 #include "common/angles.h"
 #include "platform/sys/clock.h"
 #include "render/screen.h"
-#include "shell/timerwin.h"
+#include "shell/base/timerwin.h"
 
 #include <algorithm>
 

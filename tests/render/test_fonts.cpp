@@ -3,7 +3,7 @@
 #include "common/cp866.h"
 #include "tests/render/font_fixture.h"
 #include "tests/render/render_fixture.h"
-#include "shell/files.h"
+#include "shell/base/files.h"
 #include "tools/fontsheet/fontsheet.h"
 
 #include <gtest/gtest.h>

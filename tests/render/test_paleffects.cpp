@@ -1,7 +1,7 @@
 // Palette effects: flashes over ticks, the flash sequence, the state word, mixing and fades.
 #include "render/paleffects.h"
 #include "render/screen.h"
-#include "shell/timerwin.h"
+#include "shell/base/timerwin.h"
 #include "tests/render/render_fixture.h"
 #include "tests/render/video_fixture.h"
 

@@ -5,9 +5,10 @@
 #include "common/cp866.h"
 #include "shell/config.h"
 #include "shell/input.h"
+#include "shell/menus.h"
 #include "shell/sound.h"
 #include "shell/winmain.h"
-#include "shell/timerwin.h"
+#include "shell/base/timerwin.h"
 #include "tests/support/kuvtest.h"
 
 #include "platform/sys/clock.h"
@@ -187,7 +188,8 @@ TEST_F(TickFixture, HotKeysOpenMenusAndACampaignPausesUnderThem) {
     AdvanceTicks(20);
     EXPECT_EQ(GameLoop_Frame(), 0);
     EXPECT_EQ(SimTickCount, 0) << "the campaign pauses under a menu";
-    KeybWin_Msg(KeyParam(0x01), true); // Escape closes the menu in this frame
+    CurMenu = MENU_MAIN;
+    KeybWin_Msg(KeyParam(0x01), true); // Escape in the main menu closes it in this frame
     EXPECT_EQ(GameLoop_Frame(), 0);
     EXPECT_EQ(MenuMode, 0);
     EXPECT_EQ(SimTickCount, 0);
