@@ -11,7 +11,7 @@
 #include "net/net.h"
 
 #include "common/bytes.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 
 #include <chrono>
 #include <cstdio>
