@@ -3,7 +3,9 @@
 // time and the longest pause between two deliveries, both in ticks. As in a game, both ends also
 // send an ordinary message with their player's state every tick.
 //   bench_netpair [TICK_MS [SECONDS [SIZE...]]]   the measuring end; starts the other as a child
-//   bench_netpair serve PORT ECHO SIZE TICK_MS     the serving end (ECHO 1: send every message back)
+//   bench_netpair serve PORT SIZE TICK_MS          the serving end
+// Each size is one session: SECONDS one way, then SECONDS with every message echoed back, so that
+// both figures share the session's tick phase between the two processes.
 #include "net/net.h"
 
 #include "common/bytes.h"
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +26,9 @@
 namespace {
 
 enum : uint8_t { T_Msg = 1, T_Done = 2, T_State = 3 };
-constexpr int kLimitMs = 60000; // no single run may take longer
-constexpr int kHeader = 3;      // type and two length bytes of a variable-length message
+enum : uint8_t { kOneWay = 1, kTwoWay = 2 }; // a message's phase, its fifth byte
+constexpr int kLimitMs = 60000;              // no single run may take longer
+constexpr int kHeader = 3;                   // type and two length bytes of a variable-length message
 
 void Types(NetTypeMsg* a, NetTypeMsg* b) {
     for (NetTypeMsg* t : {a, b}) {
@@ -99,7 +103,9 @@ struct Flow {
     }
 };
 
-int Serve(uint16_t port, bool echo, int size) {
+// The serving end: counts what arrives in each phase and, in the two-way phase, sends every
+// message back.
+int Serve(uint16_t port, int size) {
     Net_GetInit()->udpServerPort = port;
     if (!Net_ExecCmd(NetCmd_ServerOnly, NetDrv_UDP)) {
         std::printf("failed\n");
@@ -107,7 +113,7 @@ int Serve(uint16_t port, bool echo, int size) {
     }
     std::printf("ready\n");
     std::fflush(stdout);
-    Flow in;
+    std::array<Flow, 3> in;
     std::deque<std::vector<uint8_t>> backlog;
     NetMsgHeader h;
     std::vector<uint8_t> buf(600);
@@ -116,8 +122,9 @@ int Serve(uint16_t port, bool echo, int size) {
         Step();
         while (NetS_Get(&h, buf.data(), int(buf.size()))) {
             if (h.type == T_Msg && h.length >= 8) {
-                in.Delivered(GetU32(buf.data()));
-                if (echo) {
+                const uint8_t phase = buf[4] == kTwoWay ? kTwoWay : kOneWay;
+                in[phase].Delivered(GetU32(buf.data()));
+                if (phase == kTwoWay) {
                     backlog.emplace_back(buf.begin(), buf.begin() + h.length);
                 }
             } else if (h.type == T_Done) {
@@ -129,7 +136,10 @@ int Serve(uint16_t port, bool echo, int size) {
             backlog.pop_front();
         }
     }
-    std::printf("result %zu %.1f %d %d\n", in.latency.size(), in.PerSecond(), in.P99(), in.maxGap);
+    for (int phase : {kOneWay, kTwoWay}) {
+        Flow& f = in[size_t(phase)];
+        std::printf("result %d %.1f %d %d\n", phase, f.PerSecond(), f.P99(), f.maxGap);
+    }
     std::fflush(stdout);
     // the measuring end leaves first, once it has seen its last message confirmed
     const int64_t until = ElapsedMs() + 3000;
@@ -147,11 +157,12 @@ int Serve(uint16_t port, bool echo, int size) {
     return done ? 0 : 2;
 }
 
+// One session's figures: the one-way phase, then the two-way phase (there and back).
 struct Run {
     int size = 16;
-    bool echo = false;
-    double there = 0, back = 0;
-    int p99 = -1, p99Back = -1, gap = -1, gapBack = -1;
+    double oneWay = 0, there = 0, back = 0;
+    int p99One = -1, p99There = -1, p99Back = -1;
+    int gapOne = -1, gapThere = -1, gapBack = -1;
 };
 
 bool WaitSynced() {
@@ -169,7 +180,8 @@ bool WaitSynced() {
     return false;
 }
 
-// The measuring end: connects, sends for `seconds`, then asks the server for what it saw.
+// The measuring end: connects, sends one way for `seconds`, then for as long again with every
+// message coming back, then asks the server for what it saw.
 bool Measure(Run& r, uint16_t port, int seconds, FILE* child) {
     NetInit* init = Net_GetInit();
     init->udpServerPort = port;
@@ -180,8 +192,8 @@ bool Measure(Run& r, uint16_t port, int seconds, FILE* child) {
     Flow back;
     std::vector<uint8_t> body(size_t(r.size), 0x5A), buf(600);
     NetMsgHeader h;
-    uint32_t sequence = 0;
-    const int64_t end = ElapsedMs() + seconds * 1000;
+    const int64_t twoWayFrom = ElapsedMs() + seconds * 1000;
+    const int64_t end = twoWayFrom + seconds * 1000;
     bool doneSent = false, doneConfirmed = false;
     const int64_t limit = ElapsedMs() + kLimitMs;
     while (!doneConfirmed && ElapsedMs() < limit && Net_State() == 3) {
@@ -194,9 +206,9 @@ bool Measure(Run& r, uint16_t port, int seconds, FILE* child) {
             }
         }
         if (ElapsedMs() < end) {
+            body[4] = ElapsedMs() < twoWayFrom ? kOneWay : kTwoWay;
             while (NetC_GPutFreeLen() >= r.size + kHeader) {
                 PutU32(body.data(), g_ticks);
-                PutU32(body.data() + 4, sequence++);
                 NetC_Put(T_Msg, 0, body.data(), r.size);
             }
         } else if (!doneSent) {
@@ -205,15 +217,18 @@ bool Measure(Run& r, uint16_t port, int seconds, FILE* child) {
         }
     }
     if (!doneConfirmed) {
-        std::printf("  the run did not end: state %d, %u messages sent, %zu back, last result %d\n",
-                    Net_State(), sequence, back.latency.size(), Net_LastResult());
+        std::printf("  the run did not end: state %d, last result %d\n", Net_State(), Net_LastResult());
     }
     char line[160] = {};
+    int phase = 0, p99 = 0, gap = 0;
+    double rate = 0;
     while (std::fgets(line, sizeof(line), child)) {
-        size_t count = 0;
-        if (std::sscanf(line, "result %zu %lf %d %d", &count, &r.there, &r.p99, &r.gap) == 4) {
-            break;
+        if (std::sscanf(line, "result %d %lf %d %d", &phase, &rate, &p99, &gap) != 4) {
+            continue;
         }
+        (phase == kOneWay ? r.oneWay : r.there) = rate;
+        (phase == kOneWay ? r.p99One : r.p99There) = p99;
+        (phase == kOneWay ? r.gapOne : r.gapThere) = gap;
     }
     r.back = back.PerSecond();
     r.p99Back = back.P99();
@@ -231,8 +246,8 @@ bool RunOne(Run& r, int tickMs, int seconds, uint16_t* port) {
     for (int attempt = 0; attempt < 8; attempt++) {
         *port = uint16_t(*port + 2);
         char cmd[256];
-        std::snprintf(cmd, sizeof(cmd), "/proc/%d/exe serve %u %d %d %d", int(getpid()), unsigned(*port),
-                      r.echo ? 1 : 0, r.size, tickMs);
+        std::snprintf(cmd, sizeof(cmd), "/proc/%d/exe serve %u %d %d", int(getpid()), unsigned(*port), r.size,
+                      tickMs);
         FILE* child = popen(cmd, "r");
         if (!child) {
             return false;
@@ -253,8 +268,8 @@ bool RunOne(Run& r, int tickMs, int seconds, uint16_t* port) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const bool serve = argc >= 6 && std::strcmp(argv[1], "serve") == 0;
-    const int tickMs = serve ? std::atoi(argv[5]) : (argc >= 2 ? std::atoi(argv[1]) : 10);
+    const bool serve = argc >= 5 && std::strcmp(argv[1], "serve") == 0;
+    const int tickMs = serve ? std::atoi(argv[4]) : (argc >= 2 ? std::atoi(argv[1]) : 10);
     g_tickUs = std::max(1, tickMs) * 1000;
     Tick();
     if (!Net_Begin(16, &g_ticks, 100, "K.U.V.", Types)) {
@@ -262,7 +277,7 @@ int main(int argc, char** argv) {
     }
     Net_SetTickSetter(SetTicks);
     if (serve) {
-        return Serve(uint16_t(std::atoi(argv[2])), std::atoi(argv[3]) != 0, std::atoi(argv[4]));
+        return Serve(uint16_t(std::atoi(argv[2])), std::atoi(argv[3]));
     }
     const int seconds = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 3;
     std::vector<int> sizes;
@@ -273,25 +288,21 @@ int main(int argc, char** argv) {
         sizes = {16, 100, 497};
     }
     uint16_t port = uint16_t(20000 + (getpid() * 37) % 20000);
-    std::printf("tick %d ms, %d s a run, resend time 12 ticks\n", tickMs, seconds);
-    std::printf("%5s %8s %12s %12s %9s %9s %9s %9s\n", "size", "mode", "there msg/s", "back msg/s",
-                "p99 there", "p99 back", "gap there", "gap back");
+    std::printf("tick %d ms, %d s one way then %d s both ways in one session; resend time 12 ticks\n", tickMs,
+                seconds, seconds);
+    std::printf("%5s %11s %11s %11s %7s %9s %9s %9s %8s %8s %8s\n", "size", "one-way/s", "there/s", "back/s",
+                "ratio", "p99 one", "p99 there", "p99 back", "gap one", "gap there", "gap back");
     bool allOk = true;
     for (int size : sizes) {
-        Run one{.size = size, .echo = false};
-        Run two{.size = size, .echo = true};
-        for (Run* r : {&one, &two}) {
-            if (!RunOne(*r, tickMs, seconds, &port)) {
-                std::printf("%5d %8s  failed\n", size, r->echo ? "two-way" : "one-way");
-                allOk = false;
-                continue;
-            }
-            std::printf("%5d %8s %12.0f %12.0f %9d %9d %9d %9d\n", size, r->echo ? "two-way" : "one-way",
-                        r->there, r->back, r->p99, r->p99Back, r->gap, r->gapBack);
+        Run r{.size = size};
+        if (!RunOne(r, tickMs, seconds, &port)) {
+            std::printf("%5d  failed\n", size);
+            allOk = false;
+            continue;
         }
-        const double twoWay = std::min(two.there, two.back);
-        std::printf("%5d two-way / one-way: %.0f%%\n", size,
-                    one.there > 0 ? 100.0 * twoWay / one.there : 0.0);
+        const double ratio = r.oneWay > 0 ? 100.0 * std::min(r.there, r.back) / r.oneWay : 0.0;
+        std::printf("%5d %11.0f %11.0f %11.0f %6.0f%% %9d %9d %9d %8d %8d %8d\n", size, r.oneWay, r.there,
+                    r.back, ratio, r.p99One, r.p99There, r.p99Back, r.gapOne, r.gapThere, r.gapBack);
     }
     return allOk ? 0 : 1;
 }
