@@ -166,6 +166,20 @@ TEST_F(Dos, ScanCodeSequencesGiveTheExactKeyBlock) {
     action(7) = 0x08;
     EXPECT_EQ(Block(), want) << "AA";
 
+    // With Shift held, the keyboard's fake release and press of the right Shift around a grey
+    // key leave it held.
+    Feed({0x36, 0xE0, 0xB6, 0xE0, 0x47});
+    key(0x36) = 3;
+    action(7) = 0x0C;
+    key(0x47) = 3;
+    EXPECT_EQ(Block(), want) << "36 E0 B6 E0 47";
+    Feed({0xE0, 0xC7, 0xE0, 0x36});
+    key(0x47) = 2;
+    EXPECT_EQ(Block(), want) << "E0 C7 E0 36";
+    Feed({0xB6});
+    key(0x36) = 2;
+    action(7) = 0x08;
+
     // Print Screen is index 125; the keypad * (37h) stays untouched.
     Feed({0xE0, 0x2A, 0xE0, 0x37});
     key(DOSKEY_PRINT_SCREEN) = 3;
@@ -209,12 +223,17 @@ TEST_F(Dos, HostKeysReachTheBlockThroughTheController) {
 
 TEST_F(Dos, ActionsBeyondTheBlockAreNotWritten) {
     InstallKeyboard();
+    // A scrambled binding table: action 118 would be the byte right after the block.
     uint32_t after = KeyBlock_Address() + KEYBLOCK_SIZE;
     ASSERT_TRUE(vdos::MemWrite8(after, 0x5A));
-    KeyBlock_Bind(0x10, 200, 7); // a scrambled binding table
-    Feed({0x10});
+    ASSERT_TRUE(vdos::MemWrite8(after + 100, 0x5A));
+    KeyBlock_Bind(0x10, KEYBLOCK_ACTIONS, 7);
+    KeyBlock_Bind(0x11, KEYBLOCK_ACTIONS + 100, 0);
+    Feed({0x10, 0x11});
     EXPECT_EQ(KeyBlock_KeyState(0x10), 3);
+    EXPECT_EQ(KeyBlock_KeyState(0x11), 3);
     EXPECT_EQ(vdos::MemRead8(after), 0x5A);
+    EXPECT_EQ(vdos::MemRead8(after + 100), 0x5A);
 }
 
 // --- mouse ----------------------------------------------------------------------------------
@@ -401,6 +420,37 @@ TEST_F(Dos, JoystickThresholdsAndKeys) {
     EXPECT_EQ(Joystick_Controller(0), 0) << "off: nothing per frame";
 }
 
+// A game port whose first button is down before the one-shots start and whose second is down
+// when they end: a reading takes the buttons of both reads.
+struct ScriptedPort {
+    bool started = false;
+    int reads = 0;
+};
+ScriptedPort g_script;
+const vdos::PortDevice kScriptedPort = {
+    .In = [](uint16_t) -> uint8_t {
+        if (!g_script.started) {
+            return 0xE0;
+        }
+        return ++g_script.reads <= 3 ? 0xF3 : 0xD0;
+    },
+    .Out = [](uint16_t, uint8_t) { g_script = ScriptedPort{.started = true, .reads = 0}; },
+};
+
+TEST_F(Dos, JoystickButtonsOfTheFirstAndLastRead) {
+    InstallKeyboard();
+    vdos::AddPorts(0x201, 1, &kScriptedPort);
+    g_script = ScriptedPort{};
+    ASSERT_EQ(Joystick_Controller(1), 1);
+    EXPECT_EQ(JoystickDos_Info().centreX, 3);
+    EXPECT_EQ(JoystickDos_Info().buttons, 0x3);
+    g_script = ScriptedPort{};
+    ASSERT_EQ(Joystick_Controller(0), 1);
+    EXPECT_EQ(KeyBlock_KeyState(DOSKEY_JOY_BUTTON1), 3);
+    EXPECT_EQ(KeyBlock_KeyState(DOSKEY_JOY_BUTTON1 + 1), 3);
+    EXPECT_EQ(KeyBlock_KeyState(DOSKEY_JOY_BUTTON1 + 2), 0);
+}
+
 TEST_F(Dos, JoystickKeyFlags) {
     InstallKeyboard();
     KeyBlock_Bind(104, 4, 3);
@@ -430,8 +480,17 @@ TEST_F(Dos, OwnTimerCountsAtTheGameTickWhileTheBiosKeepsItsRate) {
     vdos::RealVector rv = vdos::GetRealVector(8);
     EXPECT_EQ(uint32_t(rv.segment) * 16 + rv.offset + 128, TimerDos_TickAddress());
 
+    // The first interrupt (27.46 ms) only counts; the second one also goes to the BIOS.
+    vdos::test::AdvanceUs(28000);
+    vdos::Idle();
+    EXPECT_EQ(TimerDos_Ticks(), 1u);
+    EXPECT_EQ(vdos::MemRead32(vdos::BIOS_TICKS), 0u);
+    vdos::test::AdvanceUs(27000);
+    vdos::Idle();
+    EXPECT_EQ(TimerDos_Ticks(), 2u);
+    EXPECT_EQ(vdos::MemRead32(vdos::BIOS_TICKS), 1u);
     // One virtual second: 1193182 / 32768 = 36.41 interrupts, every second one to the BIOS.
-    vdos::test::AdvanceUs(1000000);
+    vdos::test::AdvanceUs(1000000 - 55000);
     vdos::Idle();
     EXPECT_EQ(TimerDos_Ticks(), 36u);
     EXPECT_EQ(vdos::MemRead32(vdos::BIOS_TICKS), 18u);

@@ -247,7 +247,7 @@ TEST_F(Vdos, DpmiVersionLockAndVectors) {
 // --- interrupt controller and poll points ---------------------------------------------------
 
 void Irq0Eoi() {
-    g_log.push_back("0");
+    g_log.push_back(vdos::InterruptsEnabled() ? "0 with interrupts on" : "0");
     outp(0x20, 0x20);
 }
 void Irq1Eoi() {
@@ -381,6 +381,18 @@ TEST_F(Vdos, TimerRatesAndTheBiosTickCount) {
     vdos::test::AdvanceUs(1000000);
     vdos::Idle();
     EXPECT_EQ(vdos::test::PitIrqCount() - before, 36u);
+
+    // Each interrupt comes exactly a divisor of input clocks after the one before: the 40th
+    // after the load is due at the first microsecond that reaches its input clock.
+    uint64_t loadedTick = loaded * 1193182 / 1000000;
+    uint64_t due = ((loadedTick + 40ull * 0x8000) * 1000000 + 1193181) / 1193182;
+    ASSERT_GT(due, vdos::NowUs());
+    vdos::test::AdvanceUs(due - 1 - vdos::NowUs());
+    vdos::Idle();
+    EXPECT_EQ(vdos::test::PitIrqCount() - before, 39u) << "one microsecond early";
+    vdos::test::AdvanceUs(1);
+    vdos::Idle();
+    EXPECT_EQ(vdos::test::PitIrqCount() - before, 40u);
 
     // Reading the count back through a latch: it runs down from the divisor.
     vdos::test::AdvanceUs(10000);
