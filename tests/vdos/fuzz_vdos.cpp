@@ -13,6 +13,7 @@
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/vdostest.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -184,9 +185,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.mousePresent = (in.U8() & 1) != 0;
     vdos::Boot(config);
     vdos::SetFaultHandler(Quiet);
+    std::fill(g_vram.begin(), g_vram.end(), 0);
     vdos::AddPhysicalMemory(0xE0000000, g_vram);
     SetKeyboardHandler();
     SetMouseHandler();
+    vdos::HostJoystickReads(true, 10, 10, 0);
+    Joystick_Controller(1); // every input starts from an active joystick
     bool timerOn = false;
     int absentReads = 0;
     for (int steps = 0; in.More() && steps < 2000; steps++) {
