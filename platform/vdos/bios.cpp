@@ -45,6 +45,10 @@ void SendEoi() {
     outp(0x20, 0x20);
 }
 
+bool BiosKeyWaiting() {
+    return MemRead16(kKeyHead) != MemRead16(kKeyTail);
+}
+
 // INT 8: the time of day, 18.2 times a second.
 void BiosTimer() {
     uint32_t ticks = MemRead32(BIOS_TICKS) + 1;
@@ -153,10 +157,6 @@ void BiosReset(bool manualClock) {
     MemWrite16(kKeyBufferStartWord, kKeyBufferStart);
     MemWrite16(kKeyBufferEndWord, kKeyBufferEnd);
     SetIntService(0x21, Int21);
-}
-
-bool BiosKeyWaiting() {
-    return MemRead16(kKeyHead) != MemRead16(kKeyTail);
 }
 
 } // namespace vdos

@@ -85,21 +85,28 @@ uint32_t WatchdogSecondsFromEnvironment(uint32_t configured) {
     return uint32_t(std::strtoul(w, nullptr, 10));
 }
 
+// While it lives the thread is at interrupt time: interrupts off, one handler deeper; the
+// flag comes back as it was however the handler leaves.
+struct InterruptTime {
+    bool before = g.interruptsOn;
+    InterruptTime() {
+        g.interruptsOn = false;
+        g.depth++;
+    }
+    ~InterruptTime() {
+        g.depth--;
+        g.interruptsOn = before;
+    }
+    InterruptTime(const InterruptTime&) = delete;
+    InterruptTime& operator=(const InterruptTime&) = delete;
+};
+
 // Runs one hardware interrupt's handler the way the processor does: interrupts off, the
 // in-service state set, and afterwards a look at whether the handler ended it.
 void RunIrq(int irq) {
     PicAcknowledge(irq);
     PmHandler handler = GetPmVector(uint8_t(8 + irq));
-    bool before = g.interruptsOn;
-    g.interruptsOn = false;
-    g.depth++;
-    struct Restore {
-        bool before;
-        ~Restore() {
-            g.depth--;
-            g.interruptsOn = before;
-        }
-    } restore{before};
+    InterruptTime scope;
     if (handler) {
         handler();
     }
@@ -113,16 +120,7 @@ void RunIrq(int irq) {
 }
 
 void RunMouseEvent(MouseEventHandler handler, uint16_t bits) {
-    bool before = g.interruptsOn;
-    g.interruptsOn = false;
-    g.depth++;
-    struct Restore {
-        bool before;
-        ~Restore() {
-            g.depth--;
-            g.interruptsOn = before;
-        }
-    } restore{before};
+    InterruptTime scope;
     handler(bits);
 }
 
@@ -284,13 +282,6 @@ void NoteUnsupported(const char* what, uint32_t number) {
     if (!g.manual && g.diag.unsupportedCalls <= 8) {
         std::fprintf(stderr, "vdos: %s %Xh is not provided\n", what, number);
     }
-}
-
-bool ManualClock() {
-    return g.manual;
-}
-int HandlerDepth() {
-    return g.depth;
 }
 
 void Boot(const Config& config) {

@@ -16,8 +16,6 @@ void Fault(const char* format, ...) __attribute__((format(printf, 1, 2)));
 Diagnostics& DiagMut();
 void NoteBadAddress(uint32_t linear);
 void NoteUnsupported(const char* what, uint32_t number);
-bool ManualClock();
-int HandlerDepth();
 
 // memory.cpp
 void MemReset();
@@ -25,7 +23,6 @@ void MemReset();
 void DpmiReset(uint16_t version);
 // bios.cpp: the BIOS data, the default handlers and the DOS services
 void BiosReset(bool manualClock);
-bool BiosKeyWaiting();
 // ports.cpp
 void PortsReset();
 // pic.cpp
