@@ -36,17 +36,22 @@ for _ in $(seq 100); do grep -q "dosprobe: ready" "$work/out.txt" && break; slee
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 sleep 0.3
 
-wait_for() {
-  for _ in $(seq 100); do grep -qx "$1" "$work/out.txt" && return 0; sleep 0.05; done
-  fail "no line '$1'"
+# Sends a key (or a click) until its line shows: a first key may come before the window has
+# the focus on a busy machine.
+send_until() {
+  local line="$1"; shift
+  for _ in $(seq 20); do
+    "$@"
+    for _ in $(seq 20); do grep -qx "$line" "$work/out.txt" && return 0; sleep 0.05; done
+  done
+  fail "no line '$line'"
 }
-xdotool key --window "$window" a;        wait_for "key 30 2"   # A: pressed (3), released (2)
-xdotool key --window "$window" Up;       wait_for "key 72 2"   # E0 48 / E0 C8: the keypad 8 index
-xdotool key --window "$window" shift+Up; wait_for "key 54 2"   # left Shift reads as right Shift
-xdotool key --window "$window" Pause;    wait_for "key 97 2"   # E1 1D 45 E1 9D C5: press and release at once
-xdotool mousemove --window "$window" 300 200 click 1
-wait_for "key 122 2"
-grep -qx "key 30 3" "$work/out.txt" || fail "A was never seen held"
+send_until "key 30 3" xdotool keydown --window "$window" a       # A held: pressed and held (3)
+send_until "key 30 2" xdotool keyup --window "$window" a         # released, the latch kept (2)
+send_until "key 72 2" xdotool key --window "$window" Up          # E0 48 / E0 C8: the keypad 8 index
+send_until "key 54 2" xdotool key --window "$window" shift+Up    # left Shift reads as right Shift
+send_until "key 97 2" xdotool key --window "$window" Pause       # E1 1D 45 E1 9D C5: press and release at once
+send_until "key 122 2" xdotool mousemove --window "$window" 300 200 click 1
 grep -q "^key 42 " "$work/out.txt" && fail "the left Shift's own index was marked"
 
 "$xclose" "$window" || fail "xclose"
