@@ -90,7 +90,8 @@ void CountDown(DetectArmy& r) {
 void DetectedNow(DetectArmy& r, int object, int ticks) {
     if (!ValidObject(object) || r.state[object].state == DET_NOT_LISTED) {
         const int o = ValidObject(object) ? object : 0;
-        InternalERROR("Det Now:\nobjidx==%i, army==%i, type==%i", object, ObjectsArray[o].army, ObjectsArray[o].type);
+        InternalERROR("Det Now:\nobjidx==%i, army==%i, type==%i", object, ObjectsArray[o].army,
+                      ObjectsArray[o].type);
     }
     r.state[object].state = DET_DETECTED;
     const int p = r.state[object].position;
@@ -176,7 +177,8 @@ void Detect_RandomDetecting() {
         if (B >= DETECT_ARMIES) {
             return;
         }
-        const int32_t range = VisibilityTable[size_t(2 * ObjectsArray[a].underWater + ObjectsArray[b].underWater) & 3];
+        const int32_t range =
+            VisibilityTable[size_t(2 * ObjectsArray[a].underWater + ObjectsArray[b].underWater) & 3];
         if (ComputeVisibility(a, b, range)) {
             DetectedNow(ra, b, DETECT_SIGHT);
             DetectedNow(DetArmies[size_t(B)], a, DETECT_SIGHT);

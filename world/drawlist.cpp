@@ -24,8 +24,8 @@ int32_t DrawDepth = 0, DrawLateral = 0;
 
 namespace {
 
-constexpr int32_t kNearest = 65550;          // 1.0002 units
-constexpr int32_t kSideMargin = 655500;      // 10.0021 units
+constexpr int32_t kNearest = 65550;     // 1.0002 units
+constexpr int32_t kSideMargin = 655500; // 10.0021 units
 constexpr int kViewKinds = 8;
 
 // Views around an object: class c has 1 << c views, each centred on its direction.
@@ -33,7 +33,8 @@ struct ViewClass {
     int offset;
     int shift;
 };
-constexpr std::array<ViewClass, 6> kViewClasses = {{{0, 20}, {1024, 11}, {512, 10}, {256, 9}, {128, 8}, {64, 7}}};
+constexpr std::array<ViewClass, 6> kViewClasses = {
+    {{0, 20}, {1024, 11}, {512, 10}, {256, 9}, {128, 8}, {64, 7}}};
 // The largest class each kind's tables hold (8 views for kind 1, 16 for kind 2, a folded 32 or
 // 32 views for the others); a larger class in library data is taken as this one.
 constexpr std::array<int, kViewKinds> kMaxClass = {0, 3, 4, 5, 5, 5, 5, 5};
@@ -87,14 +88,15 @@ void PhaseSimple(DrawView& v) {
 }
 
 constexpr std::array<ViewKindFn, kViewKinds> kViewKindRoutines = {
-    PhaseSimple,          H_Phase8Horiz,         H_Phase16Horiz,           H_PhaseHorizMirror,
+    PhaseSimple,          H_Phase8Horiz,        H_Phase16Horiz,           H_PhaseHorizMirror,
     H_Phase3HorVerMirror, H_Phase5HorVerMirror, H_Phase5HorVerUserMirror, H_Phase5HorVerFull,
 };
 static_assert(kViewKindRoutines.size() == 8, "eight view kinds");
 
 int32_t Ratio(int32_t num, int32_t den) {
     const int64_t r = (int64_t(num) << 16) / den;
-    return int32_t(std::clamp<int64_t>(r, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(r, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 void CopyEntry(int from, int to) {
@@ -169,7 +171,8 @@ template <class R> void AddSprite(R* r, Object* object, SoulObject* soul) {
     AddEntry(DK_SPRITE, DrawEntry{object, soul, v.picture, DrawDepth, DrawLateral}, v.mirror, v.item[1] != 0);
 }
 
-template <class R> SpriteDraw SpriteOf(const R* r, int objType, const DrawEntry& e, int mirror, int translucent) {
+template <class R>
+SpriteDraw SpriteOf(const R* r, int objType, const DrawEntry& e, int mirror, int translucent) {
     return SpriteDraw{r->x, r->y, r->z, r->scale, objType, e.picture, mirror, translucent};
 }
 

@@ -14,7 +14,8 @@
 #include <limits>
 
 MissionLight MisLight{};
-int32_t LightShadowCode = 0, LightMaxCode = LIGHT_CODES - 1, LightSunCode = LIGHT_CODES - 1, LightFlatCode = -1;
+int32_t LightShadowCode = 0, LightMaxCode = LIGHT_CODES - 1, LightSunCode = LIGHT_CODES - 1,
+        LightFlatCode = -1;
 std::array<uint8_t, 1024 * 1024> LightMap{};
 std::array<uint8_t, 511> LightSlope{};
 int32_t LightShadowStep = 0;
@@ -31,8 +32,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kRow = 1024;
-constexpr int kStepRows = 10;  // rows lit again per step
-constexpr int kStepTicks = 4;  // ticks between steps
+constexpr int kStepRows = 10; // rows lit again per step
+constexpr int kStepTicks = 4; // ticks between steps
 constexpr int32_t kUnit = 65536;
 
 std::array<uint8_t, 1024 * 1024> g_smoothed{};
@@ -113,10 +114,10 @@ template <class R> void AddFlash(const R* r, int n) {
         return;
     }
     const int32_t ten = 10 * kUnit;
-    const int64_t ground = (int64_t(LandHeightAt(r->x, r->y - ten)) + LandHeightAt(r->x - ten, r->y) +
-                            LandHeightAt(r->x, r->y) + LandHeightAt(r->x + ten, r->y) +
-                            LandHeightAt(r->x, r->y + ten) + 2) /
-                           5;
+    const int64_t ground =
+        (int64_t(LandHeightAt(r->x, r->y - ten)) + LandHeightAt(r->x - ten, r->y) + LandHeightAt(r->x, r->y) +
+         LandHeightAt(r->x + ten, r->y) + LandHeightAt(r->x, r->y + ten) + 2) /
+        5;
     const int32_t h = int32_t(std::max<int64_t>(int64_t(r->z) - ground, kUnit));
     int64_t intensity = (int64_t(n) * 114688 * kUnit) / h; // 1.75 n / h
     if (intensity < kUnit) {

@@ -57,7 +57,8 @@ int AngleDifference(int a, int b) {
 }
 
 int32_t Saturate(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Walks n steps from (x, y, z) by (dx, dy, dz) / n: 0 as soon as the land under a sample reaches it.
@@ -97,7 +98,8 @@ void AdvanceAimError() {
 int32_t MeetingTime(int32_t t1, int32_t t2) {
     const int64_t q = (int64_t(t1) << 16) / (int64_t(t2) - t1);
     const int64_t oneMinusQ = 65536 - q;
-    if (q > std::numeric_limits<int32_t>::max() || q < std::numeric_limits<int32_t>::min() || oneMinusQ == 0) {
+    if (q > std::numeric_limits<int32_t>::max() || q < std::numeric_limits<int32_t>::min() ||
+        oneMinusQ == 0) {
         return 0;
     }
     const int64_t t = ((-q * t1) << 16) / oneMinusQ;
@@ -261,7 +263,8 @@ int PredictTarget_FireFromPoint(int heading, int cone, const int32_t from[3], Tr
     return direction;
 }
 
-int PredictTarget_FireFromCircle(int32_t radius, int32_t centre[3], TravelTimeFn travel, int target, int32_t out[3]) {
+int PredictTarget_FireFromCircle(int32_t radius, int32_t centre[3], TravelTimeFn travel, int target,
+                                 int32_t out[3]) {
     PredictTargetPoint(centre, travel, target, out);
     const int direction = ComputeAngleByFWDelta(out[0] - centre[0], out[1] - centre[1]);
     centre[0] = WrapCoord(centre[0] + FixMul(radius, Cos(direction)));
@@ -307,7 +310,8 @@ int ComputeParabolaAngle(int minAngle, int maxAngle, int32_t speed, int32_t minD
         }
         if (flightTime != nullptr) {
             const int32_t along = FixMul(speed, Cos(pitch));
-            *flightTime = along > 0 ? Saturate((int64_t(d) << 16) / along) : std::numeric_limits<int32_t>::max();
+            *flightTime =
+                along > 0 ? Saturate((int64_t(d) << 16) / along) : std::numeric_limits<int32_t>::max();
         }
         return pitch;
     }

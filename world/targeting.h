@@ -45,7 +45,8 @@ int32_t fwRandInRanges(int32_t lo, int32_t hi);
 void PredictTargetPoint(const int32_t from[3], TravelTimeFn travel, int target, int32_t out[3]);
 int PredictTarget_FireFromPoint(int heading, int cone, const int32_t from[3], TravelTimeFn travel, int target,
                                 int32_t out[3]);
-int PredictTarget_FireFromCircle(int32_t radius, int32_t centre[3], TravelTimeFn travel, int target, int32_t out[3]);
+int PredictTarget_FireFromCircle(int32_t radius, int32_t centre[3], TravelTimeFn travel, int target,
+                                 int32_t out[3]);
 int SolveSquareEquation(double a, double b, double c, double* root1, double* root2);
 int ComputeParabolaAngle(int minAngle, int maxAngle, int32_t speed, int32_t minDistance, int32_t maxDistance,
                          int32_t fromX, int32_t fromY, int32_t fromZ, int32_t toX, int32_t toY, int32_t toZ,
