@@ -94,6 +94,10 @@ uint8_t LandDiscStamp(int row, int column) {
     return g_stamp[size_t(row)][size_t(column)];
 }
 
+uint8_t LandFlattenWeight(int stampValue) {
+    return g_weights[size_t(stampValue & 255)];
+}
+
 void LandElevate(int32_t x, int32_t y, int32_t radiusCm) {
     const int X = (x >> 16) & LAND_MASK;
     const int Y = (y >> 16) & LAND_MASK;

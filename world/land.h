@@ -40,6 +40,8 @@ void LandSoftizeCircle(int32_t x, int32_t y, int32_t diameterCm);
 void LandSoftizeRect(int X, int Y, int width, int height);
 // The 63 x 63 disc stamp: 255 in the middle falling to 1 at the rim, 0 outside.
 uint8_t LandDiscStamp(int row, int column);
+// How much of its height (of 256) levelling leaves a cell, by the cell's stamp value.
+uint8_t LandFlattenWeight(int stampValue);
 
 // Procedural land colours: a cell's colour is coder[noise + height code].
 inline constexpr int LAND_CODER_SIZE = 510;

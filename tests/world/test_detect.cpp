@@ -109,6 +109,25 @@ TEST_F(Detection, SightWearsOffAfterTwentyFiveStepsButPermanentStays) {
     EXPECT_TRUE(Consistent(2));
 }
 
+TEST_F(Detection, ContactsMadeTogetherWearOffTogether) {
+    int a = Add(1, 10, 10);
+    std::vector<int> seen;
+    for (int k = 0; k < 4; k++) {
+        seen.push_back(Add(2, 14 + k, 10));
+        Detect_ObjectsWithVisualContact(a, seen.back());
+    }
+    for (int step = 1; step < DETECT_SIGHT; step++) {
+        Detect_CountDown();
+    }
+    EXPECT_EQ(DetArmies[1].detected, 4);
+    Detect_CountDown();
+    EXPECT_EQ(DetArmies[1].detected, 0);
+    for (int o : seen) {
+        EXPECT_EQ(State(1, o), DET_LISTED) << o;
+    }
+    EXPECT_TRUE(Consistent(1));
+}
+
 TEST_F(Detection, ContactsResetOrRaiseCountdowns) {
     int a = Add(1, 10, 10);
     int b = Add(2, 14, 10);

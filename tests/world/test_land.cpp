@@ -43,6 +43,18 @@ TEST_F(Land, TheDiscStampFallsLinearlyFromTheMiddle) {
     EXPECT_EQ(LandDiscStamp(5, 5), 0);
 }
 
+TEST_F(Land, FlatteningWeightsFallSmoothlyToNothingAt128) {
+    const int anchors[] = {255, 195, 143, 99, 63, 35, 16, 4, 0};
+    for (int k = 0; k < 9; k++) {
+        EXPECT_EQ(LandFlattenWeight(16 * k), anchors[k]) << 16 * k;
+    }
+    for (int s = 1; s < 256; s++) {
+        EXPECT_LE(LandFlattenWeight(s), LandFlattenWeight(s - 1)) << s;
+    }
+    EXPECT_EQ(LandFlattenWeight(200), 0);
+    EXPECT_EQ(LandFlattenWeight(255), 0);
+}
+
 TEST_F(Land, LevellingFlattensADiscToTheDiagonalsAverage) {
     // A bowl h = 50 + dx^2 + dy^2 around (200, 300): the diagonal neighbours are 52, so the level
     // is (4 x 52 + 2) / 4 = 52.
