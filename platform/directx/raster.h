@@ -8,6 +8,7 @@
 // target; a primitive with a non-finite vertex or one farther than 2^21 pixels is dropped.
 #pragma once
 #include "platform/directx/d3d.h"
+#include "platform/directx/rasterspan.h"
 
 #include <cstdint>
 
@@ -48,6 +49,33 @@ struct RasterState {
     D3DCOLOR fogColor = 0;
 };
 
+// A state resolved for a run of primitives (one draw call): Raster_Prepare looks at the state once, the
+// drawing calls then use what it chose. The span functions draw the states they can (16- and 32-bit
+// targets, a 16-bit z-buffer or none, power-of-two textures that wrap or clamp); the general per-pixel
+// pipeline draws the rest, and everything when `spans` is false (tests compare the two).
+struct RasterPipeline {
+    RasterTarget target;
+    RasterState state;
+    RasterTexture texture; // state.texture points here
+    bool textured = false;
+    bool zTest = false;
+    bool spans = false;
+    RasterSpanFn nearest = nullptr, bilinear = nullptr; // untextured: both the same
+    RasterSpanSetup setup;
+
+    RasterPipeline() = default;
+    RasterPipeline(const RasterPipeline&) = delete;
+    RasterPipeline& operator=(const RasterPipeline&) = delete;
+};
+
+void Raster_Prepare(RasterPipeline& pipeline, const RasterTarget& target, const RasterState& state,
+                    bool spans = true);
+void Raster_DrawPoint(RasterPipeline& pipeline, const D3DTLVERTEX& v);
+void Raster_DrawLine(RasterPipeline& pipeline, const D3DTLVERTEX& a, const D3DTLVERTEX& b);
+void Raster_DrawTriangle(RasterPipeline& pipeline, const D3DTLVERTEX& a, const D3DTLVERTEX& b,
+                         const D3DTLVERTEX& c);
+
+// One primitive with its own state.
 void Raster_Point(const RasterTarget& target, const RasterState& state, const D3DTLVERTEX& v);
 void Raster_Line(const RasterTarget& target, const RasterState& state, const D3DTLVERTEX& a,
                  const D3DTLVERTEX& b);
