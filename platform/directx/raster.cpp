@@ -394,7 +394,6 @@ void LineSpan(const Pipe& p, const D3DTLVERTEX& a, const D3DTLVERTEX& b) {
 
 } // namespace
 
-
 uint32_t Raster_SampleAt(const RasterTexture& texture, D3DTEXTUREADDRESS addressU, D3DTEXTUREADDRESS addressV,
                          bool linear, float u, float v) {
     RasterState s;
@@ -454,16 +453,6 @@ void FillAxis(int16_t (&andMask)[8], int16_t (&lo)[8], int16_t (&hi)[8], int fir
     }
 }
 
-void CompareMasks(D3DCMPFUNC f, int32_t (&m)[3][4]) {
-    // NEVER .. ALWAYS minus one: bit 0 passes less, bit 1 equal, bit 2 greater.
-    uint32_t bits = static_cast<uint32_t>(f) - 1;
-    for (int k = 0; k < 3; ++k) {
-        for (int lane = 0; lane < 4; ++lane) {
-            m[k][lane] = (bits >> k) & 1 ? -1 : 0;
-        }
-    }
-}
-
 // Four 16-bit lanes of one pixel: blue, green, red, alpha, twice.
 void ColourLanes(uint16_t (&lanes)[8], uint32_t b, uint32_t g, uint32_t r, uint32_t a) {
     for (int i = 0; i < 8; i += 4) {
@@ -506,23 +495,23 @@ void PrepareSpans(RasterPipeline& p) {
     if (s.alphaTest) {
         // The fragment's alpha x 256 is at most 65280: a larger reference compares as 65281 does.
         u.alphaRef = static_cast<int32_t>(std::min<DWORD>(s.alphaRef, 65281));
-        CompareMasks(s.alphaFunc, u.alphaCmp);
+        u.alphaFunc = s.alphaFunc;
     }
     if (p.zTest) {
-        CompareMasks(s.zFunc, u.zCmp);
+        u.zFunc = s.zFunc;
         u.zWrite = s.zWrite;
     }
     u.blend = s.blend;
     u.srcBlend = s.srcBlend;
     u.dstBlend = s.dstBlend;
     const RasterTarget& t = p.target;
-    p.nearest = RasterSpan_Choose(p.textured ? kSpanNearest : kSpanNoTexture, t.bits, p.zTest);
-    p.bilinear = RasterSpan_Choose(p.textured ? kSpanBilinear : kSpanNoTexture, t.bits, p.zTest);
+    p.nearest = RasterSpan_Choose(p.textured ? kSpanNearest : kSpanNoTexture, t.bits, p.zTest, p.wide);
+    p.bilinear = RasterSpan_Choose(p.textured ? kSpanBilinear : kSpanNoTexture, t.bits, p.zTest, p.wide);
 }
 
 } // namespace
 
-void Raster_Prepare(RasterPipeline& p, const RasterTarget& t, const RasterState& s, bool spans) {
+void Raster_Prepare(RasterPipeline& p, const RasterTarget& t, const RasterState& s, RasterPath path) {
     p.target = t;
     p.state = s;
     p.textured = s.texture && s.texture->argb && s.texture->width > 0 && s.texture->height > 0;
@@ -531,7 +520,8 @@ void Raster_Prepare(RasterPipeline& p, const RasterTarget& t, const RasterState&
         p.texture = *s.texture;
     }
     p.zTest = s.zEnable && t.z;
-    p.spans = spans && SpansCanDraw(p);
+    p.spans = path != RasterPath::General && SpansCanDraw(p);
+    p.wide = path == RasterPath::Wide;
     if (p.spans) {
         PrepareSpans(p);
     }
@@ -568,7 +558,6 @@ namespace {
 struct Edge {
     int64_t stepX, stepY; // change of the edge value per pixel to the right / down
     int64_t row;          // value (minus the fill-rule bias) at the current row's first centre
-    double inverse;       // 1 / stepX, or 0
 };
 
 Edge MakeEdge(int64_t px, int64_t py, int64_t qx, int64_t qy, int64_t cx, int64_t cy) {
@@ -578,57 +567,66 @@ Edge MakeEdge(int64_t px, int64_t py, int64_t qx, int64_t qy, int64_t cx, int64_
     e.stepX = -dy * kSub;
     e.stepY = dx * kSub;
     e.row = dx * (cy - py) - dy * (cx - px) - (topLeft ? 0 : 1);
-    e.inverse = e.stepX != 0 ? 1.0 / static_cast<double>(e.stepX) : 0.0;
     return e;
 }
 
-// The covered columns of the current row, as offsets lo .. hi from the box's first column: a pixel is
-// covered when every edge value is at least 0. Each edge bounds the run on one side; its bound is
-// estimated in floating point and then settled by the exact integer test.
-bool RowSpan(const Edge e[3], int64_t width, int64_t& lo, int64_t& hi) {
-    lo = 0;
-    hi = width - 1;
-    for (int k = 0; k < 3; ++k) {
-        const int64_t v = e[k].row, step = e[k].stepX;
-        auto covered = [&](int64_t i) { return v + step * i >= 0; };
-        if (step == 0) {
-            if (v < 0) {
-                return false;
-            }
-            continue;
-        }
-        if (step > 0) {
-            if (v >= 0) {
-                continue;
-            }
-            double first = static_cast<double>(-v) * e[k].inverse;
-            int64_t i = first > static_cast<double>(hi + 1) ? hi + 1 : static_cast<int64_t>(std::ceil(first));
-            while (i > lo && covered(i - 1)) {
-                --i;
-            }
-            while (i <= hi && !covered(i)) {
-                ++i;
-            }
-            lo = std::max(lo, i);
-        } else {
-            if (v < 0) {
-                return false;
-            }
-            double last = static_cast<double>(v) * -e[k].inverse;
-            int64_t i = last > static_cast<double>(hi) ? hi : static_cast<int64_t>(std::floor(last));
-            while (i < hi && covered(i + 1)) {
-                ++i;
-            }
-            while (i >= lo && !covered(i)) {
-                --i;
-            }
-            hi = std::min(hi, i);
-        }
-        if (lo > hi) {
-            return false;
-        }
+// Division rounding toward minus infinity (d > 0).
+int64_t FloorDiv(int64_t n, int64_t d) {
+    int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
+// Where an edge bounds the covered pixels of each row. A pixel at offset i from the box's first column
+// is inside the edge when row + stepX * i >= 0: with stepX > 0 that holds from a first column on, with
+// stepX < 0 up to a last one, and with stepX = 0 on the whole row or nowhere. The bound moves by the same
+// rational amount every row, so it is carried exactly as a whole part and a remainder.
+struct EdgeWalk {
+    int kind;         // 0: horizontal, 1: first column, 2: last column
+    int64_t value;    // horizontal: the edge value; else the bound (offset of that column)
+    int64_t rest;     // remainder of the bound's division, 0 .. divisor - 1
+    int64_t divisor;  // |stepX|
+    int64_t whole;    // horizontal: stepY; else the bound's whole change per row
+    int64_t fraction; // the change of the remainder per row, 0 .. divisor - 1
+};
+
+EdgeWalk StartWalk(const Edge& e) {
+    EdgeWalk w{};
+    if (e.stepX == 0) {
+        w.kind = 0;
+        w.value = e.row;
+        w.whole = e.stepY;
+        return w;
     }
-    return true;
+    int64_t d = e.stepX > 0 ? e.stepX : -e.stepX;
+    int64_t q = FloorDiv(e.row, d), qs = FloorDiv(e.stepY, d);
+    w.divisor = d;
+    w.rest = e.row - q * d;
+    w.fraction = e.stepY - qs * d;
+    if (e.stepX > 0) {
+        // First column: ceil(-row / d) = -floor(row / d); row + d * first = rest.
+        w.kind = 1;
+        w.value = -q;
+        w.whole = -qs;
+    } else {
+        // Last column: floor(row / d); row - d * last = rest.
+        w.kind = 2;
+        w.value = q;
+        w.whole = qs;
+    }
+    return w;
+}
+
+void StepWalk(EdgeWalk& w) {
+    if (w.kind == 0) {
+        w.value += w.whole;
+        return;
+    }
+    w.value += w.whole;
+    w.rest += w.fraction;
+    if (w.rest >= w.divisor) {
+        w.rest -= w.divisor;
+        w.value += w.kind == 1 ? -1 : 1;
+    }
 }
 
 struct Plane {
@@ -639,19 +637,32 @@ struct Box {
     int64_t minX, minY, maxX, maxY;
 };
 
-template <typename Draw> void WalkRows(Edge e[3], const Box& b, Draw draw) {
-    const int64_t width = b.maxX - b.minX + 1;
+// Calls draw(y, lo, hi) for every row with covered pixels, lo .. hi as offsets from the box's left.
+template <typename Draw> void WalkRows(const Edge e[3], const Box& b, Draw draw) {
+    const int64_t last = b.maxX - b.minX;
+    EdgeWalk w[3] = {StartWalk(e[0]), StartWalk(e[1]), StartWalk(e[2])};
     for (int64_t y = b.minY; y <= b.maxY; ++y) {
-        int64_t lo, hi;
-        if (RowSpan(e, width, lo, hi)) {
+        int64_t lo = 0, hi = last;
+        bool empty = false;
+        for (const EdgeWalk& k : w) {
+            if (k.kind == 0) {
+                empty = empty || k.value < 0;
+            } else if (k.kind == 1) {
+                lo = std::max(lo, k.value);
+            } else {
+                hi = std::min(hi, k.value);
+            }
+        }
+        if (!empty && lo <= hi) {
             draw(y, lo, hi);
         }
-        e[0].row += e[0].stepY, e[1].row += e[1].stepY, e[2].row += e[2].stepY;
+        StepWalk(w[0]), StepWalk(w[1]), StepWalk(w[2]);
     }
 }
 
 // The general pipeline, pixel by pixel, the attributes stepped in double.
-void FillGeneral(const RasterPipeline& pp, Edge e[3], const Plane pl[kAttrs], const Box& b, bool linear) {
+void FillGeneral(const RasterPipeline& pp, const Edge e[3], const Plane pl[kAttrs], const Box& b,
+                 bool linear) {
     Pipe p = MakePipe(pp.target, pp.state);
     p.linear = linear;
     WalkRows(e, b, [&](int64_t y, int64_t lo, int64_t hi) {
@@ -678,10 +689,10 @@ bool SameAttributes(const double at[3][kAttrs], int first, int last) {
     return true;
 }
 
-void FillSpans(RasterPipeline& pp, Edge e[3], const Plane pl[kAttrs], const Box& b, bool linear,
-               const double at[3][kAttrs]) {
+// Settles what a triangle shares across its pixels (one colour, one fog byte) and answers which
+// attributes the span function must interpolate, one bit each.
+uint32_t SpanAttributes(RasterPipeline& pp, const double at[3][kAttrs]) {
     RasterSpanSetup& u = pp.setup;
-    u.linear = linear;
     u.constColour = SameAttributes(at, kR, kA);
     if (u.constColour) {
         ColourLanes(u.colour, static_cast<uint32_t>(at[0][kB]), static_cast<uint32_t>(at[0][kG]),
@@ -689,17 +700,42 @@ void FillSpans(RasterPipeline& pp, Edge e[3], const Plane pl[kAttrs], const Box&
     }
     u.constFog = SameAttributes(at, kF, kF);
     u.fogByte = static_cast<int32_t>(at[0][kF]);
+    uint32_t need = 0;
+    if (pp.zTest) {
+        need |= 1u << kZ;
+    }
+    if (pp.textured) {
+        need |= (1u << kW) | (1u << kU) | (1u << kV);
+    }
+    if (!u.constColour) {
+        need |= (1u << kR) | (1u << kG) | (1u << kB) | (1u << kA);
+    }
+    if (pp.state.fog && !u.constFog) {
+        need |= 1u << kF;
+    }
+    return need;
+}
+
+void FillSpans(RasterPipeline& pp, const Edge e[3], const Plane pl[kAttrs], const Box& b, bool linear,
+               uint32_t need) {
+    RasterSpanSetup& u = pp.setup;
+    u.linear = linear;
     RasterSpanFn span = linear ? pp.bilinear : pp.nearest;
     const RasterTarget& t = pp.target;
     const std::ptrdiff_t bytes = t.bits / 8;
-    RasterSpanRow row;
+    RasterSpanRow row{};
+    int used[kAttrs], n = 0;
     for (int k = 0; k < kAttrs; ++k) {
-        row.step[k] = static_cast<float>(pl[k].dx);
+        if ((need >> k) & 1) {
+            used[n++] = k;
+            row.step[k] = static_cast<float>(pl[k].dx);
+        }
     }
     WalkRows(e, b, [&](int64_t y, int64_t lo, int64_t hi) {
         double ry = static_cast<double>(y - b.minY), rx = static_cast<double>(lo);
-        for (int k = 0; k < kAttrs; ++k) {
-            row.base[k] = static_cast<float>(pl[k].at0 + pl[k].dx * rx + pl[k].dy * ry);
+        for (int i = 0; i < n; ++i) {
+            const Plane& q = pl[used[i]];
+            row.base[used[i]] = static_cast<float>(q.at0 + q.dx * rx + q.dy * ry);
         }
         std::ptrdiff_t x = static_cast<std::ptrdiff_t>(b.minX + lo);
         uint8_t* colour = t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + x * bytes;
@@ -708,9 +744,17 @@ void FillSpans(RasterPipeline& pp, Edge e[3], const Plane pl[kAttrs], const Box&
     });
 }
 
+// Vertex positions snap to 1/256 pixel, halves away from zero. The sum is exact (a float times 256 has
+// few bits), so truncating it rounds as llround does.
+int64_t Snap(float c) {
+    double d = static_cast<double>(c) * kSub;
+    return static_cast<int64_t>(d >= 0 ? d + 0.5 : d - 0.5);
+}
+
 } // namespace
 
-void Raster_DrawTriangle(RasterPipeline& pp, const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c) {
+void Raster_DrawTriangle(RasterPipeline& pp, const D3DTLVERTEX& a, const D3DTLVERTEX& b,
+                         const D3DTLVERTEX& c) {
     const RasterTarget& t = pp.target;
     const RasterState& s = pp.state;
     if (!Usable(a) || !Usable(b) || !Usable(c)) {
@@ -719,8 +763,8 @@ void Raster_DrawTriangle(RasterPipeline& pp, const D3DTLVERTEX& a, const D3DTLVE
     const D3DTLVERTEX* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = std::llround(static_cast<double>(v[i]->sx) * kSub);
-        Y[i] = std::llround(static_cast<double>(v[i]->sy) * kSub);
+        X[i] = Snap(v[i]->sx);
+        Y[i] = Snap(v[i]->sy);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     // Positive area is clockwise on the screen (y grows downward).
@@ -761,8 +805,12 @@ void Raster_DrawTriangle(RasterPipeline& pp, const D3DTLVERTEX& a, const D3DTLVE
     }
     double den = static_cast<double>(area) / (kSub * kSub);
     double ox = static_cast<double>(minX) + 0.5 - fx[0], oy = static_cast<double>(minY) + 0.5 - fy[0];
-    Plane pl[kAttrs];
+    uint32_t need = pp.spans ? SpanAttributes(pp, at) : (1u << kAttrs) - 1;
+    Plane pl[kAttrs] = {};
     for (int k = 0; k < kAttrs; ++k) {
+        if (!((need >> k) & 1)) {
+            continue;
+        }
         double d1 = at[1][k] - at[0][k], d2 = at[2][k] - at[0][k];
         pl[k].dx = (d1 * (fy[2] - fy[0]) - d2 * (fy[1] - fy[0])) / den;
         pl[k].dy = (d2 * (fx[1] - fx[0]) - d1 * (fx[2] - fx[0])) / den;
@@ -778,7 +826,7 @@ void Raster_DrawTriangle(RasterPipeline& pp, const D3DTLVERTEX& a, const D3DTLVE
     }
     Box box{minX, minY, maxX, maxY};
     if (pp.spans) {
-        FillSpans(pp, e, pl, box, linear, at);
+        FillSpans(pp, e, pl, box, linear, need);
     } else {
         FillGeneral(pp, e, pl, box, linear);
     }
@@ -818,7 +866,8 @@ void Raster_Clear(const RasterTarget& t, int32_t x1, int32_t y1, int32_t x2, int
             std::memcpy(&line[i * bytes], &pixel, bytes);
         }
         for (int32_t y = y1; y < y2; ++y) {
-            std::memcpy(base + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x1) * bytes,
+            std::memcpy(base + static_cast<std::ptrdiff_t>(y) * pitch +
+                            static_cast<std::ptrdiff_t>(x1) * bytes,
                         line.data(), line.size());
         }
     };

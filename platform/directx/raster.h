@@ -49,10 +49,15 @@ struct RasterState {
     D3DCOLOR fogColor = 0;
 };
 
+// How triangles are filled: by the general per-pixel pipeline alone, or by span functions (four or,
+// where the processor has AVX2, eight pixels at a time) for the states they can draw. All draw the
+// same coverage and texels; tests compare them.
+enum class RasterPath { General, Narrow, Wide };
+
 // A state resolved for a run of primitives (one draw call): Raster_Prepare looks at the state once, the
 // drawing calls then use what it chose. The span functions draw the states they can (16- and 32-bit
 // targets, a 16-bit z-buffer or none, power-of-two textures that wrap or clamp); the general per-pixel
-// pipeline draws the rest, and everything when `spans` is false (tests compare the two).
+// pipeline draws the rest.
 struct RasterPipeline {
     RasterTarget target;
     RasterState state;
@@ -60,6 +65,7 @@ struct RasterPipeline {
     bool textured = false;
     bool zTest = false;
     bool spans = false;
+    bool wide = false;
     RasterSpanFn nearest = nullptr, bilinear = nullptr; // untextured: both the same
     RasterSpanSetup setup;
 
@@ -69,7 +75,7 @@ struct RasterPipeline {
 };
 
 void Raster_Prepare(RasterPipeline& pipeline, const RasterTarget& target, const RasterState& state,
-                    bool spans = true);
+                    RasterPath path = RasterPath::Wide);
 void Raster_DrawPoint(RasterPipeline& pipeline, const D3DTLVERTEX& v);
 void Raster_DrawLine(RasterPipeline& pipeline, const D3DTLVERTEX& a, const D3DTLVERTEX& b);
 void Raster_DrawTriangle(RasterPipeline& pipeline, const D3DTLVERTEX& a, const D3DTLVERTEX& b,

@@ -28,17 +28,17 @@ struct alignas(16) RasterSpanSetup {
     alignas(16) int16_t andUV[8], minUV[8], maxUV[8];
     alignas(16) int16_t andU[8], minU[8], maxU[8];
     alignas(16) int16_t andV[8], minV[8], maxV[8];
-    alignas(16) uint16_t texAlphaOr[8];  // alpha lanes 255 when the texture has no alpha
-    alignas(16) uint16_t modulateOr[8];  // alpha lanes 255 when MODULATE takes the texel's alpha
+    alignas(16) uint16_t texAlphaOr[8]; // alpha lanes 255 when the texture has no alpha
+    alignas(16) uint16_t modulateOr[8]; // alpha lanes 255 when MODULATE takes the texel's alpha
     int32_t texBlend = D3DTBLEND_MODULATE;
     // Fog: the colour with alpha 0.
     bool fog = false;
     alignas(16) uint16_t fogColour[8];
-    // Tests: masks for less, equal and greater (0 or all ones), the alpha reference (at most 65281).
+    // Tests: the compare functions and the alpha reference (at most 65281).
     bool alphaTest = false;
+    int32_t alphaFunc = D3DCMP_ALWAYS;
     int32_t alphaRef = 0;
-    alignas(16) int32_t alphaCmp[3][4];
-    alignas(16) int32_t zCmp[3][4];
+    int32_t zFunc = D3DCMP_ALWAYS;
     bool zWrite = false;
     bool blend = false;
     int32_t srcBlend = D3DBLEND_ONE, dstBlend = D3DBLEND_ZERO;
@@ -61,8 +61,12 @@ struct RasterSpanRow {
 using RasterSpanFn = void (*)(const RasterSpanSetup& setup, uint8_t* colour, uint8_t* z, int32_t count,
                               const RasterSpanRow& row);
 
-// The span function for a texture kind, a target of 16 or 32 bits, and whether depth is tested.
-RasterSpanFn RasterSpan_Choose(RasterSpanTex tex, int32_t bits, bool zTest);
+// Whether the processor runs the eight-pixel (AVX2) span functions; the four-pixel (SSE2) ones run
+// everywhere. Both draw the same pixels.
+bool RasterSpan_HasWide();
+// The span function for a texture kind, a target of 16 or 32 bits, and whether depth is tested; eight
+// pixels at a time when `wide` is asked for and the processor can.
+RasterSpanFn RasterSpan_Choose(RasterSpanTex tex, int32_t bits, bool zTest, bool wide);
 
 // The texel the general sampler gives at (u, v), for coordinates the span functions cannot address.
 uint32_t Raster_SampleAt(const RasterTexture& texture, D3DTEXTUREADDRESS addressU, D3DTEXTUREADDRESS addressV,
