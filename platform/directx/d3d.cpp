@@ -167,7 +167,10 @@ template <typename Index>
 void Assemble(IDirect3DDevice2* dev, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vx, DWORD n, Index index) {
     RasterTexture texture;
     RasterState s = MakeState(dev->states, texture);
-    RasterPipeline p;
+    if (!dev->raster) {
+        dev->raster = std::make_unique<RasterPipeline>();
+    }
+    RasterPipeline& p = *dev->raster;
     Raster_Prepare(p, MakeTarget(dev->target), s);
     auto V = [&](DWORD i) -> const D3DTLVERTEX& { return vx[index(i)]; };
     switch (type) {

@@ -511,7 +511,27 @@ void PrepareSpans(RasterPipeline& p) {
 
 } // namespace
 
+namespace {
+
+bool SameInputs(const RasterPipeline& p, const RasterTarget& t, const RasterState& s, RasterPath path) {
+    if (!p.prepared || p.path != path || !(p.target == t)) {
+        return false;
+    }
+    RasterState a = p.state, b = s;
+    const RasterTexture* texture = s.texture;
+    bool textured = texture && texture->argb && texture->width > 0 && texture->height > 0;
+    a.texture = b.texture = nullptr;
+    return a == b && textured == p.textured && (!textured || *texture == p.texture);
+}
+
+} // namespace
+
 void Raster_Prepare(RasterPipeline& p, const RasterTarget& t, const RasterState& s, RasterPath path) {
+    if (SameInputs(p, t, s, path)) {
+        return;
+    }
+    p.prepared = true;
+    p.path = path;
     p.target = t;
     p.state = s;
     p.textured = s.texture && s.texture->argb && s.texture->width > 0 && s.texture->height > 0;
@@ -589,7 +609,7 @@ struct EdgeWalk {
     int64_t fraction; // the change of the remainder per row, 0 .. divisor - 1
 };
 
-EdgeWalk StartWalk(const Edge& e) {
+__attribute__((always_inline)) inline EdgeWalk StartWalk(const Edge& e) {
     EdgeWalk w{};
     if (e.stepX == 0) {
         w.kind = 0;
@@ -616,7 +636,7 @@ EdgeWalk StartWalk(const Edge& e) {
     return w;
 }
 
-void StepWalk(EdgeWalk& w) {
+__attribute__((always_inline)) inline void StepWalk(EdgeWalk& w) {
     if (w.kind == 0) {
         w.value += w.whole;
         return;
@@ -740,7 +760,7 @@ void FillSpans(RasterPipeline& pp, const Edge e[3], const Plane pl[kAttrs], cons
         std::ptrdiff_t x = static_cast<std::ptrdiff_t>(b.minX + lo);
         uint8_t* colour = t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + x * bytes;
         uint8_t* z = pp.zTest ? t.z + static_cast<std::ptrdiff_t>(y) * t.zPitch + x * 2 : nullptr;
-        span(u, colour, z, static_cast<int32_t>(hi - lo + 1), row);
+        span(u, colour, z, static_cast<int32_t>(hi - lo + 1), static_cast<int32_t>(t.width - x), row);
     });
 }
 
@@ -783,10 +803,12 @@ void Raster_DrawTriangle(RasterPipeline& pp, const D3DTLVERTEX& a, const D3DTLVE
         std::swap(v[1], v[2]), std::swap(X[1], X[2]), std::swap(Y[1], Y[2]);
         area = -area;
     }
-    int64_t minX = std::max<int64_t>(0, std::min({X[0], X[1], X[2]}) / kSub - 1);
-    int64_t minY = std::max<int64_t>(0, std::min({Y[0], Y[1], Y[2]}) / kSub - 1);
-    int64_t maxX = std::min<int64_t>(t.width - 1, std::max({X[0], X[1], X[2]}) / kSub + 1);
-    int64_t maxY = std::min<int64_t>(t.height - 1, std::max({Y[0], Y[1], Y[2]}) / kSub + 1);
+    // The pixels whose centres (x + 0.5, y + 0.5) lie in the triangle's bounding box.
+    constexpr int64_t half = kSub / 2;
+    int64_t minX = std::max<int64_t>(0, -FloorDiv(half - std::min({X[0], X[1], X[2]}), kSub));
+    int64_t minY = std::max<int64_t>(0, -FloorDiv(half - std::min({Y[0], Y[1], Y[2]}), kSub));
+    int64_t maxX = std::min<int64_t>(t.width - 1, FloorDiv(std::max({X[0], X[1], X[2]}) - half, kSub));
+    int64_t maxY = std::min<int64_t>(t.height - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}) - half, kSub));
     if (minX > maxX || minY > maxY) {
         return;
     }
@@ -803,7 +825,7 @@ void Raster_DrawTriangle(RasterPipeline& pp, const D3DTLVERTEX& a, const D3DTLVE
         fx[i] = static_cast<double>(X[i]) / kSub;
         fy[i] = static_cast<double>(Y[i]) / kSub;
     }
-    double den = static_cast<double>(area) / (kSub * kSub);
+    double den = static_cast<double>(area) / (kSub * kSub), inverse = 1.0 / den;
     double ox = static_cast<double>(minX) + 0.5 - fx[0], oy = static_cast<double>(minY) + 0.5 - fy[0];
     uint32_t need = pp.spans ? SpanAttributes(pp, at) : (1u << kAttrs) - 1;
     Plane pl[kAttrs] = {};
@@ -812,8 +834,8 @@ void Raster_DrawTriangle(RasterPipeline& pp, const D3DTLVERTEX& a, const D3DTLVE
             continue;
         }
         double d1 = at[1][k] - at[0][k], d2 = at[2][k] - at[0][k];
-        pl[k].dx = (d1 * (fy[2] - fy[0]) - d2 * (fy[1] - fy[0])) / den;
-        pl[k].dy = (d2 * (fx[1] - fx[0]) - d1 * (fx[2] - fx[0])) / den;
+        pl[k].dx = (d1 * (fy[2] - fy[0]) - d2 * (fy[1] - fy[0])) * inverse;
+        pl[k].dy = (d2 * (fx[1] - fx[0]) - d1 * (fx[2] - fx[0])) * inverse;
         pl[k].at0 = at[0][k] + pl[k].dx * ox + pl[k].dy * oy;
     }
     bool linear = false;

@@ -20,12 +20,16 @@ struct RasterTarget {
     uint8_t* z = nullptr; // null: no z-buffer
     int32_t zPitch = 0;
     int32_t zBits = 16; // 16 (two bytes) or 24 and 32 (four bytes)
+
+    bool operator==(const RasterTarget&) const = default;
 };
 
 struct RasterTexture {
     const uint32_t* argb = nullptr; // 0xAARRGGBB, width x height, rows without gaps
     int32_t width = 0, height = 0;
     bool hasAlpha = false; // without alpha the texel alpha reads as 255
+
+    bool operator==(const RasterTexture&) const = default;
 };
 
 struct RasterState {
@@ -47,6 +51,8 @@ struct RasterState {
     bool zWrite = true;
     bool fog = false; // vertex fog: specular alpha 255 = clear, 0 = all fog colour
     D3DCOLOR fogColor = 0;
+
+    bool operator==(const RasterState&) const = default; // the texture by address
 };
 
 // How triangles are filled: by the general per-pixel pipeline alone, or by span functions (four or,
@@ -62,6 +68,8 @@ struct RasterPipeline {
     RasterTarget target;
     RasterState state;
     RasterTexture texture; // state.texture points here
+    bool prepared = false;
+    RasterPath path = RasterPath::Wide;
     bool textured = false;
     bool zTest = false;
     bool spans = false;
@@ -74,6 +82,7 @@ struct RasterPipeline {
     RasterPipeline& operator=(const RasterPipeline&) = delete;
 };
 
+// Does nothing when the pipeline was last prepared from the same target, state and texture.
 void Raster_Prepare(RasterPipeline& pipeline, const RasterTarget& target, const RasterState& state,
                     RasterPath path = RasterPath::Wide);
 void Raster_DrawPoint(RasterPipeline& pipeline, const D3DTLVERTEX& v);

@@ -57,9 +57,10 @@ struct RasterSpanRow {
     float step[kAttrCount];
 };
 
-// Draws `count` covered pixels from `colour` (and `z`, 16-bit, when the kind tests depth).
+// Draws `count` covered pixels from `colour` (and `z`, 16-bit, when the kind tests depth); the row has
+// `room` pixels from the first one to its end (the span may read and rewrite unchanged pixels there).
 using RasterSpanFn = void (*)(const RasterSpanSetup& setup, uint8_t* colour, uint8_t* z, int32_t count,
-                              const RasterSpanRow& row);
+                              int32_t room, const RasterSpanRow& row);
 
 // Whether the processor runs the eight-pixel (AVX2) span functions; the four-pixel (SSE2) ones run
 // everywhere. Both draw the same pixels.

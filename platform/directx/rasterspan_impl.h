@@ -756,15 +756,17 @@ template <int Tex> KUV_INLINE Quad Texels(const RasterSpanSetup& s, const Consts
 }
 
 // A group of pixels of a span; `first` is the index of the first one in the span.
+// `valid` marks the lanes of pixels in the span; the others are read and written back unchanged.
 template <int Tex, int Bits, bool Z>
-KUV_INLINE void Group(const RasterSpanSetup& s, const Consts& c, uint8_t* cp, uint8_t* zp, float first) {
+KUV_INLINE void Group(const RasterSpanSetup& s, const Consts& c, uint8_t* cp, uint8_t* zp, float first,
+                      VI valid) {
     const VF idx = FAdd(FSet(first), FLanes());
-    VI keep = Set32(-1);
+    VI keep = valid;
     VI zNew = Zero(), zOld = Zero();
     if constexpr (Z) {
         zNew = QuantizeDepth(FMin(FMax(At(c, kAttrZ, idx), FSet(0.0f)), FSet(1.0f)));
         zOld = Load16(zp);
-        keep = Compare(c.zFunc, zNew, zOld);
+        keep = And(keep, Compare(c.zFunc, zNew, zOld));
         if (NoneSet(keep)) {
             return;
         }
@@ -809,28 +811,40 @@ KUV_INLINE void Group(const RasterSpanSetup& s, const Consts& c, uint8_t* cp, ui
 }
 
 template <int Tex, int Bits, bool Z>
-void Span(const RasterSpanSetup& s, uint8_t* colour, uint8_t* z, int32_t count, const RasterSpanRow& row) {
+void Span(const RasterSpanSetup& s, uint8_t* colour, uint8_t* z, int32_t count, int32_t room,
+          const RasterSpanRow& row) {
     constexpr int32_t bytes = Bits / 8;
     const Consts c = MakeConsts(s, row);
+    const VI all = Set32(-1);
     int32_t i = 0;
     for (; i + kLanes <= count; i += kLanes) {
-        Group<Tex, Bits, Z>(s, c, colour + i * bytes, Z ? z + i * 2 : nullptr, static_cast<float>(i));
+        Group<Tex, Bits, Z>(s, c, colour + i * bytes, Z ? z + i * 2 : nullptr, static_cast<float>(i), all);
     }
     if (i == count) {
         return;
     }
-    // The last pixels go through a copy, so that nothing past the span is read or written.
-    size_t n = static_cast<size_t>(count - i);
-    alignas(32) uint8_t cbuf[kLanes * 4] = {};
-    alignas(32) uint8_t zbuf[kLanes * 2] = {};
-    std::memcpy(cbuf, colour + i * bytes, n * bytes);
-    if constexpr (Z) {
-        std::memcpy(zbuf, z + i * 2, n * 2);
+    const int32_t n = count - i;
+    const VI valid = Gt32(Set32(n), ToInt(FLanes()));
+    uint8_t* cp = colour + i * bytes;
+    uint8_t* zp = Z ? z + i * 2 : nullptr;
+    if (i + kLanes <= room) {
+        // The row goes on past the span: the last group works in place, its extra lanes unchanged.
+        Group<Tex, Bits, Z>(s, c, cp, zp, static_cast<float>(i), valid);
+        return;
     }
-    Group<Tex, Bits, Z>(s, c, cbuf, zbuf, static_cast<float>(i));
-    std::memcpy(colour + i * bytes, cbuf, n * bytes);
+    // At the end of the row the last pixels go through a copy, so that nothing past it is touched.
+    alignas(32) uint8_t cbuf[kLanes * 4];
+    alignas(32) uint8_t zbuf[kLanes * 4];
+    StorePixels32(cbuf, Zero());
+    StorePixels32(zbuf, Zero());
+    std::memcpy(cbuf, cp, static_cast<size_t>(n * bytes));
     if constexpr (Z) {
-        std::memcpy(z + i * 2, zbuf, n * 2);
+        std::memcpy(zbuf, zp, static_cast<size_t>(n * 2));
+    }
+    Group<Tex, Bits, Z>(s, c, cbuf, zbuf, static_cast<float>(i), valid);
+    std::memcpy(cp, cbuf, static_cast<size_t>(n * bytes));
+    if constexpr (Z) {
+        std::memcpy(zp, zbuf, static_cast<size_t>(n * 2));
     }
 }
 
