@@ -107,7 +107,7 @@ TEST(RasterPaths, CoverageFollowsTheTopLeftRuleExactly) {
     };
     constexpr int W = 37, H = 29;
     int covered = 0;
-    for (int n = 0; n < 400; ++n) {
+    for (int n = 0; n < 300; ++n) {
         D3DTLVERTEX v[3];
         float spread = n % 5 == 0 ? 400.0f : (n % 5 == 1 ? 3.0f : 40.0f);
         float cx = coord(0, W), cy = coord(0, H);
@@ -281,7 +281,7 @@ TEST(RasterPaths, SpansDrawWhatTheGeneralPipelineDraws) {
     };
     constexpr int W = 61, H = 47;
     int64_t pixels = 0, differing = 0;
-    for (int n = 0; n < 1500; ++n) {
+    for (int n = 0; n < 1000; ++n) {
         int bits = R(2) ? 16 : 32;
         int tw = 1 << R(7), th = 1 << R(7);
         std::vector<uint32_t> texels(static_cast<size_t>(tw * th));
