@@ -748,14 +748,14 @@ void FillSpans(RasterPipeline& pp, const Edge e[3], const Plane pl[kAttrs], cons
     for (int k = 0; k < kAttrs; ++k) {
         if ((need >> k) & 1) {
             used[n++] = k;
-            row.step[k] = static_cast<float>(pl[k].dx);
+            row.step[k] = pl[k].dx;
         }
     }
     WalkRows(e, b, [&](int64_t y, int64_t lo, int64_t hi) {
         double ry = static_cast<double>(y - b.minY), rx = static_cast<double>(lo);
         for (int i = 0; i < n; ++i) {
             const Plane& q = pl[used[i]];
-            row.base[used[i]] = static_cast<float>(q.at0 + q.dx * rx + q.dy * ry);
+            row.base[used[i]] = q.at0 + q.dx * rx + q.dy * ry;
         }
         std::ptrdiff_t x = static_cast<std::ptrdiff_t>(b.minX + lo);
         uint8_t* colour = t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + x * bytes;

@@ -56,8 +56,9 @@ struct RasterState {
 };
 
 // How triangles are filled: by the general per-pixel pipeline alone, or by span functions (four or,
-// where the processor has AVX2, eight pixels at a time) for the states they can draw. All draw the
-// same coverage and texels; tests compare them.
+// where the processor has AVX2, eight pixels at a time) for the states they can draw. All cover the same
+// pixels with the same arithmetic; the spans step the attributes in float, the general pipeline in
+// double, so a value that falls on a rounding boundary can come out one apart. Tests compare them.
 enum class RasterPath { General, Narrow, Wide };
 
 // A state resolved for a run of primitives (one draw call): Raster_Prepare looks at the state once, the

@@ -1,5 +1,5 @@
-// The specialised span functions of the software rasterizer (internal to raster.cpp and rasterspan.cpp):
-// the constants a span needs, resolved from the render state once per draw call and per triangle.
+// The span functions of the software rasterizer (internal to raster.cpp and the rasterspan sources): the
+// constants a span needs, resolved from the render state once per draw call and once per triangle.
 #pragma once
 #include "platform/directx/d3d.h"
 
@@ -13,9 +13,9 @@ enum RasterAttr { kAttrZ, kAttrW, kAttrU, kAttrV, kAttrR, kAttrG, kAttrB, kAttrA
 // Texture filter kinds of the span functions.
 enum RasterSpanTex { kSpanNoTexture, kSpanNearest, kSpanBilinear, kSpanTexKinds };
 
-// Everything below is plain data; the span functions load the 16-byte rows as SSE2 vectors. Lanes of
-// colours are 16 bits wide in the order blue, green, red, alpha (a 32-bit target pixel's byte order),
-// two pixels to a vector.
+// Plain data; the span functions load each 8-lane row as a vector (repeated in both halves of an AVX2
+// vector). Colour lanes are 16 bits wide in the order blue, green, red, alpha (a 32-bit target pixel's
+// byte order), two pixels to a row.
 struct alignas(16) RasterSpanSetup {
     // Texture: texels 0xAARRGGBB, width 1 << texShift, a power-of-two height.
     const uint32_t* texels = nullptr;
@@ -52,9 +52,11 @@ struct alignas(16) RasterSpanSetup {
 };
 
 // The attribute planes along one row: the value at the span's first pixel and the change per pixel.
+// Depth and the texture coordinates are interpolated in double, as the general pipeline does, so that
+// both quantise the same depth and choose the same texel; colours and fog in float.
 struct RasterSpanRow {
-    float base[kAttrCount];
-    float step[kAttrCount];
+    double base[kAttrCount];
+    double step[kAttrCount];
 };
 
 // Draws `count` covered pixels from `colour` (and `z`, 16-bit, when the kind tests depth); the row has

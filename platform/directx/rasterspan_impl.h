@@ -73,6 +73,30 @@ KUV_INLINE void FStore(float* p, VF a) {
     _mm256_storeu_ps(p, a);
 }
 
+// Doubles: a group's pixels in two halves.
+using VDHalf = __m256d;
+KUV_INLINE VDHalf DSet(double x) {
+    return _mm256_set1_pd(x);
+}
+KUV_INLINE VDHalf DLanesLo() {
+    return _mm256_setr_pd(0, 1, 2, 3);
+}
+KUV_INLINE VDHalf DLanesHi() {
+    return _mm256_setr_pd(4, 5, 6, 7);
+}
+KUV_INLINE VDHalf DAdd(VDHalf a, VDHalf b) {
+    return _mm256_add_pd(a, b);
+}
+KUV_INLINE VDHalf DMul(VDHalf a, VDHalf b) {
+    return _mm256_mul_pd(a, b);
+}
+KUV_INLINE VDHalf DDiv(VDHalf a, VDHalf b) {
+    return _mm256_div_pd(a, b);
+}
+KUV_INLINE VF DToFloat(VDHalf lo, VDHalf hi) {
+    return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
+}
+
 KUV_INLINE VI Set32(int32_t x) {
     return _mm256_set1_epi32(x);
 }
@@ -286,6 +310,29 @@ KUV_INLINE VF ToFloat(VI a) {
 }
 KUV_INLINE void FStore(float* p, VF a) {
     _mm_storeu_ps(p, a);
+}
+
+using VDHalf = __m128d;
+KUV_INLINE VDHalf DSet(double x) {
+    return _mm_set1_pd(x);
+}
+KUV_INLINE VDHalf DLanesLo() {
+    return _mm_setr_pd(0, 1);
+}
+KUV_INLINE VDHalf DLanesHi() {
+    return _mm_setr_pd(2, 3);
+}
+KUV_INLINE VDHalf DAdd(VDHalf a, VDHalf b) {
+    return _mm_add_pd(a, b);
+}
+KUV_INLINE VDHalf DMul(VDHalf a, VDHalf b) {
+    return _mm_mul_pd(a, b);
+}
+KUV_INLINE VDHalf DDiv(VDHalf a, VDHalf b) {
+    return _mm_div_pd(a, b);
+}
+KUV_INLINE VF DToFloat(VDHalf lo, VDHalf hi) {
+    return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
 }
 
 KUV_INLINE VI Set32(int32_t x) {
@@ -596,7 +643,7 @@ KUV_INLINE VI Fog(VI fogColour, VI c, VI k) {
     return KeepAlpha(c, Add16(Mul8(c, k), Mul8(fogColour, Sub16(Set16(255), k))));
 }
 
-// The target's pixels as 0xAARRGGBB (a 16-bit target's 5-6-5 widened the way the display shows it).
+// The target's pixels as 0xAARRGGBB (a 16-bit target's 5-6-5 widened by repeating the top bits).
 template <int Bits> KUV_INLINE VI ReadTarget(const uint8_t* p) {
     if constexpr (Bits == 32) {
         return LoadPixels32(p);
@@ -638,6 +685,8 @@ template <int Bits> KUV_INLINE void WriteTarget(uint8_t* p, const Quad& q, VI ke
 struct Consts {
     VF base[kAttrCount];
     VF step[kAttrCount];
+    VDHalf dbase[kAttrCount]; // depth and texture coordinates
+    VDHalf dstep[kAttrCount];
     const uint32_t* texels;
     VF texW, texH;
     __m128i shift;
@@ -663,8 +712,10 @@ KUV_INLINE VI Lanes16(const int16_t* p) {
 KUV_INLINE Consts MakeConsts(const RasterSpanSetup& s, const RasterSpanRow& row) {
     Consts c;
     for (int k = 0; k < kAttrCount; ++k) {
-        c.base[k] = FSet(row.base[k]);
-        c.step[k] = FSet(row.step[k]);
+        c.base[k] = FSet(static_cast<float>(row.base[k]));
+        c.step[k] = FSet(static_cast<float>(row.step[k]));
+        c.dbase[k] = DSet(row.base[k]);
+        c.dstep[k] = DSet(row.step[k]);
     }
     c.texels = s.texels;
     c.texW = FSet(s.texW);
@@ -696,16 +747,36 @@ KUV_INLINE VF At(const Consts& c, int k, VF idx) {
     return FAdd(c.base[k], FMul(c.step[k], idx));
 }
 
+// The group's pixel indices in double, in two halves.
+struct DIndex {
+    VDHalf lo, hi;
+};
+
+KUV_INLINE DIndex DIndexOf(float first) {
+    VDHalf f = DSet(first);
+    return {DAdd(f, DLanesLo()), DAdd(f, DLanesHi())};
+}
+
+struct DPair {
+    VDHalf lo, hi;
+};
+
+KUV_INLINE DPair DAt(const Consts& c, int k, const DIndex& i) {
+    return {DAdd(c.dbase[k], DMul(c.dstep[k], i.lo)), DAdd(c.dbase[k], DMul(c.dstep[k], i.hi))};
+}
+
 // Texel coordinates (16-bit lanes) wrapped or clamped: (v & and) clamped to [lo, hi].
 KUV_INLINE VI Address(VI v, VI andMask, VI lo, VI hi) {
     return Min16(Max16(And(v, andMask), lo), hi);
 }
 
 // The texels of a group of pixels.
-template <int Tex> KUV_INLINE Quad Texels(const RasterSpanSetup& s, const Consts& c, VF idx) {
-    VF w = At(c, kAttrW, idx);
-    VF u = FDiv(At(c, kAttrU, idx), w);
-    VF v = FDiv(At(c, kAttrV, idx), w);
+template <int Tex> KUV_INLINE Quad Texels(const RasterSpanSetup& s, const Consts& c, const DIndex& idx) {
+    // u = (u w) x (1 / w) in double, rounded to float: the general pipeline's coordinates to the bit.
+    DPair w = DAt(c, kAttrW, idx), uw = DAt(c, kAttrU, idx), vw = DAt(c, kAttrV, idx);
+    VDHalf qlo = DDiv(DSet(1.0), w.lo), qhi = DDiv(DSet(1.0), w.hi);
+    VF u = DToFloat(DMul(uw.lo, qlo), DMul(uw.hi, qhi));
+    VF v = DToFloat(DMul(vw.lo, qlo), DMul(vw.hi, qhi));
     VF tu = FMul(u, c.texW), tv = FMul(v, c.texH);
     Quad q;
     if (!FAllBelow(tu, 16384.0f) || !FAllBelow(tv, 16384.0f)) [[unlikely]] {
@@ -761,10 +832,12 @@ template <int Tex, int Bits, bool Z>
 KUV_INLINE void Group(const RasterSpanSetup& s, const Consts& c, uint8_t* cp, uint8_t* zp, float first,
                       VI valid) {
     const VF idx = FAdd(FSet(first), FLanes());
+    const DIndex didx = DIndexOf(first);
     VI keep = valid;
     VI zNew = Zero(), zOld = Zero();
     if constexpr (Z) {
-        zNew = QuantizeDepth(FMin(FMax(At(c, kAttrZ, idx), FSet(0.0f)), FSet(1.0f)));
+        DPair z = DAt(c, kAttrZ, didx);
+        zNew = QuantizeDepth(FMin(FMax(DToFloat(z.lo, z.hi), FSet(0.0f)), FSet(1.0f)));
         zOld = Load16(zp);
         keep = And(keep, Compare(c.zFunc, zNew, zOld));
         if (NoneSet(keep)) {
@@ -779,7 +852,7 @@ KUV_INLINE void Group(const RasterSpanSetup& s, const Consts& c, uint8_t* cp, ui
                          ToByte(At(c, kAttrB, idx))));
     }
     if constexpr (Tex != kSpanNoTexture) {
-        px = Combine(c.texBlend, c.modulateOr, px, Texels<Tex>(s, c, idx));
+        px = Combine(c.texBlend, c.modulateOr, px, Texels<Tex>(s, c, didx));
     }
     if (c.fog == 2) {
         Quad k = SpreadBytes(ToByte(At(c, kAttrFog, idx)));

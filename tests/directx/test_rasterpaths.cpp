@@ -346,9 +346,9 @@ TEST(RasterPaths, SpansDrawWhatTheGeneralPipelineDraws) {
         }
         ASSERT_EQ(out[1], out[2]) << "four and eight pixels at a time differ, triangle " << n;
         ASSERT_EQ(outZ[1], outZ[2]) << "triangle " << n;
-        // Against the general pipeline (attributes stepped in double, not float): the same pixels but
-        // for rare rounding at a half, or a texel boundary met in the last bit (coverage itself is
-        // exact, tested above).
+        // Against the general pipeline: the same pixels (coverage is exact, tested above), the same
+        // texels and depths (both interpolate them in double); colours, which the spans interpolate in
+        // float, may round apart where a value falls within a float's precision of a half.
         // Coordinates of ten million texels keep no fraction in float: those triangles only show that
         // the spans stay inside the texture.
         size_t bytes = static_cast<size_t>(bits / 8);
@@ -357,7 +357,7 @@ TEST(RasterPaths, SpansDrawWhatTheGeneralPipelineDraws) {
             differing += std::memcmp(&out[0][i * bytes], &out[1][i * bytes], bytes) != 0;
         }
     }
-    EXPECT_LT(differing, pixels / 50000) << differing << " of " << pixels << " pixels differ";
+    EXPECT_LE(differing, pixels / 1000000) << differing << " of " << pixels << " pixels differ";
 }
 
 TEST(RasterPaths, ClearsFillTheRectangleOnly) {
