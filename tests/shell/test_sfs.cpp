@@ -42,7 +42,9 @@ std::pair<uint32_t, uint32_t> BlockRange(const std::vector<uint8_t>& arc, uint32
     return {GetU32(&arc[table + 4 * i]), GetU32(&arc[table + 4 * (i + 1)])};
 }
 
-void Reseal(std::vector<uint8_t>& arc) { PutU32(&arc[SFSH_CHECKSUM], SFS_HeaderChecksum(arc.data())); }
+void Reseal(std::vector<uint8_t>& arc) {
+    PutU32(&arc[SFSH_CHECKSUM], SFS_HeaderChecksum(arc.data()));
+}
 
 } // namespace
 
@@ -86,6 +88,39 @@ TEST_F(Sfs, FileSpanningEveryCodingReadsBackExactly) {
     EXPECT_EQ(ReadAll("A.TXT", 3), std::vector<uint8_t>({'h', 'e', 'l', 'l', 'o'}));
 }
 
+// A last block that no coding shrinks and that three framing bytes would make a whole block
+// (32765 to 32767 bytes) is stored raw and padded; one byte shorter it is still framed.
+TEST_F(Sfs, UnpackableLastBlocksNearAWholeBlockReadBack) {
+    const SfsCoding codings[] = {SfsCoding::Best,     SfsCoding::Raw,      SfsCoding::Lzss,
+                                 SfsCoding::Deflate0, SfsCoding::Deflate8, SfsCoding::Cycle};
+    for (uint32_t lastSize : {32764u, 32765u, 32766u, 32767u}) {
+        for (uint32_t fullBlocks : {0u, 1u}) {
+            std::vector<uint8_t> data(fullBlocks * 32768 + lastSize);
+            uint32_t s = lastSize * 7 + fullBlocks;
+            for (uint8_t& b : data) {
+                s = s * 1103515245u + 12345u;
+                b = uint8_t(s >> 23); // noise: nothing packs
+            }
+            for (size_t c = 0; c < std::size(codings); c++) {
+                const std::string what = "last block " + std::to_string(lastSize) + " after " +
+                                         std::to_string(fullBlocks) + " full, coding " + std::to_string(c);
+                std::vector<uint8_t> arc = ArchiveOf({SfsFile{"n", data, 0}}, codings[c]);
+                auto [lo, hi] = BlockRange(arc, fullBlocks);
+                if (lastSize + 3 >= 32768) {
+                    EXPECT_EQ(hi - lo, 32768u) << what << ": stored raw, padded";
+                } else {
+                    EXPECT_EQ(hi - lo, lastSize + 3) << what << ": framed, method 0";
+                    EXPECT_EQ(arc[lo], 0) << what;
+                }
+                dir.Write("LAST.SFS", arc);
+                ASSERT_EQ(SFS_Mount("LAST.SFS", 0), 0) << what << " error " << SFS_Error();
+                EXPECT_EQ(ReadAll("n", 40000), data) << what;
+                ASSERT_EQ(SFS_UnMount("LAST.SFS"), 0) << what;
+            }
+        }
+    }
+}
+
 TEST_F(Sfs, OneBufferAlternatingBlocksDecodesAgain) {
     const std::vector<uint8_t> big = MixedBytes(4 * 32768, 3);
     dir.Write("ALT.SFS", ArchiveOf({SfsFile{"big", big, 0}}, SfsCoding::Lzss));
@@ -97,7 +132,8 @@ TEST_F(Sfs, OneBufferAlternatingBlocksDecodesAgain) {
         int32_t at = (round % 2) ? 3 * 32768 + 100 : 50;
         ASSERT_EQ(SFS_lseek(f, at, 0), at);
         ASSERT_EQ(SFS_read(f, b, 16), 16);
-        EXPECT_EQ(std::vector<uint8_t>(b, b + 16), std::vector<uint8_t>(big.begin() + at, big.begin() + at + 16))
+        EXPECT_EQ(std::vector<uint8_t>(b, b + 16),
+                  std::vector<uint8_t>(big.begin() + at, big.begin() + at + 16))
             << "round " << round;
     }
     SFS_close(f);
@@ -117,8 +153,10 @@ TEST_F(Sfs, HeaderChecks) {
         {"magic without its zero", [](std::vector<uint8_t>& a) { a[3] = 'S', Reseal(a); }, 100},
         {"short header", [](std::vector<uint8_t>& a) { a.resize(200); }, 100},
         {"directory past the end", [](std::vector<uint8_t>& a) { PutU32(&a[12], 100000), Reseal(a); }, 100},
-        {"block table past the end", [](std::vector<uint8_t>& a) { PutU32(&a[20], uint32_t(a.size())), Reseal(a); }, 100},
-        {"stream larger than its blocks", [](std::vector<uint8_t>& a) { PutU32(&a[28], 40000000), Reseal(a); }, 100},
+        {"block table past the end",
+         [](std::vector<uint8_t>& a) { PutU32(&a[20], uint32_t(a.size())), Reseal(a); }, 100},
+        {"stream larger than its blocks",
+         [](std::vector<uint8_t>& a) { PutU32(&a[28], 40000000), Reseal(a); }, 100},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;
@@ -142,9 +180,11 @@ TEST_F(Sfs, DamagedTablesAndEntriesAreRefusedAtMount) {
          [](std::vector<uint8_t>& a) { PutU32(&a[GetU32(&a[20]) + 4], GetU32(&a[GetU32(&a[20])]) - 1); }},
         {"block larger than 32 KB",
          [](std::vector<uint8_t>& a) { PutU32(&a[GetU32(&a[20])], GetU32(&a[GetU32(&a[20]) + 4]) - 40000); }},
-        {"last block past the file", [](std::vector<uint8_t>& a) { PutU32(&a[GetU32(&a[20]) + 12], 0x7FFFFFF0); }},
+        {"last block past the file",
+         [](std::vector<uint8_t>& a) { PutU32(&a[GetU32(&a[20]) + 12], 0x7FFFFFF0); }},
         {"entry past the stream", [](std::vector<uint8_t>& a) { PutU32(&a[GetU32(&a[16]) + 16], 70001); }},
-        {"entry offset wrapping", [](std::vector<uint8_t>& a) { PutU32(&a[GetU32(&a[16]) + 12], 0xFFFFFFF0); }},
+        {"entry offset wrapping",
+         [](std::vector<uint8_t>& a) { PutU32(&a[GetU32(&a[16]) + 12], 0xFFFFFFF0); }},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;
@@ -250,7 +290,8 @@ TEST(SfsDecode, LzssEdgeCases) {
     std::vector<uint8_t> out(32768);
     const uint8_t literals[] = {0xFF, 1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(SFSLZSS_Decode(literals, sizeof literals, out.data()), 8);
-    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 8), std::vector<uint8_t>({1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 8),
+              std::vector<uint8_t>({1, 2, 3, 4, 5, 6, 7, 8}));
 
     out.assign(32768, 0xAA);
     const uint8_t zeroMatch[] = {0x00, 0x00, 0x00};
@@ -265,8 +306,8 @@ TEST(SfsDecode, LzssEdgeCases) {
     // A stream that would produce more than a block is cut at 32768.
     std::vector<uint8_t> endless;
     for (int i = 0; i < 2000; i++) {
-        endless.insert(endless.end(), {0x00, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F,
-                                       0x00, 0x0F, 0x00, 0x0F});
+        endless.insert(endless.end(), {0x00, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00,
+                                       0x0F, 0x00, 0x0F, 0x00, 0x0F});
     }
     EXPECT_EQ(SFSLZSS_Decode(endless.data(), uint32_t(endless.size()), out.data()), 32768);
 }
