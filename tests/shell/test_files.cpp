@@ -159,7 +159,9 @@ TEST(SampleData, EveryArchiveMountsAndReads) {
 
 // A name written to two archives hides one of them from the game: the sample set has none.
 TEST(SampleData, NoNameIsInTwoArchives) {
+    ScratchDir dir; // steps may write what a later step reads
     MkData data;
+    data.dir = dir.Path().string();
     for (const MkStep& step : Mk_Steps()) {
         step.Make(data);
     }
