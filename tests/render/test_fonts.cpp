@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -293,6 +295,68 @@ TEST(SampleFonts, EveryGlyphHasItsTextureRectangle) {
             EXPECT_GE(e[4], top) << "font " << n << " code " << code
                                  << " texture rows start inside the glyph";
             EXPECT_LE(e[4] + e[3] - 1, bottom) << "font " << n << " code " << code;
+        }
+    }
+}
+
+// The menus draw a slider as 242, a row of 240 with 241 at the position, 243: in the letter
+// fonts these codes are a track that joins, a knob and two ends standing above and below it.
+TEST_F(Fonts, SliderPiecesJoinIntoASlider) {
+    constexpr int kTrack = 240, kKnob = 241, kLeft = 242, kRight = 243;
+    for (int n = 0; n < 3; n++) {
+        const std::vector<uint8_t>& rec = SampleFonts()[size_t(n)].soft;
+        // Body rows (shade classes 4..6) of one piece drawn at x = 0: per row, the columns.
+        auto body = [&](int code) {
+            std::map<int, std::set<int>> rows;
+            RefGlyph(rec, code, 0, 0, [&](int x, int y, int cls) {
+                if (cls >= 4) {
+                    rows[y].insert(x);
+                }
+            });
+            return rows;
+        };
+        const int w = RecWidth(n, kTrack);
+        ASSERT_GT(w, 0) << "font " << n;
+        for (int code : {kKnob, kLeft, kRight}) {
+            EXPECT_EQ(RecWidth(n, code), w) << "font " << n << " code " << code << ": one width";
+        }
+        const auto track = body(kTrack);
+        ASSERT_GE(track.size(), 1u) << "font " << n;
+        EXPECT_LE(track.size(), 2u) << "font " << n << ": the track is a thin band";
+        for (const auto& [y, cols] : track) {
+            EXPECT_EQ(cols.size(), size_t(w))
+                << "font " << n << " row " << y << ": the track fills its width";
+            EXPECT_EQ(*cols.begin(), 0) << "font " << n;
+            EXPECT_EQ(*cols.rbegin(), w - 1) << "font " << n;
+        }
+        const int band = track.begin()->first;
+        for (int code : {kKnob, kLeft, kRight}) {
+            const auto piece = body(code);
+            EXPECT_GT(piece.size(), track.size())
+                << "font " << n << " code " << code << " stands out of the track";
+            EXPECT_LT(piece.begin()->first, band) << "font " << n << " code " << code;
+            EXPECT_GT(piece.rbegin()->first, track.rbegin()->first) << "font " << n << " code " << code;
+            ASSERT_TRUE(piece.contains(band)) << "font " << n << " code " << code << " lies on the track";
+        }
+        EXPECT_EQ(*body(kLeft).at(band).rbegin(), w - 1)
+            << "font " << n << ": the left end leads into the track";
+        EXPECT_EQ(*body(kRight).at(band).begin(), 0) << "font " << n << ": the right end takes the track in";
+
+        // A whole slider drawn: the band is unbroken from the left end's bar to the right end's.
+        SelectFont(n);
+        pic.assign(W * H, 0);
+        std::string slider(1, char(kLeft));
+        for (int i = 0; i < 6; i++) {
+            slider += char(i == 2 ? kKnob : kTrack);
+        }
+        slider += char(kRight);
+        const int y = 30;
+        ShowText(pic.data(), 4, y, slider.c_str(), -1, 200, 100);
+        const int row = y + band;
+        const int from = 4 + *body(kLeft).at(band).begin();
+        const int to = 4 + 7 * w + *body(kRight).at(band).rbegin();
+        for (int x = from; x <= to; x++) {
+            EXPECT_EQ(pic[size_t(row * W + x)], 200) << "font " << n << " track at x " << x;
         }
     }
 }
