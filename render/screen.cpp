@@ -24,7 +24,6 @@ std::array<std::array<int32_t, 256>, DEPTH_STEPS> HeightScale{};
 int32_t ScalerLevel = -1;
 std::array<int32_t, 256> CodeHeight{};
 BlendColor ScreenBlend{};
-int HeroExitState = 0;
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Palette effects: flashes over ticks, the flash sequence, the state word, mixing and fades.
 #include "render/paleffects.h"
 #include "render/screen.h"
+#include "shell/gameloop.h"
 #include "shell/timerwin.h"
 #include "tests/render/render_fixture.h"
 #include "tests/render/video_fixture.h"
@@ -15,7 +16,7 @@ class PalFx : public ::testing::Test {
         UseWindowMode();
         pTicks = &TickCounter;
         TickCounter = 1000;
-        HeroExitState = 0;
+        ExitState = 0;
         SetNewPalette(RandomPalette(8));
     }
     // One frame at tick t; returns the blend colour handed to the frame.
@@ -93,11 +94,11 @@ TEST_F(PalFx, BonusFlashesAndLayerOrder) {
 TEST_F(PalFx, DeathAndLeavingClearFlashes) {
     RegisterPalette_Bonus(3);
     RegisterPalette_Pain(20);
-    HeroExitState = 1;
+    ExitState = 1;
     Frame(3000);
     EXPECT_EQ(PalFlash.pain, 0) << "no pain while teleporting";
     EXPECT_EQ(PalFlash.bonus1, 16) << "bonus flashes stay";
-    HeroExitState = 0;
+    ExitState = 0;
     PalFlash.seqIndex = 2;
     ExpectBlend(Frame(3001, 1), {0, 0, 0, 0}, "dead");
     EXPECT_EQ(PalFlash.bonus1 + PalFlash.bonus2 + PalFlash.pain, 0);
