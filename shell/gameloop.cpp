@@ -112,7 +112,7 @@ bool TakeAction(int action) {
     if (!ActionWasPressed(action)) {
         return false;
     }
-    LiveControls().actionState[size_t(action)] &= 0x55;
+    ActionClearWas(action);
     return true;
 }
 
