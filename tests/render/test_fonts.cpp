@@ -3,11 +3,14 @@
 #include "common/cp866.h"
 #include "tests/render/font_fixture.h"
 #include "tests/render/render_fixture.h"
+#include "render/texnames.h"
 #include "shell/files.h"
 #include "tools/fontsheet/fontsheet.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -359,6 +362,56 @@ TEST_F(Fonts, SliderPiecesJoinIntoASlider) {
             EXPECT_EQ(pic[size_t(row * W + x)], 200) << "font " << n << " track at x " << x;
         }
     }
+}
+
+// ---- the accelerated fonts' textures ----
+namespace {
+struct Upload {
+    GLuint name;
+    GLsizei width, height;
+};
+int g_generated = 0;
+GLuint g_bound = 0;
+std::vector<Upload> g_uploads;
+} // namespace
+
+// Recorded only: the tests draw with no GL context.
+extern "C" {
+void __wrap_glGenTextures(GLsizei n, GLuint*) {
+    g_generated += n;
+}
+void __wrap_glBindTexture(GLenum, GLuint name) {
+    g_bound = name;
+}
+void __wrap_glTexImage2D(GLenum, GLint, GLint, GLsizei width, GLsizei height, GLint, GLenum, GLenum,
+                         const void*) {
+    g_uploads.push_back({g_bound, width, height});
+}
+}
+
+// Every load end uploads the five fonts again, each into the one texture name its slot got
+// from the renderer's name counter the first time: no name is generated or left behind.
+TEST(FontTextures, EachFontKeepsOneNameFromTheCounter) {
+    InstallSampleFonts();
+    const std::array<std::pair<int, int>, FONT_COUNT> sizes = {
+        {{256, 128}, {128, 128}, {128, 128}, {256, 64}, {128, 32}}};
+    TexID probe = 0;
+    NextID(probe); // the name the counter gave last
+    g_generated = 0;
+    g_uploads.clear();
+    GL_InitFonts();
+    GL_InitFonts();
+    ASSERT_EQ(g_uploads.size(), size_t(2 * FONT_COUNT));
+    for (size_t i = 0; i < g_uploads.size(); i++) {
+        const size_t n = i % FONT_COUNT;
+        EXPECT_EQ(g_uploads[i].name, probe + 1 + n) << "font " << n << ", load end " << i / FONT_COUNT + 1;
+        EXPECT_EQ(g_uploads[i].width, sizes[n].first) << "font " << n;
+        EXPECT_EQ(g_uploads[i].height, sizes[n].second) << "font " << n;
+    }
+    EXPECT_EQ(g_generated, 0) << "names come from the counter, never from the GL";
+    TexID next = 0;
+    NextID(next);
+    EXPECT_EQ(next, probe + 1 + FONT_COUNT) << "the second load end took no names";
 }
 
 // The sample set's archives hold the fonts under the names the loader reads.
