@@ -311,6 +311,45 @@ TEST(Stretch, WholeFactorsAndResampling) {
     }
 }
 
+// Free resampling takes each destination pixel from the source pixel under its centre: steps
+// of 13 fraction bits, starting half a step in, along rows and down columns. Two sources, one
+// holding each pixel's column and one its row, show which source pixel every target took.
+TEST(Stretch, ResamplingStartsHalfAStepIn) {
+    struct Size {
+        int sw, sh, dw, dh;
+    };
+    const Size sizes[] = {{8, 2, 12, 3},        {320, 240, 512, 384}, {640, 480, 512, 384},
+                          {320, 200, 800, 600}, {640, 480, 300, 170}, {16, 16, 5, 7}};
+    for (const Size& z : sizes) {
+        std::vector<uint8_t> cols(size_t(z.sw * z.sh)), rows(cols.size());
+        for (int y = 0; y < z.sh; y++) {
+            for (int x = 0; x < z.sw; x++) {
+                cols[size_t(y * z.sw + x)] = uint8_t(x);
+                rows[size_t(y * z.sw + x)] = uint8_t(y);
+            }
+        }
+        const uint32_t cx = uint32_t(z.sw) * 8192u / uint32_t(z.dw);
+        const uint32_t cy = uint32_t(z.sh) * 8192u / uint32_t(z.dh);
+        std::vector<uint8_t> outCols(size_t(z.dw * z.dh)), outRows(outCols.size());
+        uint8_t* saved = ScreenBuf;
+        ScreenBuf = outCols.data();
+        MakeScaledScreen(cols.data(), z.dw, z.dh, z.sw, z.sh);
+        ScreenBuf = outRows.data();
+        MakeScaledScreen(rows.data(), z.dw, z.dh, z.sw, z.sh);
+        ScreenBuf = saved;
+        for (int r = 0; r < z.dh; r++) {
+            const uint32_t sy = (cy / 2 + uint32_t(r) * cy) >> 13;
+            for (int c = 0; c < z.dw; c++) {
+                const uint32_t sx = (cx / 2 + uint32_t(c) * cx) >> 13;
+                ASSERT_EQ(outCols[size_t(r * z.dw + c)], uint8_t(sx))
+                    << z.sw << "x" << z.sh << " to " << z.dw << "x" << z.dh << " pixel " << c << "," << r;
+                ASSERT_EQ(outRows[size_t(r * z.dw + c)], uint8_t(sy))
+                    << z.sw << "x" << z.sh << " to " << z.dw << "x" << z.dh << " pixel " << c << "," << r;
+            }
+        }
+    }
+}
+
 TEST(Stretch, FullScreenPictureFadesUpOverTheChosenSize) {
     ScratchDir dir;
     std::vector<uint8_t> px(320 * 200, 3);
