@@ -133,6 +133,65 @@ TEST_F(Layer2D, LineEndpointsAndDiagonals) {
     }
 }
 
+// The points of a line by the rule: Bresenham over max(|dx|, |dy|) steps, the error starting at
+// 2 min - max, growing by 2 min while negative and by 2 min - 2 max otherwise.
+std::vector<std::pair<int, int>> RulePoints(int x1, int y1, int x2, int y2) {
+    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+    const bool xMajor = dx >= dy;
+    const int mx = std::max(dx, dy), mn = std::min(dx, dy);
+    std::vector<std::pair<int, int>> out;
+    int x = x1, y = y1, e = 2 * mn - mx;
+    for (int i = 0; i <= mx; i++) {
+        out.push_back({x, y});
+        if (e < 0) {
+            e += 2 * mn;
+            (xMajor ? x : y) += xMajor ? sx : sy;
+        } else {
+            e += 2 * mn - 2 * mx;
+            x += sx;
+            y += sy;
+        }
+    }
+    return out;
+}
+
+// Translucent diagonal lines blend each covered pixel with what lies under it (coder rows that
+// differ for every pixel value, over a background that differs from pixel to pixel); the rest
+// of the picture stays as it was, also where the line leaves the picture.
+TEST_F(Layer2D, TranslucentDiagonalsBlendWhatLiesUnder) {
+    for (int r = 0; r < TRBW_ROWS; r++) {
+        for (int p = 0; p < 256; p++) {
+            TrBWCoder[size_t(r)][size_t(p)] = uint8_t(p ^ (r + 1));
+        }
+    }
+    struct Case {
+        int x1, y1, x2, y2, level, tint;
+    };
+    const Case cases[] = {
+        {0, 0, 15, 11, 3, 7}, {15, 0, 0, 11, 15, 15},  {2, 10, 5, 1, 0, 1},
+        {14, 9, 1, 4, 9, 2},  {-4, -2, 20, 13, 6, 12}, {13, 11, 13, 11, 1, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> under(W * H);
+        for (int i = 0; i < W * H; i++) {
+            under[size_t(i)] = uint8_t(i * 29 + 7);
+        }
+        pic = under;
+        DrawLineTr(pic.data(), c.x1, c.y1, c.x2, c.y2, c.level, c.tint);
+        std::vector<uint8_t> want = under;
+        for (auto [x, y] : RulePoints(c.x1, c.y1, c.x2, c.y2)) {
+            if (x >= 0 && y >= 0 && x < W && y < H) {
+                uint8_t& p = want[size_t(y * W + x)];
+                p = uint8_t(p ^ (c.level * 16 + c.tint + 1));
+            }
+        }
+        const std::string what = "line " + std::to_string(c.x1) + "," + std::to_string(c.y1) + " to " +
+                                 std::to_string(c.x2) + "," + std::to_string(c.y2);
+        Expect([&](int x, int y) { return want[size_t(y * W + x)]; }, what);
+    }
+}
+
 TEST_F(Layer2D, BarsPanelsBoxesAndBorders) {
     DrawTranslBar(pic.data(), 10, 6, 4, 3, 2, 7, 1, 3);
     Expect(

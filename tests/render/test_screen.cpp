@@ -372,6 +372,46 @@ TEST(Stretch, FullScreenPictureFadesUpOverTheChosenSize) {
     g_presented.clear();
 }
 
+// Every row's value at every setting: sliders of 3, 2, 2 and 10 positions (242, the track of
+// 240 with 241 at the position, 243), yes or no, and the empty video-modes row.
+TEST(PictureSettings, EveryRowShowsItsValue) {
+    auto slider = [](int position, int length) {
+        std::string s(1, char(242));
+        for (int i = 0; i < length; i++) {
+            s += char(i == position ? 241 : 240);
+        }
+        return s + char(243);
+    };
+    struct Row {
+        int row;
+        int32_t GraphicsSettings::*field;
+        int low, high;
+        int length; // 0: yes or no
+        int divisor;
+    };
+    const Row rows[] = {
+        {0, &GraphicsSettings::LandscapeDetail, 0, 5, 3, 2},
+        {1, &GraphicsSettings::ObjectsDetail, 0, 1, 2, 1},
+        {2, &GraphicsSettings::LightAndShadows, 0, 1, 0, 1},
+        {3, &GraphicsSettings::Clouds, 0, 1, 0, 1},
+        {4, &GraphicsSettings::Water, 0, 1, 2, 1},
+        {5, &GraphicsSettings::Gamma, 0, 9, 10, 1},
+    };
+    const GraphicsMenuProvider* m = Graphics_GetMenu();
+    for (const Row& r : rows) {
+        for (int v = r.low; v <= r.high; v++) {
+            Graphics_SetDefaultParams();
+            GraphicsCfg.*r.field = v;
+            const std::string want = r.length ? slider(v / r.divisor, r.length)
+                                     : v      ? CP866("Да")
+                                              : CP866("Нет");
+            EXPECT_EQ(std::string(m->GetItemValue(r.row)), want) << "row " << r.row << " at " << v;
+        }
+    }
+    EXPECT_EQ(std::string(m->GetItemValue(6)), "") << "video modes";
+    Graphics_SetDefaultParams();
+}
+
 TEST(PictureSettings, KeysRangesAndMenuSteps) {
     Graphics_SetDefaultParams();
     struct Case {
