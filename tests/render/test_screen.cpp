@@ -1,6 +1,7 @@
 // The screen and view window, the video-mode table, stretching and the picture settings.
 #include "common/bytes.h"
 #include "common/cp866.h"
+#include "common/depthstep.h"
 #include "render/picsettings.h"
 #include "render/screen.h"
 #include "render/stretch.h"
@@ -74,6 +75,43 @@ TEST(ViewWindow, GeometryForModesAndScales) {
     InitScr(1);
     EXPECT_NEAR(Scr.vSpread, 2 * 49152, 2 * 160) << "within one step of the angle tables";
     EXPECT_NEAR(Scr.hSpread, 2 * 65536, 2);
+}
+
+// The depth tables at every depth step and the height-scale table for every land code, from
+// the rules: distance / cos 45 degrees, distance x the horizontal and vertical spreads, view
+// height / (distance x vertical spread) pixels a unit, and each code's height (code x 15729)
+// projected as ((height x pixels a unit) / 65536 + 2) / 4.
+TEST(ViewWindow, DepthAndHeightScaleTablesAtEveryStep) {
+    struct Case {
+        int w, h, scale;
+    };
+    for (const Case c : {Case{640, 480, 6}, Case{320, 200, 3}, Case{800, 600, 0}}) {
+        const std::string where =
+            std::to_string(c.w) + "x" + std::to_string(c.h) + " scale " + std::to_string(c.scale);
+        UseWindowMode(c.w, c.h, false);
+        GraphicsCfg.WinScale = c.scale;
+        ASSERT_EQ(InitScr(1), 1) << where;
+        const double vSpread = Scr.vSpread / 65536.0;
+        for (int d = 0; d < DEPTH_STEPS; d++) {
+            const double dist = DepthStep[size_t(d)] / 65536.0;
+            EXPECT_NEAR(DepthAlongEdge[size_t(d)] / 65536.0, dist * std::sqrt(2.0), dist * 1e-3 + 1e-4)
+                << where << " step " << d;
+            EXPECT_NEAR(DepthAcross[size_t(d)] / 65536.0, dist * 2.0, dist * 1e-4 + 1e-4)
+                << where << " step " << d;
+            EXPECT_NEAR(DepthUp[size_t(d)] / 65536.0, dist * vSpread, dist * 1e-4 + 1e-4)
+                << where << " step " << d;
+            const double ppu = Scr.viewHeight / (dist * vSpread);
+            EXPECT_NEAR(DepthPixPerUnit[size_t(d)] / 65536.0, ppu, ppu * 1e-3) << where << " step " << d;
+            for (int k = 0; k < 256; k += (d % 7) + 1) {
+                const int64_t p = int64_t(k) * 15729 * DepthPixPerUnit[size_t(d)];
+                ASSERT_EQ(HeightScale[size_t(d)][size_t(k)], int32_t(((p >> 16) + 2) / 4))
+                    << where << " step " << d << " code " << k;
+            }
+        }
+        // a code at half the height needs about half the pixels
+        EXPECT_NEAR(HeightScale[30][200], 2 * HeightScale[30][100], 1) << where;
+    }
+    GraphicsCfg.WinScale = 6;
 }
 
 TEST(ViewWindow, ModeSwitchFallsBackAndKeepsBuffers) {
