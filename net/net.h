@@ -156,6 +156,13 @@ void NetLow_HardError(NetDriver* d);
 void CheckTimeLastGet();
 void CheckExit();
 void EndClientServer(int client);
+// Ends the current context's session at once, without goodbyes: clients detached, drivers
+// stopped (threads joined, sockets closed), queues freed, role 0.
+void NetLow_Shutdown();
+// Ends every context's session that way and stops WinSock: what the program's exit runs, before
+// static objects go (Net_Begin installs it as an exit handler).
+void Net_EndAll();
+void Net_EndAtExit();
 void DelAllClients();
 uint8_t Net_State();
 

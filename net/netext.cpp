@@ -294,8 +294,9 @@ void ServerStatPutBlock() {
             uint8_t out[kNetClientStatSize];
             std::memcpy(out, b->data.data(), kNetOwnStatSize);
             NetExt_ClientStat(client, out + kNetOwnStatSize);
-            // the answer goes to whoever asked for this client's statistics
-            SendControl(b->driver, n.clientStatAsk.from, CB_ClientStat, out, kNetClientStatSize);
+            // the answer goes to whoever asked for this client's statistics, over the driver
+            // the question came on (the client's answer may have come over another one)
+            SendControl(n.clientStatAsk.driver, n.clientStatAsk.from, CB_ClientStat, out, kNetClientStatSize);
         }
         GiveBack(b);
     }
@@ -336,9 +337,9 @@ void DoClientPutBlock() {
     }
     NetDriver* d = c.driver;
     NetAddress server = n.init.serverAddress;
-    // the request never goes out before the server's address is known
-    if (d->life.Ready && !d->life.Ready(d, &server)) {
-        c.lastRecv = NetNow();
+    const int ready = d->life.Ready ? d->life.Ready(d, &server) : 1;
+    if (ready == 0) {
+        c.lastRecv = NetNow(); // the line is still being set up
         return;
     }
     if (NetSince(c.lastRecv) > d->timeout) {
@@ -348,7 +349,8 @@ void DoClientPutBlock() {
         }
         return;
     }
-    if (c.endState != 0 || NetSince(n.connectSent) <= d->resend) {
+    // the request never goes out before the server's address is known
+    if (ready < 0 || c.endState != 0 || NetSince(n.connectSent) <= d->resend) {
         return;
     }
     uint8_t p[34];

@@ -2,7 +2,7 @@
 #include "render/coders.h"
 
 #include "common/depthstep.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 
 #include <algorithm>
 #include <cmath>

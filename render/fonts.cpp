@@ -8,8 +8,8 @@
 #include "render/paleffects.h"
 #include "render/palette.h"
 #include "render/texnames.h"
-#include "shell/error.h"
-#include "shell/files.h"
+#include "shell/base/error.h"
+#include "shell/base/files.h"
 
 #include <GL/gl.h>
 

@@ -2,5 +2,11 @@
 #include "render/frame.h"
 
 void Init_Rend() {}
-void V_CameraShow() {}
+void (*V_InterimFrame)() = nullptr;
+
+void V_CameraShow() {
+    if (V_InterimFrame != nullptr) {
+        V_InterimFrame();
+    }
+}
 void ScreenShot(int) {}

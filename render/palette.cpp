@@ -1,7 +1,7 @@
 // Palettes: the median-cut palette builder, the colour cube, nearest colours and palette arithmetic.
 #include "render/palette.h"
 
-#include "shell/error.h"
+#include "shell/base/error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,6 @@
 
 #include "common/cp866.h"
 #include "render/screen.h"
-#include "shell/config.h"
 
 #include <algorithm>
 #include <array>
@@ -134,7 +133,7 @@ int Summary() {
     return -1;
 }
 
-constexpr GraphicsMenuProvider kMenu = {
+constexpr MenuItemOps kMenuOps = {
     .GetTitle = GetTitle,
     .GetNumItems = GetNumItems,
     .GetItemInfo = GetItemInfo,
@@ -143,13 +142,14 @@ constexpr GraphicsMenuProvider kMenu = {
     .ChangeItemValue = ChangeItemValue,
     .Summary = Summary,
 };
+constexpr MenuItemProvider kMenu = {&kMenuOps};
 
 } // namespace
 
 int Graphics_SetParam(const char* key, const char* value) {
     for (const Key& k : kKeys) {
         if (std::strcmp(key, k.name) == 0) {
-            GraphicsCfg.*k.field = GetNumWithCheckRanges(ToInt32(value), k.low, k.high);
+            GraphicsCfg.*k.field = std::clamp(ToInt32(value), k.low, k.high);
             return 1;
         }
     }
@@ -185,6 +185,6 @@ void Graphics_SyncCfgWithCurrentAfterVMode() {
 
 void Graphics_InitCam() {}
 
-const GraphicsMenuProvider* Graphics_GetMenu() {
+const MenuItemProvider* Graphics_GetMenu() {
     return &kMenu;
 }

@@ -1,6 +1,8 @@
 // The picture settings: how much the renderer draws, their lines in the settings file, and the
 // rows of the picture-settings menu screen.
 #pragma once
+#include "common/menuitem.h"
+
 #include <cstdint>
 
 struct GraphicsSettings {
@@ -23,14 +25,5 @@ void Graphics_SyncCfgWithCurrentBeforeVMode();
 void Graphics_SyncCfgWithCurrentAfterVMode();
 void Graphics_InitCam();
 
-// The menu's item provider, in the menu framework's slot order.
-struct GraphicsMenuProvider {
-    const char* (*GetTitle)();
-    int (*GetNumItems)();
-    int (*GetItemInfo)(int i);
-    const char* (*GetItemName)(int i);
-    const char* (*GetItemValue)(int i);
-    int (*ChangeItemValue)(int i, int direction);
-    int (*Summary)();
-};
-const GraphicsMenuProvider* Graphics_GetMenu();
+// The picture-settings screen's item provider.
+const MenuItemProvider* Graphics_GetMenu();

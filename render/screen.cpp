@@ -4,7 +4,7 @@
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "render/picsettings.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "world/camera.h"
 
 #include <algorithm>
@@ -23,7 +23,9 @@ std::array<int32_t, DEPTH_STEPS> DepthAlongEdge{}, DepthAcross{}, DepthUp{}, Dep
 std::array<std::array<int32_t, 256>, DEPTH_STEPS> HeightScale{};
 int32_t ScalerLevel = -1;
 std::array<int32_t, 256> CodeHeight{};
+std::array<int32_t, DEPTH_STEPS> CamViewTop{};
 BlendColor ScreenBlend{};
+void (*Scr_SetMsgWindow)(int x, int y, int width, int height, int lines) = nullptr;
 
 namespace {
 
@@ -60,6 +62,9 @@ ModeTry TryMode(int mode) {
         return ModeTry::NoStart;
     }
     V_SetPal(palette);
+    if (Scr_SetMsgWindow != nullptr) {
+        Scr_SetMsgWindow(0, 0, Scr.viewWidth, Scr.viewHeight, -1);
+    }
     return ModeTry::Ok;
 }
 
@@ -239,6 +244,19 @@ void ComputeWinRowAngles() {
         const int64_t ratio = std::clamp<int64_t>(t / 256, -INT32_MAX, INT32_MAX);
         RowAngle[size_t(i)] = AtanRatio(int32_t(ratio));
     }
+}
+
+// The pitch's tables live with the view they are computed from; the camera hands its pitch here
+// (through SetCamPos) and the view window registers it again whenever its geometry changes.
+void RegisterCamVAngle(int32_t pitch) {
+    if (pitch == Scr.camPitch) {
+        return;
+    }
+    Scr.camPitch = pitch;
+    for (int i = 0; i < DEPTH_STEPS; i++) {
+        CamViewTop[size_t(i)] = FixMul(DepthStep[size_t(i)], Tan(pitch)) + DepthUp[size_t(i)] / 2;
+    }
+    ComputeWinRowAngles();
 }
 
 void RecomputeScalerIfNeed(int underWater) {

@@ -57,6 +57,11 @@ extern std::array<std::array<int32_t, 256>, DEPTH_STEPS> HeightScale;
 extern int32_t ScalerLevel;
 // The height of each land height code: code x 15729 (16.16).
 extern std::array<int32_t, 256> CodeHeight;
+// Per depth step: depth x tan(pitch) + half the view's height there (16.16), for the registered pitch.
+extern std::array<int32_t, DEPTH_STEPS> CamViewTop;
+
+// The message log's window follows the view: set by the shell at start (null: not told).
+extern void (*Scr_SetMsgWindow)(int x, int y, int width, int height, int lines);
 
 int InitScr(int mode);
 int AllocMemory_VideoBuffers(int32_t viewBytes, int32_t screenBytes);
@@ -69,6 +74,9 @@ int SetWinScale(int scale);
 int ChangeWinScale(int direction);
 void ReComputeCamWin();
 void ComputeWinRowAngles();
+// Registers the camera's pitch: when it differs from the registered one, the view tops per depth
+// step, then the row angles.
+void RegisterCamVAngle(int32_t pitch);
 void RecomputeScalerIfNeed(int underWater);
 void ResetCam();
 void SetCamPos(int32_t x, int32_t y, int32_t z, int32_t heading, int32_t pitch);

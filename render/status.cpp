@@ -5,8 +5,9 @@
 #include "render/fonts.h"
 #include "render/layer2d.h"
 #include "render/screen.h"
-#include "shell/gameloop.h"
-#include "shell/timerwin.h"
+#include "render/services.h"
+#include "shell/base/gamestate.h"
+#include "shell/base/timerwin.h"
 #include "world/hero.h"
 
 #include <algorithm>
@@ -94,11 +95,11 @@ void DrawSpecDig(int x, int y, int code, int owned) {
 void DrawStatusBar() {
     const int w = Scr.width;
     const int h = Scr.height;
-    if (ExitState == 2) {
+    if (RenderSvc.exitState() == 2) {
         return;
     }
     int e = HeroData.energy;
-    if (GameState == GS_CAMPAIGN && HeroImmortal != 0) {
+    if (RenderSvc.gameState() == GS_CAMPAIGN && HeroImmortal != 0) {
         e = 999;
     }
     if (e <= 0) {
@@ -125,7 +126,7 @@ void DrawStatusBar() {
 }
 
 void ShowTargCross() {
-    if (AutoTarget != 0 || GameState == GS_DEMO || HeroData.energy <= 0) {
+    if (RenderSvc.autoTarget() != 0 || RenderSvc.gameState() == GS_DEMO || HeroData.energy <= 0) {
         return;
     }
     const int t = int(CurrentTick() & 63);

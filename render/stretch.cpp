@@ -5,8 +5,8 @@
 #include "render/screen.h"
 #include "render/videomodes.h"
 #include "platform/sys/clock.h"
-#include "shell/error.h"
-#include "shell/files.h"
+#include "shell/base/error.h"
+#include "shell/base/files.h"
 
 #include <array>
 #include <cstdlib>

@@ -6,9 +6,9 @@
 #include "common/text.h"
 #include "render/layer2d.h"
 #include "render/picsettings.h"
-#include "shell/error.h"
-#include "shell/files.h"
-#include "shell/textread.h"
+#include "shell/base/error.h"
+#include "shell/base/files.h"
+#include "shell/base/textread.h"
 
 #include <algorithm>
 #include <cstdio>

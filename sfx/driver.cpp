@@ -9,7 +9,7 @@
 #include "sfx/sfxint.h"
 #include "sfx/sfxtest.h"
 #include "sfx/wave.h"
-#include "shell/sfs.h"
+#include "shell/base/sfs.h"
 
 #include <atomic>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // decoding and conversion to the playback format (mono mixing, 8/16 bits, rate / 2 or / 4).
 #pragma once
 #include "platform/directx/dsound.h"
-#include "shell/sfs.h"
+#include "shell/base/sfs.h"
 
 #include <cstdint>
 #include <memory>

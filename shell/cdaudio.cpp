@@ -5,10 +5,10 @@
 #include "common/text.h"
 #include "platform/win32/cdaudio.h"
 #include "platform/win32/winuser.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/sndsettings.h"
 #include "shell/sound.h"
-#include "shell/textread.h"
+#include "shell/base/textread.h"
 #include "shell/winmain.h"
 
 #include <array>

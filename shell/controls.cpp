@@ -3,7 +3,7 @@
 #include "shell/controls.h"
 
 #include "common/text.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 
 #include <array>
 #include <cstring>
@@ -79,7 +79,6 @@ constexpr KeyNameEntry kKeyNames[] = {
 
 ControlStructure g_binding{};
 int g_defaultSet = 0;
-int g_menuMode = 0;
 
 constexpr int kMaxControllers = 8;
 struct Controller {
@@ -261,13 +260,6 @@ void ActivizeControlsAfterReadCfg() {
     PrepareControlStructure(&g_binding);
     SynchronizeKeysAndActions(&g_binding);
     ForceSetMouseSensitivity();
-}
-
-int ControlsMenuIsActive() {
-    return g_menuMode;
-}
-void ControlsMenuDesactivise() {
-    g_menuMode = 0;
 }
 
 int Controllers_Add(const char* name, ControllerFunc function) {

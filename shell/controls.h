@@ -24,9 +24,16 @@ void CfgParseAction(const char* action, const char* key1, const char* key2, cons
 void InitControlsAsDefault();
 void ActivizeControlsAfterReadCfg();
 
-// The binding screen's mode: 0 closed (the screen itself comes with the menus).
+// The key-binding screen (shell/menuskeys.cpp): opened from the settings menu, shown and
+// driven by the menu framework while its mode is not 0 (1 browsing, 2 waiting for a key).
+void ActivizeControlsMenu();
 int ControlsMenuIsActive();
+// Closes the screen without applying its edits.
 void ControlsMenuDesactivise();
+void ControlsMenuShower();
+void ControlsMenuActor();
+// The menu name of an action (code page 866).
+const char* MenuNameOfAction(int action);
 
 // Input controllers: polled once per frame; a function gets 1 to start, 0 to poll, -1 to stop.
 using ControllerFunc = int (*)(int mode);

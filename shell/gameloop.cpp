@@ -8,21 +8,24 @@
 #include "render/frame.h"
 #include "render/paleffects.h"
 #include "render/screen.h"
+#include "render/stretch.h"
 #include "shell/campaign.h"
 #include "shell/cdaudio.h"
 #include "shell/config.h"
 #include "shell/controls.h"
-#include "shell/error.h"
-#include "shell/files.h"
+#include "shell/base/error.h"
+#include "shell/base/files.h"
 #include "shell/input.h"
 #include "shell/library.h"
+#include "shell/menuframe.h"
 #include "shell/menus.h"
 #include "shell/mission.h"
 #include "shell/msglog.h"
 #include "shell/netgame.h"
 #include "shell/netmaps.h"
+#include "shell/services.h"
 #include "shell/sound.h"
-#include "shell/timerwin.h"
+#include "shell/base/timerwin.h"
 #include "shell/users.h"
 #include "shell/voicechat.h"
 #include "shell/winmain.h"
@@ -298,7 +301,7 @@ int HotKeyScreen() {
 
 void ShowToggle(int on, const char* onText, const char* offText) {
     if (GameState == GS_NETGAME) {
-        Msg_ParamsForNextMessage(-1, 0, 0);
+        Msg_ParamsForNextMessage(-1, 1);
     }
     ShowMsg("%s", on ? onText : offText);
 }
@@ -346,7 +349,7 @@ int PlayKeys() {
     if (GameState == GS_BATTLE) {
         if (TakeAction(A_JUMP)) {
             BattleAutoCam = !BattleAutoCam;
-            Msg_ParamsForNextMessage(-1, 0, 0);
+            Msg_ParamsForNextMessage(-1, 1);
             ShowMsg("%s", BattleAutoCam ? CP866("'Автопереключение камеры' включено")
                                         : CP866("'Автопереключение камеры' выключено"));
         }
@@ -669,6 +672,7 @@ int MainNet_Step() {
 }
 
 int main_win(int argc, char** argv) {
+    Services_Start();
     char version[32];
     std::snprintf(version, sizeof version, "v%i.%02i (net:v%i.%02i)", 1, 3, 1, 0);
     std::printf("\n\n");
@@ -694,6 +698,11 @@ void GameLoop_StartUp(int argc, char** argv) {
     std::fflush(stdout);
     Sys_Sleep(10);
     Init_Rend();
+    // the renderer's full-screen pictures wait through the menus' key-skipping delay, and the
+    // message log's window follows the view window
+    FullScreen_Wait = delaySkipByKey;
+    Scr_SetMsgWindow = Msg_SetWindow;
+    V_InterimFrame = MenuFrame_Show;
     FS_Init();
     FS_NotMuchMemoryAvailable();
     ParseCommandLine(argc, argv);

@@ -1,19 +1,10 @@
 // The game's main routine: banner, command line, start of every service, the game-state
 // loop with its frame loop, the network frame step and the shut-down.
 #pragma once
+#include "shell/base/gamestate.h"
+
 #include <cstdint>
 
-// Game states.
-enum : int {
-    GS_MENUS = 0,
-    GS_INTRO = 1,
-    GS_FINAL = 2,
-    GS_BATTLE = 3,
-    GS_DEMO = 4,
-    GS_CAMPAIGN = 5,
-    GS_NETCONNECT = 6,
-    GS_NETGAME = 7,
-};
 // Menu results.
 enum : int {
     MR_STAY = 0,

@@ -4,9 +4,9 @@
 
 #include "platform/sys/sysfile.h"
 #include "render/sprites.h"
-#include "shell/error.h"
-#include "shell/files.h"
-#include "shell/sfs.h"
+#include "shell/base/error.h"
+#include "shell/base/files.h"
+#include "shell/base/sfs.h"
 #include "common/text.h"
 
 #include <array>

@@ -1,37 +1,181 @@
-// The menu framework: the screen table, the key handler and the values the menus choose.
+// The menu framework: the table of 43 screens, the menu key codes with their click sounds, the
+// drawing kit every screen shares, the table of shown items, item-provider screens, the
+// key-skipping delay and the connection console; also the values the menus choose.
 #pragma once
+#include "common/menuitem.h"
 
-// Menu screens the game loop opens.
+#include <array>
+#include <cstdint>
+
+// The screens, by their number in the table.
 enum : int {
     MENU_MAIN = 0,
+    MENU_USERLIST = 1,
+    MENU_USERLISTEDIT = 2,
+    MENU_USERLISTASKDEL = 3,
+    MENU_GAME = 4,
+    MENU_BATTLES = 5,
+    MENU_SINGMISSION = 6,
+    MENU_SINGDIFFICULTY = 7,
     MENU_MULTI = 8,
+    MENU_MULTIMEDIA = 9,
+    MENU_MULTINEWIPX = 10,
+    MENU_MULTIJOINIPX = 11,
+    MENU_MULTINEWUDP = 12,
+    MENU_MULTIJOINUDP = 13,
+    MENU_MULTICOM = 14,
+    MENU_MULTIMODEMSETUP = 15,
+    MENU_MULTIMISSION = 16,
+    MENU_MULTIPARAMS = 17,
     MENU_MULTISTARTNEW = 18,
+    MENU_MULTISEARCH = 19,
     MENU_MULTICONNECT = 20,
     MENU_OPTIONS = 21,
+    MENU_GRAPHICS = 22,
+    MENU_VIDEOMODES = 23,
+    MENU_SIMULEYES = 24,
+    MENU_BIOS3D = 25,
+    MENU_VFX1MONO = 26,
+    MENU_VFX1STEREO = 27,
+    MENU_IGLASSESMONO = 28,
+    MENU_IGLASSESSTEREO = 29,
+    MENU_EYEFX = 30,
+    MENU_SOUND1 = 31,
+    MENU_SOUND2 = 32,
+    MENU_CONTROLS = 33,
+    MENU_MULTISETUP = 34,
+    MENU_INFO = 35,
     MENU_INFOHELP = 36,
+    MENU_INFOWEAPONS = 37,
+    MENU_INFOCREDITS = 38,
     MENU_MISBRIEF = 39,
     MENU_MULTISAY = 40,
+    MENU_MULTISAYSEND = 41,
     MENU_QUIT = 42,
+    MENU_SCREENS = 43,
 };
 
-// Reads the menu keys and runs the current screen's handler: 0 stay, else a menu result.
+// Menu key codes: negative for the navigation keys, a character code for any other key.
+enum : int {
+    MK_NONE = 0,
+    MK_BACKSPACE = 1, // characters the editors act on
+    MK_DELETE = 2,
+    MK_ENTER = -1,
+    MK_PGUP = -2,
+    MK_PGDN = -3,
+    MK_UP = -4,
+    MK_DOWN = -5,
+    MK_LEFT = -6,
+    MK_RIGHT = -7,
+    MK_HOME = -8,
+    MK_END = -9,
+    MK_ESC = -10,
+};
+
+// The four click sounds.
+enum : int { MSND_UPDOWN = 0, MSND_LEFTRIGHT = 1, MSND_ENTER = 2, MSND_ESC = 3, MSND_COUNT = 4 };
+
+struct MenuScreen;
+// Draws the screen over the current frame.
+using MenuShowFn = void (*)(MenuScreen* row);
+// Reacts to one menu key code; sound is in/out (a sound handle, -1 for none). Returns a menu result.
+using MenuHandleFn = int (*)(MenuScreen* row, int code, int32_t* sound);
+
+struct MenuScreen {
+    MenuShowFn show;     // called once per drawn frame while the screen is current
+    MenuHandleFn handle; // called once per frame while a menu is up
+    int32_t current;     // the screen's cursor, kept while the screen is not shown
+    int32_t spare;       // always 0
+};
+extern std::array<MenuScreen, MENU_SCREENS> MenuScreens;
+
+// The values the menus choose for the game loop.
+extern int MenuChosenUser;        // the user to activate on entering the menus, -1 none
+extern char MenuUserEditName[16]; // the player-name editor's buffer
+extern int SkillLevel;            // the difficulty chosen for the mission
+int Menu_DifficultyPrediction();  // the target-prediction switch of the difficulty screen
+
+// The click sounds' handles (-1 until loaded) and their loading by name.
+extern std::array<int32_t, MSND_COUNT> MenuSounds;
+void LoadMenuSounds();
+
+// The frame the drawing kit draws into (set by MenuShower) and the standard list geometry.
+extern uint8_t* MenuFrameBuf;
+extern int MenuRowStep;      // 19
+extern int MenuFirstRowY;    // 65
+extern int MenuCursorUp;     // 20: from a row's baseline up to its cursor bar
+extern int MenuCursorHeight; // 18
+inline constexpr int MENU_ITEM_X = 31;
+
+void MenuShower(uint8_t* frame);
 int MenuKeyHandler();
-// The user chosen in the user list (-1 none) and the name edited there.
-extern int MenuChosenUser;
-extern char MenuUserEditName[16];
-// The skill level chosen for the mission.
-extern int SkillLevel;
-// The target-prediction switch of the difficulty screen.
-int Menu_DifficultyPrediction();
-// The campaign list: entries, missions, and the mission number of an entry (-1 heading).
+void AskGeneralMenuKeyCodes(int* code, int32_t* sound);
+
+// Drawing kit.
+int MenuScreenWidth();
+int MenuScreenHeight();
+void ShowMenuText(int x, int y, const char* text, int selected);
+void ShowMenuTextDisabled(int x, int y, const char* text);
+void MenuStdHeader(const char* title, int centred);
+void MenuStdLRHeader(const char* title, const char* right);
+void MenuSlimHeader(const char* title, int centred);
+void MenuStdShower(int width, const char* const* items, int count, int current);
+void _MenuShowerRText(int x, int y, const char* text, int row, int selected);
+void MenuShowerRBoxTiny(int x, int width, int row, int selected);
+void MenuShowerTinyTextInBox(int x, int y, int width, const char* text, int selected);
+void MenuShowerDownRightTinyText(const char* text);
+char* BuildSlider(char* buffer, int position, int length);
+void MenuShowMsg(const char* const* lines, int nLines, const char* const* options, int nOptions, int current);
+int TransluOfCursor();
+int LightOfCursor();
+// A cursor bar in the standard look with the pulse.
+void MenuCursorBar(int x, int y, int width, int height);
+
+// The table of shown items of the simple list screens.
+struct MnuShwItem {
+    int32_t kind;     // 0 normal, 2 disabled
+    const char* text; // the item's string
+    int32_t x;        //
+    int32_t y;        // baseline of the text
+    int32_t width;    // of the cursor bar
+    int32_t font;     // 0..2
+};
+inline constexpr int MNUSHW_MAX = 20;
+extern std::array<MnuShwItem, MNUSHW_MAX> MnuShw;
+extern int MnuShwCount;
+void FillMnuShw(const char* const* texts, int count, int font);
+void ShowMnuShw(int current);
+
+// Wraps a screen's current item into 0..n-1 and steps past disabled ones (flags 0); stops after
+// one round when none is enabled.
+void AlignCurItem(MenuScreen* row, int dir, const uint8_t* enabled, int n);
+void AlignCurItem(MenuScreen* row, const MenuItemProvider* provider, int dir);
+void MenuShow_Base(MenuScreen* row, const MenuItemProvider* provider);
+int MenuHandle_Base(MenuScreen* row, const MenuItemProvider* provider, int code, int32_t* sound);
+
+// Waits up to the time or a key; true only when Escape ended the wait.
+bool delaySkipByKey(int milliseconds);
+
+// The connection console: the message log's window inside the connection screens.
+void Cons_SetWindow();
+void Cons_Reset();
+void Cons_AddMsg(const char* text);
+
+// The simple list screens' rule for Down and Up: the current item wraps over n items.
+void Menu_StepWrap(MenuScreen* row, int code, int n);
+
+// Screens of the later menu groups: the campaign list, the network screens the network
+// step opens, and the command line's "Join" and "Psw".
+// The disconnection notice of the network screen.
+extern int MenuMultiDisconnected;
 int Campaign_NumEntries();
 int Campaign_NumMissions();
 int Campaign_MissionNumber(int entry);
-// The network screens the network step opens.
+const char* Campaign_EntryTitle(int entry);
+int PrepareListOfMissions();
 void Menu_OpenMultiStartnew(int changeOfGame);
 void Menu_OpenMultiConnect(int stage, int fallbackScreen);
 void Menu_OpenMulti(int disconnected);
-// The command line's "Join" and "Psw".
 void JoinViaCmdLine_Params(const char* address, const char* port);
 void JoinViaCmdLine_Activate(int flag);
 void NetPasswordFromCmdLine(const char* password);

@@ -4,6 +4,8 @@
 
 #include "shell/gameloop.h"
 
+char MissionFailText[MISSION_FAIL_TEXT_MAX + 1] = {};
+
 namespace {
 Palette g_palette{};
 }

@@ -10,5 +10,8 @@ void GamePlayUnloading();
 void RandomSelectDemoMission();
 const Palette& MissionPalette();
 const char* MissionFileName();
+// The campaign mission's failure text (".fal"): lines separated by line feeds, empty for none.
+inline constexpr int MISSION_FAIL_TEXT_MAX = 400;
+extern char MissionFailText[MISSION_FAIL_TEXT_MAX + 1];
 // 1 when the mission's water level moves.
 int MissionWaterMoves();

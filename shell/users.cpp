@@ -5,8 +5,8 @@
 #include "platform/sys/sysfile.h"
 #include "shell/campaign.h"
 #include "shell/config.h"
-#include "shell/error.h"
-#include "shell/files.h"
+#include "shell/base/error.h"
+#include "shell/base/files.h"
 #include "shell/sound.h"
 
 #include <cstring>

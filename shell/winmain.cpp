@@ -3,10 +3,10 @@
 #include "shell/winmain.h"
 
 #include "shell/cdaudio.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
-#include "shell/timerwin.h"
+#include "shell/base/timerwin.h"
 
 #include "platform/win32/msgbox.h"
 

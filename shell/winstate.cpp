@@ -3,7 +3,7 @@
 #include "shell/winmain.h"
 
 #include "common/text.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 
 #include <algorithm>
 #include <cstdlib>

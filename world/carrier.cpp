@@ -2,7 +2,7 @@
 #include "world/carrier.h"
 #include "world/families.h"
 
-#include "shell/error.h"
+#include "shell/base/error.h"
 
 // Navigate lines never become objects: placement takes them out as route points.
 void NavigateMove() {

@@ -3,7 +3,7 @@
 #include "world/cellmap.h"
 
 #include "common/geometry.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "world/objects.h"
 
 #include <cstring>

@@ -3,8 +3,8 @@
 #include "world/elemlist.h"
 
 #include "common/text.h"
-#include "shell/error.h"
-#include "shell/textread.h"
+#include "shell/base/error.h"
+#include "shell/base/textread.h"
 
 #include <cstdio>
 #include <cstdlib>

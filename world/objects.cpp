@@ -4,15 +4,14 @@
 
 #include "common/cp866.h"
 #include "common/text.h"
-#include "shell/error.h"
-#include "shell/gameloop.h"
-#include "shell/msglog.h"
-#include "shell/library.h"
+#include "shell/base/error.h"
+#include "shell/base/gamestate.h"
 #include "world/ai.h"
 #include "world/arms.h"
 #include "world/cellmap.h"
 #include "world/elemlist.h"
 #include "world/placement.h"
+#include "world/services.h"
 
 #include <algorithm>
 #include <cstring>
@@ -104,11 +103,12 @@ void Statistics(int flags, int army, int delta) {
     }
     if (flags & OF_DESTROY) {
         s.destroyDestroyed++;
-        ShowMsgEvenSame(CP866("ЦЕЛЬ УНИЧТОЖЕНА (ОСТАЛОСЬ: %i)"), int(s.destroyCreated - s.destroyDestroyed));
+        WorldSvc.showMsgEvenSame(CP866("ЦЕЛЬ УНИЧТОЖЕНА (ОСТАЛОСЬ: %i)"),
+                                 int(s.destroyCreated - s.destroyDestroyed));
     }
     if (flags & OF_PROTECT) {
         s.protectLeft--;
-        ShowMsgEvenSame(CP866("МЫ ПОТЕРЯЛИ ОБЪЕКТ (ОСТАЛОСЬ: %i)"), int(s.protectLeft));
+        WorldSvc.showMsgEvenSame(CP866("МЫ ПОТЕРЯЛИ ОБЪЕКТ (ОСТАЛОСЬ: %i)"), int(s.protectLeft));
     }
 }
 
@@ -278,9 +278,9 @@ void InitObjectTypes(List& mission) {
     Elem* souls = FindSection(mission, "[PlaceSoulObjects]");
     EraseElements(objects, Ob_DelSkill);
     EraseElements(souls, We_DelSkill);
-    if (GameState == 3) {
+    if (WorldSvc.gameState() == GS_BATTLE) {
         EraseElements(objects, Ob_DelXXX_Battle);
-    } else if (GameState == 6) {
+    } else if (WorldSvc.gameState() == GS_NETCONNECT) {
         EraseElements(objects, Ob_DelXXX_Net);
     }
     std::memset(usedObj, 0, sizeof(usedObj));
@@ -296,13 +296,13 @@ void InitObjectTypes(List& mission) {
     CloseSoulTypesUnderRelations();
     for (int t = 0; t < N_OBJ_TYPES; t++) {
         if (TestBit(usedObj, t)) {
-            ObjTypes[t].phaseBase = GetFirstFreeObjectPhase();
+            ObjTypes[t].phaseBase = WorldSvc.getFirstFreeObjectPhase();
             ObjTypes[t].InitPhases(t);
         }
     }
     for (int t = 0; t < N_SOUL_TYPES; t++) {
         if (TestBit(usedSoul, t)) {
-            SoulObjTypes[t].phaseBase = GetFirstFreeObjectPhase();
+            SoulObjTypes[t].phaseBase = WorldSvc.getFirstFreeObjectPhase();
             SoulObjTypes[t].InitPhases(t);
         }
     }

@@ -3,8 +3,8 @@
 #include "world/placement.h"
 
 #include "common/text.h"
-#include "shell/error.h"
-#include "shell/gameloop.h"
+#include "shell/base/error.h"
+#include "shell/base/gamestate.h"
 #include "world/ai.h"
 #include "world/bonus.h"
 #include "world/carrier.h"
@@ -14,6 +14,7 @@
 #include "world/netbonus.h"
 #include "world/networld.h"
 #include "world/player.h"
+#include "world/services.h"
 
 #include <cstring>
 
@@ -175,7 +176,7 @@ int Ob_Add(Elem* e) {
 void PlaceObjects(List& mission) {
     Elem* section = FindSection(mission, "[PlaceObjects]");
     BirthFlag = 0;
-    if (GameState != 3) {
+    if (WorldSvc.gameState() != GS_BATTLE) {
         int lines = section->liveCount;
         if (EraseElements(section, Ob_BirthPoint) == lines) {
             ERROR("No birth points");
@@ -186,15 +187,15 @@ void PlaceObjects(List& mission) {
     ActiviseNaviPoints();
     ClearAllObjects();
     Detect_ClearAll();
-    if (GameState == 6) {
+    if (WorldSvc.gameState() == GS_NETCONNECT) {
         NET_InitPlayers();
-    } else if (GameState != 3) {
+    } else if (WorldSvc.gameState() != GS_BATTLE) {
         SINGLE_InitPlayer(BirthFlag);
     }
     if (ObjCount + section->liveCount > MAX_OBJECTS) {
         ERROR("Mis: Too many objects");
     }
-    if (GameState == 6) {
+    if (WorldSvc.gameState() == GS_NETCONNECT) {
         NetCliWorld.treeCount = 0;
         NetCliWorld.firstTree = ObjCount;
         EraseElements(section, Ob_NetTree);
@@ -246,9 +247,9 @@ void PlaceSoulObjects(List& mission) {
     if (section->liveCount > MAX_SOUL_OBJECTS) {
         ERROR("Mis: Too many s-objects");
     }
-    if (GameState != 6) {
+    if (WorldSvc.gameState() != GS_NETCONNECT) {
         ClearResendeableAmmoBonuses();
-        if (GameState != 3) {
+        if (WorldSvc.gameState() != GS_BATTLE) {
             ForEachElement(section, We_Add);
         }
         return;

@@ -511,6 +511,9 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int
         if (g_glWindows.load()) {
             SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
             SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+        } else {
+            // frames are copied into the window's own surface: never through a GL renderer
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         }
         Uint32 flags = SDL_WINDOW_HIDDEN | (g_glWindows.load() ? SDL_WINDOW_OPENGL : 0);
         record->sdl = SDL_CreateWindow(title ? title : "", x, y, width, height, flags);

@@ -1,9 +1,9 @@
 // LbrConv run as a user runs it on the sample archive, and the game reading what it wrote.
 #include "common/bytes.h"
 #include "render/sprites.h"
-#include "shell/files.h"
+#include "shell/base/files.h"
 #include "shell/library.h"
-#include "shell/sfs.h"
+#include "shell/base/sfs.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/mkdata.h"
 

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a blocked text file and as a sectioned file: load, look up, scan.
-#include "shell/error.h"
-#include "shell/sfs.h"
-#include "shell/textread.h"
+#include "shell/base/error.h"
+#include "shell/base/sfs.h"
+#include "shell/base/textread.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 // Arbitrary bytes as a player's settings file and as the global settings file.
 #include "shell/config.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 // Arbitrary bytes as a mission text: loaded as an element list, then typed and placed as a
 // campaign, battle or network mission. Fatal reports are the expected way out of bad input.
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "tests/world/world_harness.h"
 #include "world/elemlist.h"
 #include "world/placement.h"

@@ -1,10 +1,10 @@
 // Arbitrary bytes as a picture library: the game's loader registers every phase of it, and
 // the converter converts it; whatever the converter writes goes through the game's loader too.
 #include "render/sprites.h"
-#include "shell/error.h"
-#include "shell/files.h"
+#include "shell/base/error.h"
+#include "shell/base/files.h"
 #include "shell/library.h"
-#include "shell/sfs.h"
+#include "shell/base/sfs.h"
 #include "tools/lbrconv/lbrconv.h"
 #include "tools/mkdata/sfswriter.h"
 

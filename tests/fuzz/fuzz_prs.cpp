@@ -1,7 +1,7 @@
 // Preset files: reading and writing back what was read.
 #include "sfx/preset.h"
 #include "sfx/sfx.h"
-#include "shell/sfs.h"
+#include "shell/base/sfs.h"
 
 #include <cstdint>
 #include <cstdio>

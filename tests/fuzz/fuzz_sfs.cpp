@@ -1,6 +1,6 @@
 // Arbitrary bytes as an archive: mount, open every entry, read and seek through it.
 #include "common/bytes.h"
-#include "shell/sfs.h"
+#include "shell/base/sfs.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 // WAV files: header parsing and conversion to several playback formats.
 #include "sfx/sfx.h"
 #include "sfx/wave.h"
-#include "shell/sfs.h"
+#include "shell/base/sfs.h"
 
 #include <cstdint>
 #include <cstdio>

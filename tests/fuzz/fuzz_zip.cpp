@@ -1,5 +1,5 @@
 // Arbitrary bytes as a deflate-framed block.
-#include "shell/sfsdecode.h"
+#include "shell/base/sfsdecode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The picture library format (headers, names, packed sprites) and the converter: sizes,
 // colour-class resampling, whole runs on synthetic libraries and every fatal ending.
 #include "common/bytes.h"
-#include "shell/sfs.h"
+#include "shell/base/sfs.h"
 #include "tests/shell/sfs_fixture.h"
 #include "tools/lbrconv/lbrconv.h"
 #include "tools/lbrconv/lbrformat.h"

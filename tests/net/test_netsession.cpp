@@ -99,7 +99,7 @@ TEST(NetSession, CommandsAreCheckedAgainstRoleAndDrivers) {
     };
     const Case before[] = {
         {"unknown kind", 7, 0, 0, -4, 0},
-        {"client without drivers", NetCmd_Client, NetDrv_COM1, 0, -4, 0},
+        {"client without drivers", NetCmd_Client, 0, 0, -4, 0},
         {"end in role 0", NetCmd_End, 0, 1, 0, 0},
     };
     for (const Case& k : before) {
@@ -462,3 +462,45 @@ TEST(NetSession, ConnectHandshakeThroughControlBlocks) {
         }
     }
 }
+
+namespace {
+
+// A server on two drivers: a requester on one asks for the statistics of a client on the other.
+TEST(NetStatistics, ClientStatisticsGoBackOverTheAskersDriver) {
+    NetWorld w;
+    w.server = Net_NewContext();
+    w.Use(w.server);
+    ASSERT_EQ(Net_Begin(16, &w.ticks, 100, "K.U.V.", TestTypes), 1);
+    MemLink_Install(w.link, NetDrv_UDP, 1, 1);
+    MemLink_Install(w.link, NetDrv_IPX, 2, 2);
+    ASSERT_EQ(Net_ExecCmd(NetCmd_ServerOnly, NetDrv_UDP | NetDrv_IPX), 1);
+    ASSERT_EQ(w.server->activeDrivers, NetDrv_UDP | NetDrv_IPX);
+    w.AddClient(); // over UDP
+    w.Step(10);
+    struct Seen {
+        uint16_t from = 0, to = 0;
+        size_t size = 0;
+    };
+    std::vector<Seen> answers;
+    MemLink_SetTap(
+        w.link,
+        [](void* u, uint16_t from, uint16_t to, const uint8_t* d, size_t n) {
+            if (n > 0 && d[0] == 10) {
+                static_cast<std::vector<Seen>*>(u)->push_back({from, to, n});
+            }
+            return true;
+        },
+        &answers);
+    const uint8_t ask[] = {8, 0, 0, 0, 0, 0, 0, 0, uint8_t(w.slots[0])}; // kind 8: flags 0, the client
+    MemLink_Inject(w.link, 300, 2, ask, sizeof(ask));
+    for (int i = 0; i < 10 && answers.empty(); i++) {
+        w.Step();
+    }
+    MemLink_SetTap(w.link, nullptr, nullptr);
+    ASSERT_EQ(answers.size(), 1u) << "the client's statistics came back through the server";
+    EXPECT_EQ(answers[0].from, 2) << "from the server's IPX end, where the question came in";
+    EXPECT_EQ(answers[0].to, 300);
+    EXPECT_EQ(answers[0].size, size_t(kMemLinkHeader) + kNetClientStatSize);
+}
+
+} // namespace

@@ -4,7 +4,7 @@
 #include "tests/render/font_fixture.h"
 #include "tests/render/render_fixture.h"
 #include "render/texnames.h"
-#include "shell/files.h"
+#include "shell/base/files.h"
 #include "tools/fontsheet/fontsheet.h"
 
 #include <GL/gl.h>

@@ -2,8 +2,8 @@
 #include "platform/sys/clock.h"
 #include "render/paleffects.h"
 #include "render/screen.h"
-#include "shell/gameloop.h"
-#include "shell/timerwin.h"
+#include "render/services.h"
+#include "shell/base/timerwin.h"
 #include "tests/render/render_fixture.h"
 #include "tests/render/video_fixture.h"
 
@@ -13,13 +13,17 @@
 
 namespace {
 
+// How the mission is being left, as the game loop tells the renderer through its services.
+int g_exitState = 0;
+
 class PalFx : public ::testing::Test {
   protected:
     void SetUp() override {
         UseWindowMode();
         pTicks = &TickCounter;
         TickCounter = 1000;
-        ExitState = 0;
+        RenderSvc.exitState = [] { return g_exitState; };
+        g_exitState = 0;
         SetNewPalette(RandomPalette(8));
     }
     // One frame at tick t; returns the blend colour handed to the frame.
@@ -97,11 +101,11 @@ TEST_F(PalFx, BonusFlashesAndLayerOrder) {
 TEST_F(PalFx, DeathAndLeavingClearFlashes) {
     RegisterPalette_Bonus(3);
     RegisterPalette_Pain(20);
-    ExitState = 1;
+    g_exitState = 1;
     Frame(3000);
     EXPECT_EQ(PalFlash.pain, 0) << "no pain while teleporting";
     EXPECT_EQ(PalFlash.bonus1, 16) << "bonus flashes stay";
-    ExitState = 0;
+    g_exitState = 0;
     PalFlash.seqIndex = 2;
     ExpectBlend(Frame(3001, 1), {0, 0, 0, 0}, "dead");
     EXPECT_EQ(PalFlash.bonus1 + PalFlash.bonus2 + PalFlash.pain, 0);

@@ -435,7 +435,7 @@ TEST(PictureSettings, EveryRowShowsItsValue) {
         {4, &GraphicsSettings::Water, 0, 1, 2, 1},
         {5, &GraphicsSettings::Gamma, 0, 9, 10, 1},
     };
-    const GraphicsMenuProvider* m = Graphics_GetMenu();
+    const MenuItemOps* m = Graphics_GetMenu()->ops;
     for (const Row& r : rows) {
         for (int v = r.low; v <= r.high; v++) {
             Graphics_SetDefaultParams();
@@ -478,7 +478,7 @@ TEST(PictureSettings, KeysRangesAndMenuSteps) {
         walked += std::string(key) + "=" + value + " ";
     }
     EXPECT_EQ(walked, "LandscapeDetail=5 ObjectsDetail=1 LightAndShadows=1 Clouds=1 Water=0 Gamma=0 ");
-    const GraphicsMenuProvider* m = Graphics_GetMenu();
+    const MenuItemOps* m = Graphics_GetMenu()->ops;
     EXPECT_EQ(m->GetNumItems(), 7);
     EXPECT_EQ(m->GetItemInfo(4), 0);
     EXPECT_EQ(m->GetItemInfo(5), 2);

@@ -2,9 +2,10 @@
 // states, the soul image, the aiming cross over its pulse and the network players' markers,
 // each against a picture the test paints from the glyph runs and the stated geometry.
 #include "render/screen.h"
+#include "render/services.h"
 #include "render/status.h"
-#include "shell/gameloop.h"
-#include "shell/timerwin.h"
+#include "shell/base/gamestate.h"
+#include "shell/base/timerwin.h"
 #include "tests/render/font_fixture.h"
 #include "world/hero.h"
 
@@ -17,6 +18,9 @@
 
 namespace {
 
+// The game-session values the status display reads through its services, as each test sets them.
+int g_gameState, g_autoTarget, g_exitState;
+
 class Status : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -27,9 +31,14 @@ class Status : public ::testing::Test {
         saved = Scr;
         pTicks = &TickCounter;
         TickCounter = 0;
-        GameState = GS_CAMPAIGN;
-        AutoTarget = 0;
-        ExitState = 0;
+        RenderSvc = RenderServices{
+            .gameState = [] { return g_gameState; },
+            .exitState = [] { return g_exitState; },
+            .autoTarget = [] { return g_autoTarget; },
+        };
+        g_gameState = GS_CAMPAIGN;
+        g_autoTarget = 0;
+        g_exitState = 0;
         HeroImmortal = 0;
         HeroData = HeroRecord{.energy = 50, .weapon = -1, .guns = {}};
     }
@@ -106,7 +115,7 @@ TEST_F(Status, EnergyAmmunitionAndWeaponRow) {
     };
     for (const Case& c : cases) {
         Screen(320, 240);
-        GameState = c.state;
+        g_gameState = c.state;
         HeroImmortal = c.immortal;
         HeroData = HeroRecord{.energy = c.energy, .weapon = c.weapon, .guns = {}};
         for (int g : c.owned) {
@@ -148,7 +157,7 @@ TEST_F(Status, SoulWhenDeadAndNothingAfterTheMission) {
     Compare("soul instead of the numbers");
     Screen(320, 240);
     HeroData.energy = 50;
-    ExitState = 2;
+    g_exitState = 2;
     DrawStatusBar();
     Compare("mission completed");
 }
@@ -183,7 +192,7 @@ TEST_F(Status, AimingCrossPulsesAndKeepsItsGap) {
                 std::to_string(c.tick));
     }
     // No cross with auto-target, in a demo, or for a dead hero.
-    const std::vector<std::function<void()>> off = {[] { AutoTarget = 1; }, [] { GameState = GS_DEMO; },
+    const std::vector<std::function<void()>> off = {[] { g_autoTarget = 1; }, [] { g_gameState = GS_DEMO; },
                                                     [] { HeroData.energy = 0; }};
     for (size_t i = 0; i < off.size(); i++) {
         SetUp();

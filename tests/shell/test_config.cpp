@@ -3,7 +3,7 @@
 #include "render/layer2d.h"
 #include "shell/cdaudio.h"
 #include "shell/controls.h"
-#include "shell/sfs.h"
+#include "shell/base/sfs.h"
 #include "shell/users.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/screens.h"

@@ -1,7 +1,7 @@
 // File names, the game's archives at start and end, checked reads, temporary loads.
 #include "common/text.h"
-#include "shell/files.h"
-#include "shell/sfs.h"
+#include "shell/base/files.h"
+#include "shell/base/sfs.h"
 #include "tests/shell/sfs_fixture.h"
 #include "tools/mkdata/mkdata.h"
 

@@ -5,13 +5,15 @@
 #include "common/cp866.h"
 #include "common/random.h"
 #include "shell/config.h"
-#include "shell/files.h"
+#include "shell/base/files.h"
 #include "shell/library.h"
 #include "shell/users.h"
 #include "shell/input.h"
+#include "shell/menus.h"
+#include "shell/services.h"
 #include "shell/sound.h"
 #include "shell/winmain.h"
-#include "shell/timerwin.h"
+#include "shell/base/timerwin.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/mkdata.h"
 
@@ -193,7 +195,8 @@ TEST_F(TickFixture, HotKeysOpenMenusAndACampaignPausesUnderThem) {
     AdvanceTicks(20);
     EXPECT_EQ(GameLoop_Frame(), 0);
     EXPECT_EQ(SimTickCount, 0) << "the campaign pauses under a menu";
-    KeybWin_Msg(KeyParam(0x01), true); // Escape closes the menu in this frame
+    CurMenu = MENU_MAIN;
+    KeybWin_Msg(KeyParam(0x01), true); // Escape in the main menu closes it in this frame
     EXPECT_EQ(GameLoop_Frame(), 0);
     EXPECT_EQ(MenuMode, 0);
     EXPECT_EQ(SimTickCount, 0);
@@ -304,7 +307,9 @@ class GameStart : public TickFixture {
   protected:
     void SetUp() override {
         TickFixture::SetUp();
-        testing::internal::CaptureStdout(); // the converter reports its progress
+        Services_Start(); // as main_win does first
+        // the converter reports its progress
+        testing::internal::CaptureStdout();
         Mk_Run(dir.Path().string(), [](const std::string&) {});
         testing::internal::GetCapturedStdout();
         g_netInits.clear();

@@ -2,9 +2,9 @@
 // phases that object types ask for, loaded once and handed to the picture loader.
 #include "common/bytes.h"
 #include "render/sprites.h"
-#include "shell/files.h"
+#include "shell/base/files.h"
 #include "shell/library.h"
-#include "shell/sfs.h"
+#include "shell/base/sfs.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/mkdata.h"
 

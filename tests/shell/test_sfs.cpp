@@ -1,7 +1,7 @@
 // The resource archive and its block decoders.
 #include "common/bytes.h"
-#include "shell/sfs.h"
-#include "shell/sfsdecode.h"
+#include "shell/base/sfs.h"
+#include "shell/base/sfsdecode.h"
 #include "tests/shell/sfs_fixture.h"
 #include "tools/mkdata/lzss.h"
 

@@ -1,6 +1,6 @@
 // The text readers: line streams, sectioned files and blocked text files.
-#include "shell/sfs.h"
-#include "shell/textread.h"
+#include "shell/base/sfs.h"
+#include "shell/base/textread.h"
 #include "tests/shell/sfs_fixture.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/texts.h"

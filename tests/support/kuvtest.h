@@ -1,6 +1,6 @@
 // Shared test aids: fatal reports as exceptions, a scratch folder, a manual clock.
 #pragma once
-#include "shell/error.h"
+#include "shell/base/error.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -2,10 +2,10 @@
 #include "tests/world/world_test.h"
 
 #include "common/cp866.h"
-#include "shell/library.h"
 #include "world/cellmap.h"
 #include "world/elemlist.h"
 #include "world/objects.h"
+#include "world/services.h"
 
 #include <set>
 
@@ -151,12 +151,12 @@ void CountRel(int t) {
 int ObjPhases(int t) {
     std::string n = ObjTypes[t].name;
     for (size_t i = 0; i < std::min<size_t>(3, n.size()); i++) {
-        AddObjectPhaseByName((n + char('0' + i)).c_str());
+        WorldSvc.addObjectPhaseByName((n + char('0' + i)).c_str());
     }
     return 1;
 }
 int SoulPhases(int t) {
-    return MultAddObjectPhaseByName((std::string(SoulObjTypes[t].name) + "%i").c_str(), 2, 1);
+    return WorldSvc.multAddObjectPhaseByName((std::string(SoulObjTypes[t].name) + "%i").c_str(), 2, 1);
 }
 int ObjPhases2(int t) {
     g_calls.push_back(std::string("init2 ") + ObjTypes[t].name);

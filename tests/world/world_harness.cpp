@@ -1,17 +1,15 @@
-// The world test harness: stand-ins for the picture library, the sound client and the
-// message log, a synthetic land map, mission texts, type-handler overrides and a tick driver.
+// The world test harness: the world's services filled with stand-ins for the game state, the
+// picture library, the sound client, the message log and the camera set-up; a synthetic land map,
+// mission texts, type-handler overrides and a tick driver.
 #include "tests/world/world_harness.h"
 
-#include "shell/error.h"
-#include "shell/gameloop.h"
-#include "shell/msglog.h"
-#include "shell/library.h"
-#include "shell/sound.h"
+#include "shell/base/error.h"
 #include "world/ai.h"
 #include "world/cellmap.h"
 #include "world/elemlist.h"
 #include "world/networld.h"
 #include "world/placement.h"
+#include "world/services.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -20,10 +18,8 @@
 #include <fstream>
 #include <map>
 
-// The game-state loop's state, owned here while the harness stands in for the shell.
-int GameState;
-
 namespace {
+int g_gameState;
 std::vector<std::string> g_phases;
 std::map<std::string, PhaseSizes> g_sizes;
 std::vector<std::string> g_soundNames;
@@ -41,6 +37,12 @@ void WH_PicSetSizes(const std::string& name, const PhaseSizes& sizes) {
 }
 const std::vector<std::string>& WH_PicRegistered() {
     return g_phases;
+}
+
+namespace {
+
+int GameStateFake() {
+    return g_gameState;
 }
 
 int GetFirstFreeObjectPhase() {
@@ -92,6 +94,8 @@ const uint8_t* TemporaryReadPhaseSizes(uint32_t offset) {
     return g_sizeScratch;
 }
 
+} // namespace
+
 void WH_SoundReset() {
     g_soundNames.clear();
     g_played.clear();
@@ -99,6 +103,8 @@ void WH_SoundReset() {
 const std::vector<WH_Sound>& WH_SoundsPlayed() {
     return g_played;
 }
+
+namespace {
 
 int32_t LoadSoundByName(const char* name) {
     for (size_t i = 0; i < g_soundNames.size(); i++) {
@@ -110,7 +116,7 @@ int32_t LoadSoundByName(const char* name) {
     return int32_t(g_soundNames.size());
 }
 
-static std::string SoundName(int32_t handle) {
+std::string SoundName(int32_t handle) {
     return handle >= 1 && size_t(handle) <= g_soundNames.size() ? g_soundNames[size_t(handle - 1)] : "";
 }
 
@@ -124,12 +130,16 @@ int32_t SoundFXmono(int32_t handle) {
     return 1;
 }
 
+} // namespace
+
 void WH_MsgReset() {
     g_messages.clear();
 }
 const std::vector<std::string>& WH_Messages() {
     return g_messages;
 }
+
+namespace {
 
 void ShowMsgEvenSame(const char* format, ...) {
     char text[352];
@@ -138,6 +148,29 @@ void ShowMsgEvenSame(const char* format, ...) {
     std::vsnprintf(text, sizeof(text), format, ap);
     va_end(ap);
     g_messages.emplace_back(text);
+}
+
+// The world's tests draw no view: the camera set-up has nothing to reset.
+void ResetCamFake() {}
+
+static_assert(sizeof(WorldServices) == 11 * sizeof(void (*)()), "every world service faked");
+
+} // namespace
+
+void WH_InstallServices() {
+    WorldSvc = WorldServices{
+        .gameState = GameStateFake,
+        .getFirstFreeObjectPhase = GetFirstFreeObjectPhase,
+        .addObjectPhaseByName = AddObjectPhaseByName,
+        .multAddObjectPhaseByName = MultAddObjectPhaseByName,
+        .getOffsetOfPhaseByName = GetOffsetOfPhaseByName,
+        .temporaryReadPhaseSizes = TemporaryReadPhaseSizes,
+        .loadSoundByName = LoadSoundByName,
+        .soundFX = SoundFX,
+        .soundFXmono = SoundFXmono,
+        .showMsgEvenSame = ShowMsgEvenSame,
+        .resetCam = ResetCamFake,
+    };
 }
 
 WH_Land WH_MakeLand(uint32_t seed) {
@@ -181,11 +214,12 @@ std::string WH_MissionText(const std::vector<std::string>& objects, const std::v
 }
 
 void WH_WorldReset(int gameState, int skill) {
+    WH_InstallServices();
     ClearAllObjects();
     SoulCount = 0;
     SetAddOthObjLimitNormal();
     FillMaps();
-    GameState = gameState;
+    g_gameState = gameState;
     AI_SetParams(skill, 0);
     NetCliWorld = {};
     CurObjIndex = CurObjListPos = CurSoulIndex = BlockingObjIndex = HitDamage = 0;

@@ -1,5 +1,6 @@
-// The world test harness: stand-ins for the picture library, the sound client and the
-// message log, a synthetic land map, mission texts, type-handler overrides and a tick driver.
+// The world test harness: the world's services filled with stand-ins for the game state, the
+// picture library, the sound client, the message log and the camera set-up; a synthetic land map,
+// mission texts, type-handler overrides and a tick driver.
 #pragma once
 #include "world/objects.h"
 
@@ -45,7 +46,10 @@ std::string WH_SoulLine(const std::string& type, const std::string& skill, int x
 // A mission text with the two object sections (and a leading section of its own).
 std::string WH_MissionText(const std::vector<std::string>& objects, const std::vector<std::string>& souls);
 
-// Empties the world and the stand-ins, sets the game state and the skill level.
+// Fills the world's services table with the harness's stand-ins (WH_WorldReset does it too).
+void WH_InstallServices();
+
+// Fills the services, empties the world and the stand-ins, sets the game state and the skill level.
 void WH_WorldReset(int gameState, int skill);
 // Writes text to name in the current folder and fills list from it.
 void WH_FillList(List& list, const std::string& text, const char* name = "mission.txt");

@@ -5,7 +5,7 @@
 #include "common/bytes.h"
 #include "common/text.h"
 #include "platform/sys/sysfile.h"
-#include "shell/sfs.h"
+#include "shell/base/sfs.h"
 #include "tools/lbrconv/lbrformat.h"
 
 #include <algorithm>

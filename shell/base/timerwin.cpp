@@ -1,5 +1,5 @@
 // The tick timer: recomputes the tick counter from the system's millisecond clock.
-#include "shell/timerwin.h"
+#include "shell/base/timerwin.h"
 
 #include "platform/win32/mmtimer.h"
 

@@ -1,9 +1,9 @@
 // The text readers: StrF line streams, sectioned files and blocked text files.
-#include "shell/textread.h"
+#include "shell/base/textread.h"
 
 #include "common/text.h"
 #include "platform/sys/sysfile.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 // File names, archive mounting at start and end, checked whole-file reads, temporary loads.
-#include "shell/files.h"
+#include "shell/base/files.h"
 
 #include "platform/sys/sysfile.h"
-#include "shell/error.h"
-#include "shell/sfs.h"
+#include "shell/base/error.h"
+#include "shell/base/sfs.h"
 
 #include <array>
 #include <cstdarg>

@@ -1,0 +1,28 @@
+// A menu item provider: the seven operations from which a whole settings screen is built.
+// The menu framework draws and drives such screens; the renderer and the sound settings
+// provide them.
+#pragma once
+
+struct MenuItemOps {
+    // The screen title.
+    const char* (*GetTitle)();
+    // The number of rows.
+    int (*GetNumItems)();
+    // Bit 0: the row is disabled (not selectable, value drawn grey); bit 1: a 5-pixel gap before it.
+    int (*GetItemInfo)(int i);
+    // The row's label.
+    const char* (*GetItemName)(int i);
+    // The row's value text; empty or null draws nothing.
+    const char* (*GetItemValue)(int i);
+    // One step in direction -1 or +1; nonzero when something changed.
+    int (*ChangeItemValue)(int i, int dir);
+    // Not called by any screen.
+    int (*Summary)();
+};
+
+struct MenuItemProvider {
+    const MenuItemOps* ops;
+};
+
+inline constexpr int MENU_ITEM_DISABLED = 1;
+inline constexpr int MENU_ITEM_GAP = 2;

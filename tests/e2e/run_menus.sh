@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The menus as a player walks them, under Xvfb on the sample data: both Windows programs show the
+# same main menu; in KuvWinD3 a new player is created by typing a name, the game-type screen is
+# reached, and Escape back to the main menu and its exit item quit the program, which keeps the
+# player in users.dat. Exit 77 (skipped) only when Xvfb itself is missing.
+set -u
+d3="$1"; gl="$2"; mkdata="$3"; xgrab="$4"
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
+
+work="$(mktemp -d)"
+xvfb_pid=""; game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; for f in "$work"/out-*.txt; do echo "--- $f"; cat "$f"; done; exit 1; }
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
+export DISPLAY=":$(head -1 "$work/display")"
+
+# Starts a program in a fresh copy of the sample data; sets game_pid and window.
+start() {
+  local program="$1" title="$2" name
+  name="$(basename "$program")"
+  rm -rf "$work/data"
+  "$mkdata" "$work/data" >/dev/null || fail "mkdata"
+  cp "$program" "$work/data/"
+  (cd "$work/data" && exec "./$name" >"$work/out-$name.txt" 2>&1) &
+  game_pid=$!
+  window="$(timeout 20 xdotool search --sync --name "$title" | head -1)"
+  [ -n "$window" ] || fail "no window titled $title"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+# Waits until the window shows more than a flat colour, then saves it.
+grab() {
+  local out="$1"
+  for _ in $(seq 100); do
+    "$xgrab" "$window" "$out" && "$xgrab" -compare "$out" "$out" 0 >/dev/null && return 0
+    sleep 0.1
+  done
+  fail "the window shows nothing for $out"
+}
+
+# The main menu's pulsing cursor bar on its first item.
+cursor="16 40 200 30"
+
+# Sends keys, one frame apart at least.
+keys() {
+  xdotool key --delay 120 "$@"
+  sleep 0.4
+}
+
+# Waits for the program to end; it must end with status 0 after an orderly shut-down.
+ended() {
+  local name="$1"
+  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game_pid" 2>/dev/null && fail "$name did not end after the quit menu"
+  wait "$game_pid"; local rc=$?; game_pid=""
+  [ $rc -eq 0 ] || fail "$name exit status $rc"
+  grep -q "Thank you for playing K.U.V." "$work/out-$name.txt" || fail "$name: no orderly shut-down"
+}
+
+# KuvWinD3: the main menu, a new player, the game-type screen, back out and quit.
+start "$d3" "K.U.V. D3D"
+sleep 1
+grab "$work/main-d3.ppm"
+keys Return
+grab "$work/list.ppm"
+"$xgrab" -compare "$work/main-d3.ppm" "$work/list.ppm" 0.5 >/dev/null && fail "Enter did not open the player list"
+keys Return
+xdotool type --delay 120 "tester"
+sleep 0.3
+keys Return
+grab "$work/game.ppm"
+"$xgrab" -compare "$work/list.ppm" "$work/game.ppm" 0.5 >/dev/null && fail "the name did not lead to the game screen"
+keys Escape Escape
+grab "$work/back.ppm"
+"$xgrab" -compare "$work/main-d3.ppm" "$work/back.ppm" 0.05 $cursor || fail "Escape twice did not lead back to the main menu"
+keys Up Return Up Return
+ended KuvWinD3
+head -c 7 "$work/data/users.dat" | cmp -s - <(printf 'tester\0') || fail "users.dat does not hold the new player"
+cmp -s "$work/data/lastuser.dat" <(printf '\0\0\0\0') || fail "lastuser.dat does not name slot 0"
+
+# KuvWinGL shows the same main menu (within blending tolerance) and quits through it as well.
+start "$gl" "K.U.V. GL"
+sleep 1
+grab "$work/main-gl.ppm"
+"$xgrab" -compare "$work/main-d3.ppm" "$work/main-gl.ppm" 0.2 $cursor || fail "the two programs' main menus differ"
+keys Up Return Up Return
+ended KuvWinGL
+echo "ok: menus"

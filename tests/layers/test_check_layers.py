@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""scripts/check-layers on small trees with one planted include or link each, and on the real tree."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../scripts/check-layers")
+REPO = os.path.join(os.path.dirname(os.path.abspath(SCRIPT)), "..")
+
+# A tree whose arrows all run the right way.
+TREE = {
+    "common/bytes.h": "#pragma once\n#include <cstdint>\n",
+    "platform/sys/clock.h": '#pragma once\n#include "common/bytes.h"\n',
+    "shell/base/error.h": '#pragma once\n#include "platform/sys/clock.h"\n',
+    "shell/base/error.cpp": '#include "shell/base/error.h"\n#include "error.h"\n',
+    "shell/base/CMakeLists.txt": "kuv_library(shell_base\n  SOURCES error.cpp\n  DEPS common ZLIB::ZLIB)\n",
+    "tools/lbrconv/lbrformat.h": '#pragma once\n#include "common/bytes.h"\n',
+    "world/services.h": "#pragma once\n",
+    "world/objects.cpp": '#include "shell/base/error.h"\n#include "world/services.h"\n#include <vector>\n',
+    "world/CMakeLists.txt": "kuv_library(world SOURCES objects.cpp\n  # not linked, its services come from above: DEPS shell\n"
+                            "  DEPS shell_base common)\n",
+    "render/screen.h": "#pragma once\n",
+    "render/screen.cpp": '#include "render/screen.h"\n#include "world/services.h"\n#include "zlib.h"\n',
+    "render/CMakeLists.txt": "kuv_library(render SOURCES screen.cpp DEPS shell_base world)\n",
+    "net/net.cpp": '#include "shell/base/error.h"\n',
+    "sfx/driver.cpp": '#include "shell/base/error.h"\n',
+    "glwrap/gldraw.cpp": '#include "platform/sys/clock.h"\n',
+    "shell/gameloop.h": "#pragma once\n",
+    "shell/gameloop.cpp": '#include "shell/gameloop.h"\n#include "world/services.h"\n#include "render/screen.h"\n'
+                          '#include "tools/lbrconv/lbrformat.h"\n',
+    "shell/CMakeLists.txt": "add_subdirectory(base)\nkuv_library(shell\n  SOURCES gameloop.cpp\n"
+                            "  # the top links the layers below\n  DEPS shell_base world render)\n",
+    "tests/world/harness.cpp": '#include "shell/gameloop.h"\n#include "render/screen.h"\n',
+}
+
+# (what, file, planted text, the offending file:line or None when the tree stays in order)
+CASES = [
+    ("the world includes the game loop", "world/objects.cpp", '#include "shell/gameloop.h"\n', "world/objects.cpp:4"),
+    ("the renderer includes the shell", "render/screen.cpp", '#include "shell/gameloop.h"\n', "render/screen.cpp:4"),
+    ("the world includes the renderer", "world/camera.cpp", '#include "render/screen.h"\n', "world/camera.cpp:1"),
+    ("a header of the world includes the shell", "world/services.h", '#include "shell/gameloop.h"\n',
+     "world/services.h:2"),
+    ("a relative way up to the shell", "world/objects.cpp", '#include "../shell/gameloop.h"\n',
+     "world/objects.cpp:4"),
+    ("a shell header that does not exist yet", "world/objects.cpp", '#include "shell/menus.h"\n',
+     "world/objects.cpp:4"),
+    ("the network includes the world", "net/net.cpp", '#include "world/services.h"\n', "net/net.cpp:2"),
+    ("the sound library includes the renderer", "sfx/driver.cpp", '  #  include "render/screen.h"\n',
+     "sfx/driver.cpp:2"),
+    ("the GL subset includes the shell", "glwrap/gldraw.cpp", '#include "shell/gameloop.h"\n',
+     "glwrap/gldraw.cpp:2"),
+    ("the platform includes the foundation", "platform/sys/clock.h", '#include "shell/base/error.h"\n',
+     "platform/sys/clock.h:3"),
+    ("common includes the platform", "common/bytes.h", '#include "platform/sys/clock.h"\n', "common/bytes.h:3"),
+    ("the foundation includes the shell", "shell/base/error.cpp", '#include "shell/gameloop.h"\n',
+     "shell/base/error.cpp:3"),
+    ("a folder without a layer", "newfolder/thing.cpp", '#include "common/bytes.h"\n', "newfolder/thing.cpp:1"),
+    ("the world links the shell", "world/CMakeLists.txt", "target_link_libraries(world PRIVATE shell)\n",
+     "world/CMakeLists.txt:4"),
+    ("the renderer links the shell", "render/CMakeLists.txt",
+     "kuv_library(render_more SOURCES screen.cpp DEPS shell)\n", "render/CMakeLists.txt:2"),
+    ("the renderer reads the world", "render/screen.cpp", '#include "world/services.h"\n', None),
+    ("a commented-out include", "world/objects.cpp", '// #include "shell/gameloop.h"\n', None),
+    ("tests reach anything", "tests/world/harness.cpp", '#include "shell/base/error.h"\n', None),
+    ("the shell links the world", "shell/CMakeLists.txt", "target_link_libraries(shell PUBLIC world)\n", None),
+]
+
+
+def run(root):
+    return subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
+
+
+class CheckLayers(unittest.TestCase):
+    def test_planted_lines(self):
+        for what, name, text, offending in CASES:
+            with self.subTest(what), tempfile.TemporaryDirectory() as root:
+                for path, content in TREE.items():
+                    os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                    with open(os.path.join(root, path), "w") as f:
+                        f.write(content)
+                os.makedirs(os.path.join(root, os.path.dirname(name)), exist_ok=True)
+                with open(os.path.join(root, name), "a") as f:
+                    f.write(text)
+                result = run(root)
+                if offending is None:
+                    self.assertEqual(result.returncode, 0, result.stdout)
+                    continue
+                self.assertEqual(result.returncode, 1, result.stdout)
+                lines = result.stdout.splitlines()
+                self.assertEqual(len(lines), 1, result.stdout)
+                self.assertTrue(lines[0].startswith(offending + ":"), result.stdout)
+
+    def test_the_project_keeps_its_layers(self):
+        result = run(REPO)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,46 @@
+// The world's one seam to the rest of the game: the routines of the shell and of the renderer that
+// the simulation calls. The shell fills the table at start-up (Services_Start), before anything of
+// the world runs; the world's test harness fills it with its fakes. The world includes no header
+// of the shell beyond its foundation (shell/base) and none of the renderer.
+#pragma once
+#include <cstdint>
+
+struct WorldServices {
+    // Game session.
+    // The game state in force (GS_ values, shell/base/gamestate.h): mission loading filters and
+    // places objects by it. Filled by the shell's game-state loop.
+    int (*gameState)();
+
+    // Picture library: the object types register the sprite phases they need while a mission loads.
+    // Filled by the shell's picture library access.
+    // The phase number the next registered phase gets (an object type's first phase).
+    int (*getFirstFreeObjectPhase)();
+    // Registers a phase by its item name; 1 when registered.
+    int (*addObjectPhaseByName)(const char* name);
+    // Registers the phases pattern % n for n from from to to (either way); 1 when all were registered.
+    int (*multAddObjectPhaseByName)(const char* pattern, int from, int to);
+    // The library offset of a phase item, for reading its sizes.
+    uint32_t (*getOffsetOfPhaseByName)(const char* name);
+    // The phase item's bytes from offset 2 (its size fields), valid until the next call.
+    const uint8_t* (*temporaryReadPhaseSizes)(uint32_t offset);
+
+    // Sound client: the objects' sounds. Filled by the shell's sound client.
+    // A sound preset by name; its handle (0 not loaded).
+    int32_t (*loadSoundByName)(const char* name);
+    // Plays a sound at a world position (16.16); the second value is not used.
+    int32_t (*soundFX)(int32_t handle, int32_t unused, int32_t x, int32_t y, int32_t z);
+    // Plays a sound without a position.
+    int32_t (*soundFXmono)(int32_t handle);
+
+    // Message log: the mission's news ("target destroyed"), shown even when the same text is
+    // already on screen. printf-style. Filled by the shell's message log.
+    void (*showMsgEvenSame)(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    // Renderer: the camera set-up the simulation asks for. Filled by the shell with the renderer's
+    // routines.
+    // Forgets the camera position and the registered pitch (the view is set up anew).
+    void (*resetCam)();
+};
+
+// The table in force; every slot null until the shell or a test fills it.
+extern WorldServices WorldSvc;
