@@ -215,6 +215,8 @@ TEST(MemoryFiles, ReadLikeDiskFilesAndShadowThem) {
     Sys_Close(fd);
     Sys_ClearMemoryFiles();
     EXPECT_EQ(Sys_Readable("data/mem.sfs"), 0);
+}
+
 // A name written to two archives hides one of them from the game: the sample set has none.
 TEST(SampleData, NoNameIsInTwoArchives) {
     ScratchDir dir; // steps may write what a later step reads
