@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 
 namespace {
 
@@ -76,7 +77,8 @@ void Extrapolate(RemotePlrState& s, int n) {
         for (int i = 0; i < std::min(n, kMaxExtrapolated); i++) {
             s.ex = Wrap26(int64_t(s.ex) + s.vx);
             s.ey = Wrap26(int64_t(s.ey) + s.vy);
-            s.ez = Wrap26(int64_t(s.ez) + s.vz);
+            // a height does not wrap: below the ground it is lifted back, never sent to the sky
+            s.ez = int32_t(std::clamp<int64_t>(int64_t(s.ez) + s.vz, INT32_MIN / 2, INT32_MAX / 2));
             s.eheading = (s.eheading + s.vheading) & 4095;
             s.vx = Scale16(s.vx, kDecay);
             s.vy = Scale16(s.vy, kDecay);
