@@ -18,7 +18,6 @@ int NetGame_Begin(int clients, std::atomic<uint32_t>* ticks) {
         Net_SetTickSetter(TimerWin_SetTicks);
     }
     NetSrv_SetConnectGuardian();
-    NetSrv_SetPassword("");
     NetS_SetRelayGuard(NetSrv_RelayGuard);
     return 1;
 }
@@ -27,6 +26,7 @@ void Net_Init(int clients, int) {
     if (!NetGame_Begin(clients, pTicks)) {
         ERROR("Net: init error");
     }
+    NetSrv_SetPassword("");
     Np_InitServer();
 }
 

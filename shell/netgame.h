@@ -8,11 +8,12 @@
 #include <atomic>
 #include <cstdint>
 
-// The transport with the game's message types and the protocol's hooks (connect guardian with
-// the empty password, the relay guard, the clock setter where ticks is the game's counter) in
-// the current transport context. 1 on success.
+// The transport with the game's message types and the protocol's hooks (connect guardian, relay
+// guard, the clock setter where ticks is the game's counter) in the current transport context.
+// 1 on success.
 int NetGame_Begin(int clients, std::atomic<uint32_t>* ticks);
-// Once at program start: fatal ("Net: init error") when the transport cannot start.
+// Once at program start (the server's password empty): fatal ("Net: init error") when the
+// transport cannot start.
 void Net_Init(int clients, int flags);
 // Leaves any session, tick by tick, until the transport is idle.
 void Net_Free();

@@ -22,7 +22,8 @@ std::vector<std::string> TakeReports() {
     return r;
 }
 
-std::vector<uint8_t> PlayerInfoBody(int player, int state, int colour, const char* name, int32_t x, int32_t y) {
+std::vector<uint8_t> PlayerInfoBody(int player, int state, int colour, const char* name, int32_t x,
+                                    int32_t y) {
     std::vector<uint8_t> b(kNetLenPlayerInfo, 0);
     b[0] = uint8_t(player);
     b[1] = uint8_t(state);
@@ -97,7 +98,8 @@ void GameNet::Step(int n) {
 
 void GameNet::Put(int client, int type, const std::vector<uint8_t>& body, int length) {
     Use(clients[size_t(client)]);
-    EXPECT_EQ(NetC_Put(type, 0, body.data(), length), 1) << "type " << type << ", result " << Net_LastResult();
+    EXPECT_EQ(NetC_Put(type, 0, body.data(), length), 1)
+        << "type " << type << ", result " << Net_LastResult();
 }
 
 std::vector<GotMsg> GameNet::Drain(int client) {

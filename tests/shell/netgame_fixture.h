@@ -47,4 +47,5 @@ struct GameNet {
 std::vector<std::string> TakeReports();
 void CaptureReport(const char* line);
 // A type 24 body.
-std::vector<uint8_t> PlayerInfoBody(int player, int state, int colour, const char* name, int32_t x, int32_t y);
+std::vector<uint8_t> PlayerInfoBody(int player, int state, int colour, const char* name, int32_t x,
+                                    int32_t y);

@@ -38,8 +38,8 @@ TEST(NetBits, FieldsAreIndependentAndLeaveTheirNeighbours) {
         int position, width;
         uint32_t value;
     };
-    const Case cases[] = {{0, 14, 0x2ABC}, {14, 14, 0x1555}, {3, 1, 1}, {5, 32, 0xDEADBEEF}, {87, 12, 0xABC},
-                          {99, 12, 0x123}, {7, 26, 0x3FFFFFF}, {40, 4, 0}};
+    const Case cases[] = {{0, 14, 0x2ABC}, {14, 14, 0x1555}, {3, 1, 1},          {5, 32, 0xDEADBEEF},
+                          {87, 12, 0xABC}, {99, 12, 0x123},  {7, 26, 0x3FFFFFF}, {40, 4, 0}};
     for (const Case& c : cases) {
         for (uint8_t fill : {uint8_t(0x00), uint8_t(0xFF), uint8_t(0xA5)}) {
             std::vector<uint8_t> got(16, fill);
@@ -76,7 +76,8 @@ TEST(NetBodies, PackedLayoutsByteByByte) {
     struct PosCase {
         NetPos in;
     };
-    const PosCase poss[] = {{{0x3FFF000, 0x0000FFF, 0x3FFC000, 2048, 3, 0}}, {{0x2ABCDEF, 0x1234567, 0x0123456, 100, 5, 1}}};
+    const PosCase poss[] = {{{0x3FFF000, 0x0000FFF, 0x3FFC000, 2048, 3, 0}},
+                            {{0x2ABCDEF, 0x1234567, 0x0123456, 100, 5, 1}}};
     for (const PosCase& c : poss) {
         PackPos(pos, c.in);
         Bits want(6);
@@ -105,8 +106,9 @@ TEST(NetBodies, PackedLayoutsByteByByte) {
     EXPECT_EQ(Bytes(shot, 14), want.bytes);
     EXPECT_EQ(shot[13] & 0x80, 0) << "111 bits: the last bit stays clear";
     const NetBullet back = UnpackBullet(shot);
-    EXPECT_EQ(std::vector<int32_t>({back.shooter, back.kind, back.x, back.y, back.z, back.heading, back.pitch}),
-              std::vector<int32_t>({13, 8, 0x3FFFFFF, 0x1234567, 0x0ABCDEF, 4095, 1024}));
+    EXPECT_EQ(
+        std::vector<int32_t>({back.shooter, back.kind, back.x, back.y, back.z, back.heading, back.pitch}),
+        std::vector<int32_t>({13, 8, 0x3FFFFFF, 0x1234567, 0x0ABCDEF, 4095, 1024}));
 
     uint8_t score[4];
     PackScore(score, NetScore{999, 5, 1000});
@@ -133,13 +135,13 @@ TEST(NetBodies, TypeTablesAreTheGames) {
         int length;
     };
     const Case cases[] = {
-        {0, 0x980, 0x980, 6},         {15, 0x980, 0x980, 6},       {16, 0x20803, 0x20803, 14},
-        {17, 0x20802, 0x20802, 2},    {18, 0x8810, 0x8810, 23},    {19, -1, 0x801, 32},
-        {20, 0x803, 0x803, 4},        {21, 0x803, 0x803, 8},       {22, 0x802, 0x802, 8},
-        {23, 0x8010, 0x8010, 17},     {24, 0x8090, 0x8090, 29},    {25, -1, 0x8010, 114},
-        {26, 0x8090, 0x8090, 8},      {27, 0x8090, 0x8090, 19},    {28, 0x8010, 0x8010, 5},
-        {29, 0x64, 0x64, 0},          {30, 0x70, 0x70, 0},         {31, 0x64, 0x64, 0},
-        {32, 0x64, 0x64, 0},          {33, 0x70, 0x70, 0},         {34, -1, -1, 0},
+        {0, 0x980, 0x980, 6},      {15, 0x980, 0x980, 6},    {16, 0x20803, 0x20803, 14},
+        {17, 0x20802, 0x20802, 2}, {18, 0x8810, 0x8810, 23}, {19, -1, 0x801, 32},
+        {20, 0x803, 0x803, 4},     {21, 0x803, 0x803, 8},    {22, 0x802, 0x802, 8},
+        {23, 0x8010, 0x8010, 17},  {24, 0x8090, 0x8090, 29}, {25, -1, 0x8010, 114},
+        {26, 0x8090, 0x8090, 8},   {27, 0x8090, 0x8090, 19}, {28, 0x8010, 0x8010, 5},
+        {29, 0x64, 0x64, 0},       {30, 0x70, 0x70, 0},      {31, 0x64, 0x64, 0},
+        {32, 0x64, 0x64, 0},       {33, 0x70, 0x70, 0},      {34, -1, -1, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(a[c.type].flags, c.flagsA) << "type " << c.type;
@@ -271,9 +273,12 @@ TEST(NetBodies, NamesAreCleanedAsTheServerKeepsThem) {
         {"", "No Name"},
         {std::string("   \t  "), "No Name"},
         {"\"\"", "No Name"},
-        {std::string("A\x07" "B\x1F" "C"), "ABC"},
+        {std::string("A\x07"
+                     "B\x1F"
+                     "C"),
+         "ABC"},
         {"0123456789ABCDEFGH", "0123456789ABCDE"}, // 16 bytes, no NUL: cut at 15
-        {"\xA0\xA1 \xA2", "\xA0\xA1 \xA2"}, // letters of the code page stay
+        {"\xA0\xA1 \xA2", "\xA0\xA1 \xA2"},        // letters of the code page stay
     };
     for (const Case& c : cases) {
         uint8_t field[16] = {};
@@ -357,7 +362,8 @@ TEST(NetBodies, ReceivedBodiesAreCheckedBeforeUse) {
         int at;
         uint8_t value;
     };
-    for (Bad bad : {Bad{18, 3}, Bad{19, 51}, Bad{20, 2}, Bad{20, 61}, Bad{17, 'x'}, Bad{1, 16}, Bad{0, 'm'}}) {
+    for (Bad bad :
+         {Bad{18, 3}, Bad{19, 51}, Bad{20, 2}, Bad{20, 61}, Bad{17, 'x'}, Bad{1, 16}, Bad{0, 'm'}}) {
         uint8_t copy[21];
         std::memcpy(copy, vote, 21);
         copy[bad.at] = bad.value;
