@@ -75,6 +75,7 @@ NetPos UnpackPos(const uint8_t* body) {
 }
 
 void PackScore(uint8_t* body, const NetScore& s) {
+    SetBitField(body, 30, 2, 0); // the spare bits carry nothing
     SetBitField(body, 0, 10, uint32_t(Clamp(s.kills, 0, kNetMaxScore)));
     SetBitField(body, 10, 10, uint32_t(Clamp(s.deaths, 0, kNetMaxScore)));
     SetBitField(body, 20, 10, uint32_t(Clamp(s.suicides, 0, kNetMaxScore)));

@@ -110,7 +110,7 @@ TEST(NetBodies, PackedLayoutsByteByByte) {
         std::vector<int32_t>({back.shooter, back.kind, back.x, back.y, back.z, back.heading, back.pitch}),
         std::vector<int32_t>({13, 8, 0x3FFFFFF, 0x1234567, 0x0ABCDEF, 4095, 1024}));
 
-    uint8_t score[4];
+    uint8_t score[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     PackScore(score, NetScore{999, 5, 1000});
     EXPECT_EQ(Bytes(score, 4), Bits(4).Put(0, 10, 999).Put(10, 10, 5).Put(20, 10, 999).bytes)
         << "counters stop at 999";
