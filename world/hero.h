@@ -25,6 +25,12 @@ struct HeroGun {
     int32_t ammo;
 };
 struct HeroRecord {
+    int32_t playerIndex = 0; // object index of the local hero
+    int32_t x = 0;           // eye position (16.16)
+    int32_t y = 0;
+    int32_t z = 0;
+    int32_t heading = 0; // 1/4096 turn
+    int32_t pitch = 0;   // 1/4096 turn
     int32_t energy;
     int32_t weapon; // current gun 0..9, -1 none
     std::array<HeroGun, 10> guns;
