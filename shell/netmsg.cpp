@@ -20,7 +20,7 @@ int FieldBytes(int position, int width) {
 }
 
 int Own() {
-    return HeroData.index;
+    return HeroData.playerIndex;
 }
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {

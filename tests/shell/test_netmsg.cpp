@@ -174,12 +174,12 @@ struct LocalSession : ::testing::Test {
         uint8_t buf[600];
         while (NetS_Get(&h, buf, 600)) {
         } // the local player's arrival
-        HeroData.index = 6;
+        HeroData.playerIndex = 6;
     }
     void TearDown() override {
         Net_SetContext(old);
         Net_DeleteContext(ctx);
-        HeroData.index = 0;
+        HeroData.playerIndex = 0;
     }
     // The one message the server side got: type and body.
     std::pair<int, std::vector<uint8_t>> Sent() {
