@@ -1,7 +1,7 @@
 // Remote-player smoothing: history, velocity, extrapolation, easing and height bounds.
 #include "shell/netsmooth.h"
 
-#include "world/networld.h"
+#include "world/land.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,7 @@ constexpr int kMaxExtrapolated = 18;
 constexpr uint32_t kMask26 = 0x3FFFFFF;
 
 std::array<RemotePlrState, kSlots> g_slots{};
-GroundHeightFn g_ground = NetWorld_GroundHeight;
+GroundHeightFn g_ground = LandHeightAt;
 
 int32_t Wrap26(int64_t v) {
     return int32_t(uint32_t(v) & kMask26);
@@ -214,5 +214,5 @@ const RemotePlrState* RemotePlrPos_State(int slot) {
 }
 
 void RemotePlrPos_SetGround(GroundHeightFn ground) {
-    g_ground = ground ? ground : NetWorld_GroundHeight;
+    g_ground = ground ? ground : LandHeightAt;
 }

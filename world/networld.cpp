@@ -4,10 +4,6 @@
 NetCliWorldState NetCliWorld;
 int32_t LocalBirthRequest = 0;
 
-int32_t NetWorld_GroundHeight(int32_t, int32_t) {
-    return 0;
-}
-
 // Placeholders until the trees land: only the standing mask is kept.
 void NetCli_InitTrees(uint64_t mask) {
     NetCliWorld.treesFelled = 0;

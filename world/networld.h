@@ -1,6 +1,6 @@
 // The network client's share of the world: bag, bonus and tree counts and presence masks, the
-// masks of what the own hero took since the last report, the server's energy value, the local
-// birth request, and the ground height the smoothing of remote players keeps them above.
+// masks of what the own hero took since the last report, the server's energy value and the local
+// birth request.
 #pragma once
 #include <cstdint>
 
@@ -26,10 +26,6 @@ extern NetCliWorldState NetCliWorld;
 // Set when the dead local hero asks to be born again (and when a network game starts); the
 // client step births it and clears the flag.
 extern int32_t LocalBirthRequest;
-
-// The land's height (16.16) at the map cell of (x, y), whole units modulo 1024.
-// Placeholder until the landscape is loaded into the world: the ground is at height 0.
-int32_t NetWorld_GroundHeight(int32_t x, int32_t y);
 
 // Start of a game: the server's tree mask (felled trees gone, the others standing).
 void NetCli_InitTrees(uint64_t mask);

@@ -1,5 +1,6 @@
 // Smoothing of remote players: history, velocity, easing, extrapolation and height bounds.
 #include "shell/netsmooth.h"
+#include "world/land.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,21 @@ TEST_F(Smooth, HeightsStayBetweenTheGroundClearanceAndTheCeiling) {
         RemotePlrPos_MoveOneStep(9);
         EXPECT_GE(Ask(9).z, 209760);
     }
+}
+
+TEST_F(Smooth, TheGroundIsTheLandsCellUnderThePlayer) {
+    RemotePlrPos_SetGround(nullptr);
+    uint8_t& cell = LandMap[2 * ((size_t(7) << 10) | 5)];
+    const uint8_t old = cell;
+    cell = 100;
+    RemotePlrPos_Reset(11, 0, 5 * U + U / 2, 7 * U + U / 5, 0, 0, 0);
+    RemotePlrPos_Add(11, 2, 1, 5 * U + U / 2, 7 * U + U / 5, 0, 0, 0);
+    EXPECT_EQ(RemotePlrPos_State(11)->ez, 100 * HEIGHT_CODE_STEP + 209760);
+    RemotePlrPos_Reset(11, 0, 6 * U, 7 * U, 0, 0, 0);
+    RemotePlrPos_Add(11, 2, 1, 6 * U, 7 * U, 0, 0, 0);
+    EXPECT_EQ(RemotePlrPos_State(11)->ez, int32_t(LandCode(6, 7)) * HEIGHT_CODE_STEP + 209760)
+        << "the next cell";
+    cell = old;
 }
 
 TEST_F(Smooth, HalfTheMapInOneTickNeedsSixtyFourBitProducts) {
