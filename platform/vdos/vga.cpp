@@ -41,7 +41,7 @@ constexpr std::array<uint8_t, kGcCount> kGc03 = {0x00, 0x00, 0x00, 0x00, 0x00, 0
 
 struct Vga {
     VideoConfig config;
-    std::vector<uint8_t> memory;
+    std::span<uint8_t> memory; // video memory: g_memory, kept from boot to boot
     AdapterMode mode;
     uint8_t misc = 0;
     uint8_t seqIndex = 0;
@@ -64,6 +64,7 @@ struct Vga {
     std::vector<uint8_t> frame; // the last VGA scan-out
 };
 Vga v;
+std::vector<uint8_t> g_memory;
 
 uint8_t Status() {
     uint32_t n = v.statusReads++;
@@ -380,10 +381,14 @@ void VideoReset(const VideoConfig& config) {
         v.config.vbeModes.resize(VBE_MODES_MAX);
     }
     uint32_t bytes = std::clamp(config.videoMemory, kMinMemory, kMaxMemory);
-    v.memory.assign(bytes, 0);
+    if (g_memory.size() != bytes) {
+        g_memory = std::vector<uint8_t>(bytes);
+    }
+    std::memset(g_memory.data(), 0, g_memory.size());
+    v.memory = std::span<uint8_t>(g_memory);
     AddPorts(0x3B0, 0x30, &kPorts);
     SetVideoWindow(&kWindow);
-    AddPhysicalMemory(v.config.frameBufferAddress, std::span<uint8_t>(v.memory));
+    AddPhysicalMemory(v.config.frameBufferAddress, v.memory);
     SetScanoutSource(ScanoutSource);
     VideoBiosReset();
     VgaSetMode(kModeText, true);
@@ -399,7 +404,7 @@ AdapterMode& Adapter() {
 }
 
 std::span<uint8_t> VideoMemory() {
-    return std::span<uint8_t>(v.memory);
+    return v.memory;
 }
 
 void VgaSetMode(uint8_t mode, bool clear) {
@@ -415,7 +420,7 @@ void VgaSetMode(uint8_t mode, bool clear) {
     v.pelMask = 0xFF;
     v.mode = AdapterMode{.bios = graphics ? kModeVga : kModeText};
     if (clear) {
-        std::fill_n(v.memory.begin(), kVgaBytes, uint8_t(0));
+        std::memset(v.memory.data(), 0, kVgaBytes);
     }
     StereoBiosOff();
 }
@@ -424,7 +429,7 @@ void VbeSetMode(const VbeModeInfo& mode, bool linear, bool clear) {
     v.mode = AdapterMode{.bios = kModeVesa, .vbe = &mode, .linear = linear};
     if (clear) {
         uint64_t used = std::min<uint64_t>(uint64_t(VbeBytesPerLine(mode)) * mode.height, v.memory.size());
-        std::fill_n(v.memory.begin(), used, uint8_t(0));
+        std::memset(v.memory.data(), 0, size_t(used));
     }
     StereoBiosOff();
 }
