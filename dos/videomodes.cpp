@@ -299,7 +299,8 @@ void VgaBlackPalette() {
 } // namespace
 
 void V_Init() {
-    V_Done();
+    g_reg.count = 0;
+    g_reg.current = -1;
     LoadBlockedTextFile(g_reg.texts, LanguagedFileName("Video_%c.txt"), 1, kTextBlocksMax, 0,
                         kTextStringsMax);
     g_reg.stereoWord = Text("Stereo");

@@ -23,6 +23,24 @@ void CountBanks(vdos::Regs& r) {
     g_bios(r);
 }
 
+// A BIOS that calls itself 1.2 while its modes have frame buffers.
+void OldVersion(vdos::Regs& r) {
+    bool info = vdos::Lo16(r.eax) == 0x4F00;
+    g_bios(r);
+    if (info) {
+        vdos::MemWrite16(vdos::RegsLinear(r, r.es, r.edi) + 4, 0x0102);
+    }
+}
+
+// A BIOS that says its controller is not VGA compatible.
+void NotVga(vdos::Regs& r) {
+    bool info = vdos::Lo16(r.eax) == 0x4F00;
+    g_bios(r);
+    if (info) {
+        vdos::MemWrite32(vdos::RegsLinear(r, r.es, r.edi) + 10, 0x0002);
+    }
+}
+
 // A BIOS that answers 4F00h with success but without the "VESA" signature.
 void NotVesa(vdos::Regs& r) {
     bool info = vdos::Lo16(r.eax) == 0x4F00;
@@ -61,16 +79,27 @@ class Vesa : public VideoMachine {
     }
 };
 
-TEST_F(Vesa, ABiosWithoutTheVesaSignatureOffersNoModes) {
-    Boot(vdos::VideoConfig{});
-    Hook(NotVesa);
-    std::array<Vesa2Mode, 8> list{};
-    EXPECT_EQ(VESA2_ListModes(list.data(), 8, 320, 200, 1024, 768, 1 << 20), 0);
-    EXPECT_EQ(VESA1_FindMode(640, 480), 0);
-    Unhook();
-    EXPECT_EQ(VESA2_ListModes(list.data(), 8, 320, 200, 1024, 768, 1 << 20), 4)
-        << "the signature was the only fault";
-    EXPECT_EQ(VESA1_FindMode(640, 480), 1);
+TEST_F(Vesa, WhatTheControllerSaysDecidesWhichServicesItGets) {
+    struct Case {
+        const char* what;
+        vdos::IntService hook;
+        int vesa2, vesa1;
+    };
+    const Case cases[] = {{"no VESA signature", NotVesa, 0, 0},
+                          {"version 1.2", OldVersion, 0, 1},
+                          {"not VGA compatible", NotVga, 0, 1}};
+    for (const Case& c : cases) {
+        Boot(vdos::VideoConfig{});
+        Hook(c.hook);
+        std::array<Vesa2Mode, 8> list{};
+        EXPECT_EQ(VESA2_ListModes(list.data(), 8, 320, 200, 1024, 768, 1 << 20), c.vesa2) << c.what;
+        EXPECT_EQ(VESA1_FindMode(640, 480), c.vesa1) << c.what;
+        Unhook();
+        EXPECT_EQ(VESA2_ListModes(list.data(), 8, 320, 200, 1024, 768, 1 << 20), 4)
+            << c.what << " was the only fault";
+        EXPECT_EQ(VESA1_FindMode(640, 480), 1);
+        V_Done();
+    }
 }
 
 TEST_F(Vesa, FrameBufferModesAreFilteredAndEachSizeIsListedOnce) {
@@ -199,6 +228,13 @@ TEST_F(Vesa, ARowAcrossAWindowEndIsWrittenInTwoPieces) {
     EXPECT_EQ(g_banks, (std::vector<uint32_t>{1}));
     std::vector<uint8_t> shown = Shown();
     EXPECT_TRUE(std::equal(row.begin(), row.end(), shown.begin() + 102 * 640));
+
+    ASSERT_EQ(VESA1_SetMode(), 1) << "the BIOS puts its windows back at bank 0";
+    g_banks.clear();
+    VESA1_PutBytes(0, 103, 640, row.data());
+    EXPECT_EQ(g_banks, (std::vector<uint32_t>{1}));
+    shown = Shown();
+    EXPECT_TRUE(std::equal(row.begin(), row.end(), shown.begin() + 103 * 640));
     Unhook();
 }
 

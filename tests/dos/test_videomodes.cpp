@@ -532,7 +532,8 @@ TEST_F(Registry, PalettesKeepBlackAndWhiteAtEveryBrightness) {
                           {"EyeFx", 11, 0, 20},
                           {"EyeFx", 6, 3, (32 * 44 + 32) / 64},
                           {"VFX1Mono", 11, 11, 64},
-                          {"iGlassesStereo", 2, 7, (48 * 28 + 32) / 64}};
+                          {"iGlassesStereo", 2, 7, (48 * 28 + 32) / 64},
+                          {"VFX1Mono", 1, 0, (20 * 24 + 32) / 64}};
     for (const Case& c : cases) {
         g_game.graphicsBrightness = c.graphics;
         g_game.deviceBrightness.fill(c.device);
