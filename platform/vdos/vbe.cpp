@@ -6,6 +6,7 @@
 #include "platform/vdos/vdosint.h"
 #include "platform/vdos/video.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -47,12 +48,8 @@ const VbeModeInfo* FindMode(uint16_t number) {
     return nullptr;
 }
 
-uint32_t BytesPerLine(const VbeModeInfo& m) {
-    return m.bytesPerLine ? m.bytesPerLine : uint32_t(m.width) * ((m.bitsPerPixel + 7u) / 8u);
-}
-
 bool Fits(const VbeModeInfo& m) {
-    return uint64_t(BytesPerLine(m)) * m.height <= VideoMemory().size();
+    return uint64_t(VbeBytesPerLine(m)) * m.height <= VideoMemory().size();
 }
 
 bool Vbe2() {
@@ -133,7 +130,7 @@ void ModeInfo(Regs& r) {
     }
     std::array<uint8_t, 256> block{};
     uint8_t* p = block.data();
-    uint32_t pitch = BytesPerLine(*m);
+    uint32_t pitch = VbeBytesPerLine(*m);
     PutU16(p + 0, ModeAttributes(*m));
     p[2] = m->windowA;
     p[3] = m->windowB;

@@ -58,6 +58,8 @@ AdapterMode& Adapter();
 std::span<uint8_t> VideoMemory();
 // BIOS modes 03h and 13h: registers to their defaults, the DAC cleared, memory cleared on request.
 void VgaSetMode(uint8_t mode, bool clear);
+// A VESA mode's bytes per scan line (its own, or width x bytes per pixel).
+uint32_t VbeBytesPerLine(const VbeModeInfo& mode);
 // A VESA mode: memory cleared on request, both windows at bank 0.
 void VbeSetMode(const VbeModeInfo& mode, bool linear, bool clear);
 // vbe.cpp: the video BIOS interrupt, its ROM tables, and the 3D stereo BIOS's state.

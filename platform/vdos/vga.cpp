@@ -187,10 +187,6 @@ void PortWrite(uint16_t port, uint8_t value) {
 
 const PortDevice kPorts = {.In = PortRead, .Out = PortWrite};
 
-uint32_t VbeBytesPerLine(const VbeModeInfo& m) {
-    return m.bytesPerLine ? m.bytesPerLine : uint32_t(m.width) * ((m.bitsPerPixel + 7u) / 8u);
-}
-
 // The VESA window that reads (or writes) reach: 0 for A, 1 for B, -1 for none.
 int VesaWindow(bool write) {
     const VbeModeInfo& m = *v.mode.vbe;
@@ -363,6 +359,10 @@ bool ScanoutSource(Scanout* out) {
 }
 
 } // namespace
+
+uint32_t VbeBytesPerLine(const VbeModeInfo& m) {
+    return m.bytesPerLine ? m.bytesPerLine : uint32_t(m.width) * ((m.bitsPerPixel + 7u) / 8u);
+}
 
 std::vector<VbeModeInfo> DefaultVbeModes() {
     return {
