@@ -2,3 +2,4 @@
 #include "world/networld.h"
 
 NetCliWorldState NetCliWorld;
+int32_t LocalBirthRequest = 0;

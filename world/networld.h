@@ -10,3 +10,7 @@ struct NetCliWorldState {
 
 // Placeholder: the network client will own this record.
 extern NetCliWorldState NetCliWorld;
+
+// Set when the dead local hero asks to be born again (and when a network game starts); the
+// client step births it and clears the flag.
+extern int32_t LocalBirthRequest;
