@@ -43,6 +43,9 @@ uint64_t World_StateHash(int32_t tick) {
     for (int s = 0; s < SoulCount; s++) {
         f.Bytes(&SoulArray[s], sizeof(SoulObject));
     }
-    f.Bytes(&HeroData, sizeof HeroData);
+    // The turn keys' ramp is the controls' state: a demo replays the turns it gave.
+    HeroRecord hero = HeroData;
+    hero.turnRamp = 0;
+    f.Bytes(&hero, sizeof hero);
     return f.h;
 }

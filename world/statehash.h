@@ -5,5 +5,5 @@
 #include <cstdint>
 
 // FNV-1a (64 bits) over the tick, the random seed, the object list with every live object record,
-// every live soul object record and the local hero's record.
+// every live soul object record and the local hero's record (but the turn keys' ramp).
 uint64_t World_StateHash(int32_t tick);
