@@ -1,7 +1,6 @@
 // Damage to a hero: pain, energy and death. Hits by shots (kind 0) also throw pieces, push the hero
 // back, blind him and make the shooter his target; those parts come with the player's damage and
 // pick-ups, which replace this module.
-#include "common/geometry.h"
 #include "shell/base/gamestate.h"
 #include "world/hero.h"
 #include "world/services.h"

@@ -48,7 +48,13 @@ TEST_F(DemoFile, TheReaderChecksEveryField) {
         {"good", good, DEMO_OK, 30},
         {"size 102400", with(20, {0x00, 0x90, 0x01}), DEMO_OK, 102400},
         {"size cut to whole records", sized(25), DEMO_OK, 20},
-        {"bytes beyond the size", [&] { auto f = good; f.push_back(1); return f; }(), DEMO_OK, 30},
+        {"bytes beyond the size",
+         [&] {
+             auto f = good;
+             f.push_back(1);
+             return f;
+         }(),
+         DEMO_OK, 30},
         {"magic", with(4, {'D'}), DEMO_CORRUPT, 0},
         {"name with a dot", with(8, {'.'}), DEMO_CORRUPT, 0},
         {"name with a slash", with(10, {'/'}), DEMO_CORRUPT, 0},
@@ -69,8 +75,9 @@ TEST_F(DemoFile, TheReaderChecksEveryField) {
         if (c.result == DEMO_OK) {
             EXPECT_STREQ(h.mission, "Sng01");
             EXPECT_EQ(h.skill, 2);
-            EXPECT_EQ(std::vector<uint8_t>(records.begin(), records.end()),
-                      std::vector<uint8_t>(c.file.begin() + DEMO_HEADER, c.file.begin() + DEMO_HEADER + c.size))
+            EXPECT_EQ(
+                std::vector<uint8_t>(records.begin(), records.end()),
+                std::vector<uint8_t>(c.file.begin() + DEMO_HEADER, c.file.begin() + DEMO_HEADER + c.size))
                 << c.what;
         }
     }

@@ -227,7 +227,8 @@ TEST_F(HeroLife, RemoteHeroesShowTheirMotionAndTheirSouls) {
         Tick();
         frames.push_back(ObjectsArray[7].phase);
     }
-    EXPECT_EQ(frames, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(frames,
+              (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 0, 0, 0, 0, 0, 1}));
     // An empty slot does not move.
     ResetPlayerNONE(9);
     WH_SetRemote(9, 5 * U, 5 * U, 5 * U, 0, 3);

@@ -64,8 +64,8 @@ TEST_F(HeroAction, TheTurnRateFollowsRunningAndTheMotionMode) {
         bool run;
         int outer;
     };
-    for (const Case c : {Case{HERO_ON_LAND, true, 46}, Case{HERO_WADING, false, 25}, Case{HERO_DIVING, false, 18},
-                         Case{HERO_DIVING, true, 31}}) {
+    for (const Case c : {Case{HERO_ON_LAND, true, 46}, Case{HERO_WADING, false, 25},
+                         Case{HERO_DIVING, false, 18}, Case{HERO_DIVING, true, 31}}) {
         HeroData.state = c.state;
         HeroData.turnRamp = 0;
         WH_Loop(LOOP_ALWAYS_RUN) = c.run ? 1 : 0;
@@ -146,16 +146,11 @@ TEST_F(HeroAction, GunSelection) {
         int selection;
     };
     const Case cases[] = {
-        {{2, 7}, 7, ACTION_WEAPONNEXT, 3},
-        {{2, 7}, 2, ACTION_WEAPONNEXT, 8},
-        {{2, 7}, 2, ACTION_WEAPONPREV, 8},
-        {{1, 2, 7}, 2, ACTION_WEAPONPREV, 2},
-        {{4}, 4, ACTION_WEAPONNEXT, 0},
-        {{4}, 4, ACTION_WEAPONBEST, ACT_BEST_GUN},
-        {{4}, -1, ACTION_WEAPONBEST, 0},
-        {{4}, -1, ACTION_WEAPON1 + 4, 5},
-        {{4, 6}, 4, ACTION_WEAPON1 + 4, 0},
-        {{4}, 4, ACTION_WEAPON1 + 6, 0},
+        {{2, 7}, 7, ACTION_WEAPONNEXT, 3},  {{2, 7}, 2, ACTION_WEAPONNEXT, 8},
+        {{2, 7}, 2, ACTION_WEAPONPREV, 8},  {{1, 2, 7}, 2, ACTION_WEAPONPREV, 2},
+        {{4}, 4, ACTION_WEAPONNEXT, 0},     {{4}, 4, ACTION_WEAPONBEST, ACT_BEST_GUN},
+        {{4}, -1, ACTION_WEAPONBEST, 0},    {{4}, -1, ACTION_WEAPON1 + 4, 5},
+        {{4, 6}, 4, ACTION_WEAPON1 + 4, 0}, {{4}, 4, ACTION_WEAPON1 + 6, 0},
     };
     for (const Case& c : cases) {
         HeroData.guns = {};
@@ -280,7 +275,8 @@ TEST_F(HeroAction, TheRecorderKeepsEveryTicksAction) {
     ASSERT_EQ(r.size(), 2u * ACTION_RECORD);
     EXPECT_EQ(GetI16(r.data()), 5);
     EXPECT_EQ(int8_t(r[4]), 1);
-    EXPECT_EQ(std::vector<uint8_t>(r.begin() + ACTION_RECORD, r.end()), std::vector<uint8_t>(ACTION_RECORD, 0))
+    EXPECT_EQ(std::vector<uint8_t>(r.begin() + ACTION_RECORD, r.end()),
+              std::vector<uint8_t>(ACTION_RECORD, 0))
         << "a tick under a menu is an empty action";
     // At most 102400 bytes.
     Demo_RecordStart();

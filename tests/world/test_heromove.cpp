@@ -170,7 +170,7 @@ TEST_F(HeroMove, TheKeysDirectionsRelativeToTheHeading) {
         int forward, strafe; // +1 forward / left
         int offset;          // 1/4096 turn
     };
-    const Case cases[] = {{1, 0, 0},     {1, 1, 512},     {0, 1, 1024},  {-1, 1, 1536},
+    const Case cases[] = {{1, 0, 0},     {1, 1, 512},    {0, 1, 1024},  {-1, 1, 1536},
                           {-1, 0, 2048}, {-1, -1, 2560}, {0, -1, 3072}, {1, -1, 3584}};
     for (int angle : {0, 90}) {
         for (const Case& c : cases) {
