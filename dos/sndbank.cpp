@@ -328,6 +328,7 @@ int Snd_LoadBank(uint16_t mask) {
         total <= kMaxSampleBytes ? static_cast<uint8_t*>(AIL_mem_alloc_lock(uint32_t(total))) : nullptr;
     if (!g_bank.data) {
         FreeSampleTable();
+        Snd_SetError(4, 0);
         return 4;
     }
     g_bank.dataBytes = total;

@@ -34,7 +34,7 @@ constexpr uint32_t kAnyRateMax = 50000;
 
 struct Kit {
     bool started = false;
-    std::string driverDir = "SOUND";
+    std::string driverDir; // empty: the current folder
     std::array<int32_t, KitPreferenceCount> prefs{};
     // The one installed driver.
     bool installed = false;
@@ -271,7 +271,7 @@ void AIL_startup() {
         return;
     }
     std::lock_guard<std::recursive_mutex> hold(g_lock);
-    g.driverDir = "SOUND";
+    g.driverDir.clear();
     DefaultPreferences();
     g.heldDepth = 0;
     TimersReset();
@@ -314,8 +314,13 @@ int AIL_API_read_INI(KitIni* ini, const char* fileName) {
         return 0;
     }
     *ini = KitIni{};
+    // A bare name is the driver folder's file.
+    std::string dos = fileName;
+    if (dos.find_first_of("\\/:") == std::string::npos && !g.driverDir.empty()) {
+        dos = g.driverDir + "\\" + dos;
+    }
     std::string text;
-    if (!ReadTextFile(vdos::HostPath(fileName), kIniMaxBytes, &text)) {
+    if (!ReadTextFile(vdos::HostPath(dos.c_str()), kIniMaxBytes, &text)) {
         return 0;
     }
     return KitParseIni(text, ini);
@@ -477,6 +482,10 @@ void SetFormats(const KitFormat* formats) {
     if (formats) {
         std::copy(formats, formats + KIT_FORMAT_CODES, g_testFormats.begin());
     }
+}
+
+KitDriver* InstalledDriver() {
+    return g.installed ? &g.driver : nullptr;
 }
 
 std::vector<DriverCall> DriverCalls() {

@@ -44,6 +44,8 @@ struct DriveState {
 };
 DriveState Drive();
 
+// The installed driver, null for none.
+KitDriver* InstalledDriver();
 // The driver calls made since the driver was installed.
 struct DriverCall {
     int32_t function;
