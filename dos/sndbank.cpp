@@ -6,12 +6,14 @@
 #include "common/bytes.h"
 #include "dos/sndchan.h"
 #include "dos/sndint.h"
+#include "dos/sndtest.h"
 #include "shell/base/error.h"
 #include "shell/base/sfs.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <strings.h>
 #include <vector>
 
@@ -34,11 +36,20 @@ struct Bank {
 
 Bank g_bank;
 
+// A bank held in memory instead of the files (tests and fuzzing), empty for none.
+std::span<const uint8_t> g_image;
+
 // A bank file open for reading; closed however the reader leaves.
 struct BankFile {
     SFSFile file = -1;
     int64_t size = 0;
+    bool image = false;
     explicit BankFile(const char* name) {
+        if (!g_image.empty()) {
+            image = true;
+            size = int64_t(g_image.size());
+            return;
+        }
         file = SFS_open(name, SND_BANK_OPEN_MODE);
         if (file >= 0) {
             size = SFS_lseek(file, 0, 2);
@@ -54,11 +65,19 @@ struct BankFile {
     }
     BankFile(const BankFile&) = delete;
     BankFile& operator=(const BankFile&) = delete;
-    bool Open() const { return file >= 0; }
+    bool Open() const { return image || file >= 0; }
+    // Whether count bytes at offset lie inside the file.
+    bool Holds(int64_t offset, uint64_t count) const {
+        return offset >= 0 && uint64_t(offset) <= uint64_t(size) && count <= uint64_t(size - offset);
+    }
     // Reads exactly count bytes at offset; false when the file has fewer.
     bool ReadAt(int64_t offset, void* out, uint64_t count) {
-        if (offset < 0 || uint64_t(offset) > uint64_t(size) || count > uint64_t(size - offset)) {
+        if (!Holds(offset, count)) {
             return false;
+        }
+        if (image) {
+            std::memcpy(out, g_image.data() + offset, size_t(count));
+            return true;
         }
         if (SFS_lseek(file, int32_t(offset), 0) != offset) {
             return false;
@@ -324,6 +343,13 @@ int Snd_LoadBank(uint16_t mask) {
     if (total == 0) {
         return 1;
     }
+    // Every wanted sample must lie inside the file before any memory is taken for them.
+    for (const SoundSample& s : g_bank.samples) {
+        if (s.wantedBy != 0 && !f.Holds(SampleBase() + int64_t(s.dataOffset), SampleBytes(s))) {
+            FreeSampleTable();
+            ERROR("Fatal error reading sound bank");
+        }
+    }
     g_bank.data =
         total <= kMaxSampleBytes ? static_cast<uint8_t*>(AIL_mem_alloc_lock(uint32_t(total))) : nullptr;
     if (!g_bank.data) {
@@ -382,4 +408,8 @@ int32_t Snd_SampleCount() {
 void Snd_BankTestReset() {
     FreeSampleTable();
     g_bank = Bank{};
+}
+
+void Snd_SetBankImage(std::span<const uint8_t> image) {
+    g_image = image;
 }

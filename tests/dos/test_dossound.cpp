@@ -230,6 +230,8 @@ TEST_F(DosSound, DamagedBanksEndWithTheirMessage) {
          "Fatal error reading sound bank"},
         {"length past the end", [](MkBank& b) { b.samples[Tone].lengthOverride = 1000; }, keep, true,
          "Fatal error reading sound bank"},
+        {"length beyond any file", [](MkBank& b) { b.samples[Tone].lengthOverride = 0xFFFFFFF0; }, keep, true,
+         "Fatal error reading sound bank"},
     };
     for (const Case& c : cases) {
         MkBank bank = TestBank();
@@ -263,14 +265,23 @@ TEST_F(DosSound, BankThatCannotBeReadOrDoesNotMatch) {
     LoadSoundByName("alpha");
     EXPECT_EQ(Snd_LoadBank(1), 5);
     EXPECT_EQ(Snd_Sample(0), nullptr);
-    // A sample longer than any memory: no memory, nothing loaded.
+    // Samples that all name one large region of the file: more than memory holds together.
     Snd_TestReset();
-    bank = TestBank();
-    bank.samples[Tone].lengthOverride = 0xFFFFFFF0;
-    WriteBanks(bank);
+    bank = MkBank{};
+    for (uint16_t i = 0; i < 5000; i++) {
+        MkBankSample alias{.format = 1, .rate = 22050};
+        alias.lengthOverride = 65536;
+        alias.offsetOverride = 5000 * 64;
+        if (i == 0) {
+            alias.data.assign(65536, 0);
+        }
+        bank.samples.push_back(alias);
+        bank.presets.push_back({.name = "many", .sample = i, .flags = kEnvAir});
+    }
+    dir_.Write("SOUND/snd2x2.bnk", Mk_SoundBank(bank));
     Start(NoCd());
     InitLoadSounds(0);
-    LoadSoundByName("alpha");
+    LoadSoundByName("many");
     EXPECT_EQ(Snd_LoadBank(1), 4);
     EXPECT_EQ(Snd_GetStatus(), SndStatusMemory);
     EXPECT_EQ(Snd_Sample(0), nullptr);
