@@ -38,9 +38,13 @@ bool HostWanted() {
     if (g_useHost) {
         return true;
     }
+    // KUV_SOUND_SINK: "null" keeps the null device, "sdl" the host's device even without a window.
     const char* sink = std::getenv("KUV_SOUND_SINK");
     if (sink && std::strcmp(sink, "null") == 0) {
         return false;
+    }
+    if (sink && std::strcmp(sink, "sdl") == 0) {
+        return true;
     }
     return !vdos::Headless();
 }

@@ -5,6 +5,7 @@
 #include "dos/sndbank.h"
 #include "dos/sndcd.h"
 #include "dos/sndchan.h"
+#include "dos/sndint.h"
 #include "dos/snddriver.h"
 #include "dos/sndsettings.h"
 #include "dos/sndtest.h"
@@ -67,7 +68,7 @@ MkBank TestBank() {
         {.name = "delta", .sample = Looped, .flags = kEnvAir},
         {.name = "DELTA", .sample = Water, .flags = kEnvWater},
         {.name = "delta", .sample = Unused},
-        {.name = "epsilon", .sample = Unused},
+        {.name = "epsilon", .sample = Unused, .flags = 0xF0F7}, // only bits 2, 3 and 8..11 are the file's
         {.name = "delta", .sample = Click, .flags = kEnvAir},
         {.name = "wind", .sample = Tone, .volume = 80},
     };
@@ -199,7 +200,7 @@ TEST_F(DosSound, EnvironmentVariantsFormAChainInFileOrder) {
     EXPECT_EQ(Snd_Preset(5)->next, 0) << "a preset without environments ends the chain";
     EXPECT_EQ(Snd_Preset(7)->flags & SndPresetOneShot, 0);
     EXPECT_EQ(LoadCyclicSoundFX("epsilon"), 6);
-    EXPECT_EQ(Snd_Preset(6)->flags & 3, SndPresetLoop);
+    EXPECT_EQ(Snd_Preset(6)->flags, SndPresetDelay | SndPresetLoop);
     EXPECT_EQ(Fatal([] { LoadSoundByName("omega"); }), "cannot find preset: omega");
     InitLoadSounds(0);
     EXPECT_EQ(Snd_Preset(3)->flags, kEnvAir) << "marks cleared for the next mission";
@@ -666,6 +667,21 @@ TEST_F(DosCd, OneTrackReplaysAndTheDrivesVolumeIsTaken) {
     EXPECT_FALSE(kt::Drive().open);
 }
 
+TEST_F(DosCd, DriveThatKeepsItsVolume) {
+    disc_.rejectsVolume = true;
+    kt::SetDisc(&disc_);
+    SoundSettings s = g_sndDefaultSettings;
+    s.volumeCD = 0;
+    Start(s);
+    PlayCD(2, 0);
+    RefreshSoundSources();
+    EXPECT_TRUE(kt::Drive().playing);
+    EXPECT_EQ(Snd_GetCaps() & SND_CAP_CD_VOLUME, 0u) << "16 was asked, 96 read back";
+    EXPECT_EQ(Snd_GetCDVolume(), 0);
+    EXPECT_EQ(Snd_StepCDVolume(3), 0);
+    EXPECT_EQ(kt::Drive().volume, 96u);
+}
+
 TEST_F(DosCd, NoDiscRestoresTheMasterVolumeAtTheFirstTry) {
     kt::SetDisc(nullptr);
     Start(g_sndDefaultSettings);
@@ -701,10 +717,13 @@ TEST_F(DosSound, WatchdogRestartsAStalledFullDuplexDriver) {
         EXPECT_EQ(GetU16(kt::InstalledDriver()->status + KIT_STATUS_ACTIVITY), 0) << "taken and cleared";
     }
     EXPECT_EQ(g_initInputs, 1);
-    // Two seconds without activity: restarted, voice started again, background kept.
-    vdos::test::AdvanceUs(2100000);
-    vdos::Idle();
+    // More than 72 ticks (2 s) without activity: restarted, voice started again, background kept.
+    g_sndCore.watchdog = 72;
     RefreshSoundSources();
+    EXPECT_EQ(g_initInputs, 1);
+    g_sndCore.watchdog = 73;
+    RefreshSoundSources();
+    EXPECT_EQ(g_sndCore.watchdog, 0u);
     EXPECT_EQ(g_initInputs, 2);
     EXPECT_EQ(Snd_Channels().background[2].preset, 8);
     EXPECT_EQ(Snd_SoundAvailable(), 1);

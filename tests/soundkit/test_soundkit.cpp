@@ -190,7 +190,7 @@ TEST_F(Kit, VolumePanAndMasterLaw) {
     const Case cases[] = {
         {127, 64, 127, 10000, 10000}, {64, 64, 127, 5039, 5039}, {127, 0, 127, 10000, 0},
         {127, 127, 127, 0, 10000},    {127, 96, 127, 4843, 10000}, {127, 32, 127, 10000, 5000},
-        {127, 64, 64, 5039, 5039},    {0, 64, 127, 0, 0},
+        {127, 64, 64, 5039, 5039},    {0, 64, 127, 0, 0},          {127, 70, 127, 8984, 10000},
     };
     KitDriver* d = Install(22050, true, true);
     for (const Case& c : cases) {
@@ -369,10 +369,11 @@ TEST_F(Kit, TimersAtDivisorAndFrequencyAtPollPoints) {
     vdos::Idle();
     EXPECT_EQ(std::count(g_ticks.begin(), g_ticks.end(), 1u), 36);
     EXPECT_EQ(std::count(g_ticks.begin(), g_ticks.end(), 2u), 100);
-    // 60 s: 60 x 1193182 / 32768 = 2184.8 game ticks.
-    vdos::test::AdvanceUs(59000000);
+    // 600 s: 600 x 1193182 / 32768 = 21847.8 game ticks (a period rounded to the microsecond
+    // would give 21848).
+    vdos::test::AdvanceUs(599000000);
     vdos::Idle();
-    EXPECT_EQ(std::count(g_ticks.begin(), g_ticks.end(), 1u), 2184);
+    EXPECT_EQ(std::count(g_ticks.begin(), g_ticks.end(), 1u), 21847);
     AIL_stop_timer(hundred);
     AIL_release_timer_handle(game);
     g_ticks.clear();
