@@ -262,17 +262,13 @@ int Snd_GetModeCount() {
 }
 
 int Snd_StepMode(int delta) {
-    int index = g_sndCore.modeIndex + delta;
     const int count = g_sndCore.modeCount;
-    if (index < 0) {
+    if (count <= 0) {
         g_sndCore.modeIndex = 0;
-        return g_sndCore.modeIndex;
+        return 0;
     }
-    if (index >= count) {
-        g_sndCore.modeIndex = count > 0 ? count - 1 : 0;
-        return g_sndCore.modeIndex;
-    }
-    g_sndCore.modeIndex = index;
+    // A step past either end stops there; the edited output is always the entry shown.
+    g_sndCore.modeIndex = std::clamp(g_sndCore.modeIndex + delta, 0, count - 1);
     const SndOutputMode* m = CurrentMode();
     SoundSettings& e = g_sndConfig.edited;
     e.samplingRate = m->rate;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -71,6 +72,7 @@ MkBank TestBank() {
         {.name = "epsilon", .sample = Unused, .flags = 0xF0F7}, // only bits 2, 3 and 8..11 are the file's
         {.name = "delta", .sample = Click, .flags = kEnvAir},
         {.name = "wind", .sample = Tone, .volume = 80},
+        {.name = "loud", .sample = Tone, .volume = 300}, // volumes are 0..127
     };
     return b;
 }
@@ -164,8 +166,8 @@ TEST_F(DosSound, BankLoadsExactlyTheMarkedSamples) {
         EXPECT_EQ(Snd_Sample(i)->wantedBy, wanted[i]) << "sample " << i;
         EXPECT_EQ(Snd_Sample(i)->data != nullptr, wanted[i] != 0) << "sample " << i;
     }
-    const bool loaded[9] = {true, false, true, true, true, true, false, false, false};
-    for (int i = 0; i < 9; i++) {
+    const bool loaded[10] = {true, false, true, true, true, true, false, false, false, false};
+    for (int i = 0; i < 10; i++) {
         EXPECT_EQ((Snd_Preset(i)->flags & SndPresetLoaded) != 0, loaded[i]) << "preset " << i;
     }
     // The data as written, each wanted sample once, in table order, its tables after it.
@@ -201,6 +203,7 @@ TEST_F(DosSound, EnvironmentVariantsFormAChainInFileOrder) {
     EXPECT_EQ(Snd_Preset(7)->flags & SndPresetOneShot, 0);
     EXPECT_EQ(LoadCyclicSoundFX("epsilon"), 6);
     EXPECT_EQ(Snd_Preset(6)->flags, SndPresetDelay | SndPresetLoop);
+    EXPECT_EQ(Snd_Preset(9)->volume, 127);
     EXPECT_EQ(Fatal([] { LoadSoundByName("omega"); }), "cannot find preset: omega");
     InitLoadSounds(0);
     EXPECT_EQ(Snd_Preset(3)->flags, kEnvAir) << "marks cleared for the next mission";
@@ -428,6 +431,21 @@ TEST_F(DosSound, NullDeviceMixesAStartedPresetToTheExpectedSamples) {
         ASSERT_EQ(out[2 * f], v) << "frame " << f;
         ASSERT_EQ(out[2 * f + 1], v) << "frame " << f;
     }
+    // Each update moves a tenth of the way to the target: the tone's peak of 7000 follows.
+    int32_t smooth = 2184;
+    for (int updates : {9, 90}) {
+        for (int i = 0; i < updates; i++) {
+            smooth += (21845 - smooth) / 10;
+            SetEnvironmentFX(0);
+        }
+        vdos::test::AdvanceUs(100000);
+        vdos::Idle();
+        out = kt::TakeOutput();
+        ASSERT_GE(out.size(), 4000u);
+        const int16_t peak = *std::max_element(out.end() - 4000, out.end());
+        EXPECT_EQ(peak, int16_t(7000 * (smooth / 512) / 127)) << "kit volume " << smooth / 512;
+    }
+    EXPECT_EQ(smooth / 512, 42) << "the target's 21845 / 512, less the last tenths that round away";
     // Nature off silences the channel.
     Snd_ToggleNature();
     EXPECT_EQ(AIL_sample_status(voice), KitSampleStopped);
@@ -668,7 +686,9 @@ TEST_F(DosCd, OneTrackReplaysAndTheDrivesVolumeIsTaken) {
 }
 
 TEST_F(DosCd, DriveThatKeepsItsVolume) {
+    // A silent drive that keeps its volume: step 0 tries 16 to find out.
     disc_.rejectsVolume = true;
+    disc_.volume = 0;
     kt::SetDisc(&disc_);
     SoundSettings s = g_sndDefaultSettings;
     s.volumeCD = 0;
@@ -676,10 +696,10 @@ TEST_F(DosCd, DriveThatKeepsItsVolume) {
     PlayCD(2, 0);
     RefreshSoundSources();
     EXPECT_TRUE(kt::Drive().playing);
-    EXPECT_EQ(Snd_GetCaps() & SND_CAP_CD_VOLUME, 0u) << "16 was asked, 96 read back";
+    EXPECT_EQ(Snd_GetCaps() & SND_CAP_CD_VOLUME, 0u) << "16 was asked, 0 read back";
     EXPECT_EQ(Snd_GetCDVolume(), 0);
     EXPECT_EQ(Snd_StepCDVolume(3), 0);
-    EXPECT_EQ(kt::Drive().volume, 96u);
+    EXPECT_EQ(kt::Drive().volume, 0u);
 }
 
 TEST_F(DosCd, NoDiscRestoresTheMasterVolumeAtTheFirstTry) {
