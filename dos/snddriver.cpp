@@ -201,9 +201,10 @@ std::array<int32_t, SND_BACKGROUND_CHANNELS> RememberBackground() {
     return kept;
 }
 
+// Preset 0 is a preset like any other: only -1 marks a channel that was inactive.
 void RestoreBackground(const std::array<int32_t, SND_BACKGROUND_CHANNELS>& kept) {
     for (int c = 0; c < SND_BACKGROUND_CHANNELS; c++) {
-        if (kept[size_t(c)] > 0) {
+        if (kept[size_t(c)] >= 0) {
             Snd_SetBackgroundChannel(c, kept[size_t(c)]);
         }
     }

@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
         vdos::DelayMs(10);
     }
     std::printf("sndprobe: %u game ticks, wind %s\n", Snd_GameTicks(),
-                AIL_sample_status(Snd_Channels().background[0].sample) == KitSamplePlaying ? "playing" : "silent");
+                AIL_sample_status(Snd_Channels().background[0].sample) == KitSamplePlaying ? "playing"
+                                                                                           : "silent");
     FreeSound();
     DoneSound();
     vdos::Shutdown();

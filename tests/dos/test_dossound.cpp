@@ -58,8 +58,11 @@ MkBank TestBank() {
     b.samples.resize(5);
     b.samples[Tone] = {.format = 1, .rate = 22050, .data = Pcm16(kTone)};
     b.samples[Click] = {.format = 0, .rate = 11025, .data = {128, 200, 56, 128}};
-    b.samples[Looped] = {.format = 3, .rate = 22050, .data = Pcm16({1, 2, 3, 4, 5, 6, 7, 8}),
-                         .loopBlock = {7, 8}, .loopOrder = {9}};
+    b.samples[Looped] = {.format = 3,
+                         .rate = 22050,
+                         .data = Pcm16({1, 2, 3, 4, 5, 6, 7, 8}),
+                         .loopBlock = {7, 8},
+                         .loopOrder = {9}};
     b.samples[Unused] = {.format = 1, .rate = 22050, .data = Pcm16({11, 12})};
     b.samples[Water] = {.format = 1, .rate = 22050, .data = Pcm16({21, 22, 23, 24})};
     b.presets = {
@@ -83,10 +86,11 @@ int g_initResult = 1;
 const SndVoiceServices kVoice = {
     .Status = [] { return g_voiceStatus; },
     .GetPhoneMode = [] { return g_voiceStatus == 3 ? 2 : 0; },
-    .InitInput = [](KitDriver*) {
-        g_initInputs++;
-        return g_initResult;
-    },
+    .InitInput =
+        [](KitDriver*) {
+            g_initInputs++;
+            return g_initResult;
+        },
     .DoneInput = [](int) {},
     .FreeRecordBuffer = [](int) { return 0; },
     .GetUsedEmitters = [] { return 0; },
@@ -219,19 +223,28 @@ TEST_F(DosSound, DamagedBanksEndWithTheirMessage) {
     };
     auto keep = [](std::vector<uint8_t> b) { return b; };
     const Case cases[] = {
-        {"preset sample index", [](MkBank& b) { b.presets[1].sample = 5; }, keep, false, "Sound bank damaged"},
+        {"preset sample index", [](MkBank& b) { b.presets[1].sample = 5; }, keep, false,
+         "Sound bank damaged"},
         {"negative sample count", [](MkBank& b) { b.sampleCountOverride = 0x80000000; }, keep, false,
          "Sound bank damaged"},
         {"huge preset count", [](MkBank& b) { b.presetCountOverride = 0x7FFFFFFF; }, keep, false,
          "I/O error loading presets"},
         {"negative preset count", [](MkBank& b) { b.presetCountOverride = 0xFFFFFFFF; }, keep, false,
          "I/O error loading presets"},
-        {"short header", [](MkBank&) {}, [](std::vector<uint8_t> b) { b.resize(100); return b; }, false,
-         "I/O error loading presets"},
-        {"short preset table", [](MkBank&) {}, [](std::vector<uint8_t> b) { b.resize(160 + 38 * 3); return b; },
+        {"short header", [](MkBank&) {},
+         [](std::vector<uint8_t> b) {
+             b.resize(100);
+             return b;
+         },
          false, "I/O error loading presets"},
-        {"data offset past the end", [](MkBank& b) { b.samples[Tone].offsetOverride = 0x7FFFFFF0; }, keep, true,
-         "Fatal error reading sound bank"},
+        {"short preset table", [](MkBank&) {},
+         [](std::vector<uint8_t> b) {
+             b.resize(160 + 38 * 3);
+             return b;
+         },
+         false, "I/O error loading presets"},
+        {"data offset past the end", [](MkBank& b) { b.samples[Tone].offsetOverride = 0x7FFFFFF0; }, keep,
+         true, "Fatal error reading sound bank"},
         {"length past the end", [](MkBank& b) { b.samples[Tone].lengthOverride = 1000; }, keep, true,
          "Fatal error reading sound bank"},
         {"length beyond any file", [](MkBank& b) { b.samples[Tone].lengthOverride = 0xFFFFFFF0; }, keep, true,
@@ -537,6 +550,7 @@ TEST_F(DosSound, RestartKeepsMarksAndAMissionWithoutSoundsIsNoFailure) {
     LoadMission([] {
         LoadSoundByName("alpha");
         SetBackgroundFX(1, "wind", 0);
+        SetBackgroundFX(2, "alpha", 0);
     });
     SoundSettings change = Unset();
     change.samplingRate = 11025;
@@ -545,6 +559,9 @@ TEST_F(DosSound, RestartKeepsMarksAndAMissionWithoutSoundsIsNoFailure) {
     EXPECT_NE(Snd_Preset(0)->flags & SndPresetLoaded, 0) << "marks kept across the restart";
     EXPECT_NE(Snd_Sample(Tone)->data, nullptr);
     EXPECT_EQ(Snd_Channels().background[1].preset, 8) << "background channel restored";
+    EXPECT_EQ(Snd_Channels().background[2].flags & SndRecActive, SndRecActive) << "preset 0 too";
+    EXPECT_EQ(Snd_Channels().background[2].preset, 0);
+    EXPECT_EQ(Snd_Channels().background[3].flags, 0);
     LoadMission([] {});
     change.samplingRate = 44100;
     EXPECT_EQ(InitSound(-1, &change), 1);

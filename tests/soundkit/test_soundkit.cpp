@@ -79,8 +79,8 @@ TEST(KitIni, TolerantForms) {
     };
     const Case cases[] = {
         {"Driver = KITOUT.DIG\nPort = 220h\nIrq 5\nDma8=1\nDma16 = 5\n", 1, "KITOUT.DIG", 0x220, 5, 1, 5},
-        {"[Digital]\r\n; a comment\r\nDRIVER \"A B.DIG\"\r\nport 0x330 # port\r\nunknown 7\r\n", 1, "A B.DIG", 0x330,
-         -1, -1, -1},
+        {"[Digital]\r\n; a comment\r\nDRIVER \"A B.DIG\"\r\nport 0x330 # port\r\nunknown 7\r\n", 1, "A B.DIG",
+         0x330, -1, -1, -1},
         {"device = Something\nport 220\n", 0, "", 0x220, -1, -1, -1},
         {"driver x.dig\nirq five\ndma8 -1\ndma16 99999999999\n", 1, "x.dig", -1, -1, -1, -1},
         {"driver", 0, "", -1, -1, -1, -1},
@@ -129,7 +129,7 @@ TEST_F(Kit, OutputFormatFollowsPreferencesWithinTheOfferedFormats) {
         int32_t wantRate, wantFormat;
     };
     const Case cases[] = {
-        {44100, true, true, false, 44100, 3}, {11025, false, false, false, 11025, 0},
+        {44100, true, true, false, 44100, 3},  {11025, false, false, false, 11025, 0},
         {22050, true, false, false, 22050, 1}, {60000, false, true, false, 50000, 2},
         {1000, true, true, false, 5000, 3},    {44100, true, true, true, 22050, 0},
     };
@@ -188,7 +188,7 @@ TEST_F(Kit, VolumePanAndMasterLaw) {
         int16_t left, right;
     };
     const Case cases[] = {
-        {127, 64, 127, 10000, 10000}, {64, 64, 127, 5039, 5039}, {127, 0, 127, 10000, 0},
+        {127, 64, 127, 10000, 10000}, {64, 64, 127, 5039, 5039},   {127, 0, 127, 10000, 0},
         {127, 127, 127, 0, 10000},    {127, 96, 127, 4843, 10000}, {127, 32, 127, 10000, 5000},
         {127, 64, 64, 5039, 5039},    {0, 64, 127, 0, 0},          {127, 70, 127, 8984, 10000},
     };
