@@ -52,19 +52,22 @@ enum : uint16_t { Tone, Click, Looped, Unused, Water };
 constexpr uint16_t kEnvAir = 0x100;
 constexpr uint16_t kEnvWater = 0x200;
 
+MkBankSample Sample(uint16_t format, uint32_t rate, std::vector<uint8_t> data) {
+    MkBankSample s;
+    s.format = format;
+    s.rate = rate;
+    s.data = std::move(data);
+    return s;
+}
+
 // The test's bank: presets over five samples, one preset name with environment variants.
 MkBank TestBank() {
     MkBank b;
-    b.samples.resize(5);
-    b.samples[Tone] = {.format = 1, .rate = 22050, .data = Pcm16(kTone)};
-    b.samples[Click] = {.format = 0, .rate = 11025, .data = {128, 200, 56, 128}};
-    b.samples[Looped] = {.format = 3,
-                         .rate = 22050,
-                         .data = Pcm16({1, 2, 3, 4, 5, 6, 7, 8}),
-                         .loopBlock = {7, 8},
-                         .loopOrder = {9}};
-    b.samples[Unused] = {.format = 1, .rate = 22050, .data = Pcm16({11, 12})};
-    b.samples[Water] = {.format = 1, .rate = 22050, .data = Pcm16({21, 22, 23, 24})};
+    b.samples = {Sample(1, 22050, Pcm16(kTone)), Sample(0, 11025, {128, 200, 56, 128}),
+                 Sample(3, 22050, Pcm16({1, 2, 3, 4, 5, 6, 7, 8})), Sample(1, 22050, Pcm16({11, 12})),
+                 Sample(1, 22050, Pcm16({21, 22, 23, 24}))};
+    b.samples[Looped].loopBlock = {7, 8};
+    b.samples[Looped].loopOrder = {9};
     b.presets = {
         {.name = "alpha", .sample = Tone},
         {.name = "beta", .sample = Click},
@@ -286,7 +289,7 @@ TEST_F(DosSound, BankThatCannotBeReadOrDoesNotMatch) {
     Snd_TestReset();
     bank = MkBank{};
     for (uint16_t i = 0; i < 5000; i++) {
-        MkBankSample alias{.format = 1, .rate = 22050};
+        MkBankSample alias = Sample(1, 22050, {});
         alias.lengthOverride = 65536;
         alias.offsetOverride = 5000 * 64;
         if (i == 0) {
