@@ -3,9 +3,11 @@
 // camera set-up.
 #include "shell/services.h"
 
+#include "render/coders.h"
 #include "render/raycast.h"
 #include "render/screen.h"
 #include "render/services.h"
+#include "shell/config.h"
 #include "shell/gameloop.h"
 #include "shell/library.h"
 #include "shell/msglog.h"
@@ -50,8 +52,26 @@ void AimCastFromGun(const WorldCamera* c, int windowWidth, int firstColumn) {
     RayCastLandAutotarget(windowWidth, firstColumn);
 }
 
+void MarkPhaseTranslucent(int phase) {
+    uint8_t* item = ObjectPhaseItem(phase);
+    if (item && ObjectPhaseItemSize(phase) >= 2) {
+        item[1] = 1;
+    }
+}
+
+const uint8_t* SootCoderRows() {
+    return SootCoder[0].data();
+}
+
+int BlackLandSetting() {
+    return UserCfg.BlackLand;
+}
+
+// Shots are not announced to the other players yet: the game protocol connects this slot.
+void ShotNotSentYet(int, int, int, int32_t, int32_t, int32_t) {}
+
 // A slot added to a table must be filled here too.
-static_assert(sizeof(WorldServices) == 18 * sizeof(void (*)()), "every world service filled");
+static_assert(sizeof(WorldServices) == 24 * sizeof(void (*)()), "every world service filled");
 static_assert(sizeof(RenderServices) == 3 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
@@ -65,17 +85,23 @@ void Services_Start() {
         .getOffsetOfPhaseByName = GetOffsetOfPhaseByName,
         .temporaryReadPhaseSizes = TemporaryReadPhaseSizes,
         .objectPhaseItem = PhaseItemWithSize,
+        .markPhaseTranslucent = MarkPhaseTranslucent,
         .loadSoundByName = LoadSoundByName,
         .soundFX = SoundFX,
         .soundFXmono = static_cast<int32_t (*)(int32_t)>(SoundFXmono),
+        .addCyclicSoundFX = AddCyclicSoundFX,
+        .delCyclicSoundFX = DelCyclicSoundFX,
         .showMsgEvenSame = ShowMsgEvenSame,
         .resetCam = ResetCam,
         .screenCamera = ScreenCamera,
         .drawSprite = DrawSpriteNotYet,
+        .sootCoder = SootCoderRows,
         .aimView = AimViewOfScreen,
         .aimCast = AimCastFromGun,
         .autoTarget = AutoTargetSetting,
         .targetPrediction = TargetPredictionSetting,
+        .blackLand = BlackLandSetting,
+        .sendABullet = ShotNotSentYet,
     };
     RenderSvc = RenderServices{
         .gameState = CurrentGameState,

@@ -35,7 +35,28 @@ std::vector<uint8_t*> g_aimRowPointers;
 std::vector<WH_AimCast> g_aimCasts;
 int g_autoTarget;
 int g_targetPrediction;
+std::vector<WH_Loop> g_loops;
+std::vector<int> g_translucent;
+const uint8_t* g_sootCoder;
+int g_blackLand;
+std::vector<WH_Shot> g_shots;
 } // namespace
+
+const std::vector<WH_Loop>& WH_Loops() {
+    return g_loops;
+}
+const std::vector<int>& WH_TranslucentPhases() {
+    return g_translucent;
+}
+void WH_SetSootCoder(const uint8_t* rows) {
+    g_sootCoder = rows;
+}
+void WH_SetBlackLand(int on) {
+    g_blackLand = on;
+}
+const std::vector<WH_Shot>& WH_ShotsSent() {
+    return g_shots;
+}
 
 void WH_PhaseItemSet(int phase, const std::vector<uint8_t>& item) {
     g_phaseItems[phase] = item;
@@ -110,7 +131,8 @@ int MultAddObjectPhaseByName(const char* pattern, int from, int to) {
     }
 }
 
-// Offsets are 1 + the position of the name among the sized phases.
+// Offsets are 1 + the position of the name among the sized phases; 0 for the others, which read
+// the default sizes.
 uint32_t GetOffsetOfPhaseByName(const char* name) {
     int32_t i = 1;
     for (const auto& [n, s] : g_sizes) {
@@ -119,11 +141,15 @@ uint32_t GetOffsetOfPhaseByName(const char* name) {
         }
         i++;
     }
-    ERROR("Item not found: %s", name);
+    return 0;
 }
 
 const uint8_t* TemporaryReadPhaseSizes(uint32_t offset) {
     std::memset(g_sizeScratch, 0, sizeof(g_sizeScratch));
+    if (offset == 0) {
+        std::memcpy(g_sizeScratch, WH_DefaultPhaseSizes.data(), WH_DefaultPhaseSizes.size());
+        return g_sizeScratch;
+    }
     uint32_t i = 1;
     for (const auto& [n, s] : g_sizes) {
         if (i++ == offset) {
@@ -138,6 +164,7 @@ const uint8_t* TemporaryReadPhaseSizes(uint32_t offset) {
 void WH_SoundReset() {
     g_soundNames.clear();
     g_played.clear();
+    g_loops.clear();
 }
 const std::vector<WH_Sound>& WH_SoundsPlayed() {
     return g_played;
@@ -167,6 +194,17 @@ int32_t SoundFX(int32_t handle, int32_t, int32_t x, int32_t y, int32_t z) {
 int32_t SoundFXmono(int32_t handle) {
     g_played.push_back(WH_Sound{SoundName(handle), 0, 0, 0, true});
     return 1;
+}
+
+int32_t AddCyclicSoundFX(int32_t handle, const int32_t* position) {
+    g_loops.push_back(WH_Loop{SoundName(handle), position, true});
+    return int32_t(g_loops.size());
+}
+
+void DelCyclicSoundFX(int32_t object) {
+    if (object >= 1 && size_t(object) <= g_loops.size()) {
+        g_loops[size_t(object - 1)].live = false;
+    }
 }
 
 } // namespace
@@ -227,7 +265,23 @@ int TargetPredictionFake() {
     return g_targetPrediction;
 }
 
-static_assert(sizeof(WorldServices) == 18 * sizeof(void (*)()), "every world service faked");
+void MarkPhaseTranslucentFake(int phase) {
+    g_translucent.push_back(phase);
+}
+
+const uint8_t* SootCoderFake() {
+    return g_sootCoder;
+}
+
+int BlackLandFake() {
+    return g_blackLand;
+}
+
+void SendABulletFake(int kind, int heading, int pitch, int32_t x, int32_t y, int32_t z) {
+    g_shots.push_back(WH_Shot{kind, heading, pitch, x, y, z});
+}
+
+static_assert(sizeof(WorldServices) == 24 * sizeof(void (*)()), "every world service faked");
 
 } // namespace
 
@@ -240,17 +294,23 @@ void WH_InstallServices() {
         .getOffsetOfPhaseByName = GetOffsetOfPhaseByName,
         .temporaryReadPhaseSizes = TemporaryReadPhaseSizes,
         .objectPhaseItem = PhaseItemFake,
+        .markPhaseTranslucent = MarkPhaseTranslucentFake,
         .loadSoundByName = LoadSoundByName,
         .soundFX = SoundFX,
         .soundFXmono = SoundFXmono,
+        .addCyclicSoundFX = AddCyclicSoundFX,
+        .delCyclicSoundFX = DelCyclicSoundFX,
         .showMsgEvenSame = ShowMsgEvenSame,
         .resetCam = ResetCamFake,
         .screenCamera = ScreenCameraFake,
         .drawSprite = DrawSpriteFake,
+        .sootCoder = SootCoderFake,
         .aimView = AimViewFake,
         .aimCast = AimCastFake,
         .autoTarget = AutoTargetFake,
         .targetPrediction = TargetPredictionFake,
+        .blackLand = BlackLandFake,
+        .sendABullet = SendABulletFake,
     };
 }
 
@@ -314,6 +374,10 @@ void WH_WorldReset(int gameState, int skill) {
     g_aimCasts.clear();
     g_autoTarget = 0;
     g_targetPrediction = 0;
+    g_translucent.clear();
+    g_sootCoder = nullptr;
+    g_blackLand = 0;
+    g_shots.clear();
 }
 
 void WH_FillList(List& list, const std::string& text, const char* name) {

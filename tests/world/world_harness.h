@@ -11,8 +11,11 @@
 
 struct List;
 
-// Fake picture library: every phase name is accepted; size fields come from this table.
+// Fake picture library: every phase name is accepted; size fields come from this table, or are the
+// defaults for a name without sizes of its own.
 using PhaseSizes = std::array<uint8_t, 26>;
+// Sizes 0..5 (i16 each): height 32 pixels, the others 16.
+inline constexpr PhaseSizes WH_DefaultPhaseSizes = {32, 0, 16, 0, 16, 0, 16, 0, 16, 0, 16, 0};
 void WH_PicReset();
 void WH_PicSetSizes(const std::string& name, const PhaseSizes& sizes);
 const std::vector<std::string>& WH_PicRegistered(); // names in phase-number order
@@ -46,6 +49,27 @@ struct WH_Sound {
 };
 void WH_SoundReset();
 const std::vector<WH_Sound>& WH_SoundsPlayed();
+// Looping sounds: the object handle is the position in this list + 1; the record the sound follows
+// is read through position while the loop lives.
+struct WH_Loop {
+    std::string name;
+    const int32_t* position;
+    bool live;
+};
+const std::vector<WH_Loop>& WH_Loops();
+
+// Phases marked translucent, in order.
+const std::vector<int>& WH_TranslucentPhases();
+// The soot coder the world reads (32 rows of 256; null: none) and the "BlackLand" setting.
+void WH_SetSootCoder(const uint8_t* rows);
+void WH_SetBlackLand(int on);
+
+// Shots announced to the other players.
+struct WH_Shot {
+    int kind, heading, pitch;
+    int32_t x, y, z;
+};
+const std::vector<WH_Shot>& WH_ShotsSent();
 
 // Recorded message log.
 void WH_MsgReset();
