@@ -380,6 +380,10 @@ void WH_WorldReset(int gameState, int skill) {
     g_shots.clear();
 }
 
+void WH_SetGameState(int gameState) {
+    g_gameState = gameState;
+}
+
 void WH_FillList(List& list, const std::string& text, const char* name) {
     {
         std::ofstream f(name, std::ios::binary | std::ios::trunc);

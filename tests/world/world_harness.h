@@ -96,6 +96,8 @@ void WH_InstallServices();
 
 // Fills the services, empties the world and the stand-ins, sets the game state and the skill level.
 void WH_WorldReset(int gameState, int skill);
+// The game state the world reads from now on.
+void WH_SetGameState(int gameState);
 // Writes text to name in the current folder and fills list from it.
 void WH_FillList(List& list, const std::string& text, const char* name = "mission.txt");
 // Mission loading's world steps: types, phases, placement, the second passes.
