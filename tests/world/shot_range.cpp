@@ -43,7 +43,6 @@ void ShotRange::SetUp() {
     }
     noHit_.entry.Hit = nullptr;
     player_.entry.armourClass = 4;
-    plant_.entry.Relations = MarkEveryShot;
     FlatLand(0);
     LandSolid.fill(0);
     LandProcedural = 0;
@@ -56,7 +55,8 @@ void ShotRange::SetUp() {
     InitRandom(1);
 }
 
-void ShotRange::LoadTypes(int gameState) {
+void ShotRange::LoadTypes(int gameState, RelationsFn marks) {
+    plant_.entry.Relations = marks ? marks : MarkEveryShot;
     WH_WorldReset(gameState, 1);
     List list;
     WH_LoadMission(list, WH_MissionText({WH_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 1, 1, 0),

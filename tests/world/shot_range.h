@@ -44,9 +44,9 @@ class ShotRange : public WorldTest {
 
   protected:
     void SetUp() override;
-    // Loads every shot and effect type through a mission in the given game state (campaign by
-    // default), then empties the world of objects and soul objects.
-    void LoadTypes(int gameState);
+    // Loads every shot and effect type (or those marks marks, with what they need) through a mission
+    // in the given game state, then empties the world of objects and soul objects.
+    void LoadTypes(int gameState, RelationsFn marks = nullptr);
 
     // A target of a type at a point (16.16) with a cubic box of the given half side.
     int Target(int type, int32_t x, int32_t y, int32_t z, int32_t half = U);
