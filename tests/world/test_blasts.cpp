@@ -459,13 +459,15 @@ TEST_F(Debris, StartHeights) {
 TEST_F(Debris, BouncesMirrorTheVelocityAboutTheSlope) {
     const int32_t g = MissionGravity;
     const int32_t clearance = DefaultHalf(60);
-    int bounces = 0, steepEnds = 0;
+    int bounces = 0, steepEnds = 0, refused = 0;
     for (uint32_t seed = 1; seed <= 150; seed++) {
         SoulCount = 0;
         SetRandomSeed(seed);
         CreateManyPieces(1, 1, 1, 30, 255, 255, 500 * U, 500 * U, 20 * U);
         std::vector<SoulObject> track{SoulArray[0]};
+        std::vector<uint32_t> before; // the seed before each tick: a landing draws first
         while (Count(ST_PIECE) == 1 && track.size() < 400) {
+            before.push_back(RandomSeed());
             WH_RunTicks(1);
             if (Count(ST_PIECE) == 1) {
                 track.push_back(SoulArray[Find(ST_PIECE)]);
@@ -477,6 +479,9 @@ TEST_F(Debris, BouncesMirrorTheVelocityAboutTheSlope) {
                 continue;
             }
             mine++;
+            Draws d;
+            d.seed = before[t - 1];
+            EXPECT_LT(d.Next() % 100, 58) << "seed " << seed << ": the chance of a bounce";
             // Coming in: the last step plus gravity twice; going out: the next step.
             const int32_t in[3] = {Wrap26(track[t].x - track[t - 1].x), Wrap26(track[t].y - track[t - 1].y),
                                    track[t - 1].z - track[t - 2].z - 2 * g};
@@ -498,12 +503,21 @@ TEST_F(Debris, BouncesMirrorTheVelocityAboutTheSlope) {
         const SoulObject& b = track.back();
         if (track.size() >= 2 && b.z != clearance + 1) {
             const int32_t in[3] = {Wrap26(b.x - a.x), Wrap26(b.y - a.y), b.z - a.z - 2 * g};
-            const int32_t cosine = int32_t((int64_t(-in[2]) << 16) / ApproxDist3D(in[0], in[1], in[2]));
+            const int32_t length = ApproxDist3D(in[0], in[1], in[2]);
+            const int32_t cosine = int32_t((int64_t(-in[2]) << 16) / length);
             steepEnds += cosine >= CosTab[239];
+            // An arrival that would have bounced ended by the chance drawn.
+            if (mine < 3 && cosine > CosTab[1001] && cosine < CosTab[239] && length * 0.656 > 3400) {
+                Draws d;
+                d.seed = before.back();
+                EXPECT_GE(d.Next() % 100, 58) << "seed " << seed;
+                refused++;
+            }
         }
     }
     EXPECT_GT(bounces, 20) << "the sample covers bounces";
     EXPECT_GT(steepEnds, 5) << "and steep landings";
+    EXPECT_GT(refused, 10) << "and landings the chance refused";
 
     // In water nothing bounces.
     WaterLevel = 10 * U;
