@@ -177,7 +177,7 @@ int GetFrom(NetQ& q, NetMsgHeader* h, void* buffer, int size) {
     return 1;
 }
 
-void ClientPutQueueMsg(int type, int32_t time, const uint8_t* body, int length) {
+void ClientPutQueueMsg(int type, int32_t time, uint8_t* body, int length) {
     NetContext& n = NC();
     const int32_t f = n.tableA[type].flags;
     if (type == NetMsg_ServerInfo) {
@@ -201,6 +201,10 @@ void ClientPutQueueMsg(int type, int32_t time, const uint8_t* body, int length) 
         if (type == NetMsg_ClientLeft) {
             n.clients[0].endState = 12;
         }
+        return;
+    }
+    if (n.role == 5 && (f & NTF_Relay) && n.relayGuard &&
+        !n.relayGuard(0, type, body, NetDef_BodyLength(n.tableA[type], length))) {
         return;
     }
     NetQueue_Put(&q, 0, type, time, body, length);

@@ -108,6 +108,15 @@ int DispatchMessage(int client, const NetBlock* b, const NetMsgHeader& h, const 
         DispatchInternal(client, b, h, body);
         return 1;
     }
+    std::array<uint8_t, kNetMaxPayload> checked;
+    if (IsServer() && (f & NTF_Relay) && NC().relayGuard) {
+        // the server's game vouches for what it relays: it sees (and may mend) the body first
+        std::memcpy(checked.data(), body, h.length);
+        if (!NC().relayGuard(client, h.type, checked.data(), h.length)) {
+            return 1;
+        }
+        body = checked.data();
+    }
     if (!NetQueue_Put(&InQueue(), client, h.type, h.time, body, h.length)) {
         return 0;
     }

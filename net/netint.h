@@ -342,7 +342,14 @@ struct NetContext {
         NetDriver* driver = nullptr;
     };
     StatAsk serverStatAsk, clientStatAsk, ownStatAsk;
-    int (*guardian)(const char* address, const uint8_t* joinData) = nullptr;
+    // The connect guardian (server): 1 admits, 0 refuses (code 3), 2 answers the request with
+    // the 16-byte challenge it wrote (control kind 11) instead.
+    int (*guardian)(const char* address, const uint8_t* joinData, uint8_t* challenge) = nullptr;
+    // The client's answer to a challenge: rewrites the join data its next request carries.
+    void (*challengeAnswer)(const uint8_t* challenge, uint8_t* joinData) = nullptr;
+    // The server's check of a message it relays (shots, sounds): may rewrite the body in place
+    // (the sender's number); 0 drops the message.
+    int (*relayGuard)(int client, int type, uint8_t* body, int length) = nullptr;
 };
 
 // The context the transport works on now (never null: a default one exists).

@@ -50,6 +50,7 @@ void DelCyclicSoundFX(int32_t) {}
 
 void SoundFXmono(const char* name, int, int) { SoundFXmono(LoadSoundByName(name)); }
 void Sound_PauseLoops() {}
+void SetEarsPosition(int32_t, int32_t, int32_t, int32_t) {}
 void Sound_RefreshSources() {}
 void Sound_ClearAllEffects() {}
 void DoneSound() {}

@@ -109,6 +109,9 @@ int LastPhase(int seq) {
 
 // A new effect record of a sequence; its index, -1 when the registry is full.
 int MakeFx(int seq, int32_t x, int32_t y, int32_t z, int32_t scale, int32_t level, int32_t decay) {
+    if (g_loaded[seq].h == 0) {
+        return -1; // the mission loaded no such effect: it would have no size
+    }
     const int i = AddWeapon();
     if (i < 0) {
         return -1;
@@ -219,6 +222,9 @@ int FxInitPhases2(int type) {
 } // namespace
 
 int CreateExplode(int32_t sizeCm, int32_t x, int32_t y, int32_t z) {
+    if (g_loaded[FX_EXPLODE].h == 0) {
+        return 0;
+    }
     const int32_t s = std::clamp(sizeCm, 50, 500);
     const int32_t level = (70 << 16) + (s - 50) * 65536 / 450 * 185;
     const int32_t decay = (level - (22 << 16)) / 18;
@@ -262,6 +268,9 @@ int CreateFxBullet(int onObject, int32_t x, int32_t y, int32_t z) {
 
 int CreateFxPuff(int32_t sizeCm, int delay, int32_t x, int32_t y, int32_t z, int32_t vx, int32_t vy,
                  int32_t vz) {
+    if (g_loaded[FX_PUFF].h == 0) {
+        return 0;
+    }
     const int32_t scale = SpriteScale(2 * int64_t(sizeCm), g_loaded[FX_PUFF].h);
     const int i = MakeFx(FX_PUFF, WrapCoord(x), WrapCoord(y), z, scale, kSeqs[FX_PUFF].level, 0);
     if (i < 0) {

@@ -450,9 +450,9 @@ TEST_F(Tornado, LifeOfATornado) {
         EXPECT_EQ(std::get<0>(g_digs[k]), formedAt + 7 + 14 * int(k) + 6) << "strike " << k;
     }
     EXPECT_EQ(goneAt, formedAt + 189 + 15);
-    ASSERT_EQ(WH_Loops().size(), 1u);
-    EXPECT_EQ(WH_Loops()[0].name, "TornadoMove");
-    EXPECT_FALSE(WH_Loops()[0].live) << "stopped when it died";
+    ASSERT_EQ(WH_LoopSounds().size(), 1u);
+    EXPECT_EQ(WH_LoopSounds()[0].name, "TornadoMove");
+    EXPECT_FALSE(WH_LoopSounds()[0].live) << "stopped when it died";
 }
 
 // The looping sound follows the tornado when its record moves to another place of the packed array.
@@ -463,22 +463,22 @@ TEST_F(Tornado, TheLoopFollowsTheTornadoByIdentity) {
     for (int t = 0; t < 30; t++) {
         WH_RunTicks(1);
         const SoulObject& s = SoulArray[Find(ST_TORNADO)];
-        ASSERT_EQ(WH_Loops().size(), 1u);
-        EXPECT_EQ(WH_Loops()[0].position[0], s.x) << "tick " << t;
-        EXPECT_EQ(WH_Loops()[0].position[2], s.z) << "tick " << t;
+        ASSERT_EQ(WH_LoopSounds().size(), 1u);
+        EXPECT_EQ(WH_LoopSounds()[0].position[0], s.x) << "tick " << t;
+        EXPECT_EQ(WH_LoopSounds()[0].position[2], s.z) << "tick " << t;
     }
     EXPECT_EQ(Find(ST_TORNADO), 0) << "the record moved";
     // A second tornado gets a loop of its own; stopping all leaves the tornadoes without one.
     ASSERT_EQ(Create_Tornado_(6, from, 0, 0), 1);
     WH_RunTicks(1);
-    ASSERT_EQ(WH_Loops().size(), 2u);
-    EXPECT_NE(WH_Loops()[0].position, WH_Loops()[1].position);
+    ASSERT_EQ(WH_LoopSounds().size(), 2u);
+    EXPECT_NE(WH_LoopSounds()[0].position, WH_LoopSounds()[1].position);
     Tornado_StopSounds();
-    EXPECT_FALSE(WH_Loops()[0].live);
-    EXPECT_FALSE(WH_Loops()[1].live);
+    EXPECT_FALSE(WH_LoopSounds()[0].live);
+    EXPECT_FALSE(WH_LoopSounds()[1].live);
     WH_RunTicks(260);
     EXPECT_EQ(Count(ST_TORNADO), 0);
-    EXPECT_EQ(WH_Loops().size(), 2u) << "no loop restarted";
+    EXPECT_EQ(WH_LoopSounds().size(), 2u) << "no loop restarted";
 }
 
 TEST_F(Tornado, ContactBrakesAFlyingTornado) {
