@@ -15,6 +15,8 @@
 #include "shell/menus.h"
 #include "shell/msglog.h"
 #include "shell/netmsg.h"
+#include "shell/netsmooth.h"
+#include "net/net.h"
 #include "shell/sound.h"
 #include "shell/users.h"
 #include "world/services.h"
@@ -157,14 +159,22 @@ void SetCamera(const WorldCamera* c) {
     SetCamPos(c->x, c->y, c->z, c->heading, c->pitch);
 }
 
-// The network client is not written yet: this machine is client 0, nothing is sent and remote
-// players keep their place.
-int NetClientNumNotYet() {
-    return 0;
+// The network game: this machine's client number, the hero's sounds told to the others, and the
+// smoothed positions of the remote players.
+int NetClientNum() {
+    return NetC_ClientNum();
 }
-void NetSendSoundNotYet(int) {}
-int32_t NetRemoteStepNotYet(int, int32_t*) {
-    return 0;
+void NetSendSound(int id) {
+    SendASound(id);
+}
+int32_t NetRemoteStep(int slot, int32_t pos[4]) {
+    if (slot < 0 || slot >= 16) {
+        return 0;
+    }
+    int32_t speed = 0;
+    RemotePlrPos_MoveOneStep(slot);
+    RemotePlrPos_Ask(slot, &pos[0], &pos[1], &pos[2], &pos[3], &speed);
+    return speed;
 }
 
 void MarkPhaseTranslucent(int phase) {
@@ -227,9 +237,9 @@ void Services_Start() {
         .showMsg = ShowMsg,
         .missionPassed = MissionPassed,
         .setCamPos = SetCamera,
-        .netClientNum = NetClientNumNotYet,
-        .netSendSound = NetSendSoundNotYet,
-        .netRemoteStep = NetRemoteStepNotYet,
+        .netClientNum = NetClientNum,
+        .netSendSound = NetSendSound,
+        .netRemoteStep = NetRemoteStep,
         .sendABullet = SendShot,
     };
     RenderSvc = RenderServices{
