@@ -201,7 +201,7 @@ void ComputePieceSizes(int entry, int32_t sizeCm) {
 
 int Create_Piece(int index, int owner, int shooter, int32_t dustScale, int big, int32_t x, int32_t y,
                  int32_t z, int32_t sizeCm) {
-    if (index < 0 || index >= kEntries || g_entries[index].h == 0) {
+    if (index < 0 || index >= kEntries || !SoulObjTypeUsed(ST_PIECE)) {
         return 0; // the mission loaded no pieces: they would have no size
     }
     const int i = AddWeapon();

@@ -109,7 +109,7 @@ int LastPhase(int seq) {
 
 // A new effect record of a sequence; its index, -1 when the registry is full.
 int MakeFx(int seq, int32_t x, int32_t y, int32_t z, int32_t scale, int32_t level, int32_t decay) {
-    if (g_loaded[seq].h == 0) {
+    if (!SoulObjTypeUsed(kSeqs[seq].type)) {
         return -1; // the mission loaded no such effect: it would have no size
     }
     const int i = AddWeapon();
@@ -222,7 +222,7 @@ int FxInitPhases2(int type) {
 } // namespace
 
 int CreateExplode(int32_t sizeCm, int32_t x, int32_t y, int32_t z) {
-    if (g_loaded[FX_EXPLODE].h == 0) {
+    if (!SoulObjTypeUsed(ST_EXPLODE)) {
         return 0;
     }
     const int32_t s = std::clamp(sizeCm, 50, 500);
@@ -268,7 +268,7 @@ int CreateFxBullet(int onObject, int32_t x, int32_t y, int32_t z) {
 
 int CreateFxPuff(int32_t sizeCm, int delay, int32_t x, int32_t y, int32_t z, int32_t vx, int32_t vy,
                  int32_t vz) {
-    if (g_loaded[FX_PUFF].h == 0) {
+    if (!SoulObjTypeUsed(ST_FXPUFF)) {
         return 0;
     }
     const int32_t scale = SpriteScale(2 * int64_t(sizeCm), g_loaded[FX_PUFF].h);

@@ -68,7 +68,7 @@ uint8_t NapalmLight(int stage) {
 }
 
 int MakeGrenade(int shooter, const int32_t from[3], int heading) {
-    if (g_grenade.scale == 0) {
+    if (!SoulObjTypeUsed(ST_GRENADE)) {
         return -1; // the mission loaded no grenades
     }
     const int i = AddWeapon();
@@ -196,7 +196,7 @@ int Create_Grenade_(int shooter, const int32_t from[3], int heading, int pitch) 
 }
 
 int Create_Napalm_(int shooter, const int32_t from[3], int heading, int pitch) {
-    if (g_napalm.scale == 0) {
+    if (!SoulObjTypeUsed(ST_NAPALM)) {
         return 0; // the mission loaded no napalm
     }
     const int i = AddWeapon();

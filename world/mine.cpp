@@ -122,7 +122,7 @@ int32_t Swing(int32_t centre, int32_t amplitude, int angle) {
 } // namespace
 
 int Create_Mine_(int layer, const int32_t from[3], int heading, int pitch) {
-    if (g_mine.scale == 0) {
+    if (!SoulObjTypeUsed(ST_MINE)) {
         return 0; // the mission loaded no mines
     }
     const int i = AddWeapon();
@@ -243,7 +243,7 @@ int MineInitPhases2(int) {
 }
 
 int CreateCracker(int flower, int32_t h1, int32_t h2, int32_t h3, int32_t x, int32_t y) {
-    if (g_crackerFull == 0) {
+    if (!SoulObjTypeUsed(ST_CRACKER)) {
         return 0; // the mission loaded no crackers
     }
     const int i = AddWeapon();

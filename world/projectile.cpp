@@ -69,7 +69,7 @@ struct ProjArea {
 
 int CreateProjectile(int k, int shooter, const int32_t from[3], int heading, int pitch) {
     const ProjLoaded& L = g_loaded[k];
-    if (L.z.scale == 0) {
+    if (!SoulObjTypeUsed(kKinds[k].type)) {
         return 0; // the mission loaded no such shot: it would have no size
     }
     const int i = AddWeapon();

@@ -83,7 +83,7 @@ void Weave(SoulObject& s, const SparkArea& a) {
 } // namespace
 
 int Create_Spark_(int shooter, int side, const int32_t from[3], int heading, int pitch) {
-    if (g_spark.scale == 0) {
+    if (!SoulObjTypeUsed(ST_SPARK)) {
         return 0; // the mission loaded no spark shots
     }
     const int i = AddWeapon();
@@ -200,7 +200,7 @@ int SparkInitPhases2(int) {
 }
 
 int CreateSparkEx(int object, int angle) {
-    if (g_sparkEx.scale == 0 || object < 0 || object >= MAX_OBJECTS) {
+    if (!SoulObjTypeUsed(ST_SPARKEX) || object < 0 || object >= MAX_OBJECTS) {
         return 0;
     }
     const int i = AddWeapon();
@@ -293,7 +293,7 @@ int SparkExInitPhases2(int) {
 }
 
 int CreateSparkFa(int32_t cx, int32_t cy, int32_t z, int32_t r, int angle, int turn, int32_t vz) {
-    if (g_sparkFaScale == 0) {
+    if (!SoulObjTypeUsed(ST_SPARKFA)) {
         return 0;
     }
     const int i = AddWeapon();

@@ -128,7 +128,7 @@ void Rage(SoulObject& s, TornadoArea& a) {
 } // namespace
 
 int Create_Tornado_(int thrower, const int32_t from[3], int heading, int pitch) {
-    if (g_tornado.scale == 0) {
+    if (!SoulObjTypeUsed(ST_TORNADO)) {
         return 0; // the mission loaded no tornadoes
     }
     const int i = AddWeapon();

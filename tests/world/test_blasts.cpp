@@ -12,6 +12,8 @@
 #include "world/crater.h"
 #include "world/debris.h"
 #include "world/effects.h"
+#include "world/grenade.h"
+#include "world/projectile.h"
 #include "world/land.h"
 #include "world/light.h"
 #include "world/rendslots.h"
@@ -168,9 +170,26 @@ TEST_F(Effects, AFullRegistryDropsEffectsSilently) {
     const int count = SoulCount;
     EXPECT_EQ(CreateFxShell(0, U, U, U), 0);
     EXPECT_EQ(CreateFxFlame(U, U, U), 0);
-    EXPECT_EQ(CreateExplode(100, U, U, U), 0);
     EXPECT_EQ(SoulCount, count);
     EXPECT_TRUE(WH_SoundsPlayed().empty());
+}
+
+// A type the mission did not load has no sprite size: its creators make nothing rather than a record
+// the draw list would refuse.
+TEST_F(Effects, TypesTheMissionDidNotLoadAreNotMade) {
+    LoadTypes(GS_CAMPAIGN, [](int) { MarkUsedSoulObjType(ST_PLASMA); });
+    const int32_t at[3] = {U, U, U};
+    EXPECT_EQ(Create_Plasma_(255, at, 0, 0), 1);
+    EXPECT_EQ(CreateFxPlasma(U, U, U), 1) << "marked by the plasma";
+    EXPECT_EQ(CreateFxShell(1, U, U, U), 0);
+    EXPECT_EQ(CreateFxPuff(42, 0, U, U, U, 0, 0, 0), 0);
+    EXPECT_EQ(Create_Rocket_(255, at, 0, 0), 0);
+    EXPECT_EQ(Create_Grenade_(255, at, 0, 0), 0);
+    EXPECT_EQ(SoulCount, 2);
+    // The player's type (on every mission) marks its death's fireball and debris.
+    EXPECT_EQ(CreateExplode(100, U, U, U), 1);
+    CreateManyPieces(3, 3, 1, 50, 255, 255, U, U, U);
+    EXPECT_EQ(SoulCount, 6);
 }
 
 TEST_F(Craters, FlagsAreReducedByTheLandTheMissionAndTheNetworkGame) {
