@@ -28,6 +28,7 @@ enum : uint16_t {
 enum : uint8_t { ID_MODEM = 0, ID_TRANSMIT = 2, ID_RECEIVE = 4, ID_LINE = 6 };
 
 constexpr uint8_t LSR_DATA_READY = 0x01;
+constexpr uint8_t LSR_HOLDING_EMPTY = 0x20;
 constexpr uint8_t LSR_TRANSMITTER_EMPTY = 0x40;
 constexpr uint8_t LCR_DLAB = 0x80;
 constexpr uint8_t MCR_DTR_RTS_OUT2 = 0x0B;
@@ -311,8 +312,11 @@ int Serial_PutChar(int slot, uint8_t byte) {
     p->tx[p->txWrite & (SERIAL_RING - 1)] = byte;
     p->txWrite++;
     InterruptsOff off;
-    if (inp(Reg(*p, UART_LSR)) & LSR_TRANSMITTER_EMPTY) {
-        // an idle transmitter raises no interrupt: this byte starts the chain again
+    // The holding register's emptying was reported once, and answered with nothing to send
+    // when the ring was empty then; no further interrupt comes until a byte is written to it.
+    // Waiting for the whole transmitter to fall idle would leave this byte in the ring while
+    // the previous one is still on the line: a free holding register takes it at once.
+    if (inp(Reg(*p, UART_LSR)) & LSR_HOLDING_EMPTY) {
         outp(Reg(*p, UART_DATA), p->tx[p->txRead & (SERIAL_RING - 1)]);
         p->txRead++;
     }

@@ -39,6 +39,7 @@ struct Helmet {
     HelmetConfig config;
     std::vector<uint8_t> block;
     bool configured = false;
+    uint16_t blockMax = 0, reportMax = 0; // what the program said it takes
     int16_t yaw = 0, pitch = 0, puckX = 0, puckY = 0;
     uint8_t buttons = 0;
     bool twoEyes = false;
@@ -141,9 +142,12 @@ uint16_t Function(uint8_t fn, Regs& r) {
         return 0;
     case FN_CONFIGURE:
         h.configured = Lo16(r.ebx) <= kTakeMax && Lo16(r.ecx) <= kTakeMax && Lo16(r.edx) <= kTakeMax;
+        h.blockMax = Lo16(r.ebx);
+        h.reportMax = Lo16(r.ecx);
         return h.configured ? 0 : kFailed;
     case FN_READ_SENSORS:
-        if (!h.configured || !ToProgram(r, h.block)) {
+        // A block larger than the program takes would run past its buffer: refused.
+        if (!h.configured || h.block.size() > h.blockMax || !ToProgram(r, h.block)) {
             return kFailed;
         }
         SetLo16(r.ecx, uint16_t(h.block.size()));
@@ -160,7 +164,7 @@ uint16_t Function(uint8_t fn, Regs& r) {
     }
     case FN_READ_REPORT: {
         std::vector<uint8_t> report = Report();
-        if (!h.configured || !ToProgram(r, report)) {
+        if (!h.configured || report.size() > h.reportMax || !ToProgram(r, report)) {
             return kFailed;
         }
         SetLo16(r.ecx, uint16_t(report.size()));
