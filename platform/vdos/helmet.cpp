@@ -99,8 +99,8 @@ std::vector<uint8_t> Report() {
 
 bool IsDisplay(uint8_t id) {
     bool found = false;
-    Walk(h.block, [&](size_t at, size_t) {
-        found = found || (h.block[at + 1] == HELMET_DISPLAY && h.block[at + kId] == id);
+    Walk(h.block, [&](size_t at, size_t length) {
+        found = found || (length > kId && h.block[at + 1] == HELMET_DISPLAY && h.block[at + kId] == id);
     });
     return found;
 }
