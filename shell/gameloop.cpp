@@ -17,12 +17,12 @@
 #include "shell/base/files.h"
 #include "shell/input.h"
 #include "shell/library.h"
-#include "shell/menuframe.h"
 #include "shell/menus.h"
 #include "shell/mission.h"
 #include "shell/msglog.h"
 #include "shell/netgame.h"
 #include "shell/netmaps.h"
+#include "shell/samplescene.h"
 #include "shell/services.h"
 #include "shell/sound.h"
 #include "shell/base/timerwin.h"
@@ -236,6 +236,9 @@ void EnterState() {
     if (GameState != GS_MENUS) {
         Msg_Reset(0);
     }
+    if (GameState == GS_BATTLE && SampleScene_Wanted()) {
+        SampleScene_Start();
+    }
 }
 
 // Steps 6 and 7: rating tables and message browsing.
@@ -358,7 +361,7 @@ int PlayKeys() {
 int LeaveFinishedMission() {
     if (GameState == GS_DEMO) {
         Caption = LoadingText();
-        V_CameraShow();
+        V_CameraShow(0);
         RestartNoBrief = 0;
         return MR_DEMO;
     }
@@ -373,7 +376,7 @@ int LeaveFinishedMission() {
     if (done && lastMission) {
         r = MR_FINAL;
     }
-    V_CameraShow();
+    V_CameraShow(0);
     if (done) {
         RestartNoBrief = 0;
         AfterMissionMovie = AskAfterMissionMovie(CampaignEntry);
@@ -406,7 +409,7 @@ int SimulationPart() {
     }
     if (GameState == GS_CAMPAIGN && g_menuShownAtStart != 0) {
         LastSimTick = CurrentTick();
-        V_CameraShow();
+        V_CameraShow(0);
         Sys_Sleep(60);
         LastSimTick = CurrentTick();
         ControlClearAllWas();
@@ -517,7 +520,7 @@ int GameLoop_Frame() {
             return r;
         }
     }
-    V_CameraShow();
+    V_CameraShow(0);
     if (KeyWasPressed(K_F12) || KeyWasPressed(K_SHOT2)) {
         KeyClearWas(K_F12);
         KeyClearWas(K_SHOT2);
@@ -553,7 +556,7 @@ int GameLoop_Frame() {
         }
         if (r != MR_NETCONNECT) {
             MenuMode = 0;
-            V_CameraShow();
+            V_CameraShow(0);
         }
         RestartNoBrief = 0;
         ControlClearAllWas();
@@ -630,7 +633,7 @@ int MainNet_Step() {
         }
         SetResultRatingTable();
         Caption = CP866("СЕРВЕР МЕНЯЕТ МЕСТНОСТЬ...");
-        V_CameraShow();
+        V_CameraShow(0);
         RestartNoBrief = 0;
         Menu_OpenMultiStartnew(1);
         MenuMode = 1;
@@ -644,7 +647,7 @@ int MainNet_Step() {
     SetResultRatingTable();
     if (r == 2) {
         Caption = CP866("СЕРВЕР МЕНЯЕТ МЕСТНОСТЬ...");
-        V_CameraShow();
+        V_CameraShow(0);
         RestartNoBrief = 0;
         Menu_OpenMultiConnect(2, MENU_MULTI);
         MenuMode = 1;
@@ -653,7 +656,7 @@ int MainNet_Step() {
         return MR_NETCONNECT;
     }
     Caption = CP866("ОТСОЕДИНЕНИЕ...");
-    V_CameraShow();
+    V_CameraShow(0);
     RestartNoBrief = 0;
     Menu_OpenMulti(1);
     MenuMode = 1;
@@ -680,7 +683,8 @@ int main_win(int argc, char** argv) {
     // message log's window follows the view window
     FullScreen_Wait = delaySkipByKey;
     Scr_SetMsgWindow = Msg_SetWindow;
-    V_InterimFrame = MenuFrame_Show;
+    // the window mode takes the size and depth the window set-up granted
+    V_Window = VideoWindow{WindowWidth, WindowHeight, ColorDepth};
     FS_Init();
     FS_NotMuchMemoryAvailable();
     ParseCommandLine(argc, argv);
@@ -688,6 +692,7 @@ int main_win(int argc, char** argv) {
     if (LibPrepareToWork() < 1) {
         ERROR("Loading library");
     }
+    Rend_LoadStartUpData();
     InitWithDefaultConfiguration();
     TryToActivizeLastPlayedUser();
     Net_Init(16, 0);
@@ -695,7 +700,7 @@ int main_win(int argc, char** argv) {
     InitRandom(0);
     SetBattleMissionProperties(-1);
     RandomSelectDemoMission();
-    GameState = GS_INTRO;
+    GameState = SampleScene_Wanted() ? GS_BATTLE : GS_INTRO;
     MenuMode = 0;
     RestartNoBrief = 0;
     if (JoinViaCmdLine) {

@@ -17,6 +17,7 @@ int NetSrv_ServerActions(int, uint32_t, void (*)(const char*)) {
 int NetCli_ClientStep(int) {
     return 0;
 }
+void NetCli_RememberVisiblePlayers() {}
 int NetSrv_Get_AllowVotes() {
     return 0;
 }

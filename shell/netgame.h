@@ -17,6 +17,8 @@ int Net_IsServer();
 uint32_t NetSrv_ComputeTimePassed(uint32_t tick);
 int NetSrv_ServerActions(int steps, uint32_t timePassed, void (*print)(const char*));
 int NetCli_ClientStep(int alone);
+// Notes which other players the frame shows (their markers are drawn after the world).
+void NetCli_RememberVisiblePlayers();
 int NetSrv_Get_AllowVotes();
 const char* Net_LevelName();
 int NetSrv_Get_SkillLevel();

@@ -1,14 +1,21 @@
 // The shell's side of the seams below it: the world's and the renderer's services tables filled
-// with the shell's game state, picture library, sound client and message log and the renderer's
-// camera set-up.
+// with the shell's game state, picture library, sound client, message log, mission palette, frame
+// overlays and rendering context, and the renderer's camera set-up, sprites and meshes.
 #include "shell/services.h"
 
+#include "render/mesh.h"
+#include "render/meshdraw.h"
 #include "render/screen.h"
 #include "render/services.h"
+#include "render/sprites.h"
 #include "shell/gameloop.h"
 #include "shell/library.h"
+#include "shell/mission.h"
 #include "shell/msglog.h"
+#include "shell/netgame.h"
+#include "shell/overlays.h"
 #include "shell/sound.h"
+#include "shell/winmain.h"
 #include "world/services.h"
 
 namespace {
@@ -22,10 +29,16 @@ int CurrentExitState() {
 int AutoTargetSetting() {
     return AutoTarget;
 }
+int ContextReady() {
+    return GLReady.load();
+}
+void PresentFrame() {
+    SwapBuffers(GetDC(MainWnd));
+}
 
 // A slot added to a table must be filled here too.
-static_assert(sizeof(WorldServices) == 11 * sizeof(void (*)()), "every world service filled");
-static_assert(sizeof(RenderServices) == 3 * sizeof(void (*)()), "every renderer service filled");
+static_assert(sizeof(WorldServices) == 17 * sizeof(void (*)()), "every world service filled");
+static_assert(sizeof(RenderServices) == 12 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
 
@@ -42,10 +55,25 @@ void Services_Start() {
         .soundFXmono = static_cast<int32_t (*)(int32_t)>(SoundFXmono),
         .showMsgEvenSame = ShowMsgEvenSame,
         .resetCam = ResetCam,
+        .drawSprite = gzDrawSpriteNew,
+        .meshGet = Mesh_GetIndex,
+        .meshScaleForSize = Mesh_ScaleForSizeIndex,
+        .meshDrawAdd = MeshDraw_AddIndex,
+        .staticScreen = Frame_StaticScreen,
+        .frameOverlays = Frame_Overlays,
     };
     RenderSvc = RenderServices{
         .gameState = CurrentGameState,
         .exitState = CurrentExitState,
         .autoTarget = AutoTargetSetting,
+        .glReady = ContextReady,
+        .swapBuffers = PresentFrame,
+        .showMsg = ShowMsg,
+        .libFindPicture = LibFindPicture,
+        .libRead = LibRead,
+        .libReadMore = LibReadMore,
+        .buildMissionPalette = BuildMissionPalette,
+        .missionPalette = MissionPalette,
+        .netRememberVisiblePlayers = NetCli_RememberVisiblePlayers,
     };
 }

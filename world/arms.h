@@ -3,3 +3,5 @@
 #include <cstdint>
 
 void PrepareArms(uint32_t gunMask);
+// Draws the hero's gun in hand through the renderer's gun slot.
+void DrawArm();

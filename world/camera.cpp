@@ -18,3 +18,4 @@ void WaterUpDown() {}
 void RecomputeCamPos() {}
 void Cam_Init_InHero() {}
 void Cam_Init_BattleMode() {}
+void CameraRegisterPalette() {}

@@ -10,6 +10,8 @@ void WaterUpDown();
 void RecomputeCamPos();
 void Cam_Init_InHero();
 void Cam_Init_BattleMode();
+// Hands the hero's screen effects of this frame to the palette effects.
+void CameraRegisterPalette();
 
 // The view range: the last depth step cast and the greatest distance (16.16).
 extern int32_t CamViewLast;

@@ -2,6 +2,8 @@
 // and the weapons reach whichever renderer the program runs (accelerated or software). The renderer
 // fills it once at start-up; callers test the optional slots for null and skip an empty one.
 #pragma once
+#include "common/eyespace.h"
+
 #include <cstdint>
 
 // One picture of the gun in hand, as the weapons keep it and the renderer draws it (DrawGunImage).
@@ -12,6 +14,14 @@ struct ArmPicture {
     const uint8_t* data; // the picture's pixels (palette indices), or null when not loaded
     int32_t dataWidth;   // size of the pixel data
     int32_t dataHeight;
+};
+
+// What a sprite is drawn from: the drawn record's position and sprite scale (16.16) and its object
+// type, or -1 for a soul object (the draw lists hand these to the sprite drawer).
+struct SpriteRecord {
+    int32_t x, y, z;
+    int32_t scale; // world size of one pixel of the picture, 16.16
+    int32_t type;
 };
 
 struct RendSlots {
@@ -59,5 +69,9 @@ struct RendSlots {
 
 // The table in force: every slot null until a renderer's start-up (Init_Rend) fills it.
 extern RendSlots RendFuncs;
+
+// The view of the frame being drawn: the model-view matrix the renderer fetched after setting up the
+// camera. The network players' markers project with it, as sprites and meshes do (WorldToEye).
+extern ViewMatrix FrameViewMatrix;
 
 static_assert(sizeof(RendSlots) == 20 * sizeof(void (*)()), "the renderer slot table has twenty slots");

@@ -3,6 +3,8 @@
 // the world runs; the world's test harness fills it with its fakes. The world includes no header
 // of the shell beyond its foundation (shell/base) and none of the renderer.
 #pragma once
+#include "world/rendslots.h"
+
 #include <cstdint>
 
 struct WorldServices {
@@ -40,6 +42,21 @@ struct WorldServices {
     // routines.
     // Forgets the camera position and the registered pitch (the view is set up anew).
     void (*resetCam)();
+    // The draw lists' sprites: draws a picture (the reference PicLoad left in a phase's picture slot)
+    // for a record, mirrored or not; 1 drawn, 0 outside the view.
+    int (*drawSprite)(const SpriteRecord& record, int32_t picture, int mirrored);
+    // Meshes of the static objects: a mesh by file name, loaded on first use (a reference that stays
+    // valid until the next mission load), the scale that gives it a size (16.16), and one instance
+    // to draw in this frame at a world position (16.16) with a heading, a scale and an animation frame.
+    int32_t (*meshGet)(const char* name);
+    float (*meshScaleForSize)(int32_t mesh, int32_t size);
+    void (*meshDrawAdd)(const int32_t position[3], int32_t heading, float scale, int32_t mesh, int32_t frame);
+
+    // The frame view's pieces that are the shell's (filled by the shell).
+    // Scales the menus' static picture onto the 8-bit screen buffer and gives the buffer.
+    uint8_t* (*staticScreen)();
+    // Draws the shell's overlays of a frame: the message log, the open menu, the pending bar text.
+    void (*frameOverlays)(int eye);
 };
 
 // The table in force; every slot null until the shell or a test fills it.

@@ -9,6 +9,8 @@
 #include "shell/sound.h"
 #include "shell/winmain.h"
 #include "shell/base/timerwin.h"
+#include "tests/render/video_fixture.h"
+#include "world/services.h"
 #include "tests/support/kuvtest.h"
 
 #include "platform/sys/clock.h"
@@ -64,12 +66,21 @@ struct TickFixture : ::testing::Test {
         Sys_SetClock(&kTicking);
         ASSERT_EQ(TimerWin_Begin(), 1);
         TimerWin_End(); // the test drives the timer itself
+        // the frames are shown through the window mode, without the shell's overlays: these tests
+        // are about the keys and the ticks
+        UseWindowMode(640, 480, true);
+        overlays = WorldSvc.frameOverlays;
+        WorldSvc.frameOverlays = [](int) {};
         GameState = GS_BATTLE;
         LeaveMission = 0;
         SimTickCount = 0;
         LastSimTick = CurrentTick();
     }
-    void TearDown() override { Sys_SetClock(nullptr); }
+    void TearDown() override {
+        Sys_SetClock(nullptr);
+        WorldSvc.frameOverlays = overlays;
+    }
+    void (*overlays)(int) = nullptr;
     void AdvanceTicks(int ticks) {
         g_now += uint32_t(ticks) * 55 / 2 + 1;
         Timer_Func(0, 0, 0, 0, 0);

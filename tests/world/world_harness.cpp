@@ -153,7 +153,35 @@ void ShowMsgEvenSame(const char* format, ...) {
 // The world's tests draw no view: the camera set-up has nothing to reset.
 void ResetCamFake() {}
 
-static_assert(sizeof(WorldServices) == 11 * sizeof(void (*)()), "every world service faked");
+std::vector<WH_Draw> g_draws;
+std::vector<std::string> g_meshes;
+
+int DrawSpriteFake(const SpriteRecord& r, int32_t picture, int mirrored) {
+    g_draws.push_back(WH_Draw{"sprite", r.x, r.y, r.z, picture, mirrored});
+    return 1;
+}
+int32_t MeshGetFake(const char* name) {
+    for (size_t i = 0; i < g_meshes.size(); i++) {
+        if (g_meshes[i] == name) {
+            return int32_t(i);
+        }
+    }
+    g_meshes.emplace_back(name);
+    return int32_t(g_meshes.size() - 1);
+}
+float MeshScaleFake(int32_t, int32_t size) {
+    return float(size) / 65536.0f / 100.0f;
+}
+void MeshDrawFake(const int32_t p[3], int32_t, float, int32_t mesh, int32_t frame) {
+    g_draws.push_back(WH_Draw{g_meshes.at(size_t(mesh)), p[0], p[1], p[2], frame, 0});
+}
+uint8_t* StaticScreenFake() {
+    static uint8_t screen[320 * 200];
+    return screen;
+}
+void OverlaysFake(int) {}
+
+static_assert(sizeof(WorldServices) == 17 * sizeof(void (*)()), "every world service faked");
 
 } // namespace
 
@@ -170,7 +198,22 @@ void WH_InstallServices() {
         .soundFXmono = SoundFXmono,
         .showMsgEvenSame = ShowMsgEvenSame,
         .resetCam = ResetCamFake,
+        .drawSprite = DrawSpriteFake,
+        .meshGet = MeshGetFake,
+        .meshScaleForSize = MeshScaleFake,
+        .meshDrawAdd = MeshDrawFake,
+        .staticScreen = StaticScreenFake,
+        .frameOverlays = OverlaysFake,
     };
+}
+
+void WH_DrawReset() {
+    g_draws.clear();
+    g_meshes.clear();
+}
+
+const std::vector<WH_Draw>& WH_Draws() {
+    return g_draws;
 }
 
 WH_Land WH_MakeLand(uint32_t seed) {
