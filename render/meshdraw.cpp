@@ -85,6 +85,15 @@ int MeshDraw_Capacity() {
     return g_capacity;
 }
 
+bool MeshDraw_Outside(const EyePoint& centre, float radius) {
+    for (const auto& p : kCullPlanes) {
+        if (p[0] * centre.x + p[1] * centre.y + p[2] * centre.z + radius < 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Render_Triangle(int32_t texture, const EyePoint corners[3], const float textureCoordinates[6],
                      const float intensities[3]) {
     glBindTexture(GL_TEXTURE_2D, GLuint(texture));
@@ -124,14 +133,7 @@ void MeshDraw_DrawAll(float ambient, float diffuse, int lightAngle) {
         const EyePoint centreWorld = toWorld(frame.centre[0], frame.centre[1], frame.centre[2]);
         const EyePoint centre =
             EyeRotate(view, centreWorld.x + r.x, centreWorld.y + r.y, centreWorld.z + r.z);
-        const float radius = frame.radius * std::fabs(item.scale);
-        bool outside = false;
-        for (const auto& p : kCullPlanes) {
-            if (p[0] * centre.x + p[1] * centre.y + p[2] * centre.z + radius < 0) {
-                outside = true;
-            }
-        }
-        if (outside) {
+        if (MeshDraw_Outside(centre, frame.radius * std::fabs(item.scale))) {
             continue;
         }
         if (frame.vertices.size() >= MESH_WORK_MAX) {

@@ -27,5 +27,7 @@ int MeshDraw_Capacity();
 // Draws the listed instances: intensity = max(0, diffuse x (normal . light)) + ambient, the light
 // coming from lightAngle degrees above the horizon.
 void MeshDraw_DrawAll(float ambient, float diffuse, int lightAngle);
+// Whether a bounding sphere (eye space) lies wholly outside one of the view pyramid's four planes.
+bool MeshDraw_Outside(const EyePoint& centre, float radius);
 void Render_Triangle(int32_t texture, const EyePoint corners[3], const float textureCoordinates[6],
                      const float intensities[3]);

@@ -132,7 +132,7 @@ void DrawTiles(const uint8_t* buffer, const std::array<uint32_t, 256>& colours) 
 
 // "KUV1%04i.TGA" for a number, or the first one that does not exist yet (the last one again when
 // all do).
-void ScreenShotName(int number, char (&name)[16]) {
+void ScreenShotName(int number, char (&name)[24]) {
     if (number < 0) {
         for (number = 0; number < SCREENSHOTS_MAX - 1; number++) {
             std::snprintf(name, sizeof name, "KUV1%04i.TGA", number);
@@ -232,7 +232,7 @@ void KUV2_DrawScreenBuf(const uint8_t* buffer) {
 }
 
 int GlideScreenShot(int number) {
-    char name[16];
+    char name[24];
     ScreenShotName(number, name);
     auto width = reinterpret_cast<GrSstScreenSize>(GetProcAddress(g_glide, "_grSstScreenWidth@0"));
     auto height = reinterpret_cast<GrSstScreenSize>(GetProcAddress(g_glide, "_grSstScreenHeight@0"));
@@ -267,15 +267,13 @@ int ScreenShot(int number) {
             return r;
         }
     }
-    char name[16];
+    char name[24];
     ScreenShotName(number, name);
     const int w = std::max(Scr.width, 0);
     const int h = std::max(Scr.height, 0);
     std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_FRONT); // the frame last shown
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    glReadBuffer(GL_BACK);
     for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
         std::swap(pixels[i], pixels[i + 2]);
     }

@@ -489,6 +489,22 @@ void gzDrawSprite3_(Texture2D& level, float x, float y, float z, float w, float 
     glEnd();
 }
 
+int gzChooseSpriteLevel(int sprite, float w, float h, float z) {
+    int level = 0;
+    if (std::fabs(z) <= 0.001f) {
+        return level;
+    }
+    const float f = (GraphicsCfg.ObjectsDetail ? 0.5f : 0.2f) / -z;
+    for (int l = 1; l < SPRITE_LEVELS; l++) {
+        const Texture2D& d = gzSpriteLevel(sprite, l);
+        if (std::fabs(float(Scr.viewWidth) * w * f) < float(d.texWidth) &&
+            std::fabs(float(Scr.viewHeight) * h * f) < float(d.texHeight)) {
+            level = l;
+        }
+    }
+    return level;
+}
+
 int gzDrawSpriteNew(const SpriteRecord& record, int32_t picture, int mirrored) {
     const SpritePicture* pic = gzPicture(picture);
     if (pic == nullptr) {
@@ -506,18 +522,7 @@ int gzDrawSpriteNew(const SpriteRecord& record, int32_t picture, int mirrored) {
     if (SpClip(p.x, p.z, w)) {
         return 0;
     }
-    int level = 0;
-    if (std::fabs(p.z) > 0.001f) {
-        const float f = (GraphicsCfg.ObjectsDetail ? 0.5f : 0.2f) / -p.z;
-        for (int l = 1; l < SPRITE_LEVELS; l++) {
-            const Texture2D& d = gzSpriteLevel(pic->sprite, l);
-            if (std::fabs(float(Scr.viewWidth) * w * f) < float(d.texWidth) &&
-                std::fabs(float(Scr.viewHeight) * h * f) < float(d.texHeight)) {
-                level = l;
-            }
-        }
-    }
-    Texture2D& d = gzSpriteLevel(pic->sprite, level);
+    Texture2D& d = gzSpriteLevel(pic->sprite, gzChooseSpriteLevel(pic->sprite, w, h, p.z));
     if (GraphicsCfg.ObjectsDetail && record.type >= kObjectTreeFirst && record.type <= kObjectTreeLast) {
         gzDrawSprite3_(d, p.x, p.y, p.z, w, h);
         return 1;

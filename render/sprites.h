@@ -104,6 +104,9 @@ void ScaleImage2x2(const uint32_t* src, int srcWidth, uint32_t* dst, int dstHeig
 // Draws a record's picture as a quad facing the camera (three crossed quads for trees with object
 // detail on); 1 drawn, 0 clipped.
 int gzDrawSpriteNew(const SpriteRecord& record, int32_t picture, int mirrored);
+// The mip level a sprite is drawn with: the smallest level still larger than its projected size (w x h
+// renderer units at eye depth z; small levels are taken earlier with object detail off).
+int gzChooseSpriteLevel(int sprite, float w, float h, float z);
 void gzDrawSprite3_(Texture2D& level, float x, float y, float z, float w, float h);
 // Non-zero when a quad from x to x + w at eye depth z lies wholly outside the 90-degree wedge.
 int SpClip(float x, float z, float w);

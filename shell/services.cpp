@@ -18,6 +18,8 @@
 #include "shell/winmain.h"
 #include "world/services.h"
 
+#include "platform/sys/clock.h"
+
 namespace {
 
 int CurrentGameState() {
@@ -32,8 +34,20 @@ int AutoTargetSetting() {
 int ContextReady() {
     return GLReady.load();
 }
+// The displays the game was made for paced the frames by their vertical sync; a frame here waits out
+// the rest of a 60 Hz refresh after it is shown, so that screens that draw without waiting (the
+// menus) do not take a whole processor.
 void PresentFrame() {
     SwapBuffers(GetDC(MainWnd));
+    constexpr int32_t kRefreshMs = 16;
+    static uint32_t last = 0;
+    uint32_t now = Sys_Milliseconds();
+    const int32_t left = kRefreshMs - int32_t(now - last);
+    if (left > 0 && left <= kRefreshMs) {
+        Sys_Sleep(uint32_t(left));
+        now += uint32_t(left);
+    }
+    last = now;
 }
 
 // A slot added to a table must be filled here too.
