@@ -257,11 +257,12 @@ TEST_F(Gun, DrawnAtTheBottomOfTheViewFromTheLowerPartOfItsPicture) {
     palette[201] = RGB{0, 255, 0};
     gzReloadMissionPalette();
     Camera(100, 100, 10);
-    // rows 64..127 and columns 0..204 hold colour 200: the part of the texture the quad shows
+    // rows 64..127 and columns 0..204 hold colour 200: the part of the texture the quad shows; the
+    // rows above it colour 201
     std::vector<uint8_t> data(256 * 128, 0);
-    for (int r = 64; r < 128; r++) {
+    for (int r = 0; r < 128; r++) {
         for (int c = 0; c < 205; c++) {
-            data[size_t(r * 256 + c)] = 200;
+            data[size_t(r * 256 + c)] = r < 64 ? 201 : 200;
         }
     }
     // design 160 x 60 at 320 x 240: 160 x 60 pixels; data 128 x 30: 128 x 30 pixels at the bottom
@@ -269,6 +270,7 @@ TEST_F(Gun, DrawnAtTheBottomOfTheViewFromTheLowerPartOfItsPicture) {
         .width = 160, .height = 60, .x = 10, .data = data.data(), .dataWidth = 128, .dataHeight = 30};
     std::vector<uint32_t> f = Show(0, 0, arm);
     EXPECT_EQ(At(f, 70, 225), Rgb(255, 255, 255)) << "inside: x 10..138, y 210..240";
+    EXPECT_EQ(At(f, 70, 212), Rgb(255, 255, 255)) << "its top row shows the texture's row 64 onwards";
     EXPECT_EQ(At(f, 70, 206), 0u) << "above the data's height";
     EXPECT_EQ(At(f, 142, 225), 0u) << "right of the data's width";
     EXPECT_EQ(At(f, 7, 225), 0u) << "left of the offset";

@@ -84,8 +84,8 @@ TEST_F(Sprites, PicturesOfAFamilyShareTheFirstOnesPalette) {
     AddPicture("FIREX", Picture(4, 4, Solid(4, 4, 3), false, 4, 4));
     EXPECT_EQ(gzPicture(Load("FIRE_A"))->translucent, 1);
     EXPECT_EQ(gzPicture(Load("FIRE_B"))->translucent, 1) << "the family's mark from FIRE_A's palette";
-    EXPECT_EQ(gzPicture(Load("BOAT_A"))->translucent, 0);
     EXPECT_EQ(gzPicture(Load("FIREX"))->translucent, 0) << "FIREX and FIRE_ differ in the fifth character";
+    EXPECT_EQ(gzPicture(Load("BOAT_A"))->translucent, 0);
     PicLoad_Reset();
     AddPicture("BOAT_B", Picture(4, 4, Solid(4, 4, 3), true, 4, 4));
     EXPECT_EQ(gzPicture(Load("BOAT_B"))->translucent, 1) << "after a reset the palette is read again";
@@ -225,29 +225,36 @@ TEST(SpriteColours, EdgesLoseTheirAlphaAndHalvingAverages) {
     for (size_t i = 1; i < 256; i++) {
         table[i] = 0xFF000000u | uint32_t(i);
     }
-    // 5 x 4: a transparent hole at (2, 1)
-    const std::vector<uint8_t> src = {1, 2,  3,  4,  5,  //
-                                      6, 7,  0,  9,  10, //
-                                      1, 12, 13, 14, 15, //
-                                      1, 2,  3,  4,  5};
-    std::vector<uint32_t> dst(5 * 4, 0);
+    // 5 x 5: a transparent hole in the middle
+    const std::vector<uint8_t> src = {1, 2,  3, 4,  5,  //
+                                      6, 7,  8, 9,  10, //
+                                      1, 12, 0, 14, 15, //
+                                      1, 2,  3, 4,  5,  //
+                                      6, 7,  8, 9,  10};
+    std::vector<uint32_t> dst(5 * 5, 0);
     auto alpha = [&](int x, int y) { return int(dst[size_t(y * 5 + x)] >> 24); };
-    UnpackTxr256ToRGBA_FilterAgeAlpha(dst.data(), src.data(), table, 5, 4, 5, 5, 0);
-    EXPECT_EQ(alpha(1, 1), 0) << "left of the hole";
-    EXPECT_EQ(alpha(3, 1), 0) << "right of the hole";
-    EXPECT_EQ(alpha(2, 2), 0) << "below the hole";
-    EXPECT_EQ(alpha(1, 2), 255) << "only 4-neighbours";
-    EXPECT_EQ(alpha(2, 0), 255) << "border pixels are not filtered";
-    EXPECT_EQ(alpha(0, 0), 255) << "border kept without clearBorder";
-    EXPECT_EQ(dst[size_t(1 * 5 + 1)] & 0xFFFFFF, 7u) << "the colour stays";
-    UnpackTxr256ToRGBA_FilterAgeAlpha(dst.data(), src.data(), table, 5, 4, 5, 5, 1);
-    for (int x = 0; x < 5; x++) {
-        EXPECT_EQ(alpha(x, 0), 0) << "top border, x " << x;
-        EXPECT_EQ(alpha(x, 3), 0) << "bottom border, x " << x;
+    UnpackTxr256ToRGBA_FilterAgeAlpha(dst.data(), src.data(), table, 5, 5, 5, 5, 0);
+    EXPECT_EQ(alpha(1, 2), 0) << "left of the hole";
+    EXPECT_EQ(alpha(3, 2), 0) << "right of the hole";
+    EXPECT_EQ(alpha(2, 1), 0) << "above the hole";
+    EXPECT_EQ(alpha(2, 3), 0) << "below the hole";
+    EXPECT_EQ(alpha(1, 1), 255) << "only 4-neighbours";
+    EXPECT_EQ(alpha(0, 2), 255) << "border kept without clearBorder";
+    EXPECT_EQ(dst[size_t(2 * 5 + 1)] & 0xFFFFFF, 12u) << "the colour stays";
+    // a border pixel next to a hole is not filtered either
+    std::vector<uint8_t> edge = src;
+    edge[size_t(1 * 5 + 0)] = 0;
+    UnpackTxr256ToRGBA_FilterAgeAlpha(dst.data(), edge.data(), table, 5, 5, 5, 5, 0);
+    EXPECT_EQ(alpha(0, 0), 255);
+    EXPECT_EQ(alpha(1, 1), 0);
+    UnpackTxr256ToRGBA_FilterAgeAlpha(dst.data(), src.data(), table, 5, 5, 5, 5, 1);
+    for (int k = 0; k < 5; k++) {
+        EXPECT_EQ(alpha(k, 0), 0) << "top border " << k;
+        EXPECT_EQ(alpha(k, 4), 0) << "bottom border " << k;
+        EXPECT_EQ(alpha(0, k), 0) << "left border " << k;
+        EXPECT_EQ(alpha(4, k), 0) << "right border " << k;
     }
-    EXPECT_EQ(alpha(0, 2), 0);
-    EXPECT_EQ(alpha(4, 2), 0);
-    EXPECT_EQ(alpha(3, 2), 255);
+    EXPECT_EQ(alpha(1, 1), 255);
 
     // per byte: (a >> 1 without the low bit of each byte) + (b >> 1 likewise)
     EXPECT_EQ(AverageARGB(0xFF030201u, 0x01050307u), 0x7F030203u);
