@@ -309,6 +309,33 @@ TEST_F(MeshFiles, TgaPicturesTheGameReads) {
     }
 }
 
+TEST_F(MeshFiles, TheSampleSetsMeshesLoadWithTheirMaterials) {
+    MkData data;
+    data.dir = dir.Path().string();
+    Mk_Meshes(data);
+    Sfs_Write(data.archives.at("KUV1.SFS"), (dir.Path() / "KUV1.SFS").string());
+    ASSERT_EQ(SFS_Mount("KUV1.SFS", 0), 0);
+    StaticScreenMenuColours.fill(RGB{});
+    StaticScreenMenuColours[14] = RGB{255, 255, 255};
+    for (const char* name :
+         {"models\\depot.3do", "models\\energyst.3do", "models\\barrel.3do", "models\\factory.3do"}) {
+        const Mesh* m = Mesh_Get(name);
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_GT(m->dimSize, 0) << name;
+        for (const MeshFrame& f : m->frames) {
+            EXPECT_LT(f.vertices.size(), size_t(MESH_WORK_MAX)) << name << ": drawable";
+            EXPECT_LT(f.normals.size(), size_t(MESH_WORK_MAX)) << name;
+        }
+        int textured = 0;
+        for (const MeshFace& face : m->faces) {
+            textured += face.type == 'T';
+        }
+        EXPECT_GT(textured, 0) << name;
+    }
+    EXPECT_EQ(Mesh_Get("models\\energyst.3do")->frames.size(), 2u);
+    EXPECT_EQ(MeshTexture_Count(), 4) << "24-bit, 32-bit and grey materials";
+}
+
 // ---- drawing ----
 
 class MeshScenes : public SceneTest {
