@@ -149,6 +149,7 @@ void Init_Rend() {
 void Rend_LoadStartUpData() {
     Fonts_Load();
     if (Ready()) {
+        KUV2_ReserveScreenTexture();
         GL_InitFonts();
     }
 }

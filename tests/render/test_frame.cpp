@@ -8,6 +8,8 @@
 #include "render/layer2d.h"
 #include "render/paleffects.h"
 #include "render/raycast.h"
+#include "render/screenbuf.h"
+#include "render/videomodes.h"
 #include "render/sprites.h"
 #include "tests/render/font_fixture.h"
 #include "tests/render/scene_fixture.h"
@@ -343,27 +345,34 @@ TEST_F(Frames, TheSoulImageIsAWhiteGlowOfItsCodes) {
     EXPECT_EQ(At(f, 10, 200), 0u);
 }
 
+// Text over the menus' picture: the glyph quads of the font texture, each over its shadow quad. The
+// screen texture the picture is shown through keeps a name of its own (the start-up takes it before the
+// fonts take theirs), so the fonts survive the picture.
 TEST_F(Frames, TextIsAShadowQuadThenTheGlyphQuad) {
     Open(160, 120);
+    KUV2_ReserveScreenTexture();
     InstallSampleFonts();
     GL_InitFonts();
     _2D_SetFuncs_GL();
     _2D_SetScrSize(160, 120);
-    SelectFont(1);
+    SelectFont(0); // the first font: the first name GL hands out
     CurrentPalette[200] = RGB{255, 255, 0};
-    KUV2_SkyColor = {0.5f, 0.5f, 0.5f};
+    for (int i = 0; i < 4; i++) {
+        V_DibHeader[size_t(DIB_HEADER_BYTES + i)] = i < 3 ? 128 : 0; // colour 0 of the picture: grey
+    }
+    std::vector<uint8_t> picture(160 * 120, 0);
     Camera(100, 100, 10);
     RendFuncs.BeginFrame();
-    RendFuncs.DrawScene(0);
+    RendFuncs.GrabScreen(picture.data());
     ShowText(nullptr, 20, 40, "H", -1, 200, 0);
     RendFuncs.EndFrame(0);
     const std::vector<uint32_t> f = Frame();
     const int back = R(At(f, 150, 110));
     // the glyph's rectangle and alpha from the accelerated record
-    const std::vector<uint8_t>& rec = SampleFonts()[1].gl;
+    const std::vector<uint8_t>& rec = SampleFonts()[0].gl;
     const int tw = rec[0] + 1;
-    const uint8_t* e = rec.data() + 2 + size_t('H' - 24) * 5;
-    const int top = 40 + e[4] - (int8_t(SampleFonts()[1].soft[8]) + 1);
+    const uint8_t* e = rec.data() + 2 + size_t('H' - 33) * 5;
+    const int top = 40 + e[4] - (int8_t(SampleFonts()[0].soft[8]) + 1);
     auto texel = [&](int i, int j) -> float {
         if (i < 0 || j < 0 || i >= e[2] || j >= e[3]) {
             return 0.0f;
