@@ -6,6 +6,7 @@
 #include "common/bytes.h"
 #include "common/eyespace.h"
 #include "render/frame.h"
+#include "render/mesh.h"
 #include "render/picsettings.h"
 #include "render/screen.h"
 #include "render/services.h"
@@ -112,9 +113,18 @@ float Radians(int32_t angle) {
 
 } // namespace
 
+// The start-up: the gun, second and soul descriptors, then the names of the sprite table and of the
+// mesh textures, in that order, from the one counter.
 Texture2D gzGunTexture = StartUpDescriptor(256, 128, GL_RGBA4, TXF_MAG_LINEAR | TXF_BLENDED);
 Texture2D gzSecondTexture = StartUpDescriptor(256, 128, GL_RGB8, 0);
 Texture2D gzSoulTexture = StartUpDescriptor(64, 64, GL_ALPHA, TXF_BLENDED);
+namespace {
+[[maybe_unused]] const bool kNamesGiven = [] {
+    FirstInit();
+    MeshTexture_ResetAll();
+    return true;
+}();
+} // namespace
 
 std::array<uint32_t, 256> gzTranslucentSpriteRGBA{};
 std::array<uint32_t, 256> gzOpaqueSpriteRGBA{};

@@ -2,6 +2,7 @@
 // sprite colour tables, bad picture items, and the quads drawn on a frame read back from the subset.
 #include "common/bytes.h"
 #include "render/frame.h"
+#include "render/mesh.h"
 #include "render/sprites.h"
 #include "tests/render/render_fixture.h"
 #include "tests/render/scene_fixture.h"
@@ -22,6 +23,25 @@ std::vector<uint8_t> Solid(int w, int h, uint8_t index) {
 
 uint32_t Rgba(int r, int g, int b, int a) {
     return uint32_t(a) << 24 | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r);
+}
+
+TEST(SpriteStartUp, NamesFromOneCounterFrom400) {
+    EXPECT_EQ(gzGunTexture.name, 400);
+    EXPECT_EQ(gzSecondTexture.name, 401);
+    EXPECT_EQ(gzSoulTexture.name, 402);
+    EXPECT_EQ(gzSpriteLevel(0, 0).name, 403);
+    EXPECT_EQ(gzSpriteLevel(0, 2).name, 405);
+    EXPECT_EQ(gzSpriteLevel(SPRITES_MAX - 1, 2).name, 403 + SPRITES_MAX * SPRITE_LEVELS - 1);
+    EXPECT_EQ(MeshTexture_At(0).texture.name, 403 + SPRITES_MAX * SPRITE_LEVELS);
+    EXPECT_EQ(gzGunTexture.flags, TXF_MAG_LINEAR | TXF_BLENDED);
+    EXPECT_EQ(gzGunTexture.internalFormat, GL_RGBA4);
+    EXPECT_EQ(gzSecondTexture.internalFormat, GL_RGB8);
+    EXPECT_EQ(gzSoulTexture.flags, TXF_BLENDED);
+    EXPECT_EQ(gzSoulTexture.internalFormat, GL_ALPHA);
+    EXPECT_EQ(gzSoulTexture.texWidth, 64);
+    EXPECT_EQ(gzGunTexture.texHeight, 128);
+    EXPECT_EQ(MeshTexture_At(0).texture.flags, TXF_REPEAT | TXF_MIN_LINEAR | TXF_MAG_LINEAR | TXF_DEPTH_TEST);
+    EXPECT_EQ(gzSpriteLevel(0, 0).flags, 124);
 }
 
 TEST_F(Sprites, PicturesFromTheLibraryGetThreeLevels) {
