@@ -8,7 +8,6 @@
 #include "render/landscape.h"
 #include "render/mesh.h"
 #include "render/meshdraw.h"
-#include "render/raycast.h"
 #include "render/services.h"
 #include "render/sprites.h"
 #include "shell/base/gamestate.h"
@@ -16,6 +15,7 @@
 #include "world/camera.h"
 #include "world/drawlist.h"
 #include "world/hero.h"
+#include "world/land.h"
 
 #include "platform/sys/clock.h"
 
@@ -149,7 +149,6 @@ void Init_Rend() {
 void Rend_LoadStartUpData() {
     Fonts_Load();
     if (Ready()) {
-        KUV2_ReserveScreenTexture();
         GL_InitFonts();
     }
 }
@@ -239,20 +238,13 @@ void GL_DrawGunImage(int x, int y, const ArmPicture* arm, uint8_t*) {
 // ---- the frame ----
 
 float MAP_HQ(float x, float y) {
-    const uint8_t* map = RayCast_LandMap;
-    if (map == nullptr) {
-        return 0.0f;
-    }
     const float xf = std::floor(x);
     const float yf = std::floor(y);
     const float fx = x - xf;
     const float fy = y - yf;
     const int xi = int(xf);
     const int yi = int(yf);
-    auto h = [map](int cx, int cy) {
-        const size_t cell = size_t(cy & 1023) * 1024 + size_t(cx & 1023);
-        return float(map[cell * 2]) * 0.12f;
-    };
+    auto h = [](int cx, int cy) { return float(LandCode(cx, cy)) * 0.12f; };
     const float h00 = h(xi, yi), h10 = h(xi + 1, yi), h01 = h(xi, yi + 1), h11 = h(xi + 1, yi + 1);
     const float top = h00 + (h10 - h00) * fx;
     const float bottom = h01 + (h11 - h01) * fx;

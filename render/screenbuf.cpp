@@ -183,11 +183,6 @@ void Tga_PutHeader24(uint8_t* header, int width, int height) {
     header[16] = 24;
 }
 
-void KUV2_ReserveScreenTexture() {
-    NextID(g_screenTexture);
-    glBindTexture(GL_TEXTURE_2D, g_screenTexture);
-}
-
 void KUV2_Gamma() {
     if (g_gamma == nullptr || GraphicsCfg.Gamma == g_lastGamma) {
         return;

@@ -10,9 +10,6 @@ inline constexpr int TGA_HEADER_SIZE = 18;
 // Shows width x height palette indices (the screen record's size, the video palette in force) as the
 // frame: tiles of 64 x 64 texels, or Glide's frame-buffer writes. Leaves the overlay projection pushed.
 void KUV2_DrawScreenBuf(const uint8_t* buffer);
-// Gives the screen texture its lasting name and makes the texture, before other textures of the run
-// take names (a name GL hands out is then never this one).
-void KUV2_ReserveScreenTexture();
 // Applies a changed gamma setting through Glide; nothing without it.
 void KUV2_Gamma();
 // Saves the frame as "KUV1%04i.TGA"; a negative number takes the first free one. 0 when the file

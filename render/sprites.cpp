@@ -515,8 +515,9 @@ int gzChooseSpriteLevel(int sprite, float w, float h, float z) {
     return level;
 }
 
-int gzDrawSpriteNew(const SpriteRecord& record, int32_t picture, int mirrored) {
-    const SpritePicture* pic = gzPicture(picture);
+int gzDrawSpriteNew(const SpriteDraw& record) {
+    const SpritePicture* pic = gzPicture(int32_t(record.picture));
+    const int mirrored = record.mirror;
     if (pic == nullptr) {
         return 0;
     }
@@ -533,7 +534,8 @@ int gzDrawSpriteNew(const SpriteRecord& record, int32_t picture, int mirrored) {
         return 0;
     }
     Texture2D& d = gzSpriteLevel(pic->sprite, gzChooseSpriteLevel(pic->sprite, w, h, p.z));
-    if (GraphicsCfg.ObjectsDetail && record.type >= kObjectTreeFirst && record.type <= kObjectTreeLast) {
+    if (GraphicsCfg.ObjectsDetail && record.objType >= kObjectTreeFirst &&
+        record.objType <= kObjectTreeLast) {
         gzDrawSprite3_(d, p.x, p.y, p.z, w, h);
         return 1;
     }

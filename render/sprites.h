@@ -3,6 +3,7 @@
 #pragma once
 #include "render/palette.h"
 #include "world/rendslots.h"
+#include "world/services.h"
 
 #include <array>
 #include <cstdint>
@@ -101,9 +102,9 @@ uint32_t AverageARGB(uint32_t a, uint32_t b);
 // stays 1: its pixels are averaged with themselves).
 void ScaleImage2x2(const uint32_t* src, int srcWidth, uint32_t* dst, int dstHeight, int dstWidth);
 
-// Draws a record's picture as a quad facing the camera (three crossed quads for trees with object
-// detail on); 1 drawn, 0 clipped.
-int gzDrawSpriteNew(const SpriteRecord& record, int32_t picture, int mirrored);
+// Draws a record's picture (the reference PicLoad left in the phase's slot) as a quad facing the
+// camera, mirrored or not (three crossed quads for trees with object detail on); 1 drawn, 0 clipped.
+int gzDrawSpriteNew(const SpriteDraw& sprite);
 // The mip level a sprite is drawn with: the smallest level still larger than its projected size (w x h
 // renderer units at eye depth z; small levels are taken earlier with object detail off).
 int gzChooseSpriteLevel(int sprite, float w, float h, float z);

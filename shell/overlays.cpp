@@ -7,9 +7,11 @@
 #include "shell/menus.h"
 #include "shell/menusend.h"
 #include "shell/msglog.h"
+#include "shell/winmain.h"
 
 void Frame_Overlays(int eye) {
-    if (eye > 0 || ScreenBuf == nullptr) {
+    // the 2D layer draws through GL: nothing before the rendering context is ready
+    if (eye > 0 || ScreenBuf == nullptr || !GLReady.load()) {
         return;
     }
     if (GameState != GS_MENUS && MenuMode != 2) {

@@ -62,12 +62,15 @@ std::array<SceneMesh, 4> g_meshes = {{
     {"models\\factory.3do", 126, 100, 9, 1000, 0, -1, 0},
 }};
 
-SpriteRecord RecordOf(const SceneSprite& s) {
-    return SpriteRecord{.x = int32_t(s.x * kUnit),
-                        .y = int32_t(s.y * kUnit),
-                        .z = int32_t(s.z * kUnit),
-                        .scale = int32_t(s.height * kUnit / float(s.pixels)),
-                        .type = s.type};
+SpriteDraw Draw(const SceneSprite& s) {
+    return SpriteDraw{.x = int32_t(s.x * kUnit),
+                      .y = int32_t(s.y * kUnit),
+                      .z = int32_t(s.z * kUnit),
+                      .scale = int32_t(s.height * kUnit / float(s.pixels)),
+                      .objType = s.type,
+                      .picture = uint32_t(s.reference),
+                      .mirror = s.mirrored,
+                      .translucent = s.translucent};
 }
 
 void Prepare() {
@@ -80,7 +83,7 @@ void Prepare() {
 void ShowOpaque(int) {
     for (const SceneSprite& s : g_sprites) {
         if (!s.translucent) {
-            gzDrawSpriteNew(RecordOf(s), s.reference, s.mirrored);
+            gzDrawSpriteNew(Draw(s));
         }
     }
 }
@@ -97,7 +100,7 @@ void ShowTranslucent(int) {
         return a->x > b->x; // the camera looks along x
     });
     for (const SceneSprite* s : order) {
-        gzDrawSpriteNew(RecordOf(*s), s->reference, s->mirrored);
+        gzDrawSpriteNew(Draw(*s));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "render/mesh.h"
 #include "render/meshdraw.h"
+#include "render/raycast.h"
 #include "render/screen.h"
 #include "render/services.h"
 #include "render/sprites.h"
@@ -49,9 +50,34 @@ void PresentFrame() {
     }
     last = now;
 }
+int TargetPredictionSetting() {
+    return TargetPrediction;
+}
+
+const uint8_t* PhaseItemWithSize(int phase, uint32_t* size) {
+    *size = ObjectPhaseItemSize(phase);
+    return ObjectPhaseItem(phase);
+}
+
+void ScreenCamera(WorldCamera* out) {
+    *out = WorldCamera{Scr.camX, Scr.camY, Scr.camZ, Scr.camHeading, Scr.camPitch};
+}
+
+int DrawSprite(const SpriteDraw* sprite) {
+    return gzDrawSpriteNew(*sprite);
+}
+
+void AimViewOfScreen(AimView* out) {
+    *out = AimView{Scr.viewWidth, Scr.viewHeight, Scr.hSpread, Scr.vSpread, ViewRow.data()};
+}
+
+void AimCastFromGun(const WorldCamera* c, int windowWidth, int firstColumn) {
+    SetCamPos(c->x, c->y, c->z, c->heading, c->pitch);
+    RayCastLandAutotarget(windowWidth, firstColumn);
+}
 
 // A slot added to a table must be filled here too.
-static_assert(sizeof(WorldServices) == 17 * sizeof(void (*)()), "every world service filled");
+static_assert(sizeof(WorldServices) == 23 * sizeof(void (*)()), "every world service filled");
 static_assert(sizeof(RenderServices) == 12 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
@@ -64,12 +90,18 @@ void Services_Start() {
         .multAddObjectPhaseByName = MultAddObjectPhaseByName,
         .getOffsetOfPhaseByName = GetOffsetOfPhaseByName,
         .temporaryReadPhaseSizes = TemporaryReadPhaseSizes,
+        .objectPhaseItem = PhaseItemWithSize,
         .loadSoundByName = LoadSoundByName,
         .soundFX = SoundFX,
         .soundFXmono = static_cast<int32_t (*)(int32_t)>(SoundFXmono),
         .showMsgEvenSame = ShowMsgEvenSame,
         .resetCam = ResetCam,
-        .drawSprite = gzDrawSpriteNew,
+        .screenCamera = ScreenCamera,
+        .drawSprite = DrawSprite,
+        .aimView = AimViewOfScreen,
+        .aimCast = AimCastFromGun,
+        .autoTarget = AutoTargetSetting,
+        .targetPrediction = TargetPredictionSetting,
         .meshGet = Mesh_GetIndex,
         .meshScaleForSize = Mesh_ScaleForSizeIndex,
         .meshDrawAdd = MeshDraw_AddIndex,

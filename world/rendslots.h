@@ -16,14 +16,6 @@ struct ArmPicture {
     int32_t dataHeight;
 };
 
-// What a sprite is drawn from: the drawn record's position and sprite scale (16.16) and its object
-// type, or -1 for a soul object (the draw lists hand these to the sprite drawer).
-struct SpriteRecord {
-    int32_t x, y, z;
-    int32_t scale; // world size of one pixel of the picture, 16.16
-    int32_t type;
-};
-
 struct RendSlots {
     // 0: forgets everything the renderer loaded for the previous mission or screen. First step of
     // mission and static-screen loading, last step of mission unloading.

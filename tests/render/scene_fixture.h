@@ -146,6 +146,19 @@ class SceneTest : public RenderGL {
         return Mk_GlPicture(w, h, pixels, pal, drawnW, drawnH, hotX, hotY);
     }
 
+    // One sprite as the draw lists hand it over: position and scale (16.16), a picture reference.
+    static SpriteDraw Sprite(int32_t x, int32_t y, int32_t z, int32_t scale, int32_t picture,
+                             int mirror = 0) {
+        return SpriteDraw{.x = x,
+                          .y = y,
+                          .z = z,
+                          .scale = scale,
+                          .objType = -1,
+                          .picture = uint32_t(picture),
+                          .mirror = mirror,
+                          .translucent = 0};
+    }
+
     // Loads a picture by name the way a phase's slot does; returns its reference.
     int32_t Load(const char* name) {
         uint8_t slot[8] = {};

@@ -7,7 +7,6 @@
 #include "render/landscape.h"
 #include "render/layer2d.h"
 #include "render/paleffects.h"
-#include "render/raycast.h"
 #include "render/screenbuf.h"
 #include "render/videomodes.h"
 #include "render/sprites.h"
@@ -15,6 +14,7 @@
 #include "tests/render/scene_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "world/camera.h"
+#include "world/land.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ namespace {
 class Frames : public SceneTest {
   protected:
     void TearDown() override {
-        RayCast_LandMap = nullptr;
+        LandMap.fill(0);
         WaterLevel = -1;
         MissionLightAngle = 15;
         SceneTest::TearDown();
@@ -109,8 +109,7 @@ TEST_F(Frames, AMenuLoadTouchesNoSceneSpritesOrMeshes) {
 
 TEST_F(Frames, NoFrameWhileTheContextIsNotReady) {
     Open(64, 48);
-    std::vector<uint8_t> land(1024 * 1024 * 2, 200); // high ground: a ready frame would lift the camera
-    RayCast_LandMap = land.data();
+    LandMap.fill(200); // high ground: a ready frame would lift the camera
     RenderSvc.glReady = [] { return 0; };
     Camera(100, 100, 1);
     int passes = 0;
@@ -124,8 +123,7 @@ TEST_F(Frames, NoFrameWhileTheContextIsNotReady) {
 
 TEST_F(Frames, TheCameraRisesOverTheGroundAroundItAndComesBack) {
     Open(64, 48);
-    std::vector<uint8_t> land(1024 * 1024 * 2, 0);
-    auto cell = [&](int x, int y, int code) { land[(size_t(y) * 1024 + size_t(x)) * 2] = uint8_t(code); };
+    auto cell = [&](int x, int y, int code) { LandMap[(size_t(y) * 1024 + size_t(x)) * 2] = uint8_t(code); };
     for (int y = 97; y <= 103; y++) {
         for (int x = 97; x <= 103; x++) {
             cell(x, y, 50);
@@ -133,7 +131,6 @@ TEST_F(Frames, TheCameraRisesOverTheGroundAroundItAndComesBack) {
     }
     cell(100, 100, 255); // under the camera: not sampled
     cell(102, 100, 100); // the highest of the eight samples: 12 renderer units
-    RayCast_LandMap = land.data();
     int32_t during = 0;
     prepare = [&] { during = Scr.camZ; };
     // eye 20 world units high: 10 - 1.55 = 8.45 renderer units; the ground is 3.55 above that
@@ -158,19 +155,18 @@ TEST_F(Frames, TheCameraRisesOverTheGroundAroundItAndComesBack) {
 }
 
 TEST(MapHeights, InterpolateBetweenCellsAndWrap) {
-    std::vector<uint8_t> land(1024 * 1024 * 2, 0);
-    auto cell = [&](int x, int y, int code) { land[(size_t(y) * 1024 + size_t(x)) * 2] = uint8_t(code); };
+    LandMap.fill(0);
+    auto cell = [&](int x, int y, int code) { LandMap[(size_t(y) * 1024 + size_t(x)) * 2] = uint8_t(code); };
     cell(1023, 0, 10);
     cell(0, 0, 30);
     cell(1023, 1, 50);
     cell(0, 1, 90);
-    RayCast_LandMap = land.data();
     // top = 1.2 + (3.6 - 1.2) x 0.5 = 2.4; bottom = 6 + (10.8 - 6) x 0.5 = 8.4; 2.4 + 6 x 0.25 = 3.9
     EXPECT_NEAR(MAP_HQ(1023.5f, 0.25f), 3.9f, 1e-4);
     EXPECT_NEAR(MAP_HQ(-0.5f, 1024.25f), 3.9f, 1e-4) << "the land wraps";
     EXPECT_NEAR(MAP_HQ(0, 1), 90 * 0.12f, 1e-4);
-    RayCast_LandMap = nullptr;
     EXPECT_EQ(MAP_HQ(5, 5), 0.0f);
+    LandMap.fill(0);
 }
 
 TEST_F(Frames, TheFrameTimeIsSmoothed) {
@@ -346,16 +342,14 @@ TEST_F(Frames, TheSoulImageIsAWhiteGlowOfItsCodes) {
 }
 
 // Text over the menus' picture: the glyph quads of the font texture, each over its shadow quad. The
-// screen texture the picture is shown through keeps a name of its own (the start-up takes it before the
-// fonts take theirs), so the fonts survive the picture.
+// screen texture the picture is shown through has a name of its own, so the fonts survive the picture.
 TEST_F(Frames, TextIsAShadowQuadThenTheGlyphQuad) {
     Open(160, 120);
-    KUV2_ReserveScreenTexture();
     InstallSampleFonts();
     GL_InitFonts();
     _2D_SetFuncs_GL();
     _2D_SetScrSize(160, 120);
-    SelectFont(0); // the first font: the first name GL hands out
+    SelectFont(0);
     CurrentPalette[200] = RGB{255, 255, 0};
     for (int i = 0; i < 4; i++) {
         V_DibHeader[size_t(DIB_HEADER_BYTES + i)] = i < 3 ? 128 : 0; // colour 0 of the picture: grey

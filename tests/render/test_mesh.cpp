@@ -505,12 +505,9 @@ TEST_F(MeshScenes, SpritesAndMeshesLineUpInTheEye) {
         Camera(p.camX, p.camY, p.camZ, p.heading, p.pitch);
         // the mesh square faces the camera: turned by the camera's heading
         const auto meshAt = centre(ShowMesh(mesh, p.x, p.y, p.z, p.heading));
-        const SpriteRecord r{.x = int32_t(p.x * 65536),
-                             .y = int32_t(p.y * 65536),
-                             .z = int32_t(p.z * 65536),
-                             .scale = 65536 / 16,
-                             .type = -1};
-        opaque = [&] { gzDrawSpriteNew(r, dot, 0); };
+        const SpriteDraw r =
+            Sprite(int32_t(p.x * 65536), int32_t(p.y * 65536), int32_t(p.z * 65536), 65536 / 16, dot);
+        opaque = [&] { gzDrawSpriteNew(r); };
         prepare = nullptr;
         DrawFrame();
         opaque = nullptr;

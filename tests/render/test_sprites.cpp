@@ -294,10 +294,9 @@ TEST_F(Sprites, AQuadFacesTheCameraAndStandsOnItsHotSpot) {
     gzReloadMissionPalette();
     const int32_t red = Load("RED_A");
     Camera(100, 100, 10);
-    const SpriteRecord r{
-        .x = 104 * 65536, .y = 100 * 65536, .z = 10 * 65536, .scale = 65536 / 16, .type = -1};
+    const SpriteDraw r = Sprite(104 * 65536, 100 * 65536, 10 * 65536, 65536 / 16, red);
     int drawn = -1;
-    opaque = [&] { drawn = gzDrawSpriteNew(r, red, 0); };
+    opaque = [&] { drawn = gzDrawSpriteNew(r); };
     DrawFrame();
     EXPECT_EQ(drawn, 1);
     // a world unit square 4 units ahead: x from -0.25 to 0.25, y from 0 to 0.5 at depth 2 (renderer units)
@@ -327,10 +326,9 @@ TEST_F(Sprites, MirroredPicturesShowTheirOtherSide) {
     gzReloadMissionPalette();
     const int32_t pic = Load("HALF_A");
     Camera(100, 100, 10);
-    const SpriteRecord r{
-        .x = 104 * 65536, .y = 100 * 65536, .z = 10 * 65536, .scale = 65536 / 16, .type = -1};
     for (int mirrored : {0, 1}) {
-        opaque = [&] { gzDrawSpriteNew(r, pic, mirrored); };
+        const SpriteDraw r = Sprite(104 * 65536, 100 * 65536, 10 * 65536, 65536 / 16, pic, mirrored);
+        opaque = [&] { gzDrawSpriteNew(r); };
         DrawFrame();
         const auto [x0, y0] = Project({-0.15f, 0.25f, -2});
         const auto [x1, y1] = Project({0.15f, 0.25f, -2});
@@ -349,9 +347,8 @@ TEST_F(Sprites, TranslucentPicturesBlendOverTheFrame) {
     gzReloadMissionPalette();
     const int32_t glow = Load("GLOW_A");
     Camera(100, 100, 10);
-    const SpriteRecord r{
-        .x = 104 * 65536, .y = 100 * 65536, .z = 10 * 65536, .scale = 65536 / 16, .type = -1};
-    translucent = [&] { gzDrawSpriteNew(r, glow, 0); };
+    const SpriteDraw r = Sprite(104 * 65536, 100 * 65536, 10 * 65536, 65536 / 16, glow);
+    translucent = [&] { gzDrawSpriteNew(r); };
     DrawFrame();
     const auto [x, y] = Project({0, 0.25f, -2});
     const uint32_t c = At(Frame(), int(x), int(y));
@@ -383,13 +380,15 @@ TEST_F(Sprites, ClippedAndBehindTheEye) {
     AddPicture("RED_A", Picture(16, 16, Solid(16, 16, 65), false, 16, 16));
     const int32_t red = Load("RED_A");
     Camera(100, 100, 10);
-    const SpriteRecord behind{.x = 96 * 65536, .y = 100 * 65536, .z = 10 * 65536, .scale = 4096, .type = -1};
+    const SpriteDraw behind = Sprite(96 * 65536, 100 * 65536, 10 * 65536, 4096, red);
     int drawn = -1;
-    opaque = [&] { drawn = gzDrawSpriteNew(behind, red, 0); };
+    opaque = [&] { drawn = gzDrawSpriteNew(behind); };
     DrawFrame();
     EXPECT_EQ(drawn, 0);
     EXPECT_EQ(At(Frame(), 80, 55), 0u);
-    EXPECT_EQ(gzDrawSpriteNew(behind, 0, 0), 0) << "no picture";
+    EXPECT_EQ(gzDrawSpriteNew(Sprite(104 * 65536, 100 * 65536, 10 * 65536, 4096, 0)), 0) << "no picture";
+    EXPECT_EQ(gzDrawSpriteNew(Sprite(104 * 65536, 100 * 65536, 10 * 65536, 4096, 0x7FFFFFFF)), 0)
+        << "a picture word no picture was registered for";
 }
 
 TEST_F(Sprites, TheSmallestLevelLargerThanTheProjectedSizeIsDrawn) {

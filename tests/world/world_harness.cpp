@@ -26,7 +26,46 @@ std::vector<std::string> g_soundNames;
 std::vector<WH_Sound> g_played;
 std::vector<std::string> g_messages;
 uint8_t g_sizeScratch[28];
+std::map<int, std::vector<uint8_t>> g_phaseItems;
+WorldCamera g_screenCamera;
+std::vector<SpriteDraw> g_sprites;
+AimView g_aimView;
+std::vector<std::vector<uint8_t>> g_aimRows;
+std::vector<uint8_t*> g_aimRowPointers;
+std::vector<WH_AimCast> g_aimCasts;
+int g_autoTarget;
+int g_targetPrediction;
 } // namespace
+
+void WH_PhaseItemSet(int phase, const std::vector<uint8_t>& item) {
+    g_phaseItems[phase] = item;
+}
+void WH_SetScreenCamera(const WorldCamera& camera) {
+    g_screenCamera = camera;
+}
+const std::vector<SpriteDraw>& WH_SpritesDrawn() {
+    return g_sprites;
+}
+void WH_SetAimView(int width, int height, int32_t hSpread, int32_t vSpread, uint8_t depthByte) {
+    g_aimRows.assign(size_t(height), std::vector<uint8_t>(size_t(2 * width), depthByte));
+    g_aimRowPointers.clear();
+    for (auto& r : g_aimRows) {
+        g_aimRowPointers.push_back(r.data());
+    }
+    g_aimView = AimView{width, height, hSpread, vSpread, g_aimRowPointers.data()};
+}
+uint8_t* WH_AimRow(int row) {
+    return g_aimRows[size_t(row)].data();
+}
+const std::vector<WH_AimCast>& WH_AimCasts() {
+    return g_aimCasts;
+}
+void WH_SetAutoTarget(int on) {
+    g_autoTarget = on;
+}
+void WH_SetTargetPrediction(int on) {
+    g_targetPrediction = on;
+}
 
 void WH_PicReset() {
     g_phases.clear();
@@ -153,13 +192,46 @@ void ShowMsgEvenSame(const char* format, ...) {
 // The world's tests draw no view: the camera set-up has nothing to reset.
 void ResetCamFake() {}
 
-std::vector<WH_Draw> g_draws;
-std::vector<std::string> g_meshes;
+const uint8_t* PhaseItemFake(int phase, uint32_t* size) {
+    auto it = g_phaseItems.find(phase);
+    if (it == g_phaseItems.end()) {
+        *size = 0;
+        return nullptr;
+    }
+    *size = uint32_t(it->second.size());
+    return it->second.data();
+}
 
-int DrawSpriteFake(const SpriteRecord& r, int32_t picture, int mirrored) {
-    g_draws.push_back(WH_Draw{"sprite", r.x, r.y, r.z, picture, mirrored});
+void ScreenCameraFake(WorldCamera* out) {
+    *out = g_screenCamera;
+}
+
+int DrawSpriteFake(const SpriteDraw* s) {
+    g_sprites.push_back(*s);
     return 1;
 }
+
+void AimViewFake(AimView* out) {
+    *out = g_aimView;
+}
+
+void AimCastFake(const WorldCamera* c, int windowWidth, int firstColumn) {
+    g_aimCasts.push_back(WH_AimCast{c->x, c->y, c->z, c->heading, c->pitch, windowWidth, firstColumn});
+}
+
+int AutoTargetFake() {
+    return g_autoTarget;
+}
+
+int TargetPredictionFake() {
+    return g_targetPrediction;
+}
+
+static_assert(sizeof(WorldServices) == 23 * sizeof(void (*)()), "every world service faked");
+
+std::vector<WH_MeshDraw> g_meshDraws;
+std::vector<std::string> g_meshes;
+
 int32_t MeshGetFake(const char* name) {
     for (size_t i = 0; i < g_meshes.size(); i++) {
         if (g_meshes[i] == name) {
@@ -173,15 +245,13 @@ float MeshScaleFake(int32_t, int32_t size) {
     return float(size) / 65536.0f / 100.0f;
 }
 void MeshDrawFake(const int32_t p[3], int32_t, float, int32_t mesh, int32_t frame) {
-    g_draws.push_back(WH_Draw{g_meshes.at(size_t(mesh)), p[0], p[1], p[2], frame, 0});
+    g_meshDraws.push_back(WH_MeshDraw{g_meshes.at(size_t(mesh)), p[0], p[1], p[2], frame});
 }
 uint8_t* StaticScreenFake() {
     static uint8_t screen[320 * 200];
     return screen;
 }
 void OverlaysFake(int) {}
-
-static_assert(sizeof(WorldServices) == 17 * sizeof(void (*)()), "every world service faked");
 
 } // namespace
 
@@ -193,12 +263,18 @@ void WH_InstallServices() {
         .multAddObjectPhaseByName = MultAddObjectPhaseByName,
         .getOffsetOfPhaseByName = GetOffsetOfPhaseByName,
         .temporaryReadPhaseSizes = TemporaryReadPhaseSizes,
+        .objectPhaseItem = PhaseItemFake,
         .loadSoundByName = LoadSoundByName,
         .soundFX = SoundFX,
         .soundFXmono = SoundFXmono,
         .showMsgEvenSame = ShowMsgEvenSame,
         .resetCam = ResetCamFake,
+        .screenCamera = ScreenCameraFake,
         .drawSprite = DrawSpriteFake,
+        .aimView = AimViewFake,
+        .aimCast = AimCastFake,
+        .autoTarget = AutoTargetFake,
+        .targetPrediction = TargetPredictionFake,
         .meshGet = MeshGetFake,
         .meshScaleForSize = MeshScaleFake,
         .meshDrawAdd = MeshDrawFake,
@@ -207,13 +283,13 @@ void WH_InstallServices() {
     };
 }
 
-void WH_DrawReset() {
-    g_draws.clear();
+void WH_MeshDrawReset() {
+    g_meshDraws.clear();
     g_meshes.clear();
 }
 
-const std::vector<WH_Draw>& WH_Draws() {
-    return g_draws;
+const std::vector<WH_MeshDraw>& WH_MeshDraws() {
+    return g_meshDraws;
 }
 
 WH_Land WH_MakeLand(uint32_t seed) {
@@ -269,6 +345,13 @@ void WH_WorldReset(int gameState, int skill) {
     WH_PicReset();
     WH_SoundReset();
     WH_MsgReset();
+    g_phaseItems.clear();
+    g_screenCamera = WorldCamera{};
+    g_sprites.clear();
+    WH_SetAimView(0, 0, 0, 0, 255);
+    g_aimCasts.clear();
+    g_autoTarget = 0;
+    g_targetPrediction = 0;
 }
 
 void WH_FillList(List& list, const std::string& text, const char* name) {

@@ -17,6 +17,27 @@ void WH_PicReset();
 void WH_PicSetSizes(const std::string& name, const PhaseSizes& sizes);
 const std::vector<std::string>& WH_PicRegistered(); // names in phase-number order
 
+// Fake loaded phase items: phase number -> item bytes (the draw lists read them).
+void WH_PhaseItemSet(int phase, const std::vector<uint8_t>& item);
+
+// The renderer's side of the draw lists: the screen record's camera and the sprites drawn.
+struct WorldCamera;
+struct SpriteDraw;
+void WH_SetScreenCamera(const WorldCamera& camera);
+const std::vector<SpriteDraw>& WH_SpritesDrawn();
+// The automatic aim's view: its size and spreads, and its rows (colour, depth per pixel) with
+// every depth byte set to depthByte; the camera and window of the last cast.
+void WH_SetAimView(int width, int height, int32_t hSpread, int32_t vSpread, uint8_t depthByte);
+uint8_t* WH_AimRow(int row);
+struct WH_AimCast {
+    int32_t x, y, z, heading, pitch;
+    int windowWidth, firstColumn;
+};
+const std::vector<WH_AimCast>& WH_AimCasts();
+// The session switches the world reads.
+void WH_SetAutoTarget(int on);
+void WH_SetTargetPrediction(int on);
+
 // Recording sound client.
 struct WH_Sound {
     std::string name; // the preset the handle was loaded from
@@ -31,16 +52,15 @@ void WH_MsgReset();
 const std::vector<std::string>& WH_Messages(); // CP866 bytes, in order
 
 // A synthetic land map: 1024 x 1024 cells of (height code, colour), rolling hills.
-// The renderer's side: sprites drawn and mesh instances listed (reset together); meshes are known by
-// name, a mesh's scale for a size is size / 65536 / 100 (a mesh of size 1).
-struct WH_Draw {
-    std::string what; // a mesh's name, or "sprite"
+// The renderer's meshes: instances listed (reset together with the meshes asked for); meshes are known
+// by name, a mesh's scale for a size is size / 65536 / 100 (a mesh of size 1).
+struct WH_MeshDraw {
+    std::string mesh;
     int32_t x, y, z;
-    int32_t picture; // sprites: the picture; meshes: the frame
-    int32_t mirrored;
+    int32_t frame;
 };
-void WH_DrawReset();
-const std::vector<WH_Draw>& WH_Draws();
+void WH_MeshDrawReset();
+const std::vector<WH_MeshDraw>& WH_MeshDraws();
 
 struct WH_Land {
     std::vector<uint8_t> cells;
