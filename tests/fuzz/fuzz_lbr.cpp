@@ -1,11 +1,13 @@
-// Arbitrary bytes as a picture library: the game's loader registers every phase of it, and
-// the converter converts it; whatever the converter writes goes through the game's loader too.
+// Arbitrary bytes as a picture library: the game's loader registers every phase of it (the renderer
+// loading every picture the phases name), and the converter converts it; whatever the converter
+// writes goes through the game's loader too.
 #include "platform/sys/sysfile.h"
 #include "render/sprites.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "shell/library.h"
 #include "shell/base/sfs.h"
+#include "shell/services.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tools/lbrconv/lbrconv.h"
 #include "tools/mkdata/sfswriter.h"
@@ -45,6 +47,7 @@ void Throw(FatalKind, const char*) {
 // The game's part: prepare the library, ask for every phase item, load them.
 void GameLoads() {
     PicLoad_Reset();
+    gzSpriteRegistration_Reset();
     try {
         if (LibPrepareToWork() == 1) {
             int first = 0, last = 0;
@@ -97,6 +100,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     g_empty = Sfs_Build(a);
     Sys_SetMemoryFile("EMPTY.SFS", g_empty.data(), g_empty.size());
     Error_SetHandler(Throw);
+    Services_Start(); // the renderer reaches the library through them; no rendering context
     static std::FILE* sink = std::fopen("/dev/null", "w");
     LbrConv_SetOutput(sink);
     std::atexit([] {
