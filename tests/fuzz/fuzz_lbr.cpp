@@ -2,6 +2,7 @@
 // loading every picture the phases name), and the converter converts it; whatever the converter
 // writes goes through the game's loader too.
 #include "platform/sys/sysfile.h"
+#include "render/frame.h"
 #include "render/sprites.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
