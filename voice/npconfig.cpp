@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr size_t kLineMax = 64;       // longer lines are read up to here
-constexpr uint32_t kFileMax = 65536;  // a settings file is small; more is not read
+constexpr size_t kLineMax = 64;      // longer lines are read up to here
+constexpr uint32_t kFileMax = 65536; // a settings file is small; more is not read
 
 NpSettings g_settings;
 

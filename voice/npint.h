@@ -12,15 +12,15 @@
 #include <mutex>
 #include <string>
 
-inline constexpr int kNpRing = 8192;          // resample ring, 8000 Hz samples
-inline constexpr int kNpRingBacklog = 6144;   // a record half is dropped with this many waiting
-inline constexpr int kNpHalf = 2048;          // bytes of a record half
-inline constexpr int kNpPlayRing = 32768;     // playback ring
-inline constexpr int kNpPlayBlock = 1024;     // samples per playback buffer
+inline constexpr int kNpRing = 8192;        // resample ring, 8000 Hz samples
+inline constexpr int kNpRingBacklog = 6144; // a record half is dropped with this many waiting
+inline constexpr int kNpHalf = 2048;        // bytes of a record half
+inline constexpr int kNpPlayRing = 32768;   // playback ring
+inline constexpr int kNpPlayBlock = 1024;   // samples per playback buffer
 inline constexpr int kNpPlayRate = 8000;
-inline constexpr int kNpSilent = 8000;        // silent samples that end talking
-inline constexpr int kNpAutoQuit = 15000;     // silent samples that end a half-duplex talk
-inline constexpr int kNpGuardFree = 500;      // free guaranteed bytes kept for the game
+inline constexpr int kNpSilent = 8000;    // silent samples that end talking
+inline constexpr int kNpAutoQuit = 15000; // silent samples that end a half-duplex talk
+inline constexpr int kNpGuardFree = 500;  // free guaranteed bytes kept for the game
 inline constexpr int kNpTalkerBlocks = kNpPlayRing / kNpFrameSamples + 1;
 inline constexpr uint8_t kNpNoTalker = 0xFF;
 

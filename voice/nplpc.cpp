@@ -30,7 +30,8 @@ uint8_t NpLpc_ReverseBits(uint8_t b) {
     return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
-void NpLpc_Encode(lpc10_encode_state_s* s, std::span<const int16_t, 180> samples, std::span<uint8_t, 7> code) {
+void NpLpc_Encode(lpc10_encode_state_s* s, std::span<const int16_t, 180> samples,
+                  std::span<uint8_t, 7> code) {
     std::array<uint8_t, 7> packed{};
     lpc10_encode(s, packed.data(), samples.data(), int(samples.size()));
     for (size_t i = 0; i < packed.size(); i++) {
@@ -38,7 +39,8 @@ void NpLpc_Encode(lpc10_encode_state_s* s, std::span<const int16_t, 180> samples
     }
 }
 
-void NpLpc_Decode(lpc10_decode_state_s* s, std::span<const uint8_t, 7> code, std::span<int16_t, 180> samples) {
+void NpLpc_Decode(lpc10_decode_state_s* s, std::span<const uint8_t, 7> code,
+                  std::span<int16_t, 180> samples) {
     std::array<uint8_t, 7> packed{};
     for (size_t i = 0; i < packed.size(); i++) {
         packed[i] = NpLpc_ReverseBits(code[i]);

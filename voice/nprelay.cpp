@@ -104,7 +104,8 @@ void Frame(int type, int c, uint8_t* body, int length) {
         int louder = 0;
         for (int k = 0; k < kSlots; k++) {
             const NpRelaySlot& o = g_relay[size_t(k)];
-            if (k != c && k != i && o.line == talker.line && o.state == Talking && o.loudness > talker.loudness) {
+            if (k != c && k != i && o.line == talker.line && o.state == Talking &&
+                o.loudness > talker.loudness) {
                 louder++;
             }
         }
@@ -212,7 +213,8 @@ void Np_ExecServer(uint32_t passed) {
         for (uint32_t t = 0; t < passed && s.loudness > 0; t++) {
             s.loudness = int32_t(int64_t(s.loudness) * 988 / 1024);
         }
-        s.quiet = int32_t(std::min<uint32_t>(uint32_t(s.quiet) + std::min<uint32_t>(passed, kQuietMax), kQuietMax));
+        s.quiet =
+            int32_t(std::min<uint32_t>(uint32_t(s.quiet) + std::min<uint32_t>(passed, kQuietMax), kQuietMax));
         if (s.quiet >= kQuietMax) {
             s.loudness = 0;
             s.quiet = kQuietMax;

@@ -5,6 +5,7 @@
 #include "net/netint.h"
 #include "platform/vdos/memory.h"
 #include "tests/voice/voice_fixture.h"
+#include "tools/mkdata/mkdata.h"
 #include "voice/nplpc.h"
 
 #include <algorithm>
@@ -48,10 +49,13 @@ TEST(VoiceSettings, LinesOfTwoWordsOverTheDefaults) {
 
 TEST(VoiceSettings, WrittenWholeAndReadBack) {
     ScratchDir dir;
-    dir.Write("VIROVUDE.CFG", std::string("MicLevel 5\n"));
+    dir.Write("VIROVUDE.CFG", Mk_VoiceSettings(0, 900, 50, 5));
     NpSettings s;
     Np_ReadSettings(s);
-    EXPECT_EQ(s.micLevel, 5) << "the name is matched ignoring case";
+    EXPECT_EQ(s.autoQuitSimplex, 0) << "the name is matched ignoring case";
+    EXPECT_EQ(s.queueSize, 900);
+    EXPECT_EQ(s.digitalLineVolume, 50);
+    EXPECT_EQ(s.micLevel, 5);
     s = NpSettings{0, 1234, 77, 1};
     ASSERT_EQ(Np_WriteSettings(s), 1);
     const std::vector<uint8_t> bytes = dir.Read("VIROVUDE.CFG");
@@ -69,10 +73,10 @@ TEST(VoiceSettings, WrittenWholeAndReadBack) {
 // --- tables -----------------------------------------------------------------------------
 
 TEST(VoiceTables, LoudnessCodesByAverageMagnitude) {
-    const int cases[][2] = {{0, 0},       {255, 0},     {300, 4},     {383, 4},     {384, 6},    {512, 8},
-                            {1023, 11},   {1024, 12},   {2047, 15},   {2048, 16},   {2559, 16},   {2560, 17},  {4095, 19},
-                            {4096, 19},   {4224, 20},   {8575, 23},   {8576, 24},   {29951, 30}, {29952, 31},
-                            {32767, 31},  {1 << 20, 31}, {-5, 0}};
+    const int cases[][2] = {{0, 0},      {255, 0},    {300, 4},      {383, 4},   {384, 6},   {512, 8},
+                            {1023, 11},  {1024, 12},  {2047, 15},    {2048, 16}, {2559, 16}, {2560, 17},
+                            {4095, 19},  {4096, 19},  {4224, 20},    {8575, 23}, {8576, 24}, {29951, 30},
+                            {29952, 31}, {32767, 31}, {1 << 20, 31}, {-5, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(Np_LoudnessCode(c[0]), c[1]) << "average " << c[0];
     }
@@ -119,7 +123,7 @@ TEST(VoiceTables, PlayOutThreshold) {
         int want;
     };
     const Case cases[] = {
-        {0, '@', 600, 600 * 8 / 180 * 181},    // the line '@' waits QueueSize ms
+        {0, '@', 600, 600 * 8 / 180 * 181},   // the line '@' waits QueueSize ms
         {400, 0, 600, 400 * 8 / 180 * 181},   // 400 ms: 3200 / 180 = 17 frames of 181
         {100, 1, 600, 2048},                  // at least two blocks
         {100, 1, 3000, 3000},                 // at least QueueSize
@@ -202,7 +206,8 @@ TEST_F(VoiceState, TalkKeyMuteAndStop) {
     EXPECT_EQ(calls.back().function, KitCallRecordStart);
     EXPECT_EQ(calls.back().regs.bx, 22050);
     // The halves lie in conventional memory and within one 64 KB page.
-    const uint32_t h0 = GetU32(d->status + KIT_STATUS_REC_HALF0), h1 = GetU32(d->status + KIT_STATUS_REC_HALF1);
+    const uint32_t h0 = GetU32(d->status + KIT_STATUS_REC_HALF0),
+                   h1 = GetU32(d->status + KIT_STATUS_REC_HALF1);
     EXPECT_EQ(h1, h0 + 2048);
     const uint32_t linear = (h0 >> 16) * 16 + (h0 & 0xFFFF);
     EXPECT_LT(linear + 4095, 0x100000u);
@@ -266,7 +271,7 @@ TEST_F(VoiceState, ResamplerAtTheThreeRecordRates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
-        dir_.Write("virovude.cfg", "MicLevel " + std::to_string(c.micLevel) + "\n");
+        dir_.Write("virovude.cfg", Mk_VoiceSettings(1, 600, 100, c.micLevel));
         KitDriver* d = Install(c.rate);
         ASSERT_EQ(Np_InitInput(d), 1);
         EXPECT_EQ(Np_Capture().gainShift, c.gain);
@@ -350,7 +355,7 @@ std::vector<NpPut> PutsOf(int type) {
 }
 
 TEST_F(VoiceState, SenderFramesControlsAndSilence) {
-    dir_.Write("virovude.cfg", "MicLevel 0\n");
+    dir_.Write("virovude.cfg", Mk_VoiceSettings(1, 600, 100, 0));
     KitDriver* d = Install(11025);
     ASSERT_EQ(Np_InitInput(d), 1);
     FeedHalf(d, 200); // a level of 4608: loud, index 36, code 20
@@ -390,7 +395,8 @@ TEST_F(VoiceState, SenderFramesControlsAndSilence) {
         Np_ExecClient();
     }
     const std::vector<NpPut> quiet = PutsOf(NpMsg_Near);
-    const size_t sent = std::count_if(quiet.begin(), quiet.end(), [](const NpPut& p) { return !p.body.empty(); });
+    const size_t sent =
+        std::count_if(quiet.begin(), quiet.end(), [](const NpPut& p) { return !p.body.empty(); });
     // The loud level's last 46 samples make the first frame a jump, the first quiet frame is a jump
     // from that one; then steady frames talk while 180 x k < 8000: 44 more.
     EXPECT_EQ(sent, size_t(2 + 7999 / 180));
@@ -440,7 +446,8 @@ TEST_F(VoiceState, HalfDuplexTalkEndsAfterLongSilence) {
     EXPECT_EQ(Np_Status(), NpHalfReady);
     EXPECT_EQ(GetU16(d->status + KIT_STATUS_RECORDING), 0);
     const std::vector<NpPut> frames = PutsOf(NpMsg_Near);
-    const auto talking = std::count_if(frames.begin(), frames.end(), [](const NpPut& p) { return p.status == NpHalfTalking; });
+    const auto talking =
+        std::count_if(frames.begin(), frames.end(), [](const NpPut& p) { return p.status == NpHalfTalking; });
     EXPECT_EQ(talking, 15000 / 180) << "the frame that reaches 15000 silent samples ends the talk";
 }
 
@@ -617,9 +624,9 @@ class VoiceRelay : public ::testing::Test {
 
 TEST_F(VoiceRelay, ProximityGoesToThoseWhoseNearestTheTalkerIs) {
     Control(3, {'C', 1}); // slot 3 elsewhere
-    Put(0, 0);   // A
-    Put(1, 100); // B
-    Put(2, 130); // C, nearer to B than A is
+    Put(0, 0);            // A
+    Put(1, 100);          // B
+    Put(2, 130);          // C, nearer to B than A is
     EXPECT_EQ(Talk(1), (std::vector<int>{0, 2})) << "B is the nearest to A and to C";
     EXPECT_EQ(Talk(0), (std::vector<int>{})) << "C is nearer to B than A is";
     Put(2, 250);
@@ -635,7 +642,8 @@ TEST_F(VoiceRelay, ChannelListenersHearTheLoudestTalkers) {
     // Talker 0 is louder (two frames), talker 1 quieter (one frame).
     Talk(0, NpMsg_Channel);
     Talk(0, NpMsg_Channel);
-    EXPECT_EQ(Talk(1, NpMsg_Channel), (std::vector<int>{0})) << "listener 2 (maximum 1) hears the louder talker 0";
+    EXPECT_EQ(Talk(1, NpMsg_Channel), (std::vector<int>{0}))
+        << "listener 2 (maximum 1) hears the louder talker 0";
     EXPECT_EQ(Talk(0, NpMsg_Channel), (std::vector<int>{1, 2}));
     Control(2, {'G', 2});
     EXPECT_EQ(Talk(1, NpMsg_Channel), (std::vector<int>{0, 2})) << "two talkers for listener 2";

@@ -83,7 +83,8 @@ TEST_F(VoiceLoop, TalkerToServerToListener) {
     }
     // The voice's frames, then 8000 samples of silence that still count as talking, then empty frames.
     EXPECT_NEAR(double(coded), 1500.0 / 22.5 + 8000.0 / 180, 3);
-    const auto last = std::find_if(fromA.rbegin(), fromA.rend(), [](const NpPut& p) { return p.type == NpMsg_Near; });
+    const auto last =
+        std::find_if(fromA.rbegin(), fromA.rend(), [](const NpPut& p) { return p.type == NpMsg_Near; });
     ASSERT_NE(last, fromA.rend());
     EXPECT_TRUE(last->body.empty()) << "silence at the end";
 

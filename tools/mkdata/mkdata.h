@@ -70,6 +70,8 @@ struct MkSound {
 std::vector<MkSound> Mk_SoundSignals();
 // The DOS builds' sound folder (banks, DIG.INI and driver files) and the virtual disc's tracks.
 void Mk_DosSounds(MkData& data);
+// Voice chat's settings file virovude.cfg: the four keys in the layout the game writes.
+std::string Mk_VoiceSettings(int autoQuitSimplex, int queueSize, int digitalLineVolume, int micLevel);
 void Mk_Screens(MkData& data);
 
 // Fonts (fonts.cpp): each font's software record and accelerated record, converted from a
