@@ -312,7 +312,7 @@ TEST_F(VoiceState, HalvesAreDroppedWhileTheRingIsFullAndClipsMakeOverload) {
     ASSERT_EQ(Np_InitInput(d), 1);
     int halves = 0;
     while (Waiting() < kNpRingBacklog) {
-        FeedHalf(d, 255); // every byte above 253 is a clip
+        FeedHalf(d, 254); // every byte above 253 is a clip
         Np_TimerTick();
         halves++;
     }
@@ -327,6 +327,8 @@ TEST_F(VoiceState, HalvesAreDroppedWhileTheRingIsFullAndClipsMakeOverload) {
     }
     EXPECT_EQ(Np_GetMicGain(50), 50) << "overloaded: the full bar";
     for (int i = 0; i < 20; i++) {
+        Np_ExecClient();              // room in the ring again
+        FeedHalf(d, i % 2 ? 2 : 253); // the extremes that are not clips
         Np_TimerTick();
     }
     {
@@ -337,9 +339,11 @@ TEST_F(VoiceState, HalvesAreDroppedWhileTheRingIsFullAndClipsMakeOverload) {
     Np_TimerTick();
     EXPECT_EQ(Np_Capture().meter, 8192 * 996 / 1024) << "the meter decays each tick";
     Np_SpeakOnOff();
+    const int before = Waiting();
+    ASSERT_LT(before, kNpRingBacklog);
     FeedHalf(d, 128);
     Np_TimerTick();
-    EXPECT_EQ(Waiting(), full) << "muted: nothing is taken";
+    EXPECT_EQ(Waiting(), before) << "muted: nothing is taken";
 }
 
 // --- the sender -------------------------------------------------------------------------
@@ -656,6 +660,8 @@ TEST_F(VoiceRelay, ChannelListenersHearTheLoudestTalkers) {
     // Guaranteed frames need room in the listener's ring.
     Fake().serverGFree[1] = 507;
     EXPECT_EQ(Talk(0, NpMsg_Channel), (std::vector<int>{2}));
+    Fake().serverGFree[1] = 508;
+    EXPECT_EQ(Talk(0, NpMsg_Channel), (std::vector<int>{1, 2})) << "a frame's length and 500 are enough";
     Fake().serverGFree[1] = 500;
     EXPECT_EQ(Talk(0, NpMsg_Channel, 0), (std::vector<int>{2})) << "an empty frame needs more than 500";
     Fake().serverGFree[1] = 501;
