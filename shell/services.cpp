@@ -4,9 +4,11 @@
 #include "shell/services.h"
 
 #include "render/coders.h"
+#include "render/palflash.h"
 #include "render/raycast.h"
 #include "render/screen.h"
 #include "render/services.h"
+#include "render/status.h"
 #include "shell/base/error.h"
 #include "shell/config.h"
 #include "shell/gameloop.h"
@@ -197,8 +199,18 @@ void SendShot(int kind, int heading, int pitch, int32_t x, int32_t y, int32_t z)
     SendABullet(kind, heading, pitch, origin);
 }
 
+void RegisterBonusFlash(int flags) {
+    RegisterPalette_Bonus(flags);
+}
+void RegisterBlindFlash(int strength) {
+    RegisterPalette_Blind(strength);
+}
+void SendDeath(int killer, int kind, int32_t x, int32_t y, int32_t z, int weapon, int amount) {
+    SendLocPlayerDead(killer, kind, x, y, z, weapon, amount);
+}
+
 // A slot added to a table must be filled here too.
-static_assert(sizeof(WorldServices) == 36 * sizeof(void (*)()), "every world service filled");
+static_assert(sizeof(WorldServices) == 42 * sizeof(void (*)()), "every world service filled");
 static_assert(sizeof(RenderServices) == 3 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
@@ -241,6 +253,12 @@ void Services_Start() {
         .netSendSound = NetSendSound,
         .netRemoteStep = NetRemoteStep,
         .sendABullet = SendShot,
+        .msgParamsForNextMessage = Msg_ParamsForNextMessage,
+        .showMsgUniq = ShowMsgUniq,
+        .registerPaletteBonus = RegisterBonusFlash,
+        .registerPaletteBlind = RegisterBlindFlash,
+        .sendLocPlayerDead = SendDeath,
+        .showTargCross = ShowTargCross,
     };
     RenderSvc = RenderServices{
         .gameState = CurrentGameState,
