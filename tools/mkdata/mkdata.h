@@ -70,6 +70,8 @@ struct MkSound {
 std::vector<MkSound> Mk_SoundSignals();
 // The DOS builds' sound folder (banks, DIG.INI and driver files) and the virtual disc's tracks.
 void Mk_DosSounds(MkData& data);
+// The DOS builds' intro movie (avfwriter.cpp).
+void Mk_DosMovies(MkData& data);
 void Mk_Screens(MkData& data);
 
 // Fonts (fonts.cpp): each font's software record and accelerated record, converted from a
