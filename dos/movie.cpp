@@ -66,6 +66,8 @@ constexpr std::array<int16_t, 128> kExpandHalf = {
     22930, 23353, 23779, 24209, 24644, 25082, 25524, 25970, 26419, 26873, 27330, 27792, 28257, 28726, 29198,
     29675, 30156, 30640, 31128, 31621, 32117, 32617, 32767};
 
+static_assert(kExpandHalf[0] == 30 && kExpandHalf[64] == 8924 && kExpandHalf[127] == 32767);
+
 int16_t Expand(uint8_t code) {
     return code < 128 ? kExpandHalf[code] : int16_t(-kExpandHalf[code - 128u]);
 }

@@ -235,6 +235,8 @@ TEST_F(DosFx, PlacementPanLoudnessAndDelayOfAQueuedEffect) {
         {"turned towards it", 0, 40 * U, 1024, false, 40, 0, 0, 10239, 60},
         {"the other side: 1023 brings -768 to 255", 0, -40 * U, 0, false, 40, 255, 63, 7679, 60},
         {"diagonal", 30 * U, 30 * U, 0, false, 40, -127, -31, 8776, 60},
+        {"a heading just short of a turn: 1023 - 1023", 10 * U, 0, 4095, false, 10, 0, 0, 17066, 15},
+        {"behind the side line: 723 - 1023", 10 * U, 0, 2892, false, 10, -300, -53, 10240, 15},
         {"reversed stereo", 0, 40 * U, 0, true, 40, -256, 64, 7740, 60},
     };
     for (const Case& c : cases) {
@@ -281,19 +283,30 @@ TEST_F(DosFx, RefusalsAndEnvironmentVariants) {
 }
 
 TEST_F(DosFx, DelayedEffectStartsWhenItsDelayRunsOut) {
-    // 200 units away: delay 200 x 50 / 33 = 303; each listener update takes 27 off while it is
-    // above 199: 303, 276, 249, 222, then 195 starts.
-    ASSERT_EQ(SoundFX(Shot, 0, 200 * U, 0, 0), 1);
-    for (int update = 1; update <= 4; update++) {
+    // Delay = distance x 50 / 33; each listener update takes 27 off while it is above 199.
+    struct Case {
+        int32_t distance, delay, waits;
+    };
+    const Case cases[] = {
+        {200, 303, 4}, // 303, 276, 249, 222, then 195 starts
+        {167, 253, 2}, // 253, 226, then exactly 199 starts
+        {131, 198, 0}, // starts at the first update
+    };
+    for (const Case& c : cases) {
+        Snd_ClearEffects();
+        ASSERT_EQ(SoundFX(Shot, 0, c.distance * U, 0, 0), 1);
+        EXPECT_EQ(Snd_Channels().queue[0].delay, c.delay) << "distance " << c.distance;
+        for (int update = 1; update <= c.waits; update++) {
+            SetEarsPosition(0, 0, 0, 0);
+            EXPECT_EQ(PlayingChannels(), 0) << "distance " << c.distance << " update " << update;
+            EXPECT_EQ(Snd_Channels().queue[0].delay, c.delay - 27 * update) << "distance " << c.distance;
+        }
         SetEarsPosition(0, 0, 0, 0);
-        EXPECT_EQ(PlayingChannels(), 0) << "update " << update;
-        EXPECT_EQ(Snd_Channels().queue[0].delay, 303 - 27 * update) << "update " << update;
+        EXPECT_EQ(PlayingChannels(), 1) << "distance " << c.distance;
+        EXPECT_TRUE(Plays(Channel(11))) << "the highest free channel";
+        EXPECT_EQ(Snd_Channels().queue[0].flags, 0) << "the entry is free again";
+        EXPECT_EQ(Snd_Channels().effect[11].x, c.distance * U);
     }
-    SetEarsPosition(0, 0, 0, 0);
-    EXPECT_EQ(PlayingChannels(), 1);
-    EXPECT_TRUE(Plays(Channel(11))) << "the highest free channel";
-    EXPECT_EQ(Snd_Channels().queue[0].flags, 0) << "the entry is free again";
-    EXPECT_EQ(Snd_Channels().effect[11].x, 200 * U);
 }
 
 TEST_F(DosFx, FullQueueReplacesTheQuietestOfTheUnprotected) {

@@ -228,7 +228,7 @@ std::vector<uint8_t> Mk_FlcDeltaBytes(std::span<const uint8_t> previous, std::sp
 std::vector<uint8_t> Mk_AvfStream(const MkAvf& movie) {
     Bytes s;
     for (const MkAvfFrame& f : movie.frames) {
-        Put32(s, uint32_t(f.audio.size()));
+        Put32(s, f.audioLengthOverride >= 0 ? uint32_t(f.audioLengthOverride) : uint32_t(f.audio.size()));
         s.insert(s.end(), f.audio.begin(), f.audio.end());
         Bytes chunk;
         Put32(chunk, 0);

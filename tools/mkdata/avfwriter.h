@@ -16,8 +16,9 @@ struct MkAvfFrame {
     std::vector<uint8_t> audio; // one byte per channel and sample
     std::vector<MkFlcChunk> chunks;
     uint16_t type = 0xF1FA; // another type makes a chunk the player skips
-    // Stored instead of the real chunk size when set: damaged movies for the tests.
+    // Stored instead of the real chunk size and audio length when set: damaged movies for the tests.
     int64_t sizeOverride = -1;
+    int64_t audioLengthOverride = -1;
 };
 
 struct MkAvf {
