@@ -323,18 +323,24 @@ Bytes IntroPicture(int frame) {
     return px;
 }
 
-// A rising three-note chord, signed 8-bit.
-Bytes IntroAudio(int frame) {
-    Bytes a(kIntroSamplesPerFrame);
+// The player keeps about two seconds of sound buffered ahead of the pictures and ends the voice
+// when the last picture is shown: the first frame carries that much sound in advance (so that
+// each picture is heard with its own sound), and the sound ends in silence where it is cut.
+constexpr uint32_t kIntroPreload = 20400; // samples: above 4 x 11025 - 4096 values of the ring
+constexpr double kIntroSeconds = double(kIntroFrames) / 15;
+
+// A rising three-note chord over the movie's length, signed 8-bit; samples from first on.
+Bytes IntroAudio(uint32_t first, uint32_t count) {
+    Bytes a(count);
     const double notes[3] = {220.0, 277.18, 329.63};
-    for (uint32_t i = 0; i < kIntroSamplesPerFrame; i++) {
-        const double t = double(frame * kIntroSamplesPerFrame + i) / kIntroRate;
+    for (uint32_t i = 0; i < count; i++) {
+        const double t = double(first + i) / kIntroRate;
         const double rise = 1.0 + t / 6.0;
         double v = 0;
         for (double n : notes) {
             v += std::sin(2 * kPi * n * rise * t);
         }
-        const double envelope = std::min(1.0, t * 4) * std::min(1.0, (3.0 - t) * 4);
+        const double envelope = std::min(1.0, t * 4) * std::min(1.0, (kIntroSeconds - 0.1 - t) * 4);
         a[i] = uint8_t(int8_t(std::lround(30 * v * std::max(envelope, 0.0))));
     }
     return a;
@@ -349,13 +355,16 @@ MkAvf Mk_IntroMovie() {
     m.rate = kIntroRate;
     m.format = 1;
     m.valuesPerFrame = kIntroSamplesPerFrame * 2;
+    // The movie's length in samples gives its frame period; the sound sent ahead is not counted.
     m.totalSamples = kIntroSamplesPerFrame * kIntroFrames;
     m.width = kIntroWidth;
     m.height = kIntroHeight;
     Bytes previous;
     for (int f = 0; f < kIntroFrames; f++) {
         MkAvfFrame frame;
-        frame.audio = IntroAudio(f);
+        frame.audio = f == 0 ? IntroAudio(0, kIntroPreload)
+                             : IntroAudio(kIntroPreload + uint32_t(f - 1) * kIntroSamplesPerFrame,
+                                          kIntroSamplesPerFrame);
         const Bytes picture = IntroPicture(f);
         const Bytes palette = IntroPalette(f);
         if (f == 0) {
