@@ -18,6 +18,7 @@ constexpr MkStep kSteps[] = {
     {.name = "dosmovies", .Make = Mk_DosMovies},
     {.name = "screens", .Make = Mk_Screens},
     {.name = "fonts", .Make = Mk_Fonts},
+    {.name = "weapons", .Make = Mk_Weapons},
     {.name = "meshes", .Make = Mk_Meshes},
     // clang-format on
 };
