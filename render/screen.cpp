@@ -6,6 +6,7 @@
 #include "render/picsettings.h"
 #include "shell/base/error.h"
 #include "world/camera.h"
+#include "world/environ.h"
 
 #include <algorithm>
 #include <memory>
@@ -190,7 +191,7 @@ int ChangeWinScale(int direction) {
     const int scale = std::clamp(Scr.winScale + (direction < 0 ? -1 : 1), 0, WIN_SCALE_MAX);
     if (scale != Scr.winScale) {
         SetWinScale(scale);
-        if (WaterLevel >= 0) {
+        if (Tide.level >= 0) {
             RecomputeScalerIfNeed(CamUnderWater);
         }
     }
@@ -262,8 +263,8 @@ void RegisterCamVAngle(int32_t pitch) {
 
 void RecomputeScalerIfNeed(int underWater) {
     int level = -1;
-    if (WaterLevel >= 0 && !underWater) {
-        level = std::min(WaterLevelCode, 255);
+    if (Tide.level >= 0 && !underWater) {
+        level = std::min(Tide.levelIndex, 255);
     }
     if (level == ScalerLevel) {
         return;
