@@ -19,6 +19,7 @@
 #include "shell/library.h"
 #include "shell/menuframe.h"
 #include "shell/menus.h"
+#include "shell/misdemo.h"
 #include "shell/mission.h"
 #include "shell/msglog.h"
 #include "shell/netgame.h"
@@ -212,13 +213,13 @@ void EnterState() {
     if (GameState == GS_INTRO || GameState == GS_FINAL || GameState == GS_DEMO) {
         InitRandom(1);
     }
-    int load = BeforeGameLoading(RestartNoBrief);
+    BeforeGameLoading(RestartNoBrief);
     if (GameState == GS_MENUS) {
-        if (StaticScreenLoading(load) < 1) {
+        if (StaticScreenLoading() < 1) {
             ERROR("Can't load game data");
         }
         MenuMode = 1;
-    } else if (GamePlayLoading(load) < 1) {
+    } else if (GamePlayLoading() < 1) {
         ERROR("Can't load mission data");
     }
     AfterGameLoading(RestartNoBrief != 0);

@@ -2,6 +2,8 @@
 // the registration of sprite phases with the loaders of their eight layouts.
 #include "shell/library.h"
 
+#include "shell/mission.h"
+
 #include "platform/sys/sysfile.h"
 #include "render/sprites.h"
 #include "shell/base/error.h"
@@ -296,6 +298,7 @@ void PhasesLoadUsedPhases() {
         }
         kPhaseLoaders[data[0]](data);
         position += RoundUp4(item.size);
+        MassageNet();
     }
     for (int k = 0; k < g_usedCount; k++) {
         g_phaseItems[size_t(k)] = g_dir[size_t(g_used[size_t(k)])].memory;

@@ -23,6 +23,9 @@ int NetSrv_Get_AllowVotes() {
 const char* Net_LevelName() {
     return "";
 }
+int Net_Exec() {
+    return 0;
+}
 int NetSrv_Get_SkillLevel() {
     return 0;
 }

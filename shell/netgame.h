@@ -19,6 +19,8 @@ int NetSrv_ServerActions(int steps, uint32_t timePassed, void (*print)(const cha
 int NetCli_ClientStep(int alone);
 int NetSrv_Get_AllowVotes();
 const char* Net_LevelName();
+// One service step of the transport (mission loading keeps a connection alive with it).
+int Net_Exec();
 int NetSrv_Get_SkillLevel();
 int NetSrv_Get_EnergyValue();
 int NetSrv_Get_BonusRegenerationTime();

@@ -50,4 +50,8 @@ void SoundFXmono(const char* name, int, int) { SoundFXmono(LoadSoundByName(name)
 void Sound_PauseLoops() {}
 void Sound_RefreshSources() {}
 void Sound_ClearAllEffects() {}
+void InitLoadSounds(int) {}
+void DoneLoadSounds() {}
+void SetBackgroundFX(const char*) {}
+void FreeSound() {}
 void DoneSound() {}

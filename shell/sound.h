@@ -19,6 +19,12 @@ int32_t SoundFXmono(int32_t handle);
 void SoundFXmono(const char* name, int a, int b);
 void Sound_PauseLoops();
 void Sound_RefreshSources();
+// Loading phases: the sounds are off while presets load; keepNet is 1 when a network connection
+// keeps its sounds. The mission's background loops by name ("NONE" for none).
+void InitLoadSounds(int keepNet);
+void DoneLoadSounds();
+void SetBackgroundFX(const char* name);
+void FreeSound();
 // Clears all sound effects and waits until they are done.
 void DoneSound();
 void Sound_ClearAllEffects();

@@ -8,11 +8,29 @@
 #include <cstdint>
 #include <vector>
 
+struct Elem;
 struct List;
 
 // The mission's element list while a mission loads (null between loads).
 extern List* MissionList;
 List* pMissionList();
+
+// Readers of the mission list; a missing list, section or key is fatal. Sections are named with
+// their brackets ("[Water]").
+// Every value of an element, each followed by a blank, in one shared text valid until the next call.
+const char* ConcatenateParams(const Elem* e);
+// ConcatenateParams of an element of the mission list.
+const char* GetMissionStrMust(const char* section, const char* key);
+Elem* MissionElement(const char* section, const char* key);
+// The first value of a key: as text, as a decimal integer (saturating), as a decimal number (a
+// value that is not finite counts as 0).
+const char* MissionText(const char* section, const char* key);
+int32_t MissionInt(const char* section, const char* key);
+double MissionReal(const char* section, const char* key);
+// A parameter as a decimal number, by the same rule.
+double ParamToReal(const char* text);
+// 1 when the mission has water ([Water] "WaterImage" is not "NONE", in any case).
+int MissionHasWater();
 
 // Palette kind, from the number of values of [Maps] "Colors" (1, 2 or 3).
 enum : int32_t {
@@ -72,11 +90,13 @@ extern WaterTide Tide;
 
 // The fog of each medium (air, water): depth codes of the camera's 250 rows.
 enum : int32_t { FOG_AIR = 0, FOG_WATER = 1 };
+// A record of no fog (a mission without water keeps it for the water).
+inline constexpr int32_t FOG_CLIP_MAX = 20316160;
 struct FogRecord {
-    int32_t first = 250;   // first depth code with visible fog
-    int32_t last = 249;    // last depth code not yet fully fogged
-    int32_t endDepth = 0;  // the camera's row depth of last (16.16)
-    int32_t clipDepth = 0; // endDepth, at most 20316160
+    int32_t first = 250;                 // first depth code with visible fog
+    int32_t last = 249;                  // last depth code not yet fully fogged
+    int32_t endDepth = 31440280;         // the camera's row depth of last (16.16)
+    int32_t clipDepth = FOG_CLIP_MAX;    // endDepth, at most 20316160
 };
 extern std::array<FogRecord, 2> MisFog;
 
@@ -86,6 +106,9 @@ extern std::array<FogRecord, 2> MisFog;
 extern std::array<uint8_t, 256> UniformCoder;
 extern std::array<uint8_t, 81> UniformInfoCoder;
 extern std::array<uint8_t, 16> NetPlayerCoder;
+
+// The mission's 64 x 64 tile ([Tile] "TileImage"), in mission-palette indices.
+extern std::array<uint8_t, 64 * 64> MisTile;
 
 // A demo mission's recorded input: 10-byte player actions, one a tick, and the read position.
 struct DemoStream {

@@ -16,6 +16,7 @@ constexpr MkStep kSteps[] = {
     {.name = "start-up", .Make = Mk_StartUp},
     {.name = "screens", .Make = Mk_Screens},
     {.name = "fonts", .Make = Mk_Fonts},
+    {.name = "missions", .Make = Mk_Missions},
 };
 
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {

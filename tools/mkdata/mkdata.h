@@ -70,3 +70,5 @@ struct MkFont {
 };
 MkFont Mk_Font(int n);
 void Mk_Fonts(MkData& data);
+// The missions (missions.cpp): texts, land maps, pictures, demos, briefings, the static screen.
+void Mk_Missions(MkData& data);
