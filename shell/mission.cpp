@@ -293,7 +293,103 @@ void ShowTitles() {
     MenuChosenUser = -1;
 }
 
+// The steps of a mission load, in their order: what comes first frees or uses the scratch state
+// that the later ones take over (the library directory before the land maps).
+void StepUnload() {
+    Slot(RendFuncs.DataUnloading);
+    GameLoadingFreeMemory();
+    MissionBriefText[0] = 0;
+    MissionFailText[0] = 0;
+}
+void StepStateData() {
+    LoadStateData();
+    PutSkillInForce();
+}
+void StepPrepare() {
+    PrepareLoad();
+    PhasesEmptyUsedList();
+}
+void StepMissionValues() {
+    ReadPaletteKind();
+    ReadLighting();
+    ReadIconsColor();
+}
+void StepPalette() {
+    Slot(RendFuncs.BeginLoading, g_same);
+}
+void StepCoders() {
+    if (!g_same) {
+        BuildCoders();
+    }
+}
+void StepSkyAndWater() {
+    LoadSky();
+    LoadWater();
+    ForceReSetPalette();
+    SetBackgroundSounds();
+}
+void StepPhysics() {
+    ReadGravity();
+    ReadLandAndWater();
+}
+void StepTile() {
+    if (!g_same) {
+        LoadTile();
+    }
+}
+void StepHeights() {
+    LoadSolidMap();
+    LoadHeightMap();
+}
+void StepFirstPlace2() {
+    Place2Objects(0);
+}
+void StepColours() {
+    LoadColourMap();
+    RayCast_LandMap = LandMap.data();
+}
+void StepSecondPlace2() {
+    Place2Objects(1);
+    Place2SoulObjects();
+}
+void StepLight() {
+    Slot(RendFuncs.LandReady);
+    Light_ComputeReliefLightALL(MisLight.sunAngle);
+    Slot(RendFuncs.StaticLightReady);
+    Slot(RendFuncs.EndLoading);
+}
+void StepClose() {
+    ControlClearAllWas();
+    CloseMissionFile();
+}
+
+constexpr MissionLoadStep kLoadSteps[] = {
+    {.name = "unload", .Run = StepUnload},
+    {.name = "state data", .Run = StepStateData},
+    {.name = "prepare", .Run = StepPrepare},
+    {.name = "mission file", .Run = OpenMissionFile},
+    {.name = "mission values", .Run = StepMissionValues},
+    {.name = "palette", .Run = StepPalette},
+    {.name = "coders", .Run = StepCoders},
+    {.name = "sky and water", .Run = StepSkyAndWater},
+    {.name = "physics", .Run = StepPhysics},
+    {.name = "tile", .Run = StepTile},
+    {.name = "objects", .Run = PlaceTheObjects},
+    {.name = "end of phase", .Run = EndLoadPhase},
+    {.name = "solid and height maps", .Run = StepHeights},
+    {.name = "first Place2 pass", .Run = StepFirstPlace2},
+    {.name = "colour map", .Run = StepColours},
+    {.name = "second Place2 pass", .Run = StepSecondPlace2},
+    {.name = "relief light", .Run = StepLight},
+    {.name = "close", .Run = StepClose},
+};
+static_assert(std::size(kLoadSteps) == 18, "eighteen steps");
+
 } // namespace
+
+std::span<const MissionLoadStep> MissionLoadSteps() {
+    return kLoadSteps;
+}
 
 void BeforeGameLoading(int restart) {
     switch (GameState) {
@@ -324,55 +420,10 @@ void BeforeGameLoading(int restart) {
 }
 
 int GamePlayLoading() {
-    Slot(RendFuncs.DataUnloading);
-    GameLoadingFreeMemory();
-    MissionBriefText[0] = 0;
-    MissionFailText[0] = 0;
-    LoadStateData();
-    PutSkillInForce();
-    MassageNet();
-    PrepareLoad();
-    PhasesEmptyUsedList();
-    OpenMissionFile();
-    MassageNet();
-    ReadPaletteKind();
-    ReadLighting();
-    ReadIconsColor();
-    Slot(RendFuncs.BeginLoading, g_same);
-    MassageNet();
-    if (!g_same) {
-        BuildCoders();
+    for (const MissionLoadStep& step : MissionLoadSteps()) {
+        step.Run();
         MassageNet();
     }
-    LoadSky();
-    LoadWater();
-    MassageNet();
-    ForceReSetPalette();
-    SetBackgroundSounds();
-    ReadGravity();
-    ReadLandAndWater();
-    if (!g_same) {
-        LoadTile();
-        MassageNet();
-    }
-    PlaceTheObjects();
-    EndLoadPhase();
-    LoadSolidMap();
-    LoadHeightMap();
-    MassageNet();
-    Place2Objects(0);
-    LoadColourMap();
-    RayCast_LandMap = LandMap.data();
-    MassageNet();
-    Place2Objects(1);
-    Place2SoulObjects();
-    Slot(RendFuncs.LandReady);
-    Light_ComputeReliefLightALL(MisLight.sunAngle);
-    Slot(RendFuncs.StaticLightReady);
-    Slot(RendFuncs.EndLoading);
-    MassageNet();
-    ControlClearAllWas();
-    CloseMissionFile();
     return 1;
 }
 

@@ -3,12 +3,20 @@
 #pragma once
 #include "render/palette.h"
 
+#include <span>
+
 // Movies, title screens and the campaign briefing before a state's load; they may change the state.
 void BeforeGameLoading(int restart);
 // GameState 0: the static menu screen. 1.
 int StaticScreenLoading();
 // Every other state: the mission. 1.
 int GamePlayLoading();
+// The steps of GamePlayLoading in their order (it runs them with MassageNet after each).
+struct MissionLoadStep {
+    const char* name;
+    void (*Run)();
+};
+std::span<const MissionLoadStep> MissionLoadSteps();
 // A campaign mission restarted without its briefing fades its palette out.
 void AfterGameLoading(int restart);
 // Frees what the state's load took.
