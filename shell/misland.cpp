@@ -84,9 +84,10 @@ void InterleaveMaps() {
     for (int y = 0; y < LAND_SIDE; y++) {
         const uint8_t* heights = PhysRow(where[size_t(y)]);
         const uint8_t* colours = PhysRow(LAND_SIDE + y); // colour rows are never moved
+        uint8_t* out = spare.data();
         for (int x = 0; x < ROW; x++) {
-            spare[size_t(2 * x)] = heights[x];
-            spare[size_t(2 * x + 1)] = colours[x];
+            out[2 * x] = heights[x];
+            out[2 * x + 1] = colours[x];
         }
         holds[size_t(where[size_t(y)])] = NONE;
         // The two rows the output covers may still hold unused height rows: move them into the rows

@@ -26,7 +26,8 @@ class MissionTest : public ::testing::Test {
     static MkMission BaseMission(const std::string& name);
     // Writes the mission beside the archives as "missions/<name>.mis".
     void WriteMission(const MkMission& m);
-    // Sets the state and the mission and loads it; the report of a fatal error, or "".
+    // Unloads what is loaded (as leaving a state does), sets the state and the mission and loads it;
+    // the report of a fatal error, or "". The slot calls then are those of this load.
     std::string Load(int gameState, const std::string& mission);
     // Writes and loads a mission in the campaign state.
     std::string LoadWritten(const MkMission& m, int gameState = 5);

@@ -10,6 +10,7 @@
 #include "render/raycast.h"
 #include "render/screen.h"
 #include "render/stretch.h"
+#include "shell/base/files.h"
 #include "shell/gameloop.h"
 #include "shell/menus.h"
 #include "shell/misdemo.h"
@@ -84,6 +85,7 @@ TEST_F(MissionLoading, SlotsOfALoadAReloadAStaticScreenAndAnUnloadInOrder) {
     EXPECT_EQ(SlotCalls(), (Strings{"DataUnloading", "BeginLoading 0", "SetSky Dusk", "LandReady",
                                     "StaticLightReady", "EndLoading"}))
         << "a mission without water never reaches the water slot";
+    GamePlayUnloading();
     SlotCalls().clear();
     GameState = GS_MENUS;
     EXPECT_EQ(StaticScreenLoading(), 1);
@@ -106,6 +108,7 @@ TEST_F(MissionLoading, TheSameMissionKeepsItsCodersAndTileAndTheMenusInBetweenRe
     EXPECT_EQ(LtCoder[63][100], uint8_t(light ^ 0xFF));
     EXPECT_EQ(UniformCoder[65], 3);
     EXPECT_EQ(MisTile[0], uint8_t(tile0 ^ 0xFF)) << "nor is the tile";
+    GamePlayUnloading();
     GameState = GS_MENUS;
     StaticScreenLoading();
     ASSERT_EQ(Load(GS_CAMPAIGN, "Sng01"), "");
@@ -445,8 +448,10 @@ TEST_F(MissionLoading, CamouflageIsShadedByTheMissionsLight) {
 
 TEST_F(MissionLoading, LandMapsOfTheMission) {
     ASSERT_EQ(Load(GS_CAMPAIGN, "Sng01"), "");
-    const std::vector<uint8_t> heights = Mk_HeightMap(MkLandShape::Island, 11);
-    const std::vector<uint8_t> colours = Mk_ColourMap(heights, 11);
+    // the maps as the sample set stores them
+    std::vector<uint8_t> heights(LAND_CELLS), colours(LAND_CELLS);
+    ReadDataFromFile("land\\Isle.pip", heights.data(), 8, LAND_CELLS);
+    ReadDataFromFile("land\\IsleC.pip", colours.data(), 8, LAND_CELLS);
     const std::vector<uint8_t> landPal = Mk_LandPalette();
     int wrong = 0;
     for (int y = 0; y < 1024; y += 7) {
@@ -476,7 +481,11 @@ TEST_F(MissionLoading, LandMapsOfTheMission) {
         << "AllHard";
     ASSERT_EQ(Load(GS_CAMPAIGN, "Sng03"), "");
     EXPECT_EQ(LandProcedural, 1);
-    EXPECT_EQ(LandHeightCode(512, 300), Mk_HeightMap(MkLandShape::Volcano, 37)[300 * 1024 + 512]);
+    uint8_t volcano[1024];
+    ReadDataFromFile("land\\Volc.pip", volcano, 8 + 300 * 1024, 1024);
+    for (int x = 0; x < 1024; x += 3) {
+        EXPECT_EQ(LandHeightCode(x, 300), volcano[x]) << "x " << x;
+    }
     ASSERT_EQ(Load(GS_CAMPAIGN, "Sng02"), "");
     EXPECT_TRUE(std::all_of(LandSolid.begin(), LandSolid.end(), [](uint8_t b) { return b == 0; }))
         << "AllSoft";
@@ -656,21 +665,33 @@ int SampleState(const std::string& name) {
     return name.rfind("Sng", 0) == 0 ? GS_CAMPAIGN : GS_BATTLE;
 }
 
-TEST_F(MissionLoading, EverySampleMissionLoadsAndUnloadsAHundredTimesWithoutGrowingMemory) {
-    for (const MkMission& m : Mk_SampleMissions()) {
-        for (int i = 0; i < 2; i++) {
-            ASSERT_EQ(Load(SampleState(m.name), m.name), "") << m.name;
-            GamePlayUnloading();
-            SlotCalls().clear();
-        }
-        const size_t before = HeapInUse();
-        for (int i = 0; i < 100; i++) {
-            ASSERT_EQ(Load(SampleState(m.name), m.name), "") << m.name << " load " << i;
-            GamePlayUnloading();
-            SlotCalls().clear(); // the recorder's own record is not the game's memory
-        }
-        EXPECT_LE(HeapInUse(), before + 4096) << m.name;
+class SampleMissions : public MissionLoading, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(SampleMissions, LoadAndUnloadAHundredTimesWithoutGrowingMemory) {
+    const std::string name = GetParam();
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(Load(SampleState(name), name), "");
     }
+    GamePlayUnloading();
+    SlotCalls().clear(); // the recorder's own record is not the game's memory
+    const size_t before = HeapInUse();
+    for (int i = 0; i < 100; i++) {
+        ASSERT_EQ(Load(SampleState(name), name), "") << "load " << i;
+        GamePlayUnloading();
+    }
+    SlotCalls().clear();
+    EXPECT_LE(HeapInUse(), before + 4096);
 }
+
+std::vector<std::string> SampleNames() {
+    std::vector<std::string> names;
+    for (const MkMission& m : Mk_SampleMissions()) {
+        names.push_back(m.name);
+    }
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, SampleMissions, ::testing::ValuesIn(SampleNames()),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 } // namespace

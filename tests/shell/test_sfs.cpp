@@ -42,7 +42,9 @@ std::pair<uint32_t, uint32_t> BlockRange(const std::vector<uint8_t>& arc, uint32
     return {GetU32(&arc[table + 4 * i]), GetU32(&arc[table + 4 * (i + 1)])};
 }
 
-void Reseal(std::vector<uint8_t>& arc) { PutU32(&arc[SFSH_CHECKSUM], SFS_HeaderChecksum(arc.data())); }
+void Reseal(std::vector<uint8_t>& arc) {
+    PutU32(&arc[SFSH_CHECKSUM], SFS_HeaderChecksum(arc.data()));
+}
 
 } // namespace
 
@@ -97,7 +99,8 @@ TEST_F(Sfs, OneBufferAlternatingBlocksDecodesAgain) {
         int32_t at = (round % 2) ? 3 * 32768 + 100 : 50;
         ASSERT_EQ(SFS_lseek(f, at, 0), at);
         ASSERT_EQ(SFS_read(f, b, 16), 16);
-        EXPECT_EQ(std::vector<uint8_t>(b, b + 16), std::vector<uint8_t>(big.begin() + at, big.begin() + at + 16))
+        EXPECT_EQ(std::vector<uint8_t>(b, b + 16),
+                  std::vector<uint8_t>(big.begin() + at, big.begin() + at + 16))
             << "round " << round;
     }
     SFS_close(f);
@@ -117,8 +120,10 @@ TEST_F(Sfs, HeaderChecks) {
         {"magic without its zero", [](std::vector<uint8_t>& a) { a[3] = 'S', Reseal(a); }, 100},
         {"short header", [](std::vector<uint8_t>& a) { a.resize(200); }, 100},
         {"directory past the end", [](std::vector<uint8_t>& a) { PutU32(&a[12], 100000), Reseal(a); }, 100},
-        {"block table past the end", [](std::vector<uint8_t>& a) { PutU32(&a[20], uint32_t(a.size())), Reseal(a); }, 100},
-        {"stream larger than its blocks", [](std::vector<uint8_t>& a) { PutU32(&a[28], 40000000), Reseal(a); }, 100},
+        {"block table past the end",
+         [](std::vector<uint8_t>& a) { PutU32(&a[20], uint32_t(a.size())), Reseal(a); }, 100},
+        {"stream larger than its blocks",
+         [](std::vector<uint8_t>& a) { PutU32(&a[28], 40000000), Reseal(a); }, 100},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;
@@ -142,9 +147,11 @@ TEST_F(Sfs, DamagedTablesAndEntriesAreRefusedAtMount) {
          [](std::vector<uint8_t>& a) { PutU32(&a[GetU32(&a[20]) + 4], GetU32(&a[GetU32(&a[20])]) - 1); }},
         {"block larger than 32 KB",
          [](std::vector<uint8_t>& a) { PutU32(&a[GetU32(&a[20])], GetU32(&a[GetU32(&a[20]) + 4]) - 40000); }},
-        {"last block past the file", [](std::vector<uint8_t>& a) { PutU32(&a[GetU32(&a[20]) + 12], 0x7FFFFFF0); }},
+        {"last block past the file",
+         [](std::vector<uint8_t>& a) { PutU32(&a[GetU32(&a[20]) + 12], 0x7FFFFFF0); }},
         {"entry past the stream", [](std::vector<uint8_t>& a) { PutU32(&a[GetU32(&a[16]) + 16], 70001); }},
-        {"entry offset wrapping", [](std::vector<uint8_t>& a) { PutU32(&a[GetU32(&a[16]) + 12], 0xFFFFFFF0); }},
+        {"entry offset wrapping",
+         [](std::vector<uint8_t>& a) { PutU32(&a[GetU32(&a[16]) + 12], 0xFFFFFFF0); }},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;
@@ -250,7 +257,8 @@ TEST(SfsDecode, LzssEdgeCases) {
     std::vector<uint8_t> out(32768);
     const uint8_t literals[] = {0xFF, 1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(SFSLZSS_Decode(literals, sizeof literals, out.data()), 8);
-    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 8), std::vector<uint8_t>({1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 8),
+              std::vector<uint8_t>({1, 2, 3, 4, 5, 6, 7, 8}));
 
     out.assign(32768, 0xAA);
     const uint8_t zeroMatch[] = {0x00, 0x00, 0x00};
@@ -265,8 +273,8 @@ TEST(SfsDecode, LzssEdgeCases) {
     // A stream that would produce more than a block is cut at 32768.
     std::vector<uint8_t> endless;
     for (int i = 0; i < 2000; i++) {
-        endless.insert(endless.end(), {0x00, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F,
-                                       0x00, 0x0F, 0x00, 0x0F});
+        endless.insert(endless.end(), {0x00, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00,
+                                       0x0F, 0x00, 0x0F, 0x00, 0x0F});
     }
     EXPECT_EQ(SFSLZSS_Decode(endless.data(), uint32_t(endless.size()), out.data()), 32768);
 }
