@@ -132,6 +132,8 @@ TEST_F(MissionLoading, LightingByPaletteKind) {
         {0, 50, -1, {30}, 0.5f, 1.0f, 1.0f, 0.5f, 15},    // 50: no Shadow look-up
         {0, 100, 10, {30}, 0.8f, 1.0f, 1.0f, 1.0f, 15},   // Shadow outside 20..99 counts as 80
         {0, 101, 99, {30}, 0.99f, 1.0f, 1.0f, 1.0f, 15},  // 101 counts as 100
+        {0, 20, -1, {30}, 0.2f, 1.0f, 1.0f, 0.2f, 15},    // 20 is the least ambient light
+        {0, 19, 20, {30}, 0.2f, 1.0f, 1.0f, 1.0f, 15},    // 19 counts as 100; Shadow 20 is kept
         {1, 0, 0, {30, 10}, 0.4f, 0.9f, 1.1f, -1.0f, 30}, // the second value is not greater
         {2, 0, 0, {25}, 0.4f, 0.9f, 1.1f, -1.0f, 25},
     };
@@ -171,7 +173,9 @@ TEST_F(MissionLoading, ASunAngleRangeIsADrawOfTheGamesGenerator) {
 }
 
 TEST_F(MissionLoading, GravityIsClampedAndGivesTheFallAndJumpValues) {
-    const std::pair<double, int32_t> cases[] = {{1, 131072}, {60, 3276800}, {9.8, 642252}, {-3, 131072}};
+    // 194400 (2.9663 written as "2.96631") falls exactly 300 a tick: the divisions leave nothing over
+    const std::pair<double, int32_t> cases[] = {
+        {1, 131072}, {60, 3276800}, {9.8, 642252}, {-3, 131072}, {2.96630859375, 194400}};
     for (const auto& [gravity, g] : cases) {
         MkMission m = BaseMission("Grav");
         m.gravity = gravity;
