@@ -34,6 +34,7 @@
 #include "world/rendslots.h"
 
 #include "platform/sys/clock.h"
+#include "platform/win32/trace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -420,10 +421,13 @@ void BeforeGameLoading(int restart) {
 }
 
 int GamePlayLoading() {
+    const uint32_t start = Sys_Milliseconds();
     for (const MissionLoadStep& step : MissionLoadSteps()) {
+        Win32_Trace("mission: %s", step.name);
         step.Run();
         MassageNet();
     }
+    Win32_Trace("mission: %s loaded in state %d (%u ms)", g_missionName, GameState, Sys_Milliseconds() - start);
     return 1;
 }
 
@@ -443,6 +447,7 @@ int StaticScreenLoading() {
     ReadDataFromFile("_Static.pip", StaticPictureLarge.data(), 8, STATIC_LARGE_PIXELS);
     Slot(RendFuncs.EndLoading);
     ControlClearAllWas();
+    Win32_Trace("mission: static screen loaded");
     return 1;
 }
 
