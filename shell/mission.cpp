@@ -281,6 +281,7 @@ void EndLoadPhase() {
 }
 
 void ShowTitles() {
+    Win32_Trace("mission: titles");
     PlayMovie(GameState == GS_INTRO ? BuildFileName("INTRO%c", LANGUAGE_LETTER) : "final", 1);
     const bool escaped =
         ShowFullScreen("Title", 15, 800, -1) == 0 || ShowFullScreen("TitleL", -1, 110, -1) == 0;
