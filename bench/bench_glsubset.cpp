@@ -1,6 +1,7 @@
 // One frame of an immediate-mode scene typical of the game: about 4,000 textured, fogged quads of a
-// landscape at 640x480 with depth test, eight textures. Built twice from this one source: linked with
-// the GL subset on the software stand-in (bench_glsubset), and with the system's Mesa libGL through an
+// landscape at 640x480 with depth test, eight textures; and the fill rate of screen-filling layers in
+// the state combinations the game draws with. Built twice from this one source: linked with the GL
+// subset on the software stand-in (bench_glsubset), and with the system's Mesa libGL through an
 // off-screen EGL context (bench_glsubset_mesa, KUV_BENCH_MESA).
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #ifdef KUV_BENCH_MESA
@@ -205,7 +207,177 @@ void BM_Frame(benchmark::State& state) {
     }
     CloseContext();
 }
-BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// ---- fill rate ----
+
+// One layer kind: the texture (internal format 0: untextured), environment, blending (source 0: off),
+// tests and fog, and whether it lies in the 3D view (a plane receding from the bottom of the screen to
+// the top) or in the 2D overlay.
+struct Layer {
+    const char* name;
+    GLint internal;
+    GLenum format;
+    int size;
+    GLint filter;
+    GLint env;
+    GLenum src, dst;
+    bool alphaTest, depth, fog, overlay;
+    float repeat;
+};
+
+const Layer kLayers[] = {
+    {"ground", GL_RGB8, GL_RGBA, 64, GL_LINEAR, GL_MODULATE, 0, 0, false, true, true, false, 8},
+    {"sky", GL_RGB8, GL_RGBA, 128, GL_LINEAR, GL_DECAL, 0, 0, false, false, true, false, 2},
+    {"detail", GL_LUMINANCE, GL_LUMINANCE, 128, GL_LINEAR, GL_MODULATE, GL_DST_COLOR, GL_SRC_ALPHA, false,
+     true, false, false, 16},
+    {"shadow", GL_LUMINANCE, GL_LUMINANCE, 128, GL_LINEAR, GL_MODULATE, GL_ZERO, GL_ONE_MINUS_SRC_COLOR,
+     false, true, false, false, 2},
+    {"glare", GL_LUMINANCE, GL_LUMINANCE, 128, GL_LINEAR, GL_MODULATE, GL_ONE, GL_ONE_MINUS_SRC_COLOR, false,
+     false, false, false, 1},
+    {"brighten", GL_LUMINANCE, GL_LUMINANCE, 128, GL_LINEAR, GL_MODULATE, GL_DST_COLOR, GL_ONE, false, true,
+     false, false, 1},
+    {"sprite", GL_RGBA4, GL_RGBA, 64, GL_LINEAR, GL_MODULATE, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, true,
+     true, true, false, 4},
+    {"opaque", GL_RGB5_A1, GL_RGBA, 64, GL_NEAREST, GL_MODULATE, 0, 0, true, true, true, false, 4},
+    {"additive", GL_RGBA4, GL_RGBA, 64, GL_LINEAR, GL_MODULATE, GL_SRC_ALPHA, GL_ONE, false, true, true,
+     false, 4},
+    {"additive2", GL_RGB8, GL_RGBA, 64, GL_LINEAR, GL_MODULATE, GL_ONE, GL_ONE, false, true, false, false, 4},
+    {"font", GL_ALPHA, GL_ALPHA, 64, GL_NEAREST, GL_MODULATE, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false,
+     false, false, true, 10},
+    {"flash", 0, 0, 0, 0, GL_MODULATE, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false, false, false, true, 1},
+};
+constexpr int kLayersPerPass = 8;
+
+void UploadLayerTexture(const Layer& l) {
+    int channels = l.format == GL_RGBA ? 4 : 1;
+    std::vector<uint8_t> texels(static_cast<size_t>(l.size * l.size * channels));
+    for (int y = 0; y < l.size; ++y) {
+        for (int x = 0; x < l.size; ++x) {
+            uint8_t* p = &texels[static_cast<size_t>((y * l.size + x) * channels)];
+            int ring =
+                ((x - l.size / 2) * (x - l.size / 2) + (y - l.size / 2) * (y - l.size / 2)) * 4 / l.size;
+            p[0] = static_cast<uint8_t>(x * 255 / l.size);
+            if (channels == 4) {
+                p[1] = static_cast<uint8_t>(y * 255 / l.size);
+                p[2] = static_cast<uint8_t>((x ^ y) * 4);
+                p[3] = static_cast<uint8_t>(ring < 255 ? 255 - ring : 0); // transparent corners
+            } else {
+                p[0] = static_cast<uint8_t>(ring < 255 ? 255 - ring : 0);
+            }
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D, 100);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, l.filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, l.filter);
+    glTexImage2D(GL_TEXTURE_2D, 0, l.internal, l.size, l.size, 0, l.format, GL_UNSIGNED_BYTE, texels.data());
+}
+
+void SetUpLayer(const Layer& l) {
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (l.overlay) {
+        glOrtho(0, kWidth, kHeight, 0, -1, 1);
+    } else {
+        double n = 0.25, top = n * std::tan(34.0 * M_PI / 180.0),
+               aspect = static_cast<double>(kWidth) / kHeight;
+        glFrustum(-top * aspect, top * aspect, -top, top, n, 117.76);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glShadeModel(GL_SMOOTH);
+    glDepthFunc(GL_LEQUAL);
+    l.depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    if (l.internal != 0) {
+        UploadLayerTexture(l);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, l.env);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    if (l.src != 0) {
+        glEnable(GL_BLEND);
+        glBlendFunc(l.src, l.dst);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    if (l.alphaTest) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, 0.15f);
+    } else {
+        glDisable(GL_ALPHA_TEST);
+    }
+    const GLfloat fog[4] = {0.5f, 0.55f, 0.6f, 1.0f};
+    glFogfv(GL_FOG_COLOR, fog);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, 1.0f);
+    glFogf(GL_FOG_END, 12.0f);
+    l.fog ? glEnable(GL_FOG) : glDisable(GL_FOG);
+    glClearColor(0.3f, 0.4f, 0.5f, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// One screen-filling layer with a colour per corner.
+void DrawLayer(const Layer& l) {
+    const float colours[4][4] = {{1.0f, 0.9f, 0.8f, 0.9f},
+                                 {0.7f, 1.0f, 0.9f, 0.8f},
+                                 {0.9f, 0.8f, 1.0f, 0.7f},
+                                 {0.8f, 0.7f, 0.9f, 1.0f}};
+    const float st[4][2] = {{0, 0}, {l.repeat, 0}, {l.repeat, l.repeat}, {0, l.repeat}};
+    float corner[4][3];
+    if (l.overlay) {
+        const float xy[4][2] = {{0, kHeight}, {kWidth, kHeight}, {kWidth, 0}, {0, 0}};
+        for (int i = 0; i < 4; ++i) {
+            corner[i][0] = xy[i][0], corner[i][1] = xy[i][1], corner[i][2] = 0;
+        }
+    } else {
+        // A plane through the bottom corners of the view at distance 1 and its top corners at distance 6.
+        float n = 0.25f, top = n * std::tan(34.0f * static_cast<float>(M_PI) / 180.0f);
+        float a = top * static_cast<float>(kWidth) / kHeight / n, b = top / n;
+        const float d[4] = {1, 1, 6, 6};
+        const float sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
+        for (int i = 0; i < 4; ++i) {
+            corner[i][0] = sx[i] * a * d[i], corner[i][1] = sy[i] * b * d[i], corner[i][2] = -d[i];
+        }
+    }
+    glBegin(GL_QUADS);
+    for (int i = 0; i < 4; ++i) {
+        glColor4fv(colours[i]);
+        glTexCoord2fv(st[i]);
+        glVertex3fv(corner[i]);
+    }
+    glEnd();
+}
+
+void BM_Fill(benchmark::State& state) {
+    const Layer& l = kLayers[state.range(0)];
+    state.SetLabel(l.name);
+    if (!OpenContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    SetUpLayer(l);
+    for (auto _ : state) {
+        for (int i = 0; i < kLayersPerPass; ++i) {
+            DrawLayer(l);
+        }
+        Present();
+    }
+    state.counters["Mpx/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kLayersPerPass * kWidth * kHeight / 1e6,
+                           benchmark::Counter::kIsRate);
+    if (glGetError() != GL_NO_ERROR) {
+        state.SkipWithError("GL error");
+    }
+    CloseContext();
+}
+BENCHMARK(BM_Fill)
+    ->DenseRange(0, static_cast<int>(std::size(kLayers)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

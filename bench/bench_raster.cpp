@@ -1,4 +1,6 @@
-// Rasterizer throughput at 640x480: textured, fogged, blended, depth-tested triangles of three sizes.
+// Rasterizer throughput at 640x480: textured (bilinear), modulated, fogged, blended, depth-tested
+// triangles of three sizes into a 16- and a 32-bit target, by each way of filling them: the general
+// per-pixel pipeline, four-pixel (SSE2) and eight-pixel (AVX2, where the processor has it) spans.
 #include "platform/directx/raster.h"
 
 #include <benchmark/benchmark.h>
@@ -11,22 +13,22 @@ namespace {
 constexpr int kW = 640, kH = 480;
 
 struct Scene {
-    std::vector<uint16_t> pixels = std::vector<uint16_t>(kW * kH, 0x1234);
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(kW * kH, 0x12345678);
     std::vector<uint16_t> z = std::vector<uint16_t>(kW * kH, 0xFFFF);
     std::vector<uint32_t> texels = std::vector<uint32_t>(64 * 64);
     RasterTarget target;
     RasterTexture texture;
     RasterState state;
 
-    Scene() {
+    explicit Scene(int bits) {
         for (int i = 0; i < 64 * 64; ++i) {
-            texels[i] = 0xC0000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+            texels[static_cast<size_t>(i)] = 0xC0000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
         }
         target.pixels = reinterpret_cast<uint8_t*>(pixels.data());
-        target.pitch = kW * 2;
+        target.pitch = kW * bits / 8;
         target.width = kW;
         target.height = kH;
-        target.bits = 16;
+        target.bits = bits;
         target.z = reinterpret_cast<uint8_t*>(z.data());
         target.zPitch = kW * 2;
         target.zBits = 16;
@@ -45,28 +47,33 @@ struct Scene {
     }
 };
 
-D3DTLVERTEX V(float x, float y, float u, float v, float rhw) {
-    return D3DTLVERTEX{x, y, 0.5f, rhw, 0xE0C0A080u, 0x80000000u, u, v};
+// Gouraud colours and fog that change across the triangle.
+D3DTLVERTEX V(float x, float y, float u, float v, float rhw, uint32_t fog) {
+    return D3DTLVERTEX{x, y, 0.5f, rhw, 0xE0C0A080u + (fog >> 26), fog << 24, u, v};
 }
 
-// Draws triangles with legs of `size` pixels across the screen; screen-filling draws the two halves.
-void Triangles(benchmark::State& st, float size) {
-    Scene s;
+// Triangles with legs of `size` pixels across the screen; size 0 draws the screen's two halves.
+void Triangles(benchmark::State& st) {
+    const float size = static_cast<float>(st.range(0));
+    const auto path = static_cast<RasterPath>(st.range(1));
+    const int bits = static_cast<int>(st.range(2));
+    Scene s(bits);
+    RasterPipeline p;
+    Raster_Prepare(p, s.target, s.state, path);
     bool full = size <= 0;
     int64_t triangles = 0;
     double pixels = 0;
     float x = 0, y = 0;
     for (auto _ : st) {
         if (full) {
-            Raster_Triangle(s.target, s.state, V(0, 0, 0, 0, 1), V(kW, 0, 4, 0, 0.5f), V(0, kH, 0, 4, 0.5f));
-            Raster_Triangle(s.target, s.state, V(kW, 0, 4, 0, 0.5f), V(kW, kH, 4, 4, 0.25f),
-                            V(0, kH, 0, 4, 0.5f));
+            Raster_DrawTriangle(p, V(0, 0, 0, 0, 1, 250), V(kW, 0, 4, 0, 0.5f, 120), V(0, kH, 0, 4, 0.5f, 180));
+            Raster_DrawTriangle(p, V(kW, 0, 4, 0, 0.5f, 120), V(kW, kH, 4, 4, 0.25f, 40), V(0, kH, 0, 4, 0.5f, 180));
             triangles += 2;
             pixels += kW * kH;
             continue;
         }
-        Raster_Triangle(s.target, s.state, V(x, y, 0, 0, 1), V(x + size, y, 1, 0, 0.8f),
-                        V(x, y + size, 0, 1, 0.8f));
+        Raster_DrawTriangle(p, V(x, y, 0, 0, 1, 200), V(x + size, y, 1, 0, 0.8f, 150),
+                            V(x, y + size, 0, 1, 0.8f, 100));
         ++triangles;
         pixels += size * size / 2;
         x += size;
@@ -75,24 +82,23 @@ void Triangles(benchmark::State& st, float size) {
             y = y + size + size > kH ? 0 : y + size;
         }
     }
-    st.counters["triangles/s"] =
-        benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
-    st.counters["pixels/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsRate);
+    st.counters["triangles/s"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+    st.counters["Mpx/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
+    st.SetLabel(path == RasterPath::General ? "general" : path == RasterPath::Narrow ? "narrow" : "wide");
 }
 
-void BM_RasterSmall(benchmark::State& st) {
-    Triangles(st, 8);
-}
-void BM_RasterMedium(benchmark::State& st) {
-    Triangles(st, 64);
-}
-void BM_RasterScreen(benchmark::State& st) {
-    Triangles(st, 0);
+void Args(benchmark::internal::Benchmark* b) {
+    for (int bits : {16, 32}) {
+        for (int size : {8, 64, 0}) {
+            for (int path = 0; path < 3; ++path) {
+                b->Args({size, path, bits});
+            }
+        }
+    }
+    b->ArgNames({"size", "path", "bits"});
 }
 
-BENCHMARK(BM_RasterSmall);
-BENCHMARK(BM_RasterMedium);
-BENCHMARK(BM_RasterScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(Triangles)->Apply(Args)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

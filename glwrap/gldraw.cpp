@@ -72,7 +72,8 @@ bool GLW_RestoreSurfaces() {
     bool restored = false;
     HRESULT lost = c.primary->IsLost();
     if (lost == DDERR_SURFACELOST) {
-        if (c.primary->Restore() == DDERR_WRONGMODE) {
+        HRESULT first = c.primary->Restore();
+        if (first == DDERR_WRONGMODE) {
             const GLMode& m = c.modes[c.mode];
             if (c.ddraw2->SetDisplayMode(m.width, m.height, m.bits, 0, 0) != DD_OK) {
                 return false;
@@ -80,6 +81,8 @@ bool GLW_RestoreSurfaces() {
             if (c.primary->Restore() != DD_OK) {
                 return false;
             }
+        } else if (first != DD_OK) {
+            return false; // still lost: nothing may be drawn to it
         }
         restored = true;
     } else if (lost != DD_OK) {

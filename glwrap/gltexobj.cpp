@@ -117,6 +117,16 @@ DWORD D3DAddress(GLenum w) {
     return w == GL_CLAMP ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP;
 }
 
+// Sets a state; on failure sets the fallback, which becomes the shadow.
+void SetAndShadow(D3DRENDERSTATETYPE state, DWORD value, DWORD& shadow, DWORD fallback) {
+    if (GLW_Ctx.device->SetRenderState(state, value) == D3D_OK) {
+        shadow = value;
+        return;
+    }
+    GLW_Ctx.device->SetRenderState(state, fallback);
+    shadow = fallback;
+}
+
 // Sets a state when it differs from its shadow; on failure sets the fallback, which becomes the shadow.
 void SetShadowed(D3DRENDERSTATETYPE state, DWORD value, DWORD& shadow, DWORD fallback) {
     if (value == shadow) {
@@ -515,9 +525,11 @@ void GLW_ApplyTexParams() {
             SetShadowed(D3DRENDERSTATE_TEXTUREADDRESSV, v, c.d3dAddressV, v);
             SetShadowed(D3DRENDERSTATE_TEXTUREADDRESS, u, c.d3dAddress, u);
         } else {
-            SetShadowed(D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_WRAP, c.d3dAddress, D3DTADDRESS_WRAP);
-            SetShadowed(D3DRENDERSTATE_TEXTUREADDRESSU, u, c.d3dAddressU, u);
-            SetShadowed(D3DRENDERSTATE_TEXTUREADDRESSV, v, c.d3dAddressV, v);
+            // Setting the whole address state sets U and V with it, whatever their shadows say: all
+            // three are set in turn.
+            SetAndShadow(D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_WRAP, c.d3dAddress, D3DTADDRESS_WRAP);
+            SetAndShadow(D3DRENDERSTATE_TEXTUREADDRESSU, u, c.d3dAddressU, u);
+            SetAndShadow(D3DRENDERSTATE_TEXTUREADDRESSV, v, c.d3dAddressV, v);
         }
     }
     if (c.texturing) {

@@ -227,7 +227,9 @@ Texel GeneralTexel(GLenum base, GLenum source, const uint8_t* p) {
         t = {p[0], p[1], p[2], p[3]};
         break;
     case GL_LUMINANCE:
-        t.r = t.g = t.b = p[0];
+        // As the 16-bit tables make it: opaque grey, or white with the value as alpha for an alpha
+        // base. A luminance image stored with alpha would otherwise vanish when blended.
+        t = base == GL_ALPHA ? Texel{255, 255, 255, p[0]} : Texel{p[0], p[0], p[0], 255};
         break;
     case GL_LUMINANCE_ALPHA:
         t = {p[0], p[0], p[0], p[1]};
@@ -265,7 +267,8 @@ uint32_t TableTexel(const GLTexFormat& f, GLenum base, GLenum source, const uint
         b = p[2];
         l = (r + g + b) / 3;
     }
-    uint32_t a = source == GL_RGBA ? p[3] : (colorSource ? 255 : v);
+    // Only alpha and RGBA images carry an alpha; the others are opaque.
+    uint32_t a = source == GL_RGBA ? p[3] : (source == GL_ALPHA ? v : 255);
     auto rgb = [&](uint32_t x, uint32_t y, uint32_t z) {
         return static_cast<uint32_t>(T[x] | T[256 + y] | T[512 + z]);
     };

@@ -122,7 +122,17 @@ void NetExt_PutBlocks();
 void NetExt_GetBlock(NetBlock* b);
 void NetExt_ServerInfo(uint8_t* out58, uint32_t echo);
 void GetServerInfo(int client, const uint8_t* body, int length);
-void NetS_SetCallBackConnect(int (*guardian)(const char* address, const uint8_t* joinData));
+// The guardian sees each connect request: 1 admits it, 0 refuses it (refusal code 3), 2 sends
+// the requester the 16-byte challenge the guardian wrote (control kind 11).
+void NetS_SetCallBackConnect(int (*guardian)(const char* address, const uint8_t* joinData,
+                                             uint8_t* challenge));
+// A connecting client's answer to a challenge: writes the 32 bytes of join data that its next
+// connect request carries (sent at once).
+void NetC_SetCallBackChallenge(void (*answer)(const uint8_t* challenge, uint8_t* joinData));
+constexpr int kNetChallengeSize = 16;
+// The server's check of each message its transport relays (types with the relay flag), before it
+// is queued and relayed: it may rewrite the body; 0 drops the message.
+void NetS_SetRelayGuard(int (*guard)(int client, int type, uint8_t* body, int length));
 // Wire forms of the statistics records (24, 24 and 16 bytes) and the statistics blocks.
 void NetStat_Write(uint8_t* out24, const NetStat& s);
 void NetStat_WriteIn(uint8_t* out24, const NetStatIn& s);
@@ -156,6 +166,13 @@ void NetLow_HardError(NetDriver* d);
 void CheckTimeLastGet();
 void CheckExit();
 void EndClientServer(int client);
+// Ends the current context's session at once, without goodbyes: clients detached, drivers
+// stopped (threads joined, sockets closed), queues freed, role 0.
+void NetLow_Shutdown();
+// Ends every context's session that way and stops WinSock: what the program's exit runs, before
+// static objects go (Net_Begin installs it as an exit handler).
+void Net_EndAll();
+void Net_EndAtExit();
 void DelAllClients();
 uint8_t Net_State();
 

@@ -6,13 +6,42 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 namespace {
 
-NetContext g_default;
-NetContext* g_current = &g_default;
+// Every context that exists, chained through liveNext, so that the exit handler can stop their
+// driver threads and close their sockets while the socket layer still stands. None of this has
+// a destructor: the default context is never destroyed, since a static one would be torn down
+// after the socket layer's own statics, under threads still using them.
+std::mutex g_liveLock;
+NetContext* g_live = nullptr;
+NetContext* g_current = nullptr;
+
+NetContext* Live(NetContext* ctx) {
+    std::lock_guard guard(g_liveLock);
+    ctx->liveNext = g_live;
+    g_live = ctx;
+    return ctx;
+}
+
+void Unlive(NetContext* ctx) {
+    std::lock_guard guard(g_liveLock);
+    for (NetContext** link = &g_live; *link; link = &(*link)->liveNext) {
+        if (*link == ctx) {
+            *link = ctx->liveNext;
+            ctx->liveNext = nullptr;
+            return;
+        }
+    }
+}
+
+NetContext* DefaultContext() {
+    static NetContext* const ctx = Live(new NetContext());
+    return ctx;
+}
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
@@ -148,7 +177,7 @@ int GetFrom(NetQ& q, NetMsgHeader* h, void* buffer, int size) {
     return 1;
 }
 
-void ClientPutQueueMsg(int type, int32_t time, const uint8_t* body, int length) {
+void ClientPutQueueMsg(int type, int32_t time, uint8_t* body, int length) {
     NetContext& n = NC();
     const int32_t f = n.tableA[type].flags;
     if (type == NetMsg_ServerInfo) {
@@ -172,6 +201,10 @@ void ClientPutQueueMsg(int type, int32_t time, const uint8_t* body, int length) 
         if (type == NetMsg_ClientLeft) {
             n.clients[0].endState = 12;
         }
+        return;
+    }
+    if (n.role == 5 && (f & NTF_Relay) && n.relayGuard &&
+        !n.relayGuard(0, type, body, NetDef_BodyLength(n.tableA[type], length))) {
         return;
     }
     NetQueue_Put(&q, 0, type, time, body, length);
@@ -203,36 +236,45 @@ const std::array<StatusText, 11> kTexts = {{
 } // namespace
 
 NetContext* Net_Context() {
-    return g_current;
+    return g_current ? g_current : DefaultContext();
 }
 
 NetContext* Net_SetContext(NetContext* ctx) {
-    NetContext* old = g_current;
-    g_current = ctx ? ctx : &g_default;
+    NetContext* old = Net_Context();
+    g_current = ctx ? ctx : DefaultContext();
     return old;
 }
 
 NetContext* Net_NewContext() {
-    return new NetContext();
+    return Live(new NetContext());
 }
 
 void Net_DeleteContext(NetContext* ctx) {
-    if (!ctx || ctx == &g_default) {
+    if (!ctx || ctx == DefaultContext()) {
         return;
     }
+    Unlive(ctx);
     NetContext* old = Net_SetContext(ctx);
-    if (ctx->begun && ctx->role != 0) {
-        DelAllClients();
-        for (int k = 0; NetDriver* d = NextDrv(k); k++) {
-            if (d->life.End) {
-                d->life.End(d);
-            }
-        }
-        NetQ_Del(&ctx->serverQ);
-        NetQ_Del(&ctx->clientQ);
-    }
+    NetLow_Shutdown();
     Net_SetContext(old == ctx ? nullptr : old);
     delete ctx;
+}
+
+void Net_EndAll() {
+    std::lock_guard live(g_liveLock);
+    NetContext* old = Net_Context();
+    for (NetContext* ctx = g_live; ctx; ctx = ctx->liveNext) {
+        std::lock_guard guard(ctx->lock);
+        g_current = ctx;
+        NetLow_Shutdown();
+    }
+    g_current = old;
+    NetDrv_EndWinsock();
+}
+
+void Net_EndAtExit() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(Net_EndAll); });
 }
 
 int16_t Net_LastResult() {

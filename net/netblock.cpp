@@ -108,6 +108,15 @@ int DispatchMessage(int client, const NetBlock* b, const NetMsgHeader& h, const 
         DispatchInternal(client, b, h, body);
         return 1;
     }
+    std::array<uint8_t, kNetMaxPayload> checked;
+    if (IsServer() && (f & NTF_Relay) && NC().relayGuard) {
+        // the server's game vouches for what it relays: it sees (and may mend) the body first
+        std::memcpy(checked.data(), body, h.length);
+        if (!NC().relayGuard(client, h.type, checked.data(), h.length)) {
+            return 1;
+        }
+        body = checked.data();
+    }
     if (!NetQueue_Put(&InQueue(), client, h.type, h.time, body, h.length)) {
         return 0;
     }
@@ -423,7 +432,7 @@ static int PutBlockSent(int client, bool* sent) {
     if (!b) {
         return 0;
     }
-    if (b->kind & NBK_Guaranteed) {
+    if (NetBlockInRing(b)) {
         // a driver handed out a block of the guaranteed ring: it stays the ring's
         b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
         return 0;
@@ -783,6 +792,7 @@ int GetBlock(NetBlock* b) {
     const NetDriver* d = b->driver;
     const uint16_t s = b->sequence;
     b->late = 0;
+    b->acksTaken = 0;
     if (s == c.rNewest) {
         c.rIn.dupBytes += b->length;
         c.rIn.dupCount++;
@@ -828,6 +838,29 @@ int GetBlock(NetBlock* b) {
     return 1;
 }
 
+// Acknowledgements in the ordinary blocks of this step are applied before any guaranteed body is
+// delivered: their delivery confirmations then find room in the in-queue, which the peer's
+// guaranteed messages would otherwise fill first, leaving the sender to wait for its resend.
+static void TakeAcks(int client) {
+    NetClient& c = NC().clients[size_t(client)];
+    const NetTypeTable& types = NetLow_InTypes();
+    for (NetBlock* b = c.rList; b; b = b->next) {
+        int pos = 0;
+        while (pos < b->length) {
+            NetMsgHeader h;
+            const int bp = NetQueue_ReadB(b, pos, types, &h);
+            if (bp < 0) {
+                break;
+            }
+            pos = bp + h.length;
+            if (h.type == NetMsg_BlockAsk && h.length >= 2) {
+                GetBlockAsk(client, GetU16(b->data.data() + bp));
+            }
+        }
+        b->acksTaken = 1;
+    }
+}
+
 void DispatchBlocks(int client) {
     NetClient& c = NC().clients[size_t(client)];
     const NetTypeTable& types = NetLow_InTypes();
@@ -851,6 +884,9 @@ void DispatchBlocks(int client) {
             }
             pos = bp + h.length;
             if (staleOnly && !(types[h.type].flags & NTF_AcceptStale)) {
+                continue;
+            }
+            if (b->acksTaken && h.type == NetMsg_BlockAsk) {
                 continue;
             }
             DispatchMessage(client, b, h, b->data.data() + bp);
@@ -975,6 +1011,12 @@ void GetBlocks() {
     }
     const int max = n.maxClients;
     const int start = n.getStart % max;
+    for (int i = 0; i < max; i++) {
+        const int client = (start + i) % max;
+        if (n.clients[size_t(client)].rMarked) {
+            TakeAcks(client);
+        }
+    }
     for (int i = 0; i < max; i++) {
         const int client = (start + i) % max;
         if (n.clients[size_t(client)].state != 0 && n.clients[size_t(client)].driver) {

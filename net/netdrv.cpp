@@ -1,5 +1,6 @@
 // Driver table and client registry: block pools, client attachment, the frame checksum.
 #include "net/net.h"
+#include "net/netcom.h"
 
 #include "common/text.h"
 #include "platform/winsock/winsock.h"
@@ -87,8 +88,8 @@ void NetDrv_EndWinsock() {
     g_winsock = -1;
 }
 
-// The serial drivers add themselves here when they exist; IPX and UDP are available when
-// their sockets can be made.
+// The serial ports are always there (they are tried when a session begins); IPX and UDP are
+// available when their sockets can be made.
 void NetDrv_InitAll() {
     NetContext& n = NC();
     for (int i = 0; i < kNetDrivers; i++) {
@@ -101,6 +102,7 @@ void NetDrv_InitAll() {
     n.existDrivers = 0;
     n.searchDrivers = 0;
     DefaultPorts(n.init);
+    NetCom_Init();
     NetDrv_BeginWinsock();
     NetIPX_Init();
     NetUDP_Init();

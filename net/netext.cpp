@@ -99,10 +99,11 @@ enum : uint8_t {
     CB_ClientStatAsk = 8,
     CB_OwnStat = 9,
     CB_ClientStat = 10,
+    CB_Challenge = 11,
 };
 // Payload length of each control kind (0: not a control kind).
-constexpr std::array<uint16_t, 11> kControlLength = {
-    0, 4, 58, 34, 39, 1, 1, kNetServerStatSize, 2, kNetOwnStatSize, kNetClientStatSize};
+constexpr std::array<uint16_t, 12> kControlLength = {
+    0, 4, 58, 34, 39, 1, 1, kNetServerStatSize, 2, kNetOwnStatSize, kNetClientStatSize, kNetChallengeSize};
 
 constexpr uint8_t kRefuseVersion = 0, kRefuseFull = 1, kRefuseGuardian = 3;
 constexpr int kStatusNoAnswer = 3;
@@ -201,7 +202,13 @@ void ConnectRequest(NetBlock* b) {
         char text[64] = {};
         d->ops.ToStrAddress(&from, text);
         text[63] = 0;
-        if (n.guardian(text, b->data.data() + 2) == 0) {
+        uint8_t challenge[kNetChallengeSize] = {};
+        const int verdict = n.guardian(text, b->data.data() + 2, challenge);
+        if (verdict == 2) {
+            SendControl(d, from, CB_Challenge, challenge, kNetChallengeSize);
+            return;
+        }
+        if (verdict != 1) {
             Refuse(d, from, kRefuseGuardian);
             return;
         }
@@ -294,8 +301,9 @@ void ServerStatPutBlock() {
             uint8_t out[kNetClientStatSize];
             std::memcpy(out, b->data.data(), kNetOwnStatSize);
             NetExt_ClientStat(client, out + kNetOwnStatSize);
-            // the answer goes to whoever asked for this client's statistics
-            SendControl(b->driver, n.clientStatAsk.from, CB_ClientStat, out, kNetClientStatSize);
+            // the answer goes to whoever asked for this client's statistics, over the driver
+            // the question came on (the client's answer may have come over another one)
+            SendControl(n.clientStatAsk.driver, n.clientStatAsk.from, CB_ClientStat, out, kNetClientStatSize);
         }
         GiveBack(b);
     }
@@ -336,9 +344,9 @@ void DoClientPutBlock() {
     }
     NetDriver* d = c.driver;
     NetAddress server = n.init.serverAddress;
-    // the request never goes out before the server's address is known
-    if (d->life.Ready && !d->life.Ready(d, &server)) {
-        c.lastRecv = NetNow();
+    const int ready = d->life.Ready ? d->life.Ready(d, &server) : 1;
+    if (ready == 0) {
+        c.lastRecv = NetNow(); // the line is still being set up
         return;
     }
     if (NetSince(c.lastRecv) > d->timeout) {
@@ -348,7 +356,8 @@ void DoClientPutBlock() {
         }
         return;
     }
-    if (c.endState != 0 || NetSince(n.connectSent) <= d->resend) {
+    // the request never goes out before the server's address is known
+    if (ready < 0 || c.endState != 0 || NetSince(n.connectSent) <= d->resend) {
         return;
     }
     uint8_t p[34];
@@ -373,6 +382,14 @@ void DoClientGetBlock(NetBlock* b) {
     }
     NetAddress from;
     d->ops.GetAddress(d, b, &from);
+    if (b->kind == CB_Challenge) {
+        // the next request carries the answer, at once
+        if (n.challengeAnswer) {
+            n.challengeAnswer(b->data.data(), n.init.joinData.data());
+            n.connectSent = NetDiff(NetNow(), d->resend + 1);
+        }
+        return;
+    }
     if (b->kind == CB_Refuse) {
         const uint8_t code = b->data[0];
         NetType_MsgNum(code > 3 ? 0 : code);
@@ -501,10 +518,22 @@ void NetExt_ClientStat(int client, uint8_t* out) {
     NetStat_WriteIn(out + 144, c.rIn);
 }
 
-void NetS_SetCallBackConnect(int (*guardian)(const char*, const uint8_t*)) {
+void NetS_SetCallBackConnect(int (*guardian)(const char*, const uint8_t*, uint8_t*)) {
     NetContext& n = NC();
     std::lock_guard guard(n.lock);
     n.guardian = guardian;
+}
+
+void NetC_SetCallBackChallenge(void (*answer)(const uint8_t*, uint8_t*)) {
+    NetContext& n = NC();
+    std::lock_guard guard(n.lock);
+    n.challengeAnswer = answer;
+}
+
+void NetS_SetRelayGuard(int (*guard)(int, int, uint8_t*, int)) {
+    NetContext& n = NC();
+    std::lock_guard lock(n.lock);
+    n.relayGuard = guard;
 }
 
 // A received control block, sorted by kind and role. Each kind's payload has one length:
@@ -537,6 +566,7 @@ void NetExt_GetBlock(NetBlock* b) {
         break;
     case CB_Accept:
     case CB_Refuse:
+    case CB_Challenge:
         if (n.role == 2) {
             DoClientGetBlock(b);
         }

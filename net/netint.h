@@ -136,11 +136,12 @@ struct NetBlock {
     uint16_t length = 0;
     uint16_t sequence = 0;
     int32_t time = 0;
-    uint8_t longType = 0; // sent guaranteed block ending a long message: its type
-    uint16_t longEnd = 0; // ... and the offset where it ends
-    uint16_t readPos = 0; // received guaranteed block: where delivery goes on
-    uint8_t longDone = 0; // received: the long message ending here was taken out
-    uint8_t late = 0;     // received ordinary block accepted below the newest
+    uint8_t longType = 0;  // sent guaranteed block ending a long message: its type
+    uint16_t longEnd = 0;  // ... and the offset where it ends
+    uint16_t readPos = 0;  // received guaranteed block: where delivery goes on
+    uint8_t longDone = 0;  // received: the long message ending here was taken out
+    uint8_t late = 0;      // received ordinary block accepted below the newest
+    uint8_t acksTaken = 0; // received ordinary block: its acknowledgements were applied already
     int32_t sendTime = 0;
     NetAddress from; // sender of a received block (drivers fill it)
     std::array<uint8_t, kNetMaxPayload> data{};
@@ -181,7 +182,10 @@ struct NetDriverLife {
     void (*ExecEnd)(NetDriver* d);           // end of each transport step (may be null)
     void (*SearchStep)(NetDriver* d);        // role 6 (may be null)
     // A client's driver: 1 once it knows the server's address (given, resolved, dialled),
-    // which it then writes to `server`. Null: always ready, server address from NetInit.
+    // which it then writes to `server`; 0 while the line is still being set up (a modem
+    // dialling: the connect time-out waits for it); -1 while the address is not known yet (a
+    // host look-up: the time-out runs, so a name that never resolves ends the attempt).
+    // Null: always ready, server address from NetInit.
     int (*Ready)(NetDriver* d, NetAddress* server);
 };
 
@@ -273,6 +277,7 @@ struct NetInit {
 // Everything the transport keeps. One program normally has one; tests run a server and
 // clients side by side, each in its own, switching with Net_SetContext.
 struct NetContext {
+    NetContext* liveNext = nullptr; // the chain of every context that exists (the exit handler's)
     bool begun = false;
     std::recursive_mutex lock;
     std::atomic<uint32_t>* ticks = nullptr;
@@ -337,7 +342,14 @@ struct NetContext {
         NetDriver* driver = nullptr;
     };
     StatAsk serverStatAsk, clientStatAsk, ownStatAsk;
-    int (*guardian)(const char* address, const uint8_t* joinData) = nullptr;
+    // The connect guardian (server): 1 admits, 0 refuses (code 3), 2 answers the request with
+    // the 16-byte challenge it wrote (control kind 11) instead.
+    int (*guardian)(const char* address, const uint8_t* joinData, uint8_t* challenge) = nullptr;
+    // The client's answer to a challenge: rewrites the join data its next request carries.
+    void (*challengeAnswer)(const uint8_t* challenge, uint8_t* joinData) = nullptr;
+    // The server's check of a message it relays (shots, sounds): may rewrite the body in place
+    // (the sender's number); 0 drops the message.
+    int (*relayGuard)(int client, int type, uint8_t* body, int length) = nullptr;
 };
 
 // The context the transport works on now (never null: a default one exists).

@@ -310,6 +310,16 @@ void DelAllClients() {
     n.clientsInSession = 0;
 }
 
+void NetLow_Shutdown() {
+    NetContext& n = NC();
+    if (!n.begun || n.role == 0) {
+        return;
+    }
+    DelAllClients();
+    EndDrivers();
+    NetNone(); // a serial port still hanging up is left to the system
+}
+
 void EndClientServer(int client) {
     NetContext& n = NC();
     NetClient& c = n.clients[size_t(client)];
@@ -360,6 +370,7 @@ int Net_Begin(int maxClients, std::atomic<uint32_t>* ticks, uint16_t version, co
     NetDrv_InitAll();
     NetTime_Begin();
     n.begun = true;
+    Net_EndAtExit();
     return 1;
 }
 

@@ -483,7 +483,7 @@ void NetSock_SearchStep(NetDriver* d) {
 int NetSock_Ready(NetDriver* d, NetAddress* server) {
     SockState* s = Sock(d);
     if (!(s->addrState & SockAddr_Known)) {
-        return 0;
+        return -1;
     }
     *server = s->server;
     return 1;

@@ -57,6 +57,13 @@ void PingIfDue(int client) {
     c.pingTime = NetNow();
 }
 
+// Delay estimates (tenths of a tick) stay between 0 and the driver's time-out: a peer's stamps
+// can say anything, and a delay beyond the time-out means nothing more than the time-out.
+int32_t DelayTenths(int64_t tenths, const NetDriver* d) {
+    const int64_t cap = int64_t(d ? d->timeout : 1091) * 10;
+    return int32_t(std::clamp<int64_t>(tenths, 0, cap));
+}
+
 void UpdatePeer(NetClient& c, int32_t value) {
     c.pingPeer = value * 10 > c.pingPeer ? value * 10 : c.pingPeer * 7 / 10 + value * 3;
 }
@@ -64,9 +71,11 @@ void UpdatePeer(NetClient& c, int32_t value) {
 void EndClientSync(NetBlock* current) {
     NetContext& n = NC();
     NetClient& c = n.clients[0];
-    size_t best = 0;
+    // Replies are stored from the last record down: the scan goes in the order they came, so
+    // that of equal round trips the earliest wins, and with none usable the first reply is taken.
+    size_t best = n.probes.size() - 1;
     int32_t bestTrip = kProbeUsable;
-    for (size_t i = 0; i < n.probes.size(); i++) {
+    for (size_t i = n.probes.size(); i-- > 0;) {
         const int32_t trip = NetDiff(n.probes[i].received, n.probes[i].sent);
         if (trip >= 0 && trip < bestTrip) {
             bestTrip = trip;
@@ -81,8 +90,8 @@ void EndClientSync(NetBlock* current) {
     n.epoch = uint8_t(n.syncEpoch & NBK_Epoch);
     c.clockOffset = 0;
     n.driftCarry = 0;
-    c.pingSmooth = c.pingPeer = half * 10;
-    c.pingLast = half;
+    c.pingSmooth = c.pingPeer = DelayTenths(int64_t(half) * 10, c.driver);
+    c.pingLast = c.pingSmooth / 10;
     n.lastDrift = c.pingTime = now;
     uint8_t body[8];
     PutU32(body, uint32_t(old));
@@ -298,10 +307,11 @@ void NetTime_BlockGetted(NetBlock* b, int late) {
         c.clockOffset = NetAdd(c.clockOffset, ahead);
         b->time = now;
     }
-    // a peer's stamp may lie anywhere: a delay beyond the time-out means nothing more
-    const int32_t delay = std::min(NetDiff(now, b->time), b->driver->timeout);
+    const int64_t delay = std::clamp(NetDiff(now, b->time), 0, b->driver->timeout);
     if (!(b->kind & NBK_Guaranteed) && !late) {
-        c.pingSmooth = delay * 10 > c.pingSmooth ? delay * 10 : c.pingSmooth * 9 / 10 + delay;
+        const int64_t smooth =
+            delay * 10 > c.pingSmooth ? delay * 10 : int64_t(c.pingSmooth) * 9 / 10 + delay;
+        c.pingSmooth = DelayTenths(smooth, b->driver);
     }
 }
 
@@ -338,6 +348,10 @@ int NetS_TimerReseted(uint32_t oldTime, uint32_t newTime) {
     NetContext& n = NC();
     std::lock_guard guard(n.lock);
     const int32_t d = NetDiff(int32_t(newTime), int32_t(oldTime));
+    if (!n.begun) {
+        NetSetResult(-3);
+        return 0;
+    }
     if (n.role == 1) {
         NetSetResult(0);
         return 1;

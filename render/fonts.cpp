@@ -7,6 +7,7 @@
 #include "render/layer2d.h"
 #include "render/paleffects.h"
 #include "render/palette.h"
+#include "render/texnames.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 
@@ -31,7 +32,7 @@ constexpr std::array<GLint, FONT_COUNT> kMagFilter = {GL_NEAREST, GL_NEAREST, GL
 struct FontRec {
     std::vector<uint8_t> soft; // the software record
     std::vector<uint8_t> gl;   // the accelerated record
-    GLuint texture = 0;
+    TexID texture = 0;         // its texture's lasting name, 0 before the first load end
 };
 
 std::array<FontRec, FONT_COUNT> g_fonts;
@@ -469,7 +470,7 @@ void GL_InitFonts() {
             continue;
         }
         const size_t n = size_t(&f - g_fonts.data());
-        glGenTextures(1, &f.texture);
+        NextID(f.texture);
         glBindTexture(GL_TEXTURE_2D, f.texture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, kMagFilter[n]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

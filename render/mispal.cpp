@@ -3,12 +3,13 @@
 #include "render/mispal.h"
 
 #include "render/coders.h"
+#include "render/landpal.h"
 #include "render/services.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "shell/base/gamestate.h"
 #include "world/environ.h"
-#include "world/land.h"
+#include "world/light.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,8 +44,7 @@ void AddPictureColors() {
     Palette pal;
     ReadDataFromFile(BuildFileName("%s.pip", ColorsName()), pal.data(), COLORMAP_PALETTE, sizeof pal);
     if (MisPaletteKind == PALKIND_SHADED) {
-        std::array<RGB, 256> land;
-        CMap_AddLandColors(&land[0].R, &pal[0].R, 256, 0, MisLight.shadow, MisLight.max);
+        CMap_AddLandColors(CMap_GetAddrOfOrigLandPal(), pal.data(), 256, 0, MisLight.shadow, MisLight.max);
         return;
     }
     AddColorsToGlobalPal(pal.data(), 256);
@@ -66,8 +66,7 @@ void AddPaletteFileColors() {
     auto last = std::find(first, pal.end(), black);
     std::array<RGB, 256> keys{};
     const int n = int(std::copy(first, last, keys.begin()) - keys.begin());
-    std::array<RGB, 256> land;
-    CMap_AddLandColors(&land[0].R, &keys[0].R, n, 0, MisLight.shadow, MisLight.max);
+    CMap_AddLandColors(CMap_GetAddrOfOrigLandPal(), keys.data(), n, 0, MisLight.shadow, MisLight.max);
 }
 
 void AddCamouflageColors() {

@@ -4,6 +4,7 @@
 #include "common/angles.h"
 #include "platform/sys/clock.h"
 #include "render/screen.h"
+#include "render/services.h"
 #include "shell/base/timerwin.h"
 
 #include <algorithm>
@@ -162,7 +163,7 @@ void RegisterPalette(int dead, int underWater, int skyFade) {
     if (dead) {
         s.pain = s.bonus1 = s.bonus2 = 0;
         StopSequence();
-    } else if (HeroExitState != 0) {
+    } else if (RenderSvc.exitState() != 0) { // the hero is leaving: no pain
         s.pain = 0;
         StopSequence();
     }

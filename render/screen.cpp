@@ -26,7 +26,6 @@ int32_t ScalerLevel = -1;
 std::array<int32_t, 256> CodeHeight{};
 std::array<int32_t, DEPTH_STEPS> CamViewTop{};
 BlendColor ScreenBlend{};
-int HeroExitState = 0;
 void (*Scr_SetMsgWindow)(int x, int y, int width, int height, int lines) = nullptr;
 
 namespace {

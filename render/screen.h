@@ -87,6 +87,3 @@ struct BlendColor {
 };
 extern BlendColor ScreenBlend;
 void zGL_BlendScreen(int r, int g, int b, int a);
-
-// The hero's exit state kept by the game-state loop: 0 playing, 1 teleporting out, 2 completed.
-extern int HeroExitState;

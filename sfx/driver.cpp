@@ -129,7 +129,12 @@ bool StartTimers() {
 
 void ReportPresetsWithEmitters() {
     for (TPreset* p = PresetList; p; p = p->next) {
-        if (p->emitters) {
+        bool any;
+        {
+            std::lock_guard<std::recursive_mutex> hold(g_emitterLock);
+            any = p->emitters != nullptr;
+        }
+        if (any) {
             Sfx_Error("Preset list must be NULL %s", p->name ? p->name->c_str() : "");
         }
     }
@@ -188,6 +193,15 @@ struct Library {
 Library g_library;
 
 } // namespace
+
+void Sfx_ResetOptions() {
+    Options.want3D = false;
+    Options.wantHardware = false;
+    Options.reverseStereo = 0;
+    Options.speaker = 0;
+    Options.headRelative3D = 0;
+    Options.option5 = 0;
+}
 
 std::recursive_mutex& Sfx_SoundLock() {
     return g_soundLock;
@@ -306,6 +320,9 @@ SFX_API int32_t ResetSoundHardware(WAVEFORMATEX* format) {
 }
 
 SFX_API int32_t Sounds_On() {
+    // Samples are loaded and converted only while the timers are stopped: called while sounds
+    // are on, the timers' fills would read sample data being freed and read again.
+    StopTimers();
     for (TPreset* p = PresetList; p; p = p->next) {
         p->LoadSamples();
     }

@@ -37,16 +37,18 @@ const char* Sfx_BankDir();
 // The format samples are converted to.
 extern WAVEFORMATEX PlaybackFormat;
 
-// Options 1 to 5.
+// Options 1 to 5. The game thread sets them while the timer threads read them.
 struct SfxOptions {
-    bool want3D = false;
-    bool wantHardware = false;
-    int32_t reverseStereo = 0;
-    int32_t speaker = 0;
-    int32_t headRelative3D = 0;
-    int32_t option5 = 0;
+    std::atomic<bool> want3D{false};
+    std::atomic<bool> wantHardware{false};
+    std::atomic<int32_t> reverseStereo{0};
+    std::atomic<int32_t> speaker{0};
+    std::atomic<int32_t> headRelative3D{0};
+    std::atomic<int32_t> option5{0};
 };
 extern SfxOptions Options;
+// Back to the values at load.
+void Sfx_ResetOptions();
 
 // Special effects.
 struct SfxEffects {

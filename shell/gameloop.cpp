@@ -116,7 +116,7 @@ bool TakeAction(int action) {
     if (!ActionWasPressed(action)) {
         return false;
     }
-    LiveControls().actionState[size_t(action)] &= 0x55;
+    ActionClearWas(action);
     return true;
 }
 
@@ -170,6 +170,8 @@ void StartNetworkGame() {
     StartClock();
     Hero_RequestNetBirth();
     PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!NetBeg!"), GetRedbookCDTrackNumForMiss_MustBe("!NetEnd!"));
+    // the entry of state 6 ends here, where the connection menus hand over the game
+    Msg_Reset(0);
 }
 
 void EnterPlayState() {
@@ -209,10 +211,11 @@ void EnterPlayState() {
     }
 }
 
-void EnterState() {
-    if (GameState == GS_INTRO || GameState == GS_FINAL || GameState == GS_DEMO) {
-        InitRandom(1);
-    }
+} // namespace
+
+void GameLoop_EnterState() {
+    // every state starts the generator again; the fixed seed where demos must replay
+    InitRandom(GameState == GS_INTRO || GameState == GS_FINAL || GameState == GS_DEMO);
     BeforeGameLoading(RestartNoBrief);
     if (GameState == GS_MENUS) {
         if (StaticScreenLoading() < 1) {
@@ -234,10 +237,13 @@ void EnterState() {
     } else {
         EnterPlayState();
     }
-    if (GameState != GS_MENUS) {
+    // state 6 resets the log when its menus start the game (StartNetworkGame)
+    if (GameState != GS_MENUS && GameState != GS_NETCONNECT) {
         Msg_Reset(0);
     }
 }
+
+namespace {
 
 // Steps 6 and 7: rating tables and message browsing.
 void RatingAndBrowseKeys() {
@@ -397,6 +403,9 @@ int LeaveFinishedMission() {
 int SimulationPart() {
     if (GameState == GS_MENUS || GameState == GS_NETCONNECT) {
         Sound_PauseLoops();
+        if (GameState == GS_MENUS) {
+            SetEarsPosition(0, 0, 0, 0);
+        }
         Sound_RefreshSources();
         LastSimTick = CurrentTick();
         return 0;
@@ -673,6 +682,19 @@ int main_win(int argc, char** argv) {
         std::fflush(stdout);
         return 0;
     }
+    GameLoop_StartUp(argc, argv);
+    for (;;) {
+        GameLoop_EnterState();
+        int result = 0;
+        while ((result = GameLoop_Frame()) == 0) {
+        }
+        if (LeaveState(result)) {
+            return 0;
+        }
+    }
+}
+
+void GameLoop_StartUp(int argc, char** argv) {
     std::printf("\n%s\n", "Game loading...");
     std::fflush(stdout);
     Sys_Sleep(10);
@@ -690,8 +712,9 @@ int main_win(int argc, char** argv) {
         ERROR("Loading library");
     }
     InitWithDefaultConfiguration();
-    TryToActivizeLastPlayedUser();
-    Net_Init(16, 0);
+    // without a player to bring back, the network and a join from the command line make one
+    const int noUser = TryToActivizeLastPlayedUser() == 0;
+    Net_Init(16, noUser);
     Msg_Reset(0);
     InitRandom(0);
     SetBattleMissionProperties(-1);
@@ -700,15 +723,6 @@ int main_win(int argc, char** argv) {
     MenuMode = 0;
     RestartNoBrief = 0;
     if (JoinViaCmdLine) {
-        JoinViaCmdLine_Activate(0);
-    }
-    for (;;) {
-        EnterState();
-        int result = 0;
-        while ((result = GameLoop_Frame()) == 0) {
-        }
-        if (LeaveState(result)) {
-            return 0;
-        }
+        JoinViaCmdLine_Activate(noUser);
     }
 }

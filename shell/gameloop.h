@@ -48,6 +48,11 @@ int MainNet_Step();
 void PlayMovie(const char* name, int mode);
 
 // Pieces of the loop, for the loop itself and for tests.
+// Steps after the command line: services, configuration, the last player, the network, the
+// first state (1) and a join asked for on the command line.
+void GameLoop_StartUp(int argc, char** argv);
+// The entry of the current state: seed, loading, and what the state sets up.
+void GameLoop_EnterState();
 // The state a result leads to from a state; -1 for result 4 outside state 6 and for codes
 // outside the table (both internal errors), 7 for result 4 in state 6.
 int GameLoop_NextState(int state, int result);

@@ -118,15 +118,14 @@ void Key_MarkDown(int key) {
         return;
     }
     ControlStructure& c = g_live;
-    if (!(c.keyState[size_t(key)] & 1)) {
+    if (!(MarkGet(c.keyState[size_t(key)]) & 1)) {
         Win32_Trace("key %d down", key);
     }
-    c.keyState[size_t(key)] = 3;
+    MarkPut(c.keyState[size_t(key)], 3);
     uint8_t action = c.keyAction[size_t(key)];
     uint8_t slot = c.keySlot[size_t(key)];
     if (action < NUM_ACTIONS && slot < 4) {
-        uint8_t& a = c.actionState[action];
-        a = uint8_t((a & ~(1u << (2 * slot))) | (3u << (2 * slot)));
+        MarkSet(c.actionState[action], uint8_t(3u << (2 * slot)));
     }
 }
 
@@ -135,14 +134,14 @@ void Key_MarkUp(int key) {
         return;
     }
     ControlStructure& c = g_live;
-    if (c.keyState[size_t(key)] & 1) {
+    if (MarkGet(c.keyState[size_t(key)]) & 1) {
         Win32_Trace("key %d up", key);
     }
-    c.keyState[size_t(key)] &= 2;
+    MarkClear(c.keyState[size_t(key)], 1);
     uint8_t action = c.keyAction[size_t(key)];
     uint8_t slot = c.keySlot[size_t(key)];
     if (action < NUM_ACTIONS && slot < 4) {
-        c.actionState[action] &= uint8_t(~(1u << (2 * slot)));
+        MarkClear(c.actionState[action], uint8_t(1u << (2 * slot)));
     }
 }
 
@@ -188,7 +187,7 @@ void KeybWin_Msg(LPARAM lParam, bool down) {
 void KeyClearAllWas() {
     std::lock_guard<std::recursive_mutex> hold(g_inputLock);
     for (uint8_t& k : g_live.keyState) {
-        k &= uint8_t(~2u);
+        MarkClear(k, 2);
     }
     MouseResetMotionDistance();
 }
@@ -197,16 +196,16 @@ void ControlClearAllWas() {
     std::lock_guard<std::recursive_mutex> hold(g_inputLock);
     KeyClearAllWas();
     for (uint8_t& a : g_live.actionState) {
-        a &= 0x55;
+        MarkClear(a, 0xAA);
     }
 }
 
 int KeySomethingWasPressed() {
-    if (g_live.keyState[1] & 2) {
+    if (MarkGet(g_live.keyState[1]) & 2) {
         return 2;
     }
-    for (uint8_t k : g_live.keyState) {
-        if (k & 2) {
+    for (const uint8_t& k : g_live.keyState) {
+        if (MarkGet(k) & 2) {
             return 1;
         }
     }
@@ -216,12 +215,12 @@ int KeySomethingWasPressed() {
 int GetAPressedASCIIKey() {
     const CharTables& t = Tables();
     int result = 0;
-    bool shift = (g_live.keyState[54] & 1) != 0;
+    bool shift = (MarkGet(g_live.keyState[54]) & 1) != 0;
     for (int k = 0; k < NUM_KEYS; k++) {
-        if (!(g_live.keyState[size_t(k)] & 2)) {
+        if (!(MarkGet(g_live.keyState[size_t(k)]) & 2)) {
             continue;
         }
-        g_live.keyState[size_t(k)] &= uint8_t(~2u);
+        MarkClear(g_live.keyState[size_t(k)], 2);
         if (k == 29) {
             g_latin = !g_latin;
             continue;
@@ -457,11 +456,11 @@ void Joystick_Calibrate() {
 void Joystick_ResetKeys() {
     std::lock_guard<std::recursive_mutex> hold(g_inputLock);
     for (int k = KEY_JOY_BUTTON1; k <= KEY_JOY_LEFT + 3; k++) {
-        g_live.keyState[size_t(k)] &= 0xFC;
+        MarkClear(g_live.keyState[size_t(k)], 3);
         uint8_t action = g_live.keyAction[size_t(k)];
         uint8_t slot = g_live.keySlot[size_t(k)];
         if (action < NUM_ACTIONS && slot < 4) {
-            g_live.actionState[action] &= uint8_t(~(3u << (2 * slot)));
+            MarkClear(g_live.actionState[action], uint8_t(3u << (2 * slot)));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/win32/wintypes.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,21 +30,41 @@ struct ControlStructure {
 
 // The live record the devices write and the game reads.
 ControlStructure& LiveControls();
+
+// The key and action marks of the live record are written by the window thread under the
+// input lock and read and cleared by the game thread without it: every access is one atomic
+// operation, so a release that lands while the game clears a mark is never lost.
+inline uint8_t MarkGet(const uint8_t& mark) {
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(mark)).load(std::memory_order_relaxed);
+}
+inline void MarkPut(uint8_t& mark, uint8_t value) {
+    std::atomic_ref<uint8_t>(mark).store(value, std::memory_order_relaxed);
+}
+inline void MarkSet(uint8_t& mark, uint8_t bits) {
+    std::atomic_ref<uint8_t>(mark).fetch_or(bits, std::memory_order_relaxed);
+}
+inline void MarkClear(uint8_t& mark, uint8_t bits) {
+    std::atomic_ref<uint8_t>(mark).fetch_and(uint8_t(~bits), std::memory_order_relaxed);
+}
+
 // Held / was-pressed tests of the live record.
 inline bool KeyHeld(int key) {
-    return (LiveControls().keyState[std::size_t(key)] & 1) != 0;
+    return (MarkGet(LiveControls().keyState[std::size_t(key)]) & 1) != 0;
 }
 inline bool KeyWasPressed(int key) {
-    return (LiveControls().keyState[std::size_t(key)] & 2) != 0;
+    return (MarkGet(LiveControls().keyState[std::size_t(key)]) & 2) != 0;
 }
 inline void KeyClearWas(int key) {
-    LiveControls().keyState[std::size_t(key)] &= uint8_t(~2u);
+    MarkClear(LiveControls().keyState[std::size_t(key)], 2);
 }
 inline bool ActionHeld(int action) {
-    return (LiveControls().actionState[std::size_t(action)] & 0x55) != 0;
+    return (MarkGet(LiveControls().actionState[std::size_t(action)]) & 0x55) != 0;
 }
 inline bool ActionWasPressed(int action) {
-    return (LiveControls().actionState[std::size_t(action)] & 0xAA) != 0;
+    return (MarkGet(LiveControls().actionState[std::size_t(action)]) & 0xAA) != 0;
+}
+inline void ActionClearWas(int action) {
+    MarkClear(LiveControls().actionState[std::size_t(action)], 0xAA);
 }
 
 // Marks a key of any device down or up in the live record (callers hold the input lock).

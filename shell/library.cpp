@@ -320,6 +320,13 @@ uint8_t* ObjectPhaseItem(int phase) {
     return g_phaseItems[size_t(phase)];
 }
 
+uint32_t ObjectPhaseItemSize(int phase) {
+    if (phase < 0 || phase >= g_usedCount || g_phaseItems[size_t(phase)] == nullptr) {
+        return 0;
+    }
+    return g_dir[size_t(g_used[size_t(phase)])].size;
+}
+
 void LP_Simple(uint8_t* item) {
     LoadNames(item, 0);
 }

@@ -55,6 +55,8 @@ void PhasesLoadUsedPhases();
 void PhasesEmptyUsedList();
 // The loaded phase item of a phase number (after PhasesLoadUsedPhases), null when out of range.
 uint8_t* ObjectPhaseItem(int phase);
+// The size in bytes of that item, 0 when out of range.
+uint32_t ObjectPhaseItemSize(int phase);
 
 // The loaders of the eight phase layouts: each hands every picture name of the item to PicLoad.
 void LP_Simple(uint8_t* item);

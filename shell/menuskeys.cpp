@@ -114,7 +114,7 @@ int VisibleRows() {
 void ClearPressed() {
     KeyClearAllWas();
     for (uint8_t& a : LiveControls().actionState) {
-        a &= 0x55;
+        MarkClear(a, 0xAA); // one atomic step: the window thread marks keys meanwhile
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 #include "render/coders.h"
+#include "render/landpal.h"
 #include "render/mispal.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
@@ -38,7 +39,7 @@ void LoadSolidMap() {
     } else if (StrIEq(solids, "AllHard")) {
         LandSolidizeAll();
     } else {
-        ReadDataFromFile(BuildFileName("%s.sol", solids), LandSolid.data(), 0, LAND_SOLID_BYTES);
+        ReadDataFromFile(BuildFileName("%s.sol", solids), LandSolid.data(), 0, uint32_t(LandSolid.size()));
     }
 }
 
@@ -50,18 +51,18 @@ void LoadHeightMap() {
 void LoadColourMap() {
     if (MisPaletteKind != PALKIND_PROCEDURAL) {
         Palette pal;
-        ReadData2FromFile(BuildFileName("%s.pip", ColorsValue(0)), 8, LandColourPlane(), LAND_CELLS,
+        ReadData2FromFile(BuildFileName("%s.pip", ColorsValue(0)), 8, LandColorPlane(), LAND_CELLS,
                           pal.data(), sizeof pal);
         BuildConvertPalette(MisPalette, pal, 256);
-        ConvertColors(LandColourPlane(), int(LAND_CELLS));
+        ConvertColors(LandColorPlane(), int(LAND_CELLS));
         InterleaveMaps();
         LandProcedural = 0;
         return;
     }
     // the colours are computed below; the plane is cleared so nothing of an earlier mission shows
-    std::memset(LandColourPlane(), 0, LAND_CELLS);
+    std::memset(LandColorPlane(), 0, LAND_CELLS);
     InterleaveMaps();
-    CMap_BuildCoder_SumHC2PI(&MisPalette[0].R);
+    CMap_BuildCoder_SumHC2PI(MisPalette.data());
     ReadDataFromFile(BuildFileName("pattern\\%s.pip", ColorsValue(1)), CMap_GetAddrOfNoiseMap(), 8,
                      128 * 128);
     CMap_BuildNoiseHMap(CMap_GetAddrOfNoiseMap(), ParamToInt(ColorsValue(2)));

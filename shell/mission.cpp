@@ -131,7 +131,7 @@ void ReadPaletteKind() {
 }
 
 void ReadLighting() {
-    MisLight = MissionLighting{};
+    MisLight = MissionLight{};
     if (MisPaletteKind == PALKIND_PICTURE) {
         int ambient = MissionInt("[Lighting]", "Ambient");
         ambient = ambient < 20 || ambient > 100 ? 100 : ambient;
@@ -144,7 +144,7 @@ void ReadLighting() {
             MisLight.shadow = MisLight.flat = float(ambient * 0.01);
         }
         MisLight.sun = MisLight.max = 1.0f;
-        MisLight.sunAngle = 15;
+        MisLight.elevation = 15;
     } else {
         MisLight.shadow = float(MissionReal("[Lighting]", "LightShadow") * 0.01);
         MisLight.sun = float(MissionReal("[Lighting]", "LightSun") * 0.01);
@@ -152,11 +152,11 @@ void ReadLighting() {
         MisLight.flat = -1.0f;
         const Elem* angle = MissionElement("[Lighting]", "SunAngle");
         const int32_t first = ParamToInt(GetParam(angle, 0));
-        MisLight.sunAngle = first;
+        MisLight.elevation = first;
         if (angle->n >= 2) {
             const int32_t second = ParamToInt(GetParam(angle, 1));
             if (second > first) {
-                MisLight.sunAngle = int32_t(first + Random() % (int64_t(second) - first + 1));
+                MisLight.elevation = int32_t(first + Random() % (int64_t(second) - first + 1));
             }
         }
     }
@@ -356,7 +356,7 @@ void StepSecondPlace2() {
 }
 void StepLight() {
     Slot(RendFuncs.LandReady);
-    Light_ComputeReliefLightALL(MisLight.sunAngle);
+    Light_ComputeReliefLightALL(MisLight.elevation);
     Slot(RendFuncs.StaticLightReady);
     Slot(RendFuncs.EndLoading);
 }

@@ -1,31 +1,28 @@
-// What the game loop calls of the network game: start, frame steps, votes, rating tables.
+// The network game as the game loop and the menus call it: start and end, the frame steps, the
+// server's parameters and votes, rating tables.
 #pragma once
+#include "net/net.h"
+#include "shell/netparams.h"
+#include "shell/netsrv.h"
+
+#include <atomic>
 #include <cstdint>
 
-struct NetGameDesc {
-    char level[16];
-    int skill;
-    int energy;
-    int bonusTime;
-};
-
+// The transport with the game's message types and the protocol's hooks (connect guardian, relay
+// guard, the clock setter where ticks is the game's counter) in the current transport context.
+// 1 on success.
+int NetGame_Begin(int clients, std::atomic<uint32_t>* ticks);
+// Once at program start (the server's password empty): fatal ("Net: init error") when the
+// transport cannot start.
 void Net_Init(int clients, int flags);
+// Leaves any session, tick by tick, until the transport is idle.
 void Net_Free();
 void Net_Done();
 // 1 on the machine that runs the server.
 int Net_IsServer();
-uint32_t NetSrv_ComputeTimePassed(uint32_t tick);
-int NetSrv_ServerActions(int steps, uint32_t timePassed, void (*print)(const char*));
-int NetCli_ClientStep(int alone);
-int NetSrv_Get_AllowVotes();
-const char* Net_LevelName();
-// One service step of the transport (mission loading keeps a connection alive with it).
-int Net_Exec();
-int NetSrv_Get_SkillLevel();
-int NetSrv_Get_EnergyValue();
-int NetSrv_Get_BonusRegenerationTime();
-int NetSrv_Get_PhoneEnabled();
-int NetSrv_PlayersWantsChanges(const NetGameDesc* now, NetGameDesc* wanted);
+// The server's actions on the game's tick counter.
+int NetSrv_ServerActions(int role, uint32_t passed, NetReport report);
+int NetCli_ClientStep(int pump);
 void Init_BeNondedServerChangeMap(const char* level, int skill, int energy, int bonusTime, int phone);
 int RatingTableShown();
 void HideRatingTable();

@@ -48,6 +48,7 @@ int32_t SoundFXmono(int32_t) { return 0; }
 
 void SoundFXmono(const char* name, int, int) { SoundFXmono(LoadSoundByName(name)); }
 void Sound_PauseLoops() {}
+void SetEarsPosition(int32_t, int32_t, int32_t, int32_t) {}
 void Sound_RefreshSources() {}
 void Sound_ClearAllEffects() {}
 void InitLoadSounds(int) {}

@@ -18,6 +18,8 @@ int32_t SoundFXmono(int32_t handle);
 // The same by name ("MenuEnter"); the two further values some callers pass are ignored.
 void SoundFXmono(const char* name, int a, int b);
 void Sound_PauseLoops();
+// The listener at a world position (16.16 units) with a heading of 1/4096 turns.
+void SetEarsPosition(int32_t x, int32_t y, int32_t z, int32_t heading);
 void Sound_RefreshSources();
 // Loading phases: the sounds are off while presets load; keepNet is 1 when a network connection
 // keeps its sounds. The mission's background loops by name ("NONE" for none).

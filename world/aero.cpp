@@ -6,8 +6,8 @@ void AeroMove() {}
 int AeroHit() {
     return 0;
 }
-void AeroPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int AeroPredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void AeroRelations(int) {}
 int AeroInitPhases(int) {

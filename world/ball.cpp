@@ -6,8 +6,8 @@ void BallMove() {}
 int BallHit() {
     return 0;
 }
-void BallPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int BallPredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void BallRelations(int) {}
 int BallInitPhases(int) {

@@ -6,8 +6,8 @@ void BeeMove() {}
 int BeeHit() {
     return 0;
 }
-void BeePredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int BeePredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void BeeRelations(int) {}
 int BeeInitPhases(int) {

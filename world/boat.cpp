@@ -6,8 +6,8 @@ void BoatMove() {}
 int BoatHit() {
     return 0;
 }
-void BoatPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int BoatPredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void BoatRelations(int) {}
 int BoatInitPhases(int) {

@@ -6,8 +6,8 @@ void CarMove() {}
 int CarHit() {
     return 0;
 }
-void CarPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int CarPredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void CarRelations(int) {}
 int CarInitPhases(int) {

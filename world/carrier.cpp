@@ -30,8 +30,8 @@ void CarrierMove() {}
 int CarrierHit() {
     return 0;
 }
-void CarrierPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int CarrierPredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void CarrierRelations(int) {}
 int CarrierInitPhases(int) {

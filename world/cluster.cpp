@@ -6,8 +6,8 @@ void ClusterMove() {}
 int ClusterHit() {
     return 0;
 }
-void ClusterPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int ClusterPredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void ClusterRelations(int) {}
 int ClusterInitPhases(int) {

@@ -11,7 +11,6 @@
 
 List* MissionList = nullptr;
 int32_t MisPaletteKind = PALKIND_PICTURE;
-MissionLighting MisLight;
 int32_t MisIconsColor = ICONS_RED;
 int32_t MisLandType = LANDTYPE_GROUND;
 int32_t MisWaterType = WATERTYPE_WATER;

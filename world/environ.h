@@ -1,6 +1,6 @@
 // The mission's environment as loading leaves it for the world and the renderers: the mission's
-// element list while it loads, its palette kind, lighting, land and water kinds, pain, gravity,
-// sky speed, tide and fog, the camouflage and player colour tables, the demo's recorded input and
+// element list while it loads, its palette kind, land and water kinds, pain, gravity,
+// sky speed, tide and fog (its light values are the relief light's, world/light.h), the camouflage and player colour tables, the demo's recorded input and
 // the static menu pictures. Mission loading (the shell) fills them; nothing here is allocated per
 // tick.
 #pragma once
@@ -40,15 +40,6 @@ enum : int32_t {
 };
 extern int32_t MisPaletteKind;
 
-// Lighting values (fractions; the mission gives percentages).
-struct MissionLighting {
-    float shadow = 1.0f;
-    float sun = 1.0f;
-    float max = 1.0f;
-    float flat = -1.0f;    // the uniform ambient light, or -1: the land is lit by the sun
-    int32_t sunAngle = 15; // sun elevation in degrees
-};
-extern MissionLighting MisLight;
 
 // Map icon colour ([Maps] "IconsColor"), for the overview map.
 enum : int32_t { ICONS_RED = 0, ICONS_GREEN = 1, ICONS_WHITE = 2 };

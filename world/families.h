@@ -7,7 +7,7 @@
 // player.cpp
 void PlayerMove();
 int PlayerHit();
-void PlayerPredict(int32_t ticks, Object* o, int32_t point[3]);
+int PlayerPredict(int32_t ticks, Object* o, int32_t point[3]);
 void PlayerRelations(int type);
 int PlayerInitPhases(int type);
 int PlayerInitPhases2(int type);
@@ -35,7 +35,7 @@ int NavigatePlace2(Object* o, int pass);
 // boat.cpp
 void BoatMove();
 int BoatHit();
-void BoatPredict(int32_t ticks, Object* o, int32_t point[3]);
+int BoatPredict(int32_t ticks, Object* o, int32_t point[3]);
 void BoatRelations(int type);
 int BoatInitPhases(int type);
 int BoatInitPhases2(int type);
@@ -45,7 +45,7 @@ int BoatPlace2(Object* o, int pass);
 // sub.cpp
 void SubMove();
 int SubHit();
-void SubPredict(int32_t ticks, Object* o, int32_t point[3]);
+int SubPredict(int32_t ticks, Object* o, int32_t point[3]);
 void SubRelations(int type);
 int SubInitPhases(int type);
 int SubInitPhases2(int type);
@@ -55,7 +55,7 @@ int SubPlace2(Object* o, int pass);
 // aero.cpp
 void AeroMove();
 int AeroHit();
-void AeroPredict(int32_t ticks, Object* o, int32_t point[3]);
+int AeroPredict(int32_t ticks, Object* o, int32_t point[3]);
 void AeroRelations(int type);
 int AeroInitPhases(int type);
 int AeroInitPhases2(int type);
@@ -65,7 +65,7 @@ int AeroPlace2(Object* o, int pass);
 // ball.cpp
 void BallMove();
 int BallHit();
-void BallPredict(int32_t ticks, Object* o, int32_t point[3]);
+int BallPredict(int32_t ticks, Object* o, int32_t point[3]);
 void BallRelations(int type);
 int BallInitPhases(int type);
 int BallInitPhases2(int type);
@@ -75,7 +75,7 @@ int BallPlace2(Object* o, int pass);
 // mushroom.cpp
 void MushroomMove();
 int MushroomHit();
-void MushroomPredict(int32_t ticks, Object* o, int32_t point[3]);
+int MushroomPredict(int32_t ticks, Object* o, int32_t point[3]);
 void MushroomRelations(int type);
 int MushroomInitPhases(int type);
 int MushroomInitPhases2(int type);
@@ -85,7 +85,7 @@ int MushroomPlace2(Object* o, int pass);
 // bee.cpp
 void BeeMove();
 int BeeHit();
-void BeePredict(int32_t ticks, Object* o, int32_t point[3]);
+int BeePredict(int32_t ticks, Object* o, int32_t point[3]);
 void BeeRelations(int type);
 int BeeInitPhases(int type);
 int BeeInitPhases2(int type);
@@ -95,7 +95,7 @@ int BeePlace2(Object* o, int pass);
 // karlson.cpp
 void KarlsonMove();
 int KarlsonHit();
-void KarlsonPredict(int32_t ticks, Object* o, int32_t point[3]);
+int KarlsonPredict(int32_t ticks, Object* o, int32_t point[3]);
 void KarlsonRelations(int type);
 int KarlsonInitPhases(int type);
 int KarlsonInitPhases2(int type);
@@ -105,7 +105,7 @@ int KarlsonPlace2(Object* o, int pass);
 // carrier.cpp
 void CarrierMove();
 int CarrierHit();
-void CarrierPredict(int32_t ticks, Object* o, int32_t point[3]);
+int CarrierPredict(int32_t ticks, Object* o, int32_t point[3]);
 void CarrierRelations(int type);
 int CarrierInitPhases(int type);
 int CarrierInitPhases2(int type);
@@ -115,7 +115,7 @@ int CarrierPlace2(Object* o, int pass);
 // car.cpp
 void CarMove();
 int CarHit();
-void CarPredict(int32_t ticks, Object* o, int32_t point[3]);
+int CarPredict(int32_t ticks, Object* o, int32_t point[3]);
 void CarRelations(int type);
 int CarInitPhases(int type);
 int CarInitPhases2(int type);
@@ -125,7 +125,7 @@ int CarPlace2(Object* o, int pass);
 // suicide.cpp
 void SuicideMove();
 int SuicideHit();
-void SuicidePredict(int32_t ticks, Object* o, int32_t point[3]);
+int SuicidePredict(int32_t ticks, Object* o, int32_t point[3]);
 void SuicideRelations(int type);
 int SuicideInitPhases(int type);
 int SuicideInitPhases2(int type);
@@ -135,7 +135,7 @@ int SuicidePlace2(Object* o, int pass);
 // tank.cpp
 void TankMove();
 int TankHit();
-void TankPredict(int32_t ticks, Object* o, int32_t point[3]);
+int TankPredict(int32_t ticks, Object* o, int32_t point[3]);
 void TankRelations(int type);
 int TankInitPhases(int type);
 int TankInitPhases2(int type);
@@ -145,7 +145,7 @@ int TankPlace2(Object* o, int pass);
 // walker.cpp
 void WalkerMove();
 int WalkerHit();
-void WalkerPredict(int32_t ticks, Object* o, int32_t point[3]);
+int WalkerPredict(int32_t ticks, Object* o, int32_t point[3]);
 void WalkerRelations(int type);
 int WalkerInitPhases(int type);
 int WalkerInitPhases2(int type);
@@ -155,7 +155,7 @@ int WalkerPlace2(Object* o, int pass);
 // frog.cpp
 void FrogMove();
 int FrogHit();
-void FrogPredict(int32_t ticks, Object* o, int32_t point[3]);
+int FrogPredict(int32_t ticks, Object* o, int32_t point[3]);
 void FrogRelations(int type);
 int FrogInitPhases(int type);
 int FrogInitPhases2(int type);
@@ -165,7 +165,7 @@ int FrogPlace2(Object* o, int pass);
 // cluster.cpp
 void ClusterMove();
 int ClusterHit();
-void ClusterPredict(int32_t ticks, Object* o, int32_t point[3]);
+int ClusterPredict(int32_t ticks, Object* o, int32_t point[3]);
 void ClusterRelations(int type);
 int ClusterInitPhases(int type);
 int ClusterInitPhases2(int type);

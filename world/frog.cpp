@@ -6,8 +6,8 @@ void FrogMove() {}
 int FrogHit() {
     return 0;
 }
-void FrogPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int FrogPredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void FrogRelations(int) {}
 int FrogInitPhases(int) {

@@ -6,8 +6,8 @@ void KarlsonMove() {}
 int KarlsonHit() {
     return 0;
 }
-void KarlsonPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int KarlsonPredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void KarlsonRelations(int) {}
 int KarlsonInitPhases(int) {

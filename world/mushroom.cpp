@@ -6,8 +6,8 @@ void MushroomMove() {}
 int MushroomHit() {
     return 0;
 }
-void MushroomPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int MushroomPredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void MushroomRelations(int) {}
 int MushroomInitPhases(int) {

@@ -322,10 +322,11 @@ void InitObjectTypes2(List&) {
     PrepareArms(UsedGunMask());
 }
 
-void StaticPredict(int32_t, Object* o, int32_t point[3]) {
+int StaticPredict(int32_t, Object* o, int32_t point[3]) {
     point[0] = o->x;
     point[1] = o->y;
     point[2] = o->z + (o->top + o->bottom) / 2;
+    return 0;
 }
 
 int WErrPlacPlace(SoulObject*, SoulObjectPlace*) {

@@ -105,11 +105,12 @@ struct SoulObjectPlace {
 };
 
 // Handler slots. Objects' Move results are ignored; a soul Move returning 2 asks for one
-// more collision test and Move in the same tick. Hit is non-zero when the hit counts.
+// more collision test and Move in the same tick. Hit is non-zero when the hit counts. Predict
+// returns 0 for a target that does not move (its point is not refined further).
 using ObjAddDrawFn = void (*)(Object* o);
 using ObjMoveFn = void (*)();
 using HitFn = int (*)();
-using PredictFn = void (*)(int32_t ticks, Object* o, int32_t point[3]);
+using PredictFn = int (*)(int32_t ticks, Object* o, int32_t point[3]);
 using RelationsFn = void (*)(int type);
 using InitPhasesFn = int (*)(int type);
 using ObjPlaceFn = int (*)(Object* o, ObjectPlace* place);
@@ -210,7 +211,7 @@ int Ob_MarkUsedSoulObjType(Elem* e);
 void InitObjectTypes(List& mission);
 void InitObjectTypes2(List& mission);
 
-void StaticPredict(int32_t ticks, Object* o, int32_t point[3]);
+int StaticPredict(int32_t ticks, Object* o, int32_t point[3]);
 int WErrPlacPlace(SoulObject* s, SoulObjectPlace* place);
 int WErrPlac2Place2(SoulObject* s);
 

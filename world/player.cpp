@@ -7,8 +7,8 @@ void PlayerMove() {}
 int PlayerHit() {
     return 0;
 }
-void PlayerPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int PlayerPredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void PlayerRelations(int) {}
 int PlayerInitPhases(int) {

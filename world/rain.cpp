@@ -1,4 +1,8 @@
 // Rain and snow (the droppings layer).
+#include "world/rain.h"
+
+#include "common/depthstep.h"
+#include "shell/base/timerwin.h"
 #include "world/families.h"
 
 // Placeholders until the Droppings family is written.
@@ -20,5 +24,16 @@ int DroppingsPlace2(Object*, int) {
     return 1;
 }
 
-// Placeholder until the rain and snow layer is drawn.
-void Droppings_AddDraw(Object*) {}
+// The layer decides itself which cuts to add, whether or not the object is in view.
+void Droppings_AddDraw(Object*) {
+    Rain_PrepareDraw(TickCounter.load(std::memory_order_relaxed));
+}
+
+// A cut's depth is the depth of its row among the view's depth steps.
+int32_t Rain_RowDepth(int row) {
+    return DepthStep[size_t(row < 0 ? 0 : row >= DEPTH_STEPS ? DEPTH_STEPS - 1 : row)];
+}
+
+// Placeholders until the rain and snow layer is written: no cuts, nothing drawn.
+void Rain_PrepareDraw(uint32_t) {}
+void Rain_DrawCut(const uint8_t*) {}

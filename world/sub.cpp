@@ -6,8 +6,8 @@ void SubMove() {}
 int SubHit() {
     return 0;
 }
-void SubPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int SubPredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void SubRelations(int) {}
 int SubInitPhases(int) {

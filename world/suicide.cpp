@@ -6,8 +6,8 @@ void SuicideMove() {}
 int SuicideHit() {
     return 0;
 }
-void SuicidePredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int SuicidePredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void SuicideRelations(int) {}
 int SuicideInitPhases(int) {

@@ -6,8 +6,8 @@ void TankMove() {}
 int TankHit() {
     return 0;
 }
-void TankPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int TankPredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void TankRelations(int) {}
 int TankInitPhases(int) {

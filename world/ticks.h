@@ -2,6 +2,6 @@
 #pragma once
 #include "world/ai.h"
 #include "world/cellmap.h"
+#include "world/light.h"
 
-void Light_SomeTimePassed(int ticks);
 void InitializeArmPics(const char* suffix, int flag);

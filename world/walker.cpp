@@ -6,8 +6,8 @@ void WalkerMove() {}
 int WalkerHit() {
     return 0;
 }
-void WalkerPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    StaticPredict(ticks, o, point);
+int WalkerPredict(int32_t ticks, Object* o, int32_t point[3]) {
+    return StaticPredict(ticks, o, point);
 }
 void WalkerRelations(int) {}
 int WalkerInitPhases(int) {

@@ -166,43 +166,47 @@ RasterState MakeState(const DWORD* s, RasterTexture& texture) {
 template <typename Index>
 void Assemble(IDirect3DDevice2* dev, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vx, DWORD n, Index index) {
     RasterTexture texture;
-    RasterTarget t = MakeTarget(dev->target);
     RasterState s = MakeState(dev->states, texture);
+    if (!dev->raster) {
+        dev->raster = std::make_unique<RasterPipeline>();
+    }
+    RasterPipeline& p = *dev->raster;
+    Raster_Prepare(p, MakeTarget(dev->target), s);
     auto V = [&](DWORD i) -> const D3DTLVERTEX& { return vx[index(i)]; };
     switch (type) {
     case D3DPT_POINTLIST:
         for (DWORD i = 0; i < n; ++i) {
-            Raster_Point(t, s, V(i));
+            Raster_DrawPoint(p, V(i));
         }
         break;
     case D3DPT_LINELIST:
         for (DWORD i = 0; i + 1 < n; i += 2) {
-            Raster_Line(t, s, V(i), V(i + 1));
+            Raster_DrawLine(p, V(i), V(i + 1));
         }
         break;
     case D3DPT_LINESTRIP:
         for (DWORD i = 0; i + 1 < n; ++i) {
-            Raster_Line(t, s, V(i), V(i + 1));
+            Raster_DrawLine(p, V(i), V(i + 1));
         }
         break;
     case D3DPT_TRIANGLELIST:
         for (DWORD i = 0; i + 2 < n; i += 3) {
-            Raster_Triangle(t, s, V(i), V(i + 1), V(i + 2));
+            Raster_DrawTriangle(p, V(i), V(i + 1), V(i + 2));
         }
         break;
     case D3DPT_TRIANGLESTRIP:
         // Every second triangle swaps its first two vertices so that all keep the strip's winding.
         for (DWORD i = 0; i + 2 < n; ++i) {
             if (i % 2 == 0) {
-                Raster_Triangle(t, s, V(i), V(i + 1), V(i + 2));
+                Raster_DrawTriangle(p, V(i), V(i + 1), V(i + 2));
             } else {
-                Raster_Triangle(t, s, V(i + 1), V(i), V(i + 2));
+                Raster_DrawTriangle(p, V(i + 1), V(i), V(i + 2));
             }
         }
         break;
     case D3DPT_TRIANGLEFAN:
         for (DWORD i = 1; i + 1 < n; ++i) {
-            Raster_Triangle(t, s, V(0), V(i), V(i + 1));
+            Raster_DrawTriangle(p, V(0), V(i), V(i + 1));
         }
         break;
     }

@@ -3,6 +3,8 @@
 #pragma once
 #include "platform/directx/ddraw.h"
 
+#include <memory>
+
 using D3DVALUE = float;
 using D3DCOLOR = uint32_t; // 0xAARRGGBB
 using D3DMATERIALHANDLE = DWORD;
@@ -233,6 +235,7 @@ inline constexpr DWORD D3DCLEAR_ZBUFFER = 0x2;
 
 class IDirect3DViewport2;
 class IDirect3DMaterial2;
+struct RasterPipeline;
 
 using LPD3DENUMDEVICESCALLBACK = HRESULT (*)(GUID* guid, char* description, char* name,
                                              D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulation,
@@ -279,6 +282,7 @@ class IDirect3DDevice2 {
     std::vector<IDirect3DViewport2*> viewports; // counted references
     DWORD states[D3DRENDERSTATE_COUNT] = {};
     bool inScene = false;
+    std::unique_ptr<RasterPipeline> raster; // the state resolved for the last draw, kept while it holds
 };
 
 class IDirect3DViewport2 {

@@ -65,6 +65,9 @@ DWORD g_lastSpeaker = 0;
 float g_masterGain = 1.0f;
 FILE* g_wav = nullptr;
 uint32_t g_wavBytes = 0;
+// The format of the recording: that of the first block mixed into it (0 before it).
+uint32_t g_wavChannels = 0;
+uint32_t g_wavRate = 0;
 
 void OpenWavTee(const char* path);
 
@@ -103,9 +106,32 @@ void PutLe32(FILE* f, uint32_t v) {
     std::fwrite(b, 1, 4, f);
 }
 
-void WavTeeWrite(const int16_t* samples, size_t count) {
+// The mix is 16-bit in the device's channels and rate: the header tells what was recorded.
+void WavTeePutFormat(uint32_t channels, uint32_t rate) {
+    const uint32_t align = channels * 2;
+    uint8_t fmt[16] = {1, 0, uint8_t(channels), 0};
+    for (int i = 0; i < 4; i++) {
+        fmt[4 + i] = uint8_t(rate >> (8 * i));
+        fmt[8 + i] = uint8_t((rate * align) >> (8 * i));
+    }
+    fmt[12] = uint8_t(align);
+    fmt[14] = 16;
+    std::fseek(g_wav, 20, SEEK_SET);
+    std::fwrite(fmt, 1, sizeof fmt, g_wav);
+    std::fseek(g_wav, 0, SEEK_END);
+}
+
+void WavTeeWrite(const DSoundDevice& d, const int16_t* samples, size_t count) {
     if (!g_wav) {
         return;
+    }
+    const uint32_t channels = d.format.nChannels == 1 ? 1 : 2;
+    if (g_wavChannels == 0) {
+        g_wavChannels = channels;
+        g_wavRate = d.format.nSamplesPerSec;
+        WavTeePutFormat(g_wavChannels, g_wavRate);
+    } else if (channels != g_wavChannels || d.format.nSamplesPerSec != g_wavRate) {
+        return; // one file holds one format: what a changed device mixes is not recorded
     }
     for (size_t i = 0; i < count; i++) {
         uint8_t b[2] = {uint8_t(samples[i]), uint8_t(uint16_t(samples[i]) >> 8)};
@@ -247,7 +273,7 @@ void SdlCallback(void* user, Uint8* stream, int len) {
     int ch = d->format.nChannels == 1 ? 1 : 2;
     uint32_t frames = uint32_t(len) / uint32_t(2 * ch);
     MixDevice(*d, reinterpret_cast<int16_t*>(stream), frames);
-    WavTeeWrite(reinterpret_cast<int16_t*>(stream), size_t(frames) * ch);
+    WavTeeWrite(*d, reinterpret_cast<int16_t*>(stream), size_t(frames) * ch);
 }
 
 // Opens SDL output for the device in its primary format. Called without the lock held.
@@ -844,7 +870,7 @@ std::vector<int16_t> DSound_Render(uint32_t frames) {
         }
         std::vector<int16_t> out(size_t(frames) * (d->format.nChannels == 1 ? 1 : 2));
         MixDevice(*d, out.data(), frames);
-        WavTeeWrite(out.data(), out.size());
+        WavTeeWrite(*d, out.data(), out.size());
         if (g_machine.sink == DSoundSink::Memory) {
             g_kept.insert(g_kept.end(), out.begin(), out.end());
         }
@@ -885,6 +911,22 @@ DWORD DSound_CurrentSpeakerConfig() {
     return g_lastSpeaker;
 }
 
+void DSound_LoseBuffers() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    for (DSoundDevice* d : g_devices) {
+        for (DSoundBufferState* b : d->buffers) {
+            if (b->primary) {
+                continue;
+            }
+            b->lost = true;
+            b->playing = false;
+            if (b->data) {
+                std::fill(b->data->begin(), b->data->end(), uint8_t(0));
+            }
+        }
+    }
+}
+
 void DSound_SetMasterGain(float gain) {
     std::lock_guard<std::mutex> hold(g_lock);
     g_masterGain = std::clamp(gain, 0.0f, 1.0f);
@@ -902,7 +944,8 @@ void CloseAtExit() {
     WavTeeClose();
 }
 
-// The tee writes 16-bit stereo at 44100 Hz, the default output format.
+// The header's format is the default output's (16-bit stereo, 44100 Hz) until the first block
+// is mixed, which writes the device's own.
 void OpenWavTee(const char* path) {
     WavTeeClose();
     if (!path || !*path) {
@@ -913,6 +956,8 @@ void OpenWavTee(const char* path) {
         return;
     }
     g_wavBytes = 0;
+    g_wavChannels = 0;
+    g_wavRate = 0;
     std::fwrite("RIFF", 1, 4, g_wav);
     PutLe32(g_wav, 36);
     std::fwrite("WAVEfmt ", 1, 8, g_wav);

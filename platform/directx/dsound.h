@@ -216,6 +216,10 @@ int DSound_BufferCount();
 int DSound_DeviceCount();
 // The last speaker configuration a device accepted.
 DWORD DSound_CurrentSpeakerConfig();
+// Every secondary buffer of every device loses its memory, as when another program takes the
+// sound device: the contents are gone (zeroed), playing stops, and Lock and Play answer
+// DSERR_BUFFERLOST until the buffer is restored (and must then be filled again).
+void DSound_LoseBuffers();
 // Mixer master gain (0..1) applied to everything mixed, set by the volume lines.
 void DSound_SetMasterGain(float gain);
 void DSound_SetWavTee(const char* path);

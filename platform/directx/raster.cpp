@@ -1,11 +1,14 @@
-// The software rasterizer: half-space triangles with the top-left rule, lines, points, and the pixel
-// pipeline (texture, blend mode, vertex fog, alpha test, z test, frame-buffer blending).
+// The software rasterizer: half-space triangles with the top-left rule, lines, points, and the general
+// per-pixel pipeline (texture, blend mode, vertex fog, alpha test, z test, frame-buffer blending). Each
+// row of a triangle is one span of covered pixels, found from the edge values; the span functions of
+// rasterspan.cpp draw it when they can do the state, the general pipeline otherwise.
 #include "platform/directx/raster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -308,8 +311,8 @@ bool IsLinear(D3DTEXTUREFILTER f) {
     return f == D3DFILTER_LINEAR || f == D3DFILTER_LINEARMIPNEAREST || f == D3DFILTER_LINEARMIPLINEAR;
 }
 
-// Vertex attributes in the order the planes use them.
-enum { kZ, kW, kU, kV, kR, kG, kB, kA, kF, kAttrs };
+constexpr int kZ = kAttrZ, kW = kAttrW, kU = kAttrU, kV = kAttrV, kR = kAttrR, kG = kAttrG, kB = kAttrB,
+              kA = kAttrA, kF = kAttrFog, kAttrs = kAttrCount;
 
 void Attributes(const D3DTLVERTEX& v, const D3DTLVERTEX& colours, bool perspective, double out[kAttrs]) {
     double w = perspective ? v.rhw : 1.0;
@@ -391,7 +394,162 @@ void LineSpan(const Pipe& p, const D3DTLVERTEX& a, const D3DTLVERTEX& b) {
 
 } // namespace
 
-void Raster_Point(const RasterTarget& t, const RasterState& s, const D3DTLVERTEX& v) {
+uint32_t Raster_SampleAt(const RasterTexture& texture, D3DTEXTUREADDRESS addressU, D3DTEXTUREADDRESS addressV,
+                         bool linear, float u, float v) {
+    RasterState s;
+    s.addressU = addressU;
+    s.addressV = addressV;
+    s.texture = &texture;
+    RasterTarget t;
+    Pipe p = MakePipe(t, s);
+    p.linear = linear;
+    return Sample(p, u, v);
+}
+
+namespace {
+
+bool PowerOfTwo(int32_t v) {
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+bool CompareFunction(D3DCMPFUNC f) {
+    return f >= D3DCMP_NEVER && f <= D3DCMP_ALWAYS;
+}
+
+// Whether the span functions can draw this state; the general pipeline draws the rest.
+bool SpansCanDraw(const RasterPipeline& p) {
+    const RasterTarget& t = p.target;
+    const RasterState& s = p.state;
+    if (t.bits != 16 && t.bits != 32) {
+        return false;
+    }
+    if (p.zTest && (t.zBits != 16 || !CompareFunction(s.zFunc))) {
+        return false;
+    }
+    if (s.alphaTest && !CompareFunction(s.alphaFunc)) {
+        return false;
+    }
+    if (s.blend && (s.srcBlend < D3DBLEND_ZERO || s.srcBlend > D3DBLEND_SRCALPHASAT ||
+                    s.dstBlend < D3DBLEND_ZERO || s.dstBlend > D3DBLEND_SRCALPHASAT)) {
+        return false;
+    }
+    if (!p.textured) {
+        return true;
+    }
+    auto addressable = [](D3DTEXTUREADDRESS a) { return a == D3DTADDRESS_WRAP || a == D3DTADDRESS_CLAMP; };
+    const RasterTexture& tx = p.texture;
+    return PowerOfTwo(tx.width) && PowerOfTwo(tx.height) && tx.width <= 8192 && tx.height <= 8192 &&
+           addressable(s.addressU) && addressable(s.addressV) && s.textureBlend >= D3DTBLEND_DECAL &&
+           s.textureBlend <= D3DTBLEND_ADD;
+}
+
+void FillAxis(int16_t (&andMask)[8], int16_t (&lo)[8], int16_t (&hi)[8], int first, int count,
+              D3DTEXTUREADDRESS mode, int32_t size) {
+    bool clamp = mode == D3DTADDRESS_CLAMP;
+    for (int i = first; i < first + count; ++i) {
+        andMask[i] = static_cast<int16_t>(clamp ? -1 : size - 1);
+        lo[i] = static_cast<int16_t>(clamp ? 0 : -32768);
+        hi[i] = static_cast<int16_t>(clamp ? size - 1 : 32767);
+    }
+}
+
+// Four 16-bit lanes of one pixel: blue, green, red, alpha, twice.
+void ColourLanes(uint16_t (&lanes)[8], uint32_t b, uint32_t g, uint32_t r, uint32_t a) {
+    for (int i = 0; i < 8; i += 4) {
+        lanes[i] = static_cast<uint16_t>(b);
+        lanes[i + 1] = static_cast<uint16_t>(g);
+        lanes[i + 2] = static_cast<uint16_t>(r);
+        lanes[i + 3] = static_cast<uint16_t>(a);
+    }
+}
+
+void PrepareSpans(RasterPipeline& p) {
+    const RasterState& s = p.state;
+    RasterSpanSetup& u = p.setup;
+    u = RasterSpanSetup{};
+    ColourLanes(u.texAlphaOr, 0, 0, 0, 0);
+    ColourLanes(u.modulateOr, 0, 0, 0, 0);
+    if (p.textured) {
+        const RasterTexture& tx = p.texture;
+        u.texels = tx.argb;
+        u.texture = &tx;
+        u.addressU = s.addressU;
+        u.addressV = s.addressV;
+        while ((1 << u.texShift) < tx.width) {
+            ++u.texShift;
+        }
+        u.texW = static_cast<float>(tx.width);
+        u.texH = static_cast<float>(tx.height);
+        FillAxis(u.andUV, u.minUV, u.maxUV, 0, 4, s.addressU, tx.width);
+        FillAxis(u.andUV, u.minUV, u.maxUV, 4, 4, s.addressV, tx.height);
+        FillAxis(u.andU, u.minU, u.maxU, 0, 8, s.addressU, tx.width);
+        FillAxis(u.andV, u.minV, u.maxV, 0, 8, s.addressV, tx.height);
+        ColourLanes(u.texAlphaOr, 0, 0, 0, tx.hasAlpha ? 0 : 255);
+        bool takesAlpha = s.textureBlend == D3DTBLEND_MODULATE && tx.hasAlpha;
+        ColourLanes(u.modulateOr, 0, 0, 0, takesAlpha ? 255 : 0);
+        u.texBlend = s.textureBlend;
+    }
+    u.fog = s.fog;
+    ColourLanes(u.fogColour, s.fogColor & 255, (s.fogColor >> 8) & 255, (s.fogColor >> 16) & 255, 0);
+    u.alphaTest = s.alphaTest;
+    if (s.alphaTest) {
+        // The fragment's alpha x 256 is at most 65280: a larger reference compares as 65281 does.
+        u.alphaRef = static_cast<int32_t>(std::min<DWORD>(s.alphaRef, 65281));
+        u.alphaFunc = s.alphaFunc;
+    }
+    if (p.zTest) {
+        u.zFunc = s.zFunc;
+        u.zWrite = s.zWrite;
+    }
+    u.blend = s.blend;
+    u.srcBlend = s.srcBlend;
+    u.dstBlend = s.dstBlend;
+    const RasterTarget& t = p.target;
+    p.nearest = RasterSpan_Choose(p.textured ? kSpanNearest : kSpanNoTexture, t.bits, p.zTest, p.wide);
+    p.bilinear = RasterSpan_Choose(p.textured ? kSpanBilinear : kSpanNoTexture, t.bits, p.zTest, p.wide);
+}
+
+} // namespace
+
+namespace {
+
+bool SameInputs(const RasterPipeline& p, const RasterTarget& t, const RasterState& s, RasterPath path) {
+    if (!p.prepared || p.path != path || !(p.target == t)) {
+        return false;
+    }
+    RasterState a = p.state, b = s;
+    const RasterTexture* texture = s.texture;
+    bool textured = texture && texture->argb && texture->width > 0 && texture->height > 0;
+    a.texture = b.texture = nullptr;
+    return a == b && textured == p.textured && (!textured || *texture == p.texture);
+}
+
+} // namespace
+
+void Raster_Prepare(RasterPipeline& p, const RasterTarget& t, const RasterState& s, RasterPath path) {
+    if (SameInputs(p, t, s, path)) {
+        return;
+    }
+    p.prepared = true;
+    p.path = path;
+    p.target = t;
+    p.state = s;
+    p.textured = s.texture && s.texture->argb && s.texture->width > 0 && s.texture->height > 0;
+    p.state.texture = p.textured ? &p.texture : nullptr;
+    if (p.textured) {
+        p.texture = *s.texture;
+    }
+    p.zTest = s.zEnable && t.z;
+    p.spans = path != RasterPath::General && SpansCanDraw(p);
+    p.wide = path == RasterPath::Wide;
+    if (p.spans) {
+        PrepareSpans(p);
+    }
+}
+
+void Raster_DrawPoint(RasterPipeline& pp, const D3DTLVERTEX& v) {
+    const RasterTarget& t = pp.target;
+    const RasterState& s = pp.state;
     if (!Usable(v)) {
         return;
     }
@@ -406,12 +564,12 @@ void Raster_Point(const RasterTarget& t, const RasterState& s, const D3DTLVERTEX
     Shade(p, static_cast<int>(fx), static_cast<int>(fy), ToFragment(at));
 }
 
-void Raster_Line(const RasterTarget& t, const RasterState& s, const D3DTLVERTEX& a, const D3DTLVERTEX& b) {
+void Raster_DrawLine(RasterPipeline& pp, const D3DTLVERTEX& a, const D3DTLVERTEX& b) {
     if (!Usable(a) || !Usable(b)) {
         return;
     }
-    Pipe p = MakePipe(t, s);
-    p.linear = p.tex && IsLinear(s.magFilter);
+    Pipe p = MakePipe(pp.target, pp.state);
+    p.linear = p.tex && IsLinear(pp.state.magFilter);
     LineSpan(p, a, b);
 }
 
@@ -432,6 +590,65 @@ Edge MakeEdge(int64_t px, int64_t py, int64_t qx, int64_t qy, int64_t cx, int64_
     return e;
 }
 
+// Division rounding toward minus infinity (d > 0).
+int64_t FloorDiv(int64_t n, int64_t d) {
+    int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
+// Where an edge bounds the covered pixels of each row. A pixel at offset i from the box's first column
+// is inside the edge when row + stepX * i >= 0: with stepX > 0 that holds from a first column on, with
+// stepX < 0 up to a last one, and with stepX = 0 on the whole row or nowhere. The bound moves by the same
+// rational amount every row, so it is carried exactly as a whole part and a remainder.
+struct EdgeWalk {
+    int kind;         // 0: horizontal, 1: first column, 2: last column
+    int64_t value;    // horizontal: the edge value; else the bound (offset of that column)
+    int64_t rest;     // remainder of the bound's division, 0 .. divisor - 1
+    int64_t divisor;  // |stepX|
+    int64_t whole;    // horizontal: stepY; else the bound's whole change per row
+    int64_t fraction; // the change of the remainder per row, 0 .. divisor - 1
+};
+
+__attribute__((always_inline)) inline EdgeWalk StartWalk(const Edge& e) {
+    EdgeWalk w{};
+    if (e.stepX == 0) {
+        w.kind = 0;
+        w.value = e.row;
+        w.whole = e.stepY;
+        return w;
+    }
+    int64_t d = e.stepX > 0 ? e.stepX : -e.stepX;
+    int64_t q = FloorDiv(e.row, d), qs = FloorDiv(e.stepY, d);
+    w.divisor = d;
+    w.rest = e.row - q * d;
+    w.fraction = e.stepY - qs * d;
+    if (e.stepX > 0) {
+        // First column: ceil(-row / d) = -floor(row / d); row + d * first = rest.
+        w.kind = 1;
+        w.value = -q;
+        w.whole = -qs;
+    } else {
+        // Last column: floor(row / d); row - d * last = rest.
+        w.kind = 2;
+        w.value = q;
+        w.whole = qs;
+    }
+    return w;
+}
+
+__attribute__((always_inline)) inline void StepWalk(EdgeWalk& w) {
+    if (w.kind == 0) {
+        w.value += w.whole;
+        return;
+    }
+    w.value += w.whole;
+    w.rest += w.fraction;
+    if (w.rest >= w.divisor) {
+        w.rest -= w.divisor;
+        w.value += w.kind == 1 ? -1 : 1;
+    }
+}
+
 struct Plane {
     double dx, dy, at0; // value at the first centre of the box and its gradient
 };
@@ -440,53 +657,134 @@ struct Box {
     int64_t minX, minY, maxX, maxY;
 };
 
-// Walks the box row by row: the edge values decide coverage, the planes give the attributes.
-void FillBox(const Pipe& p, Edge e[3], const Plane pl[kAttrs], const Box& b) {
-    const int64_t minX = b.minX, minY = b.minY, maxX = b.maxX, maxY = b.maxY;
-    double step[kAttrs];
-    for (int k = 0; k < kAttrs; ++k) {
-        step[k] = pl[k].dx;
-    }
-    for (int64_t y = minY; y <= maxY; ++y) {
-        int64_t e0 = e[0].row, e1 = e[1].row, e2 = e[2].row;
-        double ry = static_cast<double>(y - minY);
-        bool entered = false;
-        double val[kAttrs];
-        for (int64_t x = minX; x <= maxX; ++x) {
-            if ((e0 | e1 | e2) >= 0) {
-                if (!entered) {
-                    // The covered pixels of a row are contiguous: evaluate once, then step.
-                    double rx = static_cast<double>(x - minX);
-                    for (int k = 0; k < kAttrs; ++k) {
-                        val[k] = pl[k].at0 + pl[k].dx * rx + pl[k].dy * ry;
-                    }
-                    entered = true;
-                }
-                Shade(p, static_cast<int>(x), static_cast<int>(y), ToFragment(val));
-                for (int k = 0; k < kAttrs; ++k) {
-                    val[k] += step[k];
-                }
-            } else if (entered) {
-                break;
+// Calls draw(y, lo, hi) for every row with covered pixels, lo .. hi as offsets from the box's left.
+template <typename Draw> void WalkRows(const Edge e[3], const Box& b, Draw draw) {
+    const int64_t last = b.maxX - b.minX;
+    EdgeWalk w[3] = {StartWalk(e[0]), StartWalk(e[1]), StartWalk(e[2])};
+    for (int64_t y = b.minY; y <= b.maxY; ++y) {
+        int64_t lo = 0, hi = last;
+        bool empty = false;
+        for (const EdgeWalk& k : w) {
+            if (k.kind == 0) {
+                empty = empty || k.value < 0;
+            } else if (k.kind == 1) {
+                lo = std::max(lo, k.value);
+            } else {
+                hi = std::min(hi, k.value);
             }
-            e0 += e[0].stepX, e1 += e[1].stepX, e2 += e[2].stepX;
         }
-        e[0].row += e[0].stepY, e[1].row += e[1].stepY, e[2].row += e[2].stepY;
+        if (!empty && lo <= hi) {
+            draw(y, lo, hi);
+        }
+        StepWalk(w[0]), StepWalk(w[1]), StepWalk(w[2]);
     }
+}
+
+// The general pipeline, pixel by pixel, the attributes stepped in double.
+void FillGeneral(const RasterPipeline& pp, const Edge e[3], const Plane pl[kAttrs], const Box& b,
+                 bool linear) {
+    Pipe p = MakePipe(pp.target, pp.state);
+    p.linear = linear;
+    WalkRows(e, b, [&](int64_t y, int64_t lo, int64_t hi) {
+        double ry = static_cast<double>(y - b.minY), rx = static_cast<double>(lo);
+        double val[kAttrs];
+        for (int k = 0; k < kAttrs; ++k) {
+            val[k] = pl[k].at0 + pl[k].dx * rx + pl[k].dy * ry;
+        }
+        for (int64_t x = b.minX + lo; x <= b.minX + hi; ++x) {
+            Shade(p, static_cast<int>(x), static_cast<int>(y), ToFragment(val));
+            for (int k = 0; k < kAttrs; ++k) {
+                val[k] += pl[k].dx;
+            }
+        }
+    });
+}
+
+bool SameAttributes(const double at[3][kAttrs], int first, int last) {
+    for (int k = first; k <= last; ++k) {
+        if (at[0][k] != at[1][k] || at[0][k] != at[2][k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Settles what a triangle shares across its pixels (one colour, one fog byte) and answers which
+// attributes the span function must interpolate, one bit each.
+uint32_t SpanAttributes(RasterPipeline& pp, const double at[3][kAttrs]) {
+    RasterSpanSetup& u = pp.setup;
+    u.constColour = SameAttributes(at, kR, kA);
+    if (u.constColour) {
+        ColourLanes(u.colour, static_cast<uint32_t>(at[0][kB]), static_cast<uint32_t>(at[0][kG]),
+                    static_cast<uint32_t>(at[0][kR]), static_cast<uint32_t>(at[0][kA]));
+    }
+    u.constFog = SameAttributes(at, kF, kF);
+    u.fogByte = static_cast<int32_t>(at[0][kF]);
+    uint32_t need = 0;
+    if (pp.zTest) {
+        need |= 1u << kZ;
+    }
+    if (pp.textured) {
+        need |= (1u << kW) | (1u << kU) | (1u << kV);
+    }
+    if (!u.constColour) {
+        need |= (1u << kR) | (1u << kG) | (1u << kB) | (1u << kA);
+    }
+    if (pp.state.fog && !u.constFog) {
+        need |= 1u << kF;
+    }
+    return need;
+}
+
+void FillSpans(RasterPipeline& pp, const Edge e[3], const Plane pl[kAttrs], const Box& b, bool linear,
+               uint32_t need) {
+    RasterSpanSetup& u = pp.setup;
+    u.linear = linear;
+    RasterSpanFn span = linear ? pp.bilinear : pp.nearest;
+    const RasterTarget& t = pp.target;
+    const std::ptrdiff_t bytes = t.bits / 8;
+    RasterSpanRow row{};
+    int used[kAttrs], n = 0;
+    for (int k = 0; k < kAttrs; ++k) {
+        if ((need >> k) & 1) {
+            used[n++] = k;
+            row.step[k] = pl[k].dx;
+        }
+    }
+    WalkRows(e, b, [&](int64_t y, int64_t lo, int64_t hi) {
+        double ry = static_cast<double>(y - b.minY), rx = static_cast<double>(lo);
+        for (int i = 0; i < n; ++i) {
+            const Plane& q = pl[used[i]];
+            row.base[used[i]] = q.at0 + q.dx * rx + q.dy * ry;
+        }
+        std::ptrdiff_t x = static_cast<std::ptrdiff_t>(b.minX + lo);
+        uint8_t* colour = t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + x * bytes;
+        uint8_t* z = pp.zTest ? t.z + static_cast<std::ptrdiff_t>(y) * t.zPitch + x * 2 : nullptr;
+        span(u, colour, z, static_cast<int32_t>(hi - lo + 1), static_cast<int32_t>(t.width - x), row);
+    });
+}
+
+// Vertex positions snap to 1/256 pixel, halves away from zero. The sum is exact (a float times 256 has
+// few bits), so truncating it rounds as llround does.
+int64_t Snap(float c) {
+    double d = static_cast<double>(c) * kSub;
+    return static_cast<int64_t>(d >= 0 ? d + 0.5 : d - 0.5);
 }
 
 } // namespace
 
-void Raster_Triangle(const RasterTarget& t, const RasterState& s, const D3DTLVERTEX& a, const D3DTLVERTEX& b,
-                     const D3DTLVERTEX& c) {
+void Raster_DrawTriangle(RasterPipeline& pp, const D3DTLVERTEX& a, const D3DTLVERTEX& b,
+                         const D3DTLVERTEX& c) {
+    const RasterTarget& t = pp.target;
+    const RasterState& s = pp.state;
     if (!Usable(a) || !Usable(b) || !Usable(c)) {
         return;
     }
     const D3DTLVERTEX* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = std::llround(static_cast<double>(v[i]->sx) * kSub);
-        Y[i] = std::llround(static_cast<double>(v[i]->sy) * kSub);
+        X[i] = Snap(v[i]->sx);
+        Y[i] = Snap(v[i]->sy);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     // Positive area is clockwise on the screen (y grows downward).
@@ -494,21 +792,23 @@ void Raster_Triangle(const RasterTarget& t, const RasterState& s, const D3DTLVER
         return;
     }
     if (s.fill == D3DFILL_POINT) {
-        Raster_Point(t, s, a), Raster_Point(t, s, b), Raster_Point(t, s, c);
+        Raster_DrawPoint(pp, a), Raster_DrawPoint(pp, b), Raster_DrawPoint(pp, c);
         return;
     }
     if (s.fill == D3DFILL_WIREFRAME) {
-        Raster_Line(t, s, a, b), Raster_Line(t, s, b, c), Raster_Line(t, s, c, a);
+        Raster_DrawLine(pp, a, b), Raster_DrawLine(pp, b, c), Raster_DrawLine(pp, c, a);
         return;
     }
     if (area < 0) {
         std::swap(v[1], v[2]), std::swap(X[1], X[2]), std::swap(Y[1], Y[2]);
         area = -area;
     }
-    int64_t minX = std::max<int64_t>(0, std::min({X[0], X[1], X[2]}) / kSub - 1);
-    int64_t minY = std::max<int64_t>(0, std::min({Y[0], Y[1], Y[2]}) / kSub - 1);
-    int64_t maxX = std::min<int64_t>(t.width - 1, std::max({X[0], X[1], X[2]}) / kSub + 1);
-    int64_t maxY = std::min<int64_t>(t.height - 1, std::max({Y[0], Y[1], Y[2]}) / kSub + 1);
+    // The pixels whose centres (x + 0.5, y + 0.5) lie in the triangle's bounding box.
+    constexpr int64_t half = kSub / 2;
+    int64_t minX = std::max<int64_t>(0, -FloorDiv(half - std::min({X[0], X[1], X[2]}), kSub));
+    int64_t minY = std::max<int64_t>(0, -FloorDiv(half - std::min({Y[0], Y[1], Y[2]}), kSub));
+    int64_t maxX = std::min<int64_t>(t.width - 1, FloorDiv(std::max({X[0], X[1], X[2]}) - half, kSub));
+    int64_t maxY = std::min<int64_t>(t.height - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}) - half, kSub));
     if (minX > maxX || minY > maxY) {
         return;
     }
@@ -516,7 +816,6 @@ void Raster_Triangle(const RasterTarget& t, const RasterState& s, const D3DTLVER
     Edge e[3] = {MakeEdge(X[0], Y[0], X[1], Y[1], cx, cy), MakeEdge(X[1], Y[1], X[2], Y[2], cx, cy),
                  MakeEdge(X[2], Y[2], X[0], Y[0], cx, cy)};
 
-    Pipe p = MakePipe(t, s);
     double at[3][kAttrs];
     for (int i = 0; i < 3; ++i) {
         Attributes(*v[i], s.shade == D3DSHADE_FLAT ? a : *v[i], s.perspective, at[i]);
@@ -526,38 +825,83 @@ void Raster_Triangle(const RasterTarget& t, const RasterState& s, const D3DTLVER
         fx[i] = static_cast<double>(X[i]) / kSub;
         fy[i] = static_cast<double>(Y[i]) / kSub;
     }
-    double den = static_cast<double>(area) / (kSub * kSub);
+    double den = static_cast<double>(area) / (kSub * kSub), inverse = 1.0 / den;
     double ox = static_cast<double>(minX) + 0.5 - fx[0], oy = static_cast<double>(minY) + 0.5 - fy[0];
-    Plane pl[kAttrs];
+    uint32_t need = pp.spans ? SpanAttributes(pp, at) : (1u << kAttrs) - 1;
+    Plane pl[kAttrs] = {};
     for (int k = 0; k < kAttrs; ++k) {
+        if (!((need >> k) & 1)) {
+            continue;
+        }
         double d1 = at[1][k] - at[0][k], d2 = at[2][k] - at[0][k];
-        pl[k].dx = (d1 * (fy[2] - fy[0]) - d2 * (fy[1] - fy[0])) / den;
-        pl[k].dy = (d2 * (fx[1] - fx[0]) - d1 * (fx[2] - fx[0])) / den;
+        pl[k].dx = (d1 * (fy[2] - fy[0]) - d2 * (fy[1] - fy[0])) * inverse;
+        pl[k].dy = (d2 * (fx[1] - fx[0]) - d1 * (fx[2] - fx[0])) * inverse;
         pl[k].at0 = at[0][k] + pl[k].dx * ox + pl[k].dy * oy;
     }
-    if (p.tex) {
+    bool linear = false;
+    if (pp.textured) {
         // Minification when a screen pixel covers more than one texel.
         double du1 = v[1]->tu - v[0]->tu, dv1 = v[1]->tv - v[0]->tv;
         double du2 = v[2]->tu - v[0]->tu, dv2 = v[2]->tv - v[0]->tv;
-        double texels = std::fabs(du1 * dv2 - du2 * dv1) * p.tex->width * p.tex->height;
-        p.linear = IsLinear(texels > den ? s.minFilter : s.magFilter);
+        double texels = std::fabs(du1 * dv2 - du2 * dv1) * pp.texture.width * pp.texture.height;
+        linear = IsLinear(texels > den ? s.minFilter : s.magFilter);
     }
-    FillBox(p, e, pl, Box{minX, minY, maxX, maxY});
+    Box box{minX, minY, maxX, maxY};
+    if (pp.spans) {
+        FillSpans(pp, e, pl, box, linear, need);
+    } else {
+        FillGeneral(pp, e, pl, box, linear);
+    }
+}
+
+void Raster_Point(const RasterTarget& t, const RasterState& s, const D3DTLVERTEX& v) {
+    RasterPipeline p;
+    Raster_Prepare(p, t, s);
+    Raster_DrawPoint(p, v);
+}
+
+void Raster_Line(const RasterTarget& t, const RasterState& s, const D3DTLVERTEX& a, const D3DTLVERTEX& b) {
+    RasterPipeline p;
+    Raster_Prepare(p, t, s);
+    Raster_DrawLine(p, a, b);
+}
+
+void Raster_Triangle(const RasterTarget& t, const RasterState& s, const D3DTLVERTEX& a, const D3DTLVERTEX& b,
+                     const D3DTLVERTEX& c) {
+    RasterPipeline p;
+    Raster_Prepare(p, t, s);
+    Raster_DrawTriangle(p, a, b, c);
 }
 
 void Raster_Clear(const RasterTarget& t, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool color,
                   D3DCOLOR value, bool depth) {
     x1 = std::max(x1, 0), y1 = std::max(y1, 0);
     x2 = std::min(x2, t.width), y2 = std::min(y2, t.height);
-    uint32_t zFar = static_cast<uint32_t>(ZMaxOf(t.zBits));
-    for (int32_t y = y1; y < y2; ++y) {
-        for (int32_t x = x1; x < x2; ++x) {
-            if (color) {
-                WriteTarget(t, x, y, (value >> 16) & 255, (value >> 8) & 255, value & 255);
-            }
-            if (depth && t.z) {
-                WriteZ(t, ZAt(t, x, y), zFar);
-            }
+    if (x1 >= x2 || y1 >= y2) {
+        return;
+    }
+    const size_t n = static_cast<size_t>(x2 - x1);
+    // One row is built and copied to every row of the rectangle.
+    auto fill = [&](uint8_t* base, int32_t pitch, size_t bytes, uint32_t pixel) {
+        std::vector<uint8_t> line(n * bytes);
+        for (size_t i = 0; i < n; ++i) {
+            std::memcpy(&line[i * bytes], &pixel, bytes);
         }
+        for (int32_t y = y1; y < y2; ++y) {
+            std::memcpy(base + static_cast<std::ptrdiff_t>(y) * pitch +
+                            static_cast<std::ptrdiff_t>(x1) * bytes,
+                        line.data(), line.size());
+        }
+    };
+    if (color) {
+        uint32_t r = (value >> 16) & 255, g = (value >> 8) & 255, b = value & 255;
+        if (t.bits == 16) {
+            fill(t.pixels, t.pitch, 2, ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+        } else {
+            fill(t.pixels, t.pitch, 4, 0xFF000000u | (r << 16) | (g << 8) | b);
+        }
+    }
+    if (depth && t.z) {
+        fill(t.z, t.zPitch, t.zBits == 16 ? 2 : 4, static_cast<uint32_t>(ZMaxOf(t.zBits)));
     }
 }

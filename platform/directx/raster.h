@@ -8,6 +8,7 @@
 // target; a primitive with a non-finite vertex or one farther than 2^21 pixels is dropped.
 #pragma once
 #include "platform/directx/d3d.h"
+#include "platform/directx/rasterspan.h"
 
 #include <cstdint>
 
@@ -19,12 +20,16 @@ struct RasterTarget {
     uint8_t* z = nullptr; // null: no z-buffer
     int32_t zPitch = 0;
     int32_t zBits = 16; // 16 (two bytes) or 24 and 32 (four bytes)
+
+    bool operator==(const RasterTarget&) const = default;
 };
 
 struct RasterTexture {
     const uint32_t* argb = nullptr; // 0xAARRGGBB, width x height, rows without gaps
     int32_t width = 0, height = 0;
     bool hasAlpha = false; // without alpha the texel alpha reads as 255
+
+    bool operator==(const RasterTexture&) const = default;
 };
 
 struct RasterState {
@@ -46,8 +51,47 @@ struct RasterState {
     bool zWrite = true;
     bool fog = false; // vertex fog: specular alpha 255 = clear, 0 = all fog colour
     D3DCOLOR fogColor = 0;
+
+    bool operator==(const RasterState&) const = default; // the texture by address
 };
 
+// How triangles are filled: by the general per-pixel pipeline alone, or by span functions (four or,
+// where the processor has AVX2, eight pixels at a time) for the states they can draw. All cover the same
+// pixels with the same arithmetic; the spans step the attributes in float, the general pipeline in
+// double, so a value that falls on a rounding boundary can come out one apart. Tests compare them.
+enum class RasterPath { General, Narrow, Wide };
+
+// A state resolved for a run of primitives (one draw call): Raster_Prepare looks at the state once, the
+// drawing calls then use what it chose. The span functions draw the states they can (16- and 32-bit
+// targets, a 16-bit z-buffer or none, power-of-two textures that wrap or clamp); the general per-pixel
+// pipeline draws the rest.
+struct RasterPipeline {
+    RasterTarget target;
+    RasterState state;
+    RasterTexture texture; // state.texture points here
+    bool prepared = false;
+    RasterPath path = RasterPath::Wide;
+    bool textured = false;
+    bool zTest = false;
+    bool spans = false;
+    bool wide = false;
+    RasterSpanFn nearest = nullptr, bilinear = nullptr; // untextured: both the same
+    RasterSpanSetup setup;
+
+    RasterPipeline() = default;
+    RasterPipeline(const RasterPipeline&) = delete;
+    RasterPipeline& operator=(const RasterPipeline&) = delete;
+};
+
+// Does nothing when the pipeline was last prepared from the same target, state and texture.
+void Raster_Prepare(RasterPipeline& pipeline, const RasterTarget& target, const RasterState& state,
+                    RasterPath path = RasterPath::Wide);
+void Raster_DrawPoint(RasterPipeline& pipeline, const D3DTLVERTEX& v);
+void Raster_DrawLine(RasterPipeline& pipeline, const D3DTLVERTEX& a, const D3DTLVERTEX& b);
+void Raster_DrawTriangle(RasterPipeline& pipeline, const D3DTLVERTEX& a, const D3DTLVERTEX& b,
+                         const D3DTLVERTEX& c);
+
+// One primitive with its own state.
 void Raster_Point(const RasterTarget& target, const RasterState& state, const D3DTLVERTEX& v);
 void Raster_Line(const RasterTarget& target, const RasterState& state, const D3DTLVERTEX& a,
                  const D3DTLVERTEX& b);

@@ -4,6 +4,10 @@
 
 #include <SDL.h>
 
+// SIGINT and SIGTERM close the main window, as the window system's close does (the game then
+// quits in order); a second signal before the first was served ends the program at once.
+// Called by the program's main before anything starts.
+void SdlHost_CatchStopSignals();
 // Starts the window system when a display exists (called by the program's main); 1 with a display.
 int SdlHost_Start();
 void SdlHost_Stop();

@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
         }
         line += argv[i];
     }
+    Win32_SetModulePath(argc > 0 ? argv[0] : nullptr);
+    SdlHost_CatchStopSignals();
     SdlHost_Start();
     static InstanceRecord instance{};
     int result = WinMain(&instance, nullptr, line.data(), SW_SHOWNORMAL);

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -27,7 +29,38 @@ struct MutexRecord {
     int fd = -1;
 };
 
+// The program's path as it was started, symbolic links kept; empty: the executable itself.
+std::string g_startedAs;
+
+bool IsProgramFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// A name without a folder was found through PATH: the first folder that holds it.
+std::string FindInPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "";
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t colon = list.find(':', at);
+        std::string folder = list.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (IsProgramFile(candidate)) {
+            return candidate;
+        }
+        if (colon == std::string::npos) {
+            break;
+        }
+        at = colon + 1;
+    }
+    return {};
+}
+
 std::string ModulePath() {
+    if (!g_startedAs.empty()) {
+        return g_startedAs;
+    }
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) {
@@ -138,6 +171,27 @@ void LeaveCriticalSection(CRITICAL_SECTION* section) {
 void DeleteCriticalSection(CRITICAL_SECTION* section) {
     delete static_cast<std::recursive_mutex*>(section->lock);
     section->lock = nullptr;
+}
+
+void Win32_SetModulePath(const char* startedAs) {
+    g_startedAs.clear();
+    if (!startedAs || !*startedAs) {
+        return;
+    }
+    std::string path = std::strchr(startedAs, '/') ? std::string(startedAs) : FindInPath(startedAs);
+    if (path.empty() || !IsProgramFile(path)) {
+        return; // started under another name: the executable's own path
+    }
+    std::filesystem::path p(path);
+    if (p.is_relative()) {
+        std::error_code error;
+        p = std::filesystem::current_path(error) / p;
+        if (error) {
+            return;
+        }
+    }
+    // lexically only: a symbolic link to the program stays where it was started
+    g_startedAs = p.lexically_normal().string();
 }
 
 DWORD GetModuleFileNameA(HINSTANCE, char* buffer, DWORD size) {

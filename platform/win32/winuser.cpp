@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -65,6 +66,35 @@ std::atomic<bool> g_glWindows{false};
 std::thread::id g_videoThread;
 std::atomic<HWND> g_mainWindow{nullptr};
 std::atomic<int> g_cursorX{0}, g_cursorY{0};
+
+// SIGINT and SIGTERM: the handler only marks the request (lock-free atomics are safe there);
+// the main window's thread turns it into WM_CLOSE, so the program ends as a closed window does.
+std::atomic<int> g_stopRequested{0};
+std::atomic<int> g_stopSignals{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void OnStopSignal(int signal) {
+    if (g_stopSignals.fetch_add(1) > 0) {
+        // a second request while the first is being served: end at once, the usual way
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    g_stopRequested = 1;
+}
+
+// Called by the thread that reads messages: a pending stop request closes the main window
+// when this thread owns it.
+void ServeStopRequest(ThreadQueue& q) {
+    if (g_stopRequested.load() == 0) {
+        return;
+    }
+    HWND w = g_mainWindow.load();
+    if (!w || w->owner != std::this_thread::get_id() || !g_stopRequested.exchange(0)) {
+        return;
+    }
+    q.posted.push_back(MSG{w, WM_CLOSE, 0, 0});
+}
 
 std::shared_ptr<ThreadQueue> QueueOfThisThread() {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -384,7 +414,24 @@ bool IsVideoThread() {
 }
 } // namespace
 
+void SdlHost_CatchStopSignals() {
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction old {};
+        // a signal the starter chose to ignore (a background job of a script) stays ignored
+        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 int SdlHost_Start() {
+    // the window system would turn the stop signals into its own quit event; ours serve them
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland)) {
@@ -658,6 +705,7 @@ BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
     std::unique_lock<std::mutex> held(q->lock);
     for (;;) {
         HandleSent(*q, held);
+        ServeStopRequest(*q);
         if (!q->posted.empty()) {
             *msg = q->posted.front();
             q->posted.pop_front();

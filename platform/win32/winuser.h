@@ -155,6 +155,10 @@ void LeaveCriticalSection(CRITICAL_SECTION* section);
 void DeleteCriticalSection(CRITICAL_SECTION* section);
 
 // The program: its file name with '\' separators, the current folder, .INI values.
+// The file name is the path the program was started by (set from main's argv[0]; a name
+// without a folder is looked up in PATH), with symbolic links kept, so that a link beside the
+// data makes that folder the program's; without it, the executable's own path.
+void Win32_SetModulePath(const char* startedAs);
 DWORD GetModuleFileNameA(HINSTANCE instance, char* buffer, DWORD size);
 BOOL SetCurrentDirectoryA(const char* path);
 UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName);

@@ -267,8 +267,10 @@ int32_t ReadWhole(BlockedTextFile& file, const char* name) {
     return size;
 }
 
-// Cleans the control bytes and counts lines and blocks; a brace opens or closes a
-// block only as the first byte of a line that ends in a line feed.
+// Cleans the control bytes and counts lines and blocks; a brace opens or closes a block as
+// the first byte of a line. The text after the last line feed is no line: a brace there
+// could never be closed or read, so the file is bad (a file cut off after "{ key" would
+// otherwise lose that block without a word).
 void CountLinesAndBlocks(BlockedTextFile& file, const char* name, int32_t size, int& lines, int& blocks) {
     char* t = file.text.get();
     int32_t lastFeed = -1;
@@ -276,6 +278,9 @@ void CountLinesAndBlocks(BlockedTextFile& file, const char* name, int32_t size, 
         if (t[i] == 10) {
             lastFeed = i;
         }
+    }
+    if (lastFeed < 0) {
+        ERROR("Empty file %s", name);
     }
     lines = blocks = 0;
     bool lineStart = true, open = false;
@@ -287,7 +292,10 @@ void CountLinesAndBlocks(BlockedTextFile& file, const char* name, int32_t size, 
             continue;
         }
         t[i] = c == 13 ? 0 : (c == 9 || c == 0) ? ' ' : c < 32 ? '?' : char(c);
-        if (lineStart && i < lastFeed) {
+        if (lineStart && (c == '{' || c == '}')) {
+            if (i > lastFeed) {
+                ERROR("Bad text file %s", name);
+            }
             if (c == '{') {
                 if (open) {
                     ERROR("Bad text file %s", name);
@@ -302,9 +310,6 @@ void CountLinesAndBlocks(BlockedTextFile& file, const char* name, int32_t size, 
             }
         }
         lineStart = false;
-    }
-    if (lines == 0) {
-        ERROR("Empty file %s", name);
     }
     if (open) {
         ERROR("Bad text file %s", name);

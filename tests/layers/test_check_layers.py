@@ -56,7 +56,7 @@ CASES = [
     ("common includes the platform", "common/bytes.h", '#include "platform/sys/clock.h"\n', "common/bytes.h:3"),
     ("the foundation includes the shell", "shell/base/error.cpp", '#include "shell/gameloop.h"\n',
      "shell/base/error.cpp:3"),
-    ("a folder without a layer", "dos/dosmain.cpp", '#include "common/bytes.h"\n', "dos/dosmain.cpp:1"),
+    ("a folder without a layer", "newfolder/thing.cpp", '#include "common/bytes.h"\n', "newfolder/thing.cpp:1"),
     ("the world links the shell", "world/CMakeLists.txt", "target_link_libraries(world PRIVATE shell)\n",
      "world/CMakeLists.txt:4"),
     ("the renderer links the shell", "render/CMakeLists.txt",

@@ -579,3 +579,166 @@ TEST(LbrConvRun, ReportsPrintTheToolsWay) {
     ConvRun r = ConvertLibrary(dir, PicsLibrary({{"P", Mk_PlainPicture(1, 1, Bytes{5}, Palette768())}}));
     EXPECT_EQ(r.report, "\n*ERROR* File: Can't create file kuvgl.lbr\n");
 }
+
+namespace {
+
+// The resampling rules, written out again for the tests: 17.15 steps, boxes of
+// ceil(W / TW) (2 when growing) cut at the edges, and the colour classes of both kinds.
+int Q(int sum, int n) {
+    return (sum + n / 2) / n;
+}
+
+uint8_t RefBox(const Bytes& src, int w, int x0, int y0, int bw, int bh, bool translucent) {
+    int n[3] = {0, 0, 0}, sum[3] = {0, 0, 0}; // ordinary: grey, top, upper; translucent: low, mid, high
+    for (int y = y0; y < y0 + bh; y++) {
+        for (int x = x0; x < x0 + bw; x++) {
+            const int v = src[size_t(y * w + x)];
+            if (v == 0) {
+                continue;
+            }
+            if (!translucent) {
+                if (v == 65 || v == 66) {
+                    return uint8_t(v);
+                }
+                const int c = v <= 64 ? 0 : v >= 248 ? 1 : 2;
+                n[c]++;
+                sum[c] += c == 0 ? v : c == 1 ? v - 248 : v - 224;
+            } else {
+                const int c = v < 80 ? 0 : v < 96 ? 1 : 2;
+                n[c]++;
+                sum[c] += v - (c == 0 ? 64 : c == 1 ? 80 : 96);
+            }
+        }
+    }
+    if (translucent) {
+        return uint8_t(n[2]   ? 96 + Q(sum[2], n[2])
+                       : n[1] ? 80 + Q(sum[1], n[1])
+                       : n[0] ? 64 + Q(sum[0], n[0])
+                              : 0);
+    }
+    return uint8_t(n[2]   ? 224 + Q(sum[2], n[2])
+                   : n[1] ? 248 + Q(sum[1], n[1])
+                   : n[0] ? 1 + Q(sum[0] - n[0], n[0])
+                          : 0);
+}
+
+Bytes RefResample(const Bytes& src, int w, int h, int tw, int th, bool translucent) {
+    const int64_t xs = int64_t(w) * 32768 / tw, ys = int64_t(h) * 32768 / th;
+    const int bw = w < tw ? 2 : (w + tw - 1) / tw, bh = h < th ? 2 : (h + th - 1) / th;
+    Bytes out(size_t(tw) * size_t(th));
+    for (int ty = 0; ty < th; ty++) {
+        const int y0 = int(ty * ys / 32768);
+        for (int tx = 0; tx < tw; tx++) {
+            const int x0 = int(tx * xs / 32768);
+            out[size_t(ty * tw + tx)] =
+                RefBox(src, w, x0, y0, std::min(bw, w - x0), std::min(bh, h - y0), translucent);
+        }
+    }
+    return out;
+}
+
+// Pixels of every class in a fixed pseudo-random pattern.
+Bytes Varied(int w, int h, uint32_t seed, const std::vector<uint8_t>& values) {
+    Bytes px(size_t(w) * size_t(h));
+    uint32_t s = seed;
+    for (uint8_t& p : px) {
+        s = s * 1103515245u + 12345u;
+        p = values[(s >> 16) % values.size()];
+    }
+    return px;
+}
+
+} // namespace
+
+// Whole runs: each converted picture's pixels are the rules' resampling of its source, for
+// ordinary pictures, pictures marked translucent in the source and pictures made translucent
+// by their palette (pixels 1..8 moved to 96..103 first).
+TEST(LbrConvRun, ConvertedPixelsFollowTheResamplingRules) {
+    ScratchDir dir;
+    std::vector<uint8_t> ordinary = {0, 0, 1, 7, 33, 64, 65, 66, 67, 100, 224, 230, 247, 248, 251, 255};
+    std::vector<uint8_t> shades = {0, 1, 4, 8, 64, 70, 79, 80, 88, 95, 96, 99, 103, 110, 140};
+    Bytes firePal = Palette768();
+    for (int k = 1; k <= 8; k++) {
+        firePal[size_t(k) * 3] = uint8_t(200 + k);
+        firePal[size_t(k) * 3 + 1] = uint8_t(100 + k);
+        firePal[size_t(k) * 3 + 2] = uint8_t(k);
+    }
+    struct Pic {
+        const char* name;
+        int w, h;
+        Bytes pixels;
+        Bytes palette;
+        bool translucent;
+    };
+    // Every picture keeps pixels in its first and last columns so that cropping changes nothing.
+    std::vector<Pic> pics = {
+        {"WIDE", 100, 20, Varied(100, 20, 1, {1, 7, 33, 64, 65, 66, 67, 100, 230, 248, 255}), Palette768(),
+         false},
+        {"MIXED", 37, 61, Varied(37, 61, 2, ordinary), Palette768(), false},
+        {"GROW", 15, 3, Varied(15, 3, 3, {1, 20, 64, 224, 240, 250}), Palette768(), false},
+        {"GLASS", 70, 9, Varied(70, 9, 4, shades), Palette768(PIC_TRANSLUCENT_MARK), true},
+        {"FIRE", 24, 30, Varied(24, 30, 5, shades), firePal, true},
+    };
+    for (Pic& p : pics) {
+        for (int y = 0; y < p.h; y++) {
+            p.pixels[size_t(y * p.w)] |= 1;
+            p.pixels[size_t(y * p.w + p.w - 1)] |= 1;
+        }
+    }
+    std::vector<MkLbrItem> items;
+    for (const Pic& p : pics) {
+        items.push_back({p.name, Mk_PlainPicture(p.w, p.h, p.pixels, p.palette)});
+    }
+    ASSERT_EQ(ConvertLibrary(dir, PicsLibrary(items)).report, "");
+    Output out = ReadOutput(dir);
+    for (size_t i = 0; i < pics.size(); i++) {
+        const Pic& p = pics[i];
+        Bytes source = p.pixels;
+        if (p.palette[3] > p.palette[4] && p.palette[4] > p.palette[5]) {
+            for (uint8_t& v : source) {
+                v = (v >= 1 && v <= 8) ? uint8_t(v + 95) : v;
+            }
+        }
+        const int tw = LbrConv_TargetSize(p.w), th = LbrConv_TargetSize(p.h);
+        const Bytes want = RefResample(source, p.w, p.h, tw, th, p.translucent);
+        Bytes item = out.Item(i + 1);
+        PicHeader h = Pic_GetHeader(item.data());
+        ASSERT_EQ(std::make_pair(h.width, h.height), std::make_pair(tw, th)) << p.name;
+        Bytes got = Unpacked(std::span(item.data() + 32, item.size() - PIC_GL_EXTRA), tw, th);
+        int wrong = 0;
+        for (size_t k = 0; k < want.size() && wrong < 5; k++) {
+            if (got[k] != want[k]) {
+                ADD_FAILURE() << p.name << " pixel (" << k % size_t(tw) << "," << k / size_t(tw)
+                              << "): " << int(got[k]) << ", the rules give " << int(want[k]);
+                wrong++;
+            }
+        }
+        EXPECT_EQ(item[item.size() - PIC_PALETTE_SIZE], p.translucent ? PIC_TRANSLUCENT_MARK : 0) << p.name;
+    }
+}
+
+// Items outside the picture section are copied in chunks of 32768 bytes: sizes just over one
+// and several chunks come out byte for byte, and the items after them sit where they belong.
+TEST(LbrConvRun, LargeItemsAreCopiedWhole) {
+    ScratchDir dir;
+    std::vector<MkLbrItem> items;
+    for (size_t size : {size_t(32768), size_t(32769), size_t(3 * 32768 + 1000), size_t(5)}) {
+        Bytes data(size);
+        for (size_t i = 0; i < size; i++) {
+            data[i] = uint8_t(i * 7 + i / 251 + size);
+        }
+        items.push_back({"D" + std::to_string(size), data});
+    }
+    items.push_back({"S_PICS", {}});
+    items.push_back({"P", Mk_PlainPicture(2, 2, Bytes{1, 2, 3, 4}, Palette768())});
+    items.push_back({"E_PICS", {}});
+    ASSERT_EQ(ConvertLibrary(dir, Mk_LbrBuild(items)).report, "");
+    Output out = ReadOutput(dir);
+    uint32_t next = LBR_HEADER_SIZE;
+    for (size_t i = 0; i < 4; i++) {
+        EXPECT_EQ(out.dir[i].offset, next) << items[i].name;
+        EXPECT_EQ(out.Item(i), items[i].data) << items[i].name << " copied whole";
+        next += uint32_t(items[i].data.size());
+    }
+    EXPECT_EQ(out.dir[5].offset, next) << "the picture follows them";
+}

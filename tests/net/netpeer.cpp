@@ -4,9 +4,14 @@
 // The client synchronises its clock, sends COUNT numbered guaranteed messages and waits for the
 // server's word that all arrived in order; the server moves its clock once on the way.
 // Exit status 0 on success; the reason is printed otherwise. Every wait is bounded.
+//   netpeer leave udp|ipx PORT return|exit|fatal
+// A server (in a context of its own) and a client (in the default one) connect inside this
+// process; with both sessions live the program returns from main, calls exit(0), or makes a fatal
+// report. Status 3 when the port is taken.
 #include "net/net.h"
 
 #include "common/bytes.h"
+#include "shell/base/error.h"
 
 #include <chrono>
 #include <cstdio>
@@ -164,11 +169,76 @@ int Client(uint8_t bit, uint16_t port, const char* host, uint32_t count) {
     return Fail("client", "out of time");
 }
 
+NetContext* g_leaveServer = nullptr;
+
+// Runs after the transport's own exit handler (installed later): both sessions must be over.
+void CheckEnded() {
+    NetContext* client = Net_SetContext(g_leaveServer);
+    const int serverRole = Net_State();
+    Net_SetContext(client);
+    std::printf("leave: at exit the roles are %d and %d\n", serverRole, Net_State());
+}
+
+// Both ends in this process, connected and synchronised; then the program ends as asked.
+int Leave(uint8_t bit, uint16_t port, const std::string& how) {
+    NetContext* server = Net_NewContext();
+    g_leaveServer = server;
+    Net_SetContext(server);
+    Net_Begin(16, &g_ticks, 100, "K.U.V.", Types);
+    Net_GetInit()->udpServerPort = port;
+    Net_GetInit()->ipxServerSocket = 0x5208;
+    if (!Net_ExecCmd(NetCmd_ServerOnly, bit)) {
+        std::printf("leave: port %u is taken\n", unsigned(port));
+        return 3;
+    }
+    Net_SetContext(nullptr);
+    NetInit* init = Net_GetInit();
+    init->udpServerPort = port;
+    init->ipxServerSocket = 0x5208;
+    std::snprintf(init->udpServerHost.data(), init->udpServerHost.size(), "127.0.0.1");
+    std::snprintf(init->ipxServerText.data(), init->ipxServerText.size(), "0:7F000001%04X#5208",
+                  unsigned(port));
+    Net_SetTickSetter(SetTicks);
+    if (!Net_ExecCmd(NetCmd_Client, bit)) {
+        return Fail("leave", "the client cannot start");
+    }
+    NetMsgHeader h;
+    uint8_t buf[600];
+    bool synced = false;
+    while (!synced && ElapsedMs() < kLimitMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Tick();
+        Net_SetContext(server);
+        Net_Exec();
+        NetS_Put(255, T_Beat, 0, "beatbeat", 8);
+        while (NetS_Get(&h, buf, sizeof(buf))) {
+        }
+        Net_SetContext(nullptr);
+        Net_Exec();
+        while (NetC_Get(&h, buf, sizeof(buf))) {
+            synced = synced || h.type == NetMsg_TimeSynced;
+        }
+    }
+    if (!synced || Net_State() != 3) {
+        return Fail("leave", "no session");
+    }
+    std::printf("leave: both sessions live, ending by %s\n", how.c_str());
+    if (how == "exit") {
+        std::exit(0);
+    }
+    if (how == "fatal") {
+        ERROR("Net: a fatal report with live sessions");
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: netpeer server udp|ipx PORT COUNT | client udp|ipx PORT HOST COUNT\n");
+        std::fprintf(stderr,
+                     "usage: netpeer server udp|ipx PORT COUNT | client udp|ipx PORT HOST COUNT | leave "
+                     "udp|ipx PORT return|exit|fatal\n");
         return 1;
     }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -176,8 +246,14 @@ int main(int argc, char** argv) {
     const uint8_t bit = std::strcmp(argv[2], "ipx") == 0 ? NetDrv_IPX : NetDrv_UDP;
     const uint16_t port = uint16_t(std::atoi(argv[3]));
     Tick();
+    if (role == "leave") {
+        std::atexit(CheckEnded);
+    }
     if (!Net_Begin(16, &g_ticks, 100, "K.U.V.", Types)) {
         return 1;
+    }
+    if (role == "leave" && argc >= 5) {
+        return Leave(bit, port, argv[4]);
     }
     if (role == "server" && argc >= 5) {
         return Server(bit, port, uint32_t(std::atoi(argv[4])));

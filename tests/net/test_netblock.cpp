@@ -501,3 +501,81 @@ TEST(NetFlowControl, BudgetSpacesTheBatches) {
 }
 
 } // namespace
+
+namespace {
+
+// Guaranteed traffic from the client and from the server, as each is asked, at the rate the
+// rings take it for `ticks` ticks on a lossless link: messages delivered each way and guaranteed
+// blocks sent again (none should be: every block is acknowledged long before its resend time).
+struct Traffic {
+    int toServer = 0, toClient = 0;
+    int resent = 0;
+};
+
+Traffic RunTraffic(bool fromClient, bool fromServer, int size, int ticks) {
+    NetWorld w;
+    w.StartServer(NetCmd_ServerOnly);
+    w.AddClient();
+    const int slot = w.slots[0];
+    for (int i = 0;
+         i < 40 && (w.clients[0]->clients[0].syncState || w.server->clients[size_t(slot)].syncState); i++) {
+        w.Step();
+    }
+    const std::vector<uint8_t> body(size_t(size), 0x42);
+    Traffic t;
+    auto drain = [](bool server) {
+        int n = 0;
+        NetMsgHeader h;
+        std::vector<uint8_t> buf(600);
+        while (server ? NetS_Get(&h, buf.data(), 600) : NetC_Get(&h, buf.data(), 600)) {
+            n += h.type == T_GVar ? 1 : 0;
+        }
+        return n;
+    };
+    // two frames a tick, as a game drawing some 70 frames a second: the applications read
+    // their in-queues (2048 bytes on the client) twice a tick
+    const int frames = 2;
+    for (int i = 0; i < frames * ticks; i++) {
+        w.ticks += uint32_t(i % frames == 0);
+        for (NetContext* ctx : {w.server, w.clients[0]}) {
+            w.Use(ctx);
+            const bool server = ctx == w.server;
+            if (i % frames == 0) {
+                // both ends send their player's state every tick, as a game does
+                server ? NetS_Put(slot, T_Fixed8, 0, "position", 8) : NetC_Put(T_Fixed8, 0, "position", 8);
+            }
+            while (!server && fromClient && NetC_GPutFreeLen() >= size + 3) {
+                NetC_Put(T_GVar, 0, body.data(), size);
+            }
+            while (server && fromServer && NetS_GPutFreeLen(slot) >= size + 3) {
+                NetS_Put(slot, T_GVar, 0, body.data(), size);
+            }
+            Net_Exec();
+            (server ? t.toServer : t.toClient) += drain(server);
+        }
+    }
+    for (const NetClient* c : {&w.clients[0]->clients[0], &w.server->clients[size_t(slot)]}) {
+        int unsent = 0; // sealed in the last frame, not sent yet
+        for (const NetBlock* b = c->gFirst; b && b != c->gFill; b = b->next) {
+            unsent += (b->drvState & NBS_Converted) ? 0 : 1;
+        }
+        t.resent += c->gOut.blocks - (c->gStat.count - unsent);
+    }
+    return t;
+}
+
+TEST(NetTwoWay, GuaranteedTrafficBothWaysRunsAtTheOneWayRate) {
+    for (int size : {16, 100, 497}) {
+        const Traffic up = RunTraffic(true, false, size, 300);
+        const Traffic down = RunTraffic(false, true, size, 300);
+        const Traffic both = RunTraffic(true, true, size, 300);
+        EXPECT_EQ(up.resent + down.resent, 0) << size << " bytes one way";
+        EXPECT_EQ(both.resent, 0) << size << " bytes both ways";
+        EXPECT_GT(up.toServer, 300) << size << " bytes";
+        EXPECT_GT(down.toClient, 300) << size << " bytes";
+        EXPECT_GE(both.toServer * 5, up.toServer * 4) << size << " bytes: client to server";
+        EXPECT_GE(both.toClient * 5, down.toClient * 4) << size << " bytes: server to client";
+    }
+}
+
+} // namespace

@@ -113,7 +113,9 @@ TEST(NetDrv, NextDrvWalksTheActiveDriversInOrder) {
     }
     NC().activeDrivers = NetDrv_UDP;
     EXPECT_EQ(bits, (std::vector<int>{NetDrv_COM2, NetDrv_IPX, NetDrv_UDP}));
-    EXPECT_EQ(Net_ExistProtocols(), NetDrv_UDP | NetDrv_IPX) << "no serial driver yet";
+    EXPECT_EQ(Net_ExistProtocols(),
+              NetDrv_COM1 | NetDrv_COM2 | NetDrv_COM3 | NetDrv_COM4 | NetDrv_UDP | NetDrv_IPX)
+        << "the serial ports are always there";
     EXPECT_EQ(NetDrv_ByBit(3), nullptr);
 }
 

@@ -6,12 +6,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <mutex>
 #include <random>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -117,6 +120,22 @@ int RunPeer(const std::string& args) {
     return std::system(cmd.c_str());
 }
 
+// Runs netpeer and collects what it prints (standard error too); the exit status, or -1 when it
+// did not exit by itself.
+int RunPeerOutput(const std::string& args, std::string* out) {
+    const std::string cmd = std::string("timeout 90 ") + NETPEER_PATH + " " + args + " 2>&1";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) {
+        return -1;
+    }
+    char buf[256];
+    while (std::fgets(buf, sizeof(buf), f)) {
+        *out += buf;
+    }
+    const int status = pclose(f);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(NetTwoProcesses, GuaranteedMessagesThroughAnImpairedLink) {
     std::random_device rd;
     const uint16_t base = uint16_t(30000 + (rd() % 6000) * 4);
@@ -147,6 +166,38 @@ TEST(NetTwoProcesses, GuaranteedMessagesThroughAnImpairedLink) {
         EXPECT_GT(proxy.dropped.load(), 0) << k.driver;
         EXPECT_GT(proxy.duplicated.load(), 0) << k.driver;
         EXPECT_GT(proxy.reordered.load(), 0) << k.driver;
+    }
+}
+
+// A program that ends with live sessions (its driver threads running, sockets open) exits
+// with the status it meant: 0 from main or exit(), 1 after a fatal report.
+TEST(NetTwoProcesses, ProgramsEndWithLiveSessions) {
+    struct Case {
+        const char* driver;
+        const char* how;
+        int status;
+    };
+    const Case cases[] = {{"udp", "return", 0}, {"udp", "exit", 0}, {"udp", "fatal", 1},
+                          {"ipx", "return", 0}, {"ipx", "exit", 0}, {"ipx", "fatal", 1}};
+    uint16_t port = uint16_t(20000 + (getpid() * 7) % 20000);
+    for (const Case& k : cases) {
+        int status = 3;
+        std::string output;
+        for (int attempt = 0; attempt < 5 && status == 3; attempt++) {
+            port = uint16_t(port + 2);
+            setenv("KUV_IPX_TUNNEL_PORT", std::to_string(port).c_str(), 1);
+            output.clear();
+            status = RunPeerOutput(
+                std::string("leave ") + k.driver + " " + std::to_string(port) + " " + k.how, &output);
+        }
+        EXPECT_EQ(status, k.status) << k.driver << ", " << k.how << ":\n" << output;
+        EXPECT_NE(output.find("both sessions live"), std::string::npos) << k.driver << ", " << k.how;
+        if (k.status == 0) {
+            EXPECT_NE(output.find("at exit the roles are 0 and 0"), std::string::npos)
+                << k.driver << ", " << k.how << ": the sessions end before the program's static objects go";
+        }
+        const bool reported = output.find("Net: a fatal report with live sessions") != std::string::npos;
+        EXPECT_EQ(reported, k.status == 1) << k.driver << ", " << k.how << ": the report is shown";
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -99,7 +101,7 @@ TEST(NetSession, CommandsAreCheckedAgainstRoleAndDrivers) {
     };
     const Case before[] = {
         {"unknown kind", 7, 0, 0, -4, 0},
-        {"client without drivers", NetCmd_Client, NetDrv_COM1, 0, -4, 0},
+        {"client without drivers", NetCmd_Client, 0, 0, -4, 0},
         {"end in role 0", NetCmd_End, 0, 1, 0, 0},
     };
     for (const Case& k : before) {
@@ -400,16 +402,91 @@ TEST(NetSession, RelayAndBroadcastFilters) {
     }
 }
 
+// The server's relay guard: it stamps the sender into what is relayed and can stop a message.
+int StampSender(int client, int, uint8_t* body, int length) {
+    if (length >= 2 && body[1] == 0xFF) {
+        return 0;
+    }
+    body[0] = uint8_t(0x40 + client);
+    return 1;
+}
+
+TEST(NetSession, RelayGuardMendsOrStopsWhatIsRelayed) {
+    NetWorld w;
+    w.StartServer(NetCmd_Server);
+    w.AddClient();
+    w.AddClient();
+    w.Step(3);
+    w.Use(w.server);
+    NetS_SetRelayGuard(StampSender);
+    auto relayed = [&](NetContext* from, const char* body) {
+        w.Use(from);
+        EXPECT_EQ(NetC_Put(T_Relay, 0, body, 2), 1);
+        w.Step(4);
+        auto relays = [](const std::vector<Got>& all) {
+            std::vector<Got> r;
+            std::copy_if(all.begin(), all.end(), std::back_inserter(r),
+                         [](const Got& g) { return g.type == T_Relay; });
+            return r;
+        };
+        std::vector<std::vector<Got>> got;
+        w.Use(w.server);
+        got.push_back(relays(Drain(true)));
+        got.push_back(relays(Drain(false)));
+        for (NetContext* c : w.clients) {
+            w.Use(c);
+            got.push_back(relays(Drain(false)));
+        }
+        return got;
+    };
+    auto got = relayed(w.clients[0], "\x07A");
+    ASSERT_EQ(got[0].size(), 1u);
+    EXPECT_EQ(got[0][0].body.at(0), 0x40 + w.slots[0]) << "the server's game sees the mended body";
+    ASSERT_EQ(got[1].size(), 1u);
+    EXPECT_EQ(got[1][0].body.at(0), 0x40 + w.slots[0]) << "the local player gets the mended body";
+    ASSERT_EQ(got[3].size(), 1u);
+    EXPECT_EQ(got[3][0].body.at(0), 0x40 + w.slots[0]) << "another client gets the mended body";
+    got = relayed(w.server, "\x07B");
+    ASSERT_EQ(got[2].size(), 1u);
+    EXPECT_EQ(got[2][0].body.at(0), 0x40) << "the local player's own shots carry slot 0";
+    got = relayed(w.clients[1], "\x07\xFF");
+    for (size_t i = 0; i < got.size(); i++) {
+        EXPECT_TRUE(got[i].empty()) << "a stopped message reaches nobody, receiver " << i;
+    }
+}
+
 } // namespace
 
 namespace {
 std::string g_guardAddress;
 std::vector<uint8_t> g_guardJoin;
 int g_guardAnswer = 1;
-int Guardian(const char* address, const uint8_t* join) {
+int g_guardCalls = 0;
+// Answer 2: the first request gets a challenge; a request carrying the client's answer to it
+// (0xC5, then the challenge) is let in.
+int Guardian(const char* address, const uint8_t* join, uint8_t* challenge) {
     g_guardAddress = address;
     g_guardJoin.assign(join, join + 32);
-    return g_guardAnswer;
+    g_guardCalls++;
+    if (g_guardAnswer != 2) {
+        return g_guardAnswer;
+    }
+    if (join[0] == 0xC5) {
+        for (int i = 0; i < kNetChallengeSize; i++) {
+            if (join[1 + i] != uint8_t(0xA0 + i)) {
+                return 0;
+            }
+        }
+        return 1;
+    }
+    for (int i = 0; i < kNetChallengeSize; i++) {
+        challenge[i] = uint8_t(0xA0 + i);
+    }
+    return 2;
+}
+void AnswerChallenge(const uint8_t* challenge, uint8_t* join) {
+    join[0] = 0xC5;
+    std::memcpy(join + 1, challenge, kNetChallengeSize);
 }
 } // namespace
 
@@ -423,17 +500,20 @@ TEST(NetSession, ConnectHandshakeThroughControlBlocks) {
     const Case cases[] = {
         {"guardian lets in", 1, 3, ""},
         {"guardian refuses", 0, 0, NetType_Fmt(3)},
+        {"guardian challenges, the answer lets in", 2, 3, ""},
     };
     for (const Case& k : cases) {
         NetWorld w;
         w.StartServer(NetCmd_ServerOnly);
         NetS_SetCallBackConnect(Guardian);
         g_guardAnswer = k.answer;
+        g_guardCalls = 0;
         NetContext* c = Net_NewContext();
         w.clients.push_back(c);
         w.Use(c);
         ASSERT_EQ(Net_Begin(16, &w.ticks, 100, "K.U.V.", TestTypes), 1);
         Net_GetInit()->joinData[0] = 0x5A;
+        NetC_SetCallBackChallenge(AnswerChallenge);
         MemLink_Install(w.link, NetDrv_UDP, 100, 1);
         ASSERT_EQ(Net_ExecCmd(NetCmd_Client, NetDrv_UDP), 1);
         std::string text;
@@ -450,7 +530,12 @@ TEST(NetSession, ConnectHandshakeThroughControlBlocks) {
         EXPECT_EQ(Net_State(), k.role) << k.what;
         EXPECT_EQ(text, k.text) << k.what;
         EXPECT_EQ(g_guardAddress, std::string(1, char(NetDrv_UDP)) + "MEM:100") << k.what;
-        EXPECT_EQ(g_guardJoin.at(0), 0x5A) << k.what << ": the join data reach the guardian";
+        if (k.answer == 2) {
+            EXPECT_EQ(g_guardCalls, 2) << "one request for the challenge, one with the answer";
+            EXPECT_EQ(g_guardJoin.at(0), 0xC5) << "the answer went out in the join data";
+        } else {
+            EXPECT_EQ(g_guardJoin.at(0), 0x5A) << k.what << ": the join data reach the guardian";
+        }
         if (k.role == 3) {
             EXPECT_EQ(c->clients[0].finger, w.server->clients[0].finger)
                 << "the connection finger of the accept";
@@ -462,3 +547,45 @@ TEST(NetSession, ConnectHandshakeThroughControlBlocks) {
         }
     }
 }
+
+namespace {
+
+// A server on two drivers: a requester on one asks for the statistics of a client on the other.
+TEST(NetStatistics, ClientStatisticsGoBackOverTheAskersDriver) {
+    NetWorld w;
+    w.server = Net_NewContext();
+    w.Use(w.server);
+    ASSERT_EQ(Net_Begin(16, &w.ticks, 100, "K.U.V.", TestTypes), 1);
+    MemLink_Install(w.link, NetDrv_UDP, 1, 1);
+    MemLink_Install(w.link, NetDrv_IPX, 2, 2);
+    ASSERT_EQ(Net_ExecCmd(NetCmd_ServerOnly, NetDrv_UDP | NetDrv_IPX), 1);
+    ASSERT_EQ(w.server->activeDrivers, NetDrv_UDP | NetDrv_IPX);
+    w.AddClient(); // over UDP
+    w.Step(10);
+    struct Seen {
+        uint16_t from = 0, to = 0;
+        size_t size = 0;
+    };
+    std::vector<Seen> answers;
+    MemLink_SetTap(
+        w.link,
+        [](void* u, uint16_t from, uint16_t to, const uint8_t* d, size_t n) {
+            if (n > 0 && d[0] == 10) {
+                static_cast<std::vector<Seen>*>(u)->push_back({from, to, n});
+            }
+            return true;
+        },
+        &answers);
+    const uint8_t ask[] = {8, 0, 0, 0, 0, 0, 0, 0, uint8_t(w.slots[0])}; // kind 8: flags 0, the client
+    MemLink_Inject(w.link, 300, 2, ask, sizeof(ask));
+    for (int i = 0; i < 10 && answers.empty(); i++) {
+        w.Step();
+    }
+    MemLink_SetTap(w.link, nullptr, nullptr);
+    ASSERT_EQ(answers.size(), 1u) << "the client's statistics came back through the server";
+    EXPECT_EQ(answers[0].from, 2) << "from the server's IPX end, where the question came in";
+    EXPECT_EQ(answers[0].to, 300);
+    EXPECT_EQ(answers[0].size, size_t(kMemLinkHeader) + kNetClientStatSize);
+}
+
+} // namespace

@@ -3,12 +3,14 @@
 #include "tests/net/udptest.h"
 
 #include "common/bytes.h"
+#include "net/netsock.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -123,7 +125,7 @@ TEST_F(Loop, ConnectingClientWaitsForTheHostLookUp) {
     EXPECT_TRUE(listener.Take().empty()) << "nothing goes to 0.0.0.0 while the address is unknown";
     NetAddress server;
     NetDriver* d = NetDrv_ByBit(NetDrv_UDP);
-    EXPECT_EQ(d->life.Ready(d, &server), 0);
+    EXPECT_EQ(d->life.Ready(d, &server), -1);
     EXPECT_EQ(Net_State(), 2) << "still connecting";
     std::strcpy(client.Init().udpServerHost.data(), "127.0.0.1");
     std::vector<RawSock::Got> got;
@@ -282,6 +284,188 @@ TEST_F(Loop, StatisticsBlocksHaveTheirSizes) {
         EXPECT_EQ(got[0].bytes[0], k.kind) << k.what;
         EXPECT_EQ(got[0].bytes.size(), 11 + k.size) << k.what;
         EXPECT_EQ(GetU32(&got[0].bytes[1]), base) << k.what;
+    }
+}
+
+// Every send block of a datagram driver's pool is parked in its send list between steps, and
+// every receive block is in the receive list or waits in a client's received guaranteed list.
+void ExpectPoolsWhole(NetContext* ctx, uint8_t bit, const char* what) {
+    NetContext* old = Net_SetContext(ctx);
+    NetDriver* d = NetDrv_ByBit(bit);
+    std::lock_guard guard(Sock(d)->lock);
+    int send = 0, recv = 0;
+    for (NetBlock* b = d->sendList; b; b = b->drvNext) {
+        send += NetBlockInRing(b) ? 0 : 1;
+    }
+    for (NetBlock* b = d->recvList; b; b = b->drvNext) {
+        recv++;
+    }
+    for (const NetClient& c : ctx->clients) {
+        for (NetBlock* b = c.driver == d ? c.grList : nullptr; b; b = b->next) {
+            recv++;
+        }
+    }
+    EXPECT_EQ(send, d->sendHeld) << what << ": send blocks in the list";
+    EXPECT_EQ(d->sendHeld, d->sendWanted) << what;
+    EXPECT_EQ(recv, d->recvHeld) << what << ": receive blocks";
+    EXPECT_EQ(d->recvHeld, d->recvWanted) << what;
+    Net_SetContext(old);
+}
+
+// Guaranteed messages both ways: each side's messages arrive, and each side hears they did.
+void ExpectGuaranteedBothWays(Peer& server, Peer& client, int count) {
+    int atServer = 0, atClient = 0, confirmedToServer = 0, confirmedToClient = 0;
+    const std::vector<uint8_t> body(60, 0x33);
+    server.Use();
+    for (int i = 0; i < count; i++) {
+        ASSERT_EQ(NetS_Put(0, T_GVar, 0, body.data(), 60), 1);
+    }
+    client.Use();
+    for (int i = 0; i < count; i++) {
+        ASSERT_EQ(NetC_Put(T_GVar, 0, body.data(), 60), 1);
+    }
+    EXPECT_TRUE(StepUntil({&server, &client}, 400,
+                          [&] {
+                              server.Use();
+                              for (const RawMsg& m : DrainS()) {
+                                  atServer += m.type == T_GVar ? 1 : 0;
+                                  confirmedToServer += m.type == NetMsg_Delivered ? 1 : 0;
+                              }
+                              client.Use();
+                              for (const RawMsg& m : DrainC()) {
+                                  atClient += m.type == T_GVar ? 1 : 0;
+                                  confirmedToClient += m.type == NetMsg_Delivered ? 1 : 0;
+                              }
+                              return atServer == count && atClient == count && confirmedToServer == count &&
+                                     confirmedToClient == count;
+                          }))
+        << atServer << " and " << atClient << " arrived, " << confirmedToServer << " and "
+        << confirmedToClient << " confirmed";
+}
+
+TEST_F(Loop, StatisticsRequestsLeaveTheBlockPoolsWhole) {
+    Peer server(1000), client(7);
+    Serve(server, NetCmd_ServerOnly);
+    Connect(client);
+    ASSERT_TRUE(WaitSynced(server, client, 400));
+    const uint16_t clientPort = GetU16(server.ctx->clients[0].address.b.data() + 4);
+    const uint32_t base = NetFinger_Str("K.U.V.");
+    RawSock asker;
+    struct Ask {
+        std::vector<uint8_t> request;
+        uint16_t to;
+        uint8_t answer; // the kind that answers it
+    };
+    // the server's own view of client 0; client 0 asked through the server; the server's
+    // statistics; the client asked at its own port
+    const Ask asks[] = {{UdpDatagram(8, base, 0, 0, {2, 0}), port, 10},
+                        {UdpDatagram(8, base, 0, 0, {0, 0}), port, 10},
+                        {UdpDatagram(6, base, 0, 0, {0}), port, 7},
+                        {UdpDatagram(8, base, 0, 0, {0, 0}), clientPort, 9}};
+    constexpr int kRounds = 12;
+    std::map<int, int> answers;
+    // one request at a time: a server keeps one request of each kind until its step answers it
+    for (int round = 0; round < kRounds; round++) {
+        for (const Ask& a : asks) {
+            const int before = answers[a.answer];
+            asker.Send(a.request, a.to);
+            StepUntil({&server, &client}, 200, [&] {
+                for (const RawSock::Got& g : asker.Take()) {
+                    answers[g.bytes[0]]++;
+                }
+                return answers[a.answer] > before;
+            });
+        }
+    }
+    EXPECT_EQ(answers[10], 2 * kRounds) << "client statistics from the server";
+    EXPECT_EQ(answers[7], kRounds) << "server statistics";
+    EXPECT_EQ(answers[9], kRounds) << "the client's own statistics";
+    ExpectPoolsWhole(server.ctx, NetDrv_UDP, "server");
+    ExpectPoolsWhole(client.ctx, NetDrv_UDP, "client");
+    ExpectGuaranteedBothWays(server, client, 20);
+    EXPECT_EQ(client.ctx->role, 3);
+}
+
+TEST_F(Loop, AConnectThatFindsNoServerTimesOut) {
+    struct Case {
+        const char* what;
+        const char* host;
+    };
+    const Case cases[] = {{"a server name that does not resolve", "no-such-host.invalid"},
+                          {"an address where nobody answers", "127.0.0.1"}};
+    struct FastTicks {
+        FastTicks() { StepSleepMicroseconds = 100; }
+        ~FastTicks() { StepSleepMicroseconds = 700; }
+    } fast;
+    for (const Case& k : cases) {
+        port = uint16_t(port + 4);
+        Peer client(7);
+        Connect(client, NetDrv_UDP, k.host);
+        std::string text;
+        auto read = [&] {
+            client.Use();
+            const std::string t = Text(DrainC());
+            text = t.empty() ? text : t;
+        };
+        StepUntil({&client}, 1085, [&] {
+            read();
+            return false;
+        });
+        EXPECT_EQ(Net_State(), 2) << k.what << ": still connecting within the time-out";
+        EXPECT_EQ(text, "") << k.what;
+        StepUntil({&client}, 20, [&] {
+            read();
+            return Net_State() == 0;
+        });
+        EXPECT_EQ(text, NetType_Fmt(3)) << k.what;
+        EXPECT_EQ(Net_State(), 0) << k.what << ": the attempt ended";
+    }
+}
+
+TEST_F(Loop, GuaranteedTrafficBothWaysIsNeverSentTwice) {
+    struct SlowTicks {
+        SlowTicks() { StepSleepMicroseconds = 3000; }
+        ~SlowTicks() { StepSleepMicroseconds = 700; }
+    } slow;
+    Peer server(1000), client(7);
+    Serve(server, NetCmd_ServerOnly);
+    Connect(client);
+    ASSERT_TRUE(WaitSynced(server, client, 400));
+    const std::vector<uint8_t> body(16, 0x77);
+    int atServer = 0, atClient = 0;
+    for (int tick = 0; tick < 150; tick++) {
+        server.Use();
+        NetS_Put(0, T_Fixed8, 0, "position", 8);
+        while (NetS_GPutFreeLen(0) >= 19) {
+            NetS_Put(0, T_GVar, 0, body.data(), 16);
+        }
+        client.Use();
+        NetC_Put(T_Fixed8, 0, "position", 8);
+        while (NetC_GPutFreeLen() >= 19) {
+            NetC_Put(T_GVar, 0, body.data(), 16);
+        }
+        StepAll({&server, &client});
+        server.Use();
+        for (const RawMsg& m : DrainS()) {
+            atServer += m.type == T_GVar ? 1 : 0;
+        }
+        client.Use();
+        for (const RawMsg& m : DrainC()) {
+            atClient += m.type == T_GVar ? 1 : 0;
+        }
+    }
+    // An acknowledgement left unapplied leaves the blocks to their resend after 12 ticks: at most
+    // 8 blocks of 26 messages a resend time each way.
+    EXPECT_GT(atServer, 150 * 8 * 26 / 12) << "client to server";
+    EXPECT_GT(atClient, 150 * 8 * 26 / 12) << "server to client";
+    for (Peer* p : {&server, &client}) {
+        const NetClient& c = p->ctx->clients[0];
+        int unsent = 0;
+        for (const NetBlock* b = c.gFirst; b && b != c.gFill; b = b->next) {
+            unsent += (b->drvState & NBS_Converted) ? 0 : 1;
+        }
+        EXPECT_EQ(c.gOut.blocks, c.gStat.count - unsent)
+            << (p == &server ? "server" : "client") << ": guaranteed blocks sent again";
     }
 }
 

@@ -89,6 +89,25 @@ TEST_F(Coders, LightAndSootRows) {
     }
 }
 
+// Every middle light row k scales by fMin + k (fMax - fMin) / 63: the steps are even, the
+// rounding of each component trunc(v f + 0.5), capped at 255.
+TEST_F(Coders, LightRowsBetweenTheEnds) {
+    struct Range {
+        float fMin, fMax;
+    };
+    for (const Range r : {Range{0.3f, 1.7f}, Range{0.05f, 1.0f}, Range{1.2f, 0.4f}}) {
+        Build_LightCoder(r.fMin, r.fMax);
+        for (int k = 1; k < 63; k++) {
+            const double f = double(r.fMin + float(k) * (r.fMax - r.fMin) / 63.0f);
+            auto m = [f](int v) { return std::min(255, int(std::trunc(v * f + 0.5))); };
+            for (int c = 1; c < 255; c++) {
+                ASSERT_EQ(LtCoder[k][c], Near(m(pal[c].R), m(pal[c].G), m(pal[c].B)))
+                    << "range " << r.fMin << ".." << r.fMax << " row " << k << " column " << c;
+            }
+        }
+    }
+}
+
 TEST_F(Coders, GouraudCoarseFillAndRefinement) {
     Build_GuroCoderFast();
     EXPECT_EQ(GCoderPending, 1);

@@ -3,11 +3,16 @@
 #include "common/cp866.h"
 #include "tests/render/font_fixture.h"
 #include "tests/render/render_fixture.h"
+#include "render/texnames.h"
 #include "shell/base/files.h"
 #include "tools/fontsheet/fontsheet.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -295,6 +300,118 @@ TEST(SampleFonts, EveryGlyphHasItsTextureRectangle) {
             EXPECT_LE(e[4] + e[3] - 1, bottom) << "font " << n << " code " << code;
         }
     }
+}
+
+// The menus draw a slider as 242, a row of 240 with 241 at the position, 243: in the letter
+// fonts these codes are a track that joins, a knob and two ends standing above and below it.
+TEST_F(Fonts, SliderPiecesJoinIntoASlider) {
+    constexpr int kTrack = 240, kKnob = 241, kLeft = 242, kRight = 243;
+    for (int n = 0; n < 3; n++) {
+        const std::vector<uint8_t>& rec = SampleFonts()[size_t(n)].soft;
+        // Body rows (shade classes 4..6) of one piece drawn at x = 0: per row, the columns.
+        auto body = [&](int code) {
+            std::map<int, std::set<int>> rows;
+            RefGlyph(rec, code, 0, 0, [&](int x, int y, int cls) {
+                if (cls >= 4) {
+                    rows[y].insert(x);
+                }
+            });
+            return rows;
+        };
+        const int w = RecWidth(n, kTrack);
+        ASSERT_GT(w, 0) << "font " << n;
+        for (int code : {kKnob, kLeft, kRight}) {
+            EXPECT_EQ(RecWidth(n, code), w) << "font " << n << " code " << code << ": one width";
+        }
+        const auto track = body(kTrack);
+        ASSERT_GE(track.size(), 1u) << "font " << n;
+        EXPECT_LE(track.size(), 2u) << "font " << n << ": the track is a thin band";
+        for (const auto& [y, cols] : track) {
+            EXPECT_EQ(cols.size(), size_t(w))
+                << "font " << n << " row " << y << ": the track fills its width";
+            EXPECT_EQ(*cols.begin(), 0) << "font " << n;
+            EXPECT_EQ(*cols.rbegin(), w - 1) << "font " << n;
+        }
+        const int band = track.begin()->first;
+        for (int code : {kKnob, kLeft, kRight}) {
+            const auto piece = body(code);
+            EXPECT_GT(piece.size(), track.size())
+                << "font " << n << " code " << code << " stands out of the track";
+            EXPECT_LT(piece.begin()->first, band) << "font " << n << " code " << code;
+            EXPECT_GT(piece.rbegin()->first, track.rbegin()->first) << "font " << n << " code " << code;
+            ASSERT_TRUE(piece.contains(band)) << "font " << n << " code " << code << " lies on the track";
+        }
+        EXPECT_EQ(*body(kLeft).at(band).rbegin(), w - 1)
+            << "font " << n << ": the left end leads into the track";
+        EXPECT_EQ(*body(kRight).at(band).begin(), 0) << "font " << n << ": the right end takes the track in";
+
+        // A whole slider drawn: the band is unbroken from the left end's bar to the right end's.
+        SelectFont(n);
+        pic.assign(W * H, 0);
+        std::string slider(1, char(kLeft));
+        for (int i = 0; i < 6; i++) {
+            slider += char(i == 2 ? kKnob : kTrack);
+        }
+        slider += char(kRight);
+        const int y = 30;
+        ShowText(pic.data(), 4, y, slider.c_str(), -1, 200, 100);
+        const int row = y + band;
+        const int from = 4 + *body(kLeft).at(band).begin();
+        const int to = 4 + 7 * w + *body(kRight).at(band).rbegin();
+        for (int x = from; x <= to; x++) {
+            EXPECT_EQ(pic[size_t(row * W + x)], 200) << "font " << n << " track at x " << x;
+        }
+    }
+}
+
+// ---- the accelerated fonts' textures ----
+namespace {
+struct Upload {
+    GLuint name;
+    GLsizei width, height;
+};
+int g_generated = 0;
+GLuint g_bound = 0;
+std::vector<Upload> g_uploads;
+} // namespace
+
+// Recorded only: the tests draw with no GL context.
+extern "C" {
+void __wrap_glGenTextures(GLsizei n, GLuint*) {
+    g_generated += n;
+}
+void __wrap_glBindTexture(GLenum, GLuint name) {
+    g_bound = name;
+}
+void __wrap_glTexImage2D(GLenum, GLint, GLint, GLsizei width, GLsizei height, GLint, GLenum, GLenum,
+                         const void*) {
+    g_uploads.push_back({g_bound, width, height});
+}
+}
+
+// Every load end uploads the five fonts again, each into the one texture name its slot got
+// from the renderer's name counter the first time: no name is generated or left behind.
+TEST(FontTextures, EachFontKeepsOneNameFromTheCounter) {
+    InstallSampleFonts();
+    const std::array<std::pair<int, int>, FONT_COUNT> sizes = {
+        {{256, 128}, {128, 128}, {128, 128}, {256, 64}, {128, 32}}};
+    TexID probe = 0;
+    NextID(probe); // the name the counter gave last
+    g_generated = 0;
+    g_uploads.clear();
+    GL_InitFonts();
+    GL_InitFonts();
+    ASSERT_EQ(g_uploads.size(), size_t(2 * FONT_COUNT));
+    for (size_t i = 0; i < g_uploads.size(); i++) {
+        const size_t n = i % FONT_COUNT;
+        EXPECT_EQ(g_uploads[i].name, probe + 1 + n) << "font " << n << ", load end " << i / FONT_COUNT + 1;
+        EXPECT_EQ(g_uploads[i].width, sizes[n].first) << "font " << n;
+        EXPECT_EQ(g_uploads[i].height, sizes[n].second) << "font " << n;
+    }
+    EXPECT_EQ(g_generated, 0) << "names come from the counter, never from the GL";
+    TexID next = 0;
+    NextID(next);
+    EXPECT_EQ(next, probe + 1 + FONT_COUNT) << "the second load end took no names";
 }
 
 // The sample set's archives hold the fonts under the names the loader reads.

@@ -3,6 +3,7 @@
 #include "render/coders.h"
 #include "render/layer2d.h"
 #include "render/paleffects.h"
+#include "common/angles.h"
 #include "render/raycast.h"
 #include "render/screen.h"
 #include "render/picsettings.h"
@@ -12,6 +13,8 @@
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -131,6 +134,65 @@ TEST_F(Layer2D, LineEndpointsAndDiagonals) {
                 return 0;
             },
             what);
+    }
+}
+
+// The points of a line by the rule: Bresenham over max(|dx|, |dy|) steps, the error starting at
+// 2 min - max, growing by 2 min while negative and by 2 min - 2 max otherwise.
+std::vector<std::pair<int, int>> RulePoints(int x1, int y1, int x2, int y2) {
+    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+    const bool xMajor = dx >= dy;
+    const int mx = std::max(dx, dy), mn = std::min(dx, dy);
+    std::vector<std::pair<int, int>> out;
+    int x = x1, y = y1, e = 2 * mn - mx;
+    for (int i = 0; i <= mx; i++) {
+        out.push_back({x, y});
+        if (e < 0) {
+            e += 2 * mn;
+            (xMajor ? x : y) += xMajor ? sx : sy;
+        } else {
+            e += 2 * mn - 2 * mx;
+            x += sx;
+            y += sy;
+        }
+    }
+    return out;
+}
+
+// Translucent diagonal lines blend each covered pixel with what lies under it (coder rows that
+// differ for every pixel value, over a background that differs from pixel to pixel); the rest
+// of the picture stays as it was, also where the line leaves the picture.
+TEST_F(Layer2D, TranslucentDiagonalsBlendWhatLiesUnder) {
+    for (int r = 0; r < TRBW_ROWS; r++) {
+        for (int p = 0; p < 256; p++) {
+            TrBWCoder[size_t(r)][size_t(p)] = uint8_t(p ^ (r + 1));
+        }
+    }
+    struct Case {
+        int x1, y1, x2, y2, level, tint;
+    };
+    const Case cases[] = {
+        {0, 0, 15, 11, 3, 7}, {15, 0, 0, 11, 15, 15},  {2, 10, 5, 1, 0, 1},
+        {14, 9, 1, 4, 9, 2},  {-4, -2, 20, 13, 6, 12}, {13, 11, 13, 11, 1, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> under(W * H);
+        for (int i = 0; i < W * H; i++) {
+            under[size_t(i)] = uint8_t(i * 29 + 7);
+        }
+        pic = under;
+        DrawLineTr(pic.data(), c.x1, c.y1, c.x2, c.y2, c.level, c.tint);
+        std::vector<uint8_t> want = under;
+        for (auto [x, y] : RulePoints(c.x1, c.y1, c.x2, c.y2)) {
+            if (x >= 0 && y >= 0 && x < W && y < H) {
+                uint8_t& p = want[size_t(y * W + x)];
+                p = uint8_t(p ^ (c.level * 16 + c.tint + 1));
+            }
+        }
+        const std::string what = "line " + std::to_string(c.x1) + "," + std::to_string(c.y1) + " to " +
+                                 std::to_string(c.x2) + "," + std::to_string(c.y2);
+        Expect([&](int x, int y) { return want[size_t(y * W + x)]; }, what);
     }
 }
 
@@ -272,6 +334,88 @@ TEST(RayCast, FlatLandFillsFromTheBottomAndARidgeHidesWhatLiesBehind) {
     EXPECT_LE(DepthStep[size_t(farthest)], 42 << 16) << "nothing behind the ridge is seen";
     EXPECT_GE(DepthStep[size_t(farthest) + 3], 30 << 16) << "the ridge itself is seen";
     RayCast_LandMap = nullptr;
+}
+
+// Hills in both directions, so that every heading sees varied land.
+std::vector<uint8_t> HillyLand() {
+    std::vector<uint8_t> land(1024 * 1024 * 2);
+    for (int y = 0; y < 1024; y++) {
+        for (int x = 0; x < 1024; x++) {
+            const double h =
+                60 + 40 * std::sin(x * 0.11) + 35 * std::cos(y * 0.07) + 20 * std::sin((x + y) * 0.23);
+            land[size_t(y * 1024 + x) * 2] = uint8_t(std::clamp(int(h), 0, 255));
+        }
+    }
+    return land;
+}
+
+// The depth picture by the rules: every third depth step in range, one ray per four columns
+// from the left view edge (heading + half the view angle) stepping rightwards (heading - 1024),
+// the first ray at the window's first column, the eye's row against each land code's height.
+std::vector<uint8_t> RuleDepthPicture(const std::vector<uint8_t>& land, int width, int first) {
+    const int n = width / 4, vh = Scr.viewHeight;
+    std::vector<uint8_t> pic(size_t(n * vh), 255);
+    std::vector<int> top(size_t(n), vh);
+    const int a1 = (Scr.camHeading + Scr.hAngle / 2) & 4095, a0 = (Scr.camHeading - 1024) & 4095;
+    for (int d = 0; d <= CamViewLast && DepthStep[size_t(d)] < CamViewFar; d += 3) {
+        const int64_t sx = int64_t(DepthAcross[size_t(d)]) * Cos(a0) / 65536 / (Scr.viewWidth / 4);
+        const int64_t sy = int64_t(DepthAcross[size_t(d)]) * Sin(a0) / 65536 / (Scr.viewWidth / 4);
+        int64_t x = Scr.camX + (int64_t(DepthAlongEdge[size_t(d)]) * Cos(a1) >> 16) + (first / 4) * sx;
+        int64_t y = Scr.camY + (int64_t(DepthAlongEdge[size_t(d)]) * Sin(a1) >> 16) + (first / 4) * sy;
+        const int64_t eye =
+            int64_t((Scr.camZ + CamViewTop[size_t(d)]) / 4) * DepthPixPerUnit[size_t(d)] / 65536;
+        for (int j = 0; j < n; j++, x += sx, y += sy) {
+            const int code = land[size_t((((y >> 16) & 1023) * 1024 + ((x >> 16) & 1023)) * 2)];
+            int r = int((eye - HeightScale[size_t(d)][size_t(code)]) >> 14);
+            if (r < top[size_t(j)]) {
+                r = std::max(r, 0);
+                for (int row = r; row < top[size_t(j)]; row++) {
+                    pic[size_t(row * n + j)] = uint8_t(d);
+                }
+                top[size_t(j)] = r;
+            }
+        }
+    }
+    return pic;
+}
+
+// Any heading, pitch and window: the cast picture equals the one the rules give.
+TEST(RayCast, EveryHeadingAndWindowFollowsTheRules) {
+    UseWindowMode(320, 200, false);
+    GraphicsCfg.WinScale = 6;
+    InitScr(1);
+    const std::vector<uint8_t> land = HillyLand();
+    RayCast_LandMap = land.data();
+    struct Case {
+        int x, y, heading, pitch;
+        int width, first;
+    };
+    const int vw = Scr.viewWidth;
+    const Case cases[] = {
+        {300, 500, 0, 0, 40, (vw / 2 - 20) & ~3}, {300, 500, 300, 0, 60, 0},
+        {1020, 3, 1024, 4000, 80, vw - 80},       {512, 512, 2125, 100, 20, 100},
+        {7, 1019, 3500, 3900, 128, 64},           {640, 90, 4095, 50, vw, 0},
+    };
+    for (const Case& c : cases) {
+        const int32_t z = 120 * 15729 + (3 << 16);
+        SetCamPos(c.x << 16, c.y << 16, z, c.heading, c.pitch);
+        std::fill_n(ViewBuf, Scr.viewBufSize, uint8_t(7));
+        RayCastLandAutotarget(c.width, c.first);
+        const std::vector<uint8_t> want = RuleDepthPicture(land, c.width, c.first);
+        const int n = c.width / 4;
+        int seen = 0;
+        for (int r = 0; r < Scr.viewHeight; r++) {
+            for (int j = 0; j < n; j++) {
+                ASSERT_EQ(ViewRow[size_t(r)][2 * j + 1], want[size_t(r * n + j)])
+                    << "heading " << c.heading << " window " << c.first << "+" << c.width << ": column " << j
+                    << " row " << r;
+                seen += want[size_t(r * n + j)] != 255 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(seen, 0) << "land in view, heading " << c.heading;
+    }
+    RayCast_LandMap = nullptr;
+    SetCamPos(0, 0, 0, 0, 0);
 }
 
 TEST(RayCast, WaterFloorIsFiftyCodesBelowTheSurface) {

@@ -1,13 +1,20 @@
 // Palette effects: flashes over ticks, the flash sequence, the state word, mixing and fades.
+#include "platform/sys/clock.h"
 #include "render/paleffects.h"
 #include "render/screen.h"
+#include "render/services.h"
 #include "shell/base/timerwin.h"
 #include "tests/render/render_fixture.h"
 #include "tests/render/video_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
+
+// How the mission is being left, as the game loop tells the renderer through its services.
+int g_exitState = 0;
 
 class PalFx : public ::testing::Test {
   protected:
@@ -15,7 +22,8 @@ class PalFx : public ::testing::Test {
         UseWindowMode();
         pTicks = &TickCounter;
         TickCounter = 1000;
-        HeroExitState = 0;
+        RenderSvc.exitState = [] { return g_exitState; };
+        g_exitState = 0;
         SetNewPalette(RandomPalette(8));
     }
     // One frame at tick t; returns the blend colour handed to the frame.
@@ -93,11 +101,11 @@ TEST_F(PalFx, BonusFlashesAndLayerOrder) {
 TEST_F(PalFx, DeathAndLeavingClearFlashes) {
     RegisterPalette_Bonus(3);
     RegisterPalette_Pain(20);
-    HeroExitState = 1;
+    g_exitState = 1;
     Frame(3000);
     EXPECT_EQ(PalFlash.pain, 0) << "no pain while teleporting";
     EXPECT_EQ(PalFlash.bonus1, 16) << "bonus flashes stay";
-    HeroExitState = 0;
+    g_exitState = 0;
     PalFlash.seqIndex = 2;
     ExpectBlend(Frame(3001, 1), {0, 0, 0, 0}, "dead");
     EXPECT_EQ(PalFlash.bonus1 + PalFlash.bonus2 + PalFlash.pain, 0);
@@ -178,6 +186,53 @@ TEST_F(PalFx, MixPalette) {
         EXPECT_EQ(dst[0], (RGB{0, 0, 0}));
         EXPECT_EQ(dst[255], (RGB{255, 255, 255}));
     }
+}
+
+namespace {
+// The palettes the video mode was given, one at every wait of a fade.
+std::vector<Palette> g_fadeSteps;
+uint32_t g_fadeNow = 0;
+uint32_t FadeNow() {
+    return g_fadeNow;
+}
+void FadeSleep(uint32_t ms) {
+    g_fadeSteps.push_back(V_LastPal);
+    g_fadeNow += ms;
+}
+} // namespace
+
+// Each fade step i of 32 sets every component to (i v + 16) / 32: up from the first step to the
+// palette itself, down from the last palette through 33 steps to black.
+TEST_F(PalFx, FadeStepsRoundToTheNearest) {
+    const ClockSource recording{.Milliseconds = FadeNow, .Sleep = FadeSleep};
+    Sys_SetClock(&recording);
+    Palette p{};
+    for (int e = 0; e < 256; e++) {
+        p[e] = RGB{uint8_t(e), uint8_t(255 - e), uint8_t((e * 37) & 255)};
+    }
+    auto step = [](const Palette& from, int i) {
+        Palette out{};
+        for (int e = 0; e < 256; e++) {
+            out[e] = RGB{uint8_t((i * from[e].R + 16) / 32), uint8_t((i * from[e].G + 16) / 32),
+                         uint8_t((i * from[e].B + 16) / 32)};
+        }
+        return out;
+    };
+    g_fadeSteps.clear();
+    V_SetBlackPal();
+    FadePalUp(p, 3);
+    g_fadeSteps.push_back(V_LastPal); // the last step is set after the last wait
+    ASSERT_EQ(g_fadeSteps.size(), 33u);
+    for (int i = 1; i <= 32; i++) {
+        ASSERT_EQ(g_fadeSteps[size_t(i)], step(p, i)) << "fade up, step " << i;
+    }
+    g_fadeSteps.clear();
+    FadePalDown(3);
+    ASSERT_EQ(g_fadeSteps.size(), 33u);
+    for (int n = 32; n >= 0; n--) {
+        ASSERT_EQ(g_fadeSteps[size_t(32 - n)], step(p, n)) << "fade down, step " << n;
+    }
+    Sys_SetClock(nullptr);
 }
 
 TEST_F(PalFx, Fades) {

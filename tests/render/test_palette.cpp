@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -281,6 +282,172 @@ TEST(PaletteBuilder, NothingAddedLeavesFreeSlotsBlack) {
     BuildPalette();
     for (int s = 1; s < 255; s++) {
         EXPECT_EQ(pal[s], s == 7 ? before[7] : RGB{}) << "slot " << s;
+    }
+}
+
+namespace {
+// The median cut and its tolerance search written out from the rules, over a copy of the
+// builder's colour list: what the free slots of the built palette must hold.
+struct RefBox {
+    int first, count;
+    int lo[3], hi[3];
+};
+
+void RefRecompute(const std::vector<RGB>& list, RefBox& b) {
+    for (int a = 0; a < 3; a++) {
+        b.lo[a] = 255;
+        b.hi[a] = 0;
+    }
+    for (int i = b.first; i < b.first + b.count; i++) {
+        const int v[3] = {list[size_t(i)].R, list[size_t(i)].G, list[size_t(i)].B};
+        for (int a = 0; a < 3; a++) {
+            b.lo[a] = std::min(b.lo[a], v[a]);
+            b.hi[a] = std::max(b.hi[a], v[a]);
+        }
+    }
+}
+
+int RefBiggest(const std::vector<RefBox>& boxes, int& axis, int& side) {
+    int best = -1;
+    side = 0;
+    for (size_t b = 0; b < boxes.size(); b++) {
+        for (int a = 0; a < 3; a++) {
+            const int s = boxes[b].count > 0 ? boxes[b].hi[a] - boxes[b].lo[a] : 0;
+            if (s > side) {
+                side = s;
+                axis = a;
+                best = int(b);
+            }
+        }
+    }
+    return best;
+}
+
+int Component(const RGB& c, int axis) {
+    return axis == 0 ? c.R : axis == 1 ? c.G : c.B;
+}
+
+// Returns the largest side left; list and boxes hold the result.
+int RefGenerate(int tolerance, std::vector<RGB>& list, int nFixed, int nFree, std::vector<RefBox>& boxes) {
+    const int half = tolerance / 2;
+    for (int f = 0; f < nFixed; f++) {
+        const RGB fc = list[size_t(f)];
+        for (size_t i = size_t(nFixed); i < list.size();) {
+            const RGB c = list[i];
+            if (std::abs(c.R - fc.R) <= half && std::abs(c.G - fc.G) <= half &&
+                std::abs(c.B - fc.B) <= half) {
+                list[i] = list.back();
+                list.pop_back();
+            } else {
+                i++;
+            }
+        }
+    }
+    list.erase(list.begin(), list.begin() + nFixed);
+    boxes = {RefBox{0, int(list.size()), {}, {}}};
+    RefRecompute(list, boxes[0]);
+    int axis = 0, side = 0;
+    while (int(boxes.size()) < nFree) {
+        const int b = RefBiggest(boxes, axis, side);
+        if (b < 0) {
+            break;
+        }
+        RefBox& box = boxes[size_t(b)];
+        const int mid = (box.lo[axis] + box.hi[axis]) >> 1;
+        int i = box.first, j = box.first + box.count;
+        while (i < j) {
+            if (Component(list[size_t(i)], axis) > mid) {
+                std::swap(list[size_t(i)], list[size_t(j - 1)]);
+                j--;
+            } else {
+                i++;
+            }
+        }
+        RefBox fresh{i, box.first + box.count - i, {}, {}};
+        box.count = i - box.first;
+        RefRecompute(list, box);
+        RefRecompute(list, fresh);
+        boxes.push_back(fresh);
+    }
+    RefBiggest(boxes, axis, side);
+    return side;
+}
+
+Palette RefBuild(const Palette& before, const std::array<uint8_t, 256>& usage, const std::vector<RGB>& list,
+                 int nFixed) {
+    const int nFree = int(std::count(usage.begin(), usage.end(), 0));
+    int lo = -1, hi = 256;
+    std::vector<RefBox> boxes;
+    do {
+        const int mid = (lo + hi) / 2;
+        std::vector<RGB> copy = list;
+        if (mid < RefGenerate(mid, copy, nFixed, nFree, boxes)) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    } while (hi - lo > 1);
+    std::vector<RGB> final = list;
+    RefGenerate(lo, final, nFixed, nFree, boxes);
+    Palette out = before;
+    size_t k = 0;
+    for (int s = 0; s < 256; s++) {
+        if (usage[size_t(s)] != 0) {
+            continue;
+        }
+        if (k < boxes.size()) {
+            const RefBox& b = boxes[k++];
+            out[s] = RGB{uint8_t((b.lo[0] + b.hi[0] + 1) >> 1), uint8_t((b.lo[1] + b.hi[1] + 1) >> 1),
+                         uint8_t((b.lo[2] + b.hi[2] + 1) >> 1)};
+        } else {
+            out[s] = RGB{};
+        }
+    }
+    return out;
+}
+} // namespace
+
+// Whole builds against the rules, with fixed colours amid clusters of near colours so that the
+// tolerance search decides which colours get boxes: the boundary of the search (a tolerance is
+// too small while the boxes still span more than it) and the final pass with the lower bound.
+TEST(PaletteBuilder, ToleranceSearchAndFinalPassFollowTheRules) {
+    struct Case {
+        uint32_t seed;
+        int fixed, free, pictures, spread;
+    };
+    const Case cases[] = {
+        {1, 6, 40, 3, 12}, {2, 12, 100, 6, 30}, {3, 3, 16, 2, 60}, {4, 20, 200, 10, 20}, {5, 40, 60, 4, 8},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 rng(c.seed);
+        Palette pal = RandomPalette(int(c.seed) + 20);
+        std::vector<std::pair<int, uint8_t>> usage;
+        for (int s = 0; s < 256; s++) {
+            usage.push_back({s, uint8_t(s < c.fixed ? 1 : s < c.fixed + c.free ? 0 : 2)});
+        }
+        StartBuild(pal, usage);
+        const Palette before = pal;
+        for (int pic = 0; pic < c.pictures; pic++) {
+            std::vector<RGB> cols(200);
+            for (RGB& col : cols) {
+                // around a fixed colour, or anywhere
+                const RGB base = rng() % 2 ? pal[int(rng() % uint32_t(c.fixed))]
+                                           : RGB{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+                auto near = [&](int v) {
+                    return uint8_t(
+                        std::clamp(v + int(rng() % uint32_t(2 * c.spread + 1)) - c.spread, 0, 255));
+                };
+                col = RGB{near(base.R), near(base.G), near(base.B)};
+            }
+            AddColorsToGlobalPal(cols.data(), int(cols.size()));
+        }
+        const std::vector<RGB> list(PalBuilder.colors.begin(),
+                                    PalBuilder.colors.begin() + PalBuilder.nColors);
+        const Palette want = RefBuild(before, PalBuilder.usage, list, PalBuilder.nFixed);
+        BuildPalette();
+        for (int s = 0; s < 256; s++) {
+            ASSERT_EQ(pal[s], want[s]) << "seed " << c.seed << " slot " << s;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The screen and view window, the video-mode table, stretching and the picture settings.
 #include "common/bytes.h"
 #include "common/cp866.h"
+#include "common/depthstep.h"
 #include "render/picsettings.h"
 #include "render/screen.h"
 #include "render/stretch.h"
@@ -74,6 +75,43 @@ TEST(ViewWindow, GeometryForModesAndScales) {
     InitScr(1);
     EXPECT_NEAR(Scr.vSpread, 2 * 49152, 2 * 160) << "within one step of the angle tables";
     EXPECT_NEAR(Scr.hSpread, 2 * 65536, 2);
+}
+
+// The depth tables at every depth step and the height-scale table for every land code, from
+// the rules: distance / cos 45 degrees, distance x the horizontal and vertical spreads, view
+// height / (distance x vertical spread) pixels a unit, and each code's height (code x 15729)
+// projected as ((height x pixels a unit) / 65536 + 2) / 4.
+TEST(ViewWindow, DepthAndHeightScaleTablesAtEveryStep) {
+    struct Case {
+        int w, h, scale;
+    };
+    for (const Case c : {Case{640, 480, 6}, Case{320, 200, 3}, Case{800, 600, 0}}) {
+        const std::string where =
+            std::to_string(c.w) + "x" + std::to_string(c.h) + " scale " + std::to_string(c.scale);
+        UseWindowMode(c.w, c.h, false);
+        GraphicsCfg.WinScale = c.scale;
+        ASSERT_EQ(InitScr(1), 1) << where;
+        const double vSpread = Scr.vSpread / 65536.0;
+        for (int d = 0; d < DEPTH_STEPS; d++) {
+            const double dist = DepthStep[size_t(d)] / 65536.0;
+            EXPECT_NEAR(DepthAlongEdge[size_t(d)] / 65536.0, dist * std::sqrt(2.0), dist * 1e-3 + 1e-4)
+                << where << " step " << d;
+            EXPECT_NEAR(DepthAcross[size_t(d)] / 65536.0, dist * 2.0, dist * 1e-4 + 1e-4)
+                << where << " step " << d;
+            EXPECT_NEAR(DepthUp[size_t(d)] / 65536.0, dist * vSpread, dist * 1e-4 + 1e-4)
+                << where << " step " << d;
+            const double ppu = Scr.viewHeight / (dist * vSpread);
+            EXPECT_NEAR(DepthPixPerUnit[size_t(d)] / 65536.0, ppu, ppu * 1e-3) << where << " step " << d;
+            for (int k = 0; k < 256; k += (d % 7) + 1) {
+                const int64_t p = int64_t(k) * 15729 * DepthPixPerUnit[size_t(d)];
+                ASSERT_EQ(HeightScale[size_t(d)][size_t(k)], int32_t(((p >> 16) + 2) / 4))
+                    << where << " step " << d << " code " << k;
+            }
+        }
+        // a code at half the height needs about half the pixels
+        EXPECT_NEAR(HeightScale[30][200], 2 * HeightScale[30][100], 1) << where;
+    }
+    GraphicsCfg.WinScale = 6;
 }
 
 TEST(ViewWindow, ModeSwitchFallsBackAndKeepsBuffers) {
@@ -311,6 +349,45 @@ TEST(Stretch, WholeFactorsAndResampling) {
     }
 }
 
+// Free resampling takes each destination pixel from the source pixel under its centre: steps
+// of 13 fraction bits, starting half a step in, along rows and down columns. Two sources, one
+// holding each pixel's column and one its row, show which source pixel every target took.
+TEST(Stretch, ResamplingStartsHalfAStepIn) {
+    struct Size {
+        int sw, sh, dw, dh;
+    };
+    const Size sizes[] = {{8, 2, 12, 3},        {320, 240, 512, 384}, {640, 480, 512, 384},
+                          {320, 200, 800, 600}, {640, 480, 300, 170}, {16, 16, 5, 7}};
+    for (const Size& z : sizes) {
+        std::vector<uint8_t> cols(size_t(z.sw * z.sh)), rows(cols.size());
+        for (int y = 0; y < z.sh; y++) {
+            for (int x = 0; x < z.sw; x++) {
+                cols[size_t(y * z.sw + x)] = uint8_t(x);
+                rows[size_t(y * z.sw + x)] = uint8_t(y);
+            }
+        }
+        const uint32_t cx = uint32_t(z.sw) * 8192u / uint32_t(z.dw);
+        const uint32_t cy = uint32_t(z.sh) * 8192u / uint32_t(z.dh);
+        std::vector<uint8_t> outCols(size_t(z.dw * z.dh)), outRows(outCols.size());
+        uint8_t* saved = ScreenBuf;
+        ScreenBuf = outCols.data();
+        MakeScaledScreen(cols.data(), z.dw, z.dh, z.sw, z.sh);
+        ScreenBuf = outRows.data();
+        MakeScaledScreen(rows.data(), z.dw, z.dh, z.sw, z.sh);
+        ScreenBuf = saved;
+        for (int r = 0; r < z.dh; r++) {
+            const uint32_t sy = (cy / 2 + uint32_t(r) * cy) >> 13;
+            for (int c = 0; c < z.dw; c++) {
+                const uint32_t sx = (cx / 2 + uint32_t(c) * cx) >> 13;
+                ASSERT_EQ(outCols[size_t(r * z.dw + c)], uint8_t(sx))
+                    << z.sw << "x" << z.sh << " to " << z.dw << "x" << z.dh << " pixel " << c << "," << r;
+                ASSERT_EQ(outRows[size_t(r * z.dw + c)], uint8_t(sy))
+                    << z.sw << "x" << z.sh << " to " << z.dw << "x" << z.dh << " pixel " << c << "," << r;
+            }
+        }
+    }
+}
+
 TEST(Stretch, FullScreenPictureFadesUpOverTheChosenSize) {
     ScratchDir dir;
     std::vector<uint8_t> px(320 * 200, 3);
@@ -331,6 +408,46 @@ TEST(Stretch, FullScreenPictureFadesUpOverTheChosenSize) {
     EXPECT_EQ(ShowFullScreen("Pic", -1, 7, -1), 0) << "Escape ended the wait";
     V_SetPresenter(nullptr);
     g_presented.clear();
+}
+
+// Every row's value at every setting: sliders of 3, 2, 2 and 10 positions (242, the track of
+// 240 with 241 at the position, 243), yes or no, and the empty video-modes row.
+TEST(PictureSettings, EveryRowShowsItsValue) {
+    auto slider = [](int position, int length) {
+        std::string s(1, char(242));
+        for (int i = 0; i < length; i++) {
+            s += char(i == position ? 241 : 240);
+        }
+        return s + char(243);
+    };
+    struct Row {
+        int row;
+        int32_t GraphicsSettings::*field;
+        int low, high;
+        int length; // 0: yes or no
+        int divisor;
+    };
+    const Row rows[] = {
+        {0, &GraphicsSettings::LandscapeDetail, 0, 5, 3, 2},
+        {1, &GraphicsSettings::ObjectsDetail, 0, 1, 2, 1},
+        {2, &GraphicsSettings::LightAndShadows, 0, 1, 0, 1},
+        {3, &GraphicsSettings::Clouds, 0, 1, 0, 1},
+        {4, &GraphicsSettings::Water, 0, 1, 2, 1},
+        {5, &GraphicsSettings::Gamma, 0, 9, 10, 1},
+    };
+    const MenuItemOps* m = Graphics_GetMenu()->ops;
+    for (const Row& r : rows) {
+        for (int v = r.low; v <= r.high; v++) {
+            Graphics_SetDefaultParams();
+            GraphicsCfg.*r.field = v;
+            const std::string want = r.length ? slider(v / r.divisor, r.length)
+                                     : v      ? CP866("Да")
+                                              : CP866("Нет");
+            EXPECT_EQ(std::string(m->GetItemValue(r.row)), want) << "row " << r.row << " at " << v;
+        }
+    }
+    EXPECT_EQ(std::string(m->GetItemValue(6)), "") << "video modes";
+    Graphics_SetDefaultParams();
 }
 
 TEST(PictureSettings, KeysRangesAndMenuSteps) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -242,6 +243,72 @@ TEST_F(Status, PlayerMarkersAtTheirMinimumSizes) {
     ShowMarkVisibleNetPlayer(x, y, 30, 30, 9, 0);
     ShowMarkVisibleNetPlayer(x, y, 30, 30, 9, 4);
     Compare("kinds 0 and 4");
+}
+
+// Markers of players at a distance: the caller's height places each marker through its factor
+// (frame and strip 16770, arrow tip 13392, arrow height 15671, all >> 16).
+TEST_F(Status, PlayerMarkersScaleWithTheirHeight) {
+    struct Case {
+        int w, h;
+    };
+    const int x = 300, y = 300, colour = 9;
+    for (const Case c : {Case{20, 40}, Case{5, 100}, Case{40, 150}}) {
+        const std::string what = std::to_string(c.w) + " x " + std::to_string(c.h);
+        // frame
+        Screen(640, 480);
+        const int fw = std::max(c.w, (640 * 7 + 160) / 320), fh = std::max(c.h, (480 * 8 + 120) / 240);
+        const int top = y - ((fh * 16770) >> 16), left = x - fw / 2;
+        ShowMarkVisibleNetPlayer(x, y, c.w, c.h, colour, 3);
+        for (int i = 0; i < fw; i++) {
+            want[size_t(top * 640 + left + i)] = colour;
+            want[size_t((top + fh - 1) * 640 + left + i)] = colour;
+        }
+        for (int r = 0; r < fh; r++) {
+            want[size_t((top + r) * 640 + left)] = colour;
+            want[size_t((top + r) * 640 + left + fw - 1)] = colour;
+        }
+        Compare("frame " + what);
+        // strip
+        Screen(640, 480);
+        const int sw = std::max(c.w, (640 * 6 + 160) / 320), rows = (480 * 2 + 180) / 360;
+        const int first = y - ((c.h * 16770) >> 16) - 1;
+        ShowMarkVisibleNetPlayer(x, y, c.w, c.h, colour, 2);
+        for (int r = 0; r < rows; r++) {
+            for (int i = 0; i < sw; i++) {
+                want[size_t((first - r) * 640 + x - sw / 2 + i)] = colour;
+            }
+        }
+        Compare("strip " + what);
+        // arrow: its bounding box, its tip and its top line
+        Screen(640, 480);
+        const int mw = ((640 * 5 + 160) / 320) | 1, mh = (480 * 3 + 120) / 240;
+        int aw = c.w, ah = (c.h * 15671) >> 16;
+        if (mw > aw || ah < mh) {
+            aw = mw;
+            ah = mh;
+        }
+        aw |= 1;
+        const int tip = y - ((c.h * 13392) >> 16) - 1, row = tip - ah + 1, half = aw / 2;
+        ShowMarkVisibleNetPlayer(x, y, c.w, c.h, colour, 1);
+        int minX = 640, maxX = -1, minY = 480, maxY = -1;
+        for (int py = 0; py < 480; py++) {
+            for (int px = 0; px < 640; px++) {
+                if (pic[size_t(py * 640 + px)] != want[size_t(py * 640 + px)]) {
+                    minX = std::min(minX, px), maxX = std::max(maxX, px);
+                    minY = std::min(minY, py), maxY = std::max(maxY, py);
+                }
+            }
+        }
+        EXPECT_EQ(minX, x - half) << "arrow " << what;
+        EXPECT_EQ(maxX, x + half) << "arrow " << what;
+        EXPECT_EQ(minY, row) << "arrow " << what;
+        EXPECT_EQ(maxY, tip) << "arrow " << what;
+        EXPECT_EQ(pic[size_t(tip * 640 + x)], colour) << "arrow tip " << what;
+        for (int i = 0; i < aw; i++) {
+            EXPECT_EQ(pic[size_t(row * 640 + x - half + i)], colour)
+                << "arrow top line " << what << " at " << i;
+        }
+    }
 }
 
 } // namespace

@@ -61,7 +61,7 @@ void SfxTest::SetUp() {
     DSound_SetMachine(NullMachine());
     Mixer_Simulate(true, true);
     SfxTest_FailTimers(false);
-    Options = SfxOptions{};
+    Sfx_ResetOptions();
     Effects = SfxEffects{};
     Device = DeviceState{};
     PlaybackFormat = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};

@@ -172,21 +172,37 @@ TEST(DSoundMix, SdlAudioThreadPullsTheMix) {
     ds->Release();
 }
 
+// The recording's header gives the format the device mixes in, so that it plays at its speed.
 TEST(DSoundMix, WavTeeRecordsWhatIsMixed) {
     ScratchDir dir;
     Rig rig;
-    DSound_SetWavTee("out.wav");
-    IDirectSoundBuffer* b = rig.Constant(1234, DSBCAPS_CTRLPAN, 1000);
-    b->Play(0, 0, DSBPLAY_LOOPING);
-    DSound_Render(100);
-    DSound_SetWavTee(nullptr);
-    std::vector<uint8_t> wav = dir.Read("out.wav");
-    ASSERT_EQ(wav.size(), 44u + 400u);
-    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
-    EXPECT_EQ(GetU32(wav.data() + 4), 36u + 400u);
-    EXPECT_EQ(GetU32(wav.data() + 40), 400u);
-    EXPECT_EQ(GetI16(wav.data() + 44), 1234);
-    b->Release();
+    struct Case {
+        WORD channels;
+        DWORD rate;
+    };
+    for (const Case& c : {Case{2, 22050}, Case{1, 11025}, Case{2, 44100}}) {
+        WAVEFORMATEX f{WAVE_FORMAT_PCM, c.channels, c.rate, 0, 0, 16, 0};
+        ASSERT_EQ(rig.primary->SetFormat(&f), DS_OK);
+        DSound_SetWavTee("out.wav");
+        IDirectSoundBuffer* b = rig.Constant(1234, DSBCAPS_CTRLPAN, 1000);
+        b->Play(0, 0, DSBPLAY_LOOPING);
+        DSound_Render(100);
+        DSound_SetWavTee(nullptr);
+        const uint32_t bytes = 100u * 2u * c.channels;
+        std::vector<uint8_t> wav = dir.Read("out.wav");
+        ASSERT_EQ(wav.size(), 44u + bytes) << c.rate;
+        EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+        EXPECT_EQ(GetU32(wav.data() + 4), 36u + bytes);
+        EXPECT_EQ(GetU16(wav.data() + 20), 1u) << "PCM";
+        EXPECT_EQ(GetU16(wav.data() + 22), c.channels);
+        EXPECT_EQ(GetU32(wav.data() + 24), c.rate);
+        EXPECT_EQ(GetU32(wav.data() + 28), c.rate * 2u * c.channels) << "bytes a second";
+        EXPECT_EQ(GetU16(wav.data() + 32), 2u * c.channels) << "block align";
+        EXPECT_EQ(GetU16(wav.data() + 34), 16u) << "bits";
+        EXPECT_EQ(GetU32(wav.data() + 40), bytes);
+        EXPECT_EQ(GetI16(wav.data() + 44), 1234);
+        b->Release();
+    }
 }
 
 } // namespace

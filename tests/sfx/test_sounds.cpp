@@ -7,6 +7,7 @@
 #include "sfx/emitter.h"
 #include "sfx/sfxtest.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -316,6 +317,50 @@ TEST_F(SoundsTest, UnderWaterAboveWaterSamplesAreNotHeard) {
     EXPECT_EQ(GetSFXStat(h), 0);
 }
 
+// A buffer lost to another program is restored and filled again when its emitter plays next.
+TEST_F(SoundsTest, LostBuffersAreRestoredAndRefilled) {
+    auto ids = Start({{"tone", 70, 8, 0, 128, 0.5}});
+    PlaySoundFX(ids[0], 1, 0, 0, 0);
+    Snd_ScheduleNow();
+    TEmitter* e = SfxTest_Voice(0)->emitter;
+    ASSERT_NE(e, nullptr);
+    const Rms first = Measure(DSound_Render(2205));
+    ASSERT_GT(first.left, 1000.0);
+
+    DSound_LoseBuffers();
+    EXPECT_EQ(Measure(DSound_Render(2205)).left, 0.0) << "a lost buffer is silent";
+    Snd_UpdateNow(); // the voice finds its emitter stopped
+    EXPECT_EQ(SfxTest_Voice(0)->emitter, nullptr);
+    PlaySoundFX(ids[0], 1, 0, 0, 0);
+    Snd_ScheduleNow();
+    ASSERT_EQ(SfxTest_Voice(0)->emitter, e) << "the idle emitter plays again";
+    const Rms again = Measure(DSound_Render(2205));
+    EXPECT_NEAR(again.left, first.left, first.left * 0.02) << "restored and refilled from the sample";
+    EXPECT_NEAR(again.right, first.right, first.right * 0.02);
+}
+
+// Sounds_On while sounds are on: the timers stop before samples are loaded and converted, so
+// their fills never read sample data that is being freed and read again (checked by the
+// thread-sanitizer run of these tests); sounds are on again afterwards.
+TEST_F(SoundsTest, SoundsOnWhileSoundingHoldsTheTimersMeanwhile) {
+    // A mono 22050 Hz sample under a stereo 44100 Hz output is read again at every Sounds_On.
+    auto ids = Start({{"tone", 70, 8, 0, 128, 0.2}});
+    SfxTest_ManualTimers(false); // the real timer threads play and fill
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    int rounds = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        PlaySoundFX(ids[0], 1, 0, 0, 0);
+        DSound_LoseBuffers(); // every play fills again
+        ASSERT_EQ(Sounds_On(), 1);
+        ASSERT_EQ(DriverState, DS_SOUNDING);
+        ASSERT_TRUE(SfxTest_TimersRunning());
+        rounds++;
+    }
+    SfxTest_ManualTimers(true);
+    EXPECT_GT(rounds, 3);
+    EXPECT_TRUE(SfxErrors().empty()) << SfxErrors().front();
+}
+
 // Looping objects.
 
 class ObjectsTest : public SoundsTest {
@@ -574,6 +619,11 @@ TEST_F(SoundsTest, StreamRingKeepsUnplayedSoundAndWraps) {
     for (size_t i = 0; i < 8191; i++) {
         ASSERT_EQ(out[2 * i], ramp[4000 + i]) << "frame " << 4000 + i;
     }
+    // a lost ring is restored and the upload written into it
+    ASSERT_EQ(Sound_CreateStream(&mono, 100), 1);
+    DSound_LoseBuffers();
+    EXPECT_EQ(Sound_UploadStream(ramp.data(), 4000), 4000);
+    EXPECT_EQ(Sound_GetStreamFreeSpace(), 16382 - 4000);
     Sound_DeleteStream();
     EXPECT_EQ(Sound_GetStreamFreeSpace(), 0);
 }

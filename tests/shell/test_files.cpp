@@ -1,10 +1,13 @@
 // File names, the game's archives at start and end, checked reads, temporary loads.
+#include "common/text.h"
 #include "shell/base/files.h"
 #include "shell/base/sfs.h"
 #include "tests/shell/sfs_fixture.h"
 #include "tools/mkdata/mkdata.h"
 
+#include <array>
 #include <cstring>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -163,5 +166,44 @@ TEST(SampleData, EveryArchiveMountsAndReads) {
         int32_t n = LoadAFile(file.c_str(), buf, 1, sizeof buf - 1);
         EXPECT_NE(std::string(buf, size_t(n)).find(name), std::string::npos) << file;
     }
+    // The soul picture as the game reads it at start: codes of the translucent lightening rows
+    // 80..95 over transparent 0, nothing else.
+    std::array<uint8_t, 4096> soul{};
+    ReadDataFromFile("Soul.pip", soul.data(), 8, uint32_t(soul.size()));
+    std::array<int, 256> count{};
+    for (uint8_t b : soul) {
+        count[b]++;
+    }
+    EXPECT_GT(count[0], 0) << "transparent around the picture";
+    int lightening = 0;
+    for (int code = 1; code < 256; code++) {
+        if (code >= 80 && code <= 95) {
+            lightening += count[size_t(code)];
+        } else {
+            EXPECT_EQ(count[size_t(code)], 0) << "code " << code << " is no lightening row";
+        }
+    }
+    EXPECT_GT(lightening, 400);
     FS_Done();
+}
+
+// A name written to two archives hides one of them from the game: the sample set has none.
+TEST(SampleData, NoNameIsInTwoArchives) {
+    ScratchDir dir; // steps may write what a later step reads
+    MkData data;
+    data.dir = dir.Path().string();
+    for (const MkStep& step : Mk_Steps()) {
+        step.Make(data);
+    }
+    std::map<std::string, std::string> seen;
+    for (const auto& [archive, contents] : data.archives) {
+        for (const SfsFile& f : contents.files) {
+            std::string key = f.name;
+            for (char& c : key) {
+                c = AsciiUpper(c);
+            }
+            auto [at, fresh] = seen.emplace(key, archive);
+            EXPECT_TRUE(fresh) << f.name << " is in " << at->second << " and " << archive;
+        }
+    }
 }

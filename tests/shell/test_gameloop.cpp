@@ -3,18 +3,25 @@
 #include "shell/gameloop.h"
 
 #include "common/cp866.h"
+#include "common/random.h"
 #include "shell/config.h"
+#include "shell/base/files.h"
+#include "shell/library.h"
+#include "shell/users.h"
 #include "shell/input.h"
 #include "shell/menus.h"
+#include "shell/services.h"
 #include "shell/sound.h"
 #include "shell/winmain.h"
 #include "shell/base/timerwin.h"
 #include "tests/support/kuvtest.h"
+#include "tools/mkdata/mkdata.h"
 
 #include "platform/sys/clock.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -234,4 +241,210 @@ TEST_F(TickFixture, ToggleKeysAndTheWindowClose) {
     EXPECT_STREQ(Caption, CP866("ВЫХОД..."));
     EXPECT_EQ(CloseRequested.load(), 0);
     Caption = nullptr;
+}
+
+// ---- start-up and state entry on the sample set ----
+// The calls the game loop makes into the network set-up, the menus, the message log and the
+// sound client are recorded on their way (the test program links with --wrap for them).
+namespace {
+struct NetInitCall {
+    int clients, noUser;
+};
+std::vector<NetInitCall> g_netInits;
+std::vector<int> g_joins;
+int g_msgResets = 0;
+std::vector<std::array<int32_t, 4>> g_ears;
+std::vector<int> g_menuResults;      // scripted results of the menu key handler, first first
+const char* g_missionFile = nullptr; // the loaded mission's file name, when the test names one
+bool g_networkGoesOn = false;        // the client step answers 1: the game goes on
+// The loads answer 1 without loading, and the intro leads straight to the menus: the state entry
+// is looked at, not what a state loads (mission loading has tests of its own).
+bool g_loadsAnswered = false;
+} // namespace
+
+extern "C" {
+void __real__Z8Net_Initii(int clients, int flags);
+void __wrap__Z8Net_Initii(int clients, int flags) {
+    g_netInits.push_back({clients, flags});
+    __real__Z8Net_Initii(clients, flags);
+}
+void __real__Z23JoinViaCmdLine_Activatei(int createPlayer);
+void __wrap__Z23JoinViaCmdLine_Activatei(int createPlayer) {
+    g_joins.push_back(createPlayer);
+    __real__Z23JoinViaCmdLine_Activatei(createPlayer);
+}
+void __real__Z9Msg_Reseti(int mode);
+void __wrap__Z9Msg_Reseti(int mode) {
+    g_msgResets++;
+    __real__Z9Msg_Reseti(mode);
+}
+void __real__Z15SetEarsPositioniiii(int32_t x, int32_t y, int32_t z, int32_t heading);
+void __wrap__Z15SetEarsPositioniiii(int32_t x, int32_t y, int32_t z, int32_t heading) {
+    g_ears.push_back({x, y, z, heading});
+    __real__Z15SetEarsPositioniiii(x, y, z, heading);
+}
+const char* __real__Z15MissionFileNamev();
+const char* __wrap__Z15MissionFileNamev() {
+    return g_missionFile ? g_missionFile : __real__Z15MissionFileNamev();
+}
+void __real__Z17BeforeGameLoadingi(int restart);
+void __wrap__Z17BeforeGameLoadingi(int restart) {
+    if (!g_loadsAnswered) {
+        __real__Z17BeforeGameLoadingi(restart);
+    } else if (GameState == GS_INTRO || GameState == GS_FINAL) {
+        GameState = GS_MENUS;
+    }
+}
+int __real__Z19StaticScreenLoadingv();
+int __wrap__Z19StaticScreenLoadingv() {
+    return g_loadsAnswered ? 1 : __real__Z19StaticScreenLoadingv();
+}
+int __real__Z15GamePlayLoadingv();
+int __wrap__Z15GamePlayLoadingv() {
+    return g_loadsAnswered ? 1 : __real__Z15GamePlayLoadingv();
+}
+int __real__Z17NetCli_ClientStepi(int alone);
+int __wrap__Z17NetCli_ClientStepi(int alone) {
+    return g_networkGoesOn ? 1 : __real__Z17NetCli_ClientStepi(alone);
+}
+int __real__Z14MenuKeyHandlerv();
+int __wrap__Z14MenuKeyHandlerv() {
+    if (g_menuResults.empty()) {
+        return __real__Z14MenuKeyHandlerv();
+    }
+    int r = g_menuResults.front();
+    g_menuResults.erase(g_menuResults.begin());
+    return r;
+}
+}
+
+namespace {
+// The seed InitRandom leaves: 12345 when fixed, 21678 otherwise (the generator's rule).
+constexpr uint32_t kFixedSeed = 12345, kFreeSeed = 21678;
+
+class GameStart : public TickFixture {
+  protected:
+    void SetUp() override {
+        TickFixture::SetUp();
+        Services_Start(); // as main_win does first
+        // the converter reports its progress
+        testing::internal::CaptureStdout();
+        Mk_Run(dir.Path().string(), [](const std::string&) {});
+        testing::internal::GetCapturedStdout();
+        g_netInits.clear();
+        g_joins.clear();
+        g_msgResets = 0;
+        g_ears.clear();
+        g_menuResults.clear();
+        g_missionFile = nullptr;
+        g_networkGoesOn = false;
+        g_loadsAnswered = true;
+    }
+    void TearDown() override {
+        g_loadsAnswered = false;
+        LibDoneWork();
+        FS_Done();
+        JoinViaCmdLine = 0;
+        GameState = GS_INTRO;
+        MenuMode = 0;
+        NoCurrentUser();
+        TickFixture::TearDown();
+    }
+    // The start-up runs once a program; a second one in a test finds the library closed.
+    void StartUp(std::vector<std::string> args) {
+        LibDoneWork();
+        FS_Done();
+        args.insert(args.begin(), "kuv");
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        testing::internal::CaptureStdout();
+        std::string report;
+        try {
+            GameLoop_StartUp(int(args.size()), argv.data());
+        } catch (const FatalReport& r) {
+            report = r.text;
+        }
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(report, "") << "start-up stopped";
+    }
+    ScratchDir dir;
+};
+} // namespace
+
+TEST_F(GameStart, WhetherAPlayerCameBackReachesTheNetworkAndTheJoin) {
+    StartUp({"-Join", "127.0.0.1", "7000"});
+    EXPECT_EQ(CurUser(), -1);
+    ASSERT_EQ(g_netInits.size(), 1u);
+    EXPECT_EQ(g_netInits[0].clients, 16);
+    EXPECT_EQ(g_netInits[0].noUser, 1) << "no saved player";
+    ASSERT_EQ(g_joins.size(), 1u);
+    EXPECT_EQ(g_joins[0], 1) << "the join creates its player";
+    EXPECT_EQ(GameState, GS_INTRO);
+
+    // a saved player is brought back: the join takes that player
+    UserChangeName(3, "Pilot");
+    SaveUsersList();
+    SetCurUser(3, 0);
+    SaveNumberOfLastPlayedUser();
+    NoCurrentUser();
+    g_netInits.clear();
+    g_joins.clear();
+    StartUp({"-Join", "127.0.0.1", "7000"});
+    EXPECT_EQ(CurUser(), 3);
+    ASSERT_EQ(g_netInits.size(), 1u);
+    EXPECT_EQ(g_netInits[0].noUser, 0);
+    ASSERT_EQ(g_joins.size(), 1u);
+    EXPECT_EQ(g_joins[0], 0);
+
+    g_joins.clear();
+    StartUp({});
+    EXPECT_TRUE(g_joins.empty()) << "no join asked for";
+}
+
+TEST_F(GameStart, EveryStateEntrySeedsTheGeneratorAndTheLogStartsWithTheGame) {
+    StartUp({});
+    g_missionFile = "Sng02.mis"; // a mission with a CD track
+    g_networkGoesOn = true;
+    struct Case {
+        int state;
+        uint32_t seed;
+        int resets; // message-log resets at the entry
+    };
+    const Case cases[] = {
+        {GS_MENUS, kFreeSeed, 0},      {GS_INTRO, kFixedSeed, 0}, {GS_FINAL, kFixedSeed, 0},
+        {GS_BATTLE, kFreeSeed, 1},     {GS_DEMO, kFixedSeed, 1},  {GS_CAMPAIGN, kFreeSeed, 1},
+        {GS_NETCONNECT, kFreeSeed, 0},
+    };
+    for (const Case& c : cases) {
+        SetRandomSeed(777);
+        Random();
+        GameState = c.state;
+        g_msgResets = 0;
+        GameLoop_EnterState();
+        EXPECT_EQ(RandomSeed(), c.seed) << "entry of state " << c.state;
+        EXPECT_EQ(g_msgResets, c.resets) << "entry of state " << c.state;
+    }
+    // the connection menus start the game: state 7, and the log starts afresh
+    GameState = GS_NETCONNECT;
+    MenuMode = 1;
+    g_msgResets = 0;
+    g_menuResults = {MR_NETSTART};
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(GameState, GS_NETGAME);
+    EXPECT_EQ(g_msgResets, 1);
+}
+
+TEST_F(GameStart, MenusPutTheListenerAtTheOrigin) {
+    StartUp({});
+    GameState = GS_MENUS;
+    GameLoop_EnterState();
+    MenuMode = 1;
+    g_ears.clear();
+    g_menuResults = {MR_STAY};
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    ASSERT_EQ(g_ears.size(), 1u) << "once a frame";
+    EXPECT_EQ(g_ears[0], (std::array<int32_t, 4>{0, 0, 0, 0}));
 }

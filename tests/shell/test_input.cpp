@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,6 +57,40 @@ TEST_F(InputFixture, KeyMarksRepeatReleaseAndActionSlots) {
     KeybWin_Msg(Scan(0x10), true); // Q, unbound
     EXPECT_EQ(State(16), 3);
     EXPECT_EQ(c.actionState[0], 0x20) << "an unbound key changes only its own state";
+}
+
+// The window thread releases a key while the game thread keeps clearing its was-pressed mark
+// (as the hot keys and menus do every frame): the release is never lost, the key never stays
+// held. Each round the clearing loop runs across the release, so a clear that read the mark
+// before the release and wrote it back after would leave the held bit set for good.
+TEST_F(InputFixture, AReleaseDuringAClearIsNeverLost) {
+    ControlStructure& c = LiveControls();
+    c.keyAction.fill(NO_BINDING);
+    c.keySlot.fill(NO_BINDING);
+    c.keyAction[30] = 5;
+    c.keySlot[30] = 1;
+    constexpr int kRounds = 300;
+    int stuckKeys = 0, stuckActions = 0;
+    for (int round = 0; round < kRounds; round++) {
+        KeybWin_Msg(Scan(30), true);
+        std::atomic<int> phase{0}; // 1: the game thread clears; 2: the release was sent
+        std::thread window([&] {
+            while (phase.load() == 0) {
+            }
+            KeybWin_Msg(Scan(30 | 0x80), false);
+            phase = 2;
+        });
+        phase = 1;
+        for (int spins = 0; phase.load() != 2 || spins < 2000; spins++) {
+            KeyClearWas(30);
+            ActionClearWas(5);
+        }
+        window.join();
+        stuckKeys += KeyHeld(30) ? 1 : 0;
+        stuckActions += ActionHeld(5) ? 1 : 0;
+    }
+    EXPECT_EQ(stuckKeys, 0) << "rounds whose release was lost, of " << kRounds;
+    EXPECT_EQ(stuckActions, 0) << "rounds whose action stayed held, of " << kRounds;
 }
 
 TEST_F(InputFixture, ShiftFoldingExtendedKeysAndThePauseSequence) {

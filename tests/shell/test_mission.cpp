@@ -6,6 +6,7 @@
 #include "common/depthstep.h"
 #include "common/random.h"
 #include "render/coders.h"
+#include "render/landpal.h"
 #include "render/mispal.h"
 #include "render/raycast.h"
 #include "render/screen.h"
@@ -19,6 +20,7 @@
 #include "world/ai.h"
 #include "world/environ.h"
 #include "world/land.h"
+#include "world/light.h"
 #include "world/objects.h"
 
 #include <cstring>
@@ -156,7 +158,7 @@ TEST_F(MissionLoading, LightingByPaletteKind) {
         EXPECT_FLOAT_EQ(MisLight.sun, c.wantSun);
         EXPECT_FLOAT_EQ(MisLight.max, c.wantMax);
         EXPECT_FLOAT_EQ(MisLight.flat, c.wantFlat) << "ambient " << c.ambient;
-        EXPECT_EQ(MisLight.sunAngle, c.wantAngle);
+        EXPECT_EQ(MisLight.elevation, c.wantAngle);
     }
 }
 
@@ -169,7 +171,7 @@ TEST_F(MissionLoading, ASunAngleRangeIsADrawOfTheGamesGenerator) {
     const int want = 10 + Random() % 21;
     SetRandomSeed(seed);
     ASSERT_EQ(LoadWritten(m), "");
-    EXPECT_EQ(MisLight.sunAngle, want);
+    EXPECT_EQ(MisLight.elevation, want);
 }
 
 TEST_F(MissionLoading, GravityIsClampedAndGivesTheFallAndJumpValues) {
@@ -438,6 +440,32 @@ TEST_F(MissionLoading, ReservedPaletteEntriesAndTheColourTables) {
     EXPECT_EQ(GetAddrOfPalUsageTbl()[5], 0) << "without a sky entries 1..16 are free";
 }
 
+TEST_F(MissionLoading, ThePaletteFileGivesTheLandItsKeyColoursBetweenBlackEntries) {
+    // entries 0..9 black, 40 colours, then black again: the land ramp is made of exactly those 40
+    std::vector<std::array<uint8_t, 3>> keys;
+    std::vector<RGB> want;
+    for (int i = 0; i < 40; i++) {
+        keys.push_back({uint8_t(20 + 5 * i), uint8_t(200 - 4 * i), uint8_t(60 + (i * 37) % 150)});
+        want.push_back(RGB{keys.back()[0], keys.back()[1], keys.back()[2]});
+    }
+    std::vector<uint8_t> file = Mk_PaletteFile(10, keys);
+    file[3 * 60] = 99; // a colour after the black entry is not a key
+    std::filesystem::create_directories("palette");
+    std::ofstream("palette/Keys.pal", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), 768);
+    MkMission m = BaseMission("Keys");
+    m.colors = {"Keys", "Lava", "40"};
+    m.lightShadow = 40;
+    ASSERT_EQ(LoadWritten(m), "");
+    std::array<RGB, 256> ramp;
+    ExpandColorLine(want.data(), 40, ramp.data(), 256);
+    const RGB* land = CMap_GetAddrOfOrigLandPal();
+    for (int i = 0; i < 256; i++) {
+        EXPECT_EQ(land[i], ramp[size_t(i)]) << "ramp entry " << i;
+    }
+    std::filesystem::remove_all("palette");
+}
+
 TEST_F(MissionLoading, CamouflageIsShadedByTheMissionsLight) {
     // Btl01: uniform ambient 0.7 (a float), so the camouflage colours are scaled by (0.7 + 1) / 2
     ASSERT_EQ(Load(GS_BATTLE, "Btl01"), "");
@@ -460,7 +488,7 @@ TEST_F(MissionLoading, LandMapsOfTheMission) {
     int wrong = 0;
     for (int y = 0; y < 1024; y += 7) {
         for (int x = 0; x < 1024; x += 5) {
-            wrong += LandHeightCode(x, y) != heights[size_t(y) * 1024 + size_t(x)] ? 1 : 0;
+            wrong += LandCode(x, y) != heights[size_t(y) * 1024 + size_t(x)] ? 1 : 0;
             // the cell's colour is the mission palette's nearest to the colour map's colour
             const RGB want = At(landPal, colours[size_t(y) * 1024 + size_t(x)]);
             int best = 1 << 30;
@@ -469,7 +497,7 @@ TEST_F(MissionLoading, LandMapsOfTheMission) {
                 best =
                     std::min(best, std::abs(p.R - want.R) + std::abs(p.G - want.G) + std::abs(p.B - want.B));
             }
-            const RGB got = MisPalette[LandColour(x, y)];
+            const RGB got = MisPalette[LandCellColor(x, y)];
             wrong += std::abs(got.R - want.R) + std::abs(got.G - want.G) + std::abs(got.B - want.B) != best
                          ? 1
                          : 0;
@@ -488,7 +516,7 @@ TEST_F(MissionLoading, LandMapsOfTheMission) {
     uint8_t volcano[1024];
     ReadDataFromFile("land\\Volc.pip", volcano, 8 + 300 * 1024, 1024);
     for (int x = 0; x < 1024; x += 3) {
-        EXPECT_EQ(LandHeightCode(x, 300), volcano[x]) << "x " << x;
+        EXPECT_EQ(LandCode(x, 300), volcano[x]) << "x " << x;
     }
     ASSERT_EQ(Load(GS_CAMPAIGN, "Sng02"), "");
     EXPECT_TRUE(std::all_of(LandSolid.begin(), LandSolid.end(), [](uint8_t b) { return b == 0; }))
@@ -504,7 +532,7 @@ TEST(MissionMaps, InterleavingKeepsEveryHeightAndColourInItsCell) {
         c[i] = uint8_t(s >> 16);
     }
     std::copy(h.begin(), h.end(), LandHeightPlane());
-    std::copy(c.begin(), c.end(), LandColourPlane());
+    std::copy(c.begin(), c.end(), LandColorPlane());
     InterleaveMaps();
     int wrong = 0;
     for (size_t i = 0; i < LAND_CELLS; i++) {

@@ -88,6 +88,39 @@ TEST_F(Sfs, FileSpanningEveryCodingReadsBackExactly) {
     EXPECT_EQ(ReadAll("A.TXT", 3), std::vector<uint8_t>({'h', 'e', 'l', 'l', 'o'}));
 }
 
+// A last block that no coding shrinks and that three framing bytes would make a whole block
+// (32765 to 32767 bytes) is stored raw and padded; one byte shorter it is still framed.
+TEST_F(Sfs, UnpackableLastBlocksNearAWholeBlockReadBack) {
+    const SfsCoding codings[] = {SfsCoding::Best,     SfsCoding::Raw,      SfsCoding::Lzss,
+                                 SfsCoding::Deflate0, SfsCoding::Deflate8, SfsCoding::Cycle};
+    for (uint32_t lastSize : {32764u, 32765u, 32766u, 32767u}) {
+        for (uint32_t fullBlocks : {0u, 1u}) {
+            std::vector<uint8_t> data(fullBlocks * 32768 + lastSize);
+            uint32_t s = lastSize * 7 + fullBlocks;
+            for (uint8_t& b : data) {
+                s = s * 1103515245u + 12345u;
+                b = uint8_t(s >> 23); // noise: nothing packs
+            }
+            for (size_t c = 0; c < std::size(codings); c++) {
+                const std::string what = "last block " + std::to_string(lastSize) + " after " +
+                                         std::to_string(fullBlocks) + " full, coding " + std::to_string(c);
+                std::vector<uint8_t> arc = ArchiveOf({SfsFile{"n", data, 0}}, codings[c]);
+                auto [lo, hi] = BlockRange(arc, fullBlocks);
+                if (lastSize + 3 >= 32768) {
+                    EXPECT_EQ(hi - lo, 32768u) << what << ": stored raw, padded";
+                } else {
+                    EXPECT_EQ(hi - lo, lastSize + 3) << what << ": framed, method 0";
+                    EXPECT_EQ(arc[lo], 0) << what;
+                }
+                dir.Write("LAST.SFS", arc);
+                ASSERT_EQ(SFS_Mount("LAST.SFS", 0), 0) << what << " error " << SFS_Error();
+                EXPECT_EQ(ReadAll("n", 40000), data) << what;
+                ASSERT_EQ(SFS_UnMount("LAST.SFS"), 0) << what;
+            }
+        }
+    }
+}
+
 TEST_F(Sfs, OneBufferAlternatingBlocksDecodesAgain) {
     const std::vector<uint8_t> big = MixedBytes(4 * 32768, 3);
     dir.Write("ALT.SFS", ArchiveOf({SfsFile{"big", big, 0}}, SfsCoding::Lzss));
@@ -104,6 +137,56 @@ TEST_F(Sfs, OneBufferAlternatingBlocksDecodesAgain) {
             << "round " << round;
     }
     SFS_close(f);
+}
+
+// The decoded-block cache keeps the most recently used blocks: a hit moves its block to the
+// front, a miss takes the least recently used buffer. Blocks still cached read correctly after
+// the archive file was spoilt on disk; the others are read from the file again and fail.
+TEST_F(Sfs, BlockCacheKeepsTheMostRecentlyUsed) {
+    const std::vector<uint8_t> data = MixedBytes(4 * 32768, 11);
+    std::vector<uint8_t> arc = ArchiveOf({SfsFile{"f", data, 0}}, SfsCoding::Lzss);
+    struct Case {
+        const char* what;
+        std::vector<int> reads; // blocks read before the spoiling, in order
+        std::vector<int> kept;  // blocks that must still read correctly afterwards
+        std::vector<int> lost;
+    };
+    const Case cases[] = {
+        {"the last two", {0, 1, 2}, {1, 2}, {0}},
+        {"a hit moves to the front", {0, 1, 0, 2}, {0, 2}, {1}},
+        {"a hit at the front stays", {0, 1, 1, 2}, {1, 2}, {0}},
+        {"three hits then a miss", {3, 2, 3, 2, 3, 0}, {3, 0}, {2}},
+    };
+    for (const Case& c : cases) {
+        dir.Write("C.SFS", arc);
+        ASSERT_EQ(SFS_Mount("C.SFS", 0), 0);
+        SFS_SetCacheSize(1, 2 * 32768);
+        SFSFile f = SFS_open("f", 0);
+        std::vector<uint8_t> buf(100);
+        auto read = [&](int block) {
+            SFS_lseek(f, block * 32768 + 5, 0);
+            int32_t n = SFS_read(f, buf.data(), 100);
+            return n == 100 && std::equal(buf.begin(), buf.end(), data.begin() + block * 32768 + 5);
+        };
+        for (int b : c.reads) {
+            ASSERT_TRUE(read(b)) << c.what << ": block " << b;
+        }
+        std::vector<uint8_t> spoilt = arc;
+        for (uint32_t b = 0; b < 4; b++) {
+            auto [lo, hi] = BlockRange(arc, b);
+            std::fill(spoilt.begin() + lo + 1, spoilt.begin() + hi, 0xFF); // literals only: short
+        }
+        dir.Write("C.SFS", spoilt); // the mounted archive's file, rewritten in place
+        for (int b : c.kept) {
+            EXPECT_TRUE(read(b)) << c.what << ": block " << b << " is cached";
+        }
+        for (int b : c.lost) {
+            EXPECT_FALSE(read(b)) << c.what << ": block " << b << " was not kept";
+        }
+        SFS_close(f);
+        SFS_SetCacheSize(1, 0);
+        ASSERT_EQ(SFS_UnMount("C.SFS"), 0);
+    }
 }
 
 TEST_F(Sfs, HeaderChecks) {
@@ -277,6 +360,34 @@ TEST(SfsDecode, LzssEdgeCases) {
                                        0x0F, 0x00, 0x0F, 0x00, 0x0F});
     }
     EXPECT_EQ(SFSLZSS_Decode(endless.data(), uint32_t(endless.size()), out.data()), 32768);
+}
+
+// Each block starts with window bytes 0..4077 cleared while 4078..4095 keep what the previous
+// block left there: a match into them repeats the end of the last block.
+TEST(SfsDecode, LzssWindowTailCarriesOverBetweenBlocks) {
+    std::vector<uint8_t> out(32768);
+    // 20 literals: "ABCDEFGHIJKLMNOPQR" fill window bytes 4078..4095, "ST" wrap to 0 and 1.
+    std::vector<uint8_t> first;
+    const std::string letters = "ABCDEFGHIJKLMNOPQRST";
+    for (size_t i = 0; i < letters.size(); i++) {
+        if (i % 8 == 0) {
+            first.push_back(0xFF);
+        }
+        first.push_back(uint8_t(letters[i]));
+    }
+    ASSERT_EQ(SFSLZSS_Decode(first.data(), uint32_t(first.size()), out.data()), 20);
+    // Two matches: position 4078 (0xFEE) for 4 bytes, then position 0 for 3 bytes.
+    const uint8_t second[] = {0x00, 0xEE, 0xF1, 0x00, 0x00};
+    ASSERT_EQ(SFSLZSS_Decode(second, sizeof second, out.data()), 7);
+    EXPECT_EQ(std::string(out.begin(), out.begin() + 4), "ABCD") << "the tail of the window is kept";
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 4, out.begin() + 7), std::vector<uint8_t>(3, 0))
+        << "the head of the window is cleared: \"ST\" is gone";
+    // The second block wrote its 7 bytes from 4078: "ABCD" and three zeros up to 4084, while
+    // 4085..4095 still hold the first block's "HIJKLMNOPQR".
+    const uint8_t third[] = {0x00, 0xF2, 0xF0, 0xF5, 0xF0};
+    ASSERT_EQ(SFSLZSS_Decode(third, sizeof third, out.data()), 6);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 3), std::vector<uint8_t>(3, 0));
+    EXPECT_EQ(std::string(out.begin() + 3, out.begin() + 6), "HIJ");
 }
 
 TEST(SfsDecode, LzssEncoderRoundTrip) {

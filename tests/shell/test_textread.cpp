@@ -209,7 +209,10 @@ TEST_F(TextFiles, BlockedTextDamagedFiles) {
         {"{ a\n{ b\n}\n", "ERROR: Bad text file bad.txt"},
         {"}\n", "ERROR: Bad text file bad.txt"},
         {"{ a\nx\n", "ERROR: Bad text file bad.txt"},
-        {"{ a\nx\n}", "ERROR: Bad text file bad.txt"}, // the closing line lacks its line feed
+        {"{ a\nx\n}", "ERROR: Bad text file bad.txt"},        // the closing line lacks its line feed
+        {"{ a\nx\n}\n{ key", "ERROR: Bad text file bad.txt"}, // a file cut off in a block's key
+        {"{ a\nx\n}\n}", "ERROR: Bad text file bad.txt"},     // a stray close on the last line
+        {"{ a\nx\n}\n\t{ b", "no report"}, // a tab first: no block; the last line is no line
         {"{ a\nx\n}\n{ b\nx\n}\n{ c\nx\n}\n", "ERROR: Bad # of blocks in file bad.txt"},
         {"{ a\n}\n", "ERROR: Bad # of strings in block (file bad.txt)"},
         {"{ a\n1\n2\n3\n}\n", "ERROR: Bad # of strings in block (file bad.txt)"},

@@ -67,6 +67,45 @@ TEST_F(UsersFile, SaveAndLoadKeepNamesAndProgress) {
     EXPECT_FALSE(UserIsEmpty(7));
 }
 
+// The stored bytes of one record, worked out from the rules with this build's constants (check
+// start 0x4B555631, key constants 0x5B and 0xC3): "Kuv" in slot 2 with progress 5, 3, 1. The
+// check is 0x4B555631 + 'K' + 'u' + 'v' + 5 + 3 + 1 = 0x4B555770; the name's byte sum is 0x36,
+// the key ((0x36 ^ (2 + 0x5B)) + 0xC3) & 255 = 0x2E, progress byte i is stored XOR (0x2E + i).
+// Files written by earlier runs must stay readable: a change of the constants breaks this.
+TEST_F(UsersFile, GoldenRecordBytes) {
+    const char* golden = "4b7576000000000000000000000000002b2c31313233343536373839"
+                         "3a3b3c3d3e3f404142434445464748494a4b4c4d4e4f505152535455"
+                         "565758595a5b5c5d5e5f606162636465666768696a6b6c6d7057554b";
+    std::vector<uint8_t> record;
+    for (size_t i = 0; golden[i]; i += 2) {
+        record.push_back(uint8_t(std::stoi(std::string(golden + i, 2), nullptr, 16)));
+    }
+    ASSERT_EQ(record.size(), USER_RECORD_SIZE);
+    UserChangeName(2, "Kuv");
+    UserSetDiffic_Passed(2, 0, 0);
+    UserSetDiffic_Passed(2, 0, 2);
+    UserSetDiffic_Passed(2, 1, 0);
+    UserSetDiffic_Passed(2, 1, 1);
+    UserSetDiffic_Passed(2, 2, 0);
+    SaveUsersList();
+    std::vector<uint8_t> file = dir.Read("users.dat");
+    ASSERT_EQ(file.size(), 672u);
+    for (size_t i = 0; i < USER_RECORD_SIZE; i++) {
+        EXPECT_EQ(file[2 * USER_RECORD_SIZE + i], record[i]) << "byte " << i << " of the record";
+    }
+    // and such a file, written by another run, reads back
+    std::vector<uint8_t> other(672, 0);
+    std::copy(record.begin(), record.end(), other.begin() + 5 * USER_RECORD_SIZE); // key of slot 2
+    std::copy(record.begin(), record.end(), other.begin() + 2 * USER_RECORD_SIZE);
+    dir.Write("users.dat", other);
+    LoadUsersList();
+    EXPECT_STREQ(UserName(2), "Kuv");
+    EXPECT_EQ(UserGetDiffic_AnyPassed(2, 0), 5);
+    EXPECT_EQ(UserGetDiffic_AnyPassed(2, 1), 3);
+    EXPECT_EQ(UserGetDiffic_AnyPassed(2, 2), 1);
+    EXPECT_TRUE(UserIsEmpty(5)) << "scrambled for slot 2: in slot 5 the record is dropped";
+}
+
 TEST_F(UsersFile, ProgressRules) {
     struct Case {
         std::vector<uint8_t> progress;

@@ -97,6 +97,47 @@ TEST(Win32System, IniValuesAndSingleInstanceLock) {
     EXPECT_NE(std::system(cmd.c_str()), 0) << "the lock file is held";
 }
 
+// Started through a symbolic link beside the data, the program's folder is the link's folder.
+TEST(Win32System, ModulePathIsWhereTheProgramWasStarted) {
+    ScratchDir dir;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    std::filesystem::create_directory(dir.Path() / "data");
+    std::filesystem::create_symlink(exe, dir.Path() / "data" / "Kuv");
+    const std::string data = (dir.Path() / "data").string();
+    auto module = [] {
+        char path[512] = {};
+        GetModuleFileNameA(nullptr, path, sizeof path);
+        std::string p = path;
+        for (char& c : p) {
+            c = c == '\\' ? '/' : c;
+        }
+        return p;
+    };
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    struct Case {
+        std::string startedAs, path; // path in PATH while starting
+        std::string want;            // empty: the executable itself
+    };
+    const Case cases[] = {
+        {data + "/Kuv", savedPath, data + "/Kuv"},
+        {"data/Kuv", savedPath, data + "/Kuv"},
+        {"./data/../data/Kuv", savedPath, data + "/Kuv"},
+        {"Kuv", "/nonexistent:" + data, data + "/Kuv"},
+        {"Kuv", savedPath, ""},          // not in PATH
+        {"data/Nothing", savedPath, ""}, // started under another name
+        {"", savedPath, ""},
+    };
+    for (const Case& c : cases) {
+        setenv("PATH", c.path.c_str(), 1);
+        Win32_SetModulePath(c.startedAs.c_str());
+        EXPECT_EQ(module(), c.want.empty() ? exe.string() : c.want) << "started as " << c.startedAs;
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    Win32_SetModulePath(nullptr);
+    EXPECT_EQ(module(), exe.string());
+}
+
 TEST(DisplayMode, SmallestQualifyingModeWins) {
     struct Case {
         std::vector<DEVMODEA> modes;

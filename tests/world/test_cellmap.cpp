@@ -6,6 +6,7 @@
 #include "world/cellmap.h"
 
 #include <algorithm>
+#include <set>
 
 using CellMap = WorldTest;
 using TickLoops = WorldTest;
@@ -281,4 +282,93 @@ TEST_F(SoulTicks, TicksDriveBothLoops) {
     WH_PutSoul(8, 10 * U, 10 * U, 0, U, U);
     WH_RunTicks(2);
     EXPECT_EQ(g_soulLog, (std::vector<std::string>{"move 0 x10", "object 0", "move 0 x10", "object 0"}));
+}
+
+namespace {
+// Hit handler that moves the object it hit away into another cell (a thrown object, say) and
+// lets the shot fly on; it moves each object once.
+std::set<int> g_moved;
+int32_t g_moveTo[2];
+int RelinkingHit() {
+    LogHit();
+    if (g_moved.insert(CurObjIndex).second) {
+        ChangePosition(g_moveTo[0], g_moveTo[1], ObjectsArray[CurObjIndex].z, CurObjIndex);
+    }
+    return 0;
+}
+// Move that creates a follower while fewer than four soul objects live.
+int SpawningSoulMove() {
+    LogSoulMove();
+    if (SoulCount < 4) {
+        WH_PutSoul(8, SoulArray[CurSoulIndex].x + U, 0, 0, 0, 0);
+    }
+    return 0;
+}
+} // namespace
+
+// The walk reads the next object from the hit object's links after its Hit handler ran: a
+// handler that moved the hit object into another cell sends the walk on into that cell's list.
+TEST_F(SoulTicks, NextLinkIsReadAfterTheHit) {
+    rocket.entry.Hit = RelinkingHit;
+    g_moved.clear();
+    // a and b in the shot's grid-0 cell (b heads it, a follows); c in the neighbouring cell of
+    // grid 0 (x 95 against the shot's 96.5), close enough to be hit.
+    int c = WH_PutObject(18, 95 * U, 200 * U, 0, U, U, -U);
+    int a = WH_PutObject(18, 97 * U, 200 * U, 0, U, U, -U);
+    int b = WH_PutObject(18, 97 * U, 200 * U, 0, U, U, -U);
+    g_moveTo[0] = 95 * U;
+    g_moveTo[1] = 200 * U; // b moves onto c: it heads c's cell, its next link is c
+    WH_PutSoul(8, 96 * U + U / 2, 200 * U, 0, U, U);
+    MoveWeapons();
+    ASSERT_GE(g_soulLog.size(), 2u);
+    EXPECT_EQ(g_soulLog[0], "hit 0>" + std::to_string(b));
+    EXPECT_EQ(g_soulLog[1], "hit 0>" + std::to_string(c)) << "not a: the link was read after the move";
+    EXPECT_EQ(CheckMapIntegrity(), "ok");
+    (void)a;
+}
+
+// The borders of a shot's hit test: strictly inside the sum of the radii on x and y (26-bit
+// wrapped differences), and strictly overlapping boxes vertically.
+TEST_F(SoulTicks, HitBordersAreStrict) {
+    struct Case {
+        const char* what;
+        int32_t sx, sy, sz, sr, sh;     // shot: position, radius, half height
+        int32_t ox, oy, oz, orad, otop; // object: position, radius, top (bottom = -top)
+        bool hit;
+    };
+    const Case cases[] = {
+        {"3 apart, radii 1 and 2", 100 * U, 100 * U, 0, U, U, 103 * U, 100 * U, 0, 2 * U, U, false},
+        {"one step less", 100 * U, 100 * U, 0, U, U, 103 * U - 1, 100 * U, 0, 2 * U, U, true},
+        {"3 apart on y", 100 * U, 100 * U, 0, U, U, 100 * U, 97 * U, 0, 2 * U, U, false},
+        {"one step less on y", 100 * U, 100 * U, 0, U, U, 100 * U, 97 * U + 1, 0, 2 * U, U, true},
+        {"through the wrap", 1023 * U + U / 2, 5 * U, 0, U, U, U / 4, 5 * U, 0, U, U, true},
+        {"through the wrap, 2 apart", 1023 * U, 5 * U, 0, U, U, U, 5 * U, 0, U, U, false},
+        {"object's top at the shot's bottom", 50 * U, 50 * U, 3 * U, U, U, 50 * U, 50 * U, 0, U, 2 * U,
+         false},
+        {"one step of overlap above", 50 * U, 50 * U, 3 * U - 1, U, U, 50 * U, 50 * U, 0, U, 2 * U, true},
+        {"object's bottom at the shot's top", 50 * U, 50 * U, -3 * U, U, U, 50 * U, 50 * U, 0, U, 2 * U,
+         false},
+        {"one step of overlap below", 50 * U, 50 * U, -3 * U + 1, U, U, 50 * U, 50 * U, 0, U, 2 * U, true},
+    };
+    g_hitResult = 1;
+    for (const Case& c : cases) {
+        WH_WorldReset(5, 1);
+        g_soulLog.clear();
+        int o = WH_PutObject(18, c.ox, c.oy, c.oz, c.orad, c.otop, -c.otop);
+        WH_PutSoul(8, c.sx, c.sy, c.sz, c.sr, c.sh);
+        MoveWeapons();
+        ASSERT_EQ(g_soulLog.size(), 1u) << c.what;
+        EXPECT_EQ(g_soulLog[0], c.hit ? "hit 0>" + std::to_string(o) : "move 0 x" + std::to_string(c.sx / U))
+            << c.what;
+    }
+}
+
+// Soul objects created by a Move during the walk are appended and move in the same tick.
+TEST_F(SoulTicks, SoulsCreatedDuringTheWalkMoveInTheSameTick) {
+    rocket.entry.Move = SpawningSoulMove;
+    WH_PutObject(18, 900 * U, 900 * U, 0, U, U, -U); // far away: no hits
+    WH_PutSoul(8, 10 * U, 0, 0, 0, 0);
+    MoveWeapons();
+    EXPECT_EQ(g_soulLog, (std::vector<std::string>{"move 0 x10", "move 1 x11", "move 2 x12", "move 3 x13"}));
+    EXPECT_EQ(SoulCount, 4);
 }

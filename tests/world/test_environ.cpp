@@ -34,10 +34,10 @@ TEST_F(MissionValues, LandCellsWrapAndTheSolidMaskFillsWhole) {
     LandMap.fill(0);
     LandMap[2 * (1023 * 1024 + 1023)] = 77;
     LandMap[2 * (5 * 1024 + 3) + 1] = 9;
-    EXPECT_EQ(LandHeightCode(-1, -1), 77);
-    EXPECT_EQ(LandHeightCode(1023 + 1024, 2047), 77);
-    EXPECT_EQ(LandColour(3 + 1024, 5 - 1024), 9);
-    EXPECT_EQ(LandColourPlane() - LandHeightPlane(), ptrdiff_t(LAND_CELLS));
+    EXPECT_EQ(LandCode(-1, -1), 77);
+    EXPECT_EQ(LandCode(1023 + 1024, 2047), 77);
+    EXPECT_EQ(LandCellColor(3 + 1024, 5 - 1024), 9);
+    EXPECT_EQ(LandColorPlane() - LandHeightPlane(), ptrdiff_t(LAND_CELLS));
     LandSolidizeAll();
     EXPECT_TRUE(std::all_of(LandSolid.begin(), LandSolid.end(), [](uint8_t b) { return b == 0xFF; }));
     LandSoftizeAll();

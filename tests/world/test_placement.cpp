@@ -214,3 +214,93 @@ TEST_F(Placement, MissionErrors) {
         EXPECT_LE(SoulCount, SOUL_LIMIT_NORMAL);
     }
 }
+
+// Every limit of placement one below its value and at it.
+TEST_F(Placement, LimitsOneBelowAndAtTheirValues) {
+    auto objs = [](int n, const std::string& line) {
+        std::vector<std::string> v(size_t(n), line);
+        v.insert(v.begin(), kPlayer);
+        return v;
+    };
+    auto souls = [](int n) {
+        return std::vector<std::string>(size_t(n), WH_SoulLine("BonEnergy", "+++", 1, 1, 1));
+    };
+    struct Case {
+        const char* what;
+        int state;
+        std::string text, want;
+        int objects, souls; // counts after a load that passes
+    };
+    const Case cases[] = {
+        // the hero and 223 tanks fill the 224 objects
+        {"223 tanks", 5, WH_MissionText(objs(223, Obj("TankA", 1, 1)), {}), "no report", 224, 0},
+        {"224 tanks", 5, WH_MissionText(objs(224, Obj("TankA", 1, 1)), {}), "ERROR: Mis: Too many objects", 0,
+         0},
+        // soul objects placed from the file share the normal limit with everything else
+        {"1680 bonuses", 5, WH_MissionText({kPlayer}, souls(1680)), "no report", 1, 1680},
+        {"1681 bonuses", 5, WH_MissionText({kPlayer}, souls(1681)), "ERROR: Mis: Too many s-objects", 0, 0},
+        // a battle places none, but the section still may not pass 1920 lines
+        {"1920 lines in a battle", 3, WH_MissionText({Obj("TankA", 1, 1)}, souls(1920)), "no report", 1, 0},
+        {"1921 lines in a battle", 3, WH_MissionText({Obj("TankA", 1, 1)}, souls(1921)),
+         "ERROR: Mis: Too many s-objects", 0, 0},
+        // network: 64 trees and 64 bonuses, and room for the 16 bags
+        {"64 trees", 6, WH_MissionText(objs(64, Obj("TreeA", 255, 1)), {}), "no report", 80, 16},
+        {"65 trees", 6, WH_MissionText(objs(65, Obj("TreeA", 255, 1)), {}), "ERROR: Mis: too many trees", 0,
+         0},
+        {"64 net bonuses", 6, WH_MissionText({kPlayer}, souls(64)), "no report", 16, 80},
+        {"65 net bonuses", 6, WH_MissionText({kPlayer}, souls(65)), "ERROR: Mis: too many net bonuses", 0, 0},
+        {"1904 net lines: room for the bags", 6, WH_MissionText({kPlayer}, souls(1904)),
+         "ERROR: Mis: too many net bonuses", 0, 0},
+        {"1905 net lines", 6, WH_MissionText({kPlayer}, souls(1905)), "ERROR: Mis: Too many s-objects (net)",
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        WH_WorldReset(c.state, 1);
+        List list;
+        EXPECT_EQ(FatalOf([&] { WH_LoadMission(list, c.text); }), c.want) << c.what;
+        if (c.want == "no report") {
+            EXPECT_EQ(ObjCount, c.objects) << c.what;
+            EXPECT_EQ(SoulCount, c.souls) << c.what;
+        }
+    }
+}
+
+namespace {
+std::vector<std::string> g_place2;
+int RecordPlace2(Object* o, int pass) {
+    g_place2.push_back("object " + std::to_string(o - ObjectsArray) + " pass " + std::to_string(pass));
+    return 1;
+}
+int RecordSoulPlace2(SoulObject* s) {
+    g_place2.push_back("soul " + std::to_string(s - SoulArray));
+    return 1;
+}
+} // namespace
+
+// The second passes call every live object's Place2 with pass 0, then every one with pass 1, in
+// live-list order, then every soul object's.
+TEST_F(Placement, SecondPassesVisitEveryLiveRecord) {
+    WH_ObjTypeOverride player(0), tank(18), bld(58);
+    WH_SoulTypeOverride energy(24);
+    for (ObjType* t : {&player.entry, &tank.entry, &bld.entry}) {
+        t->Place2 = RecordPlace2;
+    }
+    energy.entry.Place2 = RecordSoulPlace2;
+    List list;
+    WH_FillList(list, WH_MissionText({kPlayer, Obj("TankA", 1, 2), Obj("Bld_A", 1, 3), Obj("TankA", 1, 4)},
+                                     {WH_SoulLine("BonEnergy", "+++", 7, 8, 30),
+                                      WH_SoulLine("BonEnergy", "+++", 9, 9, 5)}));
+    InitObjectTypes(list);
+    InitObjectTypes2(list);
+    PlaceObjects(list);
+    PlaceSoulObjects(list);
+    ASSERT_EQ(ObjCount, 4);
+    DelObject(1); // the live list becomes 0 3 2
+    g_place2.clear();
+    Place2Objects(0);
+    Place2Objects(1);
+    Place2SoulObjects();
+    EXPECT_EQ(g_place2, (std::vector<std::string>{"object 0 pass 0", "object 3 pass 0", "object 2 pass 0",
+                                                  "object 0 pass 1", "object 3 pass 1", "object 2 pass 1",
+                                                  "soul 0", "soul 1"}));
+}

@@ -328,3 +328,96 @@ TEST_F(Registry, ModuleAreasStayInsideTheirRecords) {
     EXPECT_EQ(o[0].area[79], 0xFF);
     EXPECT_EQ(s[0].area[27], 0xFF);
 }
+
+// Every row of both tables as the game lays them out: name, armour class, maximum energy and
+// repair step of each object type; name, Hit slot and placeability of each soul type.
+TEST_F(Registry, EveryRowOfBothTypeTables) {
+    struct ObjRow {
+        const char* name;
+        int cls, maxEnergy, repair;
+    };
+    const ObjRow objects[N_OBJ_TYPES] = {
+        {"Player", 3, 100, 0},  {"Exit", 1, 0, 0},     {"Navigate", 0, 0, 0},  {"BoatA", 0, 55, 2},
+        {"BoatB", 0, 35, 2},    {"Sub_A", 0, 75, 1},   {"Sub_B", 0, 80, 1},    {"Sub_C", 0, 90, 3},
+        {"AeroA", 0, 35, 1},    {"AeroB", 0, 45, 1},   {"AeroC", 0, 30, 1},    {"Ball", 0, 30, 3},
+        {"Mushroom", 0, 25, 2}, {"Bee", 0, 70, 1},     {"Karlson", 0, 36, 1},  {"Carrier", 0, 55, 5},
+        {"Car", 0, 60, 2},      {"Suicide", 0, 17, 5}, {"TankA", 1, 160, 3},   {"TankB", 1, 160, 3},
+        {"TankC", 1, 160, 3},   {"TankD", 0, 65, 2},   {"TankE", 0, 65, 2},    {"TankF", 0, 65, 2},
+        {"TankG", 0, 65, 2},    {"TankH", 0, 65, 2},   {"Walker", 1, 55, 3},   {"WalkerB", 1, 54, 3},
+        {"Frog", 1, 50, 3},     {"FrogB", 1, 45, 3},   {"Cluster", 0, 30, 1},  {"Pop_A", 0, 90, 3},
+        {"Pop_B", 0, 90, 3},    {"Pop_C", 0, 90, 3},   {"Pop_D", 0, 90, 3},    {"Pop_E", 0, 90, 3},
+        {"Pop_F", 0, 90, 3},    {"Pop_G", 0, 90, 3},   {"Pop_H", 0, 90, 3},    {"Pop_I", 0, 90, 3},
+        {"Pop_J", 0, 90, 3},    {"Pop_K", 0, 90, 3},   {"Pop_L", 0, 90, 3},    {"Tur_A", 0, 110, 2},
+        {"Tur_B", 0, 110, 2},   {"Tur_C", 1, 110, 2},  {"Tur_D", 1, 110, 2},   {"Tur_E", 0, 110, 2},
+        {"Tur_F", 0, 110, 2},   {"Tur_G", 0, 110, 2},  {"Tur_H", 0, 110, 2},   {"Tur_I", 0, 110, 2},
+        {"Tur_J", 0, 110, 2},   {"Tur_K", 0, 110, 2},  {"FactA", 1, 200, 10},  {"Fan_A", 0, 50, 1},
+        {"Fan_B", 0, 50, 1},    {"Fan_C", 0, 50, 1},   {"Bld_A", 0, 50, 1},    {"Bld_B", 0, 50, 1},
+        {"Bld_C", 0, 50, 1},    {"Bld_D", 0, 50, 1},   {"Bld_E", 0, 50, 4},    {"Bld_F", 0, 50, 2},
+        {"Bld_G", 1, 190, 15},  {"Lamp", 0, 10, 5},    {"TreeA", 2, 3, 0},     {"TreeB", 2, 3, 0},
+        {"TreeC", 2, 3, 0},     {"TreeD", 2, 3, 0},    {"FlowerA", 2, 2, 0},   {"FlowerB", 2, 2, 0},
+        {"Volcano", 1, 0, 0},   {"Finish", 0, 0, 0},   {"Lightning", 1, 0, 0}, {"Droppings", 1, 0, 0},
+    };
+    for (int t = 0; t < N_OBJ_TYPES; t++) {
+        const ObjRow& r = objects[t];
+        EXPECT_STREQ(ObjTypes[t].name, r.name) << "object type " << t;
+        if (t != 0) { // the Player's class is set by the game loop for each mission
+            EXPECT_EQ(ObjTypes[t].armourClass, r.cls) << r.name;
+        }
+        EXPECT_EQ(ObjTypeMaxEnergy(t), r.maxEnergy) << r.name;
+        EXPECT_EQ(ObjTypeRepairStep(t), r.repair) << r.name;
+    }
+    const char* souls[N_SOUL_TYPES] = {
+        "Action",
+        "Plasma",
+        "Bullet",
+        "Harpoon",
+        "Spark",
+        "Flame",
+        "Shell",
+        "Grenade",
+        "Rocket",
+        "Tornado",
+        "Napalm",
+        "Mine",
+        "Piece",
+        "Explode",
+        "FxNapalm",
+        "FxFlame",
+        "Cracker",
+        "FxPlasma",
+        "SparkEx",
+        "SparkFa",
+        "FxPuff",
+        "FxSpark",
+        "FxBullet",
+        "FxShell",
+        "BonEnergy",
+        "BonAPlasmaGun",
+        "BonAMachineGun",
+        "BonASparkGun",
+        "BonAFlameThrower",
+        "BonAMiniCannon",
+        "BonAGrenadeLauncher",
+        "BonARocketLauncher",
+        "BonATornadoLauncher",
+        "BonAMegaFlameThrower",
+        "BonAMineLauncher",
+        "BonGPlasmaGun",
+        "BonGMachineGun",
+        "BonGSparkGun",
+        "BonGFlameThrower",
+        "BonGMiniCannon",
+        "BonGGrenadeLauncher",
+        "BonGRocketLauncher",
+        "BonGTornadoLauncher",
+        "BonGMegaFlameThrower",
+        "BonGMineLauncher",
+    };
+    const std::set<int> noHit = {0, 13, 14, 15, 17, 19, 20, 21, 22, 23};
+    for (int t = 0; t < N_SOUL_TYPES; t++) {
+        EXPECT_STREQ(SoulObjTypes[t].name, souls[t]) << "soul type " << t;
+        EXPECT_EQ(SoulObjTypes[t].Hit == nullptr, noHit.count(t) == 1) << souls[t];
+        EXPECT_EQ(SoulObjTypes[t].Place == WErrPlacPlace, t < 24) << souls[t];
+        EXPECT_EQ(SoulObjTypes[t].Place2 == WErrPlac2Place2, t < 24) << souls[t];
+    }
+}

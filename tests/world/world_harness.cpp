@@ -27,7 +27,46 @@ std::vector<std::string> g_soundNames;
 std::vector<WH_Sound> g_played;
 std::vector<std::string> g_messages;
 uint8_t g_sizeScratch[28];
+std::map<int, std::vector<uint8_t>> g_phaseItems;
+WorldCamera g_screenCamera;
+std::vector<SpriteDraw> g_sprites;
+AimView g_aimView;
+std::vector<std::vector<uint8_t>> g_aimRows;
+std::vector<uint8_t*> g_aimRowPointers;
+std::vector<WH_AimCast> g_aimCasts;
+int g_autoTarget;
+int g_targetPrediction;
 } // namespace
+
+void WH_PhaseItemSet(int phase, const std::vector<uint8_t>& item) {
+    g_phaseItems[phase] = item;
+}
+void WH_SetScreenCamera(const WorldCamera& camera) {
+    g_screenCamera = camera;
+}
+const std::vector<SpriteDraw>& WH_SpritesDrawn() {
+    return g_sprites;
+}
+void WH_SetAimView(int width, int height, int32_t hSpread, int32_t vSpread, uint8_t depthByte) {
+    g_aimRows.assign(size_t(height), std::vector<uint8_t>(size_t(2 * width), depthByte));
+    g_aimRowPointers.clear();
+    for (auto& r : g_aimRows) {
+        g_aimRowPointers.push_back(r.data());
+    }
+    g_aimView = AimView{width, height, hSpread, vSpread, g_aimRowPointers.data()};
+}
+uint8_t* WH_AimRow(int row) {
+    return g_aimRows[size_t(row)].data();
+}
+const std::vector<WH_AimCast>& WH_AimCasts() {
+    return g_aimCasts;
+}
+void WH_SetAutoTarget(int on) {
+    g_autoTarget = on;
+}
+void WH_SetTargetPrediction(int on) {
+    g_targetPrediction = on;
+}
 
 void WH_PicReset() {
     g_phases.clear();
@@ -154,7 +193,42 @@ void ShowMsgEvenSame(const char* format, ...) {
 // The world's tests draw no view: the camera set-up has nothing to reset.
 void ResetCamFake() {}
 
-static_assert(sizeof(WorldServices) == 11 * sizeof(void (*)()), "every world service faked");
+const uint8_t* PhaseItemFake(int phase, uint32_t* size) {
+    auto it = g_phaseItems.find(phase);
+    if (it == g_phaseItems.end()) {
+        *size = 0;
+        return nullptr;
+    }
+    *size = uint32_t(it->second.size());
+    return it->second.data();
+}
+
+void ScreenCameraFake(WorldCamera* out) {
+    *out = g_screenCamera;
+}
+
+int DrawSpriteFake(const SpriteDraw* s) {
+    g_sprites.push_back(*s);
+    return 1;
+}
+
+void AimViewFake(AimView* out) {
+    *out = g_aimView;
+}
+
+void AimCastFake(const WorldCamera* c, int windowWidth, int firstColumn) {
+    g_aimCasts.push_back(WH_AimCast{c->x, c->y, c->z, c->heading, c->pitch, windowWidth, firstColumn});
+}
+
+int AutoTargetFake() {
+    return g_autoTarget;
+}
+
+int TargetPredictionFake() {
+    return g_targetPrediction;
+}
+
+static_assert(sizeof(WorldServices) == 18 * sizeof(void (*)()), "every world service faked");
 
 } // namespace
 
@@ -166,11 +240,18 @@ void WH_InstallServices() {
         .multAddObjectPhaseByName = MultAddObjectPhaseByName,
         .getOffsetOfPhaseByName = GetOffsetOfPhaseByName,
         .temporaryReadPhaseSizes = TemporaryReadPhaseSizes,
+        .objectPhaseItem = PhaseItemFake,
         .loadSoundByName = LoadSoundByName,
         .soundFX = SoundFX,
         .soundFXmono = SoundFXmono,
         .showMsgEvenSame = ShowMsgEvenSame,
         .resetCam = ResetCamFake,
+        .screenCamera = ScreenCameraFake,
+        .drawSprite = DrawSpriteFake,
+        .aimView = AimViewFake,
+        .aimCast = AimCastFake,
+        .autoTarget = AutoTargetFake,
+        .targetPrediction = TargetPredictionFake,
     };
 }
 
@@ -219,6 +300,13 @@ void WH_WorldReset(int gameState, int skill) {
     WH_PicReset();
     WH_SoundReset();
     WH_MsgReset();
+    g_phaseItems.clear();
+    g_screenCamera = WorldCamera{};
+    g_sprites.clear();
+    WH_SetAimView(0, 0, 0, 0, 255);
+    g_aimCasts.clear();
+    g_autoTarget = 0;
+    g_targetPrediction = 0;
 }
 
 void WH_FillList(List& list, const std::string& text, const char* name) {

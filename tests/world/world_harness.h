@@ -17,6 +17,27 @@ void WH_PicReset();
 void WH_PicSetSizes(const std::string& name, const PhaseSizes& sizes);
 const std::vector<std::string>& WH_PicRegistered(); // names in phase-number order
 
+// Fake loaded phase items: phase number -> item bytes (the draw lists read them).
+void WH_PhaseItemSet(int phase, const std::vector<uint8_t>& item);
+
+// The renderer's side of the draw lists: the screen record's camera and the sprites drawn.
+struct WorldCamera;
+struct SpriteDraw;
+void WH_SetScreenCamera(const WorldCamera& camera);
+const std::vector<SpriteDraw>& WH_SpritesDrawn();
+// The automatic aim's view: its size and spreads, and its rows (colour, depth per pixel) with
+// every depth byte set to depthByte; the camera and window of the last cast.
+void WH_SetAimView(int width, int height, int32_t hSpread, int32_t vSpread, uint8_t depthByte);
+uint8_t* WH_AimRow(int row);
+struct WH_AimCast {
+    int32_t x, y, z, heading, pitch;
+    int windowWidth, firstColumn;
+};
+const std::vector<WH_AimCast>& WH_AimCasts();
+// The session switches the world reads.
+void WH_SetAutoTarget(int on);
+void WH_SetTargetPrediction(int on);
+
 // Recording sound client.
 struct WH_Sound {
     std::string name; // the preset the handle was loaded from

@@ -1,6 +1,6 @@
 // The sample set's five fonts: glyph bitmaps from a Debian console font (PSF, gzip-compressed)
-// with Cyrillic glyphs, or drawn boxes when none is installed, turned into shade-class runs and
-// an alpha texture.
+// with Cyrillic glyphs, or drawn boxes when none is installed, and drawn slider pieces, turned
+// into shade-class runs and an alpha texture.
 #include "common/bytes.h"
 #include "common/cp866.h"
 #include "tools/mkdata/mkdata.h"
@@ -105,6 +105,40 @@ uint32_t CodePoint(int code) {
 bool WantGlyph(int code) {
     return (code >= 24 && code <= 27) || (code > 32 && code < 127) || (code >= 0x80 && code < 0xB0) ||
            (code >= 0xE0 && code <= 0xFE);
+}
+
+// The menus build sliders from four codes: 242 the left end, 240 a piece of the track, 241 the
+// knob on the track, 243 the right end. They are drawn here in place of the letters the code
+// page puts there, eight columns wide so that track pieces join.
+constexpr int kSliderTrack = 240, kSliderKnob = 241, kSliderLeft = 242, kSliderRight = 243;
+constexpr int kSliderWidth = 8;
+
+bool IsSliderPiece(int code) {
+    return code >= kSliderTrack && code <= kSliderRight;
+}
+
+Bitmap SliderGlyph(int rows, int code) {
+    Bitmap b(size_t(rows), 0);
+    const int mid = rows / 2;
+    const int half = std::max(rows / 4, 2);
+    for (int r = std::max(mid - half, 0); r < std::min(mid + half, rows); r++) {
+        const bool track = r == mid - 1 || r == mid;
+        switch (code) {
+        case kSliderKnob:
+            b[size_t(r)] = track ? 0xFF : 0x7E;
+            break;
+        case kSliderLeft:
+            b[size_t(r)] = track ? 0x7F : 0x40;
+            break;
+        case kSliderRight:
+            b[size_t(r)] = track ? 0xFE : 0x02;
+            break;
+        default:
+            b[size_t(r)] = track ? 0xFF : 0x00;
+            break;
+        }
+    }
+    return b;
 }
 
 // A hollow box with a diagonal: the drawn stand-in when no console font is installed.
@@ -275,10 +309,13 @@ MkFont Mk_Font(int n) {
         if (s.style == 0 && !WantGlyph(code)) {
             continue;
         }
+        const bool slider = s.style == 0 && IsSliderPiece(code);
         auto it = console.glyphs.find(CodePoint(code));
-        const Bitmap b = it != console.glyphs.end() ? it->second : DrawnGlyph(srcRows, code);
+        const Bitmap b = slider                       ? SliderGlyph(srcRows, code)
+                         : it != console.glyphs.end() ? it->second
+                                                      : DrawnGlyph(srcRows, code);
         const Grid grid = Shade(s, b);
-        f.soft[10 + size_t(g)] = uint8_t(Advance(s, grid));
+        f.soft[10 + size_t(g)] = uint8_t(slider ? kSliderWidth : Advance(s, grid));
         PutU32(f.soft.data() + 10 + s.count + 4 * g, uint32_t(f.soft.size()));
         PutRuns(f.soft, grid);
         PutTexture(f.gl, pack, g, grid, bodyClass);

@@ -2,11 +2,21 @@
 #include "tools/mkdata/mkdata.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
+namespace {
+constexpr const char* kUsage = "usage: mkdata DIR\n  writes the K.U.V. sample data set into DIR\n";
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkdata DIR\n  writes the K.U.V. sample data set into DIR\n");
+    // Options are never folder names: "--help" must not become a folder full of archives.
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     try {

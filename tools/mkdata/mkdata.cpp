@@ -9,14 +9,15 @@
 namespace {
 
 constexpr MkStep kSteps[] = {
+    // clang-format off
     {.name = "archives", .Make = Mk_Archives},
     {.name = "texts", .Make = Mk_Texts},
     {.name = "pictures", .Make = Mk_Pictures},
     {.name = "sounds", .Make = Mk_Sounds},
-    {.name = "start-up", .Make = Mk_StartUp},
     {.name = "screens", .Make = Mk_Screens},
     {.name = "fonts", .Make = Mk_Fonts},
     {.name = "missions", .Make = Mk_Missions},
+    // clang-format on
 };
 
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {

@@ -40,7 +40,6 @@ void Mk_Run(const std::string& dir, const std::function<void(const std::string&)
 // Steps.
 void Mk_Archives(MkData& data);
 void Mk_Texts(MkData& data);
-void Mk_StartUp(MkData& data);
 
 // Picture libraries (pictures.cpp): the plain library of the sample set, the converted one
 // made from it by LbrConv, and the writers that test fixtures share.

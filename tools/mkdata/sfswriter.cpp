@@ -50,18 +50,26 @@ Bytes LzssBlock(std::span<const uint8_t> data) {
 }
 
 // A coded block must stay below 32768 stored bytes, or the reader takes it as raw.
-bool Fits(const Bytes& b) { return b.size() < SFS_BLOCK_SIZE; }
+bool Fits(const Bytes& b) {
+    return b.size() < SFS_BLOCK_SIZE;
+}
 
+// A block that no coding shrinks. A short last block is framed with method 0, unless the
+// three framing bytes would bring it to 32768 stored bytes or more: readers take such a block
+// as raw, so it is stored raw, padded to a whole block (only the stream's bytes are read).
 Bytes RawBlock(std::span<const uint8_t> data) {
-    if (data.size() == SFS_BLOCK_SIZE) {
-        return Bytes(data.begin(), data.end());
+    if (data.size() + 3 < SFS_BLOCK_SIZE) {
+        return Framed(0, data);
     }
-    return Framed(0, data);
+    Bytes b(data.begin(), data.end());
+    b.resize(SFS_BLOCK_SIZE, 0);
+    return b;
 }
 
 Bytes EncodeBlock(std::span<const uint8_t> data, SfsCoding coding, size_t index) {
     if (coding == SfsCoding::Cycle) {
-        constexpr SfsCoding kTurns[] = {SfsCoding::Lzss, SfsCoding::Deflate8, SfsCoding::Deflate0, SfsCoding::Raw};
+        constexpr SfsCoding kTurns[] = {SfsCoding::Lzss, SfsCoding::Deflate8, SfsCoding::Deflate0,
+                                        SfsCoding::Raw};
         coding = kTurns[index % 4];
     }
     Bytes b;
@@ -113,7 +121,8 @@ std::vector<uint8_t> Sfs_Build(const SfsArchive& archive) {
         dir.push_back(Entry{finger[0], finger[1], uint32_t(stream.size()), uint32_t(f.data.size()), f.flags});
         stream.insert(stream.end(), f.data.begin(), f.data.end());
     }
-    std::sort(dir.begin(), dir.end(), [](const Entry& x, const Entry& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    std::sort(dir.begin(), dir.end(),
+              [](const Entry& x, const Entry& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
     for (size_t i = 1; i < dir.size(); i++) {
         if (dir[i].a == dir[i - 1].a && dir[i].b == dir[i - 1].b) {
             throw std::runtime_error("two archive names share one finger");

@@ -8,7 +8,8 @@
 
 enum class SfsCoding {
     Best,     // the smallest of the codings below, per block
-    Raw,      // full blocks as they are; a short last block deflate-framed with method 0
+    Raw,      // full blocks as they are; a short last block deflate-framed with method 0,
+              // or raw and padded when three more bytes would make it a whole block
     Lzss,     // coding byte 1
     Deflate0, // deflate framing, method 0 (data as it is)
     Deflate8, // deflate framing, method 8 (raw deflate)

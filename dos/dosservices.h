@@ -1,0 +1,17 @@
+// What the DOS drivers take from the rest of the game: the DOS program entry fills this table
+// at start-up, tests fill it with their own values.
+#pragma once
+
+struct DosServices {
+    // The user configuration's mouse sensitivities (0..11): read when the mouse handler is
+    // installed and again by ForceSetMouseSensitivity.
+    int (*MouseSensitivityX)();
+    int (*MouseSensitivityY)();
+    // The game's internal-error report (restores the hardware, prints, ends the program).
+    void (*InternalError)(const char* text);
+};
+
+// Null restores the defaults: both sensitivities 5, and an internal error that prints the text
+// and aborts.
+void Dos_SetServices(const DosServices* services);
+const DosServices& Dos_Services();

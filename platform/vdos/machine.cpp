@@ -1,0 +1,489 @@
+// The machine's one thread of control: start and end, the virtual clock, the poll points that
+// run clock work and interrupt handlers, the watchdog, and the machine's small host services.
+#include "platform/vdos/vdos.h"
+
+#include "platform/sys/sysfile.h"
+#include "platform/vdos/vdosint.h"
+#include "platform/vdos/vdostest.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace vdos {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Clock work that one poll point may do before it leaves the rest for the next one.
+constexpr int kClockWorkPerPoll = 100000;
+// The window is shown at most this often.
+constexpr uint64_t kPresentIntervalUs = 1000000 / 70;
+
+struct Machine {
+    bool running = false;
+    Config config;
+    bool headless = true;
+    // The clock.
+    bool manual = false;
+    uint64_t manualUs = 0;
+    uint64_t idleStepUs = 0;
+    SteadyClock::time_point bootTime;
+    // Interrupt state: the flag, and how deep in handlers (or clock work) the thread is.
+    bool interruptsOn = true;
+    int depth = 0;
+    bool clockWork = false;
+    // Devices' clock work and pollers.
+    std::vector<const ClockClient*> clients;
+    std::vector<void (*)()> pollers;
+    bool (*scanout)(Scanout*) = nullptr;
+    // The window.
+    const HostOps* host = nullptr;
+    uint64_t lastPresentUs = 0;
+    bool quit = false;
+    // The watchdog.
+    uint64_t callsSinceIdle = 0;
+    SteadyClock::time_point lastIdle;
+    uint64_t idlesWithoutTime = 0;
+    uint64_t lastIdleUs = 0;
+    Diagnostics diag;
+    int cpuAnswer = -1;
+};
+
+Machine g;
+
+void DefaultFault(const char* text) {
+    std::fprintf(stderr, "vdos: %s\n", text);
+    std::abort();
+}
+FaultHandler g_fault = DefaultFault;
+
+bool HeadlessByEnvironment() {
+    const char* h = std::getenv("KUV_HEADLESS");
+    if (h && std::strcmp(h, "1") == 0) {
+        return true;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (!display || !*display) && (!wayland || !*wayland);
+}
+
+uint32_t WatchdogSecondsFromEnvironment(uint32_t configured) {
+    const char* w = std::getenv("KUV_VDOS_WATCHDOG");
+    if (!w || !*w) {
+        return configured;
+    }
+    return uint32_t(std::strtoul(w, nullptr, 10));
+}
+
+// While it lives the thread is at interrupt time: interrupts off, one handler deeper; the
+// flag comes back as it was however the handler leaves.
+struct InterruptTime {
+    bool before = g.interruptsOn;
+    InterruptTime() {
+        g.interruptsOn = false;
+        g.depth++;
+    }
+    ~InterruptTime() {
+        g.depth--;
+        g.interruptsOn = before;
+    }
+    InterruptTime(const InterruptTime&) = delete;
+    InterruptTime& operator=(const InterruptTime&) = delete;
+};
+
+// Runs one hardware interrupt's handler the way the processor does: interrupts off, the
+// in-service state set, and afterwards a look at whether the handler ended it.
+void RunIrq(int irq) {
+    PicAcknowledge(irq);
+    PmHandler handler = GetPmVector(uint8_t(8 + irq));
+    InterruptTime scope;
+    if (handler) {
+        handler();
+    }
+    if (PicInService(irq)) {
+        g.diag.missedEoi++;
+        g.diag.lastMissedEoiIrq = irq;
+        if (!g.manual) {
+            std::fprintf(stderr, "vdos: the handler of IRQ %d returned without an end-of-interrupt\n", irq);
+        }
+    }
+}
+
+void RunMouseEvent(MouseEventHandler handler, uint16_t bits) {
+    InterruptTime scope;
+    handler(bits);
+}
+
+// Delivers what is pending while interrupts are on: interrupt requests by the controller's
+// priorities, then (outside any handler) the mouse driver's events.
+bool DeliverPending() {
+    bool any = false;
+    while (g.interruptsOn) {
+        int irq = PicNextIrq();
+        if (irq < 0) {
+            break;
+        }
+        RunIrq(irq);
+        any = true;
+    }
+    while (g.interruptsOn && g.depth == 0 && !g.clockWork) {
+        MouseEventHandler handler = nullptr;
+        uint16_t bits = 0;
+        if (!MouseTakeEvent(&handler, &bits)) {
+            break;
+        }
+        RunMouseEvent(handler, bits);
+        any = true;
+    }
+    return any;
+}
+
+// Runs the clock work that fell due up to now, in time order, delivering interrupts between.
+bool RunClock(uint64_t now) {
+    bool any = false;
+    for (int n = 0; n < kClockWorkPerPoll; n++) {
+        const ClockClient* next = nullptr;
+        uint64_t due = UINT64_MAX;
+        for (const ClockClient* c : g.clients) {
+            uint64_t d = c->Due();
+            if (d < due) {
+                due = d;
+                next = c;
+            }
+        }
+        if (!next || due > now) {
+            return any;
+        }
+        g.clockWork = true;
+        struct Done {
+            ~Done() { g.clockWork = false; }
+        } done;
+        next->Run(due);
+        g.clockWork = false; // (the guard covers a handler that throws)
+        DeliverPending();
+        any = true;
+    }
+    g.diag.droppedEvents++;
+    return any;
+}
+
+uint64_t NextDue() {
+    uint64_t due = UINT64_MAX;
+    for (const ClockClient* c : g.clients) {
+        due = std::min(due, c->Due());
+    }
+    return due;
+}
+
+void PresentIfDue() {
+    if (!g.host) {
+        return;
+    }
+    uint64_t now = ClockUs();
+    if (g.lastPresentUs != 0 && now - g.lastPresentUs < kPresentIntervalUs) {
+        return;
+    }
+    g.lastPresentUs = now == 0 ? 1 : now;
+    Scanout picture;
+    bool shown = g.scanout && g.scanout(&picture);
+    g.host->Present(shown ? &picture : nullptr);
+}
+
+void StallCheck() {
+    if (!g.manual || g.idleStepUs != 0) {
+        return;
+    }
+    uint64_t now = ClockUs();
+    if (now != g.lastIdleUs) {
+        g.lastIdleUs = now;
+        g.idlesWithoutTime = 0;
+        return;
+    }
+    if (++g.idlesWithoutTime > g.config.watchdogCalls && g.config.watchdogCalls != 0) {
+        g.idlesWithoutTime = 0;
+        Fault("the program waits at a poll point for a manual clock that nothing advances");
+    }
+}
+
+void IdleSleep() {
+    uint64_t now = ClockUs();
+    uint64_t due = NextDue();
+    uint64_t wait = due > now ? std::min<uint64_t>(due - now, 1000) : 0;
+    if (wait > 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    }
+}
+
+} // namespace
+
+uint64_t ClockUs() {
+    if (g.manual) {
+        return g.manualUs;
+    }
+    auto since = SteadyClock::now() - g.bootTime;
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+}
+
+void WatchCall() {
+    if (!g.running) {
+        return;
+    }
+    g.callsSinceIdle++;
+    if (g.manual) {
+        if (g.config.watchdogCalls != 0 && g.callsSinceIdle > g.config.watchdogCalls) {
+            g.callsSinceIdle = 0;
+            Fault("the program made %u machine calls without reaching a poll point", g.config.watchdogCalls);
+        }
+        return;
+    }
+    if (g.config.watchdogSeconds == 0 || (g.callsSinceIdle & 0xFFF) != 0) {
+        return;
+    }
+    auto since = SteadyClock::now() - g.lastIdle;
+    if (since > std::chrono::seconds(g.config.watchdogSeconds)) {
+        g.lastIdle = SteadyClock::now();
+        Fault("the program ran %u s without reaching a poll point", g.config.watchdogSeconds);
+    }
+}
+
+void Fault(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    g_fault(text);
+}
+
+Diagnostics& DiagMut() {
+    return g.diag;
+}
+
+void NoteBadAddress(uint32_t linear) {
+    g.diag.badAddresses++;
+    g.diag.lastBadAddress = linear;
+    if (!g.manual && g.diag.badAddresses <= 8) {
+        std::fprintf(stderr, "vdos: refused access to linear address %08Xh\n", linear);
+    }
+}
+
+void NoteUnsupported(const char* what, uint32_t number) {
+    g.diag.unsupportedCalls++;
+    if (!g.manual && g.diag.unsupportedCalls <= 8) {
+        std::fprintf(stderr, "vdos: %s %Xh is not provided\n", what, number);
+    }
+}
+
+void Boot(const Config& config) {
+    if (g.running) {
+        Shutdown();
+    }
+    g = Machine{};
+    g.config = config;
+    g.config.watchdogSeconds = WatchdogSecondsFromEnvironment(config.watchdogSeconds);
+    g.manual = config.manualClock;
+    g.bootTime = SteadyClock::now();
+    g.lastIdle = g.bootTime;
+    g.headless = config.headless || HeadlessByEnvironment();
+    MemReset();
+    DpmiReset(config.dpmiVersion);
+    PortsReset();
+    PicReset();
+    PitReset();
+    KbcReset();
+    MouseReset(config.mousePresent);
+    GamePortReset();
+    BiosReset(config.manualClock);
+    VideoReset(config.video);
+    if (!g.headless) {
+        const HostOps* host = WindowHost();
+        if (host && host->Start(config.title ? config.title : "")) {
+            g.host = host;
+        } else {
+            g.headless = true;
+        }
+    }
+    g.running = true;
+}
+
+void Shutdown() {
+    if (g.host) {
+        g.host->Stop();
+        g.host = nullptr;
+    }
+    g.running = false;
+    g.clients.clear();
+    g.pollers.clear();
+    g.scanout = nullptr;
+}
+
+bool Running() {
+    return g.running;
+}
+bool Headless() {
+    return g.headless;
+}
+
+namespace {
+
+void IdleWork() {
+    g.callsSinceIdle = 0;
+    g.lastIdle = SteadyClock::now();
+    if (g.depth > 0 || g.clockWork) {
+        DeliverPending(); // inside a handler: only what outranks it
+        return;
+    }
+    if (g.host) {
+        g.host->Pump(&g.quit);
+    }
+    bool any = RunClock(ClockUs());
+    KbcPump();
+    for (auto poll : g.pollers) {
+        poll();
+    }
+    any = DeliverPending() || any;
+    PresentIfDue();
+    StallCheck();
+    if (!g.manual && !any) {
+        IdleSleep();
+    }
+}
+
+} // namespace
+
+void Idle() {
+    if (!g.running) {
+        return;
+    }
+    if (g.manual && g.depth == 0 && !g.clockWork) {
+        g.manualUs += g.idleStepUs;
+    }
+    IdleWork();
+}
+
+void Cli() {
+    WatchCall();
+    g.interruptsOn = false;
+}
+
+void Sti() {
+    WatchCall();
+    g.interruptsOn = true;
+    DeliverPending();
+}
+
+bool InterruptsEnabled() {
+    return g.interruptsOn;
+}
+
+void DelayMs(uint32_t ms) {
+    if (!g.running) {
+        return;
+    }
+    uint64_t until = ClockUs() + uint64_t(ms) * 1000;
+    if (g.manual) {
+        g.manualUs = until;
+        IdleWork();
+        return;
+    }
+    for (;;) {
+        Idle();
+        uint64_t now = ClockUs();
+        if (now >= until) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min<uint64_t>(until - now, 1000)));
+    }
+}
+
+uint64_t NowUs() {
+    WatchCall();
+    return ClockUs();
+}
+uint32_t Clock100() {
+    WatchCall();
+    return uint32_t(ClockUs() / 10000);
+}
+uint32_t MsCount() {
+    WatchCall();
+    return uint32_t(ClockUs() / 1000);
+}
+
+bool CpuHasMMX() {
+    if (g.cpuAnswer >= 0) {
+        return g.cpuAnswer != 0;
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d)) {
+        return (d & (1u << 23)) != 0;
+    }
+#endif
+    return false;
+}
+
+std::string HostPath(const char* dosName) {
+    std::string path = Sys_ResolvePath(dosName ? dosName : "");
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0 || Sys_Readable(path.c_str())) {
+        return path;
+    }
+    // A file still to be made: its folders are found ignoring case all the same.
+    std::string folder = Sys_ResolvePath(path.substr(0, slash).c_str());
+    return folder + path.substr(slash);
+}
+
+bool QuitRequested() {
+    return g.quit;
+}
+
+const Diagnostics& Diag() {
+    return g.diag;
+}
+
+FaultHandler SetFaultHandler(FaultHandler handler) {
+    FaultHandler old = g_fault;
+    g_fault = handler ? handler : DefaultFault;
+    return old;
+}
+
+void AddClockClient(const ClockClient* client) {
+    if (client) {
+        g.clients.push_back(client);
+    }
+}
+
+void AddPoller(void (*poll)()) {
+    if (poll) {
+        g.pollers.push_back(poll);
+    }
+}
+
+void SetScanoutSource(bool (*source)(Scanout* out)) {
+    g.scanout = source;
+}
+
+namespace test {
+
+void AdvanceUs(uint64_t us) {
+    g.manualUs += us;
+}
+void SetIdleStepUs(uint64_t us) {
+    g.idleStepUs = us;
+}
+void SetCpuHasMMX(int answer) {
+    g.cpuAnswer = answer < 0 ? -1 : (answer ? 1 : 0);
+}
+
+} // namespace test
+} // namespace vdos

@@ -1,0 +1,294 @@
+// The linear address space: the first MiB in one host array, the video window routed to the
+// adapter, and physical device memory mapped high. Every range is checked whole before use.
+#include "platform/vdos/memory.h"
+
+#include "platform/vdos/vdosint.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace vdos {
+namespace {
+
+constexpr uint32_t kPage = 4096;
+
+struct Mapping {
+    uint32_t linear = 0; // first mapped byte (page start plus the physical offset in the page)
+    uint32_t size = 0;   // bytes from linear that are backed
+    uint8_t* host = nullptr;
+};
+
+struct PhysicalRegion {
+    uint32_t physical = 0;
+    std::span<uint8_t> backing;
+};
+
+alignas(64) std::array<uint8_t, LOW_MEMORY_SIZE> g_ram;
+const VideoWindow* g_video = nullptr;
+std::vector<PhysicalRegion> g_physical;
+std::vector<Mapping> g_mappings;
+uint64_t g_nextMapped = MAPPED_BASE;
+
+enum class Kind { Ram, Video, Mapped, Bad };
+
+// What lies at linear, and how many bytes from there stay of that kind.
+struct Piece {
+    Kind kind = Kind::Bad;
+    uint8_t* host = nullptr; // plain memory
+    uint32_t videoOffset = 0;
+    uint64_t run = 0;
+};
+
+Piece Resolve(uint64_t linear) {
+    Piece p;
+    if (linear < VIDEO_WINDOW) {
+        p.kind = Kind::Ram;
+        p.host = g_ram.data() + linear;
+        p.run = VIDEO_WINDOW - linear;
+        return p;
+    }
+    if (linear < VIDEO_WINDOW + VIDEO_WINDOW_SIZE) {
+        p.kind = Kind::Video;
+        p.videoOffset = uint32_t(linear - VIDEO_WINDOW);
+        p.run = VIDEO_WINDOW + VIDEO_WINDOW_SIZE - linear;
+        return p;
+    }
+    if (linear < LOW_MEMORY_SIZE) {
+        p.kind = Kind::Ram; // the ROM area: the machine's own tables and entry points
+        p.host = g_ram.data() + linear;
+        p.run = LOW_MEMORY_SIZE - linear;
+        return p;
+    }
+    for (const Mapping& m : g_mappings) {
+        if (linear >= m.linear && linear < uint64_t(m.linear) + m.size) {
+            p.kind = Kind::Mapped;
+            p.host = m.host + (linear - m.linear);
+            p.run = uint64_t(m.linear) + m.size - linear;
+            return p;
+        }
+    }
+    return p;
+}
+
+// True when every byte of the range is addressable.
+bool Valid(uint32_t linear, uint32_t length) {
+    uint64_t at = linear;
+    uint64_t end = uint64_t(linear) + length;
+    while (at < end) {
+        Piece p = Resolve(at);
+        if (p.kind == Kind::Bad) {
+            NoteBadAddress(uint32_t(at));
+            return false;
+        }
+        at += p.run;
+    }
+    return true;
+}
+
+// Walks a valid range piece by piece: fn(piece, offset into the range, bytes).
+template <typename Fn> void Walk(uint32_t linear, uint32_t length, Fn fn) {
+    uint64_t at = linear;
+    uint64_t end = uint64_t(linear) + length;
+    while (at < end) {
+        Piece p = Resolve(at);
+        uint32_t n = uint32_t(std::min<uint64_t>(p.run, end - at));
+        fn(p, uint32_t(at - linear), n);
+        at += n;
+    }
+}
+
+} // namespace
+
+void MemReset() {
+    g_ram.fill(0);
+    g_video = nullptr;
+    g_physical.clear();
+    g_mappings.clear();
+    g_nextMapped = MAPPED_BASE;
+}
+
+bool MemRead(uint32_t linear, void* out, uint32_t length) {
+    if (length == 0) {
+        return true;
+    }
+    if (!out || !Valid(linear, length)) {
+        return false;
+    }
+    auto* dst = static_cast<uint8_t*>(out);
+    Walk(linear, length, [&](const Piece& p, uint32_t at, uint32_t n) {
+        if (p.kind == Kind::Video) {
+            if (g_video) {
+                g_video->Read(p.videoOffset, dst + at, n);
+            } else {
+                std::memset(dst + at, 0xFF, n);
+            }
+            return;
+        }
+        std::memcpy(dst + at, p.host, n);
+    });
+    return true;
+}
+
+bool MemWrite(uint32_t linear, const void* data, uint32_t length) {
+    if (length == 0) {
+        return true;
+    }
+    if (!data || !Valid(linear, length)) {
+        return false;
+    }
+    const auto* src = static_cast<const uint8_t*>(data);
+    Walk(linear, length, [&](const Piece& p, uint32_t at, uint32_t n) {
+        if (p.kind == Kind::Video) {
+            if (g_video) {
+                g_video->Write(p.videoOffset, src + at, n);
+            }
+            return;
+        }
+        std::memmove(p.host, src + at, n);
+    });
+    return true;
+}
+
+bool MemFill(uint32_t linear, uint8_t value, uint32_t length) {
+    if (length == 0) {
+        return true;
+    }
+    if (!Valid(linear, length)) {
+        return false;
+    }
+    Walk(linear, length, [&](const Piece& p, uint32_t, uint32_t n) {
+        if (p.kind == Kind::Video) {
+            if (g_video) {
+                g_video->Fill(p.videoOffset, value, n);
+            }
+            return;
+        }
+        std::memset(p.host, value, n);
+    });
+    return true;
+}
+
+uint8_t MemRead8(uint32_t linear) {
+    uint8_t v = 0;
+    return MemRead(linear, &v, 1) ? v : 0;
+}
+uint16_t MemRead16(uint32_t linear) {
+    uint8_t b[2] = {};
+    return MemRead(linear, b, 2) ? uint16_t(b[0] | (b[1] << 8)) : 0;
+}
+uint32_t MemRead32(uint32_t linear) {
+    uint8_t b[4] = {};
+    if (!MemRead(linear, b, 4)) {
+        return 0;
+    }
+    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+bool MemWrite8(uint32_t linear, uint8_t value) {
+    return MemWrite(linear, &value, 1);
+}
+bool MemWrite16(uint32_t linear, uint16_t value) {
+    uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
+    return MemWrite(linear, b, 2);
+}
+bool MemWrite32(uint32_t linear, uint32_t value) {
+    uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    return MemWrite(linear, b, 4);
+}
+
+uint8_t* LowPtr(uint32_t linear, uint32_t length) {
+    if (length == 0) {
+        return nullptr;
+    }
+    Piece p = Resolve(linear);
+    if ((p.kind != Kind::Ram && p.kind != Kind::Mapped) || p.run < length) {
+        if (p.kind == Kind::Bad) {
+            NoteBadAddress(linear);
+        }
+        return nullptr;
+    }
+    return p.host;
+}
+
+namespace {
+// The linear range of selector:offset..+length, or false when it leaves the limit.
+bool SelRange(uint16_t selector, uint32_t offset, uint32_t length, uint32_t* linear) {
+    uint32_t base = 0, limit = 0;
+    if (!SelectorInfo(selector, &base, &limit)) {
+        NoteBadAddress(offset);
+        return false;
+    }
+    uint64_t last = uint64_t(offset) + (length ? length - 1 : 0);
+    uint64_t at = uint64_t(base) + offset;
+    if (last > limit || at + length > 0x100000000ull) {
+        NoteBadAddress(uint32_t(at));
+        return false;
+    }
+    *linear = uint32_t(at);
+    return true;
+}
+} // namespace
+
+bool SelRead(uint16_t selector, uint32_t offset, void* out, uint32_t length) {
+    uint32_t linear = 0;
+    return SelRange(selector, offset, length, &linear) && MemRead(linear, out, length);
+}
+bool SelWrite(uint16_t selector, uint32_t offset, const void* data, uint32_t length) {
+    uint32_t linear = 0;
+    return SelRange(selector, offset, length, &linear) && MemWrite(linear, data, length);
+}
+bool SelFill(uint16_t selector, uint32_t offset, uint8_t value, uint32_t length) {
+    uint32_t linear = 0;
+    return SelRange(selector, offset, length, &linear) && MemFill(linear, value, length);
+}
+
+void SetVideoWindow(const VideoWindow* window) {
+    g_video = window;
+}
+
+void AddPhysicalMemory(uint32_t physical, std::span<uint8_t> backing) {
+    if (!backing.empty() && uint64_t(physical) + backing.size() <= 0x100000000ull) {
+        g_physical.push_back({physical, backing});
+    }
+}
+
+DpmiError MapPhysical(uint32_t physical, uint32_t size, uint32_t* linear) {
+    if (!linear || size == 0 || physical < LOW_MEMORY_SIZE) {
+        return DPMI_BAD_VALUE;
+    }
+    const PhysicalRegion* region = nullptr;
+    for (const PhysicalRegion& r : g_physical) {
+        if (physical >= r.physical && physical - r.physical < r.backing.size()) {
+            region = &r;
+        }
+    }
+    if (!region) {
+        return DPMI_BAD_VALUE; // nothing answers there: no mapping rather than one of nothing
+    }
+    // Whole pages, as a host maps them, but only as far as the device's memory reaches.
+    uint32_t inPage = physical % kPage;
+    uint64_t pages = (uint64_t(inPage) + size + kPage - 1) / kPage;
+    uint64_t start = g_nextMapped;
+    if (start + pages * kPage + kPage > 0x100000000ull) {
+        return DPMI_NO_LINEAR_MEMORY;
+    }
+    uint64_t offset = physical - region->physical;
+    uint64_t backed = std::min<uint64_t>(pages * kPage - inPage, region->backing.size() - offset);
+    g_mappings.push_back({uint32_t(start + inPage), uint32_t(backed), region->backing.data() + offset});
+    g_nextMapped = start + pages * kPage + kPage; // a guard page between mappings
+    *linear = uint32_t(start + inPage);
+    return DPMI_OK;
+}
+
+DpmiError UnmapPhysical(uint32_t linear) {
+    auto m = std::find_if(g_mappings.begin(), g_mappings.end(),
+                          [&](const Mapping& x) { return x.linear == linear; });
+    if (m == g_mappings.end()) {
+        return DPMI_BAD_LINEAR;
+    }
+    g_mappings.erase(m);
+    return DPMI_OK;
+}
+
+} // namespace vdos

@@ -1,0 +1,27 @@
+// Test controls of the virtual DOS machine: the manual clock, the processor answer, and a
+// look at the interrupt controller and the timer.
+#pragma once
+#include <cstdint>
+
+namespace vdos::test {
+
+// Moves the manual clock; the work that falls due runs at the next poll point.
+void AdvanceUs(uint64_t us);
+// Every Idle moves the manual clock by this much first (0: only AdvanceUs moves it).
+void SetIdleStepUs(uint64_t us);
+// -1: the processor's own answer; 0 or 1: that answer.
+void SetCpuHasMMX(int answer);
+
+struct PicState {
+    uint8_t mask = 0;
+    uint8_t requested = 0;
+    uint8_t inService = 0;
+};
+PicState Pic();
+// Channel 0's divisor in force (65536 for a written 0) and the interrupts it has raised.
+uint32_t PitDivisor();
+uint64_t PitIrqCount();
+// Scan-code bytes waiting in the keyboard controller (not yet latched).
+int KeyboardBacklog();
+
+} // namespace vdos::test

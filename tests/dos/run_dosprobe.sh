@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The DOS drivers in a window under Xvfb: keys typed into the window reach the key block as the
+# DOS keyboard handler marks them (plain, E0 and Pause sequences), a mouse click reaches the
+# mouse keys, and a window-manager close ends the program with status 0.
+# Exit 77 (skipped) only when Xvfb is missing.
+set -u
+probe="$1"; xclose="$2"
+title="K.U.V. DOS probe"
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
+
+work="$(mktemp -d)"
+xvfb_pid=""; probe_pid=""
+cleanup() {
+  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; exit 1; }
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
+export DISPLAY=":$(head -1 "$work/display")"
+unset KUV_HEADLESS
+
+"$probe" >"$work/out.txt" 2>&1 &
+probe_pid=$!
+window="$(timeout 20 xdotool search --sync --name "^$title\$" | head -1)"
+[ -n "$window" ] || fail "no window titled $title"
+for _ in $(seq 100); do grep -q "dosprobe: ready" "$work/out.txt" && break; sleep 0.1; done
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+sleep 0.3
+
+# Sends a key (or a click) until its line shows: a first key may come before the window has
+# the focus on a busy machine.
+send_until() {
+  local line="$1"; shift
+  for _ in $(seq 20); do
+    "$@"
+    for _ in $(seq 20); do grep -qx "$line" "$work/out.txt" && return 0; sleep 0.05; done
+  done
+  fail "no line '$line'"
+}
+send_until "key 30 3" xdotool keydown --window "$window" a       # A held: pressed and held (3)
+send_until "key 30 2" xdotool keyup --window "$window" a         # released, the latch kept (2)
+send_until "key 72 2" xdotool key --window "$window" Up          # E0 48 / E0 C8: the keypad 8 index
+send_until "key 54 2" xdotool key --window "$window" shift+Up    # left Shift reads as right Shift
+send_until "key 97 2" xdotool key --window "$window" Pause       # E1 1D 45 E1 9D C5: press and release at once
+send_until "key 122 2" xdotool mousemove --window "$window" 300 200 click 1
+grep -q "^key 42 " "$work/out.txt" && fail "the left Shift's own index was marked"
+
+"$xclose" "$window" || fail "xclose"
+for _ in $(seq 100); do kill -0 "$probe_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$probe_pid" 2>/dev/null && fail "the probe did not end after the close request"
+wait "$probe_pid"; rc=$?; probe_pid=""
+[ $rc -eq 0 ] || fail "exit status $rc"
+grep -q "^dosprobe: closed after" "$work/out.txt" || fail "no closing line"
+tail -1 "$work/out.txt"
+echo "ok: dosprobe"

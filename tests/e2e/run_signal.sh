@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A game program stopped with SIGTERM and with SIGINT: the frame loop quits in order, the
+# configuration and the last player are saved, and the exit status is 0. The program is
+# started through a symbolic link beside the sample data, from another folder, so it must
+# take the link's folder as its own to find its archives.
+# mode "headless": without a display; mode "window": under Xvfb, once the window is up.
+# Exit 77 (skipped) only when Xvfb itself is missing in window mode.
+set -u
+program="$1"; mkdata="$2"; mode="$3"; title="${4:-}"
+
+work="$(mktemp -d)"
+xvfb_pid=""; game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; exit 1; }
+
+"$mkdata" "$work/data" >/dev/null || fail "mkdata"
+name="$(basename "$program")"
+ln -s "$program" "$work/data/$name"
+
+if [ "$mode" = window ]; then
+  command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+  command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
+  export DISPLAY=":$(head -1 "$work/display")"
+else
+  unset DISPLAY WAYLAND_DISPLAY
+fi
+
+# Jobs of this script get their own process group and the default signal handling (a
+# background job of a script without job control would ignore SIGINT).
+set -m
+mkdir "$work/elsewhere"
+cd "$work/elsewhere"
+for signal in TERM INT; do
+  rm -f "$work/data/kuv.cfg" "$work/data/lastuser.dat"
+  "../data/$name" >"$work/out.txt" 2>&1 &
+  game_pid=$!
+  if [ "$mode" = window ]; then
+    window="$(timeout 20 xdotool search --sync --name "$title" | head -1)"
+    [ -n "$window" ] || fail "no window titled $title"
+  fi
+  for _ in $(seq 100); do grep -q "Game loading" "$work/out.txt" && break; sleep 0.1; done
+  grep -q "Game loading" "$work/out.txt" || fail "SIG$signal: the game did not start"
+  sleep 0.5 # into the frame loop
+  kill -"$signal" "$game_pid"
+  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game_pid" 2>/dev/null && fail "SIG$signal: the program did not end"
+  wait "$game_pid"; rc=$?; game_pid=""
+  [ $rc -eq 0 ] || fail "SIG$signal: exit status $rc"
+  grep -q "Thank you for playing K.U.V." "$work/out.txt" || fail "SIG$signal: no orderly shut-down"
+  [ -f "$work/data/kuv.cfg" ] || fail "SIG$signal: kuv.cfg was not saved beside the data"
+  [ -f "$work/data/lastuser.dat" ] || fail "SIG$signal: lastuser.dat was not saved beside the data"
+  [ -e "$work/elsewhere/kuv.cfg" ] && fail "SIG$signal: saved in the folder it was started from"
+done
+echo "ok: $name $mode"

@@ -1,0 +1,663 @@
+// The virtual DOS machine on a manual clock: address checks and mappings, the DPMI subset,
+// the interrupt controller and timer, delivery only at poll points, the keyboard controller,
+// the mouse driver, the game port, the BIOS defaults and the watchdog.
+#include "platform/vdos/device.h"
+#include "platform/vdos/dos_compat.h"
+#include "platform/vdos/dpmi.h"
+#include "platform/vdos/input.h"
+#include "platform/vdos/memory.h"
+#include "platform/vdos/vdos.h"
+#include "platform/vdos/vdostest.h"
+
+#include "tests/support/kuvtest.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct MachineFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+void ThrowFault(const char* text) {
+    throw MachineFault(text);
+}
+
+// What the test's interrupt handlers saw, in order.
+std::vector<std::string> g_log;
+
+class Vdos : public ::testing::Test {
+  protected:
+    void SetUp() override { BootWith(vdos::Config{}); }
+    void TearDown() override {
+        vdos::SetFaultHandler(nullptr);
+        vdos::Shutdown();
+    }
+    void BootWith(vdos::Config c) {
+        c.manualClock = true;
+        c.headless = true;
+        vdos::Boot(c);
+        vdos::SetFaultHandler(ThrowFault);
+        g_log.clear();
+    }
+};
+
+// --- memory -----------------------------------------------------------------------------
+
+std::vector<std::string> g_window;
+void WindowRead(uint32_t offset, uint8_t* out, uint32_t length) {
+    g_window.push_back("r" + std::to_string(offset) + ":" + std::to_string(length));
+    for (uint32_t i = 0; i < length; i++) {
+        out[i] = uint8_t(0x40 + i);
+    }
+}
+void WindowWrite(uint32_t offset, const uint8_t* data, uint32_t length) {
+    g_window.push_back("w" + std::to_string(offset) + ":" + std::to_string(length) + "=" +
+                       std::to_string(data[0]));
+}
+void WindowFill(uint32_t offset, uint8_t value, uint32_t length) {
+    g_window.push_back("f" + std::to_string(offset) + ":" + std::to_string(length) + "=" +
+                       std::to_string(value));
+}
+const vdos::VideoWindow kWindow = {.Read = WindowRead, .Write = WindowWrite, .Fill = WindowFill};
+
+TEST_F(Vdos, AddressesOutOfRangeAreRefusedWhole) {
+    const uint8_t data[4] = {1, 2, 3, 4};
+    struct Case {
+        uint32_t linear;
+        uint32_t length;
+    };
+    // Past the first MiB with nothing mapped, across its end, and wrapping past 4 GiB.
+    const Case bad[] = {
+        {0x100000, 1}, {0xFFFFE, 4}, {0x0FFFFFFF, 4}, {0xFFFFFFFE, 4}, {vdos::MAPPED_BASE, 1}};
+    for (const Case& c : bad) {
+        uint32_t before = vdos::Diag().badAddresses;
+        EXPECT_FALSE(vdos::MemWrite(c.linear, data, c.length)) << std::hex << c.linear;
+        uint8_t out[4] = {9, 9, 9, 9};
+        EXPECT_FALSE(vdos::MemRead(c.linear, out, c.length)) << std::hex << c.linear;
+        EXPECT_EQ(out[0], 9) << "a refused read writes nothing";
+        EXPECT_FALSE(vdos::MemFill(c.linear, 7, c.length));
+        EXPECT_EQ(vdos::LowPtr(c.linear, c.length), nullptr);
+        EXPECT_EQ(vdos::MemRead32(c.linear), 0u);
+        EXPECT_GT(vdos::Diag().badAddresses, before) << std::hex << c.linear;
+    }
+    // The valid half of a refused write was not written either.
+    EXPECT_EQ(vdos::MemRead16(0xFFFFE), 0);
+    // A good range works, little-endian.
+    EXPECT_TRUE(vdos::MemWrite32(0x9FFFC, 0x11223344));
+    EXPECT_EQ(vdos::MemRead8(0x9FFFC), 0x44);
+    EXPECT_EQ(vdos::MemRead16(0x9FFFE), 0x1122);
+    uint8_t* p = vdos::LowPtr(0x9FFFC, 4);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[3], 0x11);
+    EXPECT_EQ(vdos::LowPtr(0x9FFFC, 5), nullptr) << "the host pointer never reaches into the video window";
+    EXPECT_EQ(vdos::LowPtr(0x1000, 0), nullptr);
+}
+
+TEST_F(Vdos, VideoWindowGoesToTheAdapter) {
+    uint8_t out[4] = {};
+    vdos::SetVideoWindow(nullptr);
+    ASSERT_TRUE(vdos::MemRead(0xA0000, out, 2));
+    EXPECT_EQ(out[0], 0xFF) << "no adapter: the bus reads FFh";
+    EXPECT_TRUE(vdos::MemWrite8(0xA0000, 1)) << "and writes vanish";
+
+    g_window.clear();
+    vdos::SetVideoWindow(&kWindow);
+    const uint8_t data[4] = {5, 6, 7, 8};
+    ASSERT_TRUE(vdos::MemWrite(0x9FFFE, data, 4));
+    EXPECT_EQ(vdos::MemRead16(0x9FFFE), 0x0605);
+    ASSERT_TRUE(vdos::MemRead(0xBFFFE, out, 4)) << "past the window lies the ROM area";
+    EXPECT_EQ(out[0], 0x40);
+    EXPECT_EQ(out[1], 0x41);
+    ASSERT_TRUE(vdos::MemFill(0xA1000, 3, 16));
+    EXPECT_EQ(g_window, (std::vector<std::string>{"w0:2=7", "r131070:2", "f4096:16=3"}));
+}
+
+TEST_F(Vdos, PhysicalMemoryMapsHighAndSelectorsKeepTheirLimits) {
+    std::vector<uint8_t> vram(1 << 20);
+    vdos::AddPhysicalMemory(0xE0000000, vram);
+    uint32_t linear = 0;
+    EXPECT_EQ(vdos::MapPhysical(0xD0000000, 4096, &linear), vdos::DPMI_BAD_VALUE) << "nothing answers there";
+    EXPECT_EQ(vdos::MapPhysical(0x000A0000, 4096, &linear), vdos::DPMI_BAD_VALUE) << "below 1 MB";
+    ASSERT_EQ(vdos::MapPhysical(0xE0000000, 640 * 480 - 1, &linear), vdos::DPMI_OK);
+    EXPECT_GE(linear, vdos::MAPPED_BASE);
+    ASSERT_TRUE(vdos::MemWrite8(linear + 640 * 480 - 1, 0x5A));
+    EXPECT_EQ(vram[640 * 480 - 1], 0x5A) << "whole pages are mapped, the last byte too";
+
+    uint16_t sel = 0;
+    ASSERT_EQ(vdos::AllocDescriptors(1, &sel), vdos::DPMI_OK);
+    EXPECT_EQ(vdos::SetAccessRights(sel, 0x8092), vdos::DPMI_OK);
+    EXPECT_EQ(vdos::SetAccessRights(sel, 0x0082), vdos::DPMI_BAD_VALUE) << "a system descriptor";
+    ASSERT_EQ(vdos::SetSegmentBase(sel, linear), vdos::DPMI_OK);
+    ASSERT_EQ(vdos::SetSegmentLimit(sel, 640 * 480 - 1), vdos::DPMI_OK);
+    const uint8_t two[2] = {1, 2};
+    EXPECT_TRUE(vdos::SelWrite(sel, 1000, two, 2));
+    EXPECT_EQ(vram[1001], 2);
+    EXPECT_FALSE(vdos::SelWrite(sel, 640 * 480 - 1, two, 2)) << "one byte past the limit";
+    EXPECT_FALSE(vdos::SelFill(sel, 0xFFFFFFFF, 0, 2));
+    EXPECT_FALSE(vdos::SelWrite(uint16_t(sel + 8), 0, two, 1)) << "an unallocated selector";
+
+    ASSERT_EQ(vdos::UnmapPhysical(linear), vdos::DPMI_OK);
+    EXPECT_EQ(vdos::LowPtr(linear, 1), nullptr);
+    EXPECT_FALSE(vdos::SelWrite(sel, 0, two, 1)) << "the old mapping is gone";
+    EXPECT_EQ(vdos::UnmapPhysical(linear), vdos::DPMI_BAD_LINEAR);
+    EXPECT_EQ(vdos::FreeDescriptor(sel), vdos::DPMI_OK);
+    EXPECT_EQ(vdos::FreeDescriptor(sel), vdos::DPMI_BAD_SELECTOR);
+}
+
+// --- DPMI ---------------------------------------------------------------------------------
+
+TEST_F(Vdos, DosMemoryBlocksAndTheirSelectors) {
+    uint16_t seg = 0, sel = 0, largest = 0;
+    ASSERT_EQ(vdos::AllocDosMemory(36, &seg, &sel, &largest), vdos::DPMI_OK);
+    uint32_t base = 0, limit = 0;
+    ASSERT_TRUE(vdos::SelectorInfo(sel, &base, &limit));
+    EXPECT_EQ(base, uint32_t(seg) * 16);
+    EXPECT_EQ(limit, 36u * 16 - 1);
+    EXPECT_LT(base + limit, vdos::VIDEO_WINDOW);
+    EXPECT_GE(base, 0x500u) << "clear of the vectors and the BIOS data";
+
+    // Asking for more than there is fails and names the largest block; that one can be had.
+    uint16_t seg2 = 0, sel2 = 0;
+    EXPECT_EQ(vdos::AllocDosMemory(0xFFFF, &seg2, &sel2, &largest), vdos::DOS_NO_MEMORY);
+    ASSERT_GT(largest, 0);
+    ASSERT_EQ(vdos::AllocDosMemory(largest, &seg2, &sel2, nullptr), vdos::DPMI_OK);
+    EXPECT_EQ(vdos::AllocDosMemory(1, &seg2, &sel2, &largest), vdos::DOS_NO_MEMORY);
+    EXPECT_EQ(largest, 0);
+    EXPECT_EQ(vdos::AllocDosMemory(0, &seg2, &sel2, &largest), vdos::DOS_NO_MEMORY);
+
+    EXPECT_EQ(vdos::FreeDosMemory(0x1234), vdos::DOS_BAD_BLOCK);
+    ASSERT_EQ(vdos::FreeDosMemory(sel), vdos::DPMI_OK);
+    EXPECT_FALSE(vdos::SelectorInfo(sel, &base, &limit)) << "the block's selector goes with it";
+    uint16_t again = 0;
+    ASSERT_EQ(vdos::AllocDosMemory(36, &again, &sel, nullptr), vdos::DPMI_OK);
+    EXPECT_EQ(again, seg) << "the freed place is used again";
+}
+
+TEST_F(Vdos, RealModeCallsReachTheSameServicesAsProtectedMode) {
+    vdos::RealModeRegs rm{};
+    rm.eax = 0x0000;
+    ASSERT_EQ(vdos::SimulateRealInt(0x33, rm), vdos::DPMI_OK);
+    EXPECT_EQ(rm.eax & 0xFFFF, 0xFFFFu);
+    EXPECT_EQ(rm.ebx & 0xFFFF, 3u);
+
+    vdos::Regs r;
+    r.eax = 0x1234;
+    vdos::SoftInt(0x7F, r);
+    EXPECT_TRUE(vdos::Carry(r)) << "no service there";
+    EXPECT_EQ(vdos::Diag().unsupportedCalls, 1u);
+
+    // A later device chains in front of a service and passes on what it does not handle.
+    static vdos::IntService previous = nullptr;
+    previous = vdos::SetIntService(0x33, [](vdos::Regs& regs) {
+        if (vdos::Lo16(regs.eax) == 0x6000) {
+            regs.ebx = 0x77;
+            return;
+        }
+        previous(regs);
+    });
+    ASSERT_NE(previous, nullptr);
+    r = vdos::Regs{};
+    r.eax = 0x6000;
+    vdos::SoftInt(0x33, r);
+    EXPECT_EQ(r.ebx, 0x77u);
+    r.eax = 0;
+    vdos::SoftInt(0x33, r);
+    EXPECT_EQ(vdos::Lo16(r.eax), 0xFFFF);
+
+    // A far entry point called through 0301h sees real-mode registers.
+    uint32_t entry = vdos::AddFarEntry([](vdos::Regs& regs) {
+        regs.eax = regs.realMode ? vdos::RegsLinear(regs, uint16_t(regs.ebx), regs.ecx) : 0;
+    });
+    rm = vdos::RealModeRegs{};
+    rm.cs = uint16_t(entry >> 16);
+    rm.ip = uint16_t(entry);
+    rm.ebx = 0x1234;
+    rm.ecx = 0x10005;
+    ASSERT_EQ(vdos::CallRealProc(rm), vdos::DPMI_OK);
+    EXPECT_EQ(rm.eax, 0x12345u) << "segment x 16 + the low word of the offset";
+    rm.ip = uint16_t(rm.ip + 4);
+    EXPECT_EQ(vdos::CallRealProc(rm), vdos::DPMI_BAD_VALUE);
+}
+
+TEST_F(Vdos, DpmiVersionLockAndVectors) {
+    EXPECT_EQ(vdos::DpmiVersion(), 0x0100);
+    vdos::Config c;
+    c.dpmiVersion = 0x005A;
+    BootWith(c);
+    EXPECT_EQ(vdos::DpmiVersion(), 0x005A);
+    int local = 0;
+    EXPECT_EQ(vdos::LockRegion(&local, 4), vdos::DPMI_OK);
+    EXPECT_EQ(vdos::UnlockRegion(&local, 4), vdos::DPMI_OK);
+    EXPECT_EQ(vdos::LockRegion(nullptr, 4), vdos::DPMI_BAD_LINEAR);
+
+    // Real-mode vectors are kept in the vector table at 0:0; they are never run.
+    vdos::SetRealVector(0x09, vdos::RealVector{.segment = 0x1234, .offset = 0x5678});
+    EXPECT_EQ(vdos::MemRead32(0x09 * 4), 0x12345678u);
+    EXPECT_EQ(vdos::GetRealVector(0x09).segment, 0x1234);
+    EXPECT_NE(vdos::GetPmVector(0x08), nullptr) << "the BIOS timer handler";
+    EXPECT_NE(vdos::GetPmVector(0x09), nullptr) << "the BIOS keyboard handler";
+    vdos::DosSetVector(0x24, [] {});
+    EXPECT_NE(vdos::GetPmVector(0x24), nullptr);
+}
+
+// --- interrupt controller and poll points ---------------------------------------------------
+
+void Irq0Eoi() {
+    g_log.push_back(vdos::InterruptsEnabled() ? "0 with interrupts on" : "0");
+    outp(0x20, 0x20);
+}
+void Irq1Eoi() {
+    g_log.push_back("1");
+    outp(0x20, 0x20);
+}
+void Irq3Eoi() {
+    g_log.push_back("3");
+    outp(0x20, 0x20);
+}
+void Irq3NoEoi() {
+    g_log.push_back("3!");
+}
+// Lets higher priorities in before its own end-of-interrupt.
+void Irq1Sti() {
+    g_log.push_back("1<");
+    vdos::Sti();
+    g_log.push_back("1>");
+    outp(0x20, 0x20);
+}
+
+TEST_F(Vdos, InterruptsRunOnlyAtPollPointsByPriority) {
+    vdos::SetPmVector(0x08, Irq0Eoi);
+    vdos::SetPmVector(0x09, Irq1Eoi);
+    vdos::SetPmVector(0x0B, Irq3Eoi);
+    outp(0x21, 0x00); // everything unmasked
+    vdos::RaiseIrq(3);
+    vdos::RaiseIrq(1);
+    vdos::test::AdvanceUs(60000); // past the first timer interrupt (54.9 ms)
+    EXPECT_TRUE(g_log.empty()) << "nothing runs between poll points";
+    EXPECT_EQ(inp(0x20) & 0x0A, 0x0A) << "requests pending (IRR)";
+    vdos::Cli();
+    vdos::Idle();
+    EXPECT_TRUE(g_log.empty()) << "interrupts off: they stay pending";
+    vdos::Sti();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"0", "1", "3"}));
+    EXPECT_EQ(vdos::Diag().missedEoi, 0u);
+    EXPECT_TRUE(vdos::InterruptsEnabled());
+}
+
+TEST_F(Vdos, MaskHoldsARequestUntilUnmasked) {
+    vdos::SetPmVector(0x0B, Irq3Eoi);
+    vdos::RaiseIrq(3);
+    vdos::Idle();
+    EXPECT_TRUE(g_log.empty()) << "IRQ 3 is masked after boot";
+    EXPECT_EQ(inp(0x21), 0xF8);
+    outp(0x21, 0xF0);
+    EXPECT_TRUE(g_log.empty()) << "unmasking is no poll point";
+    vdos::Idle();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"3"}));
+}
+
+TEST_F(Vdos, HigherPriorityNestsWhenAHandlerEnablesInterrupts) {
+    vdos::SetPmVector(0x08, Irq0Eoi);
+    vdos::SetPmVector(0x09, Irq1Sti);
+    vdos::SetPmVector(0x0B, Irq3Eoi);
+    outp(0x21, 0x00);
+    vdos::RaiseIrq(1);
+    vdos::RaiseIrq(3);
+    vdos::test::AdvanceUs(10000);
+    vdos::Idle(); // IRQ 1 runs; IRQ 3 waits behind it
+    EXPECT_EQ(g_log, (std::vector<std::string>{"1<", "1>", "3"}));
+    g_log.clear();
+    vdos::RaiseIrq(1);
+    vdos::test::AdvanceUs(50000); // the timer's interrupt falls due too
+    vdos::Idle();
+    // The timer comes first anyway; raise IRQ 0 by hand while IRQ 1 is being served.
+    g_log.clear();
+    vdos::SetPmVector(0x09, [] {
+        g_log.push_back("1<");
+        vdos::RaiseIrq(0);
+        vdos::RaiseIrq(3);
+        vdos::Sti();
+        g_log.push_back("1>");
+        outp(0x20, 0x20);
+    });
+    vdos::RaiseIrq(1);
+    vdos::Idle();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"1<", "0", "1>", "3"}));
+}
+
+TEST_F(Vdos, AHandlerThatForgetsItsEndOfInterruptIsReported) {
+    vdos::SetPmVector(0x0B, Irq3NoEoi);
+    vdos::SetPmVector(0x0C, [] {
+        g_log.push_back("4");
+        outp(0x20, 0x20);
+    });
+    outp(0x21, 0xE0);
+    vdos::RaiseIrq(3);
+    vdos::Idle();
+    EXPECT_EQ(vdos::Diag().missedEoi, 1u);
+    EXPECT_EQ(vdos::Diag().lastMissedEoiIrq, 3);
+    outp(0x20, 0x0B); // read the in-service register
+    EXPECT_EQ(inp(0x20), 0x08);
+    // A lower priority waits behind the one still in service, as on the hardware.
+    vdos::RaiseIrq(4);
+    vdos::Idle();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"3!"}));
+    outp(0x20, 0x63); // a specific end-of-interrupt for IRQ 3
+    vdos::Idle();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"3!", "4"}));
+    EXPECT_EQ(vdos::test::Pic().inService, 0);
+}
+
+// --- timer --------------------------------------------------------------------------------
+
+uint64_t Expected(uint64_t us, uint32_t divisor) {
+    return us * 1193182 / 1000000 / divisor;
+}
+
+TEST_F(Vdos, TimerRatesAndTheBiosTickCount) {
+    // The BIOS rate from boot: one virtual second, and then a whole minute in one step.
+    vdos::test::AdvanceUs(1000000);
+    vdos::Idle();
+    EXPECT_EQ(vdos::MemRead32(vdos::BIOS_TICKS), Expected(1000000, 65536));
+    EXPECT_EQ(vdos::MemRead32(vdos::BIOS_TICKS), 18u);
+    vdos::test::AdvanceUs(59000000);
+    vdos::Idle();
+    EXPECT_EQ(vdos::MemRead32(vdos::BIOS_TICKS), Expected(60000000, 65536));
+
+    // Reprogrammed to divisor 8000h from a known moment.
+    uint64_t before = vdos::test::PitIrqCount();
+    outp(0x43, 0x34);
+    outp(0x40, 0x00);
+    vdos::test::AdvanceUs(500000);
+    vdos::Idle();
+    EXPECT_EQ(vdos::test::PitIrqCount(), before) << "no count yet: the channel waits for its high byte";
+    outp(0x40, 0x80);
+    uint64_t loaded = vdos::NowUs();
+    EXPECT_EQ(vdos::test::PitDivisor(), 0x8000u);
+    vdos::test::AdvanceUs(1000000);
+    vdos::Idle();
+    EXPECT_EQ(vdos::test::PitIrqCount() - before, 36u);
+
+    // Each interrupt comes exactly a divisor of input clocks after the one before: the 40th
+    // after the load is due at the first microsecond that reaches its input clock.
+    uint64_t loadedTick = loaded * 1193182 / 1000000;
+    uint64_t due = ((loadedTick + 40ull * 0x8000) * 1000000 + 1193181) / 1193182;
+    ASSERT_GT(due, vdos::NowUs());
+    vdos::test::AdvanceUs(due - 1 - vdos::NowUs());
+    vdos::Idle();
+    EXPECT_EQ(vdos::test::PitIrqCount() - before, 39u) << "one microsecond early";
+    vdos::test::AdvanceUs(1);
+    vdos::Idle();
+    EXPECT_EQ(vdos::test::PitIrqCount() - before, 40u);
+
+    // Reading the count back through a latch: it runs down from the divisor.
+    vdos::test::AdvanceUs(10000);
+    outp(0x43, 0x00);
+    uint8_t low = inp(0x40);
+    uint8_t high = inp(0x40);
+    uint16_t count = uint16_t(low | high << 8);
+    uint64_t ticks = (vdos::NowUs() * 1193182 / 1000000) - (loaded * 1193182 / 1000000);
+    EXPECT_EQ(count, 0x8000 - ticks % 0x8000);
+
+    // Divisor 0 is 65536.
+    outp(0x43, 0x34);
+    outp(0x40, 0);
+    outp(0x40, 0);
+    EXPECT_EQ(vdos::test::PitDivisor(), 65536u);
+}
+
+// --- keyboard controller --------------------------------------------------------------------
+
+std::vector<uint8_t> Set1(uint16_t hid, bool down) {
+    std::array<uint8_t, 6> out{};
+    int n = vdos::HostKeyToSet1(hid, down, out);
+    return std::vector<uint8_t>(out.begin(), out.begin() + n);
+}
+
+TEST(VdosKeys, HostKeysBecomeSetOneSequences) {
+    using B = std::vector<uint8_t>;
+    struct Case {
+        uint16_t hid; // USB HID usage
+        B press;
+        B release;
+    };
+    const Case cases[] = {
+        {4, {0x1E}, {0x9E}},                                      // A
+        {29, {0x2C}, {0xAC}},                                     // Z
+        {39, {0x0B}, {0x8B}},                                     // 0
+        {41, {0x01}, {0x81}},                                     // Escape
+        {44, {0x39}, {0xB9}},                                     // Space
+        {69, {0x58}, {0xD8}},                                     // F12
+        {225, {0x2A}, {0xAA}},                                    // left Shift
+        {229, {0x36}, {0xB6}},                                    // right Shift
+        {82, {0xE0, 0x48}, {0xE0, 0xC8}},                         // Up
+        {80, {0xE0, 0x4B}, {0xE0, 0xCB}},                         // Left
+        {76, {0xE0, 0x53}, {0xE0, 0xD3}},                         // Delete
+        {96, {0x48}, {0xC8}},                                     // keypad 8, its plain twin
+        {88, {0xE0, 0x1C}, {0xE0, 0x9C}},                         // keypad Enter
+        {84, {0xE0, 0x35}, {0xE0, 0xB5}},                         // keypad /
+        {228, {0xE0, 0x1D}, {0xE0, 0x9D}},                        // right Ctrl
+        {230, {0xE0, 0x38}, {0xE0, 0xB8}},                        // right Alt
+        {70, {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, 0xB7, 0xE0, 0xAA}}, // Print Screen
+        {72, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}},           // Pause: all on press
+        {0, {}, {}},                                              // no key
+        {300, {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Set1(c.hid, true), c.press) << "HID " << c.hid;
+        EXPECT_EQ(Set1(c.hid, false), c.release) << "HID " << c.hid;
+    }
+}
+
+std::vector<uint8_t> g_bytes;
+void CollectScan() {
+    g_bytes.push_back(inp(0x60));
+    outp(0x20, 0x20);
+}
+
+TEST_F(Vdos, OneScanCodeByteIsLatchedPerInterrupt) {
+    vdos::SetPmVector(0x09, CollectScan);
+    g_bytes.clear();
+    vdos::HostKeyEvent(72, true, false); // Pause
+    vdos::HostKeyEvent(72, false, false);
+    vdos::HostKeyEvent(4, true, true);  // a repeat of A
+    vdos::HostKeyEvent(70, true, true); // Print Screen does not repeat
+    EXPECT_EQ(inp(0x64) & 1, 1) << "the first byte waits in the output buffer";
+    EXPECT_TRUE(g_bytes.empty());
+    vdos::Idle();
+    EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0x1E}));
+    EXPECT_EQ(vdos::test::KeyboardBacklog(), 0);
+
+    // A handler that does not end its interrupt gets no second byte.
+    g_bytes.clear();
+    vdos::SetPmVector(0x09, [] { g_bytes.push_back(inp(0x60)); });
+    vdos::HostScanBytes(std::vector<uint8_t>{0x10, 0x90});
+    vdos::Idle();
+    vdos::Idle();
+    EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0x10}));
+    EXPECT_EQ(vdos::test::KeyboardBacklog(), 1);
+    EXPECT_EQ(vdos::Diag().missedEoi, 1u);
+}
+
+TEST_F(Vdos, BiosKeyboardFeedsDosKeyWaiting) {
+    vdos::Regs r;
+    r.eax = 0x0B00;
+    vdos::SoftInt(0x21, r);
+    EXPECT_EQ(vdos::Lo8(r.eax), 0x00);
+    vdos::HostKeyEvent(225, true, false); // Shift alone is no keystroke
+    vdos::Idle();
+    vdos::SoftInt(0x21, r);
+    EXPECT_EQ(vdos::Lo8(r.eax), 0x00);
+    vdos::HostKeyEvent(4, true, false);
+    vdos::Idle();
+    r.eax = 0x0B00;
+    vdos::SoftInt(0x21, r);
+    EXPECT_EQ(vdos::Lo8(r.eax), 0xFF);
+    EXPECT_EQ(vdos::MemRead16(0x41E), 0x1E41) << "scan code 1Eh, 'A' with Shift held";
+
+    // With the program's own keyboard handler the BIOS buffer gets nothing.
+    BootWith(vdos::Config{});
+    vdos::SetPmVector(0x09, CollectScan);
+    vdos::HostKeyEvent(4, true, false);
+    vdos::Idle();
+    r.eax = 0x0B00;
+    vdos::SoftInt(0x21, r);
+    EXPECT_EQ(vdos::Lo8(r.eax), 0x00);
+
+    r.eax = 0x4C00;
+    vdos::SoftInt(0x21, r);
+    EXPECT_TRUE(vdos::Carry(r)) << "a DOS function the machine does not offer";
+}
+
+// --- mouse driver -------------------------------------------------------------------------
+
+std::vector<uint16_t> g_events;
+
+TEST_F(Vdos, MouseDriverCountersAndEvents) {
+    vdos::Regs r;
+    vdos::HostMouseMotion(40000, -40000);
+    vdos::HostMouseMotion(5, -5);
+    r.eax = 0x000B;
+    vdos::SoftInt(0x33, r);
+    EXPECT_EQ(int16_t(vdos::Lo16(r.ecx)), 32767) << "counters saturate";
+    EXPECT_EQ(int16_t(vdos::Lo16(r.edx)), -32768);
+    vdos::SoftInt(0x33, r);
+    EXPECT_EQ(vdos::Lo16(r.ecx), 0) << "a read clears them";
+
+    g_events.clear();
+    vdos::MouseSetEventHandler(0x7E, [](uint16_t bits) {
+        EXPECT_FALSE(vdos::InterruptsEnabled());
+        g_events.push_back(bits);
+    });
+    vdos::HostMouseMotion(3, 4); // not in the mask
+    vdos::HostMouseButton(0, true);
+    vdos::HostMouseButton(0, true); // no change: no event
+    vdos::HostMouseButton(1, true);
+    vdos::HostMouseButton(0, false);
+    vdos::HostMouseButton(2, true);
+    vdos::HostMouseButton(2, false);
+    EXPECT_TRUE(g_events.empty()) << "events wait for a poll point";
+    vdos::Idle();
+    EXPECT_EQ(g_events, (std::vector<uint16_t>{0x02, 0x08, 0x04, 0x20, 0x40}));
+
+    r.eax = 0;
+    vdos::SoftInt(0x33, r);
+    vdos::HostMouseButton(1, false);
+    vdos::Idle();
+    EXPECT_EQ(g_events.size(), 5u) << "the reset removed the handler";
+}
+
+TEST_F(Vdos, NoMouseDriverAnswersNothing) {
+    vdos::Config c;
+    c.mousePresent = false;
+    BootWith(c);
+    vdos::Regs r;
+    vdos::SoftInt(0x33, r);
+    EXPECT_EQ(vdos::Lo16(r.eax), 0);
+    vdos::HostMouseMotion(10, 10);
+    r.eax = 0x000B;
+    vdos::SoftInt(0x33, r);
+    EXPECT_EQ(r.ecx, 0u);
+}
+
+// --- game port ----------------------------------------------------------------------------
+
+TEST_F(Vdos, GamePortOneShotsCountReads) {
+    EXPECT_EQ(inp(0x201), 0xFF) << "no joystick";
+    outp(0x201, 0);
+    EXPECT_EQ(inp(0x201), 0xFF);
+    vdos::HostJoystickReads(true, 3, 1, 0x05);
+    outp(0x201, 0);
+    std::vector<int> seen;
+    for (int i = 0; i < 5; i++) {
+        seen.push_back(inp(0x201));
+    }
+    // Buttons 1 and 3 down (bits 4 and 6 low); X set for 3 reads, Y for 1.
+    EXPECT_EQ(seen, (std::vector<int>{0xA3, 0xA1, 0xA1, 0xA0, 0xA0}));
+    // The host's axes: full left reads fewer than the centre, full right more.
+    vdos::HostJoystick(true, -32768, 32767, 0);
+    outp(0x201, 0);
+    int x = 0, y = 0;
+    for (int i = 0; i < 5000; i++) {
+        uint8_t v = inp(0x201);
+        x += v & 1;
+        y += (v >> 1) & 1;
+    }
+    vdos::HostJoystick(true, 0, 0, 0);
+    outp(0x201, 0);
+    int cx = 0;
+    for (int i = 0; i < 5000; i++) {
+        cx += inp(0x201) & 1;
+    }
+    EXPECT_LT(x, cx);
+    EXPECT_GT(y, cx);
+    EXPECT_GT(x, 0);
+}
+
+// --- clock, watchdog, host services --------------------------------------------------------
+
+TEST_F(Vdos, ClockAndDelays) {
+    EXPECT_EQ(vdos::NowUs(), 0u);
+    vdos::DelayMs(250);
+    EXPECT_EQ(vdos::MsCount(), 250u);
+    EXPECT_EQ(vdos::Clock100(), 25u);
+    EXPECT_EQ(vdos::MemRead32(vdos::BIOS_TICKS), 4u) << "the delay is a poll point: 250 ms hold 4 ticks";
+    vdos::test::SetIdleStepUs(1000);
+    for (int i = 0; i < 10; i++) {
+        vdos::Idle();
+    }
+    EXPECT_EQ(vdos::MsCount(), 260u);
+}
+
+TEST_F(Vdos, WatchdogStopsAProgramThatNeverPolls) {
+    vdos::Config c;
+    c.watchdogCalls = 1000;
+    BootWith(c);
+    for (int i = 0; i < 900; i++) {
+        inp(0x3DA);
+    }
+    vdos::Idle(); // a poll point starts the count again
+    for (int i = 0; i < 900; i++) {
+        inp(0x3DA);
+    }
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 200; i++) {
+                vdos::Clock100();
+            }
+        },
+        MachineFault);
+    // Waiting at poll points on a manual clock nothing advances ends the same way.
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 2000; i++) {
+                vdos::Idle();
+            }
+        },
+        MachineFault);
+}
+
+TEST_F(Vdos, ProcessorAnswerAndPaths) {
+    vdos::test::SetCpuHasMMX(0);
+    EXPECT_FALSE(vdos::CpuHasMMX());
+    vdos::test::SetCpuHasMMX(1);
+    EXPECT_TRUE(vdos::CpuHasMMX());
+    vdos::test::SetCpuHasMMX(-1);
+#if defined(__x86_64__)
+    EXPECT_TRUE(vdos::CpuHasMMX()) << "every x86-64 processor has it";
+#endif
+    EXPECT_TRUE(vdos::Headless());
+    EXPECT_FALSE(vdos::QuitRequested());
+
+    ScratchDir dir;
+    dir.Write("Sound/Dig.Ini", std::string("x"));
+    EXPECT_EQ(vdos::HostPath("SOUND\\DIG.INI"), "Sound/Dig.Ini");
+    EXPECT_EQ(vdos::HostPath("SOUND\\NEW.CFG"), "Sound/NEW.CFG");
+}
+
+} // namespace
