@@ -35,6 +35,7 @@
 #include "world/ticks.h"
 
 #include "platform/sys/clock.h"
+#include "platform/win32/trace.h"
 
 #include <algorithm>
 #include <array>

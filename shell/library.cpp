@@ -278,8 +278,9 @@ void PhasesLoadUsedPhases() {
         }
         total += RoundUp4(item.size);
     }
+    // A mission whose types ask for no phase has nothing to load; the library is not at fault.
     if (total == 0) {
-        ERROR("Library reading error");
+        return;
     }
     auto* block = static_cast<uint8_t*>(AllocTempLoad(size_t(total)));
     uint64_t position = 0;

@@ -27,23 +27,19 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")"
 
 # The game opens with its title pictures and then plays a demo; Escape during a title's wait leads
-# to the menus instead. Escape is sent again and again by one xdotool (starting a program per key is
-# too slow on a busy machine) until the trace shows the menus' screen loaded; while a title fades in,
-# keys are not yet read.
+# to the menus instead (while a title fades in, keys are not yet read). One xdotool sends Escape again
+# and again for a few seconds (starting a program per key is too slow on a busy machine) and is let
+# finish, never stopped between a key's press and its release; in the menus Escape does nothing.
 to_menus() {
-  local trace="$1" presser result=""
+  local trace="$1"
   for _ in $(seq 100); do grep -q "^mission: titles" "$trace" 2>/dev/null && break; sleep 0.1; done
   grep -q "^mission: titles" "$trace" 2>/dev/null || fail "no title screens"
-  xdotool key --repeat 100 --delay 40 Escape &
-  presser=$!
-  for _ in $(seq 80); do
-    grep -q "^mission: static screen loaded" "$trace" && { result=menus; break; }
-    grep -q "^mission: unload" "$trace" && { result=demo; break; }
-    sleep 0.05
+  xdotool key --repeat 60 --delay 40 Escape
+  for _ in $(seq 50); do
+    grep -q "^mission: static screen loaded" "$trace" && return 0
+    grep -q "^mission: unload" "$trace" && fail "the titles ended before Escape reached them"
+    sleep 0.1
   done
-  kill "$presser" 2>/dev/null; wait "$presser" 2>/dev/null
-  [ "$result" = menus ] && return 0
-  [ "$result" = demo ] && fail "the titles ended before Escape reached them"
   fail "Escape during the titles did not lead to the menus"
 }
 
