@@ -1,10 +1,8 @@
-// Demo files "KUV1%04i.dem": the recorded input of a demo mission, its mission and skill level.
+// Demo missions: which demo file "KUV1%04i.dem" plays next, and reading it for mission loading (the
+// file's reader and the recorded stream are the world's, world/demo.h).
 #pragma once
-#include <cstdint>
 
 inline constexpr int DEMO_FILES = 4;
-inline constexpr uint32_t DEMO_DATA_MAX = 102400;
-inline constexpr int DEMO_RECORD = 10; // one player action a tick
 
 // The demo the next demo mission plays (0..3).
 extern int DemoIndex;
@@ -12,8 +10,6 @@ extern int DemoIndex;
 void RandomSelectDemoMission();
 // The file name of a demo.
 const char* DemoFileName(int index);
-// Reads a demo file into Demo (world/environ.h): its mission name (9 bytes, terminated) and skill
+// Reads a demo file into the world's demo stream; its mission name (9 bytes, terminated) and skill
 // level come back. A missing file is "Can't load demo %s", any bad field "Demo file corrupted".
 void LoadDemoFile(const char* fileName, char* missionName, int* skill);
-// Forgets the loaded input.
-void FreeDemoData();

@@ -24,6 +24,7 @@
 #include "shell/netmaps.h"
 #include "shell/sound.h"
 #include "world/ai.h"
+#include "world/demo.h"
 #include "world/elemlist.h"
 #include "world/environ.h"
 #include "world/hero.h"
@@ -32,6 +33,7 @@
 #include "world/objects.h"
 #include "world/placement.h"
 #include "world/rendslots.h"
+#include "world/targeting.h"
 
 #include "platform/sys/clock.h"
 #include "platform/win32/trace.h"
@@ -188,8 +190,8 @@ void SetBackgroundSounds() {
 void ReadGravity() {
     const double g = MissionReal("[Physics]", "Gravity") * 65536;
     MisGravity = int32_t(std::clamp(g, double(GRAVITY_MIN), double(GRAVITY_MAX)));
-    MisFallAccel = 100 * MisGravity / 64800;
-    MisJumpValue = 2 * MisFallAccel / 3;
+    // the hero falls by this much a tick squared; wading, by two thirds of it
+    MissionGravity = 100 * MisGravity / 64800;
 }
 
 void ReadPain() {
@@ -200,32 +202,32 @@ void ReadPain() {
         pain = level == 0 ? pain / 2 : level == 2 ? pain * 2 : pain;
         pain = std::clamp<int64_t>(pain, 1, INT32_MAX);
     }
-    MisPainValue = int32_t(pain);
-    MisPainType = PAIN_NONE;
-    if (MisPainValue > 0) {
+    MissionWaterPain = int32_t(pain);
+    MissionWaterPainKind = PAIN_NONE;
+    if (MissionWaterPain > 0) {
         const char* type = MissionText("[Water]", "PainType");
         const int byName = NameIndex(type, {"Acid", "Lava"});
         const int32_t byNumber = ParamToInt(type);
-        MisPainType = byName >= 0 ? byName + 1 : byNumber;
-        if (MisPainType != PAIN_ACID && MisPainType != PAIN_LAVA) {
+        MissionWaterPainKind = byName >= 0 ? byName + 1 : byNumber;
+        if (MissionWaterPainKind != PAIN_ACID && MissionWaterPainKind != PAIN_LAVA) {
             ERROR("Mis: Wrong PainType");
         }
     }
 }
 
 void ReadLandAndWater() {
-    MisLandType = NameIndex(MissionText("[Atmosphere]", "LandType"), {"Ground", "Ice", "Sand"});
-    if (MisLandType < 0) {
+    MissionLandType = NameIndex(MissionText("[Atmosphere]", "LandType"), {"Ground", "Ice", "Sand"});
+    if (MissionLandType < 0) {
         ERROR("Mis: Wrong LandType");
     }
-    MisWaterType = WATERTYPE_WATER;
-    MisPainValue = 0;
-    MisPainType = PAIN_NONE;
+    MissionWaterType = WATERTYPE_WATER;
+    MissionWaterPain = 0;
+    MissionWaterPainKind = PAIN_NONE;
     if (!MissionHasWater()) {
         return;
     }
-    MisWaterType = NameIndex(MissionText("[Water]", "WaterType"), {"Water", "Swamp", "Lava"});
-    if (MisWaterType < 0) {
+    MissionWaterType = NameIndex(MissionText("[Water]", "WaterType"), {"Water", "Swamp", "Lava"});
+    if (MissionWaterType < 0) {
         ERROR("Mis: Wrong WaterType");
     }
     ReadPain();
@@ -428,7 +430,8 @@ int GamePlayLoading() {
         step.Run();
         MassageNet();
     }
-    Win32_Trace("mission: %s loaded in state %d (%u ms)", g_missionName, GameState, Sys_Milliseconds() - start);
+    Win32_Trace("mission: %s loaded in state %d (%u ms)", g_missionName, GameState,
+                Sys_Milliseconds() - start);
     return 1;
 }
 
@@ -462,7 +465,7 @@ void GamePlayUnloading() {
     FreeSound();
     TempLoadRestore();
     FreeTempLoads();
-    FreeDemoData();
+    Demo_Free();
     CloseMissionFile();
     RayCast_LandMap = nullptr;
     Slot(RendFuncs.DataUnloading);
@@ -470,7 +473,7 @@ void GamePlayUnloading() {
 
 void GameLoadingFreeMemory() {
     FS_NotMuchMemoryAvailable();
-    FreeDemoData();
+    Demo_Free();
 }
 
 void MassageNet() {

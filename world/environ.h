@@ -1,12 +1,11 @@
 // The mission's environment as loading leaves it for the world and the renderers: the mission's
 // element list while it loads, its palette kind, land and water kinds, pain, gravity,
-// sky speed, tide and fog (its light values are the relief light's, world/light.h), the camouflage and player colour tables, the demo's recorded input and
-// the static menu pictures. Mission loading (the shell) fills them; nothing here is allocated per
-// tick.
+// sky speed, tide and fog (its light values are the relief light's, world/light.h), the camouflage and player
+// colour tables and the static menu pictures. Mission loading (the shell) fills them; nothing here is
+// allocated per tick.
 #pragma once
 #include <array>
 #include <cstdint>
-#include <vector>
 
 struct Elem;
 struct List;
@@ -40,24 +39,17 @@ enum : int32_t {
 };
 extern int32_t MisPaletteKind;
 
-
 // Map icon colour ([Maps] "IconsColor"), for the overview map.
 enum : int32_t { ICONS_RED = 0, ICONS_GREEN = 1, ICONS_WHITE = 2 };
 extern int32_t MisIconsColor;
-// [Atmosphere] "LandType" and [Water] "WaterType", for the player's physics.
+// The values of [Atmosphere] "LandType", [Water] "WaterType" and [Water] "PainType" (mission loading
+// leaves them in the hero's MissionLandType, MissionWaterType and MissionWaterPainKind, world/hero.h).
 enum : int32_t { LANDTYPE_GROUND = 0, LANDTYPE_ICE = 1, LANDTYPE_SAND = 2 };
 enum : int32_t { WATERTYPE_WATER = 0, WATERTYPE_SWAMP = 1, WATERTYPE_LAVA = 2 };
-extern int32_t MisLandType;
-extern int32_t MisWaterType;
-// The water's pain per contact (after the skill level) and its kind.
 enum : int32_t { PAIN_NONE = 0, PAIN_ACID = 1, PAIN_LAVA = 2 };
-extern int32_t MisPainValue;
-extern int32_t MisPainType;
-// Gravity g (16.16, 2.0..50.0), the falling acceleration 100 g / 64800 and the jump value, two
-// thirds of it, for the player's physics.
+// Gravity g (16.16, 2.0..50.0) as the mission gives it; the falling acceleration made from it,
+// 100 g / 64800, is the world's MissionGravity (world/targeting.h).
 extern int32_t MisGravity;
-extern int32_t MisFallAccel;
-extern int32_t MisJumpValue;
 // The sky's drift speed, 0..5.
 extern int32_t MisSkySpeed;
 
@@ -84,10 +76,10 @@ enum : int32_t { FOG_AIR = 0, FOG_WATER = 1 };
 // A record of no fog (a mission without water keeps it for the water).
 inline constexpr int32_t FOG_CLIP_MAX = 20316160;
 struct FogRecord {
-    int32_t first = 250;                 // first depth code with visible fog
-    int32_t last = 249;                  // last depth code not yet fully fogged
-    int32_t endDepth = 31440280;         // the camera's row depth of last (16.16)
-    int32_t clipDepth = FOG_CLIP_MAX;    // endDepth, at most 20316160
+    int32_t first = 250;              // first depth code with visible fog
+    int32_t last = 249;               // last depth code not yet fully fogged
+    int32_t endDepth = 31440280;      // the camera's row depth of last (16.16)
+    int32_t clipDepth = FOG_CLIP_MAX; // endDepth, at most 20316160
 };
 extern std::array<FogRecord, 2> MisFog;
 
@@ -100,13 +92,6 @@ extern std::array<uint8_t, 16> NetPlayerCoder;
 
 // The mission's 64 x 64 tile ([Tile] "TileImage"), in mission-palette indices.
 extern std::array<uint8_t, 64 * 64> MisTile;
-
-// A demo mission's recorded input: 10-byte player actions, one a tick, and the read position.
-struct DemoStream {
-    std::vector<uint8_t> data;
-    int32_t pos = 0;
-};
-extern DemoStream Demo;
 
 // The static menu background in its two stored sizes (palette indices, rows top first).
 extern std::array<uint8_t, 320 * 200> StaticPicture;

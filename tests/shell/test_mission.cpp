@@ -18,10 +18,13 @@
 #include "shell/misland.h"
 #include "shell/mission.h"
 #include "world/ai.h"
+#include "world/demo.h"
 #include "world/environ.h"
+#include "world/hero.h"
 #include "world/land.h"
 #include "world/light.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 #include <cstring>
 #include <filesystem>
@@ -174,7 +177,7 @@ TEST_F(MissionLoading, ASunAngleRangeIsADrawOfTheGamesGenerator) {
     EXPECT_EQ(MisLight.elevation, want);
 }
 
-TEST_F(MissionLoading, GravityIsClampedAndGivesTheFallAndJumpValues) {
+TEST_F(MissionLoading, GravityIsClampedAndGivesTheFall) {
     // 194400 (2.9663 written as "2.96631") falls exactly 300 a tick: the divisions leave nothing over
     const std::pair<double, int32_t> cases[] = {
         {1, 131072}, {60, 3276800}, {9.8, 642252}, {-3, 131072}, {2.96630859375, 194400}};
@@ -183,8 +186,7 @@ TEST_F(MissionLoading, GravityIsClampedAndGivesTheFallAndJumpValues) {
         m.gravity = gravity;
         ASSERT_EQ(LoadWritten(m), "");
         EXPECT_EQ(MisGravity, g) << "gravity " << gravity;
-        EXPECT_EQ(MisFallAccel, 100 * g / 64800) << "gravity " << gravity;
-        EXPECT_EQ(MisJumpValue, 2 * (100 * g / 64800) / 3) << "gravity " << gravity;
+        EXPECT_EQ(MissionGravity, 100 * g / 64800) << "the fall a tick squared, gravity " << gravity;
     }
 }
 
@@ -207,8 +209,8 @@ TEST_F(MissionLoading, WaterPainByDifficultyAndItsKind) {
         m.painType = c.type;
         SkillLevel = c.skill;
         ASSERT_EQ(LoadWritten(m), "") << "pain " << c.value << " skill " << c.skill;
-        EXPECT_EQ(MisPainValue, c.wantPain) << "pain " << c.value << " skill " << c.skill;
-        EXPECT_EQ(MisPainType, c.wantType) << "pain " << c.value << " type " << c.type;
+        EXPECT_EQ(MissionWaterPain, c.wantPain) << "pain " << c.value << " skill " << c.skill;
+        EXPECT_EQ(MissionWaterPainKind, c.wantType) << "pain " << c.value << " type " << c.type;
     }
 }
 
@@ -244,8 +246,8 @@ TEST_F(MissionLoading, LandAndWaterKinds) {
         m.waterImage = "Sea";
         m.waterType = water;
         ASSERT_EQ(LoadWritten(m), "");
-        EXPECT_EQ(MisLandType, wantLand) << land;
-        EXPECT_EQ(MisWaterType, wantWater) << water;
+        EXPECT_EQ(MissionLandType, wantLand) << land;
+        EXPECT_EQ(MissionWaterType, wantWater) << water;
     }
 }
 
@@ -569,46 +571,19 @@ class DemoFiles : public MissionTest {
     int skill = -1;
 };
 
-TEST_F(DemoFiles, SizesAndFields) {
-    struct Case {
-        std::string mission;
-        int32_t skill;
-        uint32_t sizeField;
-        size_t bytes;
-        size_t want; // bytes kept; 0: "Demo file corrupted"
-    };
-    const Case cases[] = {
-        {"Sng01", 1, 25, 30, 20},        {"Sng01", 1, 5, 10, 0},
-        {"Sng01", 1, 0, 0, 0},           {"Sng01", 0, 102400, 102400, 102400},
-        {"Sng01", 2, 102410, 102410, 0}, {"Sng01", 1, 30, 20, 0},
-        {"Sng01", 3, 20, 20, 0},         {"Sng01", -1, 20, 20, 0},
-        {"../x", 1, 20, 20, 0},          {"", 1, 20, 20, 0},
-        {"a b", 1, 20, 20, 0},
-    };
-    for (const Case& c : cases) {
-        std::vector<uint8_t> records(c.bytes, 7);
-        std::vector<uint8_t> file = Mk_DemoFile(c.mission, c.skill, records);
-        file[20] = uint8_t(c.sizeField);
-        file[21] = uint8_t(c.sizeField >> 8);
-        file[22] = uint8_t(c.sizeField >> 16);
-        const std::string r = LoadDemo(file);
-        const std::string at =
-            c.mission + " size " + std::to_string(c.sizeField) + " skill " + std::to_string(c.skill);
-        if (c.want == 0) {
-            EXPECT_EQ(r, "Demo file corrupted") << at;
-            continue;
-        }
-        EXPECT_EQ(r, "no report") << at;
-        EXPECT_EQ(Demo.data.size(), c.want) << at;
-        EXPECT_EQ(Demo.pos, 0);
-        EXPECT_STREQ(name, c.mission.c_str());
-        EXPECT_EQ(skill, c.skill);
+TEST_F(DemoFiles, TheReadersVerdictsBecomeTheGamesMessages) {
+    const std::vector<uint8_t> good = Mk_DemoFile("Sng01", 1, std::vector<uint8_t>(30, 7));
+    EXPECT_EQ(LoadDemo(good), "no report");
+    EXPECT_STREQ(name, "Sng01");
+    EXPECT_EQ(skill, 1);
+    EXPECT_EQ(Demo.data.size(), 30u);
+    for (const std::string& mission : {"../x", "a b", ""}) {
+        EXPECT_EQ(LoadDemo(Mk_DemoFile(mission, 1, std::vector<uint8_t>(20))), "Demo file corrupted")
+            << "the mission name '" << mission << "' is no file name";
     }
-    std::vector<uint8_t> file = Mk_DemoFile("Sng01", 1, std::vector<uint8_t>(20));
-    file[4] = 'D';
-    EXPECT_EQ(LoadDemo(file), "Demo file corrupted") << "magic";
-    EXPECT_EQ(LoadDemo(std::vector<uint8_t>(file.begin(), file.begin() + 12)), "Demo file corrupted")
-        << "short";
+    std::vector<uint8_t> bad = good;
+    bad[16] = 3;
+    EXPECT_EQ(LoadDemo(bad), "Demo file corrupted") << "skill level 3";
     EXPECT_EQ(MissionReport([&] { LoadDemoFile("None.dem", name, &skill); }), "Can't load demo None.dem");
 }
 
