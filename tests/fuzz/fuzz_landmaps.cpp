@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          : std::vector<std::string>{"FzC"};
     const std::string text = Mk_MissionText(m);
     Write("missions/Fz.mis", std::vector<uint8_t>(text.begin(), text.end()));
-    Write("Fz.sol", Tiled(data, size, LAND_SOLID_BYTES, cut));
+    Write("Fz.sol", Tiled(data, size, LandSolid.size(), cut));
     Write("Fz.pip", Tiled(data, size, 8 + LAND_CELLS, cut));
     Write("FzC.pip", Tiled(data, size, 8 + LAND_CELLS + 768, cut));
     Write("pattern/Fz.pip", Tiled(data, size, 8 + 128 * 128, cut));

@@ -9,6 +9,7 @@
 #include "shell/menus.h"
 #include "shell/mission.h"
 #include "world/environ.h"
+#include "world/hero.h"
 
 #include <cstdio>
 #include <cstring>
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             GetTextRGB(rgb, GetMissionStrMust("[Water]", "FogColor"));
         }
         if (MisPaletteKind < 0 || MisPaletteKind > 2 || MisSkySpeed < 0 || MisSkySpeed > 5 ||
-            MisGravity < 131072 || MisGravity > 3276800 || MisPainValue < 0 ||
+            MisGravity < 131072 || MisGravity > 3276800 || MissionWaterPain < 0 ||
             (Tide.state != TIDE_STILL && (Tide.riseStep < 50 || Tide.fallStep < 50 || Tide.waitLow < 0 ||
                                           Tide.waitHigh < 0 || Tide.low >= Tide.high)) ||
             MisFog[FOG_AIR].last < 0 || MisFog[FOG_AIR].last > 249) {
