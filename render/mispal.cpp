@@ -4,12 +4,12 @@
 
 #include "render/coders.h"
 #include "render/landpal.h"
-#include "render/services.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "shell/base/gamestate.h"
 #include "world/environ.h"
 #include "world/light.h"
+#include "world/services.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -148,7 +148,7 @@ int BuildMissionPalette() {
     std::array<RGB, 16> sky;
     ReadDataFromFile(BuildFileName("sky\\%s.pip", MissionText("[Atmosphere]", "SkyImage")), sky.data(), -765,
                      sizeof sky);
-    BuildPalette_Prepare(RenderSvc.gameState() == GS_NETCONNECT, sky.data());
+    BuildPalette_Prepare(WorldSvc.gameState() == GS_NETCONNECT, sky.data());
     if (MisPaletteKind == PALKIND_PROCEDURAL) {
         AddPaletteFileColors();
     } else {

@@ -3,6 +3,7 @@
 // camera set-up.
 #include "shell/services.h"
 
+#include "render/coders.h"
 #include "render/raycast.h"
 #include "render/screen.h"
 #include "render/services.h"
@@ -13,6 +14,9 @@
 #include "shell/library.h"
 #include "shell/menus.h"
 #include "shell/msglog.h"
+#include "shell/netmsg.h"
+#include "shell/netsmooth.h"
+#include "net/net.h"
 #include "shell/sound.h"
 #include "shell/users.h"
 #include "world/services.h"
@@ -155,18 +159,46 @@ void SetCamera(const WorldCamera* c) {
     SetCamPos(c->x, c->y, c->z, c->heading, c->pitch);
 }
 
-// The network client is not written yet: this machine is client 0, nothing is sent and remote
-// players keep their place.
-int NetClientNumNotYet() {
-    return 0;
+// The network game: this machine's client number, the hero's sounds told to the others, and the
+// smoothed positions of the remote players.
+int NetClientNum() {
+    return NetC_ClientNum();
 }
-void NetSendSoundNotYet(int) {}
-int32_t NetRemoteStepNotYet(int, int32_t*) {
-    return 0;
+void NetSendSound(int id) {
+    SendASound(id);
+}
+int32_t NetRemoteStep(int slot, int32_t pos[4]) {
+    if (slot < 0 || slot >= 16) {
+        return 0;
+    }
+    int32_t speed = 0;
+    RemotePlrPos_MoveOneStep(slot);
+    RemotePlrPos_Ask(slot, &pos[0], &pos[1], &pos[2], &pos[3], &speed);
+    return speed;
+}
+
+void MarkPhaseTranslucent(int phase) {
+    uint8_t* item = ObjectPhaseItem(phase);
+    if (item && ObjectPhaseItemSize(phase) >= 2) {
+        item[1] = 1;
+    }
+}
+
+const uint8_t* SootCoderRows() {
+    return SootCoder[0].data();
+}
+
+int BlackLandSetting() {
+    return UserCfg.BlackLand;
+}
+
+void SendShot(int kind, int heading, int pitch, int32_t x, int32_t y, int32_t z) {
+    const int32_t origin[3] = {x, y, z};
+    SendABullet(kind, heading, pitch, origin);
 }
 
 // A slot added to a table must be filled here too.
-static_assert(sizeof(WorldServices) == 30 * sizeof(void (*)()), "every world service filled");
+static_assert(sizeof(WorldServices) == 36 * sizeof(void (*)()), "every world service filled");
 static_assert(sizeof(RenderServices) == 3 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
@@ -180,17 +212,22 @@ void Services_Start() {
         .getOffsetOfPhaseByName = GetOffsetOfPhaseByName,
         .temporaryReadPhaseSizes = TemporaryReadPhaseSizes,
         .objectPhaseItem = PhaseItemWithSize,
+        .markPhaseTranslucent = MarkPhaseTranslucent,
         .loadSoundByName = LoadSoundByName,
         .soundFX = SoundFX,
         .soundFXmono = static_cast<int32_t (*)(int32_t)>(SoundFXmono),
+        .addCyclicSoundFX = AddCyclicSoundFX,
+        .delCyclicSoundFX = DelCyclicSoundFX,
         .showMsgEvenSame = ShowMsgEvenSame,
         .resetCam = ResetCam,
         .screenCamera = ScreenCamera,
         .drawSprite = DrawSpriteNotYet,
+        .sootCoder = SootCoderRows,
         .aimView = AimViewOfScreen,
         .aimCast = AimCastFromGun,
         .autoTarget = AutoTargetSetting,
         .targetPrediction = TargetPredictionSetting,
+        .blackLand = BlackLandSetting,
         .controlHeld = ControlHeld,
         .controlTake = ControlTake,
         .mouseMotion = MouseMotion,
@@ -200,9 +237,10 @@ void Services_Start() {
         .showMsg = ShowMsg,
         .missionPassed = MissionPassed,
         .setCamPos = SetCamera,
-        .netClientNum = NetClientNumNotYet,
-        .netSendSound = NetSendSoundNotYet,
-        .netRemoteStep = NetRemoteStepNotYet,
+        .netClientNum = NetClientNum,
+        .netSendSound = NetSendSound,
+        .netRemoteStep = NetRemoteStep,
+        .sendABullet = SendShot,
     };
     RenderSvc = RenderServices{
         .gameState = CurrentGameState,

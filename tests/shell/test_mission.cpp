@@ -577,7 +577,7 @@ TEST_F(DemoFiles, TheReadersVerdictsBecomeTheGamesMessages) {
     EXPECT_STREQ(name, "Sng01");
     EXPECT_EQ(skill, 1);
     EXPECT_EQ(Demo.data.size(), 30u);
-    for (const std::string& mission : {"../x", "a b", ""}) {
+    for (const char* mission : {"../x", "a b", ""}) {
         EXPECT_EQ(LoadDemo(Mk_DemoFile(mission, 1, std::vector<uint8_t>(20))), "Demo file corrupted")
             << "the mission name '" << mission << "' is no file name";
     }
