@@ -440,6 +440,27 @@ TEST_F(MissionLoading, ReservedPaletteEntriesAndTheColourTables) {
         EXPECT_EQ(GetAddrOfPalUsageTbl()[208 + i], 1);
     }
     EXPECT_EQ(GetAddrOfPalUsageTbl()[5], 0) << "without a sky entries 1..16 are free";
+    // the mission palette of a network connection holds them, whatever its pictures bring
+    const auto run = [](std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            for (const MissionLoadStep& step : MissionLoadSteps()) {
+                if (std::strcmp(step.name, name) == 0) {
+                    step.Run();
+                }
+            }
+        }
+    };
+    GameState = GS_CAMPAIGN;
+    ASSERT_TRUE(SetMissionFileName("Sng01"));
+    run({"prepare", "mission file", "mission values"});
+    GameState = GS_NETCONNECT;
+    BuildMissionPalette();
+    GameState = GS_CAMPAIGN;
+    run({"end of phase", "close"});
+    for (int i = 0; i < 16; i++) {
+        EXPECT_EQ(MisPalette[size_t(208 + i)], NetPlayerColors[size_t(i)]) << "network player " << i;
+    }
+    EXPECT_EQ(MisPalette[3], At(sky, 3)) << "and the sky's colours";
 }
 
 TEST_F(MissionLoading, ThePaletteFileGivesTheLandItsKeyColoursBetweenBlackEntries) {

@@ -205,14 +205,14 @@ void AddShotPhases(std::vector<MkLbrItem>& items, const std::vector<std::string>
         Look look;
     };
     static constexpr Run kRuns[] = {
-        {"ExplA%03i", 0, 18, PUFF},  {"FxNap%03i", 0, 9, FLAME},  {"FxPls%03i", 0, 10, SPARK},
-        {"FxPuf%03i", 0, 12, PUFF},  {"Spark%03i", 0, 8, SPARK},  {"FxBuA%03i", 0, 9, SPARK},
-        {"FxBuB%03i", 0, 5, SPARK},  {"FxShA%03i", 0, 12, PUFF},  {"FxShB%03i", 0, 15, PUFF},
-        {"Grena%03i", 0, 3, SPARK},  {"Napal%03i", 0, 7, FLAME},  {"Crack%03i", 5, 24, SPARK},
-        {"SpkEx%03i", 0, 8, SPARK},  {"Torna%03i", 0, 14, PUFF},  {"Soul_%03i", 0, 2, PUFF},
-        {"P_Cam1_%i", 0, 3, SPARK},  {"P_Cam2_%i", 0, 3, SPARK},  {"P_Met1_%i", 0, 3, SPARK},
-        {"P_Met2_%i", 0, 3, SPARK},  {"P_Tub1_%i", 0, 3, SPARK},  {"P_Tub2_%i", 0, 3, SPARK},
-        {"P_Grn1_%i", 0, 3, SPARK},  {"P_Grn2_%i", 0, 3, SPARK},  {"P_FxG_%i", 0, 7, PUFF},
+        {"ExplA%03i", 0, 18, PUFF}, {"FxNap%03i", 0, 9, FLAME}, {"FxPls%03i", 0, 10, SPARK},
+        {"FxPuf%03i", 0, 12, PUFF}, {"Spark%03i", 0, 8, SPARK}, {"FxBuA%03i", 0, 9, SPARK},
+        {"FxBuB%03i", 0, 5, SPARK}, {"FxShA%03i", 0, 12, PUFF}, {"FxShB%03i", 0, 15, PUFF},
+        {"Grena%03i", 0, 3, SPARK}, {"Napal%03i", 0, 7, FLAME}, {"Crack%03i", 5, 24, SPARK},
+        {"SpkEx%03i", 0, 8, SPARK}, {"Torna%03i", 0, 14, PUFF}, {"Soul_%03i", 0, 2, PUFF},
+        {"P_Cam1_%i", 0, 3, SPARK}, {"P_Cam2_%i", 0, 3, SPARK}, {"P_Met1_%i", 0, 3, SPARK},
+        {"P_Met2_%i", 0, 3, SPARK}, {"P_Tub1_%i", 0, 3, SPARK}, {"P_Tub2_%i", 0, 3, SPARK},
+        {"P_Grn1_%i", 0, 3, SPARK}, {"P_Grn2_%i", 0, 3, SPARK}, {"P_FxG_%i", 0, 7, PUFF},
     };
     for (const Run& r : kRuns) {
         for (int n = r.from; n <= r.to; n++) {
