@@ -5,6 +5,7 @@
 #include "shell/mission.h"
 
 #include "platform/sys/sysfile.h"
+#include "render/frame.h"
 #include "render/sprites.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
@@ -74,10 +75,6 @@ uint64_t RoundUp4(uint32_t size) {
 }
 
 } // namespace
-
-const char* LibraryFName() {
-    return "KUVGL.LBR";
-}
 
 int LibOpen(const char* name) {
     if (g_open) {
@@ -180,6 +177,13 @@ int LibFindItem(const char* name, int first, int last) {
 
 int LibFindItem(const char* name) {
     return LibFindItem(name, 0, int(g_dir.size()) - 1);
+}
+
+int LibFindPicture(const char* name, uint32_t* offset, uint32_t* size) {
+    const int index = LibFindItem(name, g_picsFirst, g_picsLast);
+    *offset = g_dir[size_t(index)].offset;
+    *size = g_dir[size_t(index)].size;
+    return index;
 }
 
 int LibFindSection(const char* name, int* first, int* last) {

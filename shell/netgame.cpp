@@ -67,6 +67,7 @@ int Net_IsServer() {
 int NetCli_ClientStep(int) {
     return 0;
 }
+void NetCli_RememberVisiblePlayers() {}
 void Init_BeNondedServerChangeMap(const char*, int, int, int, int) {}
 int RatingTableShown() {
     return 0;

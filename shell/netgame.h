@@ -23,6 +23,8 @@ int Net_IsServer();
 // The server's actions on the game's tick counter.
 int NetSrv_ServerActions(int role, uint32_t passed, NetReport report);
 int NetCli_ClientStep(int pump);
+// Notes which other players the frame shows (their markers are drawn after the world).
+void NetCli_RememberVisiblePlayers();
 void Init_BeNondedServerChangeMap(const char* level, int skill, int energy, int bonusTime, int phone);
 int RatingTableShown();
 void HideRatingTable();

@@ -1,6 +1,8 @@
 // The player's weapons.
 #include "world/arms.h"
 
-// Placeholders until the player's weapons are written: no arm is raised and nothing fires.
+// Placeholders until the player's weapons are written: no arm is raised, nothing fires, nothing is
+// in hand.
 void PrepareArms(uint32_t) {}
 void PlayerArmsLogic(const PlayerAction&) {}
+void DrawArm() {}

@@ -7,3 +7,5 @@ struct PlayerAction;
 void PrepareArms(uint32_t gunMask);
 // The arm and weapon logic of the hero's tick: gun changes, the arm's frames and the shots.
 void PlayerArmsLogic(const PlayerAction& action);
+// Draws the hero's gun in hand through the renderer's gun slot.
+void DrawArm();

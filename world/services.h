@@ -155,6 +155,19 @@ struct WorldServices {
     // Tells the other players that the local player fired a shot (the shot's soul type as its kind,
     // heading and pitch in 1/4096 turn, the muzzle position, 16.16).
     void (*sendABullet)(int kind, int heading, int pitch, int32_t x, int32_t y, int32_t z);
+
+    // Meshes of the static objects: a mesh by file name, loaded on first use (a reference that stays
+    // valid until the next mission load), the scale that gives it a size (16.16), and one instance
+    // to draw in this frame at a world position (16.16) with a heading, a scale and an animation frame.
+    int32_t (*meshGet)(const char* name);
+    float (*meshScaleForSize)(int32_t mesh, int32_t size);
+    void (*meshDrawAdd)(const int32_t position[3], int32_t heading, float scale, int32_t mesh, int32_t frame);
+
+    // The frame view's pieces that are the shell's (filled by the shell).
+    // Scales the menus' static picture onto the 8-bit screen buffer and gives the buffer.
+    uint8_t* (*staticScreen)();
+    // Draws the shell's overlays of a frame: the message log, the open menu, the pending bar text.
+    void (*frameOverlays)(int eye);
 };
 
 // The table in force; every slot null until the shell or a test fills it.

@@ -395,7 +395,31 @@ int32_t NetRemoteStepFake(int slot, int32_t pos[4]) {
     return g_remote[size_t(slot)].speedClass;
 }
 
-static_assert(sizeof(WorldServices) == 36 * sizeof(void (*)()), "every world service faked");
+std::vector<WH_MeshDraw> g_meshDraws;
+std::vector<std::string> g_meshes;
+
+int32_t MeshGetFake(const char* name) {
+    for (size_t i = 0; i < g_meshes.size(); i++) {
+        if (g_meshes[i] == name) {
+            return int32_t(i);
+        }
+    }
+    g_meshes.emplace_back(name);
+    return int32_t(g_meshes.size() - 1);
+}
+float MeshScaleFake(int32_t, int32_t size) {
+    return float(size) / 65536.0f / 100.0f;
+}
+void MeshDrawFake(const int32_t p[3], int32_t, float, int32_t mesh, int32_t frame) {
+    g_meshDraws.push_back(WH_MeshDraw{g_meshes.at(size_t(mesh)), p[0], p[1], p[2], frame});
+}
+uint8_t* StaticScreenFake() {
+    static uint8_t screen[320 * 200];
+    return screen;
+}
+void OverlaysFake(int) {}
+
+static_assert(sizeof(WorldServices) == 41 * sizeof(void (*)()), "every world service faked");
 
 } // namespace
 
@@ -437,7 +461,21 @@ void WH_InstallServices() {
         .netSendSound = NetSendSoundFake,
         .netRemoteStep = NetRemoteStepFake,
         .sendABullet = SendABulletFake,
+        .meshGet = MeshGetFake,
+        .meshScaleForSize = MeshScaleFake,
+        .meshDrawAdd = MeshDrawFake,
+        .staticScreen = StaticScreenFake,
+        .frameOverlays = OverlaysFake,
     };
+}
+
+void WH_MeshDrawReset() {
+    g_meshDraws.clear();
+    g_meshes.clear();
+}
+
+const std::vector<WH_MeshDraw>& WH_MeshDraws() {
+    return g_meshDraws;
 }
 
 WH_Land WH_MakeLand(uint32_t seed) {

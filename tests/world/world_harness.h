@@ -99,6 +99,16 @@ void WH_MsgReset();
 const std::vector<std::string>& WH_Messages(); // CP866 bytes, in order
 
 // A synthetic land map: 1024 x 1024 cells of (height code, colour), rolling hills.
+// The renderer's meshes: instances listed (reset together with the meshes asked for); meshes are known
+// by name, a mesh's scale for a size is size / 65536 / 100 (a mesh of size 1).
+struct WH_MeshDraw {
+    std::string mesh;
+    int32_t x, y, z;
+    int32_t frame;
+};
+void WH_MeshDrawReset();
+const std::vector<WH_MeshDraw>& WH_MeshDraws();
+
 struct WH_Land {
     std::vector<uint8_t> cells;
     uint8_t HeightCode(int x, int y) const { return cells[2 * (size_t(y & 1023) * 1024 + size_t(x & 1023))]; }

@@ -3,6 +3,7 @@
 #pragma once
 #include "tools/mkdata/sfswriter.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,6 +54,11 @@ std::vector<uint8_t> Mk_LbrBuild(const std::vector<MkLbrItem>& items, uint8_t si
 // A plain picture item: header, the pixels packed without cropping, the palette.
 std::vector<uint8_t> Mk_PlainPicture(int32_t width, int32_t height, std::span<const uint8_t> pixels,
                                      std::span<const uint8_t> palette);
+// An accelerated picture item, as the converter writes them: the 32-byte header (stored size, hot
+// spot, drawn size), the pixels packed without cropping, the palette.
+std::vector<uint8_t> Mk_GlPicture(int32_t width, int32_t height, std::span<const uint8_t> pixels,
+                                  std::span<const uint8_t> palette, uint32_t drawnWidth, uint32_t drawnHeight,
+                                  int32_t hotX = 0x8000, int32_t hotY = 0x10000);
 // A phase item of a kind 0..7 naming its pictures (missing ones empty); size field 0 = height.
 std::vector<uint8_t> Mk_PhaseItem(uint8_t kind, const std::vector<std::string>& names, int16_t height,
                                   int16_t width);
@@ -82,3 +88,36 @@ MkFont Mk_Font(int n);
 void Mk_Fonts(MkData& data);
 // The missions (missions.cpp): texts, land maps, pictures, demos, briefings, the static screen.
 void Mk_Missions(MkData& data);
+
+// Meshes (meshes.cpp): mesh files as the mesh library reads them and their TGA materials.
+struct MkMeshFace {
+    std::array<int, 3> vertex;
+    std::array<int, 3> normal;
+    char type; // 'F', 'G' or 'T'
+    int surface;
+};
+struct MkMeshTextured {
+    int texture;             // line of the texture list
+    std::array<float, 6> uv; // uA, vA, uB, vB, uC, vC
+};
+struct MkMesh {
+    std::vector<std::string> textures;
+    std::vector<std::vector<std::array<float, 3>>> vertices; // per frame
+    std::vector<std::vector<std::array<float, 3>>> normals;  // per frame
+    std::vector<std::array<int, 3>> flat;
+    std::vector<std::array<int, 9>> gouraud;
+    std::vector<MkMeshTextured> textured;
+    std::vector<MkMeshFace> faces;
+    float dimSize = 0; // 0: no [DimSize] section
+};
+// The mesh file's text: [Texture], [NFrames], [DimSize], [Vertex%i], [Normal%i], the surface lists
+// present and [Face], one record a line.
+std::string Mk_MeshText(const MkMesh& mesh);
+// A prism of n sides around the vertical axis (radius, height), its sides and its top textured with
+// material texture; turn: the first corner's angle in radians.
+MkMesh Mk_Prism(int sides, float radius, float height, float turn, int texture);
+// A TGA picture: 24 or 32 bits (pixels R, G, B[, A] a pixel) or 8-bit grey; rows from the top,
+// stored bottom-up unless topDown.
+std::vector<uint8_t> Mk_Tga(int width, int height, int bits, std::span<const uint8_t> pixels, bool topDown);
+// The four sample meshes ("models\depot.3do" and so on) with their materials.
+void Mk_Meshes(MkData& data);

@@ -177,6 +177,21 @@ std::vector<uint8_t> Mk_PlainPicture(int32_t width, int32_t height, std::span<co
     return item;
 }
 
+std::vector<uint8_t> Mk_GlPicture(int32_t width, int32_t height, std::span<const uint8_t> pixels,
+                                  std::span<const uint8_t> palette, uint32_t drawnWidth, uint32_t drawnHeight,
+                                  int32_t hotX, int32_t hotY) {
+    std::vector<uint8_t> packed(SPRITE_MAX_DATA);
+    uint32_t length = 0;
+    if (Sprite_Pack(pixels, width, height, false, packed, length) != SpriteError::None) {
+        throw std::runtime_error("picture cannot be packed");
+    }
+    std::vector<uint8_t> item(PIC_GL_HEADER_SIZE + length + PIC_PALETTE_SIZE);
+    Pic_PutGlHeader(item.data(), PicGlHeader{{width, height, hotX, hotY}, drawnWidth, drawnHeight});
+    std::copy_n(packed.begin(), length, item.begin() + PIC_GL_HEADER_SIZE);
+    std::copy_n(palette.begin(), PIC_PALETTE_SIZE, item.end() - PIC_PALETTE_SIZE);
+    return item;
+}
+
 std::vector<uint8_t> Mk_PhaseItem(uint8_t kind, const std::vector<std::string>& names, int16_t height,
                                   int16_t width) {
     std::vector<uint8_t> item(Phase_MinSize(kind), 0);
