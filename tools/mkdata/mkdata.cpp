@@ -18,6 +18,7 @@ constexpr MkStep kSteps[] = {
     {.name = "screens", .Make = Mk_Screens},
     {.name = "fonts", .Make = Mk_Fonts},
     {.name = "missions", .Make = Mk_Missions},
+    {.name = "weapons", .Make = Mk_Weapons},
     {.name = "meshes", .Make = Mk_Meshes},
     // clang-format on
 };
