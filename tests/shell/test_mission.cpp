@@ -450,6 +450,7 @@ TEST_F(MissionLoading, ReservedPaletteEntriesAndTheColourTables) {
             }
         }
     };
+    GamePlayUnloading(); // as leaving the state does
     GameState = GS_CAMPAIGN;
     ASSERT_TRUE(SetMissionFileName("Sng01"));
     run({"prepare", "mission file", "mission values"});
