@@ -326,6 +326,10 @@ constexpr NetComLine kDosLine = {
 
 } // namespace
 
+const NetComLine* NetComDos_Line() {
+    return &kDosLine;
+}
+
 vdos::PmHandler NetComDos_Routine(bool fifo, bool flow, int com) {
     const int kind = (flow ? 0 : 2) + (fifo ? 1 : 0);
     return kRoutines[size_t(kind * 4 + (com & 3))];
