@@ -393,7 +393,9 @@ ssize_t NextUdp(uint8_t* buffer, size_t size, uint32_t* ip, uint16_t* port) {
         for (auto it = g.hubIn.begin(); it != g.hubIn.end(); ++it) {
             if (!it->ipx) {
                 const size_t n = std::min(size, it->bytes.size());
-                std::memcpy(buffer, it->bytes.data(), n);
+                if (n > 0) {
+                    std::memcpy(buffer, it->bytes.data(), n);
+                }
                 *ip = it->ip;
                 *port = it->port;
                 g.hubIn.erase(it);

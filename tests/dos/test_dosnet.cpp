@@ -655,10 +655,16 @@ TEST(DosNetUdp, SentBlocksComeBackOnlyAfterTheServiceCompletedThem) {
     EXPECT_EQ(out[0].bytes[0], 1);
     EXPECT_EQ(out[0].bytes[14], 4);
     bool back = false;
+    free.clear();
     while (NetBlock* f = c.d->ops.GetPuted(c.d)) {
         back = back || f == b;
+        free.push_back(f);
     }
     EXPECT_TRUE(back) << "completed: free for the next send";
+    for (NetBlock* f : free) {
+        f->length = 0;
+        c.d->ops.Put(c.d, f);
+    }
 }
 
 } // namespace
