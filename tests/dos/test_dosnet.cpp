@@ -629,6 +629,33 @@ TEST(DosNetUdp, PeersDatagramsAreChecked) {
     }
 }
 
+// The server may answer a connect request with a challenge (control kind 11): the DOS client's
+// next request carries the answer, as the Windows builds' does.
+void Answer(const uint8_t* challenge, uint8_t* joinData) {
+    for (int i = 0; i < 32; i++) {
+        joinData[i] = uint8_t(challenge[i % 16] ^ 0xA5);
+    }
+}
+
+TEST(DosNetUdp, AChallengeIsAnsweredInTheNextRequest) {
+    UdpClient c;
+    NetC_SetCallBackChallenge(Answer);
+    std::vector<uint8_t> challenge = Udp(11, Base(), 16);
+    for (int i = 0; i < 16; i++) {
+        challenge[size_t(11 + i)] = uint8_t(i * 7);
+    }
+    vdos::test::HubDeliver(HubDatagram{.ipx = false, .ip = kLoopback, .port = 21000, .bytes = challenge});
+    c.dos.ticks++;
+    Net_Exec();
+    const auto out = vdos::test::HubTake();
+    ASSERT_EQ(out.size(), 1u) << "the request goes again at once";
+    ASSERT_EQ(out[0].bytes.size(), 11u + 34);
+    EXPECT_EQ(out[0].bytes[0], 3);
+    for (int i = 0; i < 32; i++) {
+        EXPECT_EQ(out[0].bytes[size_t(13 + i)], uint8_t((i % 16) * 7 ^ 0xA5)) << "join data byte " << i;
+    }
+}
+
 TEST(DosNetUdp, SentBlocksComeBackOnlyAfterTheServiceCompletedThem) {
     UdpClient c;
     NetBlock* b = c.d->ops.GetPuted(c.d);
