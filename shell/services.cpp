@@ -6,9 +6,11 @@
 #include "render/mesh.h"
 #include "render/meshdraw.h"
 #include "render/coders.h"
+#include "render/palflash.h"
 #include "render/raycast.h"
 #include "render/screen.h"
 #include "render/services.h"
+#include "render/status.h"
 #include "render/sprites.h"
 #include "shell/base/error.h"
 #include "shell/config.h"
@@ -223,8 +225,18 @@ void SendShot(int kind, int heading, int pitch, int32_t x, int32_t y, int32_t z)
     SendABullet(kind, heading, pitch, origin);
 }
 
+void RegisterBonusFlash(int flags) {
+    RegisterPalette_Bonus(flags);
+}
+void RegisterBlindFlash(int strength) {
+    RegisterPalette_Blind(strength);
+}
+void SendDeath(int killer, int kind, int32_t x, int32_t y, int32_t z, int weapon, int amount) {
+    SendLocPlayerDead(killer, kind, x, y, z, weapon, amount);
+}
+
 // A slot added to a table must be filled here too.
-static_assert(sizeof(WorldServices) == 41 * sizeof(void (*)()), "every world service filled");
+static_assert(sizeof(WorldServices) == 47 * sizeof(void (*)()), "every world service filled");
 static_assert(sizeof(RenderServices) == 12 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
@@ -267,6 +279,12 @@ void Services_Start() {
         .netSendSound = NetSendSound,
         .netRemoteStep = NetRemoteStep,
         .sendABullet = SendShot,
+        .msgParamsForNextMessage = Msg_ParamsForNextMessage,
+        .showMsgUniq = ShowMsgUniq,
+        .registerPaletteBonus = RegisterBonusFlash,
+        .registerPaletteBlind = RegisterBlindFlash,
+        .sendLocPlayerDead = SendDeath,
+        .showTargCross = ShowTargCross,
         .meshGet = Mesh_GetIndex,
         .meshScaleForSize = Mesh_ScaleForSizeIndex,
         .meshDrawAdd = MeshDraw_AddIndex,

@@ -458,6 +458,18 @@ int32_t SampleUser(KitSample* sample, uint32_t index) {
     return s && index < KIT_USER_VALUES ? s->user[index] : 0;
 }
 
+int32_t SampleVolume(KitSample* sample) {
+    Guard hold(KitLock());
+    KitSample* s = Held(sample);
+    return s ? s->volume : 0;
+}
+
+int32_t SamplePan(KitSample* sample) {
+    Guard hold(KitLock());
+    KitSample* s = Held(sample);
+    return s ? s->pan : 0;
+}
+
 int SamplesAllocated() {
     Guard hold(KitLock());
     return VoicesAllocated();

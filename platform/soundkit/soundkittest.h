@@ -60,8 +60,10 @@ void Mix(std::span<int16_t> out, uint32_t frames);
 void KeepOutput(bool keep);
 std::vector<int16_t> TakeOutput();
 
-// A voice's user value; the voices the driver holds.
+// A voice's user value, volume (0..127) and pan (0..127); the voices the driver holds.
 int32_t SampleUser(KitSample* sample, uint32_t index);
+int32_t SampleVolume(KitSample* sample);
+int32_t SamplePan(KitSample* sample);
 int SamplesAllocated();
 // The master volume in force, and whether the output is paused by a driver call.
 int32_t MasterVolume();

@@ -54,6 +54,11 @@ struct Remote {
     int32_t speedClass;
 };
 std::array<Remote, 16> g_remote;
+std::vector<WH_MsgCall> g_msgCalls;
+int g_pendingTransient;
+std::vector<WH_Flash> g_flashes;
+std::vector<WH_Death> g_deaths;
+int g_targCross;
 
 size_t ControlEntry(int entry) {
     if (entry < 0 || size_t(entry) >= g_held.size()) {
@@ -267,6 +272,20 @@ void DelCyclicSoundFX(int32_t object) {
 
 void WH_MsgReset() {
     g_messages.clear();
+    g_msgCalls.clear();
+    g_pendingTransient = 0;
+}
+const std::vector<WH_MsgCall>& WH_MsgCalls() {
+    return g_msgCalls;
+}
+const std::vector<WH_Flash>& WH_Flashes() {
+    return g_flashes;
+}
+const std::vector<WH_Death>& WH_DeathsSent() {
+    return g_deaths;
+}
+int WH_TargCrossCount() {
+    return g_targCross;
 }
 const std::vector<std::string>& WH_Messages() {
     return g_messages;
@@ -274,13 +293,54 @@ const std::vector<std::string>& WH_Messages() {
 
 namespace {
 
-void ShowMsgEvenSame(const char* format, ...) {
+void RecordMsg(char how, const char* format, va_list ap) {
     char text[352];
+    std::vsnprintf(text, sizeof(text), format, ap);
+    g_messages.emplace_back(text);
+    g_msgCalls.push_back(WH_MsgCall{how, text, g_pendingTransient});
+    g_pendingTransient = 0;
+}
+
+void ShowMsgEvenSame(const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text, sizeof(text), format, ap);
+    RecordMsg('E', format, ap);
     va_end(ap);
-    g_messages.emplace_back(text);
+}
+
+void ShowMsgFake(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    RecordMsg('M', format, ap);
+    va_end(ap);
+}
+
+void ShowMsgUniqFake(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    RecordMsg('U', format, ap);
+    va_end(ap);
+}
+
+int MsgParamsFake(int, int transient) {
+    g_pendingTransient = transient > 0 ? 1 : 0;
+    return g_pendingTransient;
+}
+
+void BonusFlashFake(int flags) {
+    g_flashes.push_back(WH_Flash{'B', flags});
+}
+
+void BlindFlashFake(int strength) {
+    g_flashes.push_back(WH_Flash{'b', strength});
+}
+
+void SendDeathFake(int killer, int kind, int32_t x, int32_t y, int32_t z, int weapon, int amount) {
+    g_deaths.push_back(WH_Death{killer, kind, x, y, z, weapon, amount});
+}
+
+void TargCrossFake() {
+    g_targCross++;
 }
 
 // The world's tests draw no view: the camera set-up has nothing to reset.
@@ -418,7 +478,7 @@ uint8_t* StaticScreenFake() {
 }
 void OverlaysFake(int) {}
 
-static_assert(sizeof(WorldServices) == 41 * sizeof(void (*)()), "every world service faked");
+static_assert(sizeof(WorldServices) == 47 * sizeof(void (*)()), "every world service faked");
 
 } // namespace
 
@@ -453,13 +513,19 @@ void WH_InstallServices() {
         .controlClearAllWas = ControlClearAllWasFake,
         .loopValue = LoopValueFake,
         .setLoopValue = SetLoopValueFake,
-        .showMsg = ShowMsgEvenSame,
+        .showMsg = ShowMsgFake,
         .missionPassed = MissionPassedFake,
         .setCamPos = SetCamPosFake,
         .netClientNum = NetClientNumFake,
         .netSendSound = NetSendSoundFake,
         .netRemoteStep = NetRemoteStepFake,
         .sendABullet = SendABulletFake,
+        .msgParamsForNextMessage = MsgParamsFake,
+        .showMsgUniq = ShowMsgUniqFake,
+        .registerPaletteBonus = BonusFlashFake,
+        .registerPaletteBlind = BlindFlashFake,
+        .sendLocPlayerDead = SendDeathFake,
+        .showTargCross = TargCrossFake,
         .meshGet = MeshGetFake,
         .meshScaleForSize = MeshScaleFake,
         .meshDrawAdd = MeshDrawFake,
@@ -554,6 +620,9 @@ void WH_WorldReset(int gameState, int skill) {
     g_clientNum = 0;
     g_netSounds.clear();
     g_remote.fill(Remote{});
+    g_flashes.clear();
+    g_deaths.clear();
+    g_targCross = 0;
 }
 
 void WH_SetGameState(int gameState) {

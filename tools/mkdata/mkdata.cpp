@@ -17,6 +17,7 @@ constexpr MkStep kSteps[] = {
     {.name = "dossounds", .Make = Mk_DosSounds},
     {.name = "screens", .Make = Mk_Screens},
     {.name = "fonts", .Make = Mk_Fonts},
+    {.name = "weapons", .Make = Mk_Weapons},
     {.name = "meshes", .Make = Mk_Meshes},
     // clang-format on
 };

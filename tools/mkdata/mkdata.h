@@ -76,7 +76,20 @@ struct MkSound {
 std::vector<MkSound> Mk_SoundSignals();
 // The DOS builds' sound folder (banks, DIG.INI and driver files) and the virtual disc's tracks.
 void Mk_DosSounds(MkData& data);
+// Voice chat's settings file virovude.cfg: the four keys in the layout the game writes.
+std::string Mk_VoiceSettings(int autoQuitSimplex, int queueSize, int digitalLineVolume, int micLevel);
 void Mk_Screens(MkData& data);
+
+// The guns' arm pictures (weapons.cpp): a file of eight pictures (empty ones 0 x 0) and the
+// information picture of the weapons screen (an 8-byte header, then 640 x 480 pixels).
+struct MkArmPicture {
+    int32_t width, height, x, dataWidth, dataHeight;
+    std::vector<uint8_t> pixels; // width x height
+};
+std::vector<uint8_t> Mk_ArmFile(const std::array<MkArmPicture, 8>& pictures);
+std::array<MkArmPicture, 8> Mk_SampleArm(int gun);
+std::vector<uint8_t> Mk_InfoPicture(int gun);
+void Mk_Weapons(MkData& data);
 
 // Fonts (fonts.cpp): each font's software record and accelerated record, converted from a
 // Debian console font with Cyrillic glyphs when one is installed, else drawn.
