@@ -300,7 +300,8 @@ void DosLow_Push(NetComLineState* p) {
         return;
     }
     InterruptsOff off;
-    if (p->txRead != p->txWrite && (inp(Reg(l, UART_LSR)) & LSR_TRANSMITTER_EMPTY) && MaySend(l, l.mask != 0)) {
+    if (p->txRead != p->txWrite && (inp(Reg(l, UART_LSR)) & LSR_TRANSMITTER_EMPTY) &&
+        MaySend(l, l.mask != 0)) {
         outp(Reg(l, UART_DATA), p->tx[p->txRead & (kNetComTxSize - 1)]);
         p->txRead++;
     }

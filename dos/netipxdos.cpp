@@ -325,8 +325,8 @@ void IpxDelBlock(NetDriver*, NetBlock* b) {
 
 void IpxToStrAddress(const NetAddress* a, char* text) {
     const uint8_t* p = a->b.data();
-    std::snprintf(text, 64, "%c%02x%02x%02x%02x:%02x%02x%02x%02x%02x%02x#%02x%02x", 16, p[6], p[7], p[8], p[9],
-                  p[10], p[11], p[12], p[13], p[14], p[15], p[16], p[17]);
+    std::snprintf(text, 64, "%c%02x%02x%02x%02x:%02x%02x%02x%02x%02x%02x#%02x%02x", 16, p[6], p[7], p[8],
+                  p[9], p[10], p[11], p[12], p[13], p[14], p[15], p[16], p[17]);
 }
 
 // The text form of both builds; the node is also the immediate address.

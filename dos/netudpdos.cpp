@@ -17,7 +17,7 @@
 namespace {
 
 constexpr uint8_t kShortKind = 32;
-constexpr uint32_t kMinLength = NETUDP_PAYLOAD + 1;             // 26: one payload byte
+constexpr uint32_t kMinLength = NETUDP_PAYLOAD + 1;              // 26: one payload byte
 constexpr uint32_t kMaxLength = NETUDP_PAYLOAD + kNetMaxPayload; // 525
 constexpr uint32_t kShortGrowth = NETUDP_PAYLOAD - NETUDP_SHORT_PAYLOAD;
 constexpr uint32_t kLookUpText = 4;
@@ -27,7 +27,7 @@ constexpr uint16_t kDevice = 0xD8CD;
 enum : uint8_t { Addr_Begun = 1, Addr_Known = 2 };
 
 struct UdpState {
-    uint32_t entry = 0; // the service's real-mode entry (segment in the high word)
+    uint32_t entry = 0;  // the service's real-mode entry (segment in the high word)
     uint32_t buffer = 0; // the exchange buffer (linear)
     uint16_t bufferSelector = 0;
     uint32_t bufferBoot = 0;

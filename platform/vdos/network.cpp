@@ -125,7 +125,8 @@ int OpenUdp(uint16_t port, uint16_t* bound) {
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     socklen_t len = sizeof(a);
-    if (::fcntl(fd, F_SETFL, O_NONBLOCK) != 0 || ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &yes, sizeof(yes)) != 0 ||
+    if (::fcntl(fd, F_SETFL, O_NONBLOCK) != 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &yes, sizeof(yes)) != 0 ||
         ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
         ::close(fd);
@@ -232,7 +233,8 @@ void IpxOpen(Regs& r) {
 
 void IpxClose(Regs& r) {
     const uint16_t number = Swap16(Lo16(r.edx));
-    auto it = std::find_if(g.sockets.begin(), g.sockets.end(), [&](const IpxSocket& s) { return s.number == number; });
+    auto it = std::find_if(g.sockets.begin(), g.sockets.end(),
+                           [&](const IpxSocket& s) { return s.number == number; });
     if (it == g.sockets.end()) {
         return;
     }
@@ -327,7 +329,8 @@ void IpxCancel(Regs& r, uint32_t ecb) {
 // first listening ECB of that socket, whose immediate address and the header's source node
 // become the sender's node (the node the peer is reached at).
 void DeliverIpx(IpxSocket* only, const uint8_t* data, size_t size, uint32_t ip, uint16_t port) {
-    if (size < IPX_HEADER || size > IPX_MAX_PACKET || (size_t(data[IPXH_LENGTH]) << 8 | data[IPXH_LENGTH + 1]) != size) {
+    if (size < IPX_HEADER || size > IPX_MAX_PACKET ||
+        (size_t(data[IPXH_LENGTH]) << 8 | data[IPXH_LENGTH + 1]) != size) {
         return;
     }
     const uint16_t dest = uint16_t(data[IPXH_DEST_SOCKET] << 8 | data[IPXH_DEST_SOCKET + 1]);
@@ -339,8 +342,8 @@ void DeliverIpx(IpxSocket* only, const uint8_t* data, size_t size, uint32_t ip, 
     s->listening.pop_front();
     std::array<uint8_t, IPX_MAX_PACKET> packet{};
     std::memcpy(packet.data(), data, size);
-    const uint8_t node[6] = {uint8_t(ip >> 24), uint8_t(ip >> 16), uint8_t(ip >> 8), uint8_t(ip), uint8_t(port >> 8),
-                             uint8_t(port)};
+    const uint8_t node[6] = {uint8_t(ip >> 24), uint8_t(ip >> 16),  uint8_t(ip >> 8),
+                             uint8_t(ip),       uint8_t(port >> 8), uint8_t(port)};
     std::memcpy(packet.data() + IPXH_SOURCE_NODE, node, 6);
     MemWrite(ecb + ECB_IMMEDIATE, node, 6);
     std::vector<std::pair<uint32_t, uint32_t>> fragments;

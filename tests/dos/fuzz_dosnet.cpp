@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pos += 2 + n;
         const bool isIpx = flags & 1, fromClient = flags & 2;
         const int slot = isIpx ? ipxSlot : udpSlot;
-        const uint32_t finger = (flags & 8) ? ctx->baseFinger : (slot > 0 ? ctx->clients[size_t(slot)].finger : 0);
+        const uint32_t finger =
+            (flags & 8) ? ctx->baseFinger : (slot > 0 ? ctx->clients[size_t(slot)].finger : 0);
         std::vector<uint8_t> datagram;
         if (isIpx) {
             datagram.resize(30);

@@ -231,8 +231,8 @@ TEST(DosNetSerial, LoopedPortsCarryAThousandStuffedFramesUnderFlowControl) {
     std::vector<std::vector<uint8_t>> sent, got;
     Unstuffer partial;
     struct Hold {
-        size_t at;  // frames written when the lines drop
-        int lines;  // what the other end shows meanwhile
+        size_t at; // frames written when the lines drop
+        int lines; // what the other end shows meanwhile
     };
     const Hold holds[] = {{300, 0x10}, {700, 0x20}}; // DSR low, then CTS low
     size_t holdIndex = 0;
@@ -343,7 +343,8 @@ TEST(DosNetSerial, ASessionCrossesTheCable) {
         Net_Exec();
         while (NetS_Get(&h, buf, sizeof(buf))) {
             if (h.type == T_Number) {
-                const uint8_t want[8] = {0x70, 0x00, 0x70, 0x70, uint8_t(next), uint8_t(next >> 8), 0x70, 0x00};
+                const uint8_t want[8] = {0x70, 0x00, 0x70, 0x70, uint8_t(next), uint8_t(next >> 8),
+                                         0x70, 0x00};
                 ASSERT_EQ(std::memcmp(buf, want, 8), 0) << "message " << next;
                 next++;
             }
@@ -422,8 +423,8 @@ TEST(DosNetIpx, TheConnectRequestIsAnIpxDatagramOfBothBuilds) {
     EXPECT_EQ(c.socket & 0xC000, 0x4000) << "a dynamic socket";
     const uint32_t base = Base();
     EXPECT_EQ(std::vector<uint8_t>(p.begin() + 30, p.begin() + 42),
-              (std::vector<uint8_t>{uint8_t(base), uint8_t(base >> 8), uint8_t(base >> 16), uint8_t(base >> 24), 3, 0,
-                                    0, 0, 0, 0, 0, 0}))
+              (std::vector<uint8_t>{uint8_t(base), uint8_t(base >> 8), uint8_t(base >> 16),
+                                    uint8_t(base >> 24), 3, 0, 0, 0, 0, 0, 0, 0}))
         << "finger (the base finger), kind 3, sequence 0, time 0";
 }
 
@@ -431,7 +432,8 @@ TEST(DosNetIpx, PeersDatagramsAreChecked) {
     IpxClient c;
     // the client is now connected as number 2 with finger 1234h to the server's node
     NetAddress server;
-    ASSERT_TRUE(c.d->ops.FromStrAddress(&server, "\x10" "0:7F0000015208#5208"));
+    ASSERT_TRUE(c.d->ops.FromStrAddress(&server, "\x10"
+                                                 "0:7F0000015208#5208"));
     ClientTakeAccept(2, 0x1234, "HOST", "LEVEL", 2, 8, server);
     ASSERT_EQ(Net_State(), 3);
     struct Case {
@@ -441,8 +443,8 @@ TEST(DosNetIpx, PeersDatagramsAreChecked) {
         size_t payload;
         int lengthField; // -1: the true one
         uint16_t toSocket;
-        bool arrives;    // a block comes out at all
-        int client;      // and what it is
+        bool arrives; // a block comes out at all
+        int client;   // and what it is
         int length;
     };
     const uint32_t base = Base();
@@ -529,14 +531,19 @@ TEST(DosNetIpx, AddressTexts) {
     NetDriver* d = NetDrv_ByBit(NetDrv_IPX);
     ASSERT_TRUE(Net_ExistProtocols() & NetDrv_IPX);
     NetAddress a;
-    ASSERT_TRUE(d->ops.FromStrAddress(&a, "\x10" "00000001:0000C0A80105"));
-    const std::vector<uint8_t> want = {0, 0, 0xC0, 0xA8, 1, 5, 0, 0, 0, 1, 0, 0, 0xC0, 0xA8, 1, 5, 0x52, 0x08};
+    ASSERT_TRUE(d->ops.FromStrAddress(&a, "\x10"
+                                          "00000001:0000C0A80105"));
+    const std::vector<uint8_t> want = {0, 0, 0xC0, 0xA8, 1,    5, 0, 0,    0,
+                                       1, 0, 0,    0xC0, 0xA8, 1, 5, 0x52, 0x08};
     EXPECT_EQ(std::vector<uint8_t>(a.b.begin(), a.b.end()), want) << "the node is also the immediate address";
     char text[64];
     d->ops.ToStrAddress(&a, text);
-    EXPECT_STREQ(text, "\x10" "00000001:0000c0a80105#5208");
+    EXPECT_STREQ(text, "\x10"
+                       "00000001:0000c0a80105#5208");
     EXPECT_FALSE(d->ops.FromStrAddress(&a, "00000001:0000C0A80105")) << "without the driver byte";
-    EXPECT_FALSE(d->ops.FromStrAddress(&a, "\x10" "0:00G0")) << "not a digit";
+    EXPECT_FALSE(d->ops.FromStrAddress(&a, "\x10"
+                                           "0:00G0"))
+        << "not a digit";
 }
 
 // ---- UDP ----
@@ -580,8 +587,8 @@ TEST(DosNetUdp, TheConnectRequestIsTheWindowsDatagram) {
     EXPECT_EQ(c.request.port, 21000);
     const uint32_t base = Base();
     EXPECT_EQ(std::vector<uint8_t>(v.begin(), v.begin() + 11),
-              (std::vector<uint8_t>{3, uint8_t(base), uint8_t(base >> 8), uint8_t(base >> 16), uint8_t(base >> 24), 0,
-                                    0, 0, 0, 0, 0}))
+              (std::vector<uint8_t>{3, uint8_t(base), uint8_t(base >> 8), uint8_t(base >> 16),
+                                    uint8_t(base >> 24), 0, 0, 0, 0, 0, 0}))
         << "kind 3, the base finger, sequence 0, time 0";
 }
 

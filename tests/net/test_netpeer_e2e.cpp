@@ -220,16 +220,18 @@ TEST(NetTwoProcesses, DosClientMeetsWindowsServer) {
         const Case& k = cases[i];
         const std::string port = std::to_string(base + i);
         setenv("KUV_IPX_TUNNEL_PORT", port.c_str(), 1);
-        auto server =
-            std::async(std::launch::async, [&] { return RunPeer(std::string("server ") + k.driver + " " + port + " 100"); });
+        auto server = std::async(std::launch::async, [&] {
+            return RunPeer(std::string("server ") + k.driver + " " + port + " 100");
+        });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::string output;
-        const int client =
-            RunPeerOutput(std::string("dosclient ") + k.driver + " " + port + " " + k.server + " 100", &output);
+        const int client = RunPeerOutput(
+            std::string("dosclient ") + k.driver + " " + port + " " + k.server + " 100", &output);
         EXPECT_EQ(client, 0) << k.driver << ":\n" << output;
         EXPECT_NE(output.find("server took 100 messages"), std::string::npos) << k.driver << ":\n" << output;
         if (std::string(k.server) == "search") {
-            EXPECT_NE(output.find("the search found a server at 00000000:7f000001"), std::string::npos) << output;
+            EXPECT_NE(output.find("the search found a server at 00000000:7f000001"), std::string::npos)
+                << output;
         }
         EXPECT_EQ(server.get(), 0) << k.driver << ": server";
     }
