@@ -458,16 +458,18 @@ int32_t SampleUser(KitSample* sample, uint32_t index) {
     return s && index < KIT_USER_VALUES ? s->user[index] : 0;
 }
 
-int32_t SampleVolume(KitSample* sample) {
+VoiceSettings Voice(KitSample* sample) {
     Guard hold(KitLock());
     KitSample* s = Held(sample);
-    return s ? s->volume : 0;
-}
-
-int32_t SamplePan(KitSample* sample) {
-    Guard hold(KitLock());
-    KitSample* s = Held(sample);
-    return s ? s->pan : 0;
+    if (!s) {
+        return VoiceSettings{};
+    }
+    return VoiceSettings{.type = s->type,
+                         .isSigned = s->isSigned,
+                         .rate = s->rate,
+                         .volume = s->volume,
+                         .pan = s->pan,
+                         .loopCount = s->loopCount};
 }
 
 int SamplesAllocated() {

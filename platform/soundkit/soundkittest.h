@@ -60,10 +60,19 @@ void Mix(std::span<int16_t> out, uint32_t frames);
 void KeepOutput(bool keep);
 std::vector<int16_t> TakeOutput();
 
-// A voice's user value, volume (0..127) and pan (0..127); the voices the driver holds.
+// What a voice was told: type and signed flag, rate, volume, pan and loop count.
+struct VoiceSettings {
+    int32_t type = 0;
+    bool isSigned = false;
+    int32_t rate = 0;
+    int32_t volume = 0;
+    int32_t pan = 0;
+    int32_t loopCount = 0;
+};
+VoiceSettings Voice(KitSample* sample);
+
+// A voice's user value; the voices the driver holds.
 int32_t SampleUser(KitSample* sample, uint32_t index);
-int32_t SampleVolume(KitSample* sample);
-int32_t SamplePan(KitSample* sample);
 int SamplesAllocated();
 // The master volume in force, and whether the output is paused by a driver call.
 int32_t MasterVolume();

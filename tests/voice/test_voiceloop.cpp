@@ -130,8 +130,8 @@ TEST_F(VoiceLoop, TalkerToServerToListener) {
     // Proximity: 200 units ahead gives volume 393216 / 200 / 128 = 15 and pan 63 / 2 + 32 = 63.
     KitSample* voice = Np_Slot().voice;
     ASSERT_NE(voice, nullptr);
-    EXPECT_EQ(soundkit::test::SampleVolume(voice), 15);
-    EXPECT_EQ(soundkit::test::SamplePan(voice), 63);
+    EXPECT_EQ(soundkit::test::Voice(voice).volume, 15);
+    EXPECT_EQ(soundkit::test::Voice(voice).pan, 63);
     Run(1500000, 2500);
     const std::vector<int16_t> out = soundkit::test::TakeOutput();
     const size_t frames = out.size() / 2;
@@ -147,8 +147,8 @@ TEST_F(VoiceLoop, TalkerToServerToListener) {
     EXPECT_NEAR(lag, kRate * kPeriodMs / 1000, kRate / 1000) << "its pitch period is the talker's";
     // After the talk has played out the voice returns to the line volume in the centre.
     Run(3000000, 2500);
-    EXPECT_EQ(soundkit::test::SampleVolume(voice), Np_Settings().digitalLineVolume);
-    EXPECT_EQ(soundkit::test::SamplePan(voice), 64);
+    EXPECT_EQ(soundkit::test::Voice(voice).volume, Np_Settings().digitalLineVolume);
+    EXPECT_EQ(soundkit::test::Voice(voice).pan, 64);
 }
 
 // The timer routine on a thread of its own, as the programs run it: it resamples record halves
