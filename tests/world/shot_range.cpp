@@ -42,6 +42,8 @@ void ShotRange::SetUp() {
         o->entry.Hit = RecordHit;
     }
     noHit_.entry.Hit = nullptr;
+    // The plant stands where the range puts it: a tree's own tick would set it on the land.
+    plant_.entry.Move = [] {};
     player_.entry.armourClass = 4;
     FlatLand(0);
     LandSolid.fill(0);
