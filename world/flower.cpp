@@ -25,7 +25,12 @@ constexpr int32_t kCollapseTime = 14;
 constexpr std::array<const char*, kSubtypes> kPatterns = {"FlowA%03i", "FlowB%03i"};
 constexpr std::array<const char*, kSubtypes> kFirstPhases = {"FlowA000", "FlowB000"};
 
-enum FlowerState : int32_t { FLOWER_STANDING = 0, FLOWER_COLLAPSING = 1, FLOWER_GONE = 2, FLOWER_GROWING = 3 };
+enum FlowerState : int32_t {
+    FLOWER_STANDING = 0,
+    FLOWER_COLLAPSING = 1,
+    FLOWER_GONE = 2,
+    FLOWER_GROWING = 3
+};
 
 struct FlowerArea {
     int32_t subtype;

@@ -48,7 +48,8 @@ int32_t StreakHeight(int32_t ppu) {
 
 void ComputeStreaks(const RainView* view) {
     for (int d = 0; d < RAIN_ROWS; d++) {
-        g_rain.streak[d] = view != nullptr && view->pixPerUnit != nullptr ? StreakHeight(view->pixPerUnit[d]) : 0;
+        g_rain.streak[d] =
+            view != nullptr && view->pixPerUnit != nullptr ? StreakHeight(view->pixPerUnit[d]) : 0;
     }
 }
 
@@ -227,7 +228,11 @@ void Rain_DrawCut(const uint8_t cut[4]) {
     }
     const int d = std::min<int>(cut[0], RAIN_ROWS - 1);
     const int s = cut[1];
-    const CutContext c{&v, d, cut[3], cut[2], v.depthCoder + size_t(d) * 256,
+    const CutContext c{&v,
+                       d,
+                       cut[3],
+                       cut[2],
+                       v.depthCoder + size_t(d) * 256,
                        v.trspCoder + size_t(std::min(s + RAIN_BLEND_BASE, RAIN_CODER_ROWS - 1)) * 256};
     const int64_t A = ((int64_t(v.camZ) + v.rowOffset[d]) >> 2) * v.pixPerUnit[d] >> 16;
     const int64_t S = g_rain.streak[d];

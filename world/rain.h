@@ -20,14 +20,14 @@ struct RainView {
     int32_t width, height; // the view window, pixels
     uint8_t* const* rows;  // per view row: colour, depth byte per pixel
     int32_t camX, camY, camZ;
-    int32_t camHeading;         // 1/4096 turn
-    int32_t hAngle;             // the horizontal view angle, 1/4096 turn
-    const int32_t* pixPerUnit;  // per depth row: view pixels per unit of height
-    const int32_t* alongEdge;   // per depth row: the distance along the view's edge ray
-    const int32_t* across;      // per depth row: the view's extent across
-    const int32_t* rowOffset;   // per depth row: the height from the camera to the view's top
-    const uint8_t* depthCoder;  // 250 rows of 256 colours: a colour as seen at a depth row
-    const uint8_t* trspCoder;   // 104 rows of 256: the translucent-sprite coder
+    int32_t camHeading;        // 1/4096 turn
+    int32_t hAngle;            // the horizontal view angle, 1/4096 turn
+    const int32_t* pixPerUnit; // per depth row: view pixels per unit of height
+    const int32_t* alongEdge;  // per depth row: the distance along the view's edge ray
+    const int32_t* across;     // per depth row: the view's extent across
+    const int32_t* rowOffset;  // per depth row: the height from the camera to the view's top
+    const uint8_t* depthCoder; // 250 rows of 256 colours: a colour as seen at a depth row
+    const uint8_t* trspCoder;  // 104 rows of 256: the translucent-sprite coder
 };
 // Fills out with the view of this frame; 0 when there is none.
 using RainViewFn = int (*)(RainView* out);

@@ -187,7 +187,8 @@ int TreeInitPhases(int type) {
     }
     g_fireExplode = WorldSvc.loadSoundByName("FireExplode");
     g_treeBorn = WorldSvc.loadSoundByName("TreeBorn");
-    WorldSvc.multAddObjectPhaseByName(kParams[size_t(subtype)].pattern, 0, kParams[size_t(subtype)].frames - 1);
+    WorldSvc.multAddObjectPhaseByName(kParams[size_t(subtype)].pattern, 0,
+                                      kParams[size_t(subtype)].frames - 1);
     return 1;
 }
 
@@ -196,7 +197,8 @@ int TreeInitPhases2(int type) {
     TreeKind& k = g_kinds[size_t(subtype)];
     const std::array<char, 16> first = FrameName(subtype, 0);
     k.sizes = Static_SizesOf(first.data(), kSizeCm16);
-    const StaticPhaseSizes full = Static_ReadPhaseSizes(FrameName(subtype, kParams[size_t(subtype)].standing).data());
+    const StaticPhaseSizes full =
+        Static_ReadPhaseSizes(FrameName(subtype, kParams[size_t(subtype)].standing).data());
     k.fullTop = int32_t((int64_t(full.s[3]) * k.sizes.scale) >> 1);
     return 1;
 }

@@ -72,8 +72,8 @@ void ShotRange::LoadTypes(int gameState, RelationsFn marks) {
 
 int ShotRange::RecordHit() {
     const SoulObject& s = SoulArray[CurSoulIndex];
-    self_->hits_.push_back(
-        HitRec{CurObjIndex, HitDamage, s.type, s.shooter, Blast.active, Blast.dx, Blast.dy, Blast.dz, s.heading});
+    self_->hits_.push_back(HitRec{CurObjIndex, HitDamage, s.type, s.shooter, Blast.active, Blast.dx, Blast.dy,
+                                  Blast.dz, s.heading});
     return self_->accept_;
 }
 
