@@ -1,5 +1,6 @@
 // Runs the generator's steps and writes what they made.
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/statics.h"
 
 #include <array>
 #include <filesystem>
@@ -21,6 +22,7 @@ constexpr MkStep kSteps[] = {
     {.name = "missions", .Make = Mk_Missions},
     {.name = "weapons", .Make = Mk_Weapons},
     {.name = "meshes", .Make = Mk_Meshes},
+    {.name = "statics", .Make = Mk_Statics},
     // clang-format on
 };
 

@@ -4,6 +4,7 @@
 #include "tools/lbrconv/lbrconv.h"
 #include "tools/lbrconv/lbrformat.h"
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/statics.h"
 
 #include <array>
 #include <cmath>
@@ -292,7 +293,6 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     items.push_back({"Aero_B", Mk_PhaseItem(3, Cycle(aeros, 17, 5), 15, 120)});
     items.push_back({"Tree_A", Mk_PhaseItem(0, {"TREE_A"}, 250, 200)});
     items.push_back({"Tree_B", Mk_PhaseItem(0, {"TREE_B"}, 57, 30)});
-    items.push_back({"Bld_A", Mk_PhaseItem(0, {"BLD__A"}, 48, 64)});
     items.push_back({"Walk_A", Mk_PhaseItem(4, Cycle(walkers, 51, 0), 60, 40)});
     items.push_back({"Walk_B", Mk_PhaseItem(5, Cycle(walkers, 85, 7), 60, 40)});
     items.push_back({"Walk_C", Mk_PhaseItem(6, Cycle(walkers, 85, 0), 60, 40)});
@@ -340,11 +340,14 @@ std::vector<uint8_t> Mk_PictureLibrary() {
             items.push_back({kBonusNames[k][g], Mk_PhaseItem(0, {pic}, int16_t(h), int16_t(w))});
         }
     }
+    std::vector<MkLbrItem> staticPictures;
+    Mk_StaticFamilies(items, staticPictures);
     items.push_back({"E_PHASES", {}});
     items.push_back({"S_PICS", {}});
     for (const Picture& p : pics) {
         items.push_back({p.name, Mk_PlainPicture(p.w, p.h, p.pixels, *p.palette)});
     }
+    items.insert(items.end(), staticPictures.begin(), staticPictures.end());
     items.push_back({"E_PICS", {}});
     std::string note = "K.U.V. sample picture library\r\n";
     items.push_back({"README", std::vector<uint8_t>(note.begin(), note.end())});
