@@ -57,11 +57,6 @@ void RecEndLoading() {
     g_calls.push_back("EndLoading");
 }
 
-// Every object type asks for one phase of the sample library.
-int AskForOnePhase(int) {
-    return WorldSvc.addObjectPhaseByName("Dot_A");
-}
-
 } // namespace
 
 std::vector<std::string>& SlotCalls() {
@@ -140,9 +135,6 @@ void MissionTest::SetUp() {
     RendFuncs.StaticLightReady = RecStaticLightReady;
     RendFuncs.EndLoading = RecEndLoading;
     std::copy(std::begin(ObjTypes), std::end(ObjTypes), g_savedTypes.begin());
-    for (ObjType& t : ObjTypes) {
-        t.InitPhases = AskForOnePhase;
-    }
     g_calls.clear();
     SkillLevel = 1;
 }
