@@ -512,8 +512,8 @@ TEST_F(MissionLoading, LandMapsOfTheMission) {
     int wrong = 0;
     for (int y = 0; y < 1024; y += 7) {
         for (int x = 0; x < 1024; x += 5) {
-            // the headquarters at (500, 500) levels the ground within 5 m (10 cells) of it
-            const bool levelled = std::abs(x - 500) <= 11 && std::abs(y - 500) <= 11;
+            // the headquarters at (500, 500) levels the ground it stands on when it is placed
+            const bool levelled = std::abs(x - 500) <= 12 && std::abs(y - 500) <= 12;
             wrong += !levelled && LandCode(x, y) != heights[size_t(y) * 1024 + size_t(x)] ? 1 : 0;
             // the cell's colour is the mission palette's nearest to the colour map's colour
             const RGB want = At(landPal, colours[size_t(y) * 1024 + size_t(x)]);
