@@ -521,7 +521,8 @@ void GameLoop_RunElapsedTicks() {
 }
 
 int GameLoop_Frame() {
-    if (GameState == GS_NETGAME || GameState == GS_NETCONNECT) {
+    // the connection screens read the network themselves until the game starts
+    if (GameState == GS_NETGAME) {
         if (int r = MainNet_Step(); r != 0) {
             return r;
         }
@@ -722,6 +723,7 @@ void GameLoop_StartUp(int argc, char** argv) {
     MenuMode = 0;
     RestartNoBrief = 0;
     if (JoinViaCmdLine) {
+        MenuFrame_LoadFonts();
         JoinViaCmdLine_Activate(noUser);
     }
 }

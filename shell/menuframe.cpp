@@ -15,17 +15,25 @@
 #include <GL/gl.h>
 
 namespace {
-bool g_fontsReady = false;
+bool g_fontsLoaded = false;
+bool g_glFontsReady = false;
+} // namespace
+
+void MenuFrame_LoadFonts() {
+    if (!g_fontsLoaded) {
+        Fonts_Load();
+        g_fontsLoaded = true;
+    }
 }
 
 void MenuFrame_Show() {
     if (!GLReady.load() || ScreenBuf == nullptr) {
         return;
     }
-    if (!g_fontsReady) {
-        Fonts_Load();
+    MenuFrame_LoadFonts();
+    if (!g_glFontsReady) {
         GL_InitFonts();
-        g_fontsReady = true;
+        g_glFontsReady = true;
     }
     _2D_SetFuncs_GL();
     _2D_SetScrSize(Scr.width, Scr.height);
