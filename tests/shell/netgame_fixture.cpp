@@ -45,6 +45,8 @@ GameNet::~GameNet() {
     Net_DeleteContext(server);
     Net_SetContext(nullptr);
     MemLink_Delete(link);
+    NetCli_SetTicks(nullptr); // the clients' clock goes with the game
+
 }
 
 void GameNet::StartServer(int command, int skill, int energy, int bonusTime) {
