@@ -406,8 +406,16 @@ void ShowNewGame(MenuScreen* row, const char* title, const char* port) {
     ShowPortBox(port, NEW_PORT, row->current == NEW_PORT);
 }
 
+// An edit of a text field (a character, Backspace, Delete).
+bool EditKey(int code) {
+    return code >= 32 || code == MK_BACKSPACE || code == MK_DELETE;
+}
+
 int HandleNewGame(MenuScreen* row, int code, int32_t* sound, char* portText, void (*sync)()) {
-    sync();
+    // the number is taken when the text is left, so that it can be typed anew
+    if (!EditKey(code)) {
+        sync();
+    }
     switch (code) {
     case MK_ESC:
         CurMenu = MENU_MULTIMEDIA;
@@ -468,10 +476,12 @@ void ShowJoin(MenuScreen* row, const char* title, const char* port) {
 
 int HandleJoin(MenuScreen* row, int code, int32_t* sound, bool ipx) {
     MenuMultiDisconnected = 0;
-    if (ipx) {
-        SyncSocketStrAndNumIPX();
-    } else {
-        SyncSocketStrAndNumUDP();
+    if (!EditKey(code)) {
+        if (ipx) {
+            SyncSocketStrAndNumIPX();
+        } else {
+            SyncSocketStrAndNumUDP();
+        }
     }
     switch (code) {
     case MK_ESC:

@@ -85,36 +85,6 @@ bool AnswerNames(const uint8_t* info, char host[kNetNameSize], char level[kNetNa
     return host[0] != 0 && level[0] != 0;
 }
 
-void TryToAddAFoundServer(const uint8_t* body, int length) {
-    if (length < kServerInfoSize) {
-        return;
-    }
-    for (int i = 0; i < g_nFound; i++) {
-        if (std::memcmp(g_found[size_t(i)].info.data() + 2, body + 2, kAddressSize) == 0) {
-            return;
-        }
-    }
-    FoundServer s{};
-    std::memcpy(s.info.data(), body, kServerInfoSize);
-    if (!AnswerNames(body, s.host, s.level)) {
-        return;
-    }
-    s.problem = GetU16(body) != kVersion ? 1 : !KnownMission(s.level) ? 2 : 0;
-    if (g_nFound < kMaxFoundServers) {
-        g_found[size_t(g_nFound++)] = s;
-        return;
-    }
-    if (s.problem != 0) {
-        return;
-    }
-    for (FoundServer& f : g_found) {
-        if (f.problem != 0) {
-            f = s;
-            return;
-        }
-    }
-}
-
 const FoundServer* Found(int i) {
     return i >= 0 && i < g_nFound ? &g_found[size_t(i)] : nullptr;
 }
@@ -410,6 +380,36 @@ const char* GetFoundServer_PlrNums(int i) {
 
 int FoundServersOverIPX() {
     return g_searchIPX ? 1 : 0;
+}
+
+void TryToAddAFoundServer(const uint8_t* body, int length) {
+    if (length < kServerInfoSize) {
+        return;
+    }
+    for (int i = 0; i < g_nFound; i++) {
+        if (std::memcmp(g_found[size_t(i)].info.data() + 2, body + 2, kAddressSize) == 0) {
+            return;
+        }
+    }
+    FoundServer s{};
+    std::memcpy(s.info.data(), body, kServerInfoSize);
+    if (!AnswerNames(body, s.host, s.level)) {
+        return;
+    }
+    s.problem = GetU16(body) != kVersion ? 1 : !KnownMission(s.level) ? 2 : 0;
+    if (g_nFound < kMaxFoundServers) {
+        g_found[size_t(g_nFound++)] = s;
+        return;
+    }
+    if (s.problem != 0) {
+        return;
+    }
+    for (FoundServer& f : g_found) {
+        if (f.problem != 0) {
+            f = s;
+            return;
+        }
+    }
 }
 
 // ---- Connecting

@@ -41,6 +41,9 @@ const char* GetFoundServer_LvlName(int i);
 // "players/most", in a buffer the next call reuses.
 const char* GetFoundServer_PlrNums(int i);
 int FoundServersOverIPX();
+// The search's take of one answer (a 243 body): kept, skipped, or put in place of a record with
+// a problem.
+void TryToAddAFoundServer(const uint8_t* body, int length);
 
 // Connecting to a server.
 void Init_ConnectToServerIPX(int useText, const void* address, int socket);
