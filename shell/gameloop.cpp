@@ -159,7 +159,7 @@ void StartNetworkGame() {
     AlwaysRun = UserCfg.AlwaysRun;
     AutoTarget = UserCfg.AutoTarget;
     TargetPrediction = 0;
-    InitEnvironment();
+    InitEnvironment(MissionLandType, MissionWaterType);
     SetPlayerClassValue(SkillLevel + 3);
     AI_SetParams(SkillLevel, LocalPlayerArmy());
     ClearFlagsAndCamera();
@@ -184,7 +184,7 @@ void EnterPlayState() {
         AutoTarget = 0;
         TargetPrediction = GameState == GS_DEMO ? 0 : 1;
     }
-    InitEnvironment();
+    InitEnvironment(MissionLandType, MissionWaterType);
     SetPlayerClassValue(SkillLevel + 3);
     if (GameState == GS_BATTLE) {
         SkillLevel = 2;

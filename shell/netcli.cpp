@@ -553,7 +553,7 @@ int ComputeSpeedOfLocPlayer() {
     if (!ValidSlot(me) || Rec(me).state != NETPLR_ALIVE) {
         return 0;
     }
-    if (HeroData.airborne != 0 && (HeroData.waterState == 0 || HeroData.waterState == 1)) {
+    if (HeroData.jumping != 0 && HeroData.state != HERO_DIVING) {
         return 7;
     }
     const int64_t s = HeroData.speed;

@@ -6,10 +6,17 @@
 #include "render/raycast.h"
 #include "render/screen.h"
 #include "render/services.h"
+#include "shell/base/error.h"
+#include "shell/config.h"
 #include "shell/gameloop.h"
+#include "shell/input.h"
 #include "shell/library.h"
+#include "shell/menus.h"
 #include "shell/msglog.h"
+#include "shell/netmsg.h"
+#include "shell/netsmooth.h"
 #include "shell/sound.h"
+#include "shell/users.h"
 #include "world/services.h"
 
 namespace {
@@ -50,8 +57,120 @@ void AimCastFromGun(const WorldCamera* c, int windowWidth, int firstColumn) {
     RayCastLandAutotarget(windowWidth, firstColumn);
 }
 
+void CheckControlEntry(int entry) {
+    if (entry < 0 || entry >= CTL_ACTION + NUM_ACTIONS) {
+        InternalERROR("control entry %i", entry);
+    }
+}
+
+int ControlHeld(int entry) {
+    CheckControlEntry(entry);
+    return entry < CTL_ACTION ? KeyHeld(entry) : ActionHeld(entry - CTL_ACTION);
+}
+
+int ControlTake(int entry) {
+    CheckControlEntry(entry);
+    if (entry < CTL_ACTION) {
+        if (!KeyWasPressed(entry)) {
+            return 0;
+        }
+        KeyClearWas(entry);
+        return 1;
+    }
+    if (!ActionWasPressed(entry - CTL_ACTION)) {
+        return 0;
+    }
+    LiveControls().actionState[size_t(entry - CTL_ACTION)] &= 0x55;
+    return 1;
+}
+
+void MouseMotion(int32_t* x, int32_t* y) {
+    int mx = 0;
+    int my = 0;
+    MouseGetMotionDistance(&mx, &my);
+    *x = mx;
+    *y = my;
+}
+
+int LastCampaignMission() {
+    return CampaignEntry >= 0 && Campaign_NumMissions() - 1 <= Campaign_MissionNumber(CampaignEntry) ? 1 : 0;
+}
+
+// The game loop's value, null for the computed ones.
+int* LoopValueAddress(int which) {
+    switch (which) {
+    case LOOP_SIM_TICK:
+        return &SimTickCount;
+    case LOOP_MENU_MODE:
+        return &MenuMode;
+    case LOOP_ALWAYS_RUN:
+        return &AlwaysRun;
+    case LOOP_LEAVE_MISSION:
+        return &LeaveMission;
+    case LOOP_EXIT_STATE:
+        return &ExitState;
+    case LOOP_EXIT_TICK:
+        return &ExitTick;
+    case LOOP_SELF_DESTRUCT:
+        return &ExitValue2;
+    case LOOP_RESTART:
+        return &RestartNoBrief;
+    case LOOP_MAP_SHOWN:
+        return &MapShown;
+    default:
+        return nullptr;
+    }
+}
+
+int GetLoopValue(int which) {
+    if (which == LOOP_INVERT_MOUSE) {
+        return UserCfg.InvertMouse;
+    }
+    if (which == LOOP_LAST_MISSION) {
+        return LastCampaignMission();
+    }
+    int* p = LoopValueAddress(which);
+    if (p == nullptr) {
+        InternalERROR("loop value %i", which);
+    }
+    return *p;
+}
+
+void SetLoopValue(int which, int value) {
+    int* p = LoopValueAddress(which);
+    if (p == nullptr) {
+        InternalERROR("loop value %i", which);
+    }
+    *p = value;
+}
+
+void MissionPassed() {
+    const int mission = CampaignEntry >= 0 ? Campaign_MissionNumber(CampaignEntry) : -1;
+    if (CurUser() < 0 || mission < 0) {
+        return;
+    }
+    UserSetDiffic_Passed(CurUser(), mission, SkillLevel);
+    SaveUsersList();
+}
+
+void SetCamera(const WorldCamera* c) {
+    SetCamPos(c->x, c->y, c->z, c->heading, c->pitch);
+}
+
+void NetSendSound(int id) {
+    SendASound(id);
+}
+
+// One tick of a remote player's smoothed position, read back into pos; its speed class.
+int32_t NetRemoteStep(int slot, int32_t pos[4]) {
+    int32_t speed = 0;
+    RemotePlrPos_MoveOneStep(slot);
+    RemotePlrPos_Ask(slot, &pos[0], &pos[1], &pos[2], &pos[3], &speed);
+    return speed;
+}
+
 // A slot added to a table must be filled here too.
-static_assert(sizeof(WorldServices) == 18 * sizeof(void (*)()), "every world service filled");
+static_assert(sizeof(WorldServices) == 30 * sizeof(void (*)()), "every world service filled");
 static_assert(sizeof(RenderServices) == 3 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
@@ -76,6 +195,18 @@ void Services_Start() {
         .aimCast = AimCastFromGun,
         .autoTarget = AutoTargetSetting,
         .targetPrediction = TargetPredictionSetting,
+        .controlHeld = ControlHeld,
+        .controlTake = ControlTake,
+        .mouseMotion = MouseMotion,
+        .controlClearAllWas = ControlClearAllWas,
+        .loopValue = GetLoopValue,
+        .setLoopValue = SetLoopValue,
+        .showMsg = ShowMsg,
+        .missionPassed = MissionPassed,
+        .setCamPos = SetCamera,
+        .netClientNum = NetC_ClientNum,
+        .netSendSound = NetSendSound,
+        .netRemoteStep = NetRemoteStep,
     };
     RenderSvc = RenderServices{
         .gameState = CurrentGameState,

@@ -1,5 +1,6 @@
 // The player's weapons.
 #include "world/arms.h"
 
-// Placeholder until the player's weapons are written.
+// Placeholders until the player's weapons are written: no arm is raised and nothing fires.
 void PrepareArms(uint32_t) {}
+void PlayerArmsLogic(const PlayerAction&) {}

@@ -8,6 +8,8 @@
 void InitCam();
 void WaterUpDown();
 void RecomputeCamPos();
+// Starts the camera's free flight near (x, y) after the hero has teleported out.
+void Cam_Init_AfterTeleport(int32_t x, int32_t y);
 void Cam_Init_InHero();
 void Cam_Init_BattleMode();
 

@@ -176,6 +176,7 @@ int Ob_Add(Elem* e) {
 void PlaceObjects(List& mission) {
     Elem* section = FindSection(mission, "[PlaceObjects]");
     BirthFlag = 0;
+    ResetPointsOfBirth();
     if (WorldSvc.gameState() != GS_BATTLE) {
         int lines = section->liveCount;
         if (EraseElements(section, Ob_BirthPoint) == lines) {

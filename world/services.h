@@ -32,6 +32,26 @@ struct SpriteDraw {
     int32_t translucent;
 };
 
+// Entries of the input marks the hero's controls read: a key code 0..127, or CTL_ACTION plus an
+// action number 0..36 (MoveForward 0 ... PhoneChannel 36).
+inline constexpr int CTL_ACTION = 128;
+
+// The game loop's per-state values that the simulation reads or sets (loopValue, setLoopValue).
+enum LoopValue : int {
+    LOOP_SIM_TICK = 0,  // simulation ticks since the state began
+    LOOP_MENU_MODE,     // 0 none, 1 a menu over the view, 2 a menu covering the screen
+    LOOP_ALWAYS_RUN,    // the always-run toggle
+    LOOP_INVERT_MOUSE,  // the user's invert-mouse option
+    LOOP_LAST_MISSION,  // 1 while the campaign's current mission is its last one (read only)
+    LOOP_LEAVE_MISSION, // set: the mission is left after this tick
+    LOOP_EXIT_STATE,    // the hero's way out: 0 playing, 1 teleporting out, 2 completed
+    LOOP_EXIT_TICK,     // the simulation tick the mission was completed in
+    LOOP_SELF_DESTRUCT, // the self-destruct mark (single player)
+    LOOP_RESTART,       // the mission has failed: it is played again without briefing
+    LOOP_MAP_SHOWN,     // the map view
+    LOOP_VALUES
+};
+
 struct WorldServices {
     // Game session.
     // The game state in force (GS_ values, shell/base/gamestate.h): mission loading filters and
@@ -84,6 +104,41 @@ struct WorldServices {
     // and the shooters' target prediction (0: they aim at the target's present position).
     int (*autoTarget)();
     int (*targetPrediction)();
+
+    // Controls: the hero's actions read the live input marks. Filled by the shell's input.
+    // 1 while the entry's key (or any key bound to the action) is held.
+    int (*controlHeld)(int entry);
+    // 1 when the entry was pressed since its mark was last taken; the mark is taken.
+    int (*controlTake)(int entry);
+    // The mouse motion since the last call (scaled by the user's sensitivities); the motion is
+    // dropped.
+    void (*mouseMotion)(int32_t* x, int32_t* y);
+    // Takes every pressed mark of keys and actions and drops the mouse motion.
+    void (*controlClearAllWas)();
+
+    // Game loop: its per-state values (LOOP_ values); setting a read-only value is an internal
+    // error. Filled by the shell's game-state loop.
+    int (*loopValue)(int which);
+    void (*setLoopValue)(int which, int value);
+
+    // Message log: a message that is not shown again while the same text is on screen.
+    void (*showMsg)(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    // Users: records the current campaign mission as passed at the active skill level for the
+    // current user and saves the users list.
+    void (*missionPassed)();
+
+    // Renderer: puts the screen record's camera at a position, heading and pitch.
+    void (*setCamPos)(const WorldCamera* camera);
+
+    // Network game (GameStates 6 and 7). Filled by the shell's network client.
+    // The own client number (0..15).
+    int (*netClientNum)();
+    // Tells the other players that the local hero made sound id (0..6).
+    void (*netSendSound)(int id);
+    // Advances the smoothed position of a remote player by one tick and reads it: x, y, z (16.16),
+    // heading; the result is the speed class (0..7). Slots outside 0..15 leave pos as it was.
+    int32_t (*netRemoteStep)(int slot, int32_t pos[4]);
 };
 
 // The table in force; every slot null until the shell or a test fills it.

@@ -1,6 +1,7 @@
 // The side of the machine that devices plug into: I/O ports, interrupt lines, work on the
 // virtual clock, and the picture the window shows. Registrations last until the next Boot.
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace vdos {
@@ -29,6 +30,10 @@ void AddClockClient(const ClockClient* client);
 // Work done once at every Idle, after the clock's work (receive queues, finished transfers).
 void AddPoller(void (*poll)());
 
+// How a window shows a stereo picture: the left eye alone, the two eyes side by side, or both
+// eyes at once for red/cyan glasses.
+enum class StereoView : uint8_t { LeftEye, SideBySide, Anaglyph };
+
 // The picture a window presents: indices into a DAC of 256 six-bit RGB triples.
 struct Scanout {
     int width = 0;
@@ -36,6 +41,13 @@ struct Scanout {
     int pitch = 0;
     const uint8_t* pixels = nullptr;
     const uint8_t* dac = nullptr; // 768 bytes
+    // A stereo display's two pictures (left, right), each eyeWidth x eyeHeight at eyePitch bytes
+    // a row; null when the picture is seen the same by both eyes.
+    int eyeWidth = 0;
+    int eyeHeight = 0;
+    int eyePitch = 0;
+    std::array<const uint8_t*, 2> eye{};
+    StereoView view = StereoView::LeftEye;
 };
 // The video adapter fills the scanout; false when nothing is to be shown.
 void SetScanoutSource(bool (*source)(Scanout* out));

@@ -2,6 +2,7 @@
 // into the machine's device input. Runs on the machine's thread inside Idle.
 #include "platform/vdos/input.h"
 #include "platform/vdos/vdosint.h"
+#include "platform/vdos/video.h"
 
 #include <SDL.h>
 
@@ -18,7 +19,7 @@ struct Window {
     SDL_Texture* texture = nullptr;
     int textureW = 0;
     int textureH = 0;
-    std::vector<uint32_t> rgb;
+    RgbPicture picture;
     SDL_Joystick* joystick = nullptr;
 };
 Window g_win;
@@ -139,18 +140,7 @@ void Pump(bool* quit) {
     ReadJoystick();
 }
 
-// Six-bit DAC levels to eight bits.
-uint32_t Rgb(const uint8_t* dac, uint8_t index) {
-    auto level = [](uint8_t v) { return uint32_t(((v & 63) << 2) | ((v & 63) >> 4)); };
-    const uint8_t* c = dac + size_t(index) * 3;
-    return 0xFF000000u | level(c[0]) << 16 | level(c[1]) << 8 | level(c[2]);
-}
-
-bool Upload(const Scanout& p) {
-    if (p.width <= 0 || p.height <= 0 || p.width > 4096 || p.height > 4096 || !p.pixels || !p.dac ||
-        p.pitch < p.width) {
-        return false;
-    }
+bool Upload(const RgbPicture& p) {
     if (!g_win.texture || g_win.textureW != p.width || g_win.textureH != p.height) {
         if (g_win.texture) {
             SDL_DestroyTexture(g_win.texture);
@@ -163,22 +153,17 @@ bool Upload(const Scanout& p) {
     if (!g_win.texture) {
         return false;
     }
-    g_win.rgb.resize(size_t(p.width) * size_t(p.height));
-    for (int y = 0; y < p.height; y++) {
-        const uint8_t* row = p.pixels + size_t(y) * size_t(p.pitch);
-        for (int x = 0; x < p.width; x++) {
-            g_win.rgb[size_t(y) * size_t(p.width) + size_t(x)] = Rgb(p.dac, row[x]);
-        }
-    }
-    SDL_UpdateTexture(g_win.texture, nullptr, g_win.rgb.data(), p.width * 4);
+    SDL_UpdateTexture(g_win.texture, nullptr, p.pixels.data(), p.width * 4);
     return true;
 }
 
+// The picture fills the 4:3 window; two eyes side by side keep each eye's 4:3 shape.
 void Present(const Scanout* picture) {
     SDL_SetRenderDrawColor(g_win.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g_win.renderer);
-    if (picture && Upload(*picture)) {
-        SDL_RenderCopy(g_win.renderer, g_win.texture, nullptr, nullptr);
+    if (picture && ComposePicture(*picture, &g_win.picture) && Upload(g_win.picture)) {
+        SDL_Rect pair = {0, 120, 640, 240};
+        SDL_RenderCopy(g_win.renderer, g_win.texture, nullptr, g_win.picture.sideBySide ? &pair : nullptr);
     }
     SDL_RenderPresent(g_win.renderer);
 }

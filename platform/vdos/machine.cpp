@@ -304,6 +304,7 @@ void Boot(const Config& config) {
     MouseReset(config.mousePresent);
     GamePortReset();
     BiosReset(config.manualClock);
+    VideoReset(config.video);
     if (!g.headless) {
         const HostOps* host = WindowHost();
         if (host && host->Start(config.title ? config.title : "")) {

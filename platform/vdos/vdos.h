@@ -1,6 +1,8 @@
 // The virtual DOS machine of the DOS builds: start and end, the poll points where interrupt
 // handlers run, the one virtual clock, and the small host services (paths, processor, quit).
 #pragma once
+#include "platform/vdos/video.h"
+
 #include <cstdint>
 #include <string>
 
@@ -22,6 +24,8 @@ struct Config {
     uint32_t watchdogCalls = 10000000;
     // Window title of a run with a display.
     const char* title = "K.U.V.";
+    // The video adapter, its BIOS and the stereo display stand-ins.
+    VideoConfig video;
 };
 
 // Starts a fresh machine: memory cleared, the BIOS and DOS state, the PIC, the PIT at 18.2 Hz,

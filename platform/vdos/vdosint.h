@@ -4,6 +4,10 @@
 #include "platform/vdos/dpmi.h"
 #include "platform/vdos/input.h"
 #include "platform/vdos/vdos.h"
+#include "platform/vdos/video.h"
+
+#include <array>
+#include <span>
 
 #include <cstdint>
 
@@ -40,6 +44,31 @@ void MouseReset(bool present);
 bool MouseTakeEvent(MouseEventHandler* handler, uint16_t* bits);
 // gameport.cpp
 void GamePortReset();
+
+// vga.cpp: the video adapter, shared with its BIOS (vbe.cpp) and the glasses' SDK stand-in.
+struct AdapterMode {
+    uint8_t bios = 0x03;              // 03h text, 13h VGA graphics, FFh a VESA mode
+    const VbeModeInfo* vbe = nullptr; // the VESA mode in force
+    bool linear = false;              // set with its frame buffer
+    std::array<uint32_t, 2> bank{};   // windows A and B, in granularity units
+};
+void VideoReset(const VideoConfig& config);
+const VideoConfig& VideoSettings();
+AdapterMode& Adapter();
+std::span<uint8_t> VideoMemory();
+// BIOS modes 03h and 13h: registers to their defaults, the DAC cleared, memory cleared on request.
+void VgaSetMode(uint8_t mode, bool clear);
+// A VESA mode's bytes per scan line (its own, or width x bytes per pixel).
+uint32_t VbeBytesPerLine(const VbeModeInfo& mode);
+// A VESA mode: memory cleared on request, both windows at bank 0.
+void VbeSetMode(const VbeModeInfo& mode, bool linear, bool clear);
+// vbe.cpp: the video BIOS interrupt, its ROM tables, and the 3D stereo BIOS's state.
+void VideoBiosReset();
+bool StereoBiosShowing();
+void StereoBiosOff();
+// simuleyes.cpp: the glasses' SDK; the eyes it shows while stereo is on.
+void SimulEyesReset(bool present);
+bool SimulEyesEyes(Scanout* out);
 
 // The window and host devices (host_sdl.cpp, or none).
 struct HostOps {

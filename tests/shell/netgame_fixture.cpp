@@ -2,7 +2,10 @@
 #include "tests/shell/netgame_fixture.h"
 
 #include "shell/netgame.h"
+#include "shell/gameloop.h"
 #include "shell/netmsg.h"
+#include "world/objects.h"
+#include "world/player.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +49,6 @@ GameNet::~GameNet() {
     Net_SetContext(nullptr);
     MemLink_Delete(link);
     NetCli_SetTicks(nullptr); // the clients' clock goes with the game
-
 }
 
 void GameNet::StartServer(int command, int skill, int energy, int bonusTime) {
@@ -123,4 +125,16 @@ std::vector<GotMsg> GameNet::DrainType(int client, int type) {
         }
     }
     return out;
+}
+
+void LoadNetWorld(int x, int y) {
+    GameState = GS_NETCONNECT;
+    ClearAllObjects();
+    SoulCount = 0;
+    ResetPointsOfBirth();
+    ObjectPlace place{};
+    place.x = int16_t(x);
+    place.y = int16_t(y);
+    AddPointOfBirth(&place);
+    NET_InitPlayers();
 }

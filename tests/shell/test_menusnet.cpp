@@ -17,6 +17,7 @@
 #include "tools/mkdata/texts.h"
 #include "world/hero.h"
 #include "world/netplayers.h"
+#include "world/objects.h"
 
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@ class NetScreens : public MenuTest {
         NetCli_SetTicks(nullptr);
         NetIsServer = 0;
         KeepNetwork = 0;
+        ClearAllObjects();
         Msg_Done();
         SFS_End();
         MenuTest::TearDown();
@@ -175,7 +177,8 @@ TEST_F(NetScreens, PortTextsFallBackTo21000) {
         const char* typed;
         const char* after;
     };
-    const Case cases[] = {{"0", "21000"}, {"", "21000"}, {"70000", "21000"}, {"2100", "2100"}, {"65535", "65535"}};
+    const Case cases[] = {
+        {"0", "21000"}, {"", "21000"}, {"70000", "21000"}, {"2100", "2100"}, {"65535", "65535"}};
     for (const Case& c : cases) {
         for (int i = 0; i < 5; i++) {
             Key(MK_BACKSPACE);
@@ -356,9 +359,7 @@ TEST_F(NetScreens, StartingAServerFromTheMenus) {
     }
     ASSERT_EQ(r, MR_NETCONNECT) << "the map loads in game state 6";
     // the mission's loading makes the local player a soul, then the start completes
-    HeroData.playerIndex = NetC_ClientNum();
-    ResetPlayerNONE(HeroData.playerIndex);
-    GameState = GS_NETCONNECT;
+    LoadNetWorld();
     for (int i = 0; i < 100 && r != MR_NETSTART; i++) {
         TickCounter++;
         r = Key(0);

@@ -13,7 +13,9 @@
 #include "tests/shell/netgame_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/texts.h"
+#include "shell/gameloop.h"
 #include "world/hero.h"
+#include "world/objects.h"
 #include "world/netplayers.h"
 #include "world/networld.h"
 
@@ -40,8 +42,8 @@ std::vector<uint8_t> Info(int player, int state, int colour, const char* name, N
     return b;
 }
 
-std::vector<uint8_t> Death(int victim, int killer, int kind, NetScore v = {}, NetScore k = {}, int weapon = 10,
-                           int amount = 0) {
+std::vector<uint8_t> Death(int victim, int killer, int kind, NetScore v = {}, NetScore k = {},
+                           int weapon = 10, int amount = 0) {
     std::vector<uint8_t> b(kNetLenPlayerDead, 0);
     b[0] = uint8_t(victim);
     b[1] = uint8_t(killer);
@@ -66,19 +68,23 @@ class NetClient : public ::testing::Test {
         NetCliWorld = NetCliWorldState{};
         LocalBirthRequest = 0;
         HeroData.x = HeroData.y = HeroData.z = HeroData.heading = 0;
-        HeroData.speed = HeroData.airborne = HeroData.waterState = 0;
+        HeroData.speed = HeroData.jumping = HeroData.state = 0;
         g.StartServer();
         // both are players: the server takes them into play and its broadcasts reach them
         a = g.AddPlayer("Me", 4);
         b = g.AddPlayer("Bo", 6);
         me = g.slots[size_t(a)];
         other = g.slots[size_t(b)];
-        HeroData.playerIndex = me;
         NetCli_ClearPlayers();
+        g.Use(g.clients[size_t(a)]);
+        LoadNetWorld();
+        GameState = GS_NETGAME;
         g.Drain(a);
         Net_SetLevelName("Hills");
     }
     void TearDown() override {
+        GameState = GS_INTRO;
+        ClearAllObjects();
         Msg_Done();
         SFS_End();
     }
@@ -137,13 +143,8 @@ class NetClient : public ::testing::Test {
 };
 
 TEST_F(NetClient, TheLocalPlayerIsBornAndItsPositionAndChangesGoOut) {
-    NetPlayers[size_t(me)].state = NETPLR_DEAD;
+    ASSERT_EQ(NetPlayers[size_t(me)].state, NETPLR_DEAD) << "the local player waits as a soul";
     LocalBirthRequest = 1;
-    HeroData.x = 123 * U;
-    HeroData.y = 456 * U;
-    HeroData.z = 30 * U;
-    HeroData.heading = 1024;
-    HeroData.speed = 2000;
     NetCliWorld.bagsTaken = 0x5;
     NetCliWorld.treesFelled = uint64_t(1) << 40;
     g.Use(g.clients[size_t(a)]);
@@ -155,18 +156,19 @@ TEST_F(NetClient, TheLocalPlayerIsBornAndItsPositionAndChangesGoOut) {
     const GotMsg* birth = find(NetMsg_PlayerBorn);
     ASSERT_NE(birth, nullptr);
     EXPECT_EQ(birth->body[0], me);
-    EXPECT_EQ(birth->body[1], 0) << "the birth point the world chose";
+    EXPECT_EQ(birth->body[1], 0) << "the mission's one birth point";
     const NetPos born = UnpackPos(birth->body.data() + 2);
-    EXPECT_EQ(born.x, 123 * U);
+    EXPECT_EQ(born.x, 50 * U);
+    EXPECT_EQ(born.y, 60 * U);
     EXPECT_EQ(born.voice, 0);
     const GotMsg* pos = find(me);
     ASSERT_NE(pos, nullptr) << "the position goes as the player's own type";
     const NetPos p = UnpackPos(pos->body.data());
-    EXPECT_EQ(p.x, 123 * U);
-    EXPECT_EQ(p.y, 456 * U);
-    EXPECT_EQ(p.z, 30 * U);
-    EXPECT_EQ(p.heading, 1024);
-    EXPECT_EQ(p.speed, 6) << "alive and fast";
+    EXPECT_EQ(p.x, HeroData.x & ~0xFFF);
+    EXPECT_EQ(p.y, HeroData.y & ~0xFFF);
+    EXPECT_EQ(p.z, HeroData.z & ~0x3FFF);
+    EXPECT_EQ(p.heading, ((HeroData.heading + 8) >> 8 & 15) << 8);
+    EXPECT_EQ(p.x, 50 * U) << "the hero stands at its birth point";
     const GotMsg* bags = find(NetMsg_BagStates);
     ASSERT_NE(bags, nullptr);
     EXPECT_EQ(GetU32(bags->body.data()), 0x5u);
@@ -200,10 +202,11 @@ TEST_F(NetClient, SpeedClassesOfTheLocalPlayer) {
     for (const Case& c : cases) {
         NetPlayers[size_t(me)].state = c.state;
         HeroData.speed = c.speed;
-        HeroData.airborne = c.airborne;
-        HeroData.waterState = c.water;
+        HeroData.jumping = c.airborne;
+        HeroData.state = c.water;
         EXPECT_EQ(ComputeSpeedOfLocPlayer(), c.expected)
-            << "state " << c.state << " speed " << c.speed << " airborne " << c.airborne << " water " << c.water;
+            << "state " << c.state << " speed " << c.speed << " airborne " << c.airborne << " water "
+            << c.water;
     }
 }
 

@@ -42,7 +42,8 @@ class Ratings : public MenuTest {
         MenuTest::TearDown();
     }
     // The local player is slot 0 (no session: the own client number is 0).
-    static void Player(int slot, int state, int kills, int deaths, int suicides, const char* name, int colour = 1) {
+    static void Player(int slot, int state, int kills, int deaths, int suicides, const char* name,
+                       int colour = 1) {
         NetPlayers[size_t(slot)] = NetPlayerWorld{state, 0, 0, 0, 0, 0, kills, deaths, suicides};
         StrCopyN(NetCliPlayers[size_t(slot)].name, name, 16);
         NetCliPlayers[size_t(slot)].colour = colour;
@@ -228,7 +229,8 @@ TEST_F(Ratings, TheTableAsDrawn) {
     const auto soul = DrawnText("\xFE");
     ASSERT_EQ(soul.size(), 1u);
     EXPECT_EQ(soul[0].x, left + 1 + 145 + 1 - WidthS("\xFE"));
-    EXPECT_EQ(std::vector<int>({soul[0].b, soul[0].c}), std::vector<int>({0xFE, 208 + 3})) << "(16 + 8) & 16 is set";
+    EXPECT_EQ(std::vector<int>({soul[0].b, soul[0].c}), std::vector<int>({0xFE, 208 + 3}))
+        << "(16 + 8) & 16 is set";
     SetTicks(0);
     Drawn().clear();
     NetCli_ShowRatings(nullptr);

@@ -8,16 +8,19 @@
 #include "render/screen.h"
 #include "shell/base/sfs.h"
 #include "shell/config.h"
+#include "shell/gameloop.h"
 #include "shell/menus.h"
 #include "shell/msglog.h"
 #include "shell/netgame.h"
 #include "shell/netmaps.h"
 #include "shell/netmsg.h"
+#include "tests/shell/netgame_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/texts.h"
 #include "world/hero.h"
 #include "world/netplayers.h"
 #include "world/networld.h"
+#include "world/objects.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,8 @@ class NetSession : public ::testing::Test {
         Net_SetContext(nullptr);
         MemLink_Delete(link);
         NetCli_SetTicks(nullptr);
+        GameState = GS_INTRO;
+        ClearAllObjects();
         NetJoinPassword[0] = 0;
         NetIsServer = 0;
         Msg_Done();
@@ -160,14 +165,8 @@ class NetSession : public ::testing::Test {
         while (NetC_Get(&h, NetMsgBuf, kNetMaxPayload)) {
         }
     }
-    // What the network mission's loading does between steps 2 and 3: the local player's slot is
-    // the own client number, and every slot starts empty but the local one (a soul).
-    static void LoadMission() {
-        HeroData.playerIndex = NetC_ClientNum();
-        for (int i = 0; i < NET_PLAYERS; i++) {
-            ResetPlayerNONE(i);
-        }
-    }
+    // The network mission's loading between steps 2 and 3, in the current context.
+    static void LoadMission() { LoadNetWorld(); }
     // Runs a procedure's steps a tick at a time (with the server machine's tick when the client
     // is stepped) until it reaches 5 or fails; the last result.
     int Run(NetContext* ctx, int (*step)(), int limit = 300) {

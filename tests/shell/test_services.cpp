@@ -2,7 +2,9 @@
 // as the program's start-up fills them, and each slot reaches the shell's own value or routine.
 #include "render/screen.h"
 #include "render/services.h"
+#include "shell/config.h"
 #include "shell/gameloop.h"
+#include "shell/input.h"
 #include "shell/library.h"
 #include "shell/msglog.h"
 #include "shell/services.h"
@@ -10,7 +12,10 @@
 #include "world/camera.h"
 #include "world/services.h"
 
+#include "tests/support/kuvtest.h"
+
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -59,6 +64,67 @@ TEST(ShellServices, TheWorldReachesTheShellsRoutinesAndTheRenderersCamera) {
     EXPECT_EQ(Scr.camZ, -1);
     EXPECT_EQ(Scr.camPitch, 4096);
     Scr = saved;
+}
+
+TEST(ShellServices, TheWorldReadsAndSetsTheGameLoopsValues) {
+    struct Case {
+        int which;
+        int* value;
+    };
+    const Case cases[] = {
+        {LOOP_SIM_TICK, &SimTickCount},      {LOOP_MENU_MODE, &MenuMode},     {LOOP_ALWAYS_RUN, &AlwaysRun},
+        {LOOP_LEAVE_MISSION, &LeaveMission}, {LOOP_EXIT_STATE, &ExitState},   {LOOP_EXIT_TICK, &ExitTick},
+        {LOOP_SELF_DESTRUCT, &ExitValue2},   {LOOP_RESTART, &RestartNoBrief}, {LOOP_MAP_SHOWN, &MapShown}};
+    for (const Case& c : cases) {
+        const int saved = *c.value;
+        *c.value = 1234;
+        EXPECT_EQ(WorldSvc.loopValue(c.which), 1234) << c.which;
+        WorldSvc.setLoopValue(c.which, 77);
+        EXPECT_EQ(*c.value, 77) << c.which;
+        *c.value = saved;
+    }
+    const int invert = UserCfg.InvertMouse;
+    UserCfg.InvertMouse = 1;
+    EXPECT_EQ(WorldSvc.loopValue(LOOP_INVERT_MOUSE), 1);
+    UserCfg.InvertMouse = invert;
+    EXPECT_EQ(WorldSvc.loopValue(LOOP_LAST_MISSION), 0) << "no campaign entry";
+    for (int readOnly : {LOOP_INVERT_MOUSE, LOOP_LAST_MISSION, LOOP_VALUES}) {
+        std::string text;
+        try {
+            WorldSvc.setLoopValue(readOnly, 1);
+        } catch (const FatalReport& r) {
+            text = r.text;
+        }
+        EXPECT_EQ(text, "loop value " + std::to_string(readOnly));
+    }
+}
+
+TEST(ShellServices, TheWorldReadsAndTakesTheInputMarks) {
+    ControlStructure& live = LiveControls();
+    const ControlStructure saved = live;
+    live.keyState[67] = 3;
+    live.actionState[7] = 0x0C; // held and pressed through the second binding slot
+    EXPECT_EQ(WorldSvc.controlHeld(67), 1);
+    EXPECT_EQ(WorldSvc.controlTake(67), 1);
+    EXPECT_EQ(WorldSvc.controlTake(67), 0);
+    EXPECT_EQ(WorldSvc.controlHeld(67), 1) << "still held";
+    EXPECT_EQ(WorldSvc.controlHeld(CTL_ACTION + 7), 1);
+    EXPECT_EQ(WorldSvc.controlHeld(CTL_ACTION + 8), 0);
+    EXPECT_EQ(WorldSvc.controlTake(CTL_ACTION + 7), 1);
+    EXPECT_EQ(live.actionState[7], 0x04);
+    EXPECT_EQ(WorldSvc.controlTake(CTL_ACTION + 7), 0);
+    live.keyState[5] = 2;
+    WorldSvc.controlClearAllWas();
+    EXPECT_EQ(live.keyState[5], 0);
+    live = saved;
+    // The camera the world puts the renderer's screen at.
+    const ScrRecord screen = Scr;
+    const WorldCamera c{5 * 65536, 6 * 65536, 7 * 65536, 100, -20};
+    WorldSvc.setCamPos(&c);
+    EXPECT_EQ(Scr.camX, c.x);
+    EXPECT_EQ(Scr.camZ, c.z);
+    EXPECT_EQ(Scr.camHeading, 100);
+    Scr = screen;
 }
 
 } // namespace

@@ -100,6 +100,7 @@ TEST_F(Vdos, AddressesOutOfRangeAreRefusedWhole) {
 
 TEST_F(Vdos, VideoWindowGoesToTheAdapter) {
     uint8_t out[4] = {};
+    vdos::SetVideoWindow(nullptr);
     ASSERT_TRUE(vdos::MemRead(0xA0000, out, 2));
     EXPECT_EQ(out[0], 0xFF) << "no adapter: the bus reads FFh";
     EXPECT_TRUE(vdos::MemWrite8(0xA0000, 1)) << "and writes vanish";

@@ -194,9 +194,10 @@ TEST_F(Registry, LoadPassesMarkTypesThroughRelationsAndAssignPhaseBasesInOrder) 
     EXPECT_FALSE(SoulObjTypeUsed(1));
     EXPECT_EQ(UsedGunMask(), 1u << 7);
     EXPECT_FALSE(MineExistsInThisMission());
-    // Each soul type's relations run once, after the object types', in rounds of type order.
-    const std::vector<std::string> wantCalls = {"rel TankA",  "rel Rocket",    "rel Explode",
-                                                "rel FxPuff", "rel BonEnergy", "rel Piece"};
+    // Each soul type's relations run once, after the object types', in rounds of type order (the
+    // Player type marks Piece and Explode for the first round).
+    const std::vector<std::string> wantCalls = {"rel TankA",   "rel Rocket", "rel Piece",
+                                                "rel Explode", "rel FxPuff", "rel BonEnergy"};
     EXPECT_EQ(g_calls, wantCalls);
     // Phase bases: used object types in type order, then used soul types in type order.
     struct Base {

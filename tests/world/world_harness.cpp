@@ -35,7 +35,63 @@ std::vector<uint8_t*> g_aimRowPointers;
 std::vector<WH_AimCast> g_aimCasts;
 int g_autoTarget;
 int g_targetPrediction;
+std::array<bool, CTL_ACTION + 37> g_held;
+std::array<bool, CTL_ACTION + 37> g_pressed;
+int32_t g_mouseX, g_mouseY;
+int g_clearAllWas;
+std::array<int, LOOP_VALUES> g_loop;
+int g_missionsPassed;
+WorldCamera g_camSet;
+int g_clientNum;
+std::vector<int> g_netSounds;
+struct Remote {
+    int32_t pos[4];
+    int32_t speedClass;
+};
+std::array<Remote, 16> g_remote;
+
+size_t ControlEntry(int entry) {
+    if (entry < 0 || size_t(entry) >= g_held.size()) {
+        InternalERROR("control entry %i", entry);
+    }
+    return size_t(entry);
+}
 } // namespace
+
+void WH_SetHeld(int entry, bool held) {
+    g_held[ControlEntry(entry)] = held;
+}
+void WH_Press(int entry) {
+    g_pressed[ControlEntry(entry)] = true;
+}
+bool WH_Pressed(int entry) {
+    return g_pressed[ControlEntry(entry)];
+}
+void WH_SetMouse(int32_t x, int32_t y) {
+    g_mouseX = x;
+    g_mouseY = y;
+}
+int WH_ClearAllWasCount() {
+    return g_clearAllWas;
+}
+int& WH_Loop(int which) {
+    return g_loop.at(size_t(which));
+}
+int WH_MissionsPassed() {
+    return g_missionsPassed;
+}
+const WorldCamera& WH_CamSet() {
+    return g_camSet;
+}
+void WH_SetClientNum(int client) {
+    g_clientNum = client;
+}
+const std::vector<int>& WH_NetSounds() {
+    return g_netSounds;
+}
+void WH_SetRemote(int slot, int32_t x, int32_t y, int32_t z, int32_t heading, int32_t speedClass) {
+    g_remote.at(size_t(slot)) = Remote{{x, y, z, heading}, speedClass};
+}
 
 void WH_PhaseItemSet(int phase, const std::vector<uint8_t>& item) {
     g_phaseItems[phase] = item;
@@ -227,7 +283,64 @@ int TargetPredictionFake() {
     return g_targetPrediction;
 }
 
-static_assert(sizeof(WorldServices) == 18 * sizeof(void (*)()), "every world service faked");
+int ControlHeldFake(int entry) {
+    return g_held[ControlEntry(entry)] ? 1 : 0;
+}
+
+int ControlTakeFake(int entry) {
+    const bool was = g_pressed[ControlEntry(entry)];
+    g_pressed[size_t(entry)] = false;
+    return was ? 1 : 0;
+}
+
+void MouseMotionFake(int32_t* x, int32_t* y) {
+    *x = g_mouseX;
+    *y = g_mouseY;
+    g_mouseX = g_mouseY = 0;
+}
+
+void ControlClearAllWasFake() {
+    g_pressed.fill(false);
+    g_mouseX = g_mouseY = 0;
+    g_clearAllWas++;
+}
+
+int LoopValueFake(int which) {
+    return g_loop.at(size_t(which));
+}
+
+void SetLoopValueFake(int which, int value) {
+    if (which == LOOP_INVERT_MOUSE || which == LOOP_LAST_MISSION) {
+        InternalERROR("loop value %i", which);
+    }
+    g_loop.at(size_t(which)) = value;
+}
+
+void MissionPassedFake() {
+    g_missionsPassed++;
+}
+
+void SetCamPosFake(const WorldCamera* c) {
+    g_camSet = *c;
+}
+
+int NetClientNumFake() {
+    return g_clientNum;
+}
+
+void NetSendSoundFake(int id) {
+    g_netSounds.push_back(id);
+}
+
+int32_t NetRemoteStepFake(int slot, int32_t pos[4]) {
+    if (slot < 0 || slot >= 16) {
+        return 0;
+    }
+    std::copy(g_remote[size_t(slot)].pos, g_remote[size_t(slot)].pos + 4, pos);
+    return g_remote[size_t(slot)].speedClass;
+}
+
+static_assert(sizeof(WorldServices) == 30 * sizeof(void (*)()), "every world service faked");
 
 } // namespace
 
@@ -251,6 +364,18 @@ void WH_InstallServices() {
         .aimCast = AimCastFake,
         .autoTarget = AutoTargetFake,
         .targetPrediction = TargetPredictionFake,
+        .controlHeld = ControlHeldFake,
+        .controlTake = ControlTakeFake,
+        .mouseMotion = MouseMotionFake,
+        .controlClearAllWas = ControlClearAllWasFake,
+        .loopValue = LoopValueFake,
+        .setLoopValue = SetLoopValueFake,
+        .showMsg = ShowMsgEvenSame,
+        .missionPassed = MissionPassedFake,
+        .setCamPos = SetCamPosFake,
+        .netClientNum = NetClientNumFake,
+        .netSendSound = NetSendSoundFake,
+        .netRemoteStep = NetRemoteStepFake,
     };
 }
 
@@ -305,6 +430,9 @@ void WH_WorldReset(int gameState, int skill) {
     NetCliWorld = {};
     CurObjIndex = CurObjListPos = CurSoulIndex = BlockingObjIndex = HitDamage = 0;
     WH_PicReset();
+    // every network mission reads the heroes' frame sizes
+    WH_PicSetSizes("Hero_A", PhaseSizes{200, 0, 150});
+    WH_PicSetSizes("Soul_000", PhaseSizes{88});
     WH_SoundReset();
     WH_MsgReset();
     g_phaseItems.clear();
@@ -314,6 +442,16 @@ void WH_WorldReset(int gameState, int skill) {
     g_aimCasts.clear();
     g_autoTarget = 0;
     g_targetPrediction = 0;
+    g_held.fill(false);
+    g_pressed.fill(false);
+    g_mouseX = g_mouseY = 0;
+    g_clearAllWas = 0;
+    g_loop.fill(0);
+    g_missionsPassed = 0;
+    g_camSet = WorldCamera{};
+    g_clientNum = 0;
+    g_netSounds.clear();
+    g_remote.fill(Remote{});
 }
 
 void WH_FillList(List& list, const std::string& text, const char* name) {
@@ -337,6 +475,7 @@ void WH_LoadMission(List& list, const std::string& text) {
 
 void WH_RunTicks(int ticks) {
     for (int i = 0; i < ticks; i++) {
+        g_loop[LOOP_SIM_TICK]++;
         MoveWeapons();
         MoveObjects();
     }

@@ -38,6 +38,29 @@ const std::vector<WH_AimCast>& WH_AimCasts();
 void WH_SetAutoTarget(int on);
 void WH_SetTargetPrediction(int on);
 
+// The controls the hero reads: held entries, pressed marks (taken by the world) and the mouse
+// motion of the next read (entries: a key code, or CTL_ACTION + an action number).
+void WH_SetHeld(int entry, bool held);
+void WH_Press(int entry);
+bool WH_Pressed(int entry); // the mark is still there
+void WH_SetMouse(int32_t x, int32_t y);
+int WH_ClearAllWasCount();
+
+// The game loop's values (LOOP_ values of world/services.h), as the world reads and sets them.
+int& WH_Loop(int which);
+
+// The users' record of passed missions: how often the world reported one.
+int WH_MissionsPassed();
+// The renderer's camera as the world last put it.
+struct WorldCamera;
+const WorldCamera& WH_CamSet();
+
+// The network client: the own client number, the sound ids sent, the remote players' smoothed
+// positions (x, y, z, heading) and speed classes.
+void WH_SetClientNum(int client);
+const std::vector<int>& WH_NetSounds();
+void WH_SetRemote(int slot, int32_t x, int32_t y, int32_t z, int32_t heading, int32_t speedClass);
+
 // Recording sound client.
 struct WH_Sound {
     std::string name; // the preset the handle was loaded from
@@ -76,7 +99,7 @@ void WH_WorldReset(int gameState, int skill);
 void WH_FillList(List& list, const std::string& text, const char* name = "mission.txt");
 // Mission loading's world steps: types, phases, placement, the second passes.
 void WH_LoadMission(List& list, const std::string& text);
-// One tick of the world: soul objects, then objects.
+// One tick of the world: the loop's tick count, soul objects, then objects.
 void WH_RunTicks(int ticks);
 
 // Replaces a type's table entry for the life of the override; the original comes back after.

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,10 +51,37 @@ constexpr std::array<StoredSize, 3> kSizes = {{{320, 200, ""}, {320, 240, "~"}, 
 } // namespace
 
 std::string Mk_VideoText() {
-    return Mk_BlockedText({{"Stereo", {Cp866_FromUtf8("Стерео")}},
-                           {"Mono", {Cp866_FromUtf8("Моно")}},
-                           {"D3D_Hlp", {Cp866_FromUtf8("Окно с ускоренной графикой")}}},
-                          "video modes");
+    // The words and help texts of both builds' mode lists (the DOS list's notes and device help too).
+    const std::vector<std::pair<const char*, const char*>> texts = {
+        {"Stereo", "Стерео"},
+        {"Mono", "Моно"},
+        {"D3D_Hlp", "Окно с ускоренной графикой"},
+        {"VESA1_Hlp", "Режим VESA 1.x: видеопамять через окно"},
+        {"SimulEyes_Hlp", "Стереоочки SimulEyes VR"},
+        {"3DBIOS_Hlp", "Стереоадаптер 3D Stereo Set"},
+        {"VFX1_stereo_Hlp", "Шлем VFX1: стерео через режим 640x480"},
+        {"VFX1_mono_Hlp", "Шлем VFX1: одна картинка для обоих глаз"},
+        {"i-glasses_stereo_Hlp", "Очки i-glasses!: стерео по строкам"},
+        {"i-glasses_mono_Hlp", "Очки i-glasses!: одна картинка"},
+        {"EyeFx_Hlp", "Стереоочки EyeFx"},
+        {"VESA2_no_Ttl", "VESA 2.0 нет"},
+        {"VESA2_no_Hlp", "Видеокарта не дает линейного буфера VESA 2.0"},
+        {"VESA1_no_Ttl", "VESA 1.x нет"},
+        {"VESA1_no_Hlp", "Видеокарта не дает окон VESA нужных размеров"},
+        {"3DBIOS_no_Ttl", "3D BIOS не найден"},
+        {"3DBIOS_no_Hlp", "Нет расширения BIOS для стереоадаптера"},
+        {"VFX1_no640_Ttl", "VFX1: нет режима 640x480"},
+        {"VFX1_no640_Hlp", "Для стерео шлему нужен режим VESA 640x480"},
+        {"VFX1_noHMS_Ttl", "VFX1: нет дисплея"},
+        {"VFX1_noHMS_Hlp", "Драйвер шлема не нашел дисплей"},
+        {"VFX1_noDtd_Ttl", "VFX1 не найден"},
+        {"VFX1_noDtd_Hlp", "Драйвер шлема VFX1 не загружен"},
+    };
+    std::vector<MkTextBlock> blocks;
+    for (const auto& [key, text] : texts) {
+        blocks.push_back({key, {Cp866_FromUtf8(text)}});
+    }
+    return Mk_BlockedText(blocks, "video modes");
 }
 
 std::vector<uint8_t> Mk_FullScreenPicture(int width, int height, std::span<const uint8_t> pixels,

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// "Video_%c.txt": the blocks Stereo, Mono and D3D_Hlp.
+// "Video_%c.txt": the words Stereo and Mono, the help texts of the modes and the titles and help
+// texts of the notes of both builds' mode lists.
 std::string Mk_VideoText();
 // A full-screen picture file: 8 header bytes, width x height indices, the 768-byte palette.
 std::vector<uint8_t> Mk_FullScreenPicture(int width, int height, std::span<const uint8_t> pixels,

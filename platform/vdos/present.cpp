@@ -1,0 +1,81 @@
+// The window's form of the scan-out: DAC levels to 32-bit colours, and a stereo picture as one
+// eye, the two eyes side by side, or a red/cyan anaglyph of both.
+#include "platform/vdos/video.h"
+
+namespace vdos {
+namespace {
+
+// A six-bit DAC level as eight bits (63 becomes 255).
+uint32_t Level(uint8_t v) {
+    v &= 0x3F;
+    return uint32_t((v << 2) | (v >> 4));
+}
+
+uint32_t Colour(const uint8_t* dac, uint8_t index) {
+    const uint8_t* c = dac + size_t(index) * 3;
+    return 0xFF000000u | Level(c[0]) << 16 | Level(c[1]) << 8 | Level(c[2]);
+}
+
+// width x height indices at pitch into out (row length outWidth) from column x0.
+void Convert(const uint8_t* dac, const uint8_t* pixels, int pitch, int width, int height, uint32_t* out,
+             int outWidth) {
+    for (int y = 0; y < height; y++) {
+        const uint8_t* row = pixels + size_t(y) * size_t(pitch);
+        uint32_t* dst = out + size_t(y) * size_t(outWidth);
+        for (int x = 0; x < width; x++) {
+            dst[x] = Colour(dac, row[x]);
+        }
+    }
+}
+
+bool Sane(int width, int height, int pitch) {
+    return width > 0 && height > 0 && width <= 4096 && height <= 4096 && pitch >= width;
+}
+
+} // namespace
+
+bool ComposePicture(const Scanout& s, RgbPicture* out) {
+    if (!out || !s.dac || !s.pixels || !Sane(s.width, s.height, s.pitch)) {
+        return false;
+    }
+    bool stereo = s.eye[0] && s.eye[1] && Sane(s.eyeWidth, s.eyeHeight, s.eyePitch);
+    out->sideBySide = false;
+    if (!stereo) {
+        out->width = s.width;
+        out->height = s.height;
+        out->pixels.resize(size_t(s.width) * size_t(s.height));
+        Convert(s.dac, s.pixels, s.pitch, s.width, s.height, out->pixels.data(), s.width);
+        return true;
+    }
+    int w = s.eyeWidth, h = s.eyeHeight;
+    out->height = h;
+    switch (s.view) {
+    case StereoView::LeftEye:
+        out->width = w;
+        out->pixels.resize(size_t(w) * size_t(h));
+        Convert(s.dac, s.eye[0], s.eyePitch, w, h, out->pixels.data(), w);
+        return true;
+    case StereoView::SideBySide:
+        out->width = 2 * w;
+        out->sideBySide = true;
+        out->pixels.resize(size_t(2 * w) * size_t(h));
+        Convert(s.dac, s.eye[0], s.eyePitch, w, h, out->pixels.data(), 2 * w);
+        Convert(s.dac, s.eye[1], s.eyePitch, w, h, out->pixels.data() + w, 2 * w);
+        return true;
+    case StereoView::Anaglyph: {
+        out->width = w;
+        std::vector<uint32_t> right(size_t(w) * size_t(h));
+        out->pixels.resize(right.size());
+        Convert(s.dac, s.eye[0], s.eyePitch, w, h, out->pixels.data(), w);
+        Convert(s.dac, s.eye[1], s.eyePitch, w, h, right.data(), w);
+        // Red from the left eye, green and blue from the right one.
+        for (size_t i = 0; i < right.size(); i++) {
+            out->pixels[i] = (out->pixels[i] & 0xFFFF0000u) | (right[i] & 0x0000FFFFu);
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace vdos

@@ -1,0 +1,81 @@
+// Arbitrary bytes as a demo file: the reader checks it, and the records of one it accepts are
+// played by the hero on a plain with a basin of water, tick after tick, as a demo mission plays
+// them. Each input starts from a fresh world.
+#include "shell/base/error.h"
+#include "shell/base/gamestate.h"
+#include "tests/world/world_harness.h"
+#include "world/camera.h"
+#include "world/cellmap.h"
+#include "world/demo.h"
+#include "world/detect.h"
+#include "world/families.h"
+#include "world/hero.h"
+#include "world/land.h"
+#include "world/player.h"
+#include "world/services.h"
+#include "world/targeting.h"
+
+#include <span>
+#include <vector>
+
+namespace {
+
+struct Fatal {};
+void ThrowFatal(FatalKind, const char*) {
+    throw Fatal{};
+}
+
+// The land is only read by the hero: made once.
+bool MakeLand() {
+    for (int y = 0; y < LAND_SIDE; y++) {
+        for (int x = 0; x < LAND_SIDE; x++) {
+            const bool basin = x >= 96 && x < 160 && y >= 96 && y < 160;
+            LandMap[2 * (size_t(y) * LAND_SIDE + size_t(x))] = uint8_t(basin ? 0 : 80 + (x & 31));
+        }
+    }
+    return true;
+}
+
+constexpr int kMaxTicks = 300;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool installed = (Error_SetHandler(ThrowFatal), true);
+    static const bool land = MakeLand();
+    (void)installed;
+    (void)land;
+    DemoHeader header{};
+    std::vector<uint8_t> records;
+    if (Demo_Parse(std::span<const uint8_t>(data, size), &header, &records) != DEMO_OK) {
+        return 0;
+    }
+    try {
+        WH_WorldReset(GS_DEMO, header.skill);
+        HeroData = HeroRecord{};
+        MissionGravity = 1011;
+        WaterLevel = 100 * HEIGHT_CODE_STEP;
+        InitEnvironment(header.skill, 0);
+        ClearAllObjects();
+        FillMaps();
+        Detect_ClearAll();
+        ResetPointsOfBirth();
+        ObjectPlace point{};
+        point.x = 128;
+        point.y = 90;
+        point.angle = 90;
+        AddPointOfBirth(&point);
+        PlayerInitPhases(OT_PLAYER);
+        PlayerInitPhases2(OT_PLAYER);
+        SINGLE_InitPlayer(0);
+        SinglePlayerBirth();
+        Demo_Play(records);
+        for (int t = 0; t < kMaxTicks && WH_Loop(LOOP_LEAVE_MISSION) == 0; t++) {
+            WH_RunTicks(1);
+        }
+    } catch (const Fatal&) {
+    }
+    Demo_Free();
+    WaterLevel = -1;
+    return 0;
+}

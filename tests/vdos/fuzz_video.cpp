@@ -1,0 +1,128 @@
+// Random register, memory and video BIOS traffic against a fresh machine's video adapter (all
+// stand-ins present): nothing may crash or touch memory outside the machine, and every picture
+// the adapter then scans out must be composable for the window.
+#include "platform/vdos/dos_compat.h"
+#include "platform/vdos/dpmi.h"
+#include "platform/vdos/memory.h"
+#include "platform/vdos/simuleyes.h"
+#include "platform/vdos/vdos.h"
+#include "platform/vdos/video.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct Input {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    bool More() const { return at < size; }
+    uint8_t U8() { return at < size ? data[at++] : 0; }
+    uint16_t U16() { return uint16_t(U8() | U8() << 8); }
+    uint32_t U32() { return uint32_t(U16()) | uint32_t(U16()) << 16; }
+};
+
+constexpr uint16_t kPorts[] = {0x3C2, 0x3C4, 0x3C5, 0x3C6, 0x3C7, 0x3C8, 0x3C9,
+                               0x3CC, 0x3CE, 0x3CF, 0x3D4, 0x3D5, 0x3DA, 0x3C0};
+constexpr uint16_t kFunctions[] = {0x0003, 0x0013, 0x0093, 0x0F00, 0x4F00, 0x4F01,
+                                   0x4F02, 0x4F03, 0x4F05, 0x4ED0, 0x4FD0, 0x1234};
+
+void Compose() {
+    vdos::Scanout s;
+    vdos::RgbPicture p;
+    if (vdos::GetScanout(&s)) {
+        vdos::ComposePicture(s, &p);
+    }
+}
+
+void Step(Input& in, uint16_t segment) {
+    uint8_t op = in.U8();
+    switch (op % 8) {
+    case 0:
+        outp(kPorts[in.U8() % std::size(kPorts)], in.U8());
+        break;
+    case 1:
+        inp(kPorts[in.U8() % std::size(kPorts)]);
+        break;
+    case 2: {
+        vdos::RealModeRegs r{};
+        r.eax = kFunctions[in.U8() % std::size(kFunctions)] ^ ((op & 0x10) ? in.U8() : 0);
+        r.ebx = in.U16();
+        r.ecx = in.U16();
+        r.edx = in.U16();
+        r.es = (op & 0x20) ? in.U16() : segment;
+        r.edi = in.U16();
+        vdos::SimulateRealInt(0x10, r);
+        break;
+    }
+    case 3: {
+        uint32_t offset = in.U32() % 0x21000;
+        uint32_t length = in.U16() % 0x11000;
+        std::vector<uint8_t> buf(length, in.U8());
+        (op & 0x10) ? vdos::MemWrite(0xA0000 + offset, buf.data(), length)
+                    : vdos::MemRead(0xA0000 + offset, buf.data(), length);
+        break;
+    }
+    case 4: {
+        uint32_t linear = 0;
+        if (vdos::MapPhysical(0xE0000000u + in.U16(), 1 + in.U32() % 0x300000, &linear) == vdos::DPMI_OK) {
+            vdos::MemFill(linear + in.U16(), in.U8(), in.U16());
+        }
+        break;
+    }
+    case 5: {
+        std::vector<uint8_t> block(size_t(in.U16() % 400) + 1, in.U8());
+        int w = int(in.U16() % 400), h = int(in.U16() % 300);
+        if (size_t(w) * size_t(h) <= block.size()) {
+            vdos::Svr_ImageCopy(in.U8() % 3, int16_t(in.U16()), int16_t(in.U16()), w, h, block.data());
+        }
+        vdos::Svr_SetDisplayMode(in.U8() % 4 == 0 ? 19 : 20);
+        vdos::Svr_StereoEnable(in.U8() & 1);
+        vdos::Svr_PageShow(1);
+        break;
+    }
+    case 6:
+        vdos::SetDisplayStereo(vdos::StereoLayout(in.U8() % 3));
+        break;
+    default:
+        Compose();
+        break;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in{data, size};
+    vdos::Config config;
+    config.manualClock = true;
+    config.headless = true;
+    uint8_t setup = in.U8();
+    config.video.vbeVersion = (setup & 1) ? vdos::VBE_2_0 : vdos::VBE_1_2;
+    config.video.stereoBios = true;
+    config.video.simulEyes = true;
+    config.video.lineGlasses = true;
+    config.video.stereoView = vdos::StereoView(setup % 3);
+    config.video.videoMemory = (setup & 2) ? (1u << 20) : (256u << 10);
+    vdos::VbeModeInfo odd{.number = 0x140,
+                          .width = uint16_t(in.U16() % 2048),
+                          .height = uint16_t(in.U16() % 2048),
+                          .bytesPerLine = uint16_t(in.U16() % 4096),
+                          .granularityKb = uint16_t(in.U8()),
+                          .windowKb = uint16_t(in.U8())};
+    config.video.vbeModes.push_back(odd);
+    vdos::Boot(config);
+    vdos::SetFaultHandler([](const char*) {});
+    uint16_t segment = 0, selector = 0, largest = 0;
+    vdos::AllocDosMemory(64, &segment, &selector, &largest);
+    vdos::Svr_Open();
+    for (int steps = 0; in.More() && steps < 500; steps++) {
+        Step(in, segment);
+    }
+    Compose();
+    vdos::Shutdown();
+    return 0;
+}

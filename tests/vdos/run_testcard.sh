@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The test card under Xvfb on the sample data: the video-mode list is built, the VESA 2.0
+# 640 x 480 frame-buffer mode is set, the window shows exactly the picture the adapter scans out,
+# and a window-manager close ends the program with status 0.
+# Exit 77 (skipped) only when Xvfb is missing.
+set -u
+card="$1"; mkdata="$2"; xclose="$3"; xmatch="$4"
+title="K.U.V. test card"
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
+
+work="$(mktemp -d)"
+xvfb_pid=""; card_pid=""
+cleanup() {
+  [ -n "$card_pid" ] && kill "$card_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; exit 1; }
+
+"$mkdata" "$work/data" >/dev/null || fail "mkdata"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
+export DISPLAY=":$(head -1 "$work/display")"
+unset KUV_HEADLESS
+
+(cd "$work/data" && exec "$card" VESA2_640x480 "$work/card.ppm") >"$work/out.txt" 2>&1 &
+card_pid=$!
+window="$(timeout 20 xdotool search --sync --name "^$title\$" | head -1)"
+[ -n "$window" ] || fail "no window titled $title"
+for _ in $(seq 100); do grep -q "ready" "$work/out.txt" && break; sleep 0.1; done
+grep -q "^testcard: VESA2_640x480 640x480 ready" "$work/out.txt" || fail "the mode was not set"
+
+# the window shows the next presented picture a moment later
+matched=0
+for _ in $(seq 30); do
+  "$xmatch" "$window" "$work/card.ppm" >"$work/match.txt" 2>&1 && { matched=1; break; }
+  sleep 0.1
+done
+[ $matched = 1 ] || fail "the window does not show the test card: $(cat "$work/match.txt")"
+
+"$xclose" "$window" || fail "xclose"
+for _ in $(seq 100); do kill -0 "$card_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$card_pid" 2>/dev/null && fail "the test card did not end after the close request"
+wait "$card_pid"; rc=$?; card_pid=""
+[ $rc -eq 0 ] || fail "exit status $rc"
+grep -q "^testcard: closed" "$work/out.txt" || fail "no closing line"
+cat "$work/match.txt"
+echo "ok: testcard"

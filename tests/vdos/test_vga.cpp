@@ -1,0 +1,444 @@
+// The machine's video adapter: VGA registers and their write protection, chain-4 and planar
+// memory, the DAC and the retrace bit, the scan-out by the CRTC, the VESA BIOS's blocks, mode
+// set and banks, the 3D stereo BIOS, the SimulEyes SDK stand-in and the window's picture forms.
+#include "common/bytes.h"
+#include "platform/vdos/dos_compat.h"
+#include "platform/vdos/dpmi.h"
+#include "platform/vdos/memory.h"
+#include "platform/vdos/simuleyes.h"
+#include "platform/vdos/vdos.h"
+#include "platform/vdos/video.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class Vga : public ::testing::Test {
+  protected:
+    void SetUp() override { Start(vdos::VideoConfig{}); }
+    void TearDown() override { vdos::Shutdown(); }
+    void Start(const vdos::VideoConfig& video) {
+        vdos::Config c;
+        c.manualClock = true;
+        c.headless = true;
+        c.video = video;
+        vdos::Boot(c);
+        uint16_t selector = 0, largest = 0;
+        ASSERT_EQ(vdos::AllocDosMemory(64, &segment, &selector, &largest), vdos::DPMI_OK);
+    }
+    // A real-mode INT 10h call; ES:DI is the test's block in conventional memory.
+    uint16_t Int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+        vdos::RealModeRegs r{};
+        r.eax = ax;
+        r.ebx = bx;
+        r.ecx = cx;
+        r.edx = dx;
+        r.es = segment;
+        vdos::SimulateRealInt(0x10, r);
+        last = r;
+        return uint16_t(r.eax);
+    }
+    uint32_t Block() const { return uint32_t(segment) * 16; }
+    static uint8_t Crtc(uint8_t index) {
+        outp(0x3D4, index);
+        return inp(0x3D5);
+    }
+    static void SetCrtc(uint8_t index, uint8_t value) { outpw(0x3D4, uint16_t(value << 8 | index)); }
+    static vdos::Scanout Shown() {
+        vdos::Scanout s;
+        EXPECT_TRUE(vdos::GetScanout(&s));
+        return s;
+    }
+    uint16_t segment = 0;
+    vdos::RealModeRegs last{};
+};
+
+TEST_F(Vga, ModeThirteenIsChainFourWithTheBiosRegisters) {
+    vdos::Scanout s;
+    EXPECT_FALSE(vdos::GetScanout(&s)) << "text mode after boot shows nothing";
+    Int10(0x0013);
+    const std::pair<uint8_t, uint8_t> crtc[] = {{0x01, 0x4F}, {0x07, 0x1F}, {0x09, 0x41}, {0x11, 0x8E},
+                                                {0x12, 0x8F}, {0x13, 0x28}, {0x14, 0x40}, {0x17, 0xA3}};
+    for (auto [index, value] : crtc) {
+        EXPECT_EQ(Crtc(index), value) << "CR" << std::hex << int(index);
+    }
+    outp(0x3C4, 4);
+    EXPECT_EQ(inp(0x3C5), 0x0E);
+    EXPECT_EQ(inp(0x3CC), 0x63);
+    std::vector<uint8_t> picture(64000);
+    for (size_t i = 0; i < picture.size(); i++) {
+        picture[i] = uint8_t(i % 251);
+    }
+    ASSERT_TRUE(vdos::MemWrite(0xA0000, picture.data(), 64000));
+    s = Shown();
+    ASSERT_EQ(s.width, 320);
+    ASSERT_EQ(s.height, 200);
+    EXPECT_EQ(s.pixels[199 * s.pitch + 319], picture[63999]);
+    EXPECT_EQ(std::vector<uint8_t>(s.pixels, s.pixels + 64000), picture);
+    EXPECT_EQ(vdos::MemRead8(0xA0000 + 12345), picture[12345]);
+    outpw(0x3C4, 0x0102); // map mask: plane 0 only; chain-4 keeps a byte to its plane
+    vdos::MemWrite8(0xA0000 + 4, 0xAA);
+    vdos::MemWrite8(0xA0000 + 5, 0xBB);
+    EXPECT_EQ(Shown().pixels[4], 0xAA);
+    EXPECT_EQ(Shown().pixels[5], picture[5]);
+    Int10(0x0003);
+    EXPECT_FALSE(vdos::GetScanout(&s));
+}
+
+TEST_F(Vga, Register11WriteProtectsTheFirstEightCrtcRegisters) {
+    Int10(0x0013);
+    SetCrtc(0x01, 0x59);
+    EXPECT_EQ(Crtc(0x01), 0x4F) << "protected";
+    SetCrtc(0x07, 0x00);
+    EXPECT_EQ(Crtc(0x07), 0x0F) << "only the line-compare bit changes";
+    SetCrtc(0x12, 0xDF);
+    EXPECT_EQ(Crtc(0x12), 0xDF) << "not protected";
+    SetCrtc(0x11, 0x0E);
+    SetCrtc(0x01, 0x59);
+    EXPECT_EQ(Crtc(0x01), 0x59);
+    SetCrtc(0x07, 0x3E);
+    EXPECT_EQ(Crtc(0x07), 0x3E);
+}
+
+TEST_F(Vga, TheScanoutFollowsTheCrtc) {
+    Int10(0x0013);
+    outpw(0x3C4, 0x0604); // chain-4 off
+    // Plane p byte o holds (o x 3 + p x 61) & 255.
+    std::vector<uint8_t> plane(65536);
+    for (int p = 0; p < 4; p++) {
+        for (size_t o = 0; o < plane.size(); o++) {
+            plane[o] = uint8_t((o * 3 + size_t(p) * 61) & 0xFF);
+        }
+        outpw(0x3C4, uint16_t((1u << p) << 8 | 0x02));
+        ASSERT_TRUE(vdos::MemWrite(0xA0000, plane.data(), uint32_t(plane.size())));
+    }
+    SetCrtc(0x11, 0x0E);
+    struct Case {
+        uint8_t cr01, cr07, cr09, cr12, cr13;
+        uint16_t start;
+        int width, height;
+    };
+    const Case cases[] = {
+        {0x4F, 0x1F, 0x41, 0x8F, 0x28, 0, 320, 200},     // 400 lines shown twice
+        {0x59, 0x3E, 0x41, 0xDF, 0x2E, 0, 360, 240},     // 480 lines from CR07 bit 1
+        {0x4F, 0x1F, 0x40, 0x67, 0x28, 0, 320, 360},     // 360 lines
+        {0x59, 0x3E, 0x40, 0xDF, 0x2E, 0, 360, 480},     //
+        {0x4F, 0x5D, 0x40, 0x2B, 0x28, 0, 320, 556},     // CR07 bit 6: bit 9 of the display end (no bit 8)
+        {0x4F, 0x1F, 0xC0, 0x8F, 0x28, 0, 320, 200},     // double scanning
+        {0x4F, 0x1F, 0x40, 0x8F, 0x50, 100, 320, 400},   // a start address and 160-byte rows
+        {0x27, 0x1F, 0x43, 0x8F, 0x14, 0xFFF0, 160, 100} // rows wrap at the end of the planes
+    };
+    for (const Case& c : cases) {
+        SetCrtc(0x01, c.cr01);
+        SetCrtc(0x07, c.cr07);
+        SetCrtc(0x09, c.cr09);
+        SetCrtc(0x12, c.cr12);
+        SetCrtc(0x13, c.cr13);
+        SetCrtc(0x0C, uint8_t(c.start >> 8));
+        SetCrtc(0x0D, uint8_t(c.start));
+        vdos::Scanout s = Shown();
+        ASSERT_EQ(s.width, c.width) << "CR01 " << int(c.cr01);
+        ASSERT_EQ(s.height, c.height) << "CR12 " << int(c.cr12);
+        for (int y : {0, 1, c.height / 2, c.height - 1}) {
+            for (int x : {0, 1, 2, 3, 7, c.width - 1}) {
+                uint32_t o = (c.start + uint32_t(y) * c.cr13 * 2 + uint32_t(x >> 2)) & 0xFFFF;
+                EXPECT_EQ(s.pixels[size_t(y) * size_t(s.pitch) + size_t(x)],
+                          uint8_t((o * 3 + uint32_t(x & 3) * 61) & 0xFF))
+                    << c.width << "x" << c.height << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(Vga, PlanesAreWrittenByTheMapMaskAndReadByTheReadMap) {
+    Int10(0x0013);
+    outpw(0x3C4, 0x0604);
+    outpw(0x3C4, 0x0502); // planes 0 and 2
+    vdos::MemFill(0xA0000 + 10, 0x77, 2);
+    outpw(0x3C4, 0x0A02); // planes 1 and 3
+    vdos::MemWrite8(0xA0000 + 10, 0x33);
+    const uint8_t want[4] = {0x77, 0x33, 0x77, 0x33};
+    for (int p = 0; p < 4; p++) {
+        outpw(0x3CE, uint16_t(p << 8 | 0x04));
+        EXPECT_EQ(vdos::MemRead8(0xA0000 + 10), want[p]) << "plane " << p;
+        EXPECT_EQ(vdos::MemRead8(0xA0000 + 11), p % 2 == 0 ? 0x77 : 0x00) << "plane " << p;
+    }
+    EXPECT_EQ(Shown().pixels[40], 0x77);
+    EXPECT_EQ(Shown().pixels[41], 0x33);
+}
+
+TEST_F(Vga, TheDacStepsThroughItsTriplesAndTheRetraceAlwaysComes) {
+    outp(0x3C8, 10);
+    for (uint8_t v : {1, 2, 3, 0xFF, 0x40, 0x3F}) {
+        outp(0x3C9, v);
+    }
+    outp(0x3C7, 10);
+    std::vector<uint8_t> back;
+    for (int i = 0; i < 6; i++) {
+        back.push_back(inp(0x3C9));
+    }
+    EXPECT_EQ(back, (std::vector<uint8_t>{1, 2, 3, 0x3F, 0x00, 0x3F})) << "six bits a level";
+    EXPECT_EQ(inp(0x3C8), 12) << "the write index moved on by two entries";
+    int reads = 0;
+    while ((inp(0x3DA) & 0x08) == 0) {
+        ASSERT_LT(++reads, 8);
+    }
+    while ((inp(0x3DA) & 0x08) != 0) {
+        ASSERT_LT(++reads, 8);
+    }
+    Int10(0x0013);
+    EXPECT_EQ(Shown().dac[30], 0) << "a mode set loads a cleared DAC";
+}
+
+TEST_F(Vga, TheVesaInformationBlockAnswersWhatWasAskedFor) {
+    struct Case {
+        uint16_t version;
+        const char* ask;
+        uint32_t bytes;
+        bool listInBlock;
+    };
+    const Case cases[] = {{vdos::VBE_2_0, "VBE2", 512, true},
+                          {vdos::VBE_2_0, "SSok", 256, false},
+                          {vdos::VBE_1_2, "VBE2", 256, false}};
+    for (const Case& c : cases) {
+        vdos::VideoConfig v;
+        v.vbeVersion = c.version;
+        Start(v);
+        vdos::MemFill(Block(), 0xEE, 600);
+        vdos::MemWrite(Block(), c.ask, 4);
+        ASSERT_EQ(Int10(0x4F00), 0x004F);
+        std::array<uint8_t, 600> b{};
+        vdos::MemRead(Block(), b.data(), 600);
+        EXPECT_EQ(std::memcmp(b.data(), "VESA", 4), 0);
+        EXPECT_EQ(GetU16(b.data() + 4), c.version);
+        EXPECT_EQ(GetU16(b.data() + 18), 32) << "2 MB in 64 KB units";
+        EXPECT_NE(b[c.bytes - 1], 0xEE) << c.ask;
+        EXPECT_EQ(b[c.bytes], 0xEE) << c.ask << ": nothing past the block is written";
+        uint16_t offset = GetU16(b.data() + 14), seg = GetU16(b.data() + 16);
+        EXPECT_EQ(seg == segment && offset == 34, c.listInBlock) << c.ask;
+        std::vector<uint16_t> list;
+        for (uint32_t at = uint32_t(seg) * 16 + offset; vdos::MemRead16(at) != 0xFFFF && list.size() < 20;
+             at += 2) {
+            list.push_back(vdos::MemRead16(at));
+        }
+        EXPECT_EQ(list, (std::vector<uint16_t>{0x100, 0x101, 0x103, 0x105, 0x111}));
+        vdos::Shutdown();
+    }
+    vdos::VideoConfig none;
+    none.vbeVersion = vdos::VBE_NONE;
+    Start(none);
+    EXPECT_EQ(Int10(0x4F00), 0x4F00) << "no VESA BIOS: the call comes back untouched";
+}
+
+TEST_F(Vga, ModeInformationDescribesEachMode) {
+    vdos::VideoConfig v;
+    vdos::VbeModeInfo huge{.number = 0x107, .width = 1280, .height = 1024};
+    vdos::VbeModeInfo frameOnly{.number = 0x120, .width = 640, .height = 480, .windowed = false};
+    vdos::VbeModeInfo windows{.number = 0x121,
+                              .width = 800,
+                              .height = 600,
+                              .bytesPerLine = 832,
+                              .granularityKb = 4,
+                              .windowKb = 32,
+                              .windowA = 0x03,
+                              .windowB = 0x05,
+                              .linear = false};
+    v.vbeModes = {huge, frameOnly, windows};
+    struct Case {
+        uint16_t version, mode, attributes;
+        uint32_t physical;
+    };
+    const Case cases[] = {
+        {vdos::VBE_2_0, 0x107, 0x009E, 0xE0000000}, // 1280 x 1024 does not fit: not supported
+        {vdos::VBE_2_0, 0x120, 0x00DF, 0xE0000000},
+        {vdos::VBE_2_0, 0x121, 0x001F, 0},
+        {vdos::VBE_1_2, 0x120, 0x001F, 0}};
+    for (const Case& c : cases) {
+        v.vbeVersion = c.version;
+        v.videoMemory = 1u << 20; // 1280 x 1024 does not fit a megabyte
+        Start(v);
+        ASSERT_EQ(Int10(0x4F01, 0, c.mode), 0x004F);
+        std::array<uint8_t, 256> b{};
+        vdos::MemRead(Block(), b.data(), 256);
+        EXPECT_EQ(GetU16(b.data()), c.attributes) << std::hex << c.mode << " VBE " << c.version;
+        EXPECT_EQ(GetU32(b.data() + 40), c.physical) << std::hex << c.mode;
+        EXPECT_EQ(b[25], 8);
+        EXPECT_EQ(b[27], 4);
+        if (c.mode == 0x121) {
+            EXPECT_EQ(b[2], 0x03);
+            EXPECT_EQ(b[3], 0x05);
+            EXPECT_EQ(GetU16(b.data() + 4), 4);
+            EXPECT_EQ(GetU16(b.data() + 6), 32);
+            EXPECT_EQ(GetU16(b.data() + 10), 0xA000);
+            EXPECT_EQ(GetU16(b.data() + 16), 832);
+            EXPECT_EQ(GetU16(b.data() + 18), 800);
+            EXPECT_EQ(GetU16(b.data() + 20), 600);
+        }
+        vdos::Shutdown();
+    }
+    Start(v);
+    EXPECT_EQ(Int10(0x4F01, 0, 0x1FF), 0x014F) << "an unknown mode";
+}
+
+TEST_F(Vga, ARefusedModeSetKeepsTheModeInForce) {
+    vdos::VideoConfig v;
+    vdos::VbeModeInfo refused{.number = 0x102, .width = 640, .height = 480, .failsToSet = true};
+    vdos::VbeModeInfo frameOnly{.number = 0x120, .width = 640, .height = 400, .windowed = false};
+    vdos::VbeModeInfo huge{.number = 0x107, .width = 1280, .height = 1024};
+    v.vbeModes = {vdos::VbeModeInfo{.number = 0x101, .width = 640, .height = 480, .granularityKb = 4},
+                  refused, frameOnly, huge};
+    v.videoMemory = 1u << 20;
+    Start(v);
+    ASSERT_EQ(Int10(0x4F02, 0x0101), 0x004F);
+    ASSERT_EQ(Int10(0x4F05, 0x0000, 0, 3), 0x004F); // window A at 3 x 4 KB
+    vdos::MemWrite8(0xA0000 + 5, 0x5A);
+    EXPECT_EQ(Shown().pixels[3 * 4096 + 5], 0x5A);
+    ASSERT_EQ(Int10(0x4F05, 0x0100), 0x004F);
+    EXPECT_EQ(last.edx & 0xFFFF, 3u);
+    EXPECT_EQ(Int10(0x4F05, 0x0000, 0, 256), 0x014F) << "a bank past the memory";
+    EXPECT_EQ(Int10(0x4F05, 0x0001, 0, 1), 0x014F) << "no window B";
+    for (uint16_t bx : {0x0102, 0x0107, 0x0120, 0x0199, 0x4012}) {
+        EXPECT_EQ(Int10(0x4F02, bx), 0x014F) << std::hex << bx;
+        Int10(0x4F03);
+        EXPECT_EQ(last.ebx & 0xFFFF, 0x0101u) << std::hex << bx;
+        EXPECT_EQ(Shown().pixels[3 * 4096 + 5], 0x5A) << "memory kept";
+    }
+    ASSERT_EQ(Int10(0x4F02, 0x4120), 0x004F) << "the frame-buffer-only mode with its frame buffer";
+    Int10(0x4F03);
+    EXPECT_EQ(last.ebx & 0xFFFF, 0x4120u);
+    uint32_t linear = 0;
+    ASSERT_EQ(vdos::MapPhysical(0xE0000000, 640 * 400, &linear), vdos::DPMI_OK);
+    vdos::MemWrite8(linear + 640 * 399 + 639, 0x66);
+    EXPECT_EQ(Shown().pixels[640 * 399 + 639], 0x66);
+    vdos::MemWrite8(0xA0000, 0x11);
+    EXPECT_EQ(Shown().pixels[0], 0) << "no window in this mode";
+
+    v.vbeVersion = vdos::VBE_1_2;
+    Start(v);
+    EXPECT_EQ(Int10(0x4F02, 0x4101), 0x014F) << "a VESA 1.2 BIOS has no frame buffer";
+    EXPECT_EQ(Int10(0x4F02, 0x8101), 0x004F) << "memory kept on request";
+}
+
+TEST_F(Vga, TheStereoBiosAnswersOnlyWhenItIsThere) {
+    EXPECT_EQ(Int10(0x4ED0, 0, 0, 0x1234), 0x4ED0);
+    EXPECT_EQ(last.edx & 0xFFFF, 0x1234u) << "absent: nothing answers";
+    vdos::VideoConfig v;
+    v.stereoBios = true;
+    Start(v);
+    Int10(0x4ED0);
+    EXPECT_EQ(last.edx & 0xFFFF, 0x3344u);
+    Int10(0x0013);
+    EXPECT_EQ(Int10(0x4FD0, 0x3D03), 0x014F) << "stereo on needs the stereo frame first";
+    EXPECT_EQ(Shown().eye[0], nullptr);
+    EXPECT_EQ(Int10(0x4FD0, 0x3D01), 0x004F);
+    EXPECT_EQ(Int10(0x4FD0, 0x3D03), 0x004F);
+    vdos::Scanout s = Shown();
+    ASSERT_NE(s.eye[1], nullptr);
+    EXPECT_EQ(s.eyeHeight, 100);
+    EXPECT_EQ(s.eye[0], s.pixels);
+    EXPECT_EQ(s.eye[1], s.pixels + s.pitch);
+    EXPECT_EQ(s.eyePitch, 2 * s.pitch);
+    Int10(0x4FD0, 0x3D02);
+    EXPECT_EQ(Shown().eye[0], nullptr);
+    Int10(0x4FD0, 0x3D01);
+    Int10(0x4FD0, 0x3D03);
+    Int10(0x0013);
+    EXPECT_EQ(Shown().eye[0], nullptr) << "a mode set ends stereo";
+}
+
+TEST_F(Vga, LineGlassesSplitOnlyTallVgaPictures) {
+    vdos::VideoConfig v;
+    v.lineGlasses = true;
+    Start(v);
+    Int10(0x0013);
+    EXPECT_EQ(Shown().eye[0], nullptr);
+    SetCrtc(0x09, 0x40); // 400 lines, not repeated
+    EXPECT_EQ(Shown().eyeHeight, 200);
+    vdos::SetDisplayStereo(vdos::StereoLayout::HalvesOfEvenRows);
+    vdos::Scanout s = Shown();
+    EXPECT_EQ(s.eyeWidth, 160);
+    EXPECT_EQ(s.eye[1], s.pixels + 160) << "a display stand-in's layout wins";
+}
+
+TEST_F(Vga, TheSimulEyesDriverLoadsOnlyWithTheGlasses) {
+    EXPECT_EQ(vdos::Svr_Open(), 0);
+    vdos::VideoConfig v;
+    v.simulEyes = true;
+    Start(v);
+    ASSERT_EQ(vdos::Svr_Open(), 1);
+    vdos::SvrSettings settings{{1, 2, 3, 4, 5, 6}, 1};
+    ASSERT_EQ(vdos::Svr_WriteSettings(&settings), 1);
+    ASSERT_EQ(vdos::Svr_SetDisplayMode(vdos::SVR_MODE_STEREO), 1);
+    vdos::Svr_StereoEnable(1);
+    ASSERT_EQ(vdos::Svr_StereoState(), 1);
+    std::vector<uint8_t> block(20 * 10, 9);
+    vdos::Svr_ImageCopy(1, 310, 195, 20, 10, block.data()); // clipped to 10 x 5
+    vdos::Scanout s = Shown();
+    EXPECT_EQ(s.eye[1][199 * 320 + 319], 0) << "hidden until the page show";
+    vdos::Svr_PageShow(1);
+    s = Shown();
+    EXPECT_EQ(s.eye[1][199 * 320 + 319], 9);
+    EXPECT_EQ(s.eye[1][195 * 320 + 310], 9);
+    EXPECT_EQ(s.eye[1][194 * 320 + 310], 0);
+    EXPECT_EQ(s.eye[1][195 * 320 + 309], 0);
+    EXPECT_EQ(s.eye[0][199 * 320 + 319], 0);
+    Int10(0x0003);
+    EXPECT_FALSE(vdos::GetScanout(&s)) << "a BIOS mode set ends the glasses' picture";
+    vdos::Svr_Close();
+    EXPECT_EQ(vdos::Svr_ReadSettings(&settings), 0);
+}
+
+TEST(VgaPicture, TheWindowShowsOneEyeBothOrAnAnaglyph) {
+    std::array<uint8_t, 768> dac{};
+    auto set = [&](int i, uint8_t r, uint8_t g, uint8_t b) {
+        dac[size_t(i) * 3] = r;
+        dac[size_t(i) * 3 + 1] = g;
+        dac[size_t(i) * 3 + 2] = b;
+    };
+    set(1, 63, 0, 0);
+    set(2, 0, 32, 63);
+    set(3, 1, 2, 3);
+    // Two lines: left eye on line 0 (1 3), right eye on line 1 (2 2).
+    const uint8_t pixels[] = {1, 3, 2, 2};
+    vdos::Scanout s;
+    s.width = 2;
+    s.height = 2;
+    s.pitch = 2;
+    s.pixels = pixels;
+    s.dac = dac.data();
+    vdos::RgbPicture p;
+    ASSERT_TRUE(vdos::ComposePicture(s, &p));
+    EXPECT_EQ(p.pixels, (std::vector<uint32_t>{0xFFFF0000, 0xFF04080C, 0xFF0082FF, 0xFF0082FF}))
+        << "levels x 4, the top bits repeated below";
+    s.eyeWidth = 2;
+    s.eyeHeight = 1;
+    s.eyePitch = 4;
+    s.eye = {pixels, pixels + 2};
+    struct Case {
+        vdos::StereoView view;
+        int width;
+        bool sideBySide;
+        std::vector<uint32_t> want;
+    };
+    const Case cases[] = {
+        {vdos::StereoView::LeftEye, 2, false, {0xFFFF0000, 0xFF04080C}},
+        {vdos::StereoView::SideBySide, 4, true, {0xFFFF0000, 0xFF04080C, 0xFF0082FF, 0xFF0082FF}},
+        {vdos::StereoView::Anaglyph, 2, false, {0xFFFF82FF, 0xFF0482FF}},
+    };
+    for (const Case& c : cases) {
+        s.view = c.view;
+        ASSERT_TRUE(vdos::ComposePicture(s, &p));
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, 1);
+        EXPECT_EQ(p.sideBySide, c.sideBySide);
+        EXPECT_EQ(p.pixels, c.want) << int(c.view);
+    }
+    s.pitch = 1;
+    EXPECT_FALSE(vdos::ComposePicture(s, &p)) << "rows shorter than the picture";
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+// Demo files and determinism: the demo reader's checks, and a scripted game recorded as a demo that
+// replays to the same hero track and world-state hash, twice and after a save and a load.
+#include "tests/world/hero_fixture.h"
+
+#include "common/bytes.h"
+#include "common/geometry.h"
+#include "world/statehash.h"
+
+#include <array>
+#include <fstream>
+#include <set>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Records(int ticks) {
+    std::vector<uint8_t> r(size_t(ticks) * ACTION_RECORD);
+    for (size_t i = 0; i < r.size(); i++) {
+        r[i] = uint8_t(i % ACTION_RECORD < 7 ? i * 7 : 0);
+    }
+    return r;
+}
+
+class DemoFile : public HeroTest {};
+
+} // namespace
+
+TEST_F(DemoFile, TheReaderChecksEveryField) {
+    const std::vector<uint8_t> good = Demo_Build("Sng01", 2, Records(3));
+    const std::vector<uint8_t> longest = Demo_Build("Sng01", 2, Records(10241)); // 102410 bytes
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int result;
+        uint32_t size;
+    };
+    auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+        std::vector<uint8_t> f = at == 20 ? longest : good;
+        std::copy(bytes.begin(), bytes.end(), f.begin() + ptrdiff_t(at));
+        return f;
+    };
+    auto sized = [&](uint32_t size) {
+        std::vector<uint8_t> f = good;
+        PutU32(f.data() + 20, size);
+        return f;
+    };
+    const Case cases[] = {
+        {"good", good, DEMO_OK, 30},
+        {"size 102400", with(20, {0x00, 0x90, 0x01}), DEMO_OK, 102400},
+        {"size cut to whole records", sized(25), DEMO_OK, 20},
+        {"bytes beyond the size",
+         [&] {
+             auto f = good;
+             f.push_back(1);
+             return f;
+         }(),
+         DEMO_OK, 30},
+        {"magic", with(4, {'D'}), DEMO_CORRUPT, 0},
+        {"name with a dot", with(8, {'.'}), DEMO_CORRUPT, 0},
+        {"name with a slash", with(10, {'/'}), DEMO_CORRUPT, 0},
+        {"empty name", with(8, {0}), DEMO_CORRUPT, 0},
+        {"skill 3", with(16, {3}), DEMO_CORRUPT, 0},
+        {"skill -1", with(16, {0xFF, 0xFF, 0xFF, 0xFF}), DEMO_CORRUPT, 0},
+        {"size 5", sized(5), DEMO_CORRUPT, 0},
+        {"size 0", sized(0), DEMO_CORRUPT, 0},
+        {"size above 102400", with(20, {0x0A, 0x90, 0x01}), DEMO_CORRUPT, 0},
+        {"size past the end", sized(40), DEMO_CORRUPT, 0},
+        {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 23), DEMO_CORRUPT, 0},
+    };
+    for (const Case& c : cases) {
+        DemoHeader h{};
+        std::vector<uint8_t> records;
+        EXPECT_EQ(Demo_Parse(c.file, &h, &records), c.result) << c.what;
+        EXPECT_EQ(records.size(), c.size) << c.what;
+        if (c.result == DEMO_OK) {
+            EXPECT_STREQ(h.mission, "Sng01");
+            EXPECT_EQ(h.skill, 2);
+            EXPECT_EQ(
+                std::vector<uint8_t>(records.begin(), records.end()),
+                std::vector<uint8_t>(c.file.begin() + DEMO_HEADER, c.file.begin() + DEMO_HEADER + c.size))
+                << c.what;
+        }
+    }
+    // An eight-letter name fills its field without a terminator.
+    DemoHeader h{};
+    std::vector<uint8_t> records;
+    EXPECT_EQ(Demo_Parse(Demo_Build("Mission_", 0, Records(1)), &h, &records), DEMO_OK);
+    EXPECT_STREQ(h.mission, "Mission_");
+}
+
+TEST_F(DemoFile, LoadAndSave) {
+    DemoHeader h{};
+    EXPECT_EQ(Demo_Load("KUV10003.dem", &h), DEMO_MISSING);
+    EXPECT_EQ(Demo_Save("KUV10000.dem", "Sng01", 1), 0) << "nothing recorded";
+    Demo_RecordStart();
+    HeroData.energy = 100;
+    InitEnvironment(0, 0);
+    PlayerAction a{};
+    Hold(ACTION_MOVEFORWARD);
+    for (int t = 0; t < 5; t++) {
+        Kbd2PlayerAction(&a);
+    }
+    Demo_RecordStop();
+    EXPECT_EQ(Demo_Save("KUV10000.dem", "../x", 1), 0) << "a name that is no mission's";
+    EXPECT_EQ(Demo_Save("KUV10000.dem", "Sng01", 3), 0);
+    ASSERT_EQ(Demo_Save("KUV10000.dem", "Sng01", 1), 1);
+    ASSERT_EQ(Demo_Load("kuv10000.DEM", &h), DEMO_OK) << "names match ignoring case";
+    EXPECT_STREQ(h.mission, "Sng01");
+    EXPECT_EQ(h.skill, 1);
+    EXPECT_EQ(Demo.data, Demo_Recorded());
+    EXPECT_EQ(Demo.pos, 0);
+    // A file cut short is refused and leaves nothing behind.
+    std::vector<uint8_t> bytes = dir_.Read("KUV10000.dem");
+    bytes.resize(bytes.size() - 1);
+    dir_.Write("KUV10001.dem", bytes);
+    EXPECT_EQ(Demo_Load("KUV10001.dem", &h), DEMO_CORRUPT);
+    EXPECT_TRUE(Demo.data.empty());
+}
+
+namespace {
+
+// One tick of the hero: where he is and what he has.
+struct HeroStep {
+    int32_t x, y, z, heading, pitch, energy, state;
+    bool operator==(const HeroStep&) const = default;
+};
+
+struct GameRun {
+    std::vector<HeroStep> track;
+    std::vector<uint64_t> hashes; // every 50 ticks and at the end
+    std::set<int> states;
+    bool jumped = false;
+    bool died = false;
+};
+
+class Determinism : public HeroTest {
+  protected:
+    // The same world every time: rolling hills, a flooded valley of harmful water, three birth
+    // points, three walls, the generator at the demo's seed.
+    void StartWorld(int gameState) {
+        WH_WorldReset(gameState, 1);
+        const WH_Land land = WH_MakeLand(0);
+        std::copy(land.cells.begin(), land.cells.end(), LandMap.begin());
+        WaterLevel = CodeHeight(72);
+        MissionWaterPain = 30;
+        MissionWaterPainKind = 1;
+        InitRandom(1);
+        InitEnvironment(0, 0);
+        ClearAllObjects();
+        FillMaps();
+        Detect_ClearAll();
+        ResetPointsOfBirth();
+        AddPoint(130, 4, 0);
+        AddPoint(128, 0, 0);
+        AddPoint(126, 8, 5);
+        PlayerInitPhases(OT_PLAYER);
+        PlayerInitPhases2(OT_PLAYER);
+        SINGLE_InitPlayer(0);
+        SinglePlayerBirth();
+        for (int i = 0; i < 3; i++) {
+            const int32_t x = (150 + 3 * i) * U;
+            const int32_t y = (i - 1) * 3 * U;
+            WH_PutObject(18, WrapCoord(x), WrapCoord(y), LandHeightAt(x, y) + 2 * U, U, 4 * U, -4 * U);
+        }
+    }
+
+    // The player's hands on tick t.
+    static void Script(int t) {
+        WH_SetMouse(t >= 300 && t < 340 ? t % 7 - 3 : 0, t >= 300 && t < 340 ? t % 5 - 2 : 0);
+        Hold(ACTION_MOVEFORWARD, t < 420 && !(t >= 180 && t < 200));
+        Hold(ACTION_MOVEBACKWARD, t >= 180 && t < 200);
+        Hold(ACTION_RUN, t >= 100 && t < 230);
+        Hold(ACTION_TURNLEFT, (t >= 50 && t < 90) || (t >= 220 && t < 240));
+        Hold(ACTION_TURNRIGHT, t >= 150 && t < 170);
+        Hold(ACTION_STRAFEON, t >= 220 && t < 240);
+        Hold(ACTION_STRAFERIGHT, t >= 400 && t < 410);
+        Hold(ACTION_JUMP, t % 97 == 0);
+        Hold(ACTION_SUPERJUMP, t == 250);
+        Hold(ACTION_LOOKUP, t >= 260 && t < 270);
+        Hold(ACTION_FIRE, t >= 430);
+        if (t == 280) {
+            Press(ACTION_CENTERVIEW);
+        }
+    }
+
+    // Runs until the mission is to be left (at most limit ticks).
+    static GameRun Play(bool scripted, int limit) {
+        GameRun r;
+        for (int t = 0; t < limit && WH_Loop(LOOP_LEAVE_MISSION) == 0; t++) {
+            if (scripted) {
+                Script(t);
+            }
+            Tick();
+            r.track.push_back(HeroStep{HeroData.x, HeroData.y, HeroData.z, HeroData.heading, HeroData.pitch,
+                                       HeroData.energy, HeroData.state});
+            r.states.insert(HeroData.state);
+            r.jumped = r.jumped || HeroData.jumping;
+            r.died = r.died || HeroData.energy <= 0;
+            if (t % 50 == 49) {
+                r.hashes.push_back(World_StateHash(WH_Loop(LOOP_SIM_TICK)));
+            }
+        }
+        r.hashes.push_back(World_StateHash(WH_Loop(LOOP_SIM_TICK)));
+        return r;
+    }
+
+    GameRun Replay(int limit) {
+        StartWorld(GS_DEMO);
+        for (int a : {ACTION_MOVEFORWARD, ACTION_TURNLEFT, ACTION_FIRE}) {
+            Hold(a); // the controls count for nothing in a demo
+        }
+        return Play(false, limit);
+    }
+};
+
+} // namespace
+
+TEST_F(Determinism, ARecordedRunReplaysToTheSameTrackAndHash) {
+    StartWorld(GS_CAMPAIGN);
+    Demo_RecordStart();
+    const GameRun live = Play(true, 2000);
+    Demo_RecordStop();
+    // The run went through every mode: walking, wading, diving, a death in the water, the soul's
+    // rise to the top of the sky, where the mission is left.
+    ASSERT_EQ(WH_Loop(LOOP_LEAVE_MISSION), 1);
+    EXPECT_EQ(live.states, (std::set<int>{HERO_ON_LAND, HERO_WADING, HERO_DIVING}));
+    EXPECT_TRUE(live.jumped);
+    EXPECT_TRUE(live.died);
+    ASSERT_EQ(Demo_Recorded().size(), live.track.size() * ACTION_RECORD);
+    const std::vector<uint8_t> recorded = Demo_Recorded();
+
+    for (int pass = 0; pass < 2; pass++) {
+        Demo_Play(recorded);
+        const GameRun replay = Replay(3000);
+        EXPECT_EQ(WH_Loop(LOOP_LEAVE_MISSION), 1) << "pass " << pass;
+        EXPECT_TRUE(replay.track == live.track) << "pass " << pass;
+        EXPECT_EQ(replay.hashes, live.hashes) << "pass " << pass;
+    }
+
+    ASSERT_EQ(Demo_Save("KUV10002.dem", "Hills", 1), 1);
+    DemoHeader h{};
+    ASSERT_EQ(Demo_Load("KUV10002.dem", &h), DEMO_OK);
+    EXPECT_STREQ(h.mission, "Hills");
+    const GameRun loaded = Replay(3000);
+    EXPECT_TRUE(loaded.track == live.track);
+    EXPECT_EQ(loaded.hashes, live.hashes);
+
+    // The hash sees a change anywhere: a record, the generator, the tick.
+    const uint64_t end = World_StateHash(WH_Loop(LOOP_SIM_TICK));
+    EXPECT_NE(World_StateHash(WH_Loop(LOOP_SIM_TICK) + 1), end);
+    ObjectsArray[ObjList[ObjCount - 1]].z++;
+    EXPECT_NE(World_StateHash(WH_Loop(LOOP_SIM_TICK)), end);
+    ObjectsArray[ObjList[ObjCount - 1]].z--;
+    Random();
+    EXPECT_NE(World_StateHash(WH_Loop(LOOP_SIM_TICK)), end);
+}
+
+TEST_F(Determinism, AChangedRecordChangesTheTrack) {
+    StartWorld(GS_CAMPAIGN);
+    Demo_RecordStart();
+    const GameRun live = Play(true, 300);
+    Demo_RecordStop();
+    std::vector<uint8_t> changed = Demo_Recorded();
+    changed[10 * ACTION_RECORD] ^= 1; // one turn of one tick
+    Demo_Play(changed);
+    const GameRun replay = Replay(300);
+    EXPECT_FALSE(replay.track == live.track);
+    EXPECT_NE(replay.hashes.back(), live.hashes.back());
+}
