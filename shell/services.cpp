@@ -15,6 +15,7 @@
 #include "shell/msglog.h"
 #include "shell/netmsg.h"
 #include "shell/netsmooth.h"
+#include "net/net.h"
 #include "shell/sound.h"
 #include "shell/users.h"
 #include "world/services.h"
@@ -157,12 +158,18 @@ void SetCamera(const WorldCamera* c) {
     SetCamPos(c->x, c->y, c->z, c->heading, c->pitch);
 }
 
+// The network game: this machine's client number, the hero's sounds told to the others, and the
+// smoothed positions of the remote players.
+int NetClientNum() {
+    return NetC_ClientNum();
+}
 void NetSendSound(int id) {
     SendASound(id);
 }
-
-// One tick of a remote player's smoothed position, read back into pos; its speed class.
 int32_t NetRemoteStep(int slot, int32_t pos[4]) {
+    if (slot < 0 || slot >= 16) {
+        return 0;
+    }
     int32_t speed = 0;
     RemotePlrPos_MoveOneStep(slot);
     RemotePlrPos_Ask(slot, &pos[0], &pos[1], &pos[2], &pos[3], &speed);
@@ -204,7 +211,7 @@ void Services_Start() {
         .showMsg = ShowMsg,
         .missionPassed = MissionPassed,
         .setCamPos = SetCamera,
-        .netClientNum = NetC_ClientNum,
+        .netClientNum = NetClientNum,
         .netSendSound = NetSendSound,
         .netRemoteStep = NetRemoteStep,
     };

@@ -4,6 +4,7 @@
 # mouse keys, and a window-manager close ends the program with status 0.
 # Exit 77 (skipped) only when Xvfb is missing.
 set -u
+. "$(dirname "$0")/../e2e/xwait.sh"
 probe="$1"; xclose="$2"
 title="K.U.V. DOS probe"
 
@@ -30,7 +31,7 @@ unset KUV_HEADLESS
 
 "$probe" >"$work/out.txt" 2>&1 &
 probe_pid=$!
-window="$(timeout 20 xdotool search --sync --name "^$title\$" | head -1)"
+window="$(wait_window "^$title\$")"
 [ -n "$window" ] || fail "no window titled $title"
 for _ in $(seq 100); do grep -q "dosprobe: ready" "$work/out.txt" && break; sleep 0.1; done
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"

@@ -3,6 +3,7 @@
 # it read back with glReadPixels is exactly what the window shows (and the same image a headless run
 # draws), and a window-manager close ends it with status 0. Exit 77 (skipped) only when Xvfb is missing.
 set -u
+. "$(dirname "$0")/xwait.sh"
 gldemo="$1"; xclose="$2"; xmatch="$3"
 title="K.U.V. GL demo"
 frames=40
@@ -33,7 +34,7 @@ export DISPLAY=":$(head -1 "$work/display")"
 
 "$gldemo" "$frames" "$work/window.ppm" >"$work/out.txt" 2>&1 &
 demo_pid=$!
-window="$(timeout 20 xdotool search --sync --name "^$title\$" | head -1)"
+window="$(wait_window "^$title\$")"
 [ -n "$window" ] || fail "no window titled $title"
 
 for _ in $(seq 600); do

@@ -4,6 +4,7 @@
 # reached, and Escape back to the main menu and its exit item quit the program, which keeps the
 # player in users.dat. Exit 77 (skipped) only when Xvfb itself is missing.
 set -u
+. "$(dirname "$0")/xwait.sh"
 d3="$1"; gl="$2"; mkdata="$3"; xgrab="$4"
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
@@ -35,7 +36,7 @@ start() {
   cp "$program" "$work/data/"
   (cd "$work/data" && exec "./$name" >"$work/out-$name.txt" 2>&1) &
   game_pid=$!
-  window="$(timeout 20 xdotool search --sync --name "$title" | head -1)"
+  window="$(wait_window "$title")"
   [ -n "$window" ] || fail "no window titled $title"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
 }

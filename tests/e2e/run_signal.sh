@@ -6,6 +6,7 @@
 # mode "headless": without a display; mode "window": under Xvfb, once the window is up.
 # Exit 77 (skipped) only when Xvfb itself is missing in window mode.
 set -u
+. "$(dirname "$0")/xwait.sh"
 program="$1"; mkdata="$2"; mode="$3"; title="${4:-}"
 
 work="$(mktemp -d)"
@@ -45,7 +46,7 @@ for signal in TERM INT; do
   "../data/$name" >"$work/out.txt" 2>&1 &
   game_pid=$!
   if [ "$mode" = window ]; then
-    window="$(timeout 20 xdotool search --sync --name "$title" | head -1)"
+    window="$(wait_window "$title")"
     [ -n "$window" ] || fail "no window titled $title"
   fi
   for _ in $(seq 100); do grep -q "Game loading" "$work/out.txt" && break; sleep 0.1; done

@@ -3,6 +3,7 @@
 # reach the input marks, a second start is refused, and a window-manager close makes it
 # save its configuration and exit 0. Exit 77 (skipped) only when Xvfb itself is missing.
 set -u
+. "$(dirname "$0")/xwait.sh"
 program="$1"; mkdata="$2"; xclose="$3"; title="$4"; check_gl="$5"
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
@@ -36,7 +37,7 @@ grep -q -- "-Join <address> <port#>" "$work/help.txt" || fail "-help printed no 
 
 KUV_TRACE="$work/data/trace.txt" "./$name" >"$work/out.txt" 2>&1 &
 game_pid=$!
-window="$(timeout 20 xdotool search --sync --name "$title" | head -1)"
+window="$(wait_window "$title")"
 [ -n "$window" ] || fail "no window titled $title"
 
 # the window system's keys become the game's key codes: Up is 72 (an extended key),

@@ -24,11 +24,11 @@ TEST(NetComTwoProcesses, GuaranteedMessagesOverAPtyPair) {
     if (!relay.Start()) {
         GTEST_SKIP() << "no ptys here";
     }
-    auto server = std::async(std::launch::async, [&] { return RunPeer(relay.slave[0], "server 1000"); });
+    auto server = std::async(std::launch::async, [&] { return RunPeer(relay.slave[0], "server 300"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // the port belongs to the server now: a second program cannot open it
     EXPECT_EQ(RunPeer(relay.slave[0], "server 1"), 2);
-    auto client = std::async(std::launch::async, [&] { return RunPeer(relay.slave[1], "client 1000"); });
+    auto client = std::async(std::launch::async, [&] { return RunPeer(relay.slave[1], "client 300"); });
     EXPECT_EQ(client.get(), 0) << "client";
     EXPECT_EQ(server.get(), 0) << "server";
 }

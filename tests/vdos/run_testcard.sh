@@ -4,6 +4,7 @@
 # and a window-manager close ends the program with status 0.
 # Exit 77 (skipped) only when Xvfb is missing.
 set -u
+. "$(dirname "$0")/../e2e/xwait.sh"
 card="$1"; mkdata="$2"; xclose="$3"; xmatch="$4"
 title="K.U.V. test card"
 
@@ -32,7 +33,7 @@ unset KUV_HEADLESS
 
 (cd "$work/data" && exec "$card" VESA2_640x480 "$work/card.ppm") >"$work/out.txt" 2>&1 &
 card_pid=$!
-window="$(timeout 20 xdotool search --sync --name "^$title\$" | head -1)"
+window="$(wait_window "^$title\$")"
 [ -n "$window" ] || fail "no window titled $title"
 for _ in $(seq 100); do grep -q "ready" "$work/out.txt" && break; sleep 0.1; done
 grep -q "^testcard: VESA2_640x480 640x480 ready" "$work/out.txt" || fail "the mode was not set"
