@@ -49,7 +49,8 @@ struct Game {
             MemLink_Install(link, NetDrv_UDP, uint16_t(100 + i), 1);
             Net_ExecCmd(NetCmd_Client, NetDrv_UDP);
             Net_SetContext(server);
-            slots.push_back(ConnectAcceptClient(NetDrv_ByBit(NetDrv_UDP), MemLink_Address(uint16_t(100 + i))));
+            slots.push_back(
+                ConnectAcceptClient(NetDrv_ByBit(NetDrv_UDP), MemLink_Address(uint16_t(100 + i))));
             Net_SetContext(c);
             ClientTakeAccept(uint8_t(slots.back()), 0, "h", "Hills", 1, 16, MemLink_Address(1));
             // players spread over the map: some near the host, some far

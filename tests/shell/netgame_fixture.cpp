@@ -4,6 +4,8 @@
 #include "shell/netgame.h"
 #include "shell/gameloop.h"
 #include "shell/netmsg.h"
+#include "world/detect.h"
+#include "world/hero.h"
 #include "world/objects.h"
 #include "world/player.h"
 
@@ -130,6 +132,7 @@ std::vector<GotMsg> GameNet::DrainType(int client, int type) {
 void LoadNetWorld(int x, int y) {
     GameState = GS_NETCONNECT;
     ClearAllObjects();
+    Detect_ClearAll();
     SoulCount = 0;
     ResetPointsOfBirth();
     ObjectPlace place{};
@@ -137,4 +140,14 @@ void LoadNetWorld(int x, int y) {
     place.y = int16_t(y);
     AddPointOfBirth(&place);
     NET_InitPlayers();
+}
+
+void UnloadNetWorld() {
+    GameState = GS_INTRO;
+    ClearAllObjects();
+    Detect_ClearAll();
+    ResetPointsOfBirth();
+    SoulCount = 0;
+    HeroData = HeroRecord{};
+    NetCli_ClearPlayers();
 }

@@ -53,3 +53,5 @@ std::vector<uint8_t> PlayerInfoBody(int player, int state, int colour, const cha
 // context (game state 6): the sixteen player objects with the local one a soul, and one birth
 // point at (x, y) in whole units.
 void LoadNetWorld(int x = 50, int y = 60);
+// Forgets that world again (the hero record, the objects, the players' records).
+void UnloadNetWorld();

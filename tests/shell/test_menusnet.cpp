@@ -47,6 +47,7 @@ class NetScreens : public MenuTest {
         NetIsServer = 0;
         KeepNetwork = 0;
         MenuMultiDisconnected = 0;
+        JoinViaCmdLine_Params("", "21000"); // no host typed, the default port
     }
     void TearDown() override {
         Net_DeleteContext(ctx);
@@ -55,7 +56,7 @@ class NetScreens : public MenuTest {
         NetCli_SetTicks(nullptr);
         NetIsServer = 0;
         KeepNetwork = 0;
-        ClearAllObjects();
+        UnloadNetWorld();
         Msg_Done();
         SFS_End();
         MenuTest::TearDown();
@@ -69,6 +70,13 @@ class NetScreens : public MenuTest {
         for (const char* p = text; *p; p++) {
             SetLastPressedPossiblyNonLatinKey(uint8_t(*p));
             Key(uint8_t(*p));
+        }
+    }
+    // Empties the address field of a join screen.
+    void ClearField() {
+        Key(MK_END);
+        for (int i = 0; i < 256; i++) {
+            Key(MK_BACKSPACE);
         }
     }
     void Show() {
@@ -195,6 +203,7 @@ TEST_F(NetScreens, JoiningByAddressStartsTheConnection) {
     ToMedium(false, 0);
     ASSERT_EQ(CurMenu, MENU_MULTIJOINIPX);
     Key(MK_DOWN);
+    ClearField();
     Key(MK_ENTER);
     EXPECT_EQ(CurMenu, MENU_MULTIJOINIPX) << "no address: no connection";
     Type("0A0B0C0D:00A0C9123456");

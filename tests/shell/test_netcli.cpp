@@ -83,8 +83,7 @@ class NetClient : public ::testing::Test {
         Net_SetLevelName("Hills");
     }
     void TearDown() override {
-        GameState = GS_INTRO;
-        ClearAllObjects();
+        UnloadNetWorld();
         Msg_Done();
         SFS_End();
     }

@@ -142,8 +142,7 @@ class NetSession : public ::testing::Test {
         Net_SetContext(nullptr);
         MemLink_Delete(link);
         NetCli_SetTicks(nullptr);
-        GameState = GS_INTRO;
-        ClearAllObjects();
+        UnloadNetWorld();
         NetJoinPassword[0] = 0;
         NetIsServer = 0;
         Msg_Done();
