@@ -8,6 +8,7 @@
 #include "shell/gameloop.h"
 #include "shell/menus.h"
 #include "shell/menusend.h"
+#include "shell/netrating.h"
 #include "shell/winmain.h"
 
 #include "platform/sys/clock.h"
@@ -51,6 +52,10 @@ void MenuFrame_Show() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // the rating table the player asked for, or the results of a game left
+    if (RatingTableShown() != 0) {
+        NetCli_ShowRatings(ScreenBuf);
+    }
     if (MenuMode != 0) {
         MenuShower(ScreenBuf);
     }

@@ -7,6 +7,7 @@
 #include "common/cp866.h"
 #include "common/text.h"
 #include "net/net.h"
+#include "platform/win32/trace.h"
 #include "shell/base/timerwin.h"
 #include "shell/config.h"
 #include "shell/msglog.h"
@@ -122,6 +123,12 @@ void Position(int slot, int32_t time, int length) {
     RemotePlrPos_Ask(slot, &x, &y, &z, &heading, &speed);
     RemotePlayerChngPos(slot, x, y, z, heading);
     Rec(slot).speedClass = speed;
+    // a remote player's place about once a second, for the end-to-end runs
+    static std::array<uint32_t, 16> traced{};
+    if (NetCli_Now() - traced[size_t(slot)] >= 36) {
+        traced[size_t(slot)] = NetCli_Now();
+        Win32_Trace("net pos: %d %d %d", slot, x >> 16, y >> 16);
+    }
 }
 
 // Puts a remote player at its smoothed position after a reset there.
@@ -439,6 +446,7 @@ int NetCli_ClientStep(int pump) {
     while (NetC_Get(&h, NetMsgBuf, kNetMaxPayload)) {
         Np_ClientHandler(NetMsgBuf);
         if (const int r = Received(h); r >= 0) {
+            Win32_Trace("net step: %d", r);
             return r;
         }
     }
@@ -465,6 +473,7 @@ void NetCli_SomebodyInfo(int join, int32_t time, int length) {
     Rec(slot).state = b.state;
     CleanNetName(NetMsgBuf + 7, Cli(slot).name);
     Cli(slot).colour = b.colour;
+    Win32_Trace("net player: %d '%s' state %d", slot, Cli(slot).name, b.state);
     if (join) {
         if (b.state == NETPLR_DEAD) {
             RemotePlayerSilentDeath(slot);
@@ -593,6 +602,9 @@ void NetCli_ShowMsg(const char* format, const char* name1, const char* name2, in
     } else {
         ShowMsg(format, code(player1), name1, code(player2), name2);
     }
+    char line[400];
+    std::snprintf(line, sizeof line, format, code(player1), name1, code(player2), name2);
+    Win32_Trace("net msg: %s", line);
 }
 
 int NetCli_GetListOfOtherPlayers(const char* names[16], int colours[16], int numbers[16]) {

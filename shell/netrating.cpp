@@ -6,6 +6,7 @@
 #include "common/cp866.h"
 #include "common/text.h"
 #include "net/net.h"
+#include "platform/win32/trace.h"
 #include "render/fonts.h"
 #include "render/layer2d.h"
 #include "shell/base/error.h"
@@ -456,6 +457,13 @@ void SetResultRatingTable() {
     if (!BuildTable(kRatingResults)) {
         g_shown = 0;
         NetCliRatingsValid = 0;
+        return;
+    }
+    Win32_Trace("net results: %s", g_title);
+    for (int r = 0; r < g_nRows; r++) {
+        const NetPlayerWorld& p = NetPlayers[size_t(g_rows[size_t(r)])];
+        Win32_Trace("net result: '%s' %d %d %d %d", NetCliPlayers[size_t(g_rows[size_t(r)])].name, Score(p),
+                    p.kills, p.deaths, p.thirdScore);
     }
 }
 

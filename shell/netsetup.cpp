@@ -6,6 +6,7 @@
 #include "common/cp866.h"
 #include "common/text.h"
 #include "net/net.h"
+#include "platform/win32/trace.h"
 #include "shell/config.h"
 #include "shell/menus.h"
 #include "shell/netcli.h"
@@ -48,6 +49,19 @@ int g_drivers = 0; // driver bits of the session
 bool g_synced = false;
 bool g_levelKnown = false;
 
+// The console's lines and the steps reached, for the end-to-end runs.
+void Console(const char* line) {
+    Cons_AddMsg(line);
+    Win32_Trace("net console: %s", line);
+}
+
+int Traced(const char* what, int before) {
+    if (NetConnectStep != before) {
+        Win32_Trace("net %s step: %d", what, NetConnectStep);
+    }
+    return NetConnectStep;
+}
+
 void PutText(char* field, size_t size, const void* text) {
     std::memset(field, 0, size);
     StrCopyN(field, static_cast<const char*>(text), size);
@@ -70,12 +84,12 @@ void Leave() {
 }
 
 void Overflow() {
-    Cons_AddMsg(CP866("** ПЕРЕПОЛНЕНИЕ КАНАЛА **"));
+    Console(CP866("** ПЕРЕПОЛНЕНИЕ КАНАЛА **"));
     Leave();
 }
 
 void Disconnected() {
-    Cons_AddMsg(CP866("** ОТСОЕДИНЕНИЕ **"));
+    Console(CP866("** ОТСОЕДИНЕНИЕ **"));
 }
 
 // The host and level names of an answer, trimmed; false when either is empty.
@@ -97,7 +111,7 @@ void Init_ConnectToServer() {
 }
 
 int ConnectToServer_BeClient() {
-    Cons_AddMsg(CP866("СОЕДИНЕНИЕ..."));
+    Console(CP866("СОЕДИНЕНИЕ..."));
     NetCli_SetJoinPassword(NetJoinPassword);
     return Net_ExecCmd(NetCmd_Client, g_drivers) ? 1 : -1;
 }
@@ -136,7 +150,7 @@ int ConnectToServer_GetLevelInfo() {
         case NetMsg_Text: {
             char line[256];
             ReadNetText(NetMsgBuf, h.length, line, sizeof line - 1);
-            Cons_AddMsg(line);
+            Console(line);
             break;
         }
         default:
@@ -433,6 +447,7 @@ void Init_ConnectToServerCOM(int direct) {
 }
 
 int Step_ConnectToServer() {
+    const int before = NetConnectStep;
     switch (NetConnectStep) {
     case 0:
         NetConnectStep = ConnectToServer_BeClient();
@@ -459,7 +474,7 @@ int Step_ConnectToServer() {
         NetConnectStep = -1;
         break;
     }
-    return NetConnectStep;
+    return Traced("connect", before);
 }
 
 void End_ConnectToServerIfFail() {
@@ -530,6 +545,7 @@ void Init_BeNondedServerChangeMap(const char* level, int skill, int energy, int 
 }
 
 int Step_BeNondedServer(int changeMap) {
+    const int before = NetConnectStep;
     switch (NetConnectStep) {
     case 0:
         if (changeMap) {
@@ -567,7 +583,7 @@ int Step_BeNondedServer(int changeMap) {
         NetConnectStep = -1;
         break;
     }
-    return NetConnectStep;
+    return Traced("server", before);
 }
 
 void End_BeNondedServerIfFail() {
