@@ -2,7 +2,7 @@
 #include "render/spans.h"
 
 #include "render/coders.h"
-#include "render/screen.h"
+#include "render/view.h"
 
 uint8_t SoftSpriteDepth = 0;
 const uint8_t* SoftDepthCoder = nullptr;

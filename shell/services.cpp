@@ -3,6 +3,7 @@
 // camera set-up.
 #include "shell/services.h"
 
+#include "render/coders.h"
 #include "render/raycast.h"
 #include "render/screen.h"
 #include "render/services.h"
@@ -176,8 +177,28 @@ int32_t NetRemoteStep(int slot, int32_t pos[4]) {
     return speed;
 }
 
+void MarkPhaseTranslucent(int phase) {
+    uint8_t* item = ObjectPhaseItem(phase);
+    if (item && ObjectPhaseItemSize(phase) >= 2) {
+        item[1] = 1;
+    }
+}
+
+const uint8_t* SootCoderRows() {
+    return SootCoder[0].data();
+}
+
+int BlackLandSetting() {
+    return UserCfg.BlackLand;
+}
+
+void SendShot(int kind, int heading, int pitch, int32_t x, int32_t y, int32_t z) {
+    const int32_t origin[3] = {x, y, z};
+    SendABullet(kind, heading, pitch, origin);
+}
+
 // A slot added to a table must be filled here too.
-static_assert(sizeof(WorldServices) == 30 * sizeof(void (*)()), "every world service filled");
+static_assert(sizeof(WorldServices) == 36 * sizeof(void (*)()), "every world service filled");
 static_assert(sizeof(RenderServices) == 3 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
@@ -191,17 +212,22 @@ void Services_Start() {
         .getOffsetOfPhaseByName = GetOffsetOfPhaseByName,
         .temporaryReadPhaseSizes = TemporaryReadPhaseSizes,
         .objectPhaseItem = PhaseItemWithSize,
+        .markPhaseTranslucent = MarkPhaseTranslucent,
         .loadSoundByName = LoadSoundByName,
         .soundFX = SoundFX,
         .soundFXmono = static_cast<int32_t (*)(int32_t)>(SoundFXmono),
+        .addCyclicSoundFX = AddCyclicSoundFX,
+        .delCyclicSoundFX = DelCyclicSoundFX,
         .showMsgEvenSame = ShowMsgEvenSame,
         .resetCam = ResetCam,
         .screenCamera = ScreenCamera,
         .drawSprite = DrawSpriteNotYet,
+        .sootCoder = SootCoderRows,
         .aimView = AimViewOfScreen,
         .aimCast = AimCastFromGun,
         .autoTarget = AutoTargetSetting,
         .targetPrediction = TargetPredictionSetting,
+        .blackLand = BlackLandSetting,
         .controlHeld = ControlHeld,
         .controlTake = ControlTake,
         .mouseMotion = MouseMotion,
@@ -214,6 +240,7 @@ void Services_Start() {
         .netClientNum = NetClientNum,
         .netSendSound = NetSendSound,
         .netRemoteStep = NetRemoteStep,
+        .sendABullet = SendShot,
     };
     RenderSvc = RenderServices{
         .gameState = CurrentGameState,

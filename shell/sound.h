@@ -15,6 +15,9 @@ bool Snd_TakeCDRequest(int& first, int& last);
 int32_t LoadSoundByName(const char* name);
 int32_t SoundFX(int32_t handle, int32_t unused, int32_t x, int32_t y, int32_t z);
 int32_t SoundFXmono(int32_t handle);
+// A looping sound following the position record (x, y, z, 16.16) until it is deleted; its handle.
+int32_t AddCyclicSoundFX(int32_t handle, const int32_t* position);
+void DelCyclicSoundFX(int32_t soundObject);
 // The same by name ("MenuEnter"); the two further values some callers pass are ignored.
 void SoundFXmono(const char* name, int a, int b);
 void Sound_PauseLoops();

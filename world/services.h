@@ -73,6 +73,9 @@ struct WorldServices {
     // The loaded phase item of a phase number and its size in bytes (the draw lists read the views
     // and pictures from it); null when there is none.
     const uint8_t* (*objectPhaseItem)(int phase, uint32_t* size);
+    // Marks the loaded phase item of a phase number translucent (effects drawn among the translucent
+    // sprites); nothing when there is none.
+    void (*markPhaseTranslucent)(int phase);
 
     // Sound client: the objects' sounds. Filled by the shell's sound client.
     // A sound preset by name; its handle (0 not loaded).
@@ -81,6 +84,11 @@ struct WorldServices {
     int32_t (*soundFX)(int32_t handle, int32_t unused, int32_t x, int32_t y, int32_t z);
     // Plays a sound without a position.
     int32_t (*soundFXmono)(int32_t handle);
+    // Starts a looping sound that follows a position record (x, y, z, 16.16) the world keeps up to
+    // date until it deletes the sound; the sound object's handle (0 none).
+    int32_t (*addCyclicSoundFX)(int32_t handle, const int32_t* position);
+    // Stops and deletes a looping sound; nothing for 0.
+    void (*delCyclicSoundFX)(int32_t soundObject);
 
     // Message log: the mission's news ("target destroyed"), shown even when the same text is
     // already on screen. printf-style. Filled by the shell's message log.
@@ -94,6 +102,9 @@ struct WorldServices {
     void (*screenCamera)(WorldCamera* out);
     // Draws one sprite of the draw lists; 1 drawn, 0 clipped.
     int (*drawSprite)(const SpriteDraw* sprite);
+    // The soot coder: 32 rows of 256 colours, row k darkening a mission colour by soot level k;
+    // null when there is none (craters then leave the colours).
+    const uint8_t* (*sootCoder)();
     // The player's automatic aim: the view window and its rows.
     void (*aimView)(AimView* out);
     // Moves the screen record's camera to the gun and casts the land's depth into the view rows for
@@ -104,6 +115,8 @@ struct WorldServices {
     // and the shooters' target prediction (0: they aim at the target's present position).
     int (*autoTarget)();
     int (*targetPrediction)();
+    // The player's "BlackLand" setting: craters blacken the land in network games (non-zero on).
+    int (*blackLand)();
 
     // Controls: the hero's actions read the live input marks. Filled by the shell's input.
     // 1 while the entry's key (or any key bound to the action) is held.
@@ -139,6 +152,9 @@ struct WorldServices {
     // Advances the smoothed position of a remote player by one tick and reads it: x, y, z (16.16),
     // heading; the result is the speed class (0..7). Slots outside 0..15 leave pos as it was.
     int32_t (*netRemoteStep)(int slot, int32_t pos[4]);
+    // Tells the other players that the local player fired a shot (the shot's soul type as its kind,
+    // heading and pitch in 1/4096 turn, the muzzle position, 16.16).
+    void (*sendABullet)(int kind, int heading, int pitch, int32_t x, int32_t y, int32_t z);
 };
 
 // The table in force; every slot null until the shell or a test fills it.

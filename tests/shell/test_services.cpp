@@ -1,5 +1,6 @@
 // The services the shell fills for the world and the renderer: the shell's tests run with them filled,
 // as the program's start-up fills them, and each slot reaches the shell's own value or routine.
+#include "render/coders.h"
 #include "render/screen.h"
 #include "render/services.h"
 #include "shell/config.h"
@@ -55,6 +56,8 @@ TEST(ShellServices, TheWorldReachesTheShellsRoutinesAndTheRenderersCamera) {
     EXPECT_EQ(WorldSvc.soundFX, &SoundFX);
     EXPECT_EQ(WorldSvc.soundFXmono, static_cast<int32_t (*)(int32_t)>(&SoundFXmono));
     EXPECT_EQ(WorldSvc.showMsgEvenSame, &ShowMsgEvenSame);
+    EXPECT_EQ(WorldSvc.addCyclicSoundFX, &AddCyclicSoundFX);
+    EXPECT_EQ(WorldSvc.delCyclicSoundFX, &DelCyclicSoundFX);
     // The camera's start resets the renderer's camera through its service.
     const ScrRecord saved = Scr;
     Scr.camX = Scr.camY = Scr.camZ = 7;
@@ -64,6 +67,19 @@ TEST(ShellServices, TheWorldReachesTheShellsRoutinesAndTheRenderersCamera) {
     EXPECT_EQ(Scr.camZ, -1);
     EXPECT_EQ(Scr.camPitch, 4096);
     Scr = saved;
+}
+
+// The crater's soot reads the renderer's soot coder; the network game's craters follow the player's
+// "BlackLand" setting; a loaded phase item can be marked translucent.
+TEST(ShellServices, CratersAndEffectsReachTheCoderTheSettingAndThePhaseItems) {
+    EXPECT_EQ(WorldSvc.sootCoder(), SootCoder[0].data());
+    const int32_t blackLand = UserCfg.BlackLand;
+    for (int32_t on : {1, 0}) {
+        UserCfg.BlackLand = on;
+        EXPECT_EQ(WorldSvc.blackLand(), on);
+    }
+    UserCfg.BlackLand = blackLand;
+    WorldSvc.markPhaseTranslucent(PHASES_MAX + 5); // no such phase: nothing happens
 }
 
 TEST(ShellServices, TheWorldReadsAndSetsTheGameLoopsValues) {

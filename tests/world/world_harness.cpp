@@ -35,6 +35,11 @@ std::vector<uint8_t*> g_aimRowPointers;
 std::vector<WH_AimCast> g_aimCasts;
 int g_autoTarget;
 int g_targetPrediction;
+std::vector<WH_LoopSound> g_loops;
+std::vector<int> g_translucent;
+const uint8_t* g_sootCoder;
+int g_blackLand;
+std::vector<WH_Shot> g_shots;
 std::array<bool, CTL_ACTION + 37> g_held;
 std::array<bool, CTL_ACTION + 37> g_pressed;
 int32_t g_mouseX, g_mouseY;
@@ -91,6 +96,22 @@ const std::vector<int>& WH_NetSounds() {
 }
 void WH_SetRemote(int slot, int32_t x, int32_t y, int32_t z, int32_t heading, int32_t speedClass) {
     g_remote.at(size_t(slot)) = Remote{{x, y, z, heading}, speedClass};
+}
+
+const std::vector<WH_LoopSound>& WH_LoopSounds() {
+    return g_loops;
+}
+const std::vector<int>& WH_TranslucentPhases() {
+    return g_translucent;
+}
+void WH_SetSootCoder(const uint8_t* rows) {
+    g_sootCoder = rows;
+}
+void WH_SetBlackLand(int on) {
+    g_blackLand = on;
+}
+const std::vector<WH_Shot>& WH_ShotsSent() {
+    return g_shots;
 }
 
 void WH_PhaseItemSet(int phase, const std::vector<uint8_t>& item) {
@@ -166,7 +187,8 @@ int MultAddObjectPhaseByName(const char* pattern, int from, int to) {
     }
 }
 
-// Offsets are 1 + the position of the name among the sized phases.
+// Offsets are 1 + the position of the name among the sized phases; 0 for the others, which read
+// the default sizes.
 uint32_t GetOffsetOfPhaseByName(const char* name) {
     int32_t i = 1;
     for (const auto& [n, s] : g_sizes) {
@@ -175,11 +197,15 @@ uint32_t GetOffsetOfPhaseByName(const char* name) {
         }
         i++;
     }
-    ERROR("Item not found: %s", name);
+    return 0;
 }
 
 const uint8_t* TemporaryReadPhaseSizes(uint32_t offset) {
     std::memset(g_sizeScratch, 0, sizeof(g_sizeScratch));
+    if (offset == 0) {
+        std::memcpy(g_sizeScratch, WH_DefaultPhaseSizes.data(), WH_DefaultPhaseSizes.size());
+        return g_sizeScratch;
+    }
     uint32_t i = 1;
     for (const auto& [n, s] : g_sizes) {
         if (i++ == offset) {
@@ -194,6 +220,7 @@ const uint8_t* TemporaryReadPhaseSizes(uint32_t offset) {
 void WH_SoundReset() {
     g_soundNames.clear();
     g_played.clear();
+    g_loops.clear();
 }
 const std::vector<WH_Sound>& WH_SoundsPlayed() {
     return g_played;
@@ -223,6 +250,17 @@ int32_t SoundFX(int32_t handle, int32_t, int32_t x, int32_t y, int32_t z) {
 int32_t SoundFXmono(int32_t handle) {
     g_played.push_back(WH_Sound{SoundName(handle), 0, 0, 0, true});
     return 1;
+}
+
+int32_t AddCyclicSoundFX(int32_t handle, const int32_t* position) {
+    g_loops.push_back(WH_LoopSound{SoundName(handle), position, true});
+    return int32_t(g_loops.size());
+}
+
+void DelCyclicSoundFX(int32_t object) {
+    if (object >= 1 && size_t(object) <= g_loops.size()) {
+        g_loops[size_t(object - 1)].live = false;
+    }
 }
 
 } // namespace
@@ -283,6 +321,22 @@ int TargetPredictionFake() {
     return g_targetPrediction;
 }
 
+void MarkPhaseTranslucentFake(int phase) {
+    g_translucent.push_back(phase);
+}
+
+const uint8_t* SootCoderFake() {
+    return g_sootCoder;
+}
+
+int BlackLandFake() {
+    return g_blackLand;
+}
+
+void SendABulletFake(int kind, int heading, int pitch, int32_t x, int32_t y, int32_t z) {
+    g_shots.push_back(WH_Shot{kind, heading, pitch, x, y, z});
+}
+
 int ControlHeldFake(int entry) {
     return g_held[ControlEntry(entry)] ? 1 : 0;
 }
@@ -340,7 +394,7 @@ int32_t NetRemoteStepFake(int slot, int32_t pos[4]) {
     return g_remote[size_t(slot)].speedClass;
 }
 
-static_assert(sizeof(WorldServices) == 30 * sizeof(void (*)()), "every world service faked");
+static_assert(sizeof(WorldServices) == 36 * sizeof(void (*)()), "every world service faked");
 
 } // namespace
 
@@ -353,17 +407,22 @@ void WH_InstallServices() {
         .getOffsetOfPhaseByName = GetOffsetOfPhaseByName,
         .temporaryReadPhaseSizes = TemporaryReadPhaseSizes,
         .objectPhaseItem = PhaseItemFake,
+        .markPhaseTranslucent = MarkPhaseTranslucentFake,
         .loadSoundByName = LoadSoundByName,
         .soundFX = SoundFX,
         .soundFXmono = SoundFXmono,
+        .addCyclicSoundFX = AddCyclicSoundFX,
+        .delCyclicSoundFX = DelCyclicSoundFX,
         .showMsgEvenSame = ShowMsgEvenSame,
         .resetCam = ResetCamFake,
         .screenCamera = ScreenCameraFake,
         .drawSprite = DrawSpriteFake,
+        .sootCoder = SootCoderFake,
         .aimView = AimViewFake,
         .aimCast = AimCastFake,
         .autoTarget = AutoTargetFake,
         .targetPrediction = TargetPredictionFake,
+        .blackLand = BlackLandFake,
         .controlHeld = ControlHeldFake,
         .controlTake = ControlTakeFake,
         .mouseMotion = MouseMotionFake,
@@ -376,6 +435,7 @@ void WH_InstallServices() {
         .netClientNum = NetClientNumFake,
         .netSendSound = NetSendSoundFake,
         .netRemoteStep = NetRemoteStepFake,
+        .sendABullet = SendABulletFake,
     };
 }
 
@@ -442,6 +502,10 @@ void WH_WorldReset(int gameState, int skill) {
     g_aimCasts.clear();
     g_autoTarget = 0;
     g_targetPrediction = 0;
+    g_translucent.clear();
+    g_sootCoder = nullptr;
+    g_blackLand = 0;
+    g_shots.clear();
     g_held.fill(false);
     g_pressed.fill(false);
     g_mouseX = g_mouseY = 0;
@@ -452,6 +516,10 @@ void WH_WorldReset(int gameState, int skill) {
     g_clientNum = 0;
     g_netSounds.clear();
     g_remote.fill(Remote{});
+}
+
+void WH_SetGameState(int gameState) {
+    g_gameState = gameState;
 }
 
 void WH_FillList(List& list, const std::string& text, const char* name) {

@@ -11,8 +11,11 @@
 
 struct List;
 
-// Fake picture library: every phase name is accepted; size fields come from this table.
+// Fake picture library: every phase name is accepted; size fields come from this table, or are the
+// defaults for a name without sizes of its own.
 using PhaseSizes = std::array<uint8_t, 26>;
+// Sizes 0..5 (i16 each): height 32 pixels, the others 16.
+inline constexpr PhaseSizes WH_DefaultPhaseSizes = {32, 0, 16, 0, 16, 0, 16, 0, 16, 0, 16, 0};
 void WH_PicReset();
 void WH_PicSetSizes(const std::string& name, const PhaseSizes& sizes);
 const std::vector<std::string>& WH_PicRegistered(); // names in phase-number order
@@ -69,6 +72,27 @@ struct WH_Sound {
 };
 void WH_SoundReset();
 const std::vector<WH_Sound>& WH_SoundsPlayed();
+// Looping sounds: the object handle is the position in this list + 1; the record the sound follows
+// is read through position while the loop lives.
+struct WH_LoopSound {
+    std::string name;
+    const int32_t* position;
+    bool live;
+};
+const std::vector<WH_LoopSound>& WH_LoopSounds();
+
+// Phases marked translucent, in order.
+const std::vector<int>& WH_TranslucentPhases();
+// The soot coder the world reads (32 rows of 256; null: none) and the "BlackLand" setting.
+void WH_SetSootCoder(const uint8_t* rows);
+void WH_SetBlackLand(int on);
+
+// Shots announced to the other players.
+struct WH_Shot {
+    int kind, heading, pitch;
+    int32_t x, y, z;
+};
+const std::vector<WH_Shot>& WH_ShotsSent();
 
 // Recorded message log.
 void WH_MsgReset();
@@ -95,6 +119,8 @@ void WH_InstallServices();
 
 // Fills the services, empties the world and the stand-ins, sets the game state and the skill level.
 void WH_WorldReset(int gameState, int skill);
+// The game state the world reads from now on.
+void WH_SetGameState(int gameState);
 // Writes text to name in the current folder and fills list from it.
 void WH_FillList(List& list, const std::string& text, const char* name = "mission.txt");
 // Mission loading's world steps: types, phases, placement, the second passes.

@@ -14,12 +14,14 @@ constexpr MkStep kSteps[] = {
     {.name = "texts", .Make = Mk_Texts},
     {.name = "pictures", .Make = Mk_Pictures},
     {.name = "sounds", .Make = Mk_Sounds},
+    {.name = "dossounds", .Make = Mk_DosSounds},
     {.name = "screens", .Make = Mk_Screens},
     {.name = "fonts", .Make = Mk_Fonts},
     // clang-format on
 };
 
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+    std::filesystem::create_directories(path.parent_path());
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!f) {

@@ -59,6 +59,17 @@ std::vector<uint8_t> Mk_PhaseItem(uint8_t kind, const std::vector<std::string>& 
 std::vector<uint8_t> Mk_PictureLibrary();
 void Mk_Pictures(MkData& data);
 void Mk_Sounds(MkData& data);
+// The synthesized sounds (16-bit, channels interleaved) that the Windows sound files and the DOS
+// sound banks are both made from.
+struct MkSound {
+    std::string name;
+    int channels;
+    uint32_t rate;
+    std::vector<int16_t> samples;
+};
+std::vector<MkSound> Mk_SoundSignals();
+// The DOS builds' sound folder (banks, DIG.INI and driver files) and the virtual disc's tracks.
+void Mk_DosSounds(MkData& data);
 void Mk_Screens(MkData& data);
 
 // Fonts (fonts.cpp): each font's software record and accelerated record, converted from a

@@ -95,6 +95,14 @@ void AddPreset(MkData& data, const std::string& name, const PrsPreset& p) {
 
 } // namespace
 
+std::vector<MkSound> Mk_SoundSignals() {
+    return {
+        {"shot", 1, 22050, Shot(22050)}, {"engine", 1, 22050, Engine(22050)},
+        {"wind", 1, 11025, Wind(11025)}, {"bubbles", 1, 22050, Bubbles(22050)},
+        {"rain", 2, 44100, Rain(44100)}, {"birds", 2, 22050, Birds(22050)},
+    };
+}
+
 void Mk_Sounds(MkData& data) {
     Mk_AddBytes(data, kArchive, "Sounds\\shot.wav", Wav_Pcm(1, 22050, 16, Shot(22050)));
     Mk_AddBytes(data, kArchive, "Sounds\\engine.wav", Wav_ImaAdpcm(1, 22050, 512, Engine(22050)));

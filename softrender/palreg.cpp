@@ -1,0 +1,99 @@
+// The frame's palette in the DOS builds: base palette, flash levels, altitude and the key that
+// spares setting an unchanged palette.
+#include "softrender/palreg.h"
+
+#include "dos/videomodes.h"
+#include "render/palflash.h"
+#include "shell/base/timerwin.h"
+#include "softrender/services.h"
+
+#include <algorithm>
+#include <span>
+
+SoftBasePalettes BasePal;
+uint32_t PaletteKey = PALKEY_NONE;
+
+namespace {
+
+constexpr RGB kBonusColor{204, 246, 228};
+constexpr RGB kBlindColor{235, 255, 255};
+constexpr RGB kPainColor{255, 20, 10};
+constexpr int kMaxPainShown = 28;
+// How far the grey palettes are mixed back toward the colours (of 32).
+constexpr int kGreyMix = 26;
+
+VideoPalette Bytes(const Palette& palette) {
+    return VideoPalette(reinterpret_cast<const uint8_t*>(palette.data()), PALETTE_BYTES);
+}
+
+uint32_t Field(int value, int shift) {
+    return (uint32_t(value) & 31u) << shift;
+}
+
+int FieldLevel(uint32_t key, int shift) {
+    return int((key >> shift) & 31u);
+}
+
+void Mix(Palette& p, RGB c, int level) {
+    if (level != 0) {
+        MixPaletteToColor(p, p, c.R, c.G, c.B, level);
+    }
+}
+
+} // namespace
+
+void MixPaletteToColor(Palette& dst, const Palette& src, int r, int g, int b, int level) {
+    for (int i = 1; i <= 254; i++) {
+        const RGB s = src[size_t(i)];
+        dst[size_t(i)] = RGB{uint8_t(s.R + level * (r - s.R) / 32), uint8_t(s.G + level * (g - s.G) / 32),
+                             uint8_t(s.B + level * (b - s.B) / 32)};
+    }
+    dst[0] = RGB{0, 0, 0};
+    dst[255] = RGB{255, 255, 255};
+}
+
+void Soft_EndLoading() {
+    ConvertPaletteToBW(BasePal.main, BasePal.mainGrey);
+    ConvertPaletteToBW(BasePal.water, BasePal.waterGrey);
+    BuildMixPalette(BasePal.mainGrey, BasePal.mainGrey, BasePal.main, kGreyMix);
+    BuildMixPalette(BasePal.waterGrey, BasePal.waterGrey, BasePal.water, kGreyMix);
+    // new base palettes: the next frame sets its palette whatever its flashes
+    PaletteKey = PALKEY_NONE;
+    SoftSvc.massageNet();
+}
+
+void RegisterPalette(int dead, int underWater, int altitude) {
+    PalFlash_Step(CurrentTick(), dead, dead ? 0 : SoftSvc.heroStatus() != 0);
+    const PalFlashState& s = PalFlash;
+    const int seqLevel = PalFlash_SequenceLevel();
+    const bool sequence = s.seqIndex >= 0 && seqLevel > 0;
+    const uint32_t key = (dead ? 1u : 0u) | (underWater ? 2u : 0u) |
+                         Field(std::min(s.pain, kMaxPainShown), 2) | Field(s.bonus1, 7) |
+                         Field(s.bonus2, 12) | Field(altitude, 17) |
+                         (sequence ? Field(seqLevel, 22) | (uint32_t(s.seqIndex) & 7u) << 27 : 0u);
+    if (key == PaletteKey) {
+        return;
+    }
+    static const Palette* const kBase[4] = {&BasePal.main, &BasePal.mainGrey, &BasePal.water,
+                                            &BasePal.waterGrey};
+    Palette p = *kBase[key & 3];
+    Mix(p, BasePal.main[1], FieldLevel(key, 17));
+    Mix(p, kBonusColor, FieldLevel(key, 7));
+    Mix(p, kBlindColor, FieldLevel(key, 12));
+    Mix(p, sequence ? FlashSequence[size_t(s.seqIndex)].color : RGB{}, FieldLevel(key, 22));
+    Mix(p, kPainColor, FieldLevel(key, 2));
+    V_SetPal(Bytes(p));
+    PaletteKey = key;
+}
+
+void SetNewPalette(const Palette& palette) {
+    CurrentPalette = palette;
+    ForceReSetPalette();
+}
+
+// Another palette is on the screen: the flashes start afresh and the next frame registers its own.
+void ForceReSetPalette() {
+    V_SetPal(Bytes(CurrentPalette));
+    PalFlash = PalFlashState{};
+    PaletteKey = PALKEY_NONE;
+}

@@ -1,0 +1,23 @@
+// The sound kit's own files: DIG.INI, the virtual disc's track list and a track's WAV file; every
+// input goes through all three readers.
+#include "platform/soundkit/kitfiles.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    KitIni ini;
+    soundkit::KitParseIni(text, &ini);
+    soundkit::KitDisc disc = soundkit::KitParseTrackList(text);
+    (void)disc;
+    soundkit::KitPcm pcm;
+    if (soundkit::KitParseWav(std::span<const uint8_t>(data, size), &pcm)) {
+        volatile int32_t sum = 0;
+        for (int16_t v : pcm.samples) {
+            sum = sum + v;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,84 @@
+// The DOS builds' sound folder beside the programs: a bank for every output format, the DIG.INI
+// that names the kit's driver file, the driver files themselves, and the virtual disc's track list
+// with a few short music tracks.
+#include "tools/mkdata/dosbank.h"
+#include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/wavwriter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr uint32_t kTrackRate = 11025;
+constexpr uint32_t kDataTrackMs = 30000;
+constexpr uint32_t kMusicTrackMs = 3000;
+constexpr int kMusicTracks = 6; // tracks 2..7, as the missions' track table names them
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// A short phrase per track: four notes of a chord on the track's own root.
+std::vector<int16_t> Music(int track) {
+    const double root = 110.0 * std::pow(2.0, (track * 5 % 12) / 12.0);
+    const double steps[4] = {1.0, 1.25, 1.5, 2.0};
+    std::vector<int16_t> s(size_t(kTrackRate) * kMusicTrackMs / 1000);
+    for (size_t i = 0; i < s.size(); i++) {
+        double t = double(i) / kTrackRate;
+        int note = int(t / (kMusicTrackMs / 4000.0)) & 3;
+        double local = std::fmod(t, kMusicTrackMs / 4000.0);
+        double v = std::sin(2 * kPi * root * steps[note] * t) * std::exp(-local * 3.0);
+        s[i] = int16_t(std::lround(9000.0 * v));
+    }
+    return s;
+}
+
+void AddBanks(MkData& data) {
+    for (int bits : {8, 16}) {
+        for (uint32_t rate : {11025u, 22050u, 44100u}) {
+            char name[32];
+            std::snprintf(name, sizeof name, "SOUND/snd%dx%u.bnk", bits / 8, rate / 11000);
+            Mk_AddPlain(data, name, Mk_SoundBank(Mk_DosBank(bits, rate)));
+        }
+    }
+}
+
+void AddDriver(MkData& data) {
+    Mk_AddPlain(data, "SOUND/DIG.INI",
+                Bytes("; The sound kit's digital driver: its file in this folder and the card's settings.\r\n"
+                      "[Digital]\r\n"
+                      "Device = Host audio output\r\n"
+                      "Driver = KITOUT.DIG\r\n"
+                      "Port   = 220h\r\n"
+                      "Irq    = 5\r\n"
+                      "Dma8   = 1\r\n"
+                      "Dma16  = 5\r\n"));
+    // The kit plays through the host: a driver file only has to be there.
+    Mk_AddPlain(data, "SOUND/KITOUT.DIG", Bytes("K.U.V. sound kit: host audio output\r\n"));
+    Mk_AddPlain(data, "SOUND/KITOUT.REC", Bytes("K.U.V. sound kit: host audio output and recording\r\n"));
+}
+
+void AddDisc(MkData& data) {
+    std::string list = "; The virtual CD: one line per track, its length in ms and its sound.\r\n"
+                       "volume 96\r\n";
+    list += "track " + std::to_string(kDataTrackMs) + "\r\n";
+    for (int t = 2; t < 2 + kMusicTracks; t++) {
+        char wav[32];
+        std::snprintf(wav, sizeof wav, "TRACK%02d.WAV", t);
+        list += "track " + std::to_string(kMusicTrackMs) + " " + wav + "\r\n";
+        Mk_AddPlain(data, std::string("CD/") + wav, Wav_Pcm(1, kTrackRate, 8, Music(t)));
+    }
+    Mk_AddPlain(data, "CD/TRACKS.TXT", Bytes(list));
+}
+
+} // namespace
+
+void Mk_DosSounds(MkData& data) {
+    AddBanks(data);
+    AddDriver(data);
+    AddDisc(data);
+}
