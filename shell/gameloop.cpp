@@ -34,6 +34,7 @@
 #include "world/ticks.h"
 
 #include "platform/sys/clock.h"
+#include "platform/win32/trace.h"
 
 #include <algorithm>
 #include <array>
@@ -269,6 +270,17 @@ void RatingAndBrowseKeys() {
         KeyClearWas(K_LEFT);
         KeyClearWas(K_RIGHT);
         Msg_SwitchToNormalMode();
+    }
+}
+
+// The screen shown (-1 the game without a menu) goes to the trace when it changes, so that
+// scripted runs can wait for a screen before they press its keys.
+void TraceScreen() {
+    static int shown = -2;
+    const int now = MenuMode != 0 ? CurMenu : -1;
+    if (now != shown) {
+        shown = now;
+        Win32_Trace("menu %d", now);
     }
 }
 
@@ -527,6 +539,7 @@ int GameLoop_Frame() {
             return r;
         }
     }
+    TraceScreen();
     V_CameraShow();
     if (KeyWasPressed(K_F12) || KeyWasPressed(K_SHOT2)) {
         KeyClearWas(K_F12);

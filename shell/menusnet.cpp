@@ -406,14 +406,16 @@ void ShowNewGame(MenuScreen* row, const char* title, const char* port) {
     ShowPortBox(port, NEW_PORT, row->current == NEW_PORT);
 }
 
-// An edit of a text field (a character, Backspace, Delete).
-bool EditKey(int code) {
-    return code >= 32 || code == MK_BACKSPACE || code == MK_DELETE;
+// A key that leaves a port text, so that its number is taken: not an edit (a character,
+// Backspace, Delete) and not a frame without a key, which would put the default back into a text
+// being typed anew.
+bool LeavesText(int code) {
+    return code != 0 && code < 32 && code != MK_BACKSPACE && code != MK_DELETE;
 }
 
 int HandleNewGame(MenuScreen* row, int code, int32_t* sound, char* portText, void (*sync)()) {
     // the number is taken when the text is left, so that it can be typed anew
-    if (!EditKey(code)) {
+    if (LeavesText(code)) {
         sync();
     }
     switch (code) {
@@ -476,7 +478,7 @@ void ShowJoin(MenuScreen* row, const char* title, const char* port) {
 
 int HandleJoin(MenuScreen* row, int code, int32_t* sound, bool ipx) {
     MenuMultiDisconnected = 0;
-    if (!EditKey(code)) {
+    if (LeavesText(code)) {
         if (ipx) {
             SyncSocketStrAndNumIPX();
         } else {

@@ -218,6 +218,7 @@ void SomebodyBirth(int length) {
     }
     NetCli_ShowMsg(CP866("'\x01%c%s\x02' в игре"), Cli(slot).name, nullptr, slot, -1, 0);
     RemotePlayerBirth_Point(slot, NetMsgBuf[1]);
+    Win32_Trace("net player: %d '%s' state %d", slot, Cli(slot).name, Rec(slot).state);
 }
 
 const char* DeathFormat(const NetDeathBody& d) {

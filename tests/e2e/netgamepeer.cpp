@@ -6,8 +6,8 @@
 // netgamepeer DATA_DIR udp|ipx|com HOST|ADDRESS|- PORT NAME [STEP...]
 // netgamepeer DATA_DIR serve-udp|serve-ipx|serve-com MAP PORT NAME [STEP...]: a server with its
 // own player, which changes the map when the players vote for another.
-// Steps: wait:SECONDS  chat:TEXT  vote:MAP  move:SECONDS  expect:TEXT  players:N  leave
-// expect and players wait up to 60 s and fail the run otherwise. Exit status 0 when the script
+// Steps: wait:SECONDS  chat:TEXT  vote:MAP  move:SECONDS  expect:TEXT  players:N  map:MAP  leave
+// expect, players and map (the game's map is MAP) wait up to 60 s and fail the run otherwise. Exit status 0 when the script
 // ended, 1 on a failure, 2 on bad arguments.
 #include "common/text.h"
 #include "net/net.h"
@@ -268,6 +268,9 @@ bool RunStep(const std::string& step) {
     }
     if (verb == "expect") {
         return PlayUntil([&] { return LogHas(arg); });
+    }
+    if (verb == "map") {
+        return PlayUntil([&] { return Stricmp_(Net_LevelName(), arg.c_str()) == 0; });
     }
     if (verb == "players") {
         return PlayUntil([&] { return PlayersInUse() >= std::atoi(arg.c_str()); });

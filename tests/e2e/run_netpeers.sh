@@ -3,7 +3,9 @@
 # scripted player netgamepeer): a server with its own player and two clients over UDP on
 # 127.0.0.1, then a server and one client over the IPX tunnel and over a pty null-modem. In each:
 # the players see each other appear and move, a chat line arrives once, the players' votes change
-# the map and everybody rejoins, and when the server leaves the clients show the results.
+# the map and everybody rejoins, and when the server leaves the clients show the results. The
+# chatting player waits for its own line before it votes: a line still on its way when the map
+# changes is not shown.
 set -u
 peer="$1"; nullmodem="$2"; mkdata="$3"
 
@@ -86,7 +88,7 @@ check_game() {
 port="$(free_port)"
 start Srv serve-udp Hills "$port" Srv players:3 expect:hello-all wait:1 vote:Lake players:3 wait:3
 sleep 0.5
-start Ann udp 127.0.0.1 "$port" Ann players:3 move:2 chat:hello-all wait:1 vote:Lake play
+start Ann udp 127.0.0.1 "$port" Ann players:3 move:2 chat:hello-all expect:hello-all vote:Lake play
 start Bob udp 127.0.0.1 "$port" Bob players:3 expect:hello-all vote:Lake play
 check_game Srv hello-all Lake Ann Bob
 echo "ok: three players over UDP"
@@ -97,7 +99,7 @@ export KUV_IPX_TUNNEL_PORT="$tunnel"
 node="$(printf '00000000:7f000001%04x' "$tunnel")"
 start Srv serve-ipx Hills 21000 Srv players:2 expect:hi-ipx vote:Lake players:2 wait:2
 sleep 0.5
-start Ann ipx "$node" 21000 Ann players:2 move:2 chat:hi-ipx vote:Lake play
+start Ann ipx "$node" 21000 Ann players:2 move:2 chat:hi-ipx expect:hi-ipx vote:Lake play
 check_game Srv hi-ipx Lake Ann
 unset KUV_IPX_TUNNEL_PORT
 echo "ok: two players over the IPX tunnel"
@@ -112,6 +114,6 @@ read -r ptyA ptyB <"$work/nullmodem.ptys" || fail "no null-modem"
 [ -n "$ptyB" ] || fail "no null-modem: $(cat "$work/nullmodem.ptys")"
 KUV_COM1="$ptyA" start Srv serve-com Hills 0 Srv players:2 expect:hi-com vote:Lake players:2 wait:2
 sleep 0.5
-KUV_COM1="$ptyB" start Ann com - 0 Ann players:2 move:2 chat:hi-com vote:Lake play
+KUV_COM1="$ptyB" start Ann com - 0 Ann players:2 move:2 chat:hi-com expect:hi-com vote:Lake play
 check_game Srv hi-com Lake Ann
 echo "ok: two players over a null-modem cable"

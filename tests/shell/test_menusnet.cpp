@@ -66,10 +66,12 @@ class NetScreens : public MenuTest {
         MenuScreen& row = MenuScreens[size_t(CurMenu)];
         return row.handle(&row, code, &lastSound);
     }
+    // The handlers run every frame, most frames without a key: one between the characters.
     void Type(const char* text) {
         for (const char* p = text; *p; p++) {
             SetLastPressedPossiblyNonLatinKey(uint8_t(*p));
             Key(uint8_t(*p));
+            Key(0);
         }
     }
     // Empties the address field of a join screen.
@@ -191,6 +193,7 @@ TEST_F(NetScreens, PortTextsFallBackTo21000) {
         for (int i = 0; i < 5; i++) {
             Key(MK_BACKSPACE);
         }
+        Key(0); // a frame with the text empty keeps it empty
         Type(c.typed);
         Key(MK_UP); // leaving the row synchronises the number
         Show();
