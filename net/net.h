@@ -183,6 +183,9 @@ int NetS_PutExclude(int excluded, int type, int timeOffset, const void* body, in
 int NetS_Get(NetMsgHeader* h, void* buffer, int size);
 int NetS_GClear(int client);
 int NetS_SetClientState(int client, int state);
+// The transport's state byte of a client slot: 0 for a free slot, outside roles 1, 4 and 5 or
+// beyond the maximum number of clients.
+int NetS_ClientState(int client);
 int NetS_ClientPing(int client);
 int NetS_GPutFreeLen(int client);
 int NetC_Put(int type, int timeOffset, const void* body, int length);

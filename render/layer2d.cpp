@@ -4,6 +4,7 @@
 
 #include "render/coders.h"
 #include "render/fonts.h"
+#include "render/guntex.h"
 #include "render/paleffects.h"
 
 #include <GL/gl.h>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 
 std::array<uint8_t, 4096> SoulImage{};
-void (*gzDrawSoulImage)(int x, int y, int w, int h) = nullptr;
 
 namespace {
 
@@ -276,9 +276,7 @@ void GL_DrawBarTr(uint8_t*, int x, int y, int w, int h, int level, int fillTint,
 void GL_DrawImageOfSoul(uint8_t*) {
     const int a = SoulHeight();
     const int b = SoulWidth();
-    if (gzDrawSoulImage != nullptr) {
-        gzDrawSoulImage(2, g_height - a - 2, b, a);
-    }
+    gzDrawSoulImage(2, g_height - a - 2, b, a);
 }
 
 void _2D_SetFuncs(const _2D_FuncTable& table) {

@@ -58,6 +58,3 @@ void GL_DrawBarOp(uint8_t* buf, int x, int y, int w, int h, int colour);
 void GL_DrawBarTr(uint8_t* buf, int x, int y, int w, int h, int level, int fillTint, int topLeftTint,
                   int bottomRightTint);
 void GL_DrawImageOfSoul(uint8_t* buf);
-
-// The soul texture's quad, drawn by the gun and soul textures once they exist (null: no soul image).
-extern void (*gzDrawSoulImage)(int x, int y, int w, int h);

@@ -1,7 +1,11 @@
-// The renderer's one seam to the shell: the game-session values the drawing reads. The shell
-// fills the table at start-up (Services_Start); the renderer's tests fill it with their own values.
-// The renderer includes no header of the shell beyond its foundation (shell/base).
+// The renderer's one seam to the shell: the game-session values the drawing reads and the shell's
+// routines it calls. The shell fills the table at start-up (Services_Start); the renderer's tests
+// fill it with their own values. The renderer includes no header of the shell beyond its
+// foundation (shell/base).
 #pragma once
+#include "render/palette.h"
+
+#include <cstdint>
 
 struct RenderServices {
     // The game state in force (GS_ values, shell/base/gamestate.h): the status display hides the
@@ -14,6 +18,32 @@ struct RenderServices {
     // The player's automatic-aiming setting (non-zero on): no aiming cross then. Filled by the
     // shell from the user's settings.
     int (*autoTarget)();
+
+    // The rendering context (filled by the program entry).
+    // 1 from the end of the GL set-up until GL is stopped: no frame is drawn and no texture freed
+    // while it is 0.
+    int (*glReady)();
+    // Presents the drawn frame on the window (SwapBuffers on the window's device context).
+    void (*swapBuffers)();
+
+    // Message log: "written" notices of screenshots. printf-style.
+    void (*showMsg)(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    // Picture library (filled by the shell's library access): sprite pictures are read on first use.
+    // The directory index of the picture item of that name (at most 8 characters, any case) in the
+    // pictures' section, with its file offset and size; a missing name is a fatal report.
+    int (*libFindPicture)(const char* name, uint32_t* offset, uint32_t* size);
+    // Reads size bytes at a file offset of the library, or the next ones; 1, or a fatal report.
+    int (*libRead)(uint32_t offset, void* buffer, uint32_t size);
+    int (*libReadMore)(void* buffer, uint32_t size);
+
+    // Mission palette (filled by mission loading): builds it for a mission load (the argument
+    // as the palette builder takes it), and the palette in force.
+    void (*buildMissionPalette)(int kind);
+    const Palette& (*missionPalette)();
+
+    // Network game: notes which other players are drawn in this frame (their markers follow).
+    void (*netRememberVisiblePlayers)();
 };
 
 // The table in force; every slot null until the shell or a test fills it.

@@ -1,14 +1,20 @@
 // The video-mode table and the window mode: a title line "Direct3D" and one mode of the window's
-// size whose operations hand the 8-bit picture and its palette to the renderer.
+// size whose operations hand the 8-bit picture and its palette to the renderer and show the frame
+// view.
 #include "render/videomodes.h"
 
 #include "common/bytes.h"
 #include "common/text.h"
+#include "render/frame.h"
 #include "render/layer2d.h"
 #include "render/picsettings.h"
+#include "render/services.h"
+#include "shell/base/gamestate.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "shell/base/textread.h"
+#include "world/camera.h"
+#include "world/camshow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +33,6 @@ int g_current = -1;
 BlockedTextFile g_texts;
 const char* g_stereoText = "";
 const char* g_monoText = "";
-V_PresentFunc g_present = nullptr;
 // The last full-screen picture handed to the window mode, shown again under every new palette so
 // that fades are seen; forgotten once the mode clears the screen or shows the game's view.
 std::vector<uint8_t> g_shown;
@@ -47,11 +52,21 @@ const VideoMode& Current() {
     return g_modes[size_t(g_current)];
 }
 
-void Present() {
-    if (g_present == nullptr || g_shown.empty() || g_current < 0) {
+// The picture as the frame's background, and the frame ended; nothing before the rendering
+// context is ready.
+void ShowPicture(uint8_t* picture) {
+    if (RenderSvc.glReady == nullptr || !RenderSvc.glReady()) {
         return;
     }
-    g_present(g_shown.data(), Current().width, Current().height, V_DibHeader.data() + DIB_HEADER_BYTES);
+    KUV2_GrabScreen(picture);
+    KUV2_EndFrame(0);
+}
+
+void Present() {
+    if (g_shown.empty() || g_current < 0) {
+        return;
+    }
+    ShowPicture(g_shown.data());
 }
 
 int SetMode_DIB() {
@@ -93,10 +108,13 @@ void PutScr_DIB(const uint8_t* picture) {
     Present();
 }
 
-// The view itself is composed by the frame view (CamShow) once it exists; until then the mode
-// only stops showing the last full-screen picture.
-void CameraShow_DIB(int) {
+// The game's view replaces the last full-screen picture.
+void CameraShow_DIB(int eye) {
     g_shown.clear();
+    if (RenderSvc.gameState != nullptr && RenderSvc.gameState() != GS_MENUS) {
+        CameraRegisterPalette();
+    }
+    CamShow(eye);
 }
 
 constexpr VideoModeOps kDibOps = {
@@ -297,7 +315,3 @@ void V_Done() {
 }
 
 void V_TextMode() {}
-
-void V_SetPresenter(V_PresentFunc present) {
-    g_present = present;
-}

@@ -69,9 +69,3 @@ void V_TextMode();
 // The window mode's bitmap header: 40 bytes of header, then 256 colour entries (B, G, R, 0).
 inline constexpr int DIB_HEADER_BYTES = 40;
 extern std::array<uint8_t, DIB_HEADER_BYTES + 256 * 4> V_DibHeader;
-
-// Where the window mode's pictures go: the frame installs the routine that draws a picture
-// (width x height palette indices) with the given colour entries (B, G, R, 0 each) as the
-// frame's background and ends the frame. Null until the renderer is ready: then nothing is shown.
-using V_PresentFunc = void (*)(const uint8_t* picture, int width, int height, const uint8_t* colours);
-void V_SetPresenter(V_PresentFunc present);

@@ -4,6 +4,7 @@
 
 #include "common/angles.h"
 #include "common/fixed.h"
+#include "world/arms.h"
 #include "world/camera.h"
 
 #include <algorithm>
@@ -127,6 +128,7 @@ void View_Recompute(int32_t hAngle) {
     Scr.zero1 = Scr.zero2 = 0;
     ScalerLevel = -1;
     Scr.tall = (400 * Scr.height / (3 * Scr.width)) > 140 ? 1 : 0;
+    RecomputeArmVisualities(Scr.viewWidth, Scr.viewHeight, Scr.width, Scr.height);
 }
 
 void ComputeWinRowAngles() {

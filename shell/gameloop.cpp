@@ -17,12 +17,12 @@
 #include "shell/base/files.h"
 #include "shell/input.h"
 #include "shell/library.h"
-#include "shell/menuframe.h"
 #include "shell/menus.h"
 #include "shell/mission.h"
 #include "shell/msglog.h"
 #include "shell/netgame.h"
 #include "shell/netmaps.h"
+#include "shell/samplescene.h"
 #include "shell/services.h"
 #include "shell/sound.h"
 #include "shell/base/timerwin.h"
@@ -241,6 +241,9 @@ void GameLoop_EnterState() {
     if (GameState != GS_MENUS && GameState != GS_NETCONNECT) {
         Msg_Reset(0);
     }
+    if (GameState == GS_BATTLE && SampleScene_Wanted()) {
+        SampleScene_Start();
+    }
 }
 
 namespace {
@@ -376,7 +379,7 @@ int PlayKeys() {
 int LeaveFinishedMission() {
     if (GameState == GS_DEMO) {
         Caption = LoadingText();
-        V_CameraShow();
+        V_CameraShow(0);
         RestartNoBrief = 0;
         return MR_DEMO;
     }
@@ -391,7 +394,7 @@ int LeaveFinishedMission() {
     if (done && lastMission) {
         r = MR_FINAL;
     }
-    V_CameraShow();
+    V_CameraShow(0);
     if (done) {
         RestartNoBrief = 0;
         AfterMissionMovie = AskAfterMissionMovie(CampaignEntry);
@@ -427,7 +430,7 @@ int SimulationPart() {
     }
     if (GameState == GS_CAMPAIGN && g_menuShownAtStart != 0) {
         LastSimTick = CurrentTick();
-        V_CameraShow();
+        V_CameraShow(0);
         Sys_Sleep(60);
         LastSimTick = CurrentTick();
         ControlClearAllWas();
@@ -540,7 +543,7 @@ int GameLoop_Frame() {
         }
     }
     TraceScreen();
-    V_CameraShow();
+    V_CameraShow(0);
     if (KeyWasPressed(K_F12) || KeyWasPressed(K_SHOT2)) {
         KeyClearWas(K_F12);
         KeyClearWas(K_SHOT2);
@@ -576,7 +579,7 @@ int GameLoop_Frame() {
         }
         if (r != MR_NETCONNECT) {
             MenuMode = 0;
-            V_CameraShow();
+            V_CameraShow(0);
         }
         RestartNoBrief = 0;
         ControlClearAllWas();
@@ -653,7 +656,7 @@ int MainNet_Step() {
         }
         SetResultRatingTable();
         Caption = CP866("СЕРВЕР МЕНЯЕТ МЕСТНОСТЬ...");
-        V_CameraShow();
+        V_CameraShow(0);
         RestartNoBrief = 0;
         Menu_OpenMultiStartnew(1);
         MenuMode = 1;
@@ -667,7 +670,7 @@ int MainNet_Step() {
     SetResultRatingTable();
     if (r == 2) {
         Caption = CP866("СЕРВЕР МЕНЯЕТ МЕСТНОСТЬ...");
-        V_CameraShow();
+        V_CameraShow(0);
         RestartNoBrief = 0;
         Menu_OpenMultiConnect(2, MENU_MULTI);
         MenuMode = 1;
@@ -676,7 +679,7 @@ int MainNet_Step() {
         return MR_NETCONNECT;
     }
     Caption = CP866("ОТСОЕДИНЕНИЕ...");
-    V_CameraShow();
+    V_CameraShow(0);
     RestartNoBrief = 0;
     Menu_OpenMulti(1);
     MenuMode = 1;
@@ -716,7 +719,8 @@ void GameLoop_StartUp(int argc, char** argv) {
     // message log's window follows the view window
     FullScreen_Wait = delaySkipByKey;
     Scr_SetMsgWindow = Msg_SetWindow;
-    V_InterimFrame = MenuFrame_Show;
+    // the window mode takes the size and depth the window set-up granted
+    V_Window = VideoWindow{WindowWidth, WindowHeight, ColorDepth};
     FS_Init();
     FS_NotMuchMemoryAvailable();
     ParseCommandLine(argc, argv);
@@ -724,6 +728,7 @@ void GameLoop_StartUp(int argc, char** argv) {
     if (LibPrepareToWork() < 1) {
         ERROR("Loading library");
     }
+    Rend_LoadStartUpData();
     InitWithDefaultConfiguration();
     // without a player to bring back, the network and a join from the command line make one
     const int noUser = TryToActivizeLastPlayedUser() == 0;
@@ -732,11 +737,10 @@ void GameLoop_StartUp(int argc, char** argv) {
     InitRandom(0);
     SetBattleMissionProperties(-1);
     RandomSelectDemoMission();
-    GameState = GS_INTRO;
+    GameState = SampleScene_Wanted() ? GS_BATTLE : GS_INTRO;
     MenuMode = 0;
     RestartNoBrief = 0;
     if (JoinViaCmdLine) {
-        MenuFrame_LoadFonts();
         JoinViaCmdLine_Activate(noUser);
     }
 }

@@ -3,6 +3,7 @@
 #include "shell/library.h"
 
 #include "platform/sys/sysfile.h"
+#include "render/frame.h"
 #include "render/sprites.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
@@ -72,10 +73,6 @@ uint64_t RoundUp4(uint32_t size) {
 }
 
 } // namespace
-
-const char* LibraryFName() {
-    return "KUVGL.LBR";
-}
 
 int LibOpen(const char* name) {
     if (g_open) {
@@ -178,6 +175,13 @@ int LibFindItem(const char* name, int first, int last) {
 
 int LibFindItem(const char* name) {
     return LibFindItem(name, 0, int(g_dir.size()) - 1);
+}
+
+int LibFindPicture(const char* name, uint32_t* offset, uint32_t* size) {
+    const int index = LibFindItem(name, g_picsFirst, g_picsLast);
+    *offset = g_dir[size_t(index)].offset;
+    *size = g_dir[size_t(index)].size;
+    return index;
 }
 
 int LibFindSection(const char* name, int* first, int* last) {

@@ -15,11 +15,8 @@ struct LibItem {
     uint32_t size = 0;         // bytes of the item
     LbrName name{};            // upper-cased
     bool used = false;         // a phase asked for and not loaded yet
-    uint8_t* memory = nullptr; // the loaded copy (phase items; pictures: the renderer's record)
+    uint8_t* memory = nullptr; // the loaded copy of a phase item
 };
-
-// The library this build reads.
-const char* LibraryFName();
 
 int LibOpen(const char* name);
 int LibGetNItems();
@@ -33,6 +30,9 @@ int LibClose();
 // The first entry from first to last whose name equals name (at most 8 characters, any case).
 int LibFindItem(const char* name, int first, int last);
 int LibFindItem(const char* name);
+// The picture item of that name in the pictures' section, with its place in the file (the
+// renderer loads it on first use).
+int LibFindPicture(const char* name, uint32_t* offset, uint32_t* size);
 // The entries strictly between "S_" + name and the next "E_" + name; -1 when there are none.
 int LibFindSection(const char* name, int* first, int* last);
 int LibPrepareToWork();

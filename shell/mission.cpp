@@ -50,6 +50,7 @@ void RandomSelectDemoMission() {}
 const Palette& MissionPalette() {
     return g_palette;
 }
+void BuildMissionPalette(int) {}
 const char* MissionFileName() {
     return "";
 }

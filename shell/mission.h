@@ -9,6 +9,8 @@ int AfterGameLoading(int restart);
 void GamePlayUnloading();
 void RandomSelectDemoMission();
 const Palette& MissionPalette();
+// Builds the mission palette at the start of a mission load (kind as the renderer passes it).
+void BuildMissionPalette(int kind);
 const char* MissionFileName();
 // The campaign mission's failure text (".fal"): lines separated by line feeds, empty for none.
 inline constexpr int MISSION_FAIL_TEXT_MAX = 400;

@@ -445,7 +445,9 @@ int NetCli_ClientStep(int pump) {
     NetCliRatingsValid = 1;
     NetMsgHeader h;
     while (NetC_Get(&h, NetMsgBuf, kNetMaxPayload)) {
-        Np_ClientHandler(NetMsgBuf);
+        if (Np_ClientHandler(h.type, NetMsgBuf, h.length) != 0) {
+            continue; // voice chat's own
+        }
         if (const int r = Received(h); r >= 0) {
             Win32_Trace("net step: %d", r);
             return r;

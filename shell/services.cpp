@@ -1,25 +1,36 @@
 // The shell's side of the seams below it: the world's and the renderer's services tables filled
-// with the shell's game state, picture library, sound client and message log and the renderer's
-// camera set-up.
+// with the shell's game state, picture library, sound client, message log, mission palette, frame
+// overlays and rendering context, and the renderer's camera set-up, sprites and meshes.
 #include "shell/services.h"
 
+#include "render/mesh.h"
+#include "render/meshdraw.h"
 #include "render/coders.h"
+#include "render/palflash.h"
 #include "render/raycast.h"
 #include "render/screen.h"
 #include "render/services.h"
+#include "render/status.h"
+#include "render/sprites.h"
 #include "shell/base/error.h"
 #include "shell/config.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
 #include "shell/library.h"
-#include "shell/menus.h"
+#include "shell/mission.h"
 #include "shell/msglog.h"
+#include "shell/netgame.h"
+#include "shell/overlays.h"
+#include "shell/sound.h"
+#include "shell/winmain.h"
+#include "shell/menus.h"
 #include "shell/netmsg.h"
 #include "shell/netsmooth.h"
 #include "net/net.h"
-#include "shell/sound.h"
 #include "shell/users.h"
 #include "world/services.h"
+
+#include "platform/sys/clock.h"
 
 namespace {
 
@@ -31,6 +42,24 @@ int CurrentExitState() {
 }
 int AutoTargetSetting() {
     return AutoTarget;
+}
+int ContextReady() {
+    return GLReady.load();
+}
+// The displays the game was made for paced the frames by their vertical sync; a frame here waits out
+// the rest of a 60 Hz refresh after it is shown, so that screens that draw without waiting (the
+// menus) do not take a whole processor.
+void PresentFrame() {
+    SwapBuffers(GetDC(MainWnd));
+    constexpr int32_t kRefreshMs = 16;
+    static uint32_t last = 0;
+    uint32_t now = Sys_Milliseconds();
+    const int32_t left = kRefreshMs - int32_t(now - last);
+    if (left > 0 && left <= kRefreshMs) {
+        Sys_Sleep(uint32_t(left));
+        now += uint32_t(left);
+    }
+    last = now;
 }
 int TargetPredictionSetting() {
     return TargetPrediction;
@@ -45,9 +74,8 @@ void ScreenCamera(WorldCamera* out) {
     *out = WorldCamera{Scr.camX, Scr.camY, Scr.camZ, Scr.camHeading, Scr.camPitch};
 }
 
-// The renderer's sprites are not drawn from here yet: every sprite counts as clipped.
-int DrawSpriteNotYet(const SpriteDraw*) {
-    return 0;
+int DrawSprite(const SpriteDraw* sprite) {
+    return gzDrawSpriteNew(*sprite);
 }
 
 void AimViewOfScreen(AimView* out) {
@@ -197,9 +225,19 @@ void SendShot(int kind, int heading, int pitch, int32_t x, int32_t y, int32_t z)
     SendABullet(kind, heading, pitch, origin);
 }
 
+void RegisterBonusFlash(int flags) {
+    RegisterPalette_Bonus(flags);
+}
+void RegisterBlindFlash(int strength) {
+    RegisterPalette_Blind(strength);
+}
+void SendDeath(int killer, int kind, int32_t x, int32_t y, int32_t z, int weapon, int amount) {
+    SendLocPlayerDead(killer, kind, x, y, z, weapon, amount);
+}
+
 // A slot added to a table must be filled here too.
-static_assert(sizeof(WorldServices) == 36 * sizeof(void (*)()), "every world service filled");
-static_assert(sizeof(RenderServices) == 3 * sizeof(void (*)()), "every renderer service filled");
+static_assert(sizeof(WorldServices) == 47 * sizeof(void (*)()), "every world service filled");
+static_assert(sizeof(RenderServices) == 12 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
 
@@ -221,7 +259,7 @@ void Services_Start() {
         .showMsgEvenSame = ShowMsgEvenSame,
         .resetCam = ResetCam,
         .screenCamera = ScreenCamera,
-        .drawSprite = DrawSpriteNotYet,
+        .drawSprite = DrawSprite,
         .sootCoder = SootCoderRows,
         .aimView = AimViewOfScreen,
         .aimCast = AimCastFromGun,
@@ -241,10 +279,30 @@ void Services_Start() {
         .netSendSound = NetSendSound,
         .netRemoteStep = NetRemoteStep,
         .sendABullet = SendShot,
+        .msgParamsForNextMessage = Msg_ParamsForNextMessage,
+        .showMsgUniq = ShowMsgUniq,
+        .registerPaletteBonus = RegisterBonusFlash,
+        .registerPaletteBlind = RegisterBlindFlash,
+        .sendLocPlayerDead = SendDeath,
+        .showTargCross = ShowTargCross,
+        .meshGet = Mesh_GetIndex,
+        .meshScaleForSize = Mesh_ScaleForSizeIndex,
+        .meshDrawAdd = MeshDraw_AddIndex,
+        .staticScreen = Frame_StaticScreen,
+        .frameOverlays = Frame_Overlays,
     };
     RenderSvc = RenderServices{
         .gameState = CurrentGameState,
         .exitState = CurrentExitState,
         .autoTarget = AutoTargetSetting,
+        .glReady = ContextReady,
+        .swapBuffers = PresentFrame,
+        .showMsg = ShowMsg,
+        .libFindPicture = LibFindPicture,
+        .libRead = LibRead,
+        .libReadMore = LibReadMore,
+        .buildMissionPalette = BuildMissionPalette,
+        .missionPalette = MissionPalette,
+        .netRememberVisiblePlayers = NetCli_RememberVisiblePlayers,
     };
 }

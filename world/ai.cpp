@@ -1,18 +1,100 @@
-// The enemy framework's skill level and AI parameters.
+// The enemy framework's skill level and AI values: the skill table, the AI factor that follows the
+// player's energy, blended values and the energy a bonus gives, and the per-tick AI service.
 #include "world/ai.h"
 
-static int skillLevel = 1;
-static int playerArmy;
+#include "common/random.h"
+#include "shell/base/gamestate.h"
+#include "world/bonus.h"
+#include "world/services.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct SkillValues {
+    int32_t energyLow, energyHigh, bonusLifetime, repairPeriod, resendPeriod;
+};
+constexpr std::array<SkillValues, 3> kSkills = {{
+    {25, 90, 720, 576, 306},
+    {15, 60, 396, 288, 612},
+    {10, 33, 180, 126, 1080},
+}};
+constexpr int32_t kMaxBonusEnergy = 200;
+
+struct AiState {
+    int skillLevel = 1;
+    int playerArmy = 0;
+    SkillValues values = kSkills[1];
+    int32_t factor = 65536;
+    int32_t complement = 0;
+    int32_t resendCountdown = kSkills[1].resendPeriod;
+};
+AiState g_ai;
+
+} // namespace
 
 int GetActiveSkillLevel() {
-    return skillLevel;
+    return g_ai.skillLevel;
 }
 
-// Placeholder until the enemy framework is written: keeps the level and the player's army.
 void AI_SetParams(int level, int army) {
-    skillLevel = level;
-    playerArmy = army;
+    g_ai.skillLevel = level;
+    g_ai.playerArmy = army;
+    g_ai.values = kSkills[size_t(std::clamp(level, 0, 2))];
+    g_ai.factor = 65536;
+    g_ai.complement = 0;
+    g_ai.resendCountdown = g_ai.values.resendPeriod;
 }
 
-// Placeholder until the enemy framework is written.
-void AI_Repairing_ResendAmmo_Detect() {}
+void AI_Change(int32_t energy) {
+    const SkillValues& v = g_ai.values;
+    if (energy <= v.energyLow) {
+        g_ai.factor = 0;
+    } else if (energy >= v.energyHigh) {
+        g_ai.factor = 65536;
+    } else {
+        g_ai.factor = int32_t((int64_t(energy - v.energyLow) << 16) / (v.energyHigh - v.energyLow));
+    }
+    g_ai.complement = 65536 - g_ai.factor;
+}
+
+int32_t AI_Factor() {
+    return g_ai.factor;
+}
+
+int32_t AI_GetVal(const AiRange& range, int army) {
+    const int64_t w = army == g_ai.playerArmy ? g_ai.complement : g_ai.factor;
+    const int32_t d = Random();
+    const int64_t s = range.spread;
+    const int64_t value = range.from + ((int64_t(range.to - range.from) * w) >> 16) + s - d % (2 * s + 1);
+    const int64_t lo = std::min(range.from, range.to);
+    const int64_t hi = std::max(range.from, range.to);
+    return int32_t(std::clamp(value, lo, hi));
+}
+
+int32_t AI_GetEnergy(int32_t current, int32_t to, int32_t from, int32_t spread) {
+    if (current >= kMaxBonusEnergy) {
+        return 0;
+    }
+    const int32_t gain = AI_GetVal(AiRange{from, to, std::max(spread, 0)}, g_ai.playerArmy + 1);
+    return std::min(gain, kMaxBonusEnergy - current);
+}
+
+int32_t AI_BonusLifetime() {
+    return g_ai.values.bonusLifetime;
+}
+
+// Only the ammunition resend of the service is here so far: repairing and detection come with
+// the enemy framework.
+void AI_Repairing_ResendAmmo_Detect() {
+    if (WorldSvc.gameState() == GS_NETGAME) {
+        return;
+    }
+    if (--g_ai.resendCountdown <= 0) {
+        g_ai.resendCountdown = g_ai.values.resendPeriod;
+        if (ResendableBonusesInWorld() == 0) {
+            ResendAnAmmoBonus();
+        }
+    }
+}

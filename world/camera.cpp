@@ -18,6 +18,7 @@ void WaterUpDown() {}
 void RecomputeCamPos() {}
 void Cam_Init_InHero() {}
 void Cam_Init_BattleMode() {}
+void CameraRegisterPalette() {}
 
 // The flight after the teleport comes with the camera.
 void Cam_Init_AfterTeleport(int32_t, int32_t) {}

@@ -12,6 +12,8 @@ void RecomputeCamPos();
 void Cam_Init_AfterTeleport(int32_t x, int32_t y);
 void Cam_Init_InHero();
 void Cam_Init_BattleMode();
+// Hands the hero's screen effects of this frame to the palette effects.
+void CameraRegisterPalette();
 
 // The view range: the last depth step cast and the greatest distance (16.16).
 extern int32_t CamViewLast;

@@ -71,6 +71,8 @@ void DrawList_AddBolt(Object* o, int32_t depth, int32_t lateral);
 void ShowOpaqueObjects(int recompute);
 int CompareTranslucent(int a, int b);
 void ShowTranslucentObjects(int recompute);
+// The markers of the network players seen in this frame.
+void NetCli_ShowmarkVisiblePlayers();
 
 // The scale rule of sprites: (twiceSize / phaseHeight) x 1311 >> 16, the world size of one pixel
 // (16.16) of a picture phaseHeight pixels high shown twiceSize / 2 (16.16 centimetres) tall. A

@@ -512,6 +512,7 @@ void Hero_MarkImmortalityUsed() {
 
 void Hero_ClearTickCounters() {
     HeroData.painLevel = 0;
+    Hero_ClearBonusMemory();
 }
 
 int Hero_TickPain() {

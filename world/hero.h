@@ -18,7 +18,7 @@ inline constexpr int32_t HERO_MAX_ENERGY = 100;
 enum : int32_t { HERO_ON_LAND = 0, HERO_WADING = 1, HERO_DIVING = 2 };
 
 struct HeroGun {
-    int32_t state; // 0 none, 1 known but not owned, 3 owned
+    int32_t state; // bit 0 carried, bit 1 loaded (GUN_ bits of world/arms.h); usable at 3
     int32_t ammo;
 };
 
@@ -54,7 +54,7 @@ struct HeroRecord {
     int32_t armSwimBob = 0;
     int32_t weapon = -1; // current gun 0..9, -1 none
     // Arm animation (the player's weapons).
-    int32_t armFrames = 0;
+    int32_t armFrames = 0; // the program running: its gun + 1, 0 none
     int32_t armTimer = 0;
     int32_t armFrame = 0;
     int32_t armShift = 0;
@@ -171,6 +171,10 @@ void PlayerSoulLightAnimation(Object* o);
 // Damage to a hero (kind 0 hit, 1 hard landing, 2 harmful water, 3 self-destruction); soul is the
 // soul object that hit (-1 none). 0 when the hero was already dead, else 1.
 int PainPlayer(Object* hero, int kind, int damage, int soul);
+// A bonus reaches the hero being moved: -1 taken, 0 refused, 1 partly taken (the rest stays).
+int PlayerGoingThrowBonus(SoulObject* bonus);
+// Forgets the bonus last handed to the hero (each tick, with the pain counter).
+void Hero_ClearBonusMemory();
 
 // The hero's sounds: loaded with the mission's types, played by the hero's steps.
 enum HeroSound : int {

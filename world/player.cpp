@@ -74,14 +74,6 @@ void PlayerMove() {
     }
 }
 
-// Placeholders until the player's damage is written.
-int PlayerHit() {
-    return 0;
-}
-int PlayerPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    return StaticPredict(ticks, o, point);
-}
-
 void PlayerRelations(int) {
     MarkUsedSoulObjType(12); // pieces
     MarkUsedSoulObjType(13); // the fireball

@@ -1,4 +1,6 @@
-// The renderer slot table in force (see world/rendslots.h): empty until a renderer fills it.
+// The renderer slot table in force (see world/rendslots.h): empty until a renderer fills it; the
+// frame's view matrix.
 #include "world/rendslots.h"
 
 RendSlots RendFuncs{};
+ViewMatrix FrameViewMatrix{};

@@ -2,6 +2,8 @@
 // and the weapons reach whichever renderer the program runs (accelerated or software). The renderer
 // fills it once at start-up; callers test the optional slots for null and skip an empty one.
 #pragma once
+#include "common/eyespace.h"
+
 #include <cstdint>
 
 // One picture of the gun in hand, as the weapons keep it and the renderer draws it (DrawGunImage).
@@ -59,5 +61,9 @@ struct RendSlots {
 
 // The table in force: every slot null until a renderer's start-up (Init_Rend) fills it.
 extern RendSlots RendFuncs;
+
+// The view of the frame being drawn: the model-view matrix the renderer fetched after setting up the
+// camera. The network players' markers project with it, as sprites and meshes do (WorldToEye).
+extern ViewMatrix FrameViewMatrix;
 
 static_assert(sizeof(RendSlots) == 20 * sizeof(void (*)()), "the renderer slot table has twenty slots");

@@ -155,6 +155,33 @@ struct WorldServices {
     // Tells the other players that the local player fired a shot (the shot's soul type as its kind,
     // heading and pitch in 1/4096 turn, the muzzle position, 16.16).
     void (*sendABullet)(int kind, int heading, int pitch, int32_t x, int32_t y, int32_t z);
+
+    // Message log: the display time (ticks; 0 or less the default) and the transient flag (> 0) of
+    // the next message; the transient flag. Filled by the shell's message log.
+    int (*msgParamsForNextMessage)(int time, int transient);
+    // Message log: a message that is not added while the same text is among the last ones shown.
+    void (*showMsgUniq)(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // Palette effects of the frame: the flash of a bonus taken (2 energy, 1 otherwise) and the
+    // blinding of a shot looked into (its strength). Filled by the shell with the renderer's routines.
+    void (*registerPaletteBonus)(int flags);
+    void (*registerPaletteBlind)(int strength);
+    // Network game: tells the others that the local hero died (killer slot or 16, damage kind,
+    // position 16.16, the gun left in the bag (10 none) and its ammunition).
+    void (*sendLocPlayerDead)(int killer, int kind, int32_t x, int32_t y, int32_t z, int weapon, int amount);
+    // Renderer: the status display's aiming cross, drawn after the gun in hand.
+    void (*showTargCross)();
+    // Meshes of the static objects: a mesh by file name, loaded on first use (a reference that stays
+    // valid until the next mission load), the scale that gives it a size (16.16), and one instance
+    // to draw in this frame at a world position (16.16) with a heading, a scale and an animation frame.
+    int32_t (*meshGet)(const char* name);
+    float (*meshScaleForSize)(int32_t mesh, int32_t size);
+    void (*meshDrawAdd)(const int32_t position[3], int32_t heading, float scale, int32_t mesh, int32_t frame);
+
+    // The frame view's pieces that are the shell's (filled by the shell).
+    // Scales the menus' static picture onto the 8-bit screen buffer and gives the buffer.
+    uint8_t* (*staticScreen)();
+    // Draws the shell's overlays of a frame: the message log, the open menu, the pending bar text.
+    void (*frameOverlays)(int eye);
 };
 
 // The table in force; every slot null until the shell or a test fills it.

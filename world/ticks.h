@@ -1,7 +1,7 @@
 // What the game loop calls of the world each tick and at mission start.
 #pragma once
 #include "world/ai.h"
+#include "world/arms.h"
 #include "world/cellmap.h"
 #include "world/light.h"
 
-void InitializeArmPics(const char* suffix, int flag);

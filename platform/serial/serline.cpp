@@ -1,5 +1,5 @@
-// Serial lines over ttys and ptys, unix stream sockets and ends made in this process, and the
-// memory cable.
+// Serial lines over ttys and ptys, unix and TCP stream sockets (connecting or waiting for a
+// peer), ends made in this process, and the memory cable.
 #include "platform/serial/serline.h"
 
 #include <array>
@@ -11,7 +11,12 @@
 #include <string>
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -39,6 +44,9 @@ struct SerLine {
     SerSettings settings;
     const SerEndOps* ops = nullptr; // in-process ends
     void* user = nullptr;
+    int listenFd = -1;    // a line waiting for peers; fd is the peer (-1: none now)
+    std::string unixPath; // the socket file a listening line made (removed at close)
+    std::string name;     // what the other side opens (SerLine_Name)
 };
 
 namespace {
@@ -256,6 +264,323 @@ int OpenSocket(SerLine* line, const char* path) {
     return SerErr_None;
 }
 
+// ---- TCP connections ----
+
+constexpr int kConnectWaitMs = 3000;
+
+// "HOST:PORT" or "[HOST]:PORT"; an empty host is the loopback address.
+bool SplitHostPort(const char* text, std::string* host, std::string* port) {
+    std::string t = text;
+    size_t colon = t.rfind(':');
+    if (colon == std::string::npos || colon + 1 >= t.size()) {
+        return false;
+    }
+    *host = t.substr(0, colon);
+    *port = t.substr(colon + 1);
+    if (host->size() >= 2 && host->front() == '[' && host->back() == ']') {
+        *host = host->substr(1, host->size() - 2);
+    }
+    if (host->empty()) {
+        *host = "127.0.0.1";
+    }
+    return true;
+}
+
+addrinfo* Resolve(const char* text, bool passive) {
+    std::string host, port;
+    if (!SplitHostPort(text, &host, &port)) {
+        return nullptr;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV | (passive ? AI_PASSIVE : 0);
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) {
+        return nullptr;
+    }
+    return found;
+}
+
+void NoDelay(int fd) {
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+}
+
+// A connection within a few seconds, or -1.
+int ConnectTo(const addrinfo* a) {
+    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) {
+        return -1;
+    }
+    if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+        pollfd p{fd, POLLOUT, 0};
+        int err = 0;
+        socklen_t length = sizeof(err);
+        if (errno != EINPROGRESS || poll(&p, 1, kConnectWaitMs) != 1 ||
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &length) != 0 || err != 0) {
+            close(fd);
+            return -1;
+        }
+    }
+    NoDelay(fd);
+    return fd;
+}
+
+int OpenTcp(SerLine* line, const char* text) {
+    addrinfo* found = Resolve(text, false);
+    if (!found) {
+        return SerErr_NotFound;
+    }
+    int fd = -1;
+    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+        fd = ConnectTo(a);
+    }
+    freeaddrinfo(found);
+    if (fd < 0) {
+        return SerErr_NotFound;
+    }
+    line->fd = fd;
+    line->kind = &kSocket;
+    return SerErr_None;
+}
+
+// ---- lines that wait for a peer ----
+
+// Takes a waiting peer when the line has none; further peers are turned away while it has one.
+void AcceptPeers(SerLine* line) {
+    for (;;) {
+        const int fd = accept4(line->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            return;
+        }
+        if (line->fd >= 0) {
+            close(fd);
+            continue;
+        }
+        NoDelay(fd);
+        line->fd = fd;
+    }
+}
+
+void DropPeer(SerLine* line) {
+    if (line->fd >= 0) {
+        close(line->fd);
+        line->fd = -1;
+    }
+}
+
+int ListenRead(SerLine* line, uint8_t* out, size_t max) {
+    AcceptPeers(line);
+    if (line->fd < 0) {
+        return 0;
+    }
+    const ssize_t r = recv(line->fd, out, max, MSG_DONTWAIT);
+    if (r > 0) {
+        return int(r);
+    }
+    if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        DropPeer(line); // the peer left: wait for the next one
+    }
+    return 0;
+}
+
+int ListenWrite(SerLine* line, const uint8_t* data, size_t size) {
+    AcceptPeers(line);
+    if (line->fd < 0) {
+        return int(size); // nobody there: the bytes go nowhere
+    }
+    const ssize_t r = send(line->fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (r >= 0) {
+        return int(r);
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        DropPeer(line);
+    }
+    return 0;
+}
+
+uint32_t ListenStatus(SerLine* line) {
+    AcceptPeers(line);
+    if (line->fd >= 0 && HungUp(line->fd)) {
+        DropPeer(line);
+    }
+    return line->fd >= 0 ? kAllUp : 0;
+}
+
+void ListenPurge(SerLine* line, bool input, bool) {
+    uint8_t sink[512];
+    while (input && line->fd >= 0 && recv(line->fd, sink, sizeof(sink), MSG_DONTWAIT) > 0) {
+    }
+}
+
+size_t ListenPending(SerLine* line) {
+    return line->fd >= 0 ? DevicePending(line) : 0;
+}
+
+void ListenClose(SerLine* line) {
+    DropPeer(line);
+    close(line->listenFd);
+    line->listenFd = -1;
+    if (!line->unixPath.empty()) {
+        unlink(line->unixPath.c_str());
+    }
+}
+
+constexpr SerLineKind kListen = {
+    .Read = ListenRead,
+    .Write = ListenWrite,
+    .Apply = SocketApply,
+    .SetControl = SocketSetControl,
+    .Status = ListenStatus,
+    .Purge = ListenPurge,
+    .Pending = ListenPending,
+    .Close = ListenClose,
+};
+
+int ListenOn(SerLine* line, int fd, const sockaddr* at, socklen_t length) {
+    if (bind(fd, at, length) != 0 || listen(fd, 2) != 0) {
+        const int e = errno;
+        close(fd);
+        return e == EADDRINUSE ? SerErr_InUse : SerErr_Failed;
+    }
+    line->listenFd = fd;
+    line->kind = &kListen;
+    return SerErr_None;
+}
+
+std::string AddressText(int fd) {
+    sockaddr_storage at{};
+    socklen_t length = sizeof(at);
+    char host[NI_MAXHOST] = {}, port[NI_MAXSERV] = {};
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) != 0 ||
+        getnameinfo(reinterpret_cast<sockaddr*>(&at), length, host, sizeof(host), port, sizeof(port),
+                    NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+        return "";
+    }
+    return std::string(host) + ":" + port;
+}
+
+int OpenTcpListen(SerLine* line, const char* text) {
+    addrinfo* found = Resolve(text, true);
+    if (!found) {
+        return SerErr_NotFound;
+    }
+    const int fd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int e = SerErr_Failed;
+    if (fd >= 0) {
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+        e = ListenOn(line, fd, found->ai_addr, found->ai_addrlen);
+    }
+    freeaddrinfo(found);
+    if (e == SerErr_None) {
+        line->name = AddressText(line->listenFd);
+    }
+    return e;
+}
+
+// A socket file left by a program that is gone (nobody accepts on it) may be replaced; anything
+// else at the path is kept.
+bool StaleSocket(const char* path, const sockaddr_un& at) {
+    struct stat st {};
+    if (lstat(path, &st) != 0 || !S_ISSOCK(st.st_mode)) {
+        return false;
+    }
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        return false;
+    }
+    const bool refused =
+        connect(probe, reinterpret_cast<const sockaddr*>(&at), sizeof(at)) != 0 && errno == ECONNREFUSED;
+    close(probe);
+    return refused;
+}
+
+int OpenUnixListen(SerLine* line, const char* path) {
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    const size_t length = strnlen(path, sizeof(at.sun_path));
+    if (length == 0 || length >= sizeof(at.sun_path)) {
+        return SerErr_NotFound;
+    }
+    std::memcpy(at.sun_path, path, length);
+    if (StaleSocket(path, at)) {
+        unlink(path);
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return SerErr_Failed;
+    }
+    const int e = ListenOn(line, fd, reinterpret_cast<const sockaddr*>(&at), sizeof(at));
+    if (e == SerErr_None) {
+        line->unixPath = path;
+        line->name = path;
+    }
+    return e;
+}
+
+// ---- a pty of our own ----
+
+int PtyRead(SerLine* line, uint8_t* out, size_t max) {
+    const ssize_t r = read(line->fd, out, max);
+    return r > 0 ? int(r) : 0; // EIO: no program has the slave open now
+}
+
+int PtyWrite(SerLine* line, const uint8_t* data, size_t size) {
+    if (HungUp(line->fd)) {
+        return int(size); // nobody there: the bytes go nowhere
+    }
+    const ssize_t r = write(line->fd, data, size);
+    return r > 0 ? int(r) : 0;
+}
+
+uint32_t PtyStatus(SerLine* line) {
+    return HungUp(line->fd) ? 0 : kAllUp;
+}
+
+void PtyClose(SerLine* line) {
+    close(line->fd);
+    line->fd = -1;
+}
+
+constexpr SerLineKind kPty = {
+    .Read = PtyRead,
+    .Write = PtyWrite,
+    .Apply = DeviceApply,
+    .SetControl = SocketSetControl,
+    .Status = PtyStatus,
+    .Purge = DevicePurge,
+    .Pending = DevicePending,
+    .Close = PtyClose,
+};
+
+int OpenPty(SerLine* line) {
+    const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return SerErr_Failed;
+    }
+    char name[128] = {};
+    if (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, sizeof(name)) != 0) {
+        close(fd);
+        return SerErr_Failed;
+    }
+    line->fd = fd;
+    line->kind = &kPty;
+    line->name = name;
+    // Opened and closed once, the slave counts as gone until another program opens it, so the
+    // status lines show whether one is there.
+    const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave >= 0) {
+        close(slave);
+    }
+    if (!DeviceApply(line, line->settings)) {
+        PtyClose(line);
+        return SerErr_Failed;
+    }
+    return SerErr_None;
+}
+
 // ---- ends made in this process ----
 
 struct Registered {
@@ -337,6 +662,14 @@ SerLine* SerLine_Open(const char* name, int* error) {
         e = OpenEnd(line, name + 4);
     } else if (name && StartsWith(name, "unix:")) {
         e = OpenSocket(line, name + 5);
+    } else if (name && StartsWith(name, "unix-listen:")) {
+        e = OpenUnixListen(line, name + 12);
+    } else if (name && StartsWith(name, "tcp:")) {
+        e = OpenTcp(line, name + 4);
+    } else if (name && StartsWith(name, "tcp-listen:")) {
+        e = OpenTcpListen(line, name + 11);
+    } else if (name && std::strcmp(name, "pty") == 0) {
+        e = OpenPty(line);
     } else if (name && name[0] != 0) {
         e = OpenDevice(line, name);
     }
@@ -396,6 +729,10 @@ void SerLine_Purge(SerLine* line, bool input, bool output) {
 
 size_t SerLine_Pending(SerLine* line) {
     return line->kind->Pending(line);
+}
+
+const char* SerLine_Name(const SerLine* line) {
+    return line ? line->name.c_str() : "";
 }
 
 int SerLine_Register(const char* name, const SerEndOps* ops, void* user) {

@@ -1,6 +1,10 @@
 // Serial lines: what a serial port is wired to. A line is named by a text:
 //   a device path    "/dev/ttyS0", "/dev/ttyUSB0", or a pty's slave "/dev/pts/3";
 //   "unix:PATH"      a stream socket someone listens on (a virtual machine's serial port, a relay);
+//   "tcp:HOST:PORT"  a TCP connection to someone listening there;
+//   "unix-listen:PATH", "tcp-listen:HOST:PORT"
+//                    waits for one peer at a time; the status lines are up while one is there;
+//   "pty"            a new pseudo-terminal whose slave another program opens (SerLine_Name);
 //   "mem:NAME"       an end made in this process: one end of a memory cable or a scripted modem.
 // Every call returns at once: reads take what has arrived, writes what the line accepts now.
 #pragma once
@@ -44,6 +48,8 @@ uint32_t SerLine_Status(SerLine* line);
 // Throws away what has arrived and not been read (input) and what waits to be sent (output).
 void SerLine_Purge(SerLine* line, bool input, bool output);
 size_t SerLine_Pending(SerLine* line); // bytes waiting to be read
+// What the other side opens: a pty's slave path, a listening line's address; else empty.
+const char* SerLine_Name(const SerLine* line);
 
 // ---- ends made in this process ----
 

@@ -305,6 +305,10 @@ void Boot(const Config& config) {
     GamePortReset();
     BiosReset(config.manualClock);
     VideoReset(config.video);
+    HeadTrackerReset();
+    SerialReset(config.serial, config.manualClock);
+    HelmetReset(config.helmet);
+    VipPortReset(); // last: it takes only ports no device has
     if (!g.headless) {
         const HostOps* host = WindowHost();
         if (host && host->Start(config.title ? config.title : "")) {
@@ -322,6 +326,7 @@ void Shutdown() {
         g.host = nullptr;
     }
     g.running = false;
+    SerialShutdown();
     g.clients.clear();
     g.pollers.clear();
     g.scanout = nullptr;

@@ -31,6 +31,10 @@ void AddPorts(uint16_t first, uint16_t count, const PortDevice* device) {
     }
 }
 
+bool PortClaimed(uint16_t port) {
+    return g_owner[port] != 0;
+}
+
 uint8_t PortIn(uint16_t port) {
     WatchCall();
     uint8_t owner = g_owner[port];

@@ -1,6 +1,8 @@
 // The virtual DOS machine of the DOS builds: start and end, the poll points where interrupt
 // handlers run, the one virtual clock, and the small host services (paths, processor, quit).
 #pragma once
+#include "platform/vdos/serial.h"
+#include "platform/vdos/trackers.h"
 #include "platform/vdos/video.h"
 
 #include <cstdint>
@@ -26,6 +28,10 @@ struct Config {
     const char* title = "K.U.V.";
     // The video adapter, its BIOS and the stereo display stand-ins.
     VideoConfig video;
+    // The serial ports and their lines.
+    SerialConfig serial;
+    // The VR helmet's resident driver (absent by default).
+    HelmetConfig helmet;
 };
 
 // Starts a fresh machine: memory cleared, the BIOS and DOS state, the PIC, the PIT at 18.2 Hz,

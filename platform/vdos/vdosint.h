@@ -3,6 +3,8 @@
 #include "platform/vdos/device.h"
 #include "platform/vdos/dpmi.h"
 #include "platform/vdos/input.h"
+#include "platform/vdos/serial.h"
+#include "platform/vdos/trackers.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/video.h"
 
@@ -69,6 +71,18 @@ void StereoBiosOff();
 // simuleyes.cpp: the glasses' SDK; the eyes it shows while stereo is on.
 void SimulEyesReset(bool present);
 bool SimulEyesEyes(Scanout* out);
+
+// uart.cpp: the serial ports and their lines (closed again at shutdown).
+void SerialReset(const SerialConfig& config, bool manualClock);
+void SerialShutdown();
+// headtracker.cpp: the head tracker as an in-process line end (the name a port opens as "mem:").
+void HeadTrackerReset();
+const char* HeadTrackerLineName();
+// helmet.cpp: the helmet's resident driver on INT 33h, and the display port named by VIPPORT.
+void HelmetReset(const HelmetConfig& config);
+void VipPortReset();
+// ports.cpp
+bool PortClaimed(uint16_t port);
 
 // The window and host devices (host_sdl.cpp, or none).
 struct HostOps {

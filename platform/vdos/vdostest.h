@@ -24,4 +24,8 @@ uint64_t PitIrqCount();
 // Scan-code bytes waiting in the keyboard controller (not yet latched).
 int KeyboardBacklog();
 
+// Holds a serial port's modem status lines (CTS 10h, DSR 20h, RI 40h, DCD 80h) whatever its
+// line says; -1 gives them back to the line.
+void SerialForceLines(int com, int lines);
+
 } // namespace vdos::test

@@ -3,6 +3,7 @@
 // adapter's scan-out (each eye for the stereo modes), the failing switch, the fatal misuse, the
 // stereo devices' switches and the run in plain VGA mode.
 #include "common/cp866.h"
+#include "dos/vfx1.h"
 #include "dos/videodrv.h"
 #include "dos/videomodes.h"
 #include "platform/vdos/dos_compat.h"
@@ -175,8 +176,8 @@ class Registry : public VideoMachine {
         VideoMachine::TearDown();
         SFS_End();
     }
-    void Start(const vdos::VideoConfig& video) {
-        Boot(video);
+    void Start(const vdos::VideoConfig& video, const vdos::HelmetConfig& helmet = {}) {
+        Boot(video, 0x0100, helmet);
         V_Init();
     }
     static int Index(const char* id) {
@@ -729,6 +730,45 @@ TEST_F(Registry, TheHelmetShowsAPictureToBothEyesOnTheEvenRows) {
             << "odd row " << y << " keeps the clear";
     }
     EXPECT_EQ(Rows(s.eye[1], 320, 240, s.eyePitch), screen);
+}
+
+// The helmet's own driver on the machine's helmet: its stereo form shows the even rows' halves
+// to the two eyes, its plain form the picture whole.
+TEST_F(Registry, TheHelmetDriverSwitchesItsDisplayToTwoEyes) {
+    DosVideoServices game = kGame;
+    game.VFX1_Present = VFX1_Present;
+    game.VFX1_HasDisplay = VFX1_HasDisplay;
+    game.VFX1_DisplayCommand = VFX1_DisplayCommand;
+    game.VFX1_DisplayControl = VFX1_DisplayControl;
+    game.VFX1_SetHeadTracking = [](int) { return 0; };
+    game.VFX1_SetModeActive = VFX1_SetModeActive;
+    DosVideo_SetServices(&game);
+    Boot(FullMachine(), 0x0100, vdos::HelmetConfig{.present = true});
+    ASSERT_EQ(VFX1_Init(), 1);
+    V_Init();
+    ASSERT_EQ(V_SetVideoMode(Index("VFX1Stereo")), 1);
+    EXPECT_TRUE(vdos::HelmetShowsTwoEyes());
+    EXPECT_EQ(vdos::HelmetControl(), 1) << "the control register's stereo value";
+    std::vector<uint8_t> screen = Picture(320, 240, 0);
+    V_PutScr(screen.data());
+    vdos::Scanout s;
+    ASSERT_TRUE(vdos::GetScanout(&s));
+    ASSERT_EQ(s.width, 640);
+    ASSERT_EQ(s.height, 480);
+    EXPECT_EQ(s.eye[0], s.pixels);
+    EXPECT_EQ(s.eye[1], s.pixels + 320);
+    EXPECT_EQ(s.eyePitch, 2 * s.pitch);
+    EXPECT_EQ(s.eyeWidth, 320);
+    EXPECT_EQ(s.eyeHeight, 240);
+    EXPECT_EQ(Rows(s.eye[1], 320, 240, s.eyePitch), screen);
+
+    ASSERT_EQ(V_SetVideoMode(Index("VFX1Mono")), 1);
+    EXPECT_FALSE(vdos::HelmetShowsTwoEyes());
+    ASSERT_TRUE(vdos::GetScanout(&s));
+    EXPECT_EQ(s.width, 320);
+    EXPECT_EQ(s.eye[0], nullptr) << "one picture for both eyes";
+    V_CloseMode();
+    VFX1_Reset();
 }
 
 // --- plain VGA for a while -----------------------------------------------------------------

@@ -30,8 +30,10 @@ class VideoMachine : public ::testing::Test {
         vdos::SetFaultHandler(nullptr);
         vdos::Shutdown();
     }
-    void Boot(const vdos::VideoConfig& video, uint16_t dpmiVersion = 0x0100) {
+    void Boot(const vdos::VideoConfig& video, uint16_t dpmiVersion = 0x0100,
+              const vdos::HelmetConfig& helmet = {}) {
         vdos::Config c;
+        c.helmet = helmet;
         c.manualClock = true;
         c.headless = true;
         c.dpmiVersion = dpmiVersion;

@@ -54,9 +54,10 @@ grab() {
 # The main menu's pulsing cursor bar on its first item.
 cursor="16 40 200 30"
 
-# Sends keys, one frame apart at least.
+# Sends keys, one frame apart at least: the menus take the last of the keys pressed within one frame,
+# and a frame of the software renderer on a busy machine can take well over 100 ms.
 keys() {
-  xdotool key --delay 120 "$@"
+  xdotool key --delay 300 "$@"
   sleep 0.4
 }
 
@@ -78,8 +79,7 @@ keys Return
 grab "$work/list.ppm"
 "$xgrab" -compare "$work/main-d3.ppm" "$work/list.ppm" 0.5 >/dev/null && fail "Enter did not open the player list"
 keys Return
-xdotool type --delay 120 "tester"
-sleep 0.3
+for c in t e s t e r; do keys "$c"; done
 keys Return
 grab "$work/game.ppm"
 "$xgrab" -compare "$work/list.ppm" "$work/game.ppm" 0.5 >/dev/null && fail "the name did not lead to the game screen"

@@ -92,7 +92,10 @@ type_text() {
 screen() {
   local name="$1" want="$2"
   for _ in $(seq 600); do
-    [ "$(grep -a "^menu " "$work/$name.trace.txt" 2>/dev/null | tail -1)" = "menu $want" ] && return 0
+    if [ "$(grep -a "^menu " "$work/$name.trace.txt" 2>/dev/null | tail -1)" = "menu $want" ]; then
+      sleep 0.5 # a key in the screen's first frame would be cleared with the keys that opened it
+      return 0
+    fi
     sleep 0.1
   done
   fail "$name: not at screen $want within 60 s"

@@ -4,6 +4,7 @@
 #include "shell/base/files.h"
 #include "shell/library.h"
 #include "shell/base/sfs.h"
+#include "shell/services.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/mkdata.h"
 
@@ -72,8 +73,10 @@ TEST(LbrConvProgram, ConvertsTheSampleArchiveForTheGame) {
 
     // The game opens "KUVGL.LBR" beside it and registers every phase of the library.
     fs::current_path(run);
+    Services_Start();
     SFS_Begin();
     PicLoad_Reset();
+    gzSpriteRegistration_Reset();
     ASSERT_EQ(LibPrepareToWork(), 1);
     int phFirst = 0, phLast = 0, picFirst = 0, picLast = 0;
     LibPhasesRange(&phFirst, &phLast);
@@ -87,13 +90,30 @@ TEST(LbrConvProgram, ConvertsTheSampleArchiveForTheGame) {
         kinds.insert(ObjectPhaseItem(p)[0]);
     }
     EXPECT_EQ(kinds.size(), size_t(PHASE_KINDS)) << "every layout kind is in the sample";
-    ASSERT_FALSE(PicLoad_Requests().empty());
+    // every picture slot of every phase now refers to a registered picture of the converted library
+    int registered = 0;
+    for (int p = 0; p < GetFirstFreeObjectPhase(); p++) {
+        const uint8_t* item = ObjectPhaseItem(p);
+        const PhaseKind& k = kPhaseKinds[item[0]];
+        for (int i = 0; i < k.names; i++) {
+            const int32_t ref = GetI32(item + k.firstName + size_t(i) * LBR_NAME_SIZE);
+            if (ref == 0) {
+                continue;
+            }
+            const SpritePicture* pic = gzPicture(ref);
+            ASSERT_NE(pic, nullptr) << "phase " << p << " slot " << i;
+            EXPECT_EQ(pic->width & (pic->width - 1), 0) << "phase " << p << " slot " << i;
+            registered++;
+        }
+    }
+    EXPECT_GT(registered, 0);
+    EXPECT_GT(gzSpriteCount(), 20) << "the sample's pictures, each registered once";
 
     LibHeader ph = Lbr_GetHeader(plain.data());
     std::map<std::string, std::vector<uint8_t>> palettes;
     bool translucentSeen = false;
-    for (const std::string& name : PicLoad_Requests()) {
-        int index = LibFindItem(name.c_str(), picFirst, picLast);
+    for (int index = picFirst; index <= picLast; index++) {
+        const std::string name = Lbr_NameText(LibEntry(index).name);
         const LibItem& item = LibEntry(index);
         ASSERT_GE(item.size, PIC_GL_EXTRA) << name;
         std::vector<uint8_t> bytes(item.size);

@@ -1,10 +1,12 @@
-// Arbitrary bytes as a picture library: the game's loader registers every phase of it, and
-// the converter converts it; whatever the converter writes goes through the game's loader too.
+// Arbitrary bytes as a picture library: the game's loader registers every phase of it (the renderer
+// loading every picture the phases name), and the converter converts it; whatever the converter
+// writes goes through the game's loader too.
 #include "render/sprites.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "shell/library.h"
 #include "shell/base/sfs.h"
+#include "shell/services.h"
 #include "tools/lbrconv/lbrconv.h"
 #include "tools/mkdata/sfswriter.h"
 
@@ -35,6 +37,7 @@ void WriteFile(const fs::path& path, const uint8_t* data, size_t size) {
 void GameLoads() {
     SFS_Begin();
     PicLoad_Reset();
+    gzSpriteRegistration_Reset();
     try {
         if (LibPrepareToWork() == 1) {
             int first = 0, last = 0;
@@ -82,6 +85,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Sfs_AddText(a, "note.txt", "no library inside");
     Sfs_Write(a, (dir / "EMPTY.SFS").string());
     Error_SetHandler(Throw);
+    Services_Start(); // the renderer reaches the library through them; no rendering context
     static std::FILE* sink = std::fopen("/dev/null", "w");
     LbrConv_SetOutput(sink);
     return 0;

@@ -3,6 +3,7 @@
 #include "common/cp866.h"
 #include "tests/render/font_fixture.h"
 #include "tests/render/render_fixture.h"
+#include "glwrap/glcontext.h"
 #include "render/texnames.h"
 #include "shell/base/files.h"
 #include "tools/fontsheet/fontsheet.h"
@@ -375,17 +376,31 @@ GLuint g_bound = 0;
 std::vector<Upload> g_uploads;
 } // namespace
 
-// Recorded only: the tests draw with no GL context.
+// Recorded, and made only when a test has a rendering context (the font tests have none; the
+// renderer's frame tests draw through them).
 extern "C" {
-void __wrap_glGenTextures(GLsizei n, GLuint*) {
+void __real_glGenTextures(GLsizei n, GLuint* textures);
+void __real_glBindTexture(GLenum target, GLuint name);
+void __real_glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height,
+                         GLint border, GLenum format, GLenum type, const void* pixels);
+void __wrap_glGenTextures(GLsizei n, GLuint* textures) {
     g_generated += n;
+    if (GLW_Ctx.context) {
+        __real_glGenTextures(n, textures);
+    }
 }
-void __wrap_glBindTexture(GLenum, GLuint name) {
+void __wrap_glBindTexture(GLenum target, GLuint name) {
     g_bound = name;
+    if (GLW_Ctx.context) {
+        __real_glBindTexture(target, name);
+    }
 }
-void __wrap_glTexImage2D(GLenum, GLint, GLint, GLsizei width, GLsizei height, GLint, GLenum, GLenum,
-                         const void*) {
+void __wrap_glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height,
+                         GLint border, GLenum format, GLenum type, const void* pixels) {
     g_uploads.push_back({g_bound, width, height});
+    if (GLW_Ctx.context) {
+        __real_glTexImage2D(target, level, internal, width, height, border, format, type, pixels);
+    }
 }
 }
 

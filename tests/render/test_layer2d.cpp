@@ -18,7 +18,16 @@
 #include <string>
 #include <vector>
 
-// The GL calls of the accelerated back end are recorded (the test links with --wrap).
+// The GL calls of the accelerated back end are recorded (the test links with --wrap), then made:
+// the renderer's other tests draw through them.
+extern "C" {
+void __real_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
+void __real_glBegin(GLenum mode);
+void __real_glEnd();
+void __real_glVertex2i(GLint x, GLint y);
+void __real_glEnable(GLenum cap);
+void __real_glDisable(GLenum cap);
+}
 namespace {
 struct GLCall {
     std::string what;
@@ -29,21 +38,27 @@ std::vector<GLCall> g_calls;
 extern "C" {
 void __wrap_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
     g_calls.push_back({"colour", r, g, b, a});
+    __real_glColor4f(r, g, b, a);
 }
 void __wrap_glBegin(GLenum mode) {
     g_calls.push_back({mode == GL_LINES ? "lines" : "quads", 0, 0, 0, 0});
+    __real_glBegin(mode);
 }
 void __wrap_glEnd() {
     g_calls.push_back({"end", 0, 0, 0, 0});
+    __real_glEnd();
 }
 void __wrap_glVertex2i(GLint x, GLint y) {
     g_calls.push_back({"vertex", float(x), float(y), 0, 0});
+    __real_glVertex2i(x, y);
 }
 void __wrap_glEnable(GLenum cap) {
     g_calls.push_back({cap == GL_TEXTURE_2D ? "tex on" : "?", 0, 0, 0, 0});
+    __real_glEnable(cap);
 }
 void __wrap_glDisable(GLenum cap) {
     g_calls.push_back({cap == GL_TEXTURE_2D ? "tex off" : "?", 0, 0, 0, 0});
+    __real_glDisable(cap);
 }
 }
 

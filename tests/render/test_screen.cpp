@@ -5,10 +5,14 @@
 #include "render/picsettings.h"
 #include "render/screen.h"
 #include "render/stretch.h"
+#include "shell/base/gamestate.h"
+#include "tests/render/gl_fixture.h"
 #include "tests/render/render_fixture.h"
 #include "tests/render/video_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/screens.h"
+#include "world/rendslots.h"
+#include "world/services.h"
 
 #include <gtest/gtest.h>
 
@@ -242,33 +246,53 @@ TEST(VideoModes, InitReadsTextsAndPaletteBrightness) {
     GraphicsCfg.PalBrightness = 11;
 }
 
-// Pictures and colour entries the window mode hands on.
-std::vector<std::pair<std::vector<uint8_t>, uint8_t>> g_presented;
-void Record(const uint8_t* picture, int width, int height, const uint8_t* colours) {
-    g_presented.push_back({std::vector<uint8_t>(picture, picture + width * height), colours[2 + 4 * 9]});
-}
+// The window mode shows its pictures through the renderer's frame: a test context shows them.
+class VideoFrames : public RenderGL {
+  protected:
+    void SetUp() override {
+        savedWorld = WorldSvc;
+        WorldSvc.gameState = [] { return int(GS_BATTLE); };
+        WorldSvc.frameOverlays = [](int) {};
+        RendFuncs = RendSlots{};
+    }
+    void TearDown() override {
+        WorldSvc = savedWorld;
+        RenderGL::TearDown();
+    }
+    // The red level of the middle pixel of the frame last shown.
+    int RedShown() { return int(At(Frame(), width / 2, height / 2) >> 16); }
+    WorldServices savedWorld{};
+};
 
-TEST(VideoModes, PaletteChangesShowTheLastPictureAgain) {
-    UseWindowMode(16, 8, true);
-    V_SetPresenter(Record);
-    std::vector<uint8_t> picture(16 * 8, 9);
+TEST_F(VideoFrames, PaletteChangesShowTheLastPictureAgain) {
+    OpenGL(64, 48);
+    UseWindowMode(64, 48, false);
+    InitScr(1);
+    std::vector<uint8_t> picture(64 * 48, 9);
     V_PutScr(picture.data());
+    EXPECT_EQ(frames, 1);
     Palette p{};
     for (int red : {40, 80, 120}) {
         p[9].R = uint8_t(red);
         V_SetPal(p);
+        EXPECT_NEAR(RedShown(), red, 8) << "fade step " << red << " is seen";
     }
-    ASSERT_EQ(g_presented.size(), 4u);
-    EXPECT_EQ(g_presented[3].first, picture);
-    EXPECT_EQ(g_presented[1].second, 40);
-    EXPECT_EQ(g_presented[3].second, 120) << "the last fade step is seen";
+    EXPECT_EQ(frames, 4);
     V_CameraShow(0);
     V_SetPal(p);
-    EXPECT_EQ(g_presented.size(), 4u) << "the game's view is not covered by an old picture";
+    EXPECT_EQ(frames, 4) << "the game's view is not covered by an old picture";
     EXPECT_EQ(V_SetVideoMode(1), 1);
     EXPECT_EQ(V_LastPal, p) << "setting the current mode again does not blacken the palette";
-    V_SetPresenter(nullptr);
-    g_presented.clear();
+}
+
+TEST_F(VideoFrames, NothingIsShownBeforeTheContextIsReady) {
+    OpenGL(64, 48);
+    UseWindowMode(64, 48, false);
+    InitScr(1);
+    RenderSvc.glReady = [] { return 0; };
+    std::vector<uint8_t> picture(64 * 48, 9);
+    V_PutScr(picture.data());
+    EXPECT_EQ(frames, 0);
 }
 
 TEST(Stretch, BestStoredSizeForEachScreen) {
@@ -388,26 +412,29 @@ TEST(Stretch, ResamplingStartsHalfAStepIn) {
     }
 }
 
-TEST(Stretch, FullScreenPictureFadesUpOverTheChosenSize) {
+TEST_F(VideoFrames, FullScreenPictureFadesUpOverTheChosenSize) {
     ScratchDir dir;
     std::vector<uint8_t> px(320 * 200, 3);
     Palette pal{};
     pal[3] = RGB{200, 100, 50};
     const auto* raw = reinterpret_cast<const uint8_t*>(pal.data());
     dir.Write("Pic.pip", Mk_FullScreenPicture(320, 200, px, std::span(raw, 768)));
+    OpenGL(640, 400);
     UseWindowMode(640, 400, false);
     InitScr(1);
-    V_SetPresenter(Record);
-    int waited = 0;
     FullScreen_Wait = [](int ms) { return ms == 7; };
-    (void)waited;
     EXPECT_EQ(ShowFullScreen("Pic", 0, 5, -1), 1);
-    ASSERT_GE(g_presented.size(), 2u);
-    EXPECT_EQ(g_presented.back().first, std::vector<uint8_t>(640 * 400, 3)) << "doubled to the screen";
+    ASSERT_GE(frames, 2);
+    const std::vector<uint32_t> shown = Frame();
+    for (int y : {0, 199, 399}) {
+        for (int x : {0, 319, 639}) {
+            EXPECT_NEAR(int(At(shown, x, y) >> 16), 200, 8)
+                << "doubled over the whole screen at " << x << "," << y;
+            EXPECT_NEAR(int(At(shown, x, y) & 255), 50, 8) << x << "," << y;
+        }
+    }
     EXPECT_EQ(V_LastPal, pal) << "faded up to the picture's palette";
     EXPECT_EQ(ShowFullScreen("Pic", -1, 7, -1), 0) << "Escape ended the wait";
-    V_SetPresenter(nullptr);
-    g_presented.clear();
 }
 
 // Every row's value at every setting: sliders of 3, 2, 2 and 10 positions (242, the track of

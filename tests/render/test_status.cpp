@@ -31,11 +31,10 @@ class Status : public ::testing::Test {
         saved = Scr;
         pTicks = &TickCounter;
         TickCounter = 0;
-        RenderSvc = RenderServices{
-            .gameState = [] { return g_gameState; },
-            .exitState = [] { return g_exitState; },
-            .autoTarget = [] { return g_autoTarget; },
-        };
+        RenderSvc = RenderServices{};
+        RenderSvc.gameState = [] { return g_gameState; };
+        RenderSvc.exitState = [] { return g_exitState; };
+        RenderSvc.autoTarget = [] { return g_autoTarget; };
         g_gameState = GS_CAMPAIGN;
         g_autoTarget = 0;
         g_exitState = 0;

@@ -4,8 +4,12 @@
 #include "shell/netgame.h"
 #include "shell/gameloop.h"
 #include "shell/netmsg.h"
+#include "world/arms.h"
+#include "world/bonus.h"
 #include "world/detect.h"
 #include "world/hero.h"
+#include "world/netbonus.h"
+#include "world/networld.h"
 #include "world/objects.h"
 #include "world/player.h"
 
@@ -140,6 +144,15 @@ void LoadNetWorld(int x, int y) {
     place.y = int16_t(y);
     AddPointOfBirth(&place);
     NET_InitPlayers();
+    // the bag records a network map places after its players, and guns the bags may hold
+    NetCliWorld.firstBag = SoulCount;
+    NetCliWorld.bagCount = kNetBagSlots;
+    for (int i = 0; i < kNetBagSlots; i++) {
+        NetCli_InitBag(&SoulArray[AddWeapon()]);
+    }
+    for (int gun = 0; gun < GUN_MINE; gun++) {
+        MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_FIRST_GUN + gun);
+    }
 }
 
 void UnloadNetWorld() {

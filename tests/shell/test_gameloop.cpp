@@ -15,6 +15,7 @@
 #include "shell/sound.h"
 #include "shell/winmain.h"
 #include "shell/base/timerwin.h"
+#include "tests/render/video_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/mkdata.h"
 
@@ -72,6 +73,7 @@ struct TickFixture : ::testing::Test {
         Sys_SetClock(&kTicking);
         ASSERT_EQ(TimerWin_Begin(), 1);
         TimerWin_End(); // the test drives the timer itself
+        UseWindowMode(640, 480, true); // the frames are shown through it
         GameState = GS_BATTLE;
         LeaveMission = 0;
         SimTickCount = 0;

@@ -1,6 +1,7 @@
 // The game's picture library access: header checks, names and sections, and the sprite
-// phases that object types ask for, loaded once and handed to the picture loader.
+// phases that object types ask for, loaded once and their pictures handed to the picture loader.
 #include "common/bytes.h"
+#include "render/frame.h"
 #include "render/sprites.h"
 #include "shell/base/files.h"
 #include "shell/library.h"
@@ -8,6 +9,7 @@
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/mkdata.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@ class Library : public ::testing::Test {
     void SetUp() override {
         SFS_Begin();
         PicLoad_Reset();
+        gzSpriteRegistration_Reset();
     }
     void TearDown() override {
         PhasesEmptyUsedList();
@@ -45,6 +48,25 @@ class Library : public ::testing::Test {
 };
 
 // Phases of every layout kind, each naming distinct pictures "K<kind>N<i>"; kind 3 leaves slot 4 empty.
+// Every picture is a small accelerated picture whose drawn width is its number in PictureNames().
+std::vector<std::string> PictureNames() {
+    std::vector<std::string> names;
+    for (uint8_t kind = 0; kind < PHASE_KINDS; kind++) {
+        for (int i = 0; i < kPhaseKinds[kind].names; i++) {
+            names.push_back("K" + std::to_string(kind) + "N" + std::to_string(i));
+        }
+    }
+    for (int n = 1; n <= 3; n++) {
+        names.push_back("NUM" + std::to_string(n));
+    }
+    return names;
+}
+
+uint32_t PictureNumber(const std::string& name) {
+    const std::vector<std::string> names = PictureNames();
+    return uint32_t(std::find(names.begin(), names.end(), name) - names.begin()) + 1;
+}
+
 std::vector<MkLbrItem> PhasesOfEveryKind() {
     std::vector<MkLbrItem> items{{"S_PHASES", {}}};
     for (uint8_t kind = 0; kind < PHASE_KINDS; kind++) {
@@ -59,9 +81,20 @@ std::vector<MkLbrItem> PhasesOfEveryKind() {
     }
     items.push_back({"E_PHASES", {}});
     items.push_back({"S_PICS", {}});
-    items.push_back({"K0N0", Bytes(800, 0)});
+    const std::vector<uint8_t> palette(PIC_PALETTE_SIZE, 0);
+    const Bytes pixels = {1, 2, 3, 4};
+    for (const std::string& name : PictureNames()) {
+        items.push_back({name, Mk_GlPicture(2, 2, pixels, palette, PictureNumber(name), 1)});
+    }
     items.push_back({"E_PICS", {}});
     return items;
+}
+
+// The picture a phase item's slot refers to after loading: its number, 0 for none.
+uint32_t SlotPicture(const uint8_t* item, uint32_t kind, int slot) {
+    const SpritePicture* p =
+        gzPicture(GetI32(item + kPhaseKinds[kind].firstName + size_t(slot) * LBR_NAME_SIZE));
+    return p == nullptr ? 0 : uint32_t(p->drawnWidth);
 }
 
 Bytes WithHeader(Bytes library, uint8_t sig0, const char* id, int32_t count, int32_t dirOffset) {
@@ -144,20 +177,20 @@ TEST_F(Library, EveryLayoutHandsItsNamesToThePictureLoader) {
         EXPECT_EQ(AddObjectPhaseByName(("kind" + std::to_string(kind)).c_str()), 1);
     }
     PhasesLoadUsedPhases();
-    std::vector<std::string> expect;
+    int pictures = 0;
     for (uint8_t kind = 0; kind < PHASE_KINDS; kind++) {
-        for (int i = 0; i < kPhaseKinds[kind].names; i++) {
-            if (!(kind == 3 && i == 4)) {
-                expect.push_back("K" + std::to_string(kind) + "N" + std::to_string(i));
-            }
-        }
         const uint8_t* item = ObjectPhaseItem(kind);
         ASSERT_NE(item, nullptr) << "kind " << int(kind);
         EXPECT_EQ(item[0], kind);
         EXPECT_EQ(GetI16(item + 2), 10 + kind) << "size field 0 of kind " << int(kind);
+        for (int i = 0; i < kPhaseKinds[kind].names; i++) {
+            const bool empty = kind == 3 && i == 4;
+            const std::string name = "K" + std::to_string(kind) + "N" + std::to_string(i);
+            EXPECT_EQ(SlotPicture(item, kind, i), empty ? 0 : PictureNumber(name)) << name;
+            pictures += empty ? 0 : 1;
+        }
     }
-    auto got = PicLoad_Requests();
-    EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), expect);
+    EXPECT_EQ(gzSpriteCount(), pictures) << "every named picture registered once";
     EXPECT_EQ(ObjectPhaseItem(PHASE_KINDS), nullptr);
 }
 
@@ -171,14 +204,14 @@ TEST_F(Library, RepeatsShareOneItemAndPatternsCountEitherWay) {
     EXPECT_EQ(GetFirstFreeObjectPhase(), 7);
     PhasesLoadUsedPhases();
     EXPECT_EQ(ObjectPhaseItem(0), ObjectPhaseItem(1));
-    EXPECT_EQ(PicLoad_Requests().size(), 8u + 3) << "8 names of Kind1, then NUM1..NUM3 once each";
+    EXPECT_EQ(gzSpriteCount(), 8 + 3) << "8 pictures of Kind1, then NUM1..NUM3 once each";
     const char* order[] = {"NUM3", "NUM2", "NUM1", "NUM2", "NUM3"};
     for (int k = 0; k < 5; k++) {
         const uint8_t* item = ObjectPhaseItem(2 + k);
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(item + 20), 4), order[k]) << "phase " << 2 + k;
         EXPECT_EQ(item, LibEntry(LibFindItem(("Num" + std::string(order[k] + 3)).c_str())).memory)
             << "phase " << 2 + k << " is the loaded item of its entry";
+        EXPECT_EQ(SlotPicture(item, 0, 0), PictureNumber(order[k])) << "phase " << 2 + k;
     }
 }
 
@@ -237,7 +270,7 @@ TEST_F(Library, BadPhaseItemsEndInTheReadingError) {
                   }),
                   "Library reading error")
             << c.what;
-        EXPECT_TRUE(PicLoad_Requests().empty()) << c.what;
+        EXPECT_EQ(gzSpriteCount(), 0) << c.what;
         PhasesEmptyUsedList();
         LibDoneWork();
     }

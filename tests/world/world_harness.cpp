@@ -54,6 +54,11 @@ struct Remote {
     int32_t speedClass;
 };
 std::array<Remote, 16> g_remote;
+std::vector<WH_MsgCall> g_msgCalls;
+int g_pendingTransient;
+std::vector<WH_Flash> g_flashes;
+std::vector<WH_Death> g_deaths;
+int g_targCross;
 
 size_t ControlEntry(int entry) {
     if (entry < 0 || size_t(entry) >= g_held.size()) {
@@ -267,6 +272,20 @@ void DelCyclicSoundFX(int32_t object) {
 
 void WH_MsgReset() {
     g_messages.clear();
+    g_msgCalls.clear();
+    g_pendingTransient = 0;
+}
+const std::vector<WH_MsgCall>& WH_MsgCalls() {
+    return g_msgCalls;
+}
+const std::vector<WH_Flash>& WH_Flashes() {
+    return g_flashes;
+}
+const std::vector<WH_Death>& WH_DeathsSent() {
+    return g_deaths;
+}
+int WH_TargCrossCount() {
+    return g_targCross;
 }
 const std::vector<std::string>& WH_Messages() {
     return g_messages;
@@ -274,13 +293,54 @@ const std::vector<std::string>& WH_Messages() {
 
 namespace {
 
-void ShowMsgEvenSame(const char* format, ...) {
+void RecordMsg(char how, const char* format, va_list ap) {
     char text[352];
+    std::vsnprintf(text, sizeof(text), format, ap);
+    g_messages.emplace_back(text);
+    g_msgCalls.push_back(WH_MsgCall{how, text, g_pendingTransient});
+    g_pendingTransient = 0;
+}
+
+void ShowMsgEvenSame(const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text, sizeof(text), format, ap);
+    RecordMsg('E', format, ap);
     va_end(ap);
-    g_messages.emplace_back(text);
+}
+
+void ShowMsgFake(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    RecordMsg('M', format, ap);
+    va_end(ap);
+}
+
+void ShowMsgUniqFake(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    RecordMsg('U', format, ap);
+    va_end(ap);
+}
+
+int MsgParamsFake(int, int transient) {
+    g_pendingTransient = transient > 0 ? 1 : 0;
+    return g_pendingTransient;
+}
+
+void BonusFlashFake(int flags) {
+    g_flashes.push_back(WH_Flash{'B', flags});
+}
+
+void BlindFlashFake(int strength) {
+    g_flashes.push_back(WH_Flash{'b', strength});
+}
+
+void SendDeathFake(int killer, int kind, int32_t x, int32_t y, int32_t z, int weapon, int amount) {
+    g_deaths.push_back(WH_Death{killer, kind, x, y, z, weapon, amount});
+}
+
+void TargCrossFake() {
+    g_targCross++;
 }
 
 // The world's tests draw no view: the camera set-up has nothing to reset.
@@ -394,7 +454,31 @@ int32_t NetRemoteStepFake(int slot, int32_t pos[4]) {
     return g_remote[size_t(slot)].speedClass;
 }
 
-static_assert(sizeof(WorldServices) == 36 * sizeof(void (*)()), "every world service faked");
+std::vector<WH_MeshDraw> g_meshDraws;
+std::vector<std::string> g_meshes;
+
+int32_t MeshGetFake(const char* name) {
+    for (size_t i = 0; i < g_meshes.size(); i++) {
+        if (g_meshes[i] == name) {
+            return int32_t(i);
+        }
+    }
+    g_meshes.emplace_back(name);
+    return int32_t(g_meshes.size() - 1);
+}
+float MeshScaleFake(int32_t, int32_t size) {
+    return float(size) / 65536.0f / 100.0f;
+}
+void MeshDrawFake(const int32_t p[3], int32_t, float, int32_t mesh, int32_t frame) {
+    g_meshDraws.push_back(WH_MeshDraw{g_meshes.at(size_t(mesh)), p[0], p[1], p[2], frame});
+}
+uint8_t* StaticScreenFake() {
+    static uint8_t screen[320 * 200];
+    return screen;
+}
+void OverlaysFake(int) {}
+
+static_assert(sizeof(WorldServices) == 47 * sizeof(void (*)()), "every world service faked");
 
 } // namespace
 
@@ -429,14 +513,34 @@ void WH_InstallServices() {
         .controlClearAllWas = ControlClearAllWasFake,
         .loopValue = LoopValueFake,
         .setLoopValue = SetLoopValueFake,
-        .showMsg = ShowMsgEvenSame,
+        .showMsg = ShowMsgFake,
         .missionPassed = MissionPassedFake,
         .setCamPos = SetCamPosFake,
         .netClientNum = NetClientNumFake,
         .netSendSound = NetSendSoundFake,
         .netRemoteStep = NetRemoteStepFake,
         .sendABullet = SendABulletFake,
+        .msgParamsForNextMessage = MsgParamsFake,
+        .showMsgUniq = ShowMsgUniqFake,
+        .registerPaletteBonus = BonusFlashFake,
+        .registerPaletteBlind = BlindFlashFake,
+        .sendLocPlayerDead = SendDeathFake,
+        .showTargCross = TargCrossFake,
+        .meshGet = MeshGetFake,
+        .meshScaleForSize = MeshScaleFake,
+        .meshDrawAdd = MeshDrawFake,
+        .staticScreen = StaticScreenFake,
+        .frameOverlays = OverlaysFake,
     };
+}
+
+void WH_MeshDrawReset() {
+    g_meshDraws.clear();
+    g_meshes.clear();
+}
+
+const std::vector<WH_MeshDraw>& WH_MeshDraws() {
+    return g_meshDraws;
 }
 
 WH_Land WH_MakeLand(uint32_t seed) {
@@ -516,6 +620,9 @@ void WH_WorldReset(int gameState, int skill) {
     g_clientNum = 0;
     g_netSounds.clear();
     g_remote.fill(Remote{});
+    g_flashes.clear();
+    g_deaths.clear();
+    g_targCross = 0;
 }
 
 void WH_SetGameState(int gameState) {

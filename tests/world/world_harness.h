@@ -97,8 +97,41 @@ const std::vector<WH_Shot>& WH_ShotsSent();
 // Recorded message log.
 void WH_MsgReset();
 const std::vector<std::string>& WH_Messages(); // CP866 bytes, in order
+// Every message with the routine that added it ('E' even same, 'M' plain, 'U' unique) and whether
+// the parameters asked for just before made it transient.
+struct WH_MsgCall {
+    char how;
+    std::string text;
+    int transient;
+};
+const std::vector<WH_MsgCall>& WH_MsgCalls();
+// Palette flashes asked for: 'B' a bonus (its flags), 'b' blinding (its strength).
+struct WH_Flash {
+    char kind;
+    int value;
+};
+const std::vector<WH_Flash>& WH_Flashes();
+// Deaths of the local hero told to the other players.
+struct WH_Death {
+    int killer, kind;
+    int32_t x, y, z;
+    int weapon, amount;
+};
+const std::vector<WH_Death>& WH_DeathsSent();
+// How often the aiming cross was drawn.
+int WH_TargCrossCount();
 
 // A synthetic land map: 1024 x 1024 cells of (height code, colour), rolling hills.
+// The renderer's meshes: instances listed (reset together with the meshes asked for); meshes are known
+// by name, a mesh's scale for a size is size / 65536 / 100 (a mesh of size 1).
+struct WH_MeshDraw {
+    std::string mesh;
+    int32_t x, y, z;
+    int32_t frame;
+};
+void WH_MeshDrawReset();
+const std::vector<WH_MeshDraw>& WH_MeshDraws();
+
 struct WH_Land {
     std::vector<uint8_t> cells;
     uint8_t HeightCode(int x, int y) const { return cells[2 * (size_t(y & 1023) * 1024 + size_t(x & 1023))]; }

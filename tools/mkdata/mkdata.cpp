@@ -15,8 +15,11 @@ constexpr MkStep kSteps[] = {
     {.name = "pictures", .Make = Mk_Pictures},
     {.name = "sounds", .Make = Mk_Sounds},
     {.name = "dossounds", .Make = Mk_DosSounds},
+    {.name = "dosmovies", .Make = Mk_DosMovies},
     {.name = "screens", .Make = Mk_Screens},
     {.name = "fonts", .Make = Mk_Fonts},
+    {.name = "weapons", .Make = Mk_Weapons},
+    {.name = "meshes", .Make = Mk_Meshes},
     // clang-format on
 };
 

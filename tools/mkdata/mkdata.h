@@ -3,6 +3,7 @@
 #pragma once
 #include "tools/mkdata/sfswriter.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,6 +54,11 @@ std::vector<uint8_t> Mk_LbrBuild(const std::vector<MkLbrItem>& items, uint8_t si
 // A plain picture item: header, the pixels packed without cropping, the palette.
 std::vector<uint8_t> Mk_PlainPicture(int32_t width, int32_t height, std::span<const uint8_t> pixels,
                                      std::span<const uint8_t> palette);
+// An accelerated picture item, as the converter writes them: the 32-byte header (stored size, hot
+// spot, drawn size), the pixels packed without cropping, the palette.
+std::vector<uint8_t> Mk_GlPicture(int32_t width, int32_t height, std::span<const uint8_t> pixels,
+                                  std::span<const uint8_t> palette, uint32_t drawnWidth, uint32_t drawnHeight,
+                                  int32_t hotX = 0x8000, int32_t hotY = 0x10000);
 // A phase item of a kind 0..7 naming its pictures (missing ones empty); size field 0 = height.
 std::vector<uint8_t> Mk_PhaseItem(uint8_t kind, const std::vector<std::string>& names, int16_t height,
                                   int16_t width);
@@ -70,7 +76,22 @@ struct MkSound {
 std::vector<MkSound> Mk_SoundSignals();
 // The DOS builds' sound folder (banks, DIG.INI and driver files) and the virtual disc's tracks.
 void Mk_DosSounds(MkData& data);
+// Voice chat's settings file virovude.cfg: the four keys in the layout the game writes.
+std::string Mk_VoiceSettings(int autoQuitSimplex, int queueSize, int digitalLineVolume, int micLevel);
+// The DOS builds' intro movie (avfwriter.cpp).
+void Mk_DosMovies(MkData& data);
 void Mk_Screens(MkData& data);
+
+// The guns' arm pictures (weapons.cpp): a file of eight pictures (empty ones 0 x 0) and the
+// information picture of the weapons screen (an 8-byte header, then 640 x 480 pixels).
+struct MkArmPicture {
+    int32_t width, height, x, dataWidth, dataHeight;
+    std::vector<uint8_t> pixels; // width x height
+};
+std::vector<uint8_t> Mk_ArmFile(const std::array<MkArmPicture, 8>& pictures);
+std::array<MkArmPicture, 8> Mk_SampleArm(int gun);
+std::vector<uint8_t> Mk_InfoPicture(int gun);
+void Mk_Weapons(MkData& data);
 
 // Fonts (fonts.cpp): each font's software record and accelerated record, converted from a
 // Debian console font with Cyrillic glyphs when one is installed, else drawn.
@@ -80,3 +101,36 @@ struct MkFont {
 };
 MkFont Mk_Font(int n);
 void Mk_Fonts(MkData& data);
+
+// Meshes (meshes.cpp): mesh files as the mesh library reads them and their TGA materials.
+struct MkMeshFace {
+    std::array<int, 3> vertex;
+    std::array<int, 3> normal;
+    char type; // 'F', 'G' or 'T'
+    int surface;
+};
+struct MkMeshTextured {
+    int texture;             // line of the texture list
+    std::array<float, 6> uv; // uA, vA, uB, vB, uC, vC
+};
+struct MkMesh {
+    std::vector<std::string> textures;
+    std::vector<std::vector<std::array<float, 3>>> vertices; // per frame
+    std::vector<std::vector<std::array<float, 3>>> normals;  // per frame
+    std::vector<std::array<int, 3>> flat;
+    std::vector<std::array<int, 9>> gouraud;
+    std::vector<MkMeshTextured> textured;
+    std::vector<MkMeshFace> faces;
+    float dimSize = 0; // 0: no [DimSize] section
+};
+// The mesh file's text: [Texture], [NFrames], [DimSize], [Vertex%i], [Normal%i], the surface lists
+// present and [Face], one record a line.
+std::string Mk_MeshText(const MkMesh& mesh);
+// A prism of n sides around the vertical axis (radius, height), its sides and its top textured with
+// material texture; turn: the first corner's angle in radians.
+MkMesh Mk_Prism(int sides, float radius, float height, float turn, int texture);
+// A TGA picture: 24 or 32 bits (pixels R, G, B[, A] a pixel) or 8-bit grey; rows from the top,
+// stored bottom-up unless topDown.
+std::vector<uint8_t> Mk_Tga(int width, int height, int bits, std::span<const uint8_t> pixels, bool topDown);
+// The four sample meshes ("models\depot.3do" and so on) with their materials.
+void Mk_Meshes(MkData& data);

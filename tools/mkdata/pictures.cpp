@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -176,6 +177,21 @@ std::vector<uint8_t> Mk_PlainPicture(int32_t width, int32_t height, std::span<co
     return item;
 }
 
+std::vector<uint8_t> Mk_GlPicture(int32_t width, int32_t height, std::span<const uint8_t> pixels,
+                                  std::span<const uint8_t> palette, uint32_t drawnWidth, uint32_t drawnHeight,
+                                  int32_t hotX, int32_t hotY) {
+    std::vector<uint8_t> packed(SPRITE_MAX_DATA);
+    uint32_t length = 0;
+    if (Sprite_Pack(pixels, width, height, false, packed, length) != SpriteError::None) {
+        throw std::runtime_error("picture cannot be packed");
+    }
+    std::vector<uint8_t> item(PIC_GL_HEADER_SIZE + length + PIC_PALETTE_SIZE);
+    Pic_PutGlHeader(item.data(), PicGlHeader{{width, height, hotX, hotY}, drawnWidth, drawnHeight});
+    std::copy_n(packed.begin(), length, item.begin() + PIC_GL_HEADER_SIZE);
+    std::copy_n(palette.begin(), PIC_PALETTE_SIZE, item.end() - PIC_PALETTE_SIZE);
+    return item;
+}
+
 std::vector<uint8_t> Mk_PhaseItem(uint8_t kind, const std::vector<std::string>& names, int16_t height,
                                   int16_t width) {
     std::vector<uint8_t> item(Phase_MinSize(kind), 0);
@@ -246,6 +262,37 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     }
     items.push_back({"Dot_A", Mk_PhaseItem(0, {"DOT__A"}, 1, 1)});
     items.push_back({"Spk_A", Mk_PhaseItem(0, {"SPK__A"}, 5, 3)});
+    // Bonuses: the energy bonus's twelve frames (a ball that shrinks as it vanishes), the
+    // ammunition and gun bonuses (a box and a longer case, marked by their gun's camouflage colour).
+    static const Palette bonus = OrdinaryPalette(90, 160, 200);
+    for (int f = 4; f <= 15; f++) {
+        const std::string pic = "ENRGY_" + std::to_string(f / 10) + std::to_string(f % 10);
+        const int size = f < 8 ? 24 : 24 - (f - 7) * 2;
+        pics.push_back({pic, size, size, Hull(size, size, f, false), &bonus});
+        char phase[16];
+        std::snprintf(phase, sizeof phase, "Enrgy%03i", f);
+        items.push_back({phase, Mk_PhaseItem(0, {pic}, int16_t(size), int16_t(size))});
+    }
+    static const char* const kBonusNames[2][10] = {{"B_APlsm", "B_AMach", "B_ASprk", "B_AFlam", "B_ACann",
+                                                    "B_AGren", "B_ARckt", "B_ATorn", "B_AMgFl", "B_AMine"},
+                                                   {"B_GPlsm", "B_GMach", "B_GSprk", "B_GFlam", "B_GCann",
+                                                    "B_GGren", "B_GRckt", "B_GTorn", "B_GMgFl", nullptr}};
+    for (int g = 0; g < 10; g++) {
+        for (int k = 0; k < 2; k++) {
+            if (kBonusNames[k][g] == nullptr) {
+                continue;
+            }
+            const std::string pic = std::string(k == 0 ? "BA" : "BG") + "_" + std::to_string(g);
+            const int w = k == 0 ? 20 : 32;
+            const int h = k == 0 ? 16 : 12;
+            Pixels px = Hull(w, h, 0, true);
+            for (int x = 2; x < w - 2; x++) {
+                px[size_t(h / 2) * size_t(w) + size_t(x)] = uint8_t(224 + g);
+            }
+            pics.push_back({pic, w, h, px, &bonus});
+            items.push_back({kBonusNames[k][g], Mk_PhaseItem(0, {pic}, int16_t(h), int16_t(w))});
+        }
+    }
     items.push_back({"E_PHASES", {}});
     items.push_back({"S_PICS", {}});
     for (const Picture& p : pics) {

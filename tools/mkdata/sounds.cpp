@@ -146,4 +146,23 @@ void Mk_Sounds(MkData& data) {
     birds.y = 5.0f;
     birds.samples = {{1, "birds.wav"}};
     AddPreset(data, "birds", birds);
+
+    // The guns' firing sounds and the bonuses' sounds share the synthesized shot and bubbles.
+    static const char* const kShots[] = {
+        "PlrGunPlasma",  "PlrGunMachinGun", "PlrGunSpark",   "PlrGunFlame",     "PlrGunCannon",
+        "PlrGunGrenade", "PlrGunRocket",    "PlrGunTornado", "PlrGunMegaFlame", "PlrGunMine"};
+    for (size_t i = 0; i < std::size(kShots); i++) {
+        PrsPreset gun = shot;
+        gun.pitch = 0.8f + 0.05f * float(i);
+        AddPreset(data, kShots[i], gun);
+    }
+    static const char* const kBonusSounds[] = {"BonusTakeEnergy", "BonusTakeWeapon", "BonusBorn",
+                                               "NetTakeBonus",    "NetTakeWeapon",   "Splash"};
+    for (size_t i = 0; i < std::size(kBonusSounds); i++) {
+        PrsPreset take;
+        take.level = 70.0f;
+        take.pitch = 1.2f + 0.1f * float(i);
+        take.samples = {{1, "bubbles.wav"}};
+        AddPreset(data, kBonusSounds[i], take);
+    }
 }

@@ -1,0 +1,23 @@
+// Modules of the process looked up by name, and their entry points: the game asks for a driver
+// library only when something else has already loaded it. No such library exists here, so every
+// look-up fails, unless a test has put a simulated module of that name in place.
+#pragma once
+#include <span>
+
+struct ModuleRecord;
+using HMODULE = ModuleRecord*;
+using FARPROC = void (*)();
+
+// The loaded module of that name (case of A..Z ignored), null when none is loaded.
+HMODULE GetModuleHandleA(const char* name);
+// An entry point of a module by its exported name, null when it has none.
+FARPROC GetProcAddress(HMODULE module, const char* name);
+
+// Tests: a simulated module with these entry points (as exported names) stays loaded until
+// Win32_UnloadSimulatedModules.
+struct SimulatedExport {
+    const char* name;
+    FARPROC address;
+};
+void Win32_SimulateModule(const char* name, std::span<const SimulatedExport> exports);
+void Win32_UnloadSimulatedModules();
