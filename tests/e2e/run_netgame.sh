@@ -53,7 +53,8 @@ start_game() {
   rm -rf "$work/$name"
   cp -r "$work/sample" "$work/$name"
   cp "$d3" "$work/$name/"
-  (cd "$work/$name" && DISPLAY="$dpy" KUV_TRACE="$work/$name.trace.txt" exec ./KuvWinD3 "$@" >"$work/$name.txt" 2>&1) &
+  # one rendering thread: the software GL's many would starve the other programs' frames
+  (cd "$work/$name" && DISPLAY="$dpy" LP_NUM_THREADS=1 KUV_TRACE="$work/$name.trace.txt" exec ./KuvWinD3 "$@" >"$work/$name.txt" 2>&1) &
   pids+=($!)
   eval "pid_$name=$!"
   local w=""
@@ -100,6 +101,22 @@ screen() {
   done
   fail "$name: not at screen $want within 60 s"
 }
+# The screen a program's trace showed last.
+shown() { grep -a "^menu " "$work/$1.trace.txt" 2>/dev/null | tail -1 | cut -d' ' -f2; }
+# Presses a key that leads from one screen to another, again while the screen stays (a key that
+# lands after the frame read the keys is cleared with them): name, from, to (* any), key.
+press() {
+  local name="$1" from="$2" to="$3" key="$4"
+  for _ in 1 2 3 4; do
+    keys "$name" "$key"
+    for _ in $(seq 50); do
+      [ "$(shown "$name")" != "$from" ] && break
+      sleep 0.1
+    done
+    [ "$(shown "$name")" != "$from" ] && break
+  done
+  [ "$to" = "*" ] || screen "$name" "$to"
+}
 # Waits up to 60 s for a line in a file.
 wait_for() {
   local file="$work/$1.txt" text="$2"
@@ -126,18 +143,17 @@ port="$(free_port)"
 start_game host
 # each group of keys waits for its screen: the main menu, the player list, a new player's name,
 # the game-type screen: network; new game; TCP/IP with its port; the map list; the parameters
-screen host 0; keys host Return
-screen host 1; keys host Return
-screen host 2; type_text host "Host"; keys host Return
-screen host 4; keys host Down Return
-screen host 8; keys host Down Return
-screen host 9; keys host Down Return
-screen host 12
+screen host 0; press host 0 1 Return
+press host 1 2 Return
+type_text host "Host"; press host 2 4 Return
+keys host Down; press host 4 8 Return
+keys host Down; press host 8 9 Return
+keys host Down; press host 9 12 Return
 keys host Down BackSpace BackSpace BackSpace BackSpace BackSpace
 type_text host "$port"
-keys host Up Return
-screen host 16; keys host Return
-screen host 17; keys host Return
+keys host Up; press host 12 16 Return
+press host 16 17 Return
+press host 17 "*" Return
 wait_for host.trace "net server step: 5"
 screen host -1
 
@@ -169,9 +185,9 @@ for t in host.trace guest.trace third; do
   [ "$(count "$t" "msg.*hello-all")" -eq 1 ] || fail "$t: the chat line arrived $(count "$t" "msg.*hello-all") times, not once"
 done
 # the host quits: its players lose the game and the guest shows the results
-keys host Escape
-screen host 0; keys host Up Return
-screen host 42; keys host Up Return
+press host -1 0 Escape
+keys host Up; press host 0 42 Return
+keys host Up Return
 ended host
 wait_for guest.trace "net results:"
 wait_for guest.trace "net result: 'No Name'"
@@ -188,13 +204,13 @@ start_game voter -Join 127.0.0.1 "$port"
 wait_for voter.trace "net connect step: 5"
 # Escape opens the main menu: the player list, this player; the network screen; change the map;
 # the next map of the list; vote
-screen voter -1; keys voter Escape
-screen voter 0; keys voter Return
-screen voter 1; keys voter Return
-screen voter 4; keys voter Return
-screen voter 8; keys voter Down Down Return
-screen voter 16; keys voter Down Return
-screen voter 17; keys voter Return
+screen voter -1; press voter -1 0 Escape
+press voter 0 1 Return
+press voter 1 4 Return
+press voter 4 8 Return
+keys voter Down Down; press voter 8 16 Return
+keys voter Down; press voter 16 17 Return
+press voter 17 "*" Return
 wait_for server "players want Lake"
 wait_for voter.trace "net step: 2"
 for _ in $(seq 300); do [ "$(count voter.trace "net connect step: 5")" -ge 2 ] && break; sleep 0.1; done
