@@ -46,6 +46,7 @@ std::string g_host;
 int g_port = 21000;
 int g_shownLines = 0;
 std::array<int32_t, 16> g_state{};
+std::array<std::string, 16> g_name;
 std::array<int32_t, 16> g_x{}, g_y{};
 
 void Say(const char* format, const std::string& text) {
@@ -73,8 +74,10 @@ void PrintNewLines() {
 void PrintPlayers() {
     for (int i = 0; i < NET_PLAYERS; i++) {
         const NetPlayerWorld& r = NetPlayers[size_t(i)];
-        if (r.state != g_state[size_t(i)]) {
+        // a birth may come before the player's name: a name learnt later is printed too
+        if (r.state != g_state[size_t(i)] || g_name[size_t(i)] != NetCliPlayers[size_t(i)].name) {
             g_state[size_t(i)] = r.state;
+            g_name[size_t(i)] = NetCliPlayers[size_t(i)].name;
             std::printf("peer: player %d '%s' state %d\n", i, NetCliPlayers[size_t(i)].name, r.state);
         }
         if (i != NetCli_LocalSlot() && r.state != NETPLR_EMPTY &&

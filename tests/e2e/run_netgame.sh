@@ -151,11 +151,20 @@ keys host Down; press host 8 9 Return
 keys host Down; press host 9 12 Return
 keys host Down BackSpace BackSpace BackSpace BackSpace BackSpace
 type_text host "$port"
-keys host Up; press host 12 16 Return
+# Up to the map list's row and Enter; a lost Up leaves the port row, where Enter does nothing
+for _ in 1 2 3 4 5 6; do
+  keys host Up Return
+  sleep 1
+  [ "$(shown host)" != 12 ] && break
+done
+screen host 16
 press host 16 17 Return
 press host 17 "*" Return
 wait_for host.trace "net server step: 5"
 screen host -1
+# the port the server took (a digit lost on the way would give another): the others join there
+port="$(ss -Huapn 2>/dev/null | grep "pid=$pid_host," | awk '{ print $4 }' | sed 's/.*://' | head -1)"
+[ -n "$port" ] || fail "the server has no UDP port"
 
 start_game guest -Join 127.0.0.1 "$port"
 wait_for guest.trace "net connect step: 1"
