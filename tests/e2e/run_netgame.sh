@@ -2,8 +2,8 @@
 # Network games of KuvWinD3 under Xvfb, watched through the programs' KUV_TRACE files:
 # 1. A server started through its menus, with its own player; a KuvWinD3 client joined from the
 #    command line ("-Join 127.0.0.1 PORT"), which reaches the connect screen and joins; a scripted
-#    third player. Each sees the others appear, all see the third player walk (the windows'
-#    players stand on the network map stand-in), the third player's chat line arrives once; the server quits through its menus and the client shows the results table.
+#    third player. Each sees the others appear and sees the third player walk, the third player's
+#    chat line arrives once; the server quits through its menus and the client shows the results table.
 # 2. A KuvWinD3 client votes through its menus for another map on a scripted server whose own
 #    player votes the same: the map changes and the client rejoins.
 # Exit 77 (skipped) only when Xvfb itself is missing.
@@ -101,6 +101,20 @@ screen() {
   done
   fail "$name: not at screen $want within 60 s"
 }
+# The game opens with its title pictures, then a demo; Escape during a title's wait leads to the
+# menus (one xdotool sends it again and again for a few seconds; the menus do nothing with it).
+to_menus() {
+  local name="$1" trace="$work/$1.trace.txt"
+  for _ in $(seq 300); do grep -aq "^mission: titles" "$trace" 2>/dev/null && break; sleep 0.1; done
+  grep -aq "^mission: titles" "$trace" 2>/dev/null || fail "$name: no title screens"
+  xdo "$name" key --repeat 60 --delay 40 Escape
+  for _ in $(seq 100); do
+    grep -aq "^mission: static screen loaded" "$trace" && return 0
+    grep -aq "^mission: unload" "$trace" && fail "$name: the titles ended before Escape reached them"
+    sleep 0.1
+  done
+  fail "$name: Escape during the titles did not lead to the menus"
+}
 # The screen a program's trace showed last.
 shown() { grep -a "^menu " "$work/$1.trace.txt" 2>/dev/null | tail -1 | cut -d' ' -f2; }
 # Presses a key that leads from one screen to another, again while the screen stays (a key that
@@ -141,6 +155,7 @@ ended() {
 # (the two windows' players keep the default name "No Name": the server's is slot 0)
 port="$(free_port)"
 start_game host
+to_menus host
 # each group of keys waits for its screen: the main menu, the player list, a new player's name,
 # the game-type screen: network; new game; TCP/IP with its port; the map list; the parameters
 screen host 0; press host 0 1 Return
@@ -179,8 +194,7 @@ wait_for guest.trace "net player: 0 'No Name' state"
 wait_for guest.trace "net player: .* 'Third' state 1"
 wait_for third "player 0 'No Name' state 1"
 wait_for third "player [1-9][0-9]* 'No Name' state"
-# the windows' players stand where they were born (the network map of the sample set is not
-# loaded yet, so the scripted third player is the one that walks): the third sees the guest
+# the third sees where the guest is; the scripted third player is the one that walks
 guest_slot="$(grep -ao "net player: [1-9][0-9]* 'No Name'" "$work/host.trace.txt" | head -1 | cut -d' ' -f3)"
 for _ in $(seq 100); do grep -aq "^peer: pos $guest_slot " "$work/third.txt" && break; sleep 0.1; done
 grep -aq "^peer: pos $guest_slot " "$work/third.txt" || fail "the third player does not see where the guest is"

@@ -425,7 +425,7 @@ TEST_F(NetClient, SharedMasksMapChangesAndLeaving) {
     FromServer(NetMsg_TreeStates, trees);
     ASSERT_EQ(Step(), 1);
     EXPECT_EQ(NetCliWorld.bagMask, 0x0Fu) << "bags taken elsewhere are gone";
-    EXPECT_EQ(NetCliWorld.treeMask, 0x8000000000000001ull);
+    EXPECT_EQ(NetCliWorld.treeMask, 0u) << "the world fells and restores only trees it placed: none here";
     // a map this machine knows: the game changes to it
     std::vector<uint8_t> change(kNetLenChangeMap, 0);
     std::memcpy(change.data(), " Lake", 5);

@@ -1,12 +1,15 @@
 // Mission placement: line conversion, the difficulty and mode filters, guards and limits.
 #include "tests/world/world_test.h"
+#include "tools/mkdata/statics.h"
 
 #include "world/cellmap.h"
+#include "world/drawlist.h"
 #include "world/elemlist.h"
 #include "world/networld.h"
 #include "world/placement.h"
 
 #include <cstring>
+#include <fstream>
 
 using Placement = WorldTest;
 
@@ -140,6 +143,23 @@ TEST_F(Placement, GuardsResolveToTaggedObjectsOfTheSameArmy) {
     EXPECT_EQ(g_guards, (std::vector<int32_t>{1, 255, 255, 255, 2}));
 }
 
+TEST_F(Placement, AFamilyNotWrittenYetIsPlacedButNeverDrawn) {
+    // its type asks for no pictures: a phase of its own would draw another type's sprite, or one
+    // without a scale
+    WH_ObjTypeOverride walker(26);
+    walker.entry.Place = Placeholder_ObjPlace;
+    List list;
+    WH_LoadMission(list, WH_MissionText({Obj("Walker", 1, 300), kPlayer}, {}));
+    const Object* w = nullptr;
+    for (int i = 0; i < ObjCount; i++) {
+        w = ObjectsArray[ObjList[i]].type == 26 ? &ObjectsArray[ObjList[i]] : w;
+    }
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->x, 300 << 16);
+    EXPECT_EQ(w->phase, NO_PHASE);
+    EXPECT_EQ(Object_Drawable(w), 0);
+}
+
 TEST_F(Placement, BattleMissionDropsPlayersAndExitsAndSoulLines) {
     WH_WorldReset(3, 1);
     List list;
@@ -154,6 +174,9 @@ TEST_F(Placement, BattleMissionDropsPlayersAndExitsAndSoulLines) {
 
 TEST_F(Placement, NetworkMissionPlacesTreesAndBonusesOnly) {
     WH_WorldReset(6, 1);
+    const std::vector<uint8_t> flakes = Mk_FlakePatterns(); // the droppings load the snow's flakes
+    std::ofstream(MK_FLAKE_FILE, std::ios::binary)
+        .write(reinterpret_cast<const char*>(flakes.data()), std::streamsize(flakes.size()));
     List list;
     WH_LoadMission(list, WH_MissionText({kPlayer, Obj("Exit", 0, 2), Obj("TreeA", 255, 3),
                                          Obj("treed", 255, 4), Obj("Droppings", 255, 0)},

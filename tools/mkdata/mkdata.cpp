@@ -1,5 +1,6 @@
 // Runs the generator's steps and writes what they made.
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/statics.h"
 
 #include <array>
 #include <filesystem>
@@ -18,8 +19,10 @@ constexpr MkStep kSteps[] = {
     {.name = "dosmovies", .Make = Mk_DosMovies},
     {.name = "screens", .Make = Mk_Screens},
     {.name = "fonts", .Make = Mk_Fonts},
+    {.name = "missions", .Make = Mk_Missions},
     {.name = "weapons", .Make = Mk_Weapons},
     {.name = "meshes", .Make = Mk_Meshes},
+    {.name = "statics", .Make = Mk_Statics},
     // clang-format on
 };
 
