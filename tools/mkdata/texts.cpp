@@ -68,7 +68,10 @@ void AddMissionLists(MkData& data) {
                                {"", {Ru("Вулкан"), "Sng03"}}}));
     Mk_AddText(data, "KUVR.SFS", "MisNet_R.txt", Mk_NetMissionList());
     Mk_AddText(data, "KUVR.SFS", "MisBtl_R.txt",
-               Mk_BlockedText({{"", {Ru("Битва у озера"), "Btl01"}}, {"", {Ru("Битва в горах"), "Btl02"}}}));
+               Mk_BlockedText({{"", {Ru("Битва у озера"), "Btl01"}},
+                               {"", {Ru("Битва в горах"), "Btl02"}},
+                               {"", {Ru("Битва под дождём"), "Btl03"}},
+                               {"", {Ru("Битва в метель"), "Btl04"}}}));
 }
 
 } // namespace
