@@ -279,6 +279,17 @@ void RatingAndBrowseKeys() {
     }
 }
 
+// The screen shown (-1 the game without a menu) goes to the trace when it changes, so that
+// scripted runs can wait for a screen before they press its keys.
+void TraceScreen() {
+    static int shown = -2;
+    const int now = MenuMode != 0 ? CurMenu : -1;
+    if (now != shown) {
+        shown = now;
+        Win32_Trace("menu %d", now);
+    }
+}
+
 // Step 9: the hot keys; the screen they open, or -1.
 int HotKeyScreen() {
     if (TakeKey(K_ESC)) {
@@ -528,11 +539,13 @@ void GameLoop_RunElapsedTicks() {
 }
 
 int GameLoop_Frame() {
-    if (GameState == GS_NETGAME || GameState == GS_NETCONNECT) {
+    // the connection screens read the network themselves until the game starts
+    if (GameState == GS_NETGAME) {
         if (int r = MainNet_Step(); r != 0) {
             return r;
         }
     }
+    TraceScreen();
     V_CameraShow(0);
     if (KeyWasPressed(K_F12) || KeyWasPressed(K_SHOT2)) {
         KeyClearWas(K_F12);

@@ -176,6 +176,12 @@ int PrepareListOfMissions();
 void Menu_OpenMultiStartnew(int changeOfGame);
 void Menu_OpenMultiConnect(int stage, int fallbackScreen);
 void Menu_OpenMulti(int disconnected);
+// The network screens' port texts (a value outside 1..65535 becomes 21000) and the rows of the
+// cable and parameter screens, built on entering them.
+void SyncSocketStrAndNumIPX();
+void SyncSocketStrAndNumUDP();
+void PrepareMultiCom();
+void PrepareMultiParams();
 void JoinViaCmdLine_Params(const char* address, const char* port);
 void JoinViaCmdLine_Activate(int flag);
 void NetPasswordFromCmdLine(const char* password);

@@ -1,11 +1,9 @@
-// Screens of the later menu groups (campaign and battles, network set-up and connection,
-// settings, information and briefing, chat), kept reachable until they are built: each draws
+// Screens of the later menu groups (campaign and battles, settings, information and briefing,
+// chat), kept reachable until they are built: each draws
 // nothing and Escape leads back to its parent screen (or closes the menus). Screens 24 to 30
 // are empty in this build: they draw nothing and ignore every key.
 #include "shell/gameloop.h"
 #include "shell/menuscreens.h"
-
-int MenuMultiDisconnected = 0;
 
 namespace {
 
@@ -36,58 +34,6 @@ int mH_SingMission(MenuScreen*, int code, int32_t* sound) {
 void mS_SingDifficulty(MenuScreen*) {}
 int mH_SingDifficulty(MenuScreen*, int code, int32_t* sound) {
     return Back(code, sound, MENU_SINGMISSION);
-}
-void mS_Multi(MenuScreen*) {}
-int mH_Multi(MenuScreen*, int code, int32_t* sound) {
-    return Back(code, sound, MENU_GAME);
-}
-void mS_MultiMedia(MenuScreen*) {}
-int mH_MultiMedia(MenuScreen*, int code, int32_t* sound) {
-    return Back(code, sound, MENU_MULTI);
-}
-void mS_MultiNewIPX(MenuScreen*) {}
-int mH_MultiNewIPX(MenuScreen*, int code, int32_t* sound) {
-    return Back(code, sound, MENU_MULTIMEDIA);
-}
-void mS_MultiJoinIPX(MenuScreen*) {}
-int mH_MultiJoinIPX(MenuScreen*, int code, int32_t* sound) {
-    return Back(code, sound, MENU_MULTIMEDIA);
-}
-void mS_MultiNewUDP(MenuScreen*) {}
-int mH_MultiNewUDP(MenuScreen*, int code, int32_t* sound) {
-    return Back(code, sound, MENU_MULTIMEDIA);
-}
-void mS_MultiJoinUDP(MenuScreen*) {}
-int mH_MultiJoinUDP(MenuScreen*, int code, int32_t* sound) {
-    return Back(code, sound, MENU_MULTIMEDIA);
-}
-void mS_MultiCom(MenuScreen*) {}
-int mH_MultiCom(MenuScreen*, int code, int32_t* sound) {
-    return Back(code, sound, MENU_MULTIMEDIA);
-}
-void mS_MultiModemSetup(MenuScreen*) {}
-int mH_MultiModemSetup(MenuScreen*, int code, int32_t* sound) {
-    return Back(code, sound, MENU_MULTICOM);
-}
-void mS_MultiMission(MenuScreen*) {}
-int mH_MultiMission(MenuScreen*, int code, int32_t* sound) {
-    return Back(code, sound, MENU_MULTI);
-}
-void mS_MultiParams(MenuScreen*) {}
-int mH_MultiParams(MenuScreen*, int code, int32_t* sound) {
-    return Back(code, sound, MENU_MULTIMISSION);
-}
-void mS_MultiStartnew(MenuScreen*) {}
-int mH_MultiStartnew(MenuScreen*, int code, int32_t* sound) {
-    return Back(code, sound, MENU_MULTI);
-}
-void mS_MultiSearch(MenuScreen*) {}
-int mH_MultiSearch(MenuScreen*, int code, int32_t* sound) {
-    return Back(code, sound, MENU_MULTI);
-}
-void mS_MultiConnect(MenuScreen*) {}
-int mH_MultiConnect(MenuScreen*, int code, int32_t* sound) {
-    return Back(code, sound, MENU_MULTI);
 }
 void mS_Options(MenuScreen*) {}
 int mH_Options(MenuScreen*, int code, int32_t* sound) {
@@ -192,16 +138,3 @@ const char* Campaign_EntryTitle(int) {
 int PrepareListOfMissions() {
     return 0;
 }
-void Menu_OpenMultiStartnew(int) {
-    CurMenu = MENU_MULTISTARTNEW;
-}
-void Menu_OpenMultiConnect(int, int) {
-    CurMenu = MENU_MULTICONNECT;
-}
-void Menu_OpenMulti(int disconnected) {
-    CurMenu = MENU_MULTI;
-    MenuMultiDisconnected = disconnected;
-}
-void JoinViaCmdLine_Params(const char*, const char*) {}
-void JoinViaCmdLine_Activate(int) {}
-void NetPasswordFromCmdLine(const char*) {}

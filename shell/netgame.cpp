@@ -1,6 +1,4 @@
-// The network game's start and end for the whole program; the client step, session set-up and
-// rating tables are placeholders: no session is set up yet, so a client step reports the
-// connection as lost.
+// The network game's start and end for the whole program.
 #include "shell/netgame.h"
 
 #include "net/net.h"
@@ -17,6 +15,7 @@ int NetGame_Begin(int clients, std::atomic<uint32_t>* ticks) {
     if (ticks == pTicks) {
         Net_SetTickSetter(TimerWin_SetTicks);
     }
+    NetCli_SetTicks(ticks);
     NetSrv_SetConnectGuardian();
     NetS_SetRelayGuard(NetSrv_RelayGuard);
     return 1;
@@ -26,6 +25,8 @@ void Net_Init(int clients, int) {
     if (!NetGame_Begin(clients, pTicks)) {
         ERROR("Net: init error");
     }
+    NetIsServer = 0;
+    NetCli_ClearPlayers();
     NetSrv_SetPassword("");
     Np_InitServer();
 }
@@ -38,12 +39,12 @@ void Net_Free() {
     // the transport says goodbye within a few ticks; a stopped clock must not hang the program
     const uint32_t started = Sys_Milliseconds();
     for (;;) {
-        const uint32_t tick = CurrentTick();
+        const uint32_t tick = NetCli_Now();
         Net_Exec();
         if (Net_State() == 0 || Sys_Milliseconds() - started > 5000) {
             return;
         }
-        while (CurrentTick() == tick && Sys_Milliseconds() - started <= 5000) {
+        while (NetCli_Now() == tick && Sys_Milliseconds() - started <= 5000) {
             Sys_Sleep(1);
         }
     }
@@ -60,19 +61,6 @@ int NetSrv_ServerActions(int role, uint32_t passed, NetReport report) {
     return NetSrv_ServerActions(role, passed, pTicks, report);
 }
 
-// Placeholders of the client step, the session set-up and the rating tables.
 int Net_IsServer() {
-    return 0;
+    return NetIsServer;
 }
-int NetCli_ClientStep(int) {
-    return 0;
-}
-void NetCli_RememberVisiblePlayers() {}
-void Init_BeNondedServerChangeMap(const char*, int, int, int, int) {}
-int RatingTableShown() {
-    return 0;
-}
-void HideRatingTable() {}
-void SwitchRatingTable() {}
-void SetLastUsedRatingTable() {}
-void SetResultRatingTable() {}

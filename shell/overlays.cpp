@@ -7,6 +7,7 @@
 #include "shell/menus.h"
 #include "shell/menusend.h"
 #include "shell/msglog.h"
+#include "shell/netrating.h"
 #include "shell/winmain.h"
 
 void Frame_Overlays(int eye) {
@@ -16,6 +17,10 @@ void Frame_Overlays(int eye) {
     }
     if (GameState != GS_MENUS && MenuMode != 2) {
         Msg_Display();
+    }
+    // the rating table the player asked for, or the results of a game left
+    if (RatingTableShown() != 0) {
+        NetCli_ShowRatings(ScreenBuf);
     }
     if (MenuMode != 0) {
         MenuShower(ScreenBuf);

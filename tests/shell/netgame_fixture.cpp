@@ -2,7 +2,16 @@
 #include "tests/shell/netgame_fixture.h"
 
 #include "shell/netgame.h"
+#include "shell/gameloop.h"
 #include "shell/netmsg.h"
+#include "world/arms.h"
+#include "world/bonus.h"
+#include "world/detect.h"
+#include "world/hero.h"
+#include "world/netbonus.h"
+#include "world/networld.h"
+#include "world/objects.h"
+#include "world/player.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +54,7 @@ GameNet::~GameNet() {
     Net_DeleteContext(server);
     Net_SetContext(nullptr);
     MemLink_Delete(link);
+    NetCli_SetTicks(nullptr); // the clients' clock goes with the game
 }
 
 void GameNet::StartServer(int command, int skill, int energy, int bonusTime) {
@@ -121,4 +131,36 @@ std::vector<GotMsg> GameNet::DrainType(int client, int type) {
         }
     }
     return out;
+}
+
+void LoadNetWorld(int x, int y) {
+    GameState = GS_NETCONNECT;
+    ClearAllObjects();
+    Detect_ClearAll();
+    SoulCount = 0;
+    ResetPointsOfBirth();
+    ObjectPlace place{};
+    place.x = int16_t(x);
+    place.y = int16_t(y);
+    AddPointOfBirth(&place);
+    NET_InitPlayers();
+    // the bag records a network map places after its players, and guns the bags may hold
+    NetCliWorld.firstBag = SoulCount;
+    NetCliWorld.bagCount = kNetBagSlots;
+    for (int i = 0; i < kNetBagSlots; i++) {
+        NetCli_InitBag(&SoulArray[AddWeapon()]);
+    }
+    for (int gun = 0; gun < GUN_MINE; gun++) {
+        MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_FIRST_GUN + gun);
+    }
+}
+
+void UnloadNetWorld() {
+    GameState = GS_INTRO;
+    ClearAllObjects();
+    Detect_ClearAll();
+    ResetPointsOfBirth();
+    SoulCount = 0;
+    HeroData = HeroRecord{};
+    NetCli_ClearPlayers();
 }

@@ -49,3 +49,9 @@ void CaptureReport(const char* line);
 // A type 24 body.
 std::vector<uint8_t> PlayerInfoBody(int player, int state, int colour, const char* name, int32_t x,
                                     int32_t y);
+// What a network mission's loading leaves in the world for the client of the current transport
+// context (game state 6): the sixteen player objects with the local one a soul, and one birth
+// point at (x, y) in whole units.
+void LoadNetWorld(int x = 50, int y = 60);
+// Forgets that world again (the hero record, the objects, the players' records).
+void UnloadNetWorld();

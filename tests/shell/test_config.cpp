@@ -405,6 +405,7 @@ TEST(SettingsStartUp, ReadsGlobalFileUsersTracksAndSoulImage) {
     dir.Write("CDtracks.txt", Mk_BlockedText({{"Sng01", {"6"}}}));
     dir.Write("kuv.cfg", "net ComPortNum 2\r\n");
     dir.Write("Video_R.txt", Mk_VideoText());
+    dir.Write("MisNet_R.txt", Mk_NetMissionList());
     UserChangeName(1, "Stale");
     InitWithDefaultConfiguration();
     EXPECT_EQ(CurUser(), -1);

@@ -10,6 +10,7 @@
 #include "shell/users.h"
 #include "shell/input.h"
 #include "shell/menus.h"
+#include "shell/netgame.h"
 #include "shell/services.h"
 #include "shell/sound.h"
 #include "shell/winmain.h"
@@ -377,14 +378,31 @@ class GameStart : public TickFixture {
 } // namespace
 
 TEST_F(GameStart, WhetherAPlayerCameBackReachesTheNetworkAndTheJoin) {
+    // the join walks the menus as a fresh program finds them
+    auto freshMenus = [] {
+        for (MenuScreen& m : MenuScreens) {
+            m.current = 0;
+        }
+    };
+    freshMenus();
     StartUp({"-Join", "127.0.0.1", "7000"});
-    EXPECT_EQ(CurUser(), -1);
     ASSERT_EQ(g_netInits.size(), 1u);
     EXPECT_EQ(g_netInits[0].clients, 16);
     EXPECT_EQ(g_netInits[0].noUser, 1) << "no saved player";
     ASSERT_EQ(g_joins.size(), 1u);
     EXPECT_EQ(g_joins[0], 1) << "the join creates its player";
-    EXPECT_EQ(GameState, GS_INTRO);
+    EXPECT_EQ(CurUser(), 0);
+    EXPECT_STREQ(UserName(0), "NoName");
+    EXPECT_EQ(GameState, GS_MENUS) << "the join goes on in the menus";
+    EXPECT_EQ(MenuMode, 1);
+    EXPECT_EQ(CurMenu, MENU_MULTICONNECT);
+    EXPECT_EQ(NetConnectStep, 0);
+    EXPECT_STREQ(Net_GetInit()->udpServerHost.data(), "127.0.0.1");
+    EXPECT_EQ(Net_GetInit()->udpServerPort, 7000);
+    UserChangeName(0, "");
+    SaveUsersList();
+    NoCurrentUser();
+    freshMenus();
 
     // a saved player is brought back: the join takes that player
     UserChangeName(3, "Pilot");
@@ -400,6 +418,8 @@ TEST_F(GameStart, WhetherAPlayerCameBackReachesTheNetworkAndTheJoin) {
     EXPECT_EQ(g_netInits[0].noUser, 0);
     ASSERT_EQ(g_joins.size(), 1u);
     EXPECT_EQ(g_joins[0], 0);
+    EXPECT_EQ(CurMenu, MENU_MULTICONNECT) << "the player brought back joins";
+    EXPECT_TRUE(UserIsEmpty(0)) << "no player made";
 
     g_joins.clear();
     StartUp({});

@@ -19,6 +19,12 @@ std::string Mk_BlockedText(const std::vector<MkTextBlock>& blocks, const std::st
     return text;
 }
 
+std::string Mk_NetMissionList() {
+    return Mk_BlockedText({{"Arena", {Cp866_FromUtf8("Сетевые карты"), ""}},
+                           {"Hills", {Cp866_FromUtf8("Холмы"), "Net01"}},
+                           {"Lake", {Cp866_FromUtf8("Озеро"), "Net02"}}});
+}
+
 namespace {
 
 std::string Ru(const char* utf8) {
@@ -60,10 +66,7 @@ void AddMissionLists(MkData& data) {
                                {"", {Ru("Остров"), "Sng01"}},
                                {"", {Ru("Побережье"), "Sng02"}},
                                {"", {Ru("Вулкан"), "Sng03"}}}));
-    Mk_AddText(data, "KUVR.SFS", "MisNet_R.txt",
-               Mk_BlockedText({{"Arena", {Ru("Сетевые карты"), ""}},
-                               {"Hills", {Ru("Холмы"), "Net01"}},
-                               {"Lake", {Ru("Озеро"), "Net02"}}}));
+    Mk_AddText(data, "KUVR.SFS", "MisNet_R.txt", Mk_NetMissionList());
     Mk_AddText(data, "KUVR.SFS", "MisBtl_R.txt",
                Mk_BlockedText({{"", {Ru("Битва у озера"), "Btl01"}},
                                {"", {Ru("Битва в горах"), "Btl02"}},

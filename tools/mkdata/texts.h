@@ -11,3 +11,5 @@ struct MkTextBlock {
 // The blocked text file of these blocks, lines ending in CR LF, with a header comment
 // outside the blocks.
 std::string Mk_BlockedText(const std::vector<MkTextBlock>& blocks, const std::string& comment = "");
+// The network map list of the sample set: a heading, then the maps by code name (title, mission).
+std::string Mk_NetMissionList();

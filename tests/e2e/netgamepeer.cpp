@@ -1,0 +1,373 @@
+// A scripted player of a network game, for the end-to-end runs: joins a server through the game's
+// own session set-up and plays its client step without a window, prints what it sees (players,
+// their places, the message log, map changes, the results) and follows a script of chat lines,
+// votes, moves and waits.
+//
+// netgamepeer DATA_DIR udp|ipx|com HOST|ADDRESS|- PORT NAME [STEP...]
+// netgamepeer DATA_DIR serve-udp|serve-ipx|serve-com MAP PORT NAME [STEP...]: a server with its
+// own player, which changes the map when the players vote for another.
+// Steps: wait:SECONDS  chat:TEXT  vote:MAP  move:SECONDS  expect:TEXT  players:N  map:MAP  leave
+// expect, players and map (the game's map is MAP) wait up to 60 s and fail the run otherwise. Exit status 0 when the script
+// ended, 1 on a failure, 2 on bad arguments.
+#include "common/text.h"
+#include "net/net.h"
+#include "platform/sys/clock.h"
+#include "render/screen.h"
+#include "shell/base/error.h"
+#include "shell/base/files.h"
+#include "shell/base/timerwin.h"
+#include "shell/config.h"
+#include "shell/gameloop.h"
+#include "shell/msglog.h"
+#include "shell/netgame.h"
+#include "shell/netmaps.h"
+#include "shell/netmsg.h"
+#include "shell/services.h"
+#include "world/detect.h"
+#include "world/hero.h"
+#include "world/networld.h"
+#include "world/objects.h"
+#include "world/player.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int32_t U = 65536;
+int g_medium = 0; // 0 UDP, 1 IPX, 2 serial cable
+bool g_serving = false;
+std::string g_host;
+int g_port = 21000;
+int g_shownLines = 0;
+std::array<int32_t, 16> g_state{};
+std::array<std::string, 16> g_name;
+std::array<int32_t, 16> g_x{}, g_y{};
+
+void Say(const char* format, const std::string& text) {
+    std::printf(format, text.c_str());
+    std::fflush(stdout);
+}
+
+// Prints the message log's new lines without their colour escapes.
+void PrintNewLines() {
+    const int total = TotalMessages();
+    for (int i = std::max(g_shownLines, total - 20); i < total; i++) {
+        std::string line;
+        for (const char* p = Msg_Text(Msg_Head() + i); *p; p++) {
+            if (*p == 1 && p[1] != 0) {
+                p++; // the colour code
+            } else if (*p != 2) {
+                line += *p;
+            }
+        }
+        Say("peer: msg %s\n", line);
+    }
+    g_shownLines = total;
+}
+
+void PrintPlayers() {
+    for (int i = 0; i < NET_PLAYERS; i++) {
+        const NetPlayerWorld& r = NetPlayers[size_t(i)];
+        // a birth may come before the player's name: a name learnt later is printed too
+        if (r.state != g_state[size_t(i)] || g_name[size_t(i)] != NetCliPlayers[size_t(i)].name) {
+            g_state[size_t(i)] = r.state;
+            g_name[size_t(i)] = NetCliPlayers[size_t(i)].name;
+            std::printf("peer: player %d '%s' state %d\n", i, NetCliPlayers[size_t(i)].name, r.state);
+        }
+        if (i != NetCli_LocalSlot() && r.state != NETPLR_EMPTY &&
+            (std::abs(r.x - g_x[size_t(i)]) >= U || std::abs(r.y - g_y[size_t(i)]) >= U)) {
+            g_x[size_t(i)] = r.x;
+            g_y[size_t(i)] = r.y;
+            std::printf("peer: pos %d %d %d\n", i, r.x >> 16, r.y >> 16);
+        }
+    }
+    std::fflush(stdout);
+}
+
+// A network mission's world as its loading leaves it: the player objects, one birth point.
+void LoadWorld() {
+    GameState = GS_NETCONNECT;
+    ClearAllObjects();
+    Detect_ClearAll();
+    SoulCount = 0;
+    ResetPointsOfBirth();
+    ObjectPlace place{};
+    place.x = 100;
+    place.y = 100;
+    AddPointOfBirth(&place);
+    NET_InitPlayers();
+}
+
+void Frame() {
+    Sys_Sleep(10);
+    PrintNewLines();
+    PrintPlayers();
+}
+
+// Connects (from step 0, or from step 2 after a change of map) until the game can start.
+bool Connect() {
+    const uint32_t start = Sys_Milliseconds();
+    while (Sys_Milliseconds() - start < 60000) {
+        const int step = Step_ConnectToServer();
+        if (step < 0) {
+            return false;
+        }
+        if (step == 2) {
+            LoadWorld();
+        }
+        if (step == 5) {
+            GameState = GS_NETGAME;
+            LocalBirthRequest = 1;
+            Say("peer: in game %s\n", Net_LevelName());
+            return true;
+        }
+        Frame();
+    }
+    return false;
+}
+
+// Starts the server (or its change of map) until its own player is in the game.
+bool Serve(int changeMap) {
+    const uint32_t start = Sys_Milliseconds();
+    while (Sys_Milliseconds() - start < 60000) {
+        const int step = Step_BeNondedServer(changeMap);
+        if (step < 0) {
+            return false;
+        }
+        if (step == 2) {
+            LoadWorld();
+        }
+        if (step == 5) {
+            GameState = GS_NETGAME;
+            LocalBirthRequest = 1;
+            Say("peer: serving %s\n", Net_LevelName());
+            return true;
+        }
+        Frame();
+    }
+    return false;
+}
+
+// The serving machine's frame: its actions, its own player's step, the players' votes.
+int ServerFrame() {
+    const uint32_t passed = NetSrv_ComputeTimePassed(CurrentTick());
+    if (NetSrv_ServerActions(5, passed, pTicks, nullptr) == 0) {
+        return 0;
+    }
+    const int r = NetCli_ClientStep(0);
+    if (r != 1 || !NetSrv_Get_AllowVotes()) {
+        return r;
+    }
+    NetGameDesc now{};
+    StrCopyN(now.level, Net_LevelName(), sizeof now.level);
+    now.skill = NetSrv_Get_SkillLevel();
+    now.energy = NetSrv_Get_EnergyValue();
+    now.bonusTime = NetSrv_Get_BonusRegenerationTime();
+    NetGameDesc wanted{};
+    char title[256], file[256];
+    if (!NetSrv_PlayersWantsChanges(&now, &wanted) || !FindNetMissionByID(wanted.level, title, file)) {
+        return 1;
+    }
+    Say("peer: players want %s\n", wanted.level);
+    Init_BeNondedServerChangeMap(wanted.level, wanted.skill, wanted.energy, wanted.bonusTime,
+                                 NetSrv_Get_PhoneEnabled());
+    return Serve(1) ? 1 : 0;
+}
+
+// One frame of the game; false when the game has ended.
+bool Play() {
+    const int r = g_serving ? ServerFrame() : NetCli_ClientStep(1);
+    if (r == 2) {
+        Say("peer: map change %s\n", Net_LevelName());
+        NetConnectStep = 2;
+        if (!Connect()) {
+            Say("peer: %s\n", "could not rejoin");
+            return false;
+        }
+    } else if (r != 1) {
+        SetResultRatingTable();
+        std::printf("peer: disconnected\n");
+        for (int row = 0; row < RatingRows(); row++) {
+            const int p = RatingRowPlayer(row);
+            std::printf("peer: result '%s' %d\n", NetCliPlayers[size_t(p)].name,
+                        NetPlayers[size_t(p)].kills - NetPlayers[size_t(p)].deaths -
+                            NetPlayers[size_t(p)].thirdScore);
+        }
+        return false;
+    }
+    Frame();
+    return true;
+}
+
+bool PlayFor(uint32_t ms) {
+    const uint32_t start = Sys_Milliseconds();
+    while (Sys_Milliseconds() - start < ms) {
+        if (!Play()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LogHas(const std::string& text) {
+    for (int i = 0; i < TotalMessages(); i++) {
+        if (std::strstr(Msg_Text(Msg_Head() + i), text.c_str()) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int PlayersInUse() {
+    int n = 0;
+    for (const NetPlayerWorld& r : NetPlayers) {
+        n += r.state != NETPLR_EMPTY;
+    }
+    return n;
+}
+
+template <typename Pred> bool PlayUntil(Pred pred) {
+    const uint32_t start = Sys_Milliseconds();
+    while (!pred()) {
+        if (Sys_Milliseconds() - start > 60000 || !Play()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RunStep(const std::string& step) {
+    const size_t colon = step.find(':');
+    const std::string verb = step.substr(0, colon);
+    const std::string arg = colon == std::string::npos ? "" : step.substr(colon + 1);
+    Say("peer: step %s\n", step);
+    if (verb == "wait") {
+        return PlayFor(uint32_t(std::atof(arg.c_str()) * 1000));
+    }
+    if (verb == "chat") {
+        SendAMessage(255, arg.c_str());
+        return true;
+    }
+    if (verb == "vote") {
+        SendPlayerVote(arg.c_str(), 1, 10, 17);
+        return true;
+    }
+    if (verb == "move") {
+        // walks east a unit every few frames; the client step sends the place
+        const uint32_t start = Sys_Milliseconds();
+        while (Sys_Milliseconds() - start < uint32_t(std::atof(arg.c_str()) * 1000)) {
+            HeroData.x += U / 8;
+            if (!Play()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (verb == "expect") {
+        return PlayUntil([&] { return LogHas(arg); });
+    }
+    if (verb == "map") {
+        return PlayUntil([&] { return Stricmp_(Net_LevelName(), arg.c_str()) == 0; });
+    }
+    if (verb == "players") {
+        return PlayUntil([&] { return PlayersInUse() >= std::atoi(arg.c_str()); });
+    }
+    if (verb == "leave") {
+        Net_Free();
+        Say("peer: %s\n", "left");
+        return true;
+    }
+    if (verb == "play") {
+        // plays until the game ends (the server goes)
+        return !PlayFor(120000);
+    }
+    Say("peer: unknown step %s\n", step);
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: netgamepeer DATA_DIR udp|ipx|com HOST PORT NAME [STEP...]\n");
+        return 2;
+    }
+    if (chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "no folder %s\n", argv[1]);
+        return 2;
+    }
+    std::string medium = argv[2];
+    g_serving = medium.rfind("serve-", 0) == 0;
+    if (g_serving) {
+        medium = medium.substr(6);
+    }
+    g_medium = medium == "ipx" ? 1 : medium == "com" ? 2 : 0;
+    g_host = argv[3];
+    g_port = std::atoi(argv[4]);
+    Services_Start();
+    TimerWin_Begin();
+    FS_Init();
+    LoadAndPrepareNetMissions();
+    LoadDefaultGlobalConfig();
+    LoadDefaultConfig();
+    StrCopyN(UserCfg.PlayerName, argv[5], sizeof UserCfg.PlayerName);
+    UserCfg.PlayerColor = 9;
+    UserCfg.ColorNames = 0;
+    Net_Init(16, 0);
+    Scr.viewWidth = 320;
+    Scr.viewHeight = 200;
+    Msg_Reset(0);
+    GameState = GS_MENUS;
+    if (const char* password = std::getenv("KUV_PEER_PASSWORD")) {
+        StrCopyN(NetJoinPassword, password, sizeof NetJoinPassword);
+    }
+    if (g_serving) {
+        StrCopyN(UserCfg.HostName, "PeerHost", sizeof UserCfg.HostName);
+        GlobalCfg.ComPortNum = 1;
+        if (g_medium == 1) {
+            Init_BeNondedServerIPX(g_port, g_host.c_str(), 1, 10, 17, 0);
+        } else if (g_medium == 2) {
+            Init_BeNondedServerCOM(1, g_host.c_str(), 1, 10, 17, 0);
+        } else {
+            Init_BeNondedServerUDP(g_port, g_host.c_str(), 1, 10, 17, 0);
+        }
+    }
+    switch (g_serving ? -1 : g_medium) {
+    case -1:
+        break;
+    case 1:
+        Init_ConnectToServerIPX(1, g_host.c_str(), g_port);
+        break;
+    case 2:
+        GlobalCfg.ComPortNum = 1;
+        Init_ConnectToServerCOM(1);
+        break;
+    default:
+        Init_ConnectToServerUDP(1, g_host.c_str(), g_port);
+        break;
+    }
+    HeroData.x = 100 * U;
+    HeroData.y = 100 * U;
+    if (!(g_serving ? Serve(0) : Connect())) {
+        PrintNewLines();
+        std::printf("peer: could not join\n");
+        return 1;
+    }
+    for (int i = 6; i < argc; i++) {
+        if (!RunStep(argv[i])) {
+            PrintNewLines();
+            Say("peer: failed at %s\n", argv[i]);
+            Net_Free();
+            return 1;
+        }
+    }
+    Say("peer: %s\n", "done");
+    Net_Free();
+    return 0;
+}
