@@ -4,6 +4,7 @@
 #include "world/camera.h"
 #include "world/enemy.h"
 #include "world/families.h"
+#include "world/boat.h"
 #include "world/land.h"
 #include "world/projectile.h"
 #include "world/shots.h"
@@ -16,36 +17,6 @@ namespace {
 constexpr int kFirstBoat = 3; // BoatA
 constexpr int kBoats = 2;
 
-// The boat's state in the module area.
-struct BoatArea {
-    int32_t subtype;
-    int32_t speed; // world units a tick, 16.16
-    int16_t wantedHeading;
-    int16_t turnStep;
-    int16_t turnCount;
-    int16_t manoeuvreTimer;
-    int16_t targetTimer;
-    int16_t lookTimer;
-    uint8_t alert;
-    uint8_t mode;
-    uint8_t guard;
-    uint8_t burst;
-    int32_t shotTimer;
-    int32_t shotsLeft;
-    uint8_t gunSide;
-    int32_t cyclicSound;
-    int32_t baseHeight; // the water line of this boat, 16.16
-    int32_t bobPhase;   // 0..4095
-};
-static_assert(offsetof(BoatArea, wantedHeading) == 8 && offsetof(BoatArea, alert) == 20 &&
-                  offsetof(BoatArea, shotTimer) == 24 && offsetof(BoatArea, gunSide) == 32 &&
-                  offsetof(BoatArea, cyclicSound) == 36 && offsetof(BoatArea, bobPhase) == 44 &&
-                  sizeof(BoatArea) == 48,
-              "boat area layout");
-
-BoatArea& Boat(Object* o) {
-    return *ObjArea<BoatArea>(o);
-}
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -190,7 +161,7 @@ int BoatInitPhases2(int type) {
 }
 
 int BoatPlace(Object* o, ObjectPlace* place) {
-    BoatArea& a = Boat(o);
+    BoatArea& a = BoatWords(o);
     Enemy_PlaceCommon(o, place, a, kFirstBoat);
     Enemy_PlaceDraws(a);
     Enemy_PlaceSizes(o, a, g_derived[SubtypeOf(a)]);
@@ -203,7 +174,7 @@ int BoatPlace2(Object* o, int pass) {
     if (pass != 1) {
         return 1;
     }
-    BoatArea& a = Boat(o);
+    BoatArea& a = BoatWords(o);
     if (WaterLevel < 0) {
         o->energy = 0;
     }
@@ -217,7 +188,7 @@ int BoatPlace2(Object* o, int pass) {
 void BoatMove() {
     const int self = CurObjIndex;
     Object& o = ObjectsArray[self];
-    BoatArea& a = Boat(&o);
+    BoatArea& a = BoatWords(&o);
     const size_t s = SubtypeOf(a);
     const EnemyDerived& d = g_derived[s];
     if (o.energy == 0) {
@@ -236,12 +207,12 @@ void BoatMove() {
 
 int BoatHit() {
     Object& o = ObjectsArray[CurObjIndex];
-    BoatArea& a = Boat(&o);
+    BoatArea& a = BoatWords(&o);
     return Enemy_Hit(a, 0, kParams[SubtypeOf(a)].hitPieceSize, true);
 }
 
 int BoatPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    BoatArea& a = Boat(o);
+    BoatArea& a = BoatWords(o);
     Enemy_Predict(ticks, o, a.wantedHeading, a.speed, a.baseHeight, point);
     return 1;
 }

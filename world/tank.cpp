@@ -5,6 +5,7 @@
 #include "world/camera.h"
 #include "world/enemy.h"
 #include "world/families.h"
+#include "world/tank.h"
 #include "world/grenade.h"
 #include "world/land.h"
 #include "world/projectile.h"
@@ -19,37 +20,6 @@ constexpr int kFirstTank = 18; // TankA
 constexpr int kTanks = 8;
 constexpr size_t kFirstDodger = 3; // TankD
 
-// The tank's state in the module area, in the game's order.
-struct TankArea {
-    int32_t subtype;
-    int32_t speed; // world units a tick, 16.16
-    int32_t shotTimer;
-    int32_t shotsLeft;
-    int32_t homeLevel;  // height code of the cell the tank was placed on
-    int32_t baseHeight; // hover height of the hull's reference point, 16.16
-    int32_t bobPhase;   // 0..4095
-    int32_t cyclicSound;
-    int16_t wantedHeading;
-    int16_t turnStep;
-    int16_t turnCount;
-    int16_t manoeuvreTimer;
-    int16_t targetTimer;
-    int16_t lookTimer;
-    uint8_t alert;
-    uint8_t mode;
-    uint8_t guard;
-    uint8_t burst;
-    uint8_t gunSide;
-};
-static_assert(offsetof(TankArea, homeLevel) == 16 && offsetof(TankArea, cyclicSound) == 28 &&
-                  offsetof(TankArea, wantedHeading) == 32 && offsetof(TankArea, lookTimer) == 42 &&
-                  offsetof(TankArea, alert) == 44 && offsetof(TankArea, gunSide) == 48 &&
-                  sizeof(TankArea) == 52,
-              "tank area layout");
-
-TankArea& Tank(Object* o) {
-    return *ObjArea<TankArea>(o);
-}
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -211,7 +181,7 @@ int TankInitPhases2(int type) {
 }
 
 int TankPlace(Object* o, ObjectPlace* place) {
-    TankArea& a = Tank(o);
+    TankArea& a = TankWords(o);
     Enemy_PlaceCommon(o, place, a, kFirstTank);
     Enemy_PlaceDraws(a);
     Enemy_PlaceSizes(o, a, g_derived[SubtypeOf(a)]);
@@ -224,7 +194,7 @@ int TankPlace2(Object* o, int pass) {
     if (pass != 1) {
         return 1;
     }
-    TankArea& a = Tank(o);
+    TankArea& a = TankWords(o);
     a.homeLevel = LandCode(o->x >> 16, o->y >> 16);
     a.baseHeight = a.homeLevel * HEIGHT_CODE_STEP + kHover + g_derived[SubtypeOf(a)].floatOffset;
     a.bobPhase = Random() & ANGLE_MASK;
@@ -236,7 +206,7 @@ int TankPlace2(Object* o, int pass) {
 void TankMove() {
     const int self = CurObjIndex;
     Object& o = ObjectsArray[self];
-    TankArea& a = Tank(&o);
+    TankArea& a = TankWords(&o);
     const size_t s = SubtypeOf(a);
     const EnemyDerived& d = g_derived[s];
     if (o.energy == 0) {
@@ -256,13 +226,13 @@ void TankMove() {
 // TankA to TankC keep their course when hit.
 int TankHit() {
     Object& o = ObjectsArray[CurObjIndex];
-    TankArea& a = Tank(&o);
+    TankArea& a = TankWords(&o);
     const size_t s = SubtypeOf(a);
     return Enemy_Hit(a, 0, kKinds[s].params.hitPieceSize, s >= kFirstDodger);
 }
 
 int TankPredict(int32_t ticks, Object* o, int32_t point[3]) {
-    TankArea& a = Tank(o);
+    TankArea& a = TankWords(o);
     Enemy_Predict(ticks, o, a.wantedHeading, a.speed, a.baseHeight, point);
     return 1;
 }

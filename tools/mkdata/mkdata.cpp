@@ -19,6 +19,7 @@ constexpr MkStep kSteps[] = {
     {.name = "fonts", .Make = Mk_Fonts},
     {.name = "weapons", .Make = Mk_Weapons},
     {.name = "meshes", .Make = Mk_Meshes},
+    {.name = "enemies", .Make = Mk_Enemies},
     // clang-format on
 };
 
