@@ -16,6 +16,7 @@ const DosServices kDefaults = {
     .MouseSensitivityX = DefaultSensitivity,
     .MouseSensitivityY = DefaultSensitivity,
     .InternalError = DefaultInternalError,
+    .SetVideoMode = nullptr,
 };
 const DosServices* g_services = &kDefaults;
 } // namespace

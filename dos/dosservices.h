@@ -9,9 +9,12 @@ struct DosServices {
     int (*MouseSensitivityY)();
     // The game's internal-error report (restores the hardware, prints, ends the program).
     void (*InternalError)(const char* text);
+    // The renderer's mode set (1: its first mode), for when a movie's VGA mode cannot hand the
+    // screen back to the game's mode. May be null.
+    int (*SetVideoMode)(int mode);
 };
 
-// Null restores the defaults: both sensitivities 5, and an internal error that prints the text
-// and aborts.
+// Null restores the defaults: both sensitivities 5, an internal error that prints the text and
+// aborts, and no mode set.
 void Dos_SetServices(const DosServices* services);
 const DosServices& Dos_Services();

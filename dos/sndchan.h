@@ -74,6 +74,12 @@ struct SndChannels {
 };
 SndChannels& Snd_Channels();
 
+// A looping sound that follows the caller's x, y pair (16.16) until deleted: its id, or -1.
+int32_t AddCyclicSoundFX(int32_t preset, const int32_t* position);
+// Stops and forgets a looping sound; -1 is ignored, an unknown id is fatal.
+void DelCyclicSoundFX(int32_t id);
+// The listener: places every sound anew, starts due effects, ranks the looping sounds.
+void SetEarsPosition(int32_t x, int32_t y, int32_t z, int32_t heading);
 void ClearAllSoundFX();
 // Waits until no game sample plays, at most 5 s.
 void WaitDoneAllSoundFX();
@@ -90,5 +96,11 @@ void Snd_SetCyclicRate(CyclicFX& record);
 void Snd_SetBackgroundChannel(int channel, int32_t preset);
 void Snd_UpdateChannel(CyclicFX& record, int32_t rank);
 void Snd_SetFadeTarget(int32_t target);
+// Every menu frame: the fade level heads for the menus' dim level.
+void Snd_DimForMenu();
+// Sort order of the cyclic records: true when a is louder (ranks before b).
+bool Snd_CompareLoudness(int32_t a, int32_t b);
+// Places, pitch-shifts and ranks the cyclic records, then sorts the order array loudest first.
+void Snd_UpdateCyclic();
 // Stops the voices of every cyclic record and background channel (they stay as they are).
 void Snd_StopLoops();

@@ -67,6 +67,12 @@ NetInit* Net_GetInit();
 uint16_t NetCRC_Buf(const uint8_t* data, int length);
 uint16_t NetCRC_BufSize(const uint8_t* data, int length, int* size);
 void NetDrv_InitAll(); // the drivers' init routines (Net_Begin)
+// The drivers the current context's next Net_Begin sets up; null: the Windows builds' own.
+void Net_SetDriverSet(const NetDriverSet* set);
+// Which client a datagram belongs to: the base finger gives 255 (outside the session); else the
+// finger names the connection and the sender must be the address recorded for it (from client 1
+// in role 5, client 0 in role 3); -1 when neither holds.
+int NetDrv_ClientOf(NetDriver* d, uint32_t finger, const NetAddress& from);
 // WinSock 1.1, started once per program at the first Net_Begin.
 int NetDrv_BeginWinsock();
 int NetDrv_ExistWinsock();
@@ -76,6 +82,18 @@ void NetDrv_EndWinsock();
 void NetUDP_Init();
 void NetIPX_Init();
 int CharHex(char c);
+// The datagram headers of both builds' IPX (12 bytes: finger, kind and a zero byte, sequence,
+// time) and UDP drivers (11 bytes: kind, finger, sequence, time), low byte first.
+constexpr int kNetIpxHeader = 12;
+constexpr int kNetUdpHeader = 11;
+void NetIPX_WriteHeader(uint8_t* dg, uint8_t kind, uint32_t finger, uint16_t seq, int32_t time);
+void NetIPX_ReadHeader(const uint8_t* dg, uint8_t* kind, uint32_t* finger, uint16_t* seq, int32_t* time);
+void NetUDP_WriteHeader(uint8_t* dg, uint8_t kind, uint32_t finger, uint16_t seq, int32_t time);
+void NetUDP_ReadHeader(const uint8_t* dg, uint8_t* kind, uint32_t* finger, uint16_t* seq, int32_t* time);
+// The UDP address (IPv4 and port in host order, bytes 0..5 low byte first) and its texts.
+NetAddress NetUDP_Address(uint32_t ip, uint16_t port);
+void NetUDP_ToStrAddress(const NetAddress* a, char* text);
+int NetUDP_FromStrAddress(NetAddress* a, const char* text);
 // Parses "network:node#socket" (hexadecimal; network and socket optional). 1 on success.
 int IpxAdrFromString(const char* text, uint16_t defaultSocket, NetAddress* a);
 
@@ -183,6 +201,9 @@ int NetS_PutExclude(int excluded, int type, int timeOffset, const void* body, in
 int NetS_Get(NetMsgHeader* h, void* buffer, int size);
 int NetS_GClear(int client);
 int NetS_SetClientState(int client, int state);
+// The transport's state byte of a client slot: 0 for a free slot, outside roles 1, 4 and 5 or
+// beyond the maximum number of clients.
+int NetS_ClientState(int client);
 int NetS_ClientPing(int client);
 int NetS_GPutFreeLen(int client);
 int NetC_Put(int type, int timeOffset, const void* body, int length);

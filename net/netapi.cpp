@@ -367,6 +367,15 @@ int NetS_SetClientState(int client, int state) {
     return 1;
 }
 
+int NetS_ClientState(int client) {
+    NetContext& n = NC();
+    Guard g(n.lock);
+    if (!Enter(n) || !RoleIn({1, 4, 5}) || client < 0 || client >= n.maxClients) {
+        return 0;
+    }
+    return n.clients[size_t(client)].state;
+}
+
 int NetS_ClientPing(int client) {
     NetContext& n = NC();
     Guard g(n.lock);

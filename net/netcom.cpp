@@ -17,10 +17,10 @@ namespace {
 constexpr int kHeader = 9;                          // kind, CRC, sequence, time
 constexpr int kMaxFrame = kHeader + kNetMaxPayload; // 509
 constexpr int kMinFrame = kHeader + 1;              // shorter frames carry nothing
-constexpr uint32_t kRxSize = 2048;                  // receive ring (a power of two)
-constexpr uint32_t kTxSize = 1024;                  // transmit ring (a power of two)
-constexpr int kTxLeast = 10;                        // free bytes below which no frame is tried
-constexpr uint8_t kStuff = 0x70;                    // doubled in a frame; with 0x00 it ends one
+constexpr uint32_t kRxSize = kNetComRxSize;
+constexpr uint32_t kTxSize = kNetComTxSize;
+constexpr int kTxLeast = 10;     // free bytes below which no frame is tried
+constexpr uint8_t kStuff = 0x70; // doubled in a frame; with 0x00 it ends one
 constexpr uint8_t kFrameEnd = 0x00;
 constexpr uint8_t kControlKinds = 0xF0; // kinds at or above: blocks outside the session
 constexpr size_t kWordMax = 80;         // longest modem reply line taken
@@ -76,20 +76,11 @@ struct ComBlock : NetBlock {
     std::array<uint8_t, kMaxFrame> frame{};
 };
 
-struct ComPort {
+struct ComPort : NetComLineState {
     uint8_t openFlags = 0;
-    uint8_t portFlags = 0;
-    int32_t index = 0; // 0..3
     uint8_t client = kNoClient;
-    wc::HANDLE handle = wc::INVALID_HANDLE_VALUE;
-    // receive ring: what the line brought, frames still stuffed
-    std::unique_ptr<uint8_t[]> rx;
-    uint32_t rxWrite = 0, rxRead = 0;
-    uint32_t framesSeen = 0, framesTaken = 0;
-    bool rxEscape = false; // the last byte read began a pair (0x70 and the next one)
-    // transmit ring
-    std::unique_ptr<uint8_t[]> tx;
-    uint32_t txWrite = 0, txRead = 0;
+    const NetComLine* line = nullptr;
+    wc::HANDLE handle = wc::INVALID_HANDLE_VALUE; // the Windows line's
     // modem dialogue
     int32_t mState = NetComModem_Start;
     std::array<char, kCommandMax> mCommand{};
@@ -143,13 +134,14 @@ void Append(NetBlock** list, NetBlock* b) {
     *list = b;
 }
 
-// ---- the line: rings over the communication port ----
+// ---- the Windows line: rings over the communication port ----
 
-void ResetRings(ComPort* p) {
-    p->rxWrite = p->rxRead = 0;
-    p->framesSeen = p->framesTaken = 0;
-    p->rxEscape = false;
-    p->txWrite = p->txRead = 0;
+ComPort* WinPort(NetComLineState* p) {
+    return static_cast<ComPort*>(p);
+}
+
+void ResetRings(NetComLineState* p) {
+    NetCom_ResetRings(p);
 }
 
 constexpr DWORD kPurgeAll = wc::PURGE_TXABORT | wc::PURGE_RXABORT | wc::PURGE_TXCLEAR | wc::PURGE_RXCLEAR;
@@ -178,7 +170,9 @@ uint32_t BaudOf(int speedCode) {
 }
 
 // 0 when open; -1 when the port cannot be opened or set, -2 when memory is missing.
-int NetComLow_Open(ComPort* p, int speedCode) {
+int WinLow_Open(NetComLineState* line, const NetComPort& record) {
+    ComPort* p = WinPort(line);
+    const int speedCode = record.speedCode;
     char name[16];
     std::snprintf(name, sizeof(name), "COM%d", p->index + 1);
     wc::HANDLE h = wc::CreateFileA(name, wc::GENERIC_READ | wc::GENERIC_WRITE, 0, nullptr, wc::OPEN_EXISTING,
@@ -220,11 +214,11 @@ int NetComLow_Open(ComPort* p, int speedCode) {
         return -2;
     }
     p->handle = h;
-    p->openFlags |= NetComOpen_Opened;
     return 0;
 }
 
-void NetComLow_Close(ComPort* p) {
+void WinLow_Close(NetComLineState* line) {
+    ComPort* p = WinPort(line);
     if (p->handle != wc::INVALID_HANDLE_VALUE) {
         wc::PurgeComm(p->handle, kPurgeAll);
         wc::CloseHandle(p->handle);
@@ -233,10 +227,10 @@ void NetComLow_Close(ComPort* p) {
     ResetRings(p);
     p->rx.reset();
     p->tx.reset();
-    p->openFlags &= uint8_t(~NetComOpen_Opened);
 }
 
-void NetComLow_Clear(ComPort* p) {
+void WinLow_Clear(NetComLineState* line) {
+    ComPort* p = WinPort(line);
     if (p->handle != wc::INVALID_HANDLE_VALUE) {
         wc::PurgeComm(p->handle, kPurgeAll);
     }
@@ -264,25 +258,8 @@ DWORD PutBufToPort(ComPort* p, const uint8_t* data, uint32_t size) {
     return std::min<DWORD>(sent, size);
 }
 
-// Counts the frame ends in bytes just read. A pair (0x70 and its follower) is taken whole, so
-// the 0x00 after an escaped 0x70 0x70 is a data byte, not an end.
-void CountFrameEnds(ComPort* p, const uint8_t* data, uint32_t size) {
-    for (uint32_t i = 0; i < size; i++) {
-        if (p->rxEscape) {
-            p->rxEscape = false;
-            if (data[i] == kFrameEnd) {
-                p->framesSeen++;
-            }
-        } else if (data[i] == kStuff) {
-            p->rxEscape = true;
-        }
-    }
-}
-
-void GetFromPort(ComPort* p) {
-    if (!(p->openFlags & NetComOpen_Opened)) {
-        return;
-    }
+void WinLow_Pull(NetComLineState* line) {
+    ComPort* p = WinPort(line);
     for (int part = 0; part < 2; part++) {
         const uint32_t used = p->rxWrite - p->rxRead;
         if (used >= kRxSize) {
@@ -291,7 +268,7 @@ void GetFromPort(ComPort* p) {
         const uint32_t at = p->rxWrite & (kRxSize - 1);
         const uint32_t room = std::min(kRxSize - used, kRxSize - at);
         const DWORD got = GetBufFromPort(p, p->rx.get() + at, room);
-        CountFrameEnds(p, p->rx.get() + at, got);
+        NetCom_CountFrameEnds(p, p->rx.get() + at, got);
         p->rxWrite += got;
         if (got < room) {
             break;
@@ -305,10 +282,8 @@ void GetFromPort(ComPort* p) {
     }
 }
 
-void PutToPort(ComPort* p) {
-    if (!(p->openFlags & NetComOpen_Opened)) {
-        return;
-    }
+void WinLow_Push(NetComLineState* line) {
+    ComPort* p = WinPort(line);
     for (int part = 0; part < 2; part++) {
         const uint32_t used = p->txWrite - p->txRead;
         if (used == 0) {
@@ -321,6 +296,57 @@ void PutToPort(ComPort* p) {
         if (sent < size) {
             break;
         }
+    }
+}
+
+bool WinLow_IsDSR(NetComLineState* line) {
+    DWORD status = 0;
+    return wc::GetCommModemStatus(WinPort(line)->handle, &status) && (status & wc::MS_DSR_ON);
+}
+
+bool WinLow_IsCD(NetComLineState* line) {
+    DWORD status = 0;
+    return wc::GetCommModemStatus(WinPort(line)->handle, &status) && (status & wc::MS_RLSD_ON);
+}
+
+constexpr NetComLine kWinLine = {
+    .Open = WinLow_Open,
+    .Close = WinLow_Close,
+    .Clear = WinLow_Clear,
+    .Pull = WinLow_Pull,
+    .Push = WinLow_Push,
+    .IsDSR = WinLow_IsDSR,
+    .IsCD = WinLow_IsCD,
+};
+
+// ---- the line routines the driver calls, on whichever line the port has ----
+
+int NetComLow_Open(ComPort* p, const NetComPort& record) {
+    const int r = p->line->Open(p, record);
+    if (r == 0) {
+        p->openFlags |= NetComOpen_Opened;
+    }
+    return r;
+}
+
+void NetComLow_Close(ComPort* p) {
+    p->line->Close(p);
+    p->openFlags &= uint8_t(~NetComOpen_Opened);
+}
+
+void NetComLow_Clear(ComPort* p) {
+    p->line->Clear(p);
+}
+
+void GetFromPort(ComPort* p) {
+    if ((p->openFlags & NetComOpen_Opened) && p->line->Pull) {
+        p->line->Pull(p);
+    }
+}
+
+void PutToPort(ComPort* p) {
+    if (p->openFlags & NetComOpen_Opened) {
+        p->line->Push(p);
     }
 }
 
@@ -749,13 +775,11 @@ bool PastDeadline(const ComPort* p) {
 }
 
 bool NetComLow_IsDSR(ComPort* p) {
-    DWORD status = 0;
-    return wc::GetCommModemStatus(p->handle, &status) && (status & wc::MS_DSR_ON);
+    return p->line->IsDSR(p);
 }
 
 bool NetComLow_IsCD(ComPort* p) {
-    DWORD status = 0;
-    return wc::GetCommModemStatus(p->handle, &status) && (status & wc::MS_RLSD_ON);
+    return p->line->IsCD(p);
 }
 
 bool IsDSR(NetDriver* d, ComPort* p) {
@@ -1074,6 +1098,9 @@ void NetComModem_Close(ComPort* p) {
 }
 
 ComPort::~ComPort() {
+    if ((openFlags & NetComOpen_Opened) && line) {
+        line->Close(this); // a line that installed interrupt routines takes them out
+    }
     if (handle != wc::INVALID_HANDLE_VALUE) {
         wc::CloseHandle(handle);
     }
@@ -1112,6 +1139,30 @@ constexpr NetDriverLife kComLife = {
 } // namespace
 
 void NetCom_Init() {
+    NetCom_InitLine(&kWinLine);
+}
+
+void NetCom_CountFrameEnds(NetComLineState* p, const uint8_t* data, uint32_t size) {
+    for (uint32_t i = 0; i < size; i++) {
+        if (p->rxEscape) {
+            p->rxEscape = false;
+            if (data[i] == kFrameEnd) {
+                p->framesSeen++;
+            }
+        } else if (data[i] == kStuff) {
+            p->rxEscape = true;
+        }
+    }
+}
+
+void NetCom_ResetRings(NetComLineState* p) {
+    p->rxWrite = p->rxRead = 0;
+    p->framesSeen = p->framesTaken = 0;
+    p->rxEscape = false;
+    p->txWrite = p->txRead = 0;
+}
+
+void NetCom_InitLine(const NetComLine* line) {
     static constexpr uint8_t kBits[4] = {NetDrv_COM1, NetDrv_COM2, NetDrv_COM3, NetDrv_COM4};
     for (int i = 0; i < 4; i++) {
         NetDriver d;
@@ -1127,6 +1178,7 @@ void NetCom_Init() {
         d.life = kComLife;
         auto port = std::make_shared<ComPort>();
         port->index = i;
+        port->line = line;
         d.user = port.get();
         d.owner = port;
         NetDrv_Register(d, false);
@@ -1143,7 +1195,7 @@ int NetCom_Begin(NetDriver* d, int) {
     if (!(p->portFlags & PF_Modem)) {
         p->portFlags &= PF_Fifo;
     }
-    const int r = NetComLow_Open(p, record.speedCode);
+    const int r = NetComLow_Open(p, record);
     if (r != 0) {
         NetSetResult(r == -2 ? -1 : -10);
         return 0;
@@ -1205,4 +1257,8 @@ int32_t NetCom_ModemState(const NetDriver* d) {
 
 uint8_t NetCom_OpenFlags(const NetDriver* d) {
     return IsComDriver(d) ? Port(d)->openFlags : 0;
+}
+
+NetComLineState* NetCom_Line(NetDriver* d) {
+    return IsComDriver(d) ? Port(d) : nullptr;
 }

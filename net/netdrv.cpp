@@ -91,7 +91,10 @@ void NetDrv_EndWinsock() {
 // The serial ports are always there (they are tried when a session begins); IPX and UDP are
 // available when their sockets can be made.
 void NetDrv_InitAll() {
+    static constexpr NetDriverSet kWindowsDrivers = {
+        .InitCom = NetCom_Init, .InitIpx = NetIPX_Init, .InitUdp = NetUDP_Init, .winsock = true};
     NetContext& n = NC();
+    const NetDriverSet* set = n.driverSet ? n.driverSet : &kWindowsDrivers;
     for (int i = 0; i < kNetDrivers; i++) {
         if (n.drivers[size_t(i)].life.End && (n.activeDrivers & kDriverBits[size_t(i)])) {
             n.drivers[size_t(i)].life.End(&n.drivers[size_t(i)]);
@@ -102,10 +105,37 @@ void NetDrv_InitAll() {
     n.existDrivers = 0;
     n.searchDrivers = 0;
     DefaultPorts(n.init);
-    NetCom_Init();
-    NetDrv_BeginWinsock();
-    NetIPX_Init();
-    NetUDP_Init();
+    set->InitCom();
+    if (set->winsock) {
+        NetDrv_BeginWinsock();
+    }
+    set->InitIpx();
+    set->InitUdp();
+}
+
+void Net_SetDriverSet(const NetDriverSet* set) {
+    NC().driverSet = set;
+}
+
+int NetDrv_ClientOf(NetDriver* d, uint32_t finger, const NetAddress& from) {
+    NetContext& n = NC();
+    if (finger == n.baseFinger) {
+        return 255;
+    }
+    if (n.role == 4 || n.role == 5) {
+        for (int i = n.role == 5 ? 1 : 0; i < n.maxClients; i++) {
+            const NetClient& c = n.clients[size_t(i)];
+            if (c.state != 0 && c.driver == d && c.finger == finger && d->ops.EQAddress(&c.address, &from)) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    const NetClient& own = n.clients[0];
+    if (n.role == 3 && own.finger == finger && d->ops.EQAddress(&own.address, &from)) {
+        return 0;
+    }
+    return -1;
 }
 
 NetBlock* NetDrvNewBQueue(NetDriver* d, int count) {

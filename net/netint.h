@@ -272,6 +272,17 @@ struct NetInit {
     std::array<char, 256> udpServerHost{};
 };
 
+// ---- Drivers of a build -----------------------------------------------------------------------
+
+// The driver set-up routines a build brings, run by Net_Begin in this order: the serial ports,
+// IPX, UDP (WinSock is started before IPX when the set asks for it).
+struct NetDriverSet {
+    void (*InitCom)();
+    void (*InitIpx)();
+    void (*InitUdp)();
+    bool winsock;
+};
+
 // ---- The context ----------------------------------------------------------------------------------
 
 // Everything the transport keeps. One program normally has one; tests run a server and
@@ -327,6 +338,8 @@ struct NetContext {
     // Called where the synchronisation sets the tick counter (the game's timer rebases on it);
     // null: the counter is written directly.
     void (*setTicks)(uint32_t ticks) = nullptr;
+    // The drivers Net_Begin sets up (null: the Windows builds' own).
+    const NetDriverSet* driverSet = nullptr;
 
     // control blocks waiting for the step's answers (chained through `next`)
     NetBlock* searchQ = nullptr;

@@ -9,22 +9,11 @@
 
 namespace {
 
-constexpr int kIpxHeader = 12;
+constexpr int kIpxHeader = kNetIpxHeader;
 constexpr uint16_t kIpxFamily = 6;
 
 void IpxWriteHeader(uint8_t* dg, const NetBlock* b, uint32_t finger) {
-    PutU32(dg, finger);
-    dg[4] = b->kind;
-    dg[5] = 0;
-    PutU16(dg + 6, b->sequence);
-    PutI32(dg + 8, b->time);
-}
-
-void IpxReadHeader(const uint8_t* dg, uint8_t* kind, uint32_t* finger, uint16_t* seq, int32_t* time) {
-    *finger = GetU32(dg);
-    *kind = dg[4];
-    *seq = GetU16(dg + 6);
-    *time = GetI32(dg + 8);
+    NetIPX_WriteHeader(dg, b->kind, finger, b->sequence, b->time);
 }
 
 int IpxToSock(const NetAddress& a, uint8_t* out) {
@@ -75,7 +64,7 @@ constexpr SockKind kIpx = {
     .shortForm = false,
     .signalOnPut = true,
     .WriteHeader = IpxWriteHeader,
-    .ReadHeader = IpxReadHeader,
+    .ReadHeader = NetIPX_ReadHeader,
     .ToSock = IpxToSock,
     .FromSock = IpxFromSock,
     .Bind = IpxBind,
@@ -128,6 +117,21 @@ void NetIPX_ExecEnd(NetDriver* d) {
 }
 
 } // namespace
+
+void NetIPX_WriteHeader(uint8_t* dg, uint8_t kind, uint32_t finger, uint16_t seq, int32_t time) {
+    PutU32(dg, finger);
+    dg[4] = kind;
+    dg[5] = 0;
+    PutU16(dg + 6, seq);
+    PutI32(dg + 8, time);
+}
+
+void NetIPX_ReadHeader(const uint8_t* dg, uint8_t* kind, uint32_t* finger, uint16_t* seq, int32_t* time) {
+    *finger = GetU32(dg);
+    *kind = dg[4];
+    *seq = GetU16(dg + 6);
+    *time = GetI32(dg + 8);
+}
 
 int CharHex(char c) {
     if (c >= '0' && c <= '9') {

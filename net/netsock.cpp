@@ -137,31 +137,6 @@ NetBlock* SockGetPuted(NetDriver* d) {
     return nullptr;
 }
 
-// Which client a datagram belongs to: the finger names the connection, and the sender must be
-// the address recorded for it.
-int ClientOf(NetDriver* d, uint32_t finger, const NetAddress& from) {
-    NetContext& n = NC();
-    SockState* s = Sock(d);
-    if (finger == n.baseFinger) {
-        return 255;
-    }
-    if (n.role == 4 || n.role == 5) {
-        for (int i = n.role == 5 ? 1 : 0; i < n.maxClients; i++) {
-            const NetClient& c = n.clients[size_t(i)];
-            if (c.state != 0 && c.driver == d && c.finger == finger &&
-                s->kind->EQAddress(&c.address, &from)) {
-                return i;
-            }
-        }
-        return -1;
-    }
-    const NetClient& own = n.clients[0];
-    if (n.role == 3 && own.finger == finger && s->kind->EQAddress(&own.address, &from)) {
-        return 0;
-    }
-    return -1;
-}
-
 void Refused(NetBlock* b) {
     b->client = 255;
     b->kind = 0;
@@ -197,7 +172,7 @@ void Decode(NetDriver* d, SockBlock* sb) {
     uint8_t kind = 0;
     uint32_t finger = 0;
     k->ReadHeader(sb->dg.data(), &kind, &finger, &sb->sequence, &sb->time);
-    const int client = ClientOf(d, finger, sb->peer);
+    const int client = NetDrv_ClientOf(d, finger, sb->peer);
     if (client < 0) {
         Refused(sb);
         return;

@@ -8,20 +8,10 @@
 
 namespace {
 
-constexpr int kUdpHeader = 11;
+constexpr int kUdpHeader = kNetUdpHeader;
 
 void UdpWriteHeader(uint8_t* dg, const NetBlock* b, uint32_t finger) {
-    dg[0] = b->kind;
-    PutU32(dg + 1, finger);
-    PutU16(dg + 5, b->sequence);
-    PutI32(dg + 7, b->time);
-}
-
-void UdpReadHeader(const uint8_t* dg, uint8_t* kind, uint32_t* finger, uint16_t* seq, int32_t* time) {
-    *kind = dg[0];
-    *finger = GetU32(dg + 1);
-    *seq = GetU16(dg + 5);
-    *time = GetI32(dg + 7);
+    NetUDP_WriteHeader(dg, b->kind, finger, b->sequence, b->time);
 }
 
 int UdpToSock(const NetAddress& a, uint8_t* out) {
@@ -52,15 +42,8 @@ int UdpEQAddress(const NetAddress* a, const NetAddress* b) {
     return std::memcmp(a->b.data(), b->b.data(), 6) == 0 ? 1 : 0;
 }
 
-NetAddress UdpAddress(uint32_t ip, uint16_t port) {
-    NetAddress a;
-    PutU32(a.b.data(), ip);
-    PutU16(a.b.data() + 4, port);
-    return a;
-}
-
 void UdpBroadcast(uint16_t port, NetAddress* a) {
-    *a = UdpAddress(ws::BroadcastAddress(), port);
+    *a = NetUDP_Address(ws::BroadcastAddress(), port);
 }
 
 constexpr SockKind kUdp = {
@@ -71,19 +54,13 @@ constexpr SockKind kUdp = {
     .shortForm = true,
     .signalOnPut = false,
     .WriteHeader = UdpWriteHeader,
-    .ReadHeader = UdpReadHeader,
+    .ReadHeader = NetUDP_ReadHeader,
     .ToSock = UdpToSock,
     .FromSock = UdpFromSock,
     .Bind = UdpBind,
     .EQAddress = UdpEQAddress,
     .Broadcast = UdpBroadcast,
 };
-
-void UdpToStrAddress(const NetAddress* a, char* text) {
-    const uint32_t ip = GetU32(a->b.data());
-    std::snprintf(text, 64, " %u.%u.%u.%u:%u", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF,
-                  unsigned(GetU16(a->b.data() + 4)));
-}
 
 // Reads a decimal number of at most `max`; false when there are no digits or it is too big.
 bool Decimal(const char*& p, uint32_t max, uint32_t* out) {
@@ -101,8 +78,37 @@ bool Decimal(const char*& p, uint32_t max, uint32_t* out) {
     return digits > 0;
 }
 
+} // namespace
+
+NetAddress NetUDP_Address(uint32_t ip, uint16_t port) {
+    NetAddress a;
+    PutU32(a.b.data(), ip);
+    PutU16(a.b.data() + 4, port);
+    return a;
+}
+
+void NetUDP_WriteHeader(uint8_t* dg, uint8_t kind, uint32_t finger, uint16_t seq, int32_t time) {
+    dg[0] = kind;
+    PutU32(dg + 1, finger);
+    PutU16(dg + 5, seq);
+    PutI32(dg + 7, time);
+}
+
+void NetUDP_ReadHeader(const uint8_t* dg, uint8_t* kind, uint32_t* finger, uint16_t* seq, int32_t* time) {
+    *kind = dg[0];
+    *finger = GetU32(dg + 1);
+    *seq = GetU16(dg + 5);
+    *time = GetI32(dg + 7);
+}
+
+void NetUDP_ToStrAddress(const NetAddress* a, char* text) {
+    const uint32_t ip = GetU32(a->b.data());
+    std::snprintf(text, 64, " %u.%u.%u.%u:%u", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF,
+                  unsigned(GetU16(a->b.data() + 4)));
+}
+
 // " a.b.c.d" or " a.b.c.d:port": dotted address, the server port when none is given.
-int UdpFromStrAddress(NetAddress* a, const char* text) {
+int NetUDP_FromStrAddress(NetAddress* a, const char* text) {
     if (!text || text[0] != ' ') {
         return 0;
     }
@@ -128,9 +134,11 @@ int UdpFromStrAddress(NetAddress* a, const char* text) {
     if (*p != 0) {
         return 0;
     }
-    *a = UdpAddress(ip, uint16_t(port));
+    *a = NetUDP_Address(ip, uint16_t(port));
     return 1;
 }
+
+namespace {
 
 // The look-up runs on its own thread; a result is taken only while its text is still current.
 void FindFunc(std::shared_ptr<SockLookup> look, uint64_t generation, std::string text) {
@@ -170,7 +178,7 @@ void DoFind(NetDriver* d) {
     const std::string text(host.data(), strnlen(host.data(), host.size()));
     const uint32_t r = LowFind(s, text.c_str());
     if (r > 1) {
-        s->server = UdpAddress(r, s->serverPort);
+        s->server = NetUDP_Address(r, s->serverPort);
         s->addrState |= SockAddr_Known;
     }
 }
@@ -228,8 +236,8 @@ void NetUDP_Init() {
     d.gWindow = 4;
     d.lateWindow = 0;
     NetSock_Init(&d, &kUdp);
-    d.ops.ToStrAddress = UdpToStrAddress;
-    d.ops.FromStrAddress = UdpFromStrAddress;
+    d.ops.ToStrAddress = NetUDP_ToStrAddress;
+    d.ops.FromStrAddress = NetUDP_FromStrAddress;
     d.life = NetDriverLife{.Begin = NetUDP_Begin,
                            .End = NetSock_End,
                            .ExecBegin = NetUDP_ExecBegin,

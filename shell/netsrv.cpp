@@ -438,7 +438,6 @@ int NetSrv_RateClass(int from, int to) {
 
 int NetSrv_ServerStep(int role, int sendRecords, int sendPings, int bagsChanged, int bonusesChanged,
                       int treesChanged, uint32_t passed, std::atomic<uint32_t>* ticks, NetReport report) {
-    (void)passed; // the voice relay keeps its own time
     if (Net_State() != role) {
         return 0;
     }
@@ -499,10 +498,10 @@ int NetSrv_ServerStep(int role, int sendRecords, int sendPings, int bagsChanged,
             }
             break;
         }
-        Np_ServerHandler(body, c);
+        Np_ServerHandler(h.type, c, body, h.length);
     }
     Broadcasts(sendRecords, sendPings, bagsChanged, bonusesChanged, treesChanged);
-    Np_ExecServer();
+    Np_ExecServer(passed);
     Net_Exec();
     return 1;
 }

@@ -15,12 +15,12 @@ int Np_GetMicGain(int) {
 }
 void Np_InitServer() {}
 void Np_DoneServer() {}
-void Np_ExecServer() {}
-int Np_ServerHandler(const void*, int) {
+void Np_ExecServer(uint32_t) {}
+int Np_ServerHandler(int, int, uint8_t*, int) {
     return 0;
 }
 void Np_ExecClient() {}
-int Np_ClientHandler(const void*) {
+int Np_ClientHandler(int, const uint8_t*, int) {
     return 0;
 }
 int Np_GetOptions() {

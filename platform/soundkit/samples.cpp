@@ -458,6 +458,20 @@ int32_t SampleUser(KitSample* sample, uint32_t index) {
     return s && index < KIT_USER_VALUES ? s->user[index] : 0;
 }
 
+VoiceSettings Voice(KitSample* sample) {
+    Guard hold(KitLock());
+    KitSample* s = Held(sample);
+    if (!s) {
+        return VoiceSettings{};
+    }
+    return VoiceSettings{.type = s->type,
+                         .isSigned = s->isSigned,
+                         .rate = s->rate,
+                         .volume = s->volume,
+                         .pan = s->pan,
+                         .loopCount = s->loopCount};
+}
+
 int SamplesAllocated() {
     Guard hold(KitLock());
     return VoicesAllocated();

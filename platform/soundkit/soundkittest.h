@@ -60,6 +60,17 @@ void Mix(std::span<int16_t> out, uint32_t frames);
 void KeepOutput(bool keep);
 std::vector<int16_t> TakeOutput();
 
+// What a voice was told: type and signed flag, rate, volume, pan and loop count.
+struct VoiceSettings {
+    int32_t type = 0;
+    bool isSigned = false;
+    int32_t rate = 0;
+    int32_t volume = 0;
+    int32_t pan = 0;
+    int32_t loopCount = 0;
+};
+VoiceSettings Voice(KitSample* sample);
+
 // A voice's user value; the voices the driver holds.
 int32_t SampleUser(KitSample* sample, uint32_t index);
 int SamplesAllocated();

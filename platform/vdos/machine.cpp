@@ -284,10 +284,19 @@ void NoteUnsupported(const char* what, uint32_t number) {
     }
 }
 
+namespace {
+uint32_t g_boots = 0;
+} // namespace
+
+uint32_t BootCount() {
+    return g_boots;
+}
+
 void Boot(const Config& config) {
     if (g.running) {
         Shutdown();
     }
+    g_boots++;
     g = Machine{};
     g.config = config;
     g.config.watchdogSeconds = WatchdogSecondsFromEnvironment(config.watchdogSeconds);
@@ -308,6 +317,7 @@ void Boot(const Config& config) {
     HeadTrackerReset();
     SerialReset(config.serial, config.manualClock);
     HelmetReset(config.helmet);
+    NetworkReset(config.network);
     VipPortReset(); // last: it takes only ports no device has
     if (!g.headless) {
         const HostOps* host = WindowHost();
@@ -327,6 +337,7 @@ void Shutdown() {
     }
     g.running = false;
     SerialShutdown();
+    NetworkShutdown();
     g.clients.clear();
     g.pollers.clear();
     g.scanout = nullptr;

@@ -1,6 +1,7 @@
 // The virtual DOS machine of the DOS builds: start and end, the poll points where interrupt
 // handlers run, the one virtual clock, and the small host services (paths, processor, quit).
 #pragma once
+#include "platform/vdos/network.h"
 #include "platform/vdos/serial.h"
 #include "platform/vdos/trackers.h"
 #include "platform/vdos/video.h"
@@ -32,6 +33,8 @@ struct Config {
     SerialConfig serial;
     // The VR helmet's resident driver (absent by default).
     HelmetConfig helmet;
+    // The IPX driver and the UDP service (both absent by default).
+    NetworkConfig network;
 };
 
 // Starts a fresh machine: memory cleared, the BIOS and DOS state, the PIC, the PIT at 18.2 Hz,
@@ -39,6 +42,9 @@ struct Config {
 void Boot(const Config& config);
 void Shutdown();
 bool Running();
+// Counts the Boots: what a program kept from an earlier machine (a DOS memory block) is no longer
+// its own.
+uint32_t BootCount();
 bool Headless();
 
 // Poll points: the only places where the program's interrupt handlers run. Every wait loop

@@ -81,6 +81,9 @@ const char* HeadTrackerLineName();
 // helmet.cpp: the helmet's resident driver on INT 33h, and the display port named by VIPPORT.
 void HelmetReset(const HelmetConfig& config);
 void VipPortReset();
+// network.cpp: the IPX driver, the UDP service and the hub (their sockets closed at shutdown).
+void NetworkReset(const NetworkConfig& config);
+void NetworkShutdown();
 // ports.cpp
 bool PortClaimed(uint16_t port);
 

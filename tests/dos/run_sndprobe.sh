@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The DOS sound layer in real time on the sample data set, played through SDL's disk audio driver:
-# two seconds of wind, shots and CD music must come out of the device, not silence.
+# two seconds of wind, an engine, shots and CD music must come out of the device, not silence.
 set -u
 mkdata="$1"; probe="$2"
 work="$(mktemp -d)"
@@ -14,6 +14,8 @@ cat "$work/out.txt"
 grep -q "sndprobe: bank SOUND.snd2x2.bnk, output 22050 Hz, 6 modes" "$work/out.txt" || fail "driver set-up"
 grep -q "sndprobe: CD track [2-7]$" "$work/out.txt" || fail "no CD track"
 grep -q "wind playing" "$work/out.txt" || fail "the background channel is not playing"
+grep -q "engine playing" "$work/out.txt" || fail "the engine loop is not playing"
+grep -q "[1-9][0-9]* shots queued" "$work/out.txt" || fail "no shot was queued"
 grep -q "sndprobe: done" "$work/out.txt" || fail "no orderly end"
 # 16-bit stereo at 22050 Hz: at least a second of it, and loud somewhere.
 python3 - "$work/out.raw" <<'PY' || fail "output"

@@ -1,37 +1,20 @@
 // sndprobe DIR SECONDS: the DOS sound layer on a data folder in real time: sound started with the
 // default settings, a mission's marks loaded, the wind as background, random CD tracks of 2..7,
-// and a shot every half second on the first effect voice. Prints what it sees; 0 when all ran.
+// an engine circling the listener and a shot every half second beside it, the listener updated
+// every 10 ms as the camera does. Prints what it sees; 0 when all ran.
 #include "dos/sndbank.h"
 #include "dos/sndcd.h"
 #include "dos/sndchan.h"
 #include "dos/snddriver.h"
 #include "dos/sndsettings.h"
+#include "dos/sndfx.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/vdos/vdos.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
-
-namespace {
-
-// A one-shot of a loaded preset on the first effect voice.
-void Shot(int32_t preset) {
-    const SoundPreset* p = Snd_Preset(preset);
-    const SoundSample* s = p ? Snd_Sample(p->sample) : nullptr;
-    KitSample* voice = Snd_GetEffectVoice(nullptr);
-    if (!s || !s->data || !voice) {
-        return;
-    }
-    AIL_init_sample(voice);
-    AIL_set_sample_address(voice, s->data, s->length);
-    AIL_set_sample_type(voice, s->format & 3, s->format & 1);
-    AIL_set_sample_playback_rate(voice, int32_t(s->rate));
-    AIL_set_sample_volume(voice, p->volume);
-    AIL_start_sample(voice);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3 || chdir(argv[1]) != 0) {
@@ -50,21 +33,30 @@ int main(int argc, char** argv) {
     }
     InitLoadSounds(0);
     const int32_t shot = LoadSoundByName("shot");
-    LoadCyclicSoundFX("engine");
+    const int32_t engine = LoadCyclicSoundFX("engine");
     SetBackgroundFX(0, "wind", 0);
     DoneLoadSounds();
     PlayCD(2, 7);
     int32_t rate = 0;
     Snd_GetEffectVoice(&rate);
     std::printf("sndprobe: bank %s, output %d Hz, %d modes\n", Snd_BankName(), rate, Snd_GetModeCount());
+    // 16.16 map units: the engine circles 20 units away.
+    constexpr int32_t kUnit = 65536;
+    int32_t enginePosition[2] = {20 * kUnit, 0};
+    const int32_t loop = AddCyclicSoundFX(engine, enginePosition);
     const uint32_t start = vdos::MsCount();
     uint32_t nextShot = start;
     int lastTrack = -1;
+    int shots = 0;
     while (vdos::MsCount() - start < seconds * 1000) {
+        const double t = (vdos::MsCount() - start) / 1000.0;
+        enginePosition[0] = int32_t(20 * kUnit * std::cos(t));
+        enginePosition[1] = int32_t(20 * kUnit * std::sin(t));
+        SetEarsPosition(0, 0, 0, 0);
         RefreshSoundSources();
         SetEnvironmentFX(0);
         if (vdos::MsCount() >= nextShot) {
-            Shot(shot);
+            shots += SoundFX(shot, 0, 5 * kUnit, 3 * kUnit, 0) == 1 ? 1 : 0;
             nextShot += 500;
         }
         if (Snd_CDTrack() != lastTrack) {
@@ -73,9 +65,11 @@ int main(int argc, char** argv) {
         }
         vdos::DelayMs(10);
     }
-    std::printf("sndprobe: %u game ticks, wind %s\n", Snd_GameTicks(),
-                AIL_sample_status(Snd_Channels().background[0].sample) == KitSamplePlaying ? "playing"
-                                                                                           : "silent");
+    std::printf(
+        "sndprobe: %u game ticks, wind %s, engine %s, %d shots queued\n", Snd_GameTicks(),
+        AIL_sample_status(Snd_Channels().background[0].sample) == KitSamplePlaying ? "playing" : "silent",
+        AIL_sample_status(Snd_Channels().cyclic[0].sample) == KitSamplePlaying ? "playing" : "silent", shots);
+    DelCyclicSoundFX(loop);
     FreeSound();
     DoneSound();
     vdos::Shutdown();

@@ -37,7 +37,8 @@ struct InternalReport : std::runtime_error {
 int g_sensX = 5, g_sensY = 5;
 const DosServices kServices = {.MouseSensitivityX = [] { return g_sensX; },
                                .MouseSensitivityY = [] { return g_sensY; },
-                               .InternalError = [](const char* text) { throw InternalReport(text); }};
+                               .InternalError = [](const char* text) { throw InternalReport(text); },
+                               .SetVideoMode = nullptr};
 
 class Dos : public ::testing::Test {
   protected:

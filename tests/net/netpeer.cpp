@@ -1,8 +1,11 @@
 // One end of a two-process session over the real UDP or IPX driver:
 //   netpeer server udp|ipx PORT COUNT
 //   netpeer client udp|ipx PORT HOST-OR-IPX-TEXT COUNT
+//   netpeer dosclient udp|ipx PORT HOST-OR-IPX-TEXT|search COUNT
 // The client synchronises its clock, sends COUNT numbered guaranteed messages and waits for the
 // server's word that all arrived in order; the server moves its clock once on the way.
+// The DOS client is the DOS builds' form: their drivers on a virtual DOS machine (its IPX driver
+// and UDP service on the host's sockets); "search" finds the server by an IPX search broadcast.
 // Exit status 0 on success; the reason is printed otherwise. Every wait is bounded.
 //   netpeer leave udp|ipx PORT return|exit|fatal
 // A server (in a context of its own) and a client (in the default one) connect inside this
@@ -11,6 +14,8 @@
 #include "net/net.h"
 
 #include "common/bytes.h"
+#include "dos/netdos.h"
+#include "platform/vdos/vdos.h"
 #include "shell/base/error.h"
 
 #include <chrono>
@@ -57,10 +62,43 @@ int Fail(const char* role, const char* why) {
     return 2;
 }
 
+bool g_dos = false;
+
 void Step() {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (g_dos) {
+        vdos::Idle(); // the DOS IPX driver fills its ECBs at the poll points
+    }
     Tick();
     Net_Exec();
+}
+
+// An IPX search until a server answers: its address becomes the one to connect to.
+int Search(uint8_t bit) {
+    if (!Net_ExecCmd(NetCmd_Search, bit)) {
+        return Fail("client", "cannot search");
+    }
+    NetMsgHeader h;
+    uint8_t buf[600];
+    while (ElapsedMs() < kLimitMs) {
+        Step();
+        while (NetC_Get(&h, buf, sizeof(buf))) {
+            if (h.type == NetMsg_ServerInfo && h.length == 58) {
+                NetInit* init = Net_GetInit();
+                std::memcpy(init->serverAddress.b.data(), buf + 2, 18);
+                init->addressGiven = 1;
+                char text[64];
+                NetDrv_ByBit(bit)->ops.ToStrAddress(&init->serverAddress, text);
+                std::printf("client: the search found a server at %s\n", text + 1);
+                Net_ExecCmd(NetCmd_End, 0);
+                for (int i = 0; i < 10 && Net_State() != 0; i++) {
+                    Step();
+                }
+                return Net_State() == 0 ? 0 : Fail("client", "the search does not end");
+            }
+        }
+    }
+    return Fail("client", "no server answered the search");
 }
 
 int StopDriver(const char* role, uint8_t bit) {
@@ -132,6 +170,9 @@ int Client(uint8_t bit, uint16_t port, const char* host, uint32_t count) {
     std::snprintf(init->udpServerHost.data(), init->udpServerHost.size(), "%s", host);
     std::snprintf(init->ipxServerText.data(), init->ipxServerText.size(), "%s", host);
     Net_SetTickSetter(SetTicks);
+    if (std::strcmp(host, "search") == 0 && Search(bit) != 0) {
+        return 2;
+    }
     if (!Net_ExecCmd(NetCmd_Client, bit)) {
         return Fail("client", "cannot start");
     }
@@ -248,6 +289,15 @@ int main(int argc, char** argv) {
     Tick();
     if (role == "leave") {
         std::atexit(CheckEnded);
+    }
+    if (role == "dosclient") {
+        vdos::Config config;
+        config.headless = true;
+        config.network.ipx = true;
+        config.network.udp = true;
+        vdos::Boot(config);
+        NetDos_UseDrivers();
+        g_dos = true;
     }
     if (!Net_Begin(16, &g_ticks, 100, "K.U.V.", Types)) {
         return 1;

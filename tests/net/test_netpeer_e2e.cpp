@@ -202,3 +202,39 @@ TEST(NetTwoProcesses, ProgramsEndWithLiveSessions) {
 }
 
 } // namespace
+
+namespace {
+
+// A client of the DOS builds (their drivers on a virtual DOS machine) and a server of the Windows
+// builds meet: over UDP by the server's address, over IPX by a search broadcast that finds it.
+TEST(NetTwoProcesses, DosClientMeetsWindowsServer) {
+    std::random_device rd;
+    const uint16_t base = uint16_t(36000 + (rd() % 6000) * 4);
+    setenv("KUV_NET_BROADCAST", "127.255.255.255", 1);
+    struct Case {
+        const char* driver;
+        const char* server; // what the client is given
+    };
+    const Case cases[] = {{"udp", "127.0.0.1"}, {"ipx", "search"}};
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& k = cases[i];
+        const std::string port = std::to_string(base + i);
+        setenv("KUV_IPX_TUNNEL_PORT", port.c_str(), 1);
+        auto server = std::async(std::launch::async, [&] {
+            return RunPeer(std::string("server ") + k.driver + " " + port + " 100");
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::string output;
+        const int client = RunPeerOutput(
+            std::string("dosclient ") + k.driver + " " + port + " " + k.server + " 100", &output);
+        EXPECT_EQ(client, 0) << k.driver << ":\n" << output;
+        EXPECT_NE(output.find("server took 100 messages"), std::string::npos) << k.driver << ":\n" << output;
+        if (std::string(k.server) == "search") {
+            EXPECT_NE(output.find("the search found a server at 00000000:7f000001"), std::string::npos)
+                << output;
+        }
+        EXPECT_EQ(server.get(), 0) << k.driver << ": server";
+    }
+}
+
+} // namespace

@@ -182,13 +182,13 @@ TEST(VoiceChat, EveryRoutineAnswersSwitchedOff) {
     Np_NewPlay(3);
     Np_SetOptions(7);
     Np_SetMaxEmitters(4);
-    const int message[4] = {1, 2, 3, 4};
+    uint8_t message[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     const int answers[] = {Np_Status(),
                            Np_Line(),
                            Np_DoInput(),
                            Np_GetMicGain(100),
-                           Np_ServerHandler(message, 2),
-                           Np_ClientHandler(message),
+                           Np_ServerHandler(29, 2, message, 8),
+                           Np_ClientHandler(29, message, 8),
                            Np_GetOptions(),
                            Np_GetMaxEmitters(),
                            Np_NetFull(),
@@ -196,7 +196,7 @@ TEST(VoiceChat, EveryRoutineAnswersSwitchedOff) {
     for (size_t i = 0; i < std::size(answers); i++) {
         EXPECT_EQ(answers[i], 0) << "answer " << i;
     }
-    Np_ExecServer();
+    Np_ExecServer(10);
     Np_ExecClient();
     Np_DoneServer();
 }

@@ -77,8 +77,18 @@ void AddDisc(MkData& data) {
 
 } // namespace
 
+std::string Mk_VoiceSettings(int autoQuitSimplex, int queueSize, int digitalLineVolume, int micLevel) {
+    return " ---- Network phone configuration file ----\n\nAutoQuitSimplex   " +
+           std::string(autoQuitSimplex ? "YES" : "NO") + "\nQueueSize         " + std::to_string(queueSize) +
+           "\nDigitalLineVolume " + std::to_string(digitalLineVolume) + "\nMicLevel          " +
+           std::to_string(micLevel) + "\n";
+}
+
 void Mk_DosSounds(MkData& data) {
     AddBanks(data);
     AddDriver(data);
     AddDisc(data);
+    const std::string voice = Mk_VoiceSettings(1, 600, 100, 3);
+    Mk_AddPlain(data, "virovude.cfg",
+                std::span(reinterpret_cast<const uint8_t*>(voice.data()), voice.size()));
 }

@@ -15,6 +15,7 @@ constexpr MkStep kSteps[] = {
     {.name = "pictures", .Make = Mk_Pictures},
     {.name = "sounds", .Make = Mk_Sounds},
     {.name = "dossounds", .Make = Mk_DosSounds},
+    {.name = "dosmovies", .Make = Mk_DosMovies},
     {.name = "screens", .Make = Mk_Screens},
     {.name = "fonts", .Make = Mk_Fonts},
     {.name = "weapons", .Make = Mk_Weapons},

@@ -77,6 +77,10 @@ struct MkSound {
 std::vector<MkSound> Mk_SoundSignals();
 // The DOS builds' sound folder (banks, DIG.INI and driver files) and the virtual disc's tracks.
 void Mk_DosSounds(MkData& data);
+// Voice chat's settings file virovude.cfg: the four keys in the layout the game writes.
+std::string Mk_VoiceSettings(int autoQuitSimplex, int queueSize, int digitalLineVolume, int micLevel);
+// The DOS builds' intro movie (avfwriter.cpp).
+void Mk_DosMovies(MkData& data);
 void Mk_Screens(MkData& data);
 
 // The guns' arm pictures (weapons.cpp): a file of eight pictures (empty ones 0 x 0) and the

@@ -1,0 +1,487 @@
+// The DOS builds' IPX driver: each block carries its own event control block and IPX header in
+// conventional memory, sends are started at once through the DOS IPX driver, receives are posted
+// as listening ECBs, and completion is read from the ECBs' in-use flags. No threads.
+#include "dos/netipxdos.h"
+
+#include "common/bytes.h"
+#include "dos/netdos.h"
+#include "platform/vdos/dpmi.h"
+#include "platform/vdos/memory.h"
+#include "platform/vdos/vdos.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kHeader = kNetIpxHeader; // the datagram header of both builds
+constexpr uint32_t kListenSize = NETIPX_IPX_HEADER + kHeader + kNetMaxPayload; // 542
+constexpr uint8_t kPacketExchange = 4;
+constexpr uint8_t kFailedSend = 0xFF;
+constexpr int kBrokenAfter = 2; // failed sends in a row that are still borne
+constexpr size_t kAddressText = 79;
+
+// Address bytes: immediate address, network, node, socket.
+enum : size_t { A_IMMEDIATE = 0, A_NETWORK = 6, A_NODE = 10, A_SOCKET = 16 };
+
+struct IpxState {
+    uint16_t socket = 0; // host order
+    bool open = false;
+    bool ready = false;
+    int failed = 0;
+    NetAddress server;
+    int32_t lastSearch = 0;
+};
+
+IpxState* State(NetDriver* d) {
+    return static_cast<IpxState*>(d->user);
+}
+
+NetDosBlock* DB(NetBlock* b) {
+    return static_cast<NetDosBlock*>(b);
+}
+
+uint32_t Ecb(const NetBlock* b) {
+    return static_cast<const NetDosBlock*>(b)->low + NETIPX_ECB;
+}
+
+uint32_t Header(const NetBlock* b) {
+    return static_cast<const NetDosBlock*>(b)->low + NETIPX_HEADER;
+}
+
+// INT 7Ah through the real-mode interrupt service, ES:SI at the block's ECB when one is given.
+vdos::RealModeRegs IpxCall(uint16_t function, uint16_t dx, const NetBlock* b = nullptr) {
+    vdos::RealModeRegs r{};
+    r.ebx = function;
+    r.edx = dx;
+    if (b) {
+        r.es = uint16_t(DB(const_cast<NetBlock*>(b))->low >> 4);
+        r.esi = NETIPX_ECB;
+    }
+    vdos::SimulateRealInt(0x7A, r);
+    return r;
+}
+
+uint16_t BigEndian(uint16_t v) {
+    return uint16_t((v >> 8) | (v << 8));
+}
+
+bool Present() {
+    vdos::RealModeRegs r{};
+    r.eax = 0x7A00;
+    vdos::SimulateRealInt(0x2F, r);
+    return (r.eax & 0xFF) == 0xFF;
+}
+
+// Opens a socket (0: dynamic); true when the driver took it or had it open already.
+bool OpenSocket(IpxState* s, uint16_t socket) {
+    const vdos::RealModeRegs r = IpxCall(0, BigEndian(socket));
+    const uint8_t al = uint8_t(r.eax & 0xFF);
+    if (al != 0 && al != 0xFF) {
+        return false;
+    }
+    s->socket = BigEndian(uint16_t(r.edx));
+    s->open = true;
+    return true;
+}
+
+void CloseSocket(IpxState* s) {
+    if (s->open) {
+        IpxCall(1, BigEndian(s->socket));
+    }
+    s->open = false;
+}
+
+bool InUse(const NetBlock* b) {
+    return vdos::MemRead8(Ecb(b) + NETIPX_ECB_IN_USE) != 0;
+}
+
+// Counts a finished send: a failed one adds to the run, a good one ends it. A run longer than
+// kBrokenAfter breaks the link.
+void CountSend(NetDriver* d, const NetBlock* b) {
+    IpxState* s = State(d);
+    if (vdos::MemRead8(Ecb(b) + NETIPX_ECB_COMPLETION) == kFailedSend) {
+        if (++s->failed > kBrokenAfter) {
+            s->failed = 0;
+            NetLow_HardError(d);
+        }
+    } else {
+        s->failed = 0;
+    }
+}
+
+// Fills the ECB and headers of a block with a payload and sends it.
+void Send(NetDriver* d, NetBlock* b, uint32_t finger, const NetAddress& to) {
+    const uint32_t ecb = Ecb(b), header = Header(b);
+    const int payload = std::min<int>(b->length, kNetMaxPayload);
+    b->drvState |= NBS_Queued | NBS_Held;
+    uint8_t dg[kHeader];
+    NetIPX_WriteHeader(dg, b->kind, finger, b->sequence, b->time);
+    dg[5] = uint8_t(b->drvState & 0x0F);
+    vdos::MemWrite(header + NETIPX_IPX_HEADER, dg, kHeader);
+    vdos::MemWrite(header + NETIPX_IPX_HEADER + kHeader, b->data.data(), uint32_t(payload));
+    vdos::MemWrite16(ecb + NETIPX_ECB_FRAGMENT_SIZE, uint16_t(NETIPX_IPX_HEADER + kHeader + payload));
+    vdos::MemWrite(ecb + NETIPX_ECB_IMMEDIATE, to.b.data() + A_IMMEDIATE, 6);
+    vdos::MemWrite(header + 6, to.b.data() + A_NETWORK, 12); // network, node, socket
+    vdos::MemWrite8(header + 5, kPacketExchange);
+    vdos::MemWrite8(ecb + NETIPX_ECB_IN_USE, 0);
+    IpxCall(3, 0, b);
+    (void)d;
+}
+
+// The address a session block goes to: a client's in roles 4 and 5, else the server's.
+void Destination(NetDriver* d, const NetBlock* b, uint32_t* finger, NetAddress* to) {
+    const NetContext& n = NC();
+    if (n.role == 4 || n.role == 5) {
+        const NetClient& c = n.clients[b->client];
+        *finger = c.finger;
+        *to = c.address;
+        return;
+    }
+    const NetClient& own = n.clients[0];
+    *finger = own.finger;
+    *to = n.role == 3 ? own.address : State(d)->server;
+}
+
+void IpxPut(NetDriver* d, NetBlock* b) {
+    b->driver = d;
+    if (b->length == 0) {
+        b->drvState = uint8_t((b->drvState | NBS_Held) & ~NBS_Queued);
+        NetDos_Push(&d->sendList, b);
+        return;
+    }
+    uint32_t finger = 0;
+    NetAddress to;
+    Destination(d, b, &finger, &to);
+    Send(d, b, finger, to);
+    if (NetBlockInRing(b)) {
+        NetDos_Unlink(&d->sendList, b); // it leaves through GetGPuted, never GetPuted
+        return;
+    }
+    NetDos_Push(&d->sendList, b);
+}
+
+int IpxPutTo(NetDriver* d, NetBlock* b, const NetAddress* to) {
+    b->driver = d;
+    b->sequence = 0;
+    b->time = 0;
+    if (b->length > 0) {
+        Send(d, b, NC().baseFinger, *to);
+    } else {
+        b->drvState = uint8_t((b->drvState | NBS_Held) & ~NBS_Queued);
+    }
+    NetDos_Push(&d->sendList, b);
+    return 1;
+}
+
+void IpxPutGClear(NetDriver* d, NetBlock* b) {
+    for (int i = 0; i < 4 && InUse(b); i++) {
+        IpxCall(6, 0, b);
+    }
+    NetDos_Unlink(&d->sendList, b);
+    b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
+}
+
+int IpxGetGPuted(NetDriver* d, NetBlock* b) {
+    if (InUse(b)) {
+        return 0;
+    }
+    if (b->drvState & NBS_Queued) {
+        CountSend(d, b);
+    }
+    b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
+    NetDos_Unlink(&d->sendList, b);
+    return 1;
+}
+
+NetBlock* IpxGetPuted(NetDriver* d) {
+    for (NetBlock* b = d->sendList; b; b = b->drvNext) {
+        if ((b->drvState & NBS_Queued) && !InUse(b)) {
+            CountSend(d, b);
+            b->drvState = uint8_t(b->drvState & ~NBS_Queued);
+        }
+    }
+    NetDrvCheckPutQueue(d);
+    for (NetBlock* b = d->sendList; b; b = b->drvNext) {
+        if (!(b->drvState & NBS_Queued) && !NetBlockInRing(b)) {
+            NetDos_Unlink(&d->sendList, b);
+            b->drvState = uint8_t(b->drvState & ~NBS_Held);
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+void ReadAddress(const NetBlock* b, NetAddress* a) {
+    *a = NetAddress{};
+    vdos::MemRead(Ecb(b) + NETIPX_ECB_IMMEDIATE, a->b.data() + A_IMMEDIATE, 6);
+    vdos::MemRead(Header(b) + 18, a->b.data() + A_NETWORK, 12); // source network, node, socket
+}
+
+void Decode(NetDriver* d, NetBlock* b) {
+    ReadAddress(b, &b->from);
+    const uint32_t header = Header(b);
+    const uint16_t length = uint16_t(vdos::MemRead8(header + 2) << 8 | vdos::MemRead8(header + 3));
+    if (vdos::MemRead8(Ecb(b) + NETIPX_ECB_COMPLETION) != 0 || length <= NETIPX_IPX_HEADER + kHeader ||
+        length > kListenSize) {
+        NetDos_Refuse(b);
+        return;
+    }
+    uint8_t dg[kHeader];
+    vdos::MemRead(header + NETIPX_IPX_HEADER, dg, kHeader);
+    uint8_t kind = 0;
+    uint32_t finger = 0;
+    uint16_t sequence = 0;
+    int32_t time = 0;
+    NetIPX_ReadHeader(dg, &kind, &finger, &sequence, &time);
+    const int client = NetDrv_ClientOf(d, finger, b->from);
+    if (client < 0) {
+        NetDos_Refuse(b);
+        return;
+    }
+    b->client = uint8_t(client);
+    b->kind = kind;
+    b->sequence = sequence;
+    b->time = time;
+    b->length = uint16_t(length - NETIPX_IPX_HEADER - kHeader);
+    vdos::MemRead(header + NETIPX_IPX_HEADER + kHeader, b->data.data(), b->length);
+}
+
+NetBlock* IpxGet(NetDriver* d) {
+    NetDrvCheckGetQueue(d);
+    for (NetBlock* b = d->recvList; b; b = b->drvNext) {
+        if (!InUse(b)) {
+            NetDos_Unlink(&d->recvList, b);
+            b->next = nullptr;
+            b->driver = d;
+            b->drvState = 0;
+            Decode(d, b);
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+void IpxGetAddress(NetDriver*, const NetBlock* b, NetAddress* a) {
+    *a = b->from;
+}
+
+void IpxToGet(NetDriver* d, NetBlock* b) {
+    if (d->recvHeld > d->recvWanted) {
+        d->recvHeld--;
+        d->ops.DelBlock(d, b);
+        return;
+    }
+    const uint32_t ecb = Ecb(b);
+    vdos::MemWrite8(ecb + NETIPX_ECB_IN_USE, 0);
+    vdos::MemWrite8(ecb + NETIPX_ECB_COMPLETION, 0);
+    vdos::MemWrite16(ecb + NETIPX_ECB_FRAGMENT_SIZE, uint16_t(kListenSize));
+    b->length = 0;
+    b->kind = 0;
+    b->next = nullptr;
+    b->driver = d;
+    b->drvState = NBS_Held;
+    NetDos_Push(&d->recvList, b);
+    IpxCall(4, 0, b);
+}
+
+int IpxEQAddress(const NetAddress* a, const NetAddress* b) {
+    return std::memcmp(a->b.data(), b->b.data(), 18) == 0 ? 1 : 0;
+}
+
+int IpxNewClient(NetDriver* d, int client) {
+    return NetDrvNewClient(d, client, 1, 3);
+}
+
+void IpxDelClient(NetDriver* d, int client) {
+    NetDrvDelClient(d, client, 1, 3);
+}
+
+NetBlock* IpxNewBlock(NetDriver* d) {
+    NetDosBlock* b = NetDos_NewBlock(d, NETIPX_BLOCK_SIZE);
+    if (!b) {
+        return nullptr;
+    }
+    const uint32_t ecb = b->low + NETIPX_ECB;
+    const uint16_t socket = State(d)->socket;
+    vdos::MemWrite8(ecb + NETIPX_ECB_SOCKET, uint8_t(socket >> 8));
+    vdos::MemWrite8(ecb + NETIPX_ECB_SOCKET + 1, uint8_t(socket));
+    vdos::MemWrite16(ecb + NETIPX_ECB_FRAGMENT_COUNT, 1);
+    const uint32_t header = b->low + NETIPX_HEADER;
+    vdos::MemWrite32(ecb + NETIPX_ECB_FRAGMENT, (header >> 4) << 16 | (header & 0xF));
+    vdos::MemWrite8(header + 5, kPacketExchange);
+    return b;
+}
+
+void IpxDelBlock(NetDriver*, NetBlock* b) {
+    // a listening ECB must not outlive its memory
+    for (int i = 0; i < 4 && InUse(b); i++) {
+        IpxCall(6, 0, b);
+    }
+    NetDos_DelBlock(DB(b));
+}
+
+void IpxToStrAddress(const NetAddress* a, char* text) {
+    const uint8_t* p = a->b.data();
+    std::snprintf(text, 64, "%c%02x%02x%02x%02x:%02x%02x%02x%02x%02x%02x#%02x%02x", 16, p[6], p[7], p[8],
+                  p[9], p[10], p[11], p[12], p[13], p[14], p[15], p[16], p[17]);
+}
+
+// The text form of both builds; the node is also the immediate address.
+int FromText(const char* text, NetAddress* a) {
+    NetAddress w;
+    if (!IpxAdrFromString(text, NC().init.ipxServerSocket, &w)) {
+        return 0;
+    }
+    *a = NetAddress{};
+    std::memcpy(a->b.data() + A_IMMEDIATE, w.b.data() + 6, 6);
+    std::memcpy(a->b.data() + A_NETWORK, w.b.data() + 2, 4);
+    std::memcpy(a->b.data() + A_NODE, w.b.data() + 6, 6);
+    std::memcpy(a->b.data() + A_SOCKET, w.b.data() + 12, 2);
+    return 1;
+}
+
+int IpxFromStrAddress(NetAddress* a, const char* text) {
+    if (!text || uint8_t(text[0]) != 16) {
+        return 0;
+    }
+    return FromText(text + 1, a);
+}
+
+int NetIPXDos_End(NetDriver* d) {
+    IpxState* s = State(d);
+    if (!(NC().existDrivers & NetDrv_IPX)) {
+        return 1;
+    }
+    CloseSocket(s); // ends every event still pending on it
+    NetDos_FreeList(d, &d->sendList);
+    NetDos_FreeList(d, &d->recvList);
+    d->sendWanted = d->sendHeld = d->recvWanted = d->recvHeld = 0;
+    s->ready = false;
+    s->failed = 0;
+    return 1;
+}
+
+int NetIPXDos_Begin(NetDriver* d, int command) {
+    IpxState* s = State(d);
+    const NetInit& init = NC().init;
+    const bool server = command == NetCmd_ServerOnly || command == NetCmd_Server;
+    if (!OpenSocket(s, server ? init.ipxServerSocket : init.ipxClientSocket)) {
+        return 0;
+    }
+    s->failed = 0;
+    s->lastSearch = NetDiff(NetNow(), d->searchInterval);
+    d->sendWanted = uint16_t(d->sendWanted + 2);
+    d->recvWanted = uint16_t(d->recvWanted + 4);
+    NetDrvCheckPutQueue(d);
+    NetDrvCheckGetQueue(d);
+    if (!d->sendList || !d->recvList) {
+        NetIPXDos_End(d);
+        return 0;
+    }
+    if (command == NetCmd_Client) {
+        if (init.addressGiven) {
+            s->server = init.serverAddress;
+        } else {
+            const auto& t = init.ipxServerText;
+            const std::string text(t.data(), strnlen(t.data(), std::min(t.size(), kAddressText)));
+            if (!FromText(text.c_str(), &s->server)) {
+                NetIPXDos_End(d);
+                return 0;
+            }
+        }
+    }
+    s->ready = true;
+    return 1;
+}
+
+void NetIPXDos_SearchStep(NetDriver* d) {
+    IpxState* s = State(d);
+    if (NetSince(s->lastSearch) < d->searchInterval) {
+        return;
+    }
+    NetBlock* b = d->ops.GetPuted(d);
+    if (!b) {
+        return;
+    }
+    s->lastSearch = NetNow();
+    b->client = 255;
+    b->kind = 1;
+    b->length = 4;
+    PutU32(b->data.data(), uint32_t(NetNow()));
+    NetAddress to;
+    std::memset(to.b.data() + A_IMMEDIATE, 0xFF, 6);
+    std::memset(to.b.data() + A_NODE, 0xFF, 6);
+    to.b[A_SOCKET] = uint8_t(NC().init.ipxServerSocket >> 8);
+    to.b[A_SOCKET + 1] = uint8_t(NC().init.ipxServerSocket);
+    d->ops.PutTo(d, b, &to);
+    NC().blockOut.bytes += 4;
+    NC().blockOut.count++;
+}
+
+int NetIPXDos_Ready(NetDriver* d, NetAddress* server) {
+    IpxState* s = State(d);
+    if (!s->ready) {
+        return -1;
+    }
+    *server = s->server;
+    return 1;
+}
+
+constexpr NetDriverOps kIpxOps = {
+    .PutTo = IpxPutTo,
+    .Put = IpxPut,
+    .PutGClear = IpxPutGClear,
+    .GetGPuted = IpxGetGPuted,
+    .GetPuted = IpxGetPuted,
+    .Get = IpxGet,
+    .GetAddress = IpxGetAddress,
+    .ToGet = IpxToGet,
+    .EQAddress = IpxEQAddress,
+    .NewClient = IpxNewClient,
+    .DelClient = IpxDelClient,
+    .NewBlock = IpxNewBlock,
+    .DelBlock = IpxDelBlock,
+    .ToStrAddress = IpxToStrAddress,
+    .FromStrAddress = IpxFromStrAddress,
+};
+
+constexpr NetDriverLife kIpxLife = {
+    .Begin = NetIPXDos_Begin,
+    .End = NetIPXDos_End,
+    .ExecBegin = nullptr,
+    .ExecEnd = nullptr,
+    .SearchStep = NetIPXDos_SearchStep,
+    .Ready = NetIPXDos_Ready,
+};
+
+} // namespace
+
+void NetIPXDos_Init() {
+    NetDriver d;
+    d.bit = NetDrv_IPX;
+    d.transit = 2;
+    d.resend = 4;
+    d.nakInterval = 6;
+    d.timeout = 1091;
+    d.searchInterval = 18;
+    d.gWindow = 4;
+    d.lateWindow = 0;
+    d.ops = kIpxOps;
+    d.life = kIpxLife;
+    auto state = std::make_shared<IpxState>();
+    d.user = state.get();
+    d.owner = state;
+    const NetInit& init = NC().init;
+    bool present = vdos::Running() && Present() && OpenSocket(state.get(), init.ipxClientSocket);
+    if (present) {
+        CloseSocket(state.get());
+    }
+    if (present) {
+        NetDrv_Register(d, true);
+    } else if (NetDriver* slot = NetDrv_ByBit(NetDrv_IPX)) {
+        *slot = d;
+    }
+}

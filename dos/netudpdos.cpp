@@ -1,0 +1,516 @@
+// The DOS builds' UDP driver: blocks are packet areas in conventional memory that the host's UDP
+// service (the D8CDh entry point) sends and fills; once a transport step the free receive blocks
+// are handed to it, and once the blocks waiting to be sent. No threads.
+#include "dos/netudpdos.h"
+
+#include "common/bytes.h"
+#include "dos/netdos.h"
+#include "platform/vdos/dpmi.h"
+#include "platform/vdos/memory.h"
+#include "platform/vdos/vdos.h"
+#include "platform/winsock/winsock.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kShortKind = 32;
+constexpr uint32_t kMinLength = NETUDP_PAYLOAD + 1;              // 26: one payload byte
+constexpr uint32_t kMaxLength = NETUDP_PAYLOAD + kNetMaxPayload; // 525
+constexpr uint32_t kShortGrowth = NETUDP_PAYLOAD - NETUDP_SHORT_PAYLOAD;
+constexpr uint32_t kLookUpText = 4;
+constexpr size_t kHostMax = 256;
+constexpr uint16_t kDevice = 0xD8CD;
+
+enum : uint8_t { Addr_Begun = 1, Addr_Known = 2 };
+
+struct UdpState {
+    uint32_t entry = 0;  // the service's real-mode entry (segment in the high word)
+    uint32_t buffer = 0; // the exchange buffer (linear)
+    uint16_t bufferSelector = 0;
+    uint32_t bufferBoot = 0;
+    bool open = false;
+    uint32_t nextTicket = 1;
+    uint8_t addrState = 0;
+    NetAddress server;
+    int32_t lastSearch = 0;
+    ~UdpState() {
+        if (buffer != 0) {
+            NetDos_RealFree(bufferSelector, bufferBoot);
+        }
+    }
+};
+
+UdpState* State(NetDriver* d) {
+    return static_cast<UdpState*>(d->user);
+}
+
+uint32_t Area(const NetBlock* b) {
+    return static_cast<const NetDosBlock*>(b)->low + NETUDP_AREA;
+}
+
+// The area as a real-mode far pointer (segment in the high word).
+uint32_t AreaFar(const NetBlock* b) {
+    const uint32_t low = static_cast<const NetDosBlock*>(b)->low;
+    return (low >> 4) << 16 | NETUDP_AREA;
+}
+
+uint32_t Length(const NetBlock* b) {
+    return vdos::MemRead32(Area(b) + NETUDP_LENGTH);
+}
+
+uint32_t Ticket(const NetBlock* b) {
+    return vdos::MemRead32(Area(b) + NETUDP_TICKET);
+}
+
+// A far call of the service: AX the function, BX:CX the exchange buffer. AX as it returns.
+uint16_t Call(const UdpState* s, uint16_t function, uint16_t bx, uint16_t cx) {
+    vdos::RealModeRegs r{};
+    r.eax = function;
+    r.ebx = bx;
+    r.ecx = cx;
+    r.cs = uint16_t(s->entry >> 16);
+    r.ip = uint16_t(s->entry);
+    if (vdos::CallRealProc(r) != vdos::DPMI_OK) {
+        return 0xFFFF;
+    }
+    return uint16_t(r.eax);
+}
+
+uint16_t CallBuffer(const UdpState* s, uint16_t function) {
+    return Call(s, function, uint16_t(s->buffer >> 4), uint16_t(s->buffer & 0xF));
+}
+
+uint32_t FindEntry() {
+    vdos::RealModeRegs r{};
+    r.eax = 0x1684;
+    r.ebx = kDevice;
+    vdos::SimulateRealInt(0x2F, r);
+    return uint32_t(r.es) << 16 | (r.edi & 0xFFFF);
+}
+
+bool Open(UdpState* s, uint16_t port) {
+    s->open = Call(s, NETUDP_OPEN, port, 0) == 0;
+    return s->open;
+}
+
+void Close(UdpState* s) {
+    if (s->open) {
+        Call(s, NETUDP_CLOSE, 0, 0);
+    }
+    s->open = false;
+}
+
+// Fills a block's packet area and gives it the next ticket.
+void Fill(NetDriver* d, NetBlock* b, uint32_t finger, const NetAddress& to) {
+    UdpState* s = State(d);
+    const uint32_t area = Area(b);
+    const uint32_t payload = std::min<uint32_t>(b->length, kNetMaxPayload);
+    uint32_t length = 0;
+    if (b->kind == kShortKind) {
+        vdos::MemWrite8(area + NETUDP_DATAGRAM, kShortKind);
+        vdos::MemWrite(area + NETUDP_SHORT_PAYLOAD, b->data.data(), payload);
+        length = NETUDP_SHORT_PAYLOAD + payload;
+    } else {
+        uint8_t header[kNetUdpHeader];
+        NetUDP_WriteHeader(header, b->kind, finger, b->sequence, b->time);
+        vdos::MemWrite(area + NETUDP_DATAGRAM, header, kNetUdpHeader);
+        vdos::MemWrite(area + NETUDP_PAYLOAD, b->data.data(), payload);
+        length = NETUDP_PAYLOAD + payload;
+    }
+    vdos::MemWrite(area + NETUDP_IP, to.b.data(), 6); // address and port in host order
+    vdos::MemWrite32(area + NETUDP_LENGTH, length);
+    vdos::MemWrite32(area + NETUDP_TICKET, s->nextTicket++);
+    if (s->nextTicket == 0) {
+        s->nextTicket = 1;
+    }
+    b->drvState |= NBS_Held | NBS_Queued;
+    NetDos_Append(&d->sendList, b);
+}
+
+// An empty block waits at the head of the send list without a ticket.
+void Park(NetDriver* d, NetBlock* b) {
+    vdos::MemWrite32(Area(b) + NETUDP_LENGTH, 0);
+    vdos::MemWrite32(Area(b) + NETUDP_TICKET, 0);
+    b->drvState = uint8_t((b->drvState | NBS_Held) & ~NBS_Queued);
+    NetDos_Push(&d->sendList, b);
+}
+
+void UdpPut(NetDriver* d, NetBlock* b) {
+    b->driver = d;
+    if (b->length == 0) {
+        Park(d, b);
+        return;
+    }
+    const NetContext& n = NC();
+    if (n.role == 4 || n.role == 5) {
+        const NetClient& c = n.clients[b->client];
+        Fill(d, b, c.finger, c.address);
+        return;
+    }
+    const NetClient& own = n.clients[0];
+    Fill(d, b, own.finger, n.role == 3 ? own.address : State(d)->server);
+}
+
+int UdpPutTo(NetDriver* d, NetBlock* b, const NetAddress* to) {
+    b->driver = d;
+    b->sequence = 0;
+    b->time = 0;
+    if (b->length == 0) {
+        Park(d, b);
+        return 1;
+    }
+    Fill(d, b, NC().baseFinger, *to);
+    return 1;
+}
+
+void UdpPutGClear(NetDriver* d, NetBlock* b) {
+    NetDos_Unlink(&d->sendList, b);
+    vdos::MemWrite32(Area(b) + NETUDP_LENGTH, 0);
+    vdos::MemWrite32(Area(b) + NETUDP_TICKET, 0);
+    b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
+}
+
+int UdpGetGPuted(NetDriver* d, NetBlock* b) {
+    if (Ticket(b) != 0) {
+        return 0;
+    }
+    NetDos_Unlink(&d->sendList, b);
+    b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
+    return 1;
+}
+
+NetBlock* UdpGetPuted(NetDriver* d) {
+    NetDrvCheckPutQueue(d);
+    for (NetBlock* b = d->sendList; b; b = b->drvNext) {
+        if (!(b->kind & NBK_LongStart) && !NetBlockInRing(b) && Ticket(b) == 0) {
+            NetDos_Unlink(&d->sendList, b);
+            b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+void Decode(NetDriver* d, NetBlock* b) {
+    const uint32_t area = Area(b);
+    uint32_t length = Length(b);
+    uint8_t raw[6];
+    vdos::MemRead(area + NETUDP_IP, raw, 6);
+    b->from = NetUDP_Address(GetU32(raw), GetU16(raw + 4));
+    vdos::MemWrite32(area + NETUDP_LENGTH, 0);
+    bool shortForm = false;
+    if (length >= NETUDP_SHORT_PAYLOAD && vdos::MemRead8(area + NETUDP_DATAGRAM) == kShortKind) {
+        length += kShortGrowth;
+        if (length < kMinLength || length > kMaxLength) {
+            NetDos_Refuse(b); // given back, its payload untouched
+            return;
+        }
+        shortForm = true;
+    }
+    if (length < kMinLength || length > kMaxLength) {
+        NetDos_Refuse(b);
+        return;
+    }
+    const uint32_t payload = length - NETUDP_PAYLOAD;
+    if (shortForm) {
+        b->client = 255;
+        b->kind = kShortKind;
+        b->sequence = 0;
+        b->time = 0;
+        b->length = uint16_t(payload);
+        vdos::MemRead(area + NETUDP_SHORT_PAYLOAD, b->data.data(), payload);
+        return;
+    }
+    uint8_t header[kNetUdpHeader];
+    vdos::MemRead(area + NETUDP_DATAGRAM, header, kNetUdpHeader);
+    uint8_t kind = 0;
+    uint32_t finger = 0;
+    NetUDP_ReadHeader(header, &kind, &finger, &b->sequence, &b->time);
+    const int client = NetDrv_ClientOf(d, finger, b->from);
+    if (client < 0) {
+        NetDos_Refuse(b);
+        return;
+    }
+    b->client = uint8_t(client);
+    b->kind = kind;
+    b->length = uint16_t(payload);
+    vdos::MemRead(area + NETUDP_PAYLOAD, b->data.data(), payload);
+}
+
+NetBlock* UdpGet(NetDriver* d) {
+    NetDrvCheckGetQueue(d);
+    for (NetBlock* b = d->recvList; b; b = b->drvNext) {
+        if (Length(b) != 0) {
+            NetDos_Unlink(&d->recvList, b);
+            b->next = nullptr;
+            b->driver = d;
+            b->drvState = 0;
+            Decode(d, b);
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+void UdpGetAddress(NetDriver*, const NetBlock* b, NetAddress* a) {
+    *a = b->from;
+}
+
+void UdpToGet(NetDriver* d, NetBlock* b) {
+    if (d->recvHeld > d->recvWanted) {
+        d->recvHeld--;
+        d->ops.DelBlock(d, b);
+        return;
+    }
+    vdos::MemWrite32(Area(b) + NETUDP_LENGTH, 0);
+    b->length = 0;
+    b->kind = 0;
+    b->next = nullptr;
+    b->driver = d;
+    b->drvState = NBS_Held;
+    NetDos_Append(&d->recvList, b);
+}
+
+int UdpEQAddress(const NetAddress* a, const NetAddress* b) {
+    return std::memcmp(a->b.data(), b->b.data(), 6) == 0 ? 1 : 0;
+}
+
+int UdpNewClient(NetDriver* d, int client) {
+    return NetDrvNewClient(d, client, 1, 3);
+}
+
+void UdpDelClient(NetDriver* d, int client) {
+    NetDrvDelClient(d, client, 1, 3);
+}
+
+NetBlock* UdpNewBlock(NetDriver* d) {
+    return NetDos_NewBlock(d, NETUDP_BLOCK_SIZE);
+}
+
+void UdpDelBlock(NetDriver*, NetBlock* b) {
+    NetDos_DelBlock(static_cast<NetDosBlock*>(b));
+}
+
+// Every send block whose ticket the service reports completed is sent.
+void MarkCompleted(NetDriver* d) {
+    const uint32_t completed = vdos::MemRead32(State(d)->buffer);
+    for (NetBlock* b = d->sendList; b; b = b->drvNext) {
+        const uint32_t ticket = Ticket(b);
+        if (ticket != 0 && ticket <= completed) {
+            vdos::MemWrite32(Area(b) + NETUDP_TICKET, 0);
+        }
+        if (Ticket(b) == 0) {
+            b->drvState = uint8_t(b->drvState & ~NBS_Queued);
+        }
+    }
+}
+
+// Writes the list of packet areas into the exchange buffer, null-ended.
+void WriteList(const UdpState* s, const std::vector<NetBlock*>& blocks) {
+    uint32_t at = s->buffer;
+    for (const NetBlock* b : blocks) {
+        vdos::MemWrite32(at, AreaFar(b));
+        at += 4;
+    }
+    vdos::MemWrite32(at, 0);
+}
+
+void DoFind(NetDriver* d) {
+    UdpState* s = State(d);
+    const auto& host = NC().init.udpServerHost;
+    char text[kHostMax + 1] = {};
+    std::memcpy(text, host.data(), strnlen(host.data(), std::min(host.size(), kHostMax)));
+    vdos::MemWrite(s->buffer + kLookUpText, text, uint32_t(std::strlen(text) + 1));
+    if (CallBuffer(s, NETUDP_LOOK_UP) != 0) {
+        return;
+    }
+    const uint32_t address = vdos::MemRead32(s->buffer);
+    if (address != 1) {
+        s->server = NetUDP_Address(address, NC().init.udpServerPort);
+        s->addrState |= Addr_Known;
+    }
+}
+
+// Both exchanges wait for the server's address first.
+bool AddressKnown(NetDriver* d) {
+    UdpState* s = State(d);
+    if (!(s->addrState & Addr_Begun)) {
+        return false;
+    }
+    if (!(s->addrState & Addr_Known)) {
+        DoFind(d);
+    }
+    return (s->addrState & Addr_Known) != 0;
+}
+
+// The receive exchange: the free blocks behind the last filled one are posted.
+void NetUDPDos_ExecBegin(NetDriver* d) {
+    if (!AddressKnown(d)) {
+        return;
+    }
+    NetBlock* first = d->recvList;
+    for (NetBlock* b = d->recvList; b; b = b->drvNext) {
+        if (Length(b) != 0) {
+            first = b->drvNext;
+        }
+    }
+    std::vector<NetBlock*> blocks;
+    for (NetBlock* b = first; b && blocks.size() < NETUDP_LIST_MAX; b = b->drvNext) {
+        blocks.push_back(b);
+    }
+    WriteList(State(d), blocks);
+    CallBuffer(State(d), NETUDP_POST);
+    MarkCompleted(d);
+}
+
+// The send exchange: every block that waits with a length and a ticket.
+void NetUDPDos_ExecEnd(NetDriver* d) {
+    if (!AddressKnown(d)) {
+        return;
+    }
+    std::vector<NetBlock*> blocks;
+    for (NetBlock* b = d->sendList; b && blocks.size() < NETUDP_LIST_MAX; b = b->drvNext) {
+        if (Length(b) != 0 && Ticket(b) != 0) {
+            blocks.push_back(b);
+        }
+    }
+    WriteList(State(d), blocks);
+    CallBuffer(State(d), NETUDP_SEND);
+    MarkCompleted(d);
+}
+
+int NetUDPDos_End(NetDriver* d) {
+    UdpState* s = State(d);
+    if (!(NC().existDrivers & NetDrv_UDP)) {
+        return 1;
+    }
+    NetDos_FreeList(d, &d->sendList);
+    NetDos_FreeList(d, &d->recvList);
+    d->sendWanted = d->sendHeld = d->recvWanted = d->recvHeld = 0;
+    s->addrState = 0;
+    Close(s);
+    return 1;
+}
+
+int NetUDPDos_Begin(NetDriver* d, int command) {
+    UdpState* s = State(d);
+    const NetInit& init = NC().init;
+    const bool server = command == NetCmd_ServerOnly || command == NetCmd_Server;
+    if (!Open(s, server ? init.udpServerPort : init.udpClientPort)) {
+        return 0;
+    }
+    s->nextTicket = 1;
+    s->lastSearch = NetDiff(NetNow(), d->searchInterval);
+    d->sendWanted = uint16_t(d->sendWanted + 2);
+    d->recvWanted = uint16_t(d->recvWanted + 4);
+    NetDrvCheckPutQueue(d);
+    NetDrvCheckGetQueue(d);
+    if (!d->sendList || !d->recvList) {
+        NetUDPDos_End(d);
+        return 0;
+    }
+    if (command == NetCmd_Client && init.addressGiven) {
+        s->server = init.serverAddress;
+        s->addrState = Addr_Begun | Addr_Known;
+    } else if (command == NetCmd_Client) {
+        s->addrState = Addr_Begun;
+        DoFind(d);
+    } else {
+        s->addrState = Addr_Begun | Addr_Known;
+    }
+    return 1;
+}
+
+void NetUDPDos_SearchStep(NetDriver* d) {
+    UdpState* s = State(d);
+    if (NetSince(s->lastSearch) < d->searchInterval) {
+        return;
+    }
+    NetBlock* b = d->ops.GetPuted(d);
+    if (!b) {
+        return;
+    }
+    s->lastSearch = NetNow();
+    b->client = 255;
+    b->kind = 1;
+    b->length = 4;
+    PutU32(b->data.data(), uint32_t(NetNow()));
+    const NetAddress to = NetUDP_Address(ws::BroadcastAddress(), NC().init.udpServerPort);
+    d->ops.PutTo(d, b, &to);
+    NC().blockOut.bytes += 4;
+    NC().blockOut.count++;
+}
+
+int NetUDPDos_Ready(NetDriver* d, NetAddress* server) {
+    UdpState* s = State(d);
+    if (!(s->addrState & Addr_Known)) {
+        return -1;
+    }
+    *server = s->server;
+    return 1;
+}
+
+constexpr NetDriverOps kUdpOps = {
+    .PutTo = UdpPutTo,
+    .Put = UdpPut,
+    .PutGClear = UdpPutGClear,
+    .GetGPuted = UdpGetGPuted,
+    .GetPuted = UdpGetPuted,
+    .Get = UdpGet,
+    .GetAddress = UdpGetAddress,
+    .ToGet = UdpToGet,
+    .EQAddress = UdpEQAddress,
+    .NewClient = UdpNewClient,
+    .DelClient = UdpDelClient,
+    .NewBlock = UdpNewBlock,
+    .DelBlock = UdpDelBlock,
+    .ToStrAddress = NetUDP_ToStrAddress,
+    .FromStrAddress = NetUDP_FromStrAddress,
+};
+
+constexpr NetDriverLife kUdpLife = {
+    .Begin = NetUDPDos_Begin,
+    .End = NetUDPDos_End,
+    .ExecBegin = NetUDPDos_ExecBegin,
+    .ExecEnd = NetUDPDos_ExecEnd,
+    .SearchStep = NetUDPDos_SearchStep,
+    .Ready = NetUDPDos_Ready,
+};
+
+} // namespace
+
+void NetUDPDos_Init() {
+    NetDriver d;
+    d.bit = NetDrv_UDP;
+    d.transit = 2;
+    d.resend = 12;
+    d.nakInterval = 16;
+    d.timeout = 1091;
+    d.searchInterval = 18;
+    d.gWindow = 4;
+    d.lateWindow = 0;
+    d.ops = kUdpOps;
+    d.life = kUdpLife;
+    auto state = std::make_shared<UdpState>();
+    d.user = state.get();
+    d.owner = state;
+    UdpState* s = state.get();
+    bool present = false;
+    if (vdos::Running()) {
+        s->entry = FindEntry();
+        if (s->entry != 0 && Open(s, NC().init.udpClientPort)) {
+            s->buffer = NetDos_RealAlloc(NETUDP_EXCHANGE_SIZE, &s->bufferSelector);
+            s->bufferBoot = vdos::BootCount();
+            present = s->buffer != 0;
+            Close(s);
+        }
+    }
+    if (present) {
+        NetDrv_Register(d, true);
+    } else if (NetDriver* slot = NetDrv_ByBit(NetDrv_UDP)) {
+        *slot = d;
+    }
+}

@@ -1,0 +1,70 @@
+// Intro movies (AVF) played from memory on a headless machine whose clock moves 20 ms at every
+// poll: the header, the compressed blocks, each frame's audio and picture (the first 24 frames,
+// enough to wrap the stream ring). Inputs of odd length play with a sound voice, the others
+// silent. The player starts afresh for every input.
+#include "dos/movie.h"
+#include "platform/soundkit/soundkit.h"
+#include "platform/vdos/vdos.h"
+#include "platform/vdos/vdostest.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+KitSample* g_voice = nullptr;
+
+// Once: the machine, the kit with a driver from a scratch folder, one voice.
+void Start() {
+    vdos::Config c;
+    c.manualClock = true;
+    c.headless = true;
+    vdos::Boot(c);
+    vdos::test::SetIdleStepUs(20000);
+    char dir[] = "/tmp/fuzz_movie.XXXXXX";
+    if (!mkdtemp(dir)) {
+        return;
+    }
+    const std::string driver = std::string(dir) + "/KITOUT.DIG";
+    if (std::FILE* f = std::fopen(driver.c_str(), "wb")) {
+        std::fputs("driver", f);
+        std::fclose(f);
+    }
+    AIL_startup();
+    AIL_set_driver_directory(dir);
+    AIL_set_preference(KitPrefRate, 11025);
+    KitIoParms io;
+    KitDriver* d = AIL_install_DIG_driver_file("KITOUT.DIG", &io);
+    g_voice = d ? AIL_allocate_sample_handle(d) : nullptr;
+    std::remove(driver.c_str());
+    rmdir(dir);
+}
+
+constexpr int kFramesPerInput = 24;
+int g_frames = 0;
+
+int EnoughFrames() {
+    return ++g_frames > kFramesPerInput ? 1 : 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool started = false;
+    if (!started) {
+        Start();
+        started = true;
+    }
+    std::FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+    if (!f) {
+        return 0;
+    }
+    AVF_SetWindow(0, 0, 320, 200);
+    g_frames = 0;
+    AVF_Play(f, (size & 1) ? g_voice : nullptr, {}, EnoughFrames, 1);
+    std::fclose(f);
+    return 0;
+}
