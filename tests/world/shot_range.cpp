@@ -45,6 +45,8 @@ void ShotRange::SetUp() {
     class0_.entry.Move = [] {};
     class1_.entry.Move = [] {};
     noHit_.entry.Hit = nullptr;
+    // The plant stands where the range puts it: a tree's own tick would set it on the land.
+    plant_.entry.Move = [] {};
     player_.entry.armourClass = 4;
     FlatLand(0);
     LandSolid.fill(0);
@@ -73,8 +75,8 @@ void ShotRange::LoadTypes(int gameState, RelationsFn marks) {
 
 int ShotRange::RecordHit() {
     const SoulObject& s = SoulArray[CurSoulIndex];
-    self_->hits_.push_back(
-        HitRec{CurObjIndex, HitDamage, s.type, s.shooter, Blast.active, Blast.dx, Blast.dy, Blast.dz, s.heading});
+    self_->hits_.push_back(HitRec{CurObjIndex, HitDamage, s.type, s.shooter, Blast.active, Blast.dx, Blast.dy,
+                                  Blast.dz, s.heading});
     return self_->accept_;
 }
 

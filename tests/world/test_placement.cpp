@@ -1,5 +1,6 @@
 // Mission placement: line conversion, the difficulty and mode filters, guards and limits.
 #include "tests/world/world_test.h"
+#include "tools/mkdata/statics.h"
 
 #include "world/cellmap.h"
 #include "world/elemlist.h"
@@ -7,6 +8,7 @@
 #include "world/placement.h"
 
 #include <cstring>
+#include <fstream>
 
 using Placement = WorldTest;
 
@@ -154,6 +156,9 @@ TEST_F(Placement, BattleMissionDropsPlayersAndExitsAndSoulLines) {
 
 TEST_F(Placement, NetworkMissionPlacesTreesAndBonusesOnly) {
     WH_WorldReset(6, 1);
+    const std::vector<uint8_t> flakes = Mk_FlakePatterns(); // the droppings load the snow's flakes
+    std::ofstream(MK_FLAKE_FILE, std::ios::binary)
+        .write(reinterpret_cast<const char*>(flakes.data()), std::streamsize(flakes.size()));
     List list;
     WH_LoadMission(list, WH_MissionText({kPlayer, Obj("Exit", 0, 2), Obj("TreeA", 255, 3),
                                          Obj("treed", 255, 4), Obj("Droppings", 255, 0)},

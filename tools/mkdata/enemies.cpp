@@ -124,13 +124,14 @@ void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>
         phases.push_back({look.phase, EnemyPhaseItem(look)});
         const Palette palette = EnemyPalette(look);
         for (int d = 0; d < 8; d++) {
-            pictures.push_back(
-                {look.stem + std::to_string(d), Mk_PlainPicture(look.w, look.h, EnemyPixels(look, d), palette)});
+            pictures.push_back({look.stem + std::to_string(d),
+                                Mk_PlainPicture(look.w, look.h, EnemyPixels(look, d), palette)});
         }
     }
 }
 
-// Engines loop the synthesized engine; shots and blasts play the shot at their own pitches.
+// Engines loop the synthesized engine; shots play the shot at their own pitches (the blast, "ExplodeMesh",
+// is the static objects').
 void Mk_Enemies(MkData& data) {
     PrsPreset engine;
     engine.level = 60.0f;
@@ -147,11 +148,8 @@ void Mk_Enemies(MkData& data) {
     shot.priority = 20;
     shot.lifetime = 10;
     shot.samples = {{1, "shot.wav"}};
-    const std::pair<const char*, float> kShots[] = {{"EnemyRocket", 0.9f},
-                                                    {"EnemyMachineGun", 1.4f},
-                                                    {"EnemyCannon", 0.7f},
-                                                    {"EnemyGrenade", 1.1f},
-                                                    {"ExplodeMesh", 0.5f}};
+    const std::pair<const char*, float> kShots[] = {
+        {"EnemyRocket", 0.9f}, {"EnemyMachineGun", 1.4f}, {"EnemyCannon", 0.7f}, {"EnemyGrenade", 1.1f}};
     for (const auto& [name, pitch] : kShots) {
         shot.pitch = pitch;
         AddPreset(data, name, shot);

@@ -1,5 +1,6 @@
 // Runs the generator's steps and writes what they made.
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/statics.h"
 
 #include <array>
 #include <filesystem>
@@ -20,6 +21,7 @@ constexpr MkStep kSteps[] = {
     {.name = "fonts", .Make = Mk_Fonts},
     {.name = "weapons", .Make = Mk_Weapons},
     {.name = "meshes", .Make = Mk_Meshes},
+    {.name = "statics", .Make = Mk_Statics},
     {.name = "enemies", .Make = Mk_Enemies},
     // clang-format on
 };

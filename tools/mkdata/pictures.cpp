@@ -4,6 +4,7 @@
 #include "tools/lbrconv/lbrconv.h"
 #include "tools/lbrconv/lbrformat.h"
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/statics.h"
 
 #include <array>
 #include <cmath>
@@ -245,7 +246,6 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     items.push_back({"Aero_B", Mk_PhaseItem(3, Cycle(aeros, 17, 5), 15, 120)});
     items.push_back({"Tree_A", Mk_PhaseItem(0, {"TREE_A"}, 250, 200)});
     items.push_back({"Tree_B", Mk_PhaseItem(0, {"TREE_B"}, 57, 30)});
-    items.push_back({"Bld_A", Mk_PhaseItem(0, {"BLD__A"}, 48, 64)});
     items.push_back({"Walk_A", Mk_PhaseItem(4, Cycle(walkers, 51, 0), 60, 40)});
     items.push_back({"Walk_B", Mk_PhaseItem(5, Cycle(walkers, 85, 7), 60, 40)});
     items.push_back({"Walk_C", Mk_PhaseItem(6, Cycle(walkers, 85, 0), 60, 40)});
@@ -292,6 +292,8 @@ std::vector<uint8_t> Mk_PictureLibrary() {
             items.push_back({kBonusNames[k][g], Mk_PhaseItem(0, {pic}, int16_t(h), int16_t(w))});
         }
     }
+    std::vector<MkLbrItem> staticPictures;
+    Mk_StaticFamilies(items, staticPictures);
     std::vector<MkLbrItem> enemyPictures;
     Mk_EnemyLibraryItems(items, enemyPictures);
     items.push_back({"E_PHASES", {}});
@@ -299,6 +301,7 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     for (const Picture& p : pics) {
         items.push_back({p.name, Mk_PlainPicture(p.w, p.h, p.pixels, *p.palette)});
     }
+    items.insert(items.end(), staticPictures.begin(), staticPictures.end());
     items.insert(items.end(), enemyPictures.begin(), enemyPictures.end());
     items.push_back({"E_PICS", {}});
     std::string note = "K.U.V. sample picture library\r\n";

@@ -165,4 +165,15 @@ void Mk_Sounds(MkData& data) {
         take.samples = {{1, "bubbles.wav"}};
         AddPreset(data, kBonusSounds[i], take);
     }
+    // The static families: blasts and fires share the explosion, the station's and fans' hums the
+    // engine.
+    for (const char* name : {"ExplodeMesh", "FireExplode", "TreeBorn"}) {
+        AddPreset(data, name, explosion);
+    }
+    for (const char* name : {"BLD04", "FAN01"}) {
+        PrsPreset hum = engine;
+        hum.flags = 0;
+        hum.pitch = name[0] == 'B' ? 0.7f : 1.3f;
+        AddPreset(data, name, hum);
+    }
 }
