@@ -249,7 +249,8 @@ void GetConvertPalette(uint8_t* dst, int n) {
 }
 
 void ConvertColors(uint8_t* pixels, int n) {
+    const uint8_t* table = ConvertPal.data();
     for (int i = 0; i < n; i++) {
-        pixels[i] = ConvertPal[pixels[i]];
+        pixels[i] = table[pixels[i]];
     }
 }

@@ -159,7 +159,7 @@ void RegisterCamVAngle(int32_t pitch) {
 void RecomputeScalerIfNeed(int underWater) {
     int level = -1;
     if (WaterLevel >= 0 && !underWater) {
-        level = std::min(WaterLevelCode, 255);
+        level = std::min(Tide.levelIndex, 255);
     }
     if (level == ScalerLevel) {
         return;

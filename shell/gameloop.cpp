@@ -18,6 +18,7 @@
 #include "shell/input.h"
 #include "shell/library.h"
 #include "shell/menus.h"
+#include "shell/misdemo.h"
 #include "shell/mission.h"
 #include "shell/msglog.h"
 #include "shell/netgame.h"
@@ -34,6 +35,7 @@
 #include "world/ticks.h"
 
 #include "platform/sys/clock.h"
+#include "platform/win32/trace.h"
 
 #include <algorithm>
 #include <array>
@@ -216,13 +218,15 @@ void EnterPlayState() {
 void GameLoop_EnterState() {
     // every state starts the generator again; the fixed seed where demos must replay
     InitRandom(GameState == GS_INTRO || GameState == GS_FINAL || GameState == GS_DEMO);
-    int load = BeforeGameLoading(RestartNoBrief);
+    BeforeGameLoading(RestartNoBrief);
     if (GameState == GS_MENUS) {
-        if (StaticScreenLoading(load) < 1) {
+        if (StaticScreenLoading() < 1) {
             ERROR("Can't load game data");
         }
         MenuMode = 1;
-    } else if (GamePlayLoading(load) < 1) {
+    } else if (GameState == GS_BATTLE && SampleScene_Wanted()) {
+        // the renderer's sample scene stands in for a mission: no mission file is chosen or read
+    } else if (GamePlayLoading() < 1) {
         ERROR("Can't load mission data");
     }
     AfterGameLoading(RestartNoBrief != 0);

@@ -2,6 +2,8 @@
 // the registration of sprite phases with the loaders of their eight layouts.
 #include "shell/library.h"
 
+#include "shell/mission.h"
+
 #include "platform/sys/sysfile.h"
 #include "render/frame.h"
 #include "render/sprites.h"
@@ -280,8 +282,9 @@ void PhasesLoadUsedPhases() {
         }
         total += RoundUp4(item.size);
     }
+    // A mission whose types ask for no phase has nothing to load; the library is not at fault.
     if (total == 0) {
-        ERROR("Library reading error");
+        return;
     }
     auto* block = static_cast<uint8_t*>(AllocTempLoad(size_t(total)));
     uint64_t position = 0;
@@ -300,6 +303,7 @@ void PhasesLoadUsedPhases() {
         }
         kPhaseLoaders[data[0]](data);
         position += RoundUp4(item.size);
+        MassageNet();
     }
     for (int k = 0; k < g_usedCount; k++) {
         g_phaseItems[size_t(k)] = g_dir[size_t(g_used[size_t(k)])].memory;

@@ -7,6 +7,7 @@
 #include "render/landscape.h"
 #include "render/mesh.h"
 #include "render/meshdraw.h"
+#include "render/services.h"
 #include "render/sprites.h"
 
 #include <algorithm>
@@ -120,7 +121,11 @@ void SampleScene_Start() {
     MissionLightAngle = 40;
     PicLoad_Reset();
     RendFuncs.DataUnloading();
+    // no mission file stands behind the scene to build a palette from: the one in force stays
+    const auto buildPalette = RenderSvc.buildMissionPalette;
+    RenderSvc.buildMissionPalette = [](int) {};
     RendFuncs.BeginLoading(0);
+    RenderSvc.buildMissionPalette = buildPalette;
     RendFuncs.SetSky("sample");
     RendFuncs.SetWater("NONE");
     for (SceneSprite& s : g_sprites) {

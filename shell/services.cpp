@@ -5,6 +5,7 @@
 
 #include "render/mesh.h"
 #include "render/meshdraw.h"
+#include "render/mispal.h"
 #include "render/coders.h"
 #include "render/palflash.h"
 #include "render/raycast.h"
@@ -302,7 +303,8 @@ void Services_Start() {
         .libFindPicture = LibFindPicture,
         .libRead = LibRead,
         .libReadMore = LibReadMore,
-        .buildMissionPalette = BuildMissionPalette,
+        // the renderer's kind is the same for every mission: the palette comes from its files
+        .buildMissionPalette = [](int) { BuildMissionPalette(); },
         .missionPalette = MissionPalette,
         .netRememberVisiblePlayers = NetCli_RememberVisiblePlayers,
     };

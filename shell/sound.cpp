@@ -54,4 +54,8 @@ void Sound_PauseLoops() {}
 void SetEarsPosition(int32_t, int32_t, int32_t, int32_t) {}
 void Sound_RefreshSources() {}
 void Sound_ClearAllEffects() {}
+void InitLoadSounds(int) {}
+void DoneLoadSounds() {}
+void SetBackgroundFX(const char*) {}
+void FreeSound() {}
 void DoneSound() {}

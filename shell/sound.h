@@ -26,6 +26,12 @@ void Sound_PauseLoops();
 // The listener at a world position (16.16 units) with a heading of 1/4096 turns.
 void SetEarsPosition(int32_t x, int32_t y, int32_t z, int32_t heading);
 void Sound_RefreshSources();
+// Loading phases: the sounds are off while presets load; keepNet is 1 when a network connection
+// keeps its sounds. The mission's background loops by name ("NONE" for none).
+void InitLoadSounds(int keepNet);
+void DoneLoadSounds();
+void SetBackgroundFX(const char* name);
+void FreeSound();
 // Clears all sound effects and waits until they are done.
 void DoneSound();
 void Sound_ClearAllEffects();

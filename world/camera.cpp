@@ -1,13 +1,11 @@
-// The camera (placeholder until the camera lands): the values the renderer reads; no water and
-// the whole depth range until missions set them.
+// The camera (placeholder until the camera lands): the values the renderer reads; the whole depth
+// range.
 #include "world/camera.h"
 
 #include "world/services.h"
 
 int32_t CamViewLast = DEPTH_STEPS - 1;
 int32_t CamViewFar = DEPTH_FARTHEST + 1;
-int32_t WaterLevel = -1;
-int32_t WaterLevelCode = 0;
 int32_t CamUnderWater = 0;
 
 void InitCam() {

@@ -1,7 +1,8 @@
-// The camera (placeholder until the camera lands: the view range and the water level that the
-// renderer's tables read).
+// The camera (placeholder until the camera lands: the view range that the renderer's tables read;
+// the water level is the mission's tide, world/environ.h).
 #pragma once
 #include "common/depthstep.h"
+#include "world/environ.h"
 
 #include <cstdint>
 
@@ -18,7 +19,8 @@ void CameraRegisterPalette();
 // The view range: the last depth step cast and the greatest distance (16.16).
 extern int32_t CamViewLast;
 extern int32_t CamViewFar;
-// The water level (16.16, -1 no water), its height code and whether the camera is under it.
-extern int32_t WaterLevel;
-extern int32_t WaterLevelCode;
+// Whether the camera is under the water.
 extern int32_t CamUnderWater;
+// The present water level (16.16; negative without water): the mission's tide's, under the name the
+// world reads it by.
+inline int32_t& WaterLevel = Tide.level;

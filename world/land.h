@@ -27,6 +27,17 @@ inline uint8_t LandCode(int x, int y) {
 inline int32_t LandHeightAt(int32_t x, int32_t y) {
     return int32_t(LandCode(x >> 16, y >> 16)) * HEIGHT_CODE_STEP;
 }
+// The colour of cell (x, y) of the interleaved map, whole cells, wrapping.
+inline uint8_t LandCellColor(int x, int y) {
+    return LandMap[2 * ((size_t(y & LAND_MASK) << 10) | size_t(x & LAND_MASK)) + 1];
+}
+// The two planes of a load in progress, one byte per cell: the heights, then the colours.
+inline uint8_t* LandHeightPlane() {
+    return LandMap.data();
+}
+inline uint8_t* LandColorPlane() {
+    return LandMap.data() + LAND_CELLS;
+}
 inline bool LandCellSolid(int x, int y) {
     return (LandSolid[size_t((y & LAND_MASK) << 7) + size_t((x & LAND_MASK) >> 3)] >> (x & 7)) & 1;
 }

@@ -341,7 +341,8 @@ int Placeholder_ObjPlace(Object* o, ObjectPlace* place) {
     o->flags = uint8_t((place->flag ? OF_MISSION : 0) | (place->role == 'D' ? OF_DESTROY : 0) |
                        (place->role == 'S' ? OF_PROTECT : 0));
     o->energy = uint8_t(ObjTypeMaxEnergy(place->type));
-    o->phase = 0;
+    // the family asked for no pictures: nothing of it is drawn
+    o->phase = NO_PHASE;
     o->x = int32_t(uint32_t(uint16_t(place->x) & 1023) << 16);
     o->y = int32_t(uint32_t(uint16_t(place->y) & 1023) << 16);
     o->z = 0;
@@ -354,7 +355,7 @@ int Placeholder_ObjPlace(Object* o, ObjectPlace* place) {
 
 int Placeholder_SoulPlace(SoulObject* s, SoulObjectPlace* place) {
     s->type = uint8_t(place->type);
-    s->phase = 0;
+    s->phase = NO_PHASE;
     s->x = int32_t(uint32_t(uint16_t(place->x) & 1023) << 16);
     s->y = int32_t(uint32_t(uint16_t(place->y) & 1023) << 16);
     s->owner = NO_OBJECT;

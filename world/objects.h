@@ -216,6 +216,7 @@ int WErrPlacPlace(SoulObject* s, SoulObjectPlace* place);
 int WErrPlac2Place2(SoulObject* s);
 
 // Placeholder Place of families whose behaviour is not written yet: the record is taken
-// from its line (type, flags, army, position, heading, full energy) and counted.
+// from its line (type, flags, army, position, heading, full energy) and counted; it has no phase
+// (such a family asks for no pictures), so it is not drawn.
 int Placeholder_ObjPlace(Object* o, ObjectPlace* place);
 int Placeholder_SoulPlace(SoulObject* s, SoulObjectPlace* place);

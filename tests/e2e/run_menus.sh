@@ -27,18 +27,36 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
 export DISPLAY=":$(head -1 "$work/display")"
 
-# Starts a program in a fresh copy of the sample data; sets game_pid and window.
+# The game opens with its title pictures and then plays a demo; Escape during a title's wait leads
+# to the menus instead (while a title fades in, keys are not yet read). One xdotool sends Escape again
+# and again for a few seconds (starting a program per key is too slow on a busy machine) and is let
+# finish, never stopped between a key's press and its release; in the menus Escape does nothing.
+to_menus() {
+  local trace="$1"
+  for _ in $(seq 100); do grep -q "^mission: titles" "$trace" 2>/dev/null && break; sleep 0.1; done
+  grep -q "^mission: titles" "$trace" 2>/dev/null || fail "no title screens"
+  xdotool key --repeat 60 --delay 40 Escape
+  for _ in $(seq 50); do
+    grep -q "^mission: static screen loaded" "$trace" && return 0
+    grep -q "^mission: unload" "$trace" && fail "the titles ended before Escape reached them"
+    sleep 0.1
+  done
+  fail "Escape during the titles did not lead to the menus"
+}
+
+# Starts a program in a fresh copy of the sample data and goes to the menus; sets game_pid and window.
 start() {
   local program="$1" title="$2" name
   name="$(basename "$program")"
   rm -rf "$work/data"
   "$mkdata" "$work/data" >/dev/null || fail "mkdata"
   cp "$program" "$work/data/"
-  (cd "$work/data" && exec "./$name" >"$work/out-$name.txt" 2>&1) &
+  (cd "$work/data" && KUV_TRACE="$work/data/trace.txt" exec "./$name" >"$work/out-$name.txt" 2>&1) &
   game_pid=$!
   window="$(wait_window "$title")"
   [ -n "$window" ] || fail "no window titled $title"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
+  to_menus "$work/data/trace.txt"
 }
 
 # Waits until the window shows more than a flat colour, then saves it.

@@ -31,6 +31,23 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
 export DISPLAY=":$(head -1 "$work/display")"
 
+# The game opens with its title pictures and then plays a demo; Escape during a title's wait leads
+# to the menus instead (while a title fades in, keys are not yet read). One xdotool sends Escape again
+# and again for a few seconds (starting a program per key is too slow on a busy machine) and is let
+# finish, never stopped between a key's press and its release; in the menus Escape does nothing.
+to_menus() {
+  local trace="$1"
+  for _ in $(seq 100); do grep -q "^mission: titles" "$trace" 2>/dev/null && break; sleep 0.1; done
+  grep -q "^mission: titles" "$trace" 2>/dev/null || fail "no title screens"
+  xdotool key --repeat 60 --delay 40 Escape
+  for _ in $(seq 50); do
+    grep -q "^mission: static screen loaded" "$trace" && return 0
+    grep -q "^mission: unload" "$trace" && fail "the titles ended before Escape reached them"
+    sleep 0.1
+  done
+  fail "Escape during the titles did not lead to the menus"
+}
+
 cd "$work/data"
 "./$name" -help >"$work/help.txt" 2>&1 || fail "-help exit status"
 grep -q -- "-Join <address> <port#>" "$work/help.txt" || fail "-help printed no usage"
@@ -42,9 +59,8 @@ window="$(wait_window "$title")"
 
 # the window system's keys become the game's key codes: Up is 72 (an extended key),
 # A is 30, both Shift keys are 54, Escape is 1
-for _ in $(seq 50); do grep -q "^GL vendor\|Game loading" "$work/out.txt" "$work/data/trace.txt" 2>/dev/null && break; sleep 0.1; done
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-sleep 0.5
+to_menus "$work/data/trace.txt"
 xdotool key --delay 50 Up a Shift_L Shift_R Escape
 for key in 72 30 54 1; do
   for _ in $(seq 50); do grep -q "^key $key down" "$work/data/trace.txt" 2>/dev/null && break; sleep 0.1; done

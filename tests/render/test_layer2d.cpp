@@ -9,6 +9,7 @@
 #include "render/picsettings.h"
 #include "tests/render/video_fixture.h"
 #include "world/camera.h"
+#include "world/environ.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -435,8 +436,8 @@ TEST(RayCast, EveryHeadingAndWindowFollowsTheRules) {
 TEST(RayCast, WaterFloorIsFiftyCodesBelowTheSurface) {
     UseWindowMode(320, 200, false);
     InitScr(1);
-    WaterLevel = 100 * 15729;
-    WaterLevelCode = 100;
+    Tide.level = 100 * 15729;
+    Tide.levelIndex = 100;
     RecomputeScalerIfNeed(0);
     const int32_t floor = int32_t((int64_t(50 * 15729) * DepthPixPerUnit[20]) >> 18);
     EXPECT_EQ(HeightScale[20][0], floor);
@@ -447,7 +448,7 @@ TEST(RayCast, WaterFloorIsFiftyCodesBelowTheSurface) {
     RecomputeScalerIfNeed(1);
     EXPECT_EQ(HeightScale[20][0], 0) << "under water the land is seen as it is";
     EXPECT_EQ(HeightScale[20][100], int32_t((int64_t(100 * 15729) * DepthPixPerUnit[20]) >> 18));
-    WaterLevel = -1;
+    Tide.level = WATER_LEVEL_NONE;
     RecomputeScalerIfNeed(0);
 }
 

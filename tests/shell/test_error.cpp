@@ -27,11 +27,12 @@ TEST(FatalReporters, KindsCaptionsAndHeadings) {
         const char* text;
     };
     const Case cases[] = {
-        {[] { ERROR("Can't load %s", "mission"); }, FatalKind::Error, "ERROR", "\n** ERROR: **\n", "Can't load mission"},
-        {[] { InternalERROR("%s", "mnuspc"); }, FatalKind::Internal, "INTERNAL ERROR", "\n** INTERNAL ERROR: **\n",
-         "mnuspc"},
-        {[] { NoMemoryERROR("demo data"); }, FatalKind::NoMemory, "NOT ENOUGH MEMORY", "\n** NOT ENOUGH MEMORY: **\n",
-         "demo data"},
+        {[] { ERROR("Can't load %s", "mission"); }, FatalKind::Error, "ERROR", "\n** ERROR: **\n",
+         "Can't load mission"},
+        {[] { InternalERROR("%s", "mnuspc"); }, FatalKind::Internal, "INTERNAL ERROR",
+         "\n** INTERNAL ERROR: **\n", "mnuspc"},
+        {[] { NoMemoryERROR("demo data"); }, FatalKind::NoMemory, "NOT ENOUGH MEMORY",
+         "\n** NOT ENOUGH MEMORY: **\n", "demo data"},
         {[] { printfERROR("%d files", 3); }, FatalKind::Plain, "", "\n", "3 files"},
     };
     for (const Case& c : cases) {
@@ -55,7 +56,9 @@ TEST(FatalReporters, EmptyAndOverlongTexts) {
 
 namespace {
 int g_restored = 0;
-void Restore() { g_restored++; }
+void Restore() {
+    g_restored++;
+}
 } // namespace
 
 TEST(FatalReportersDeathTest, DefaultEndsTheProgramWithStatus1) {

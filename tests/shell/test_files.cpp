@@ -17,7 +17,8 @@ class GameArchives : public ::testing::Test {
   protected:
     void WriteMain() {
         for (const char* name : {"KUV0.SFS", "KUV1.SFS", "KUV2.SFS", "KUVR.SFS"}) {
-            dir.Write(name, ArchiveOf({TextFile("which.txt", name), TextFile(std::string(name) + ".own", name)}));
+            dir.Write(name,
+                      ArchiveOf({TextFile("which.txt", name), TextFile(std::string(name) + ".own", name)}));
         }
     }
     void TearDown() override {
@@ -65,7 +66,8 @@ TEST_F(GameArchives, MountOrderAndOverrides) {
     EXPECT_EQ(ReadText("addon.txt"), "U1");
     EXPECT_STREQ(GetSFSFileNameWithPath('L'), "KUVR.SFS");
     EXPECT_STREQ(GetSFSFileNameWithPath('2'), "KUV2.SFS");
-    EXPECT_STREQ(GetIntroMovieFileName(), "INTRO" "R");
+    EXPECT_STREQ(GetIntroMovieFileName(), "INTRO"
+                                          "R");
     EXPECT_EQ(FileExistsSFS("addon.txt"), 1);
     EXPECT_EQ(FileExistsSFS("nothing.txt"), 0);
     EXPECT_EQ(FileExists("addon.txt"), 0) << "plain files only";
@@ -97,13 +99,41 @@ TEST_F(GameArchives, CheckedReads) {
     EXPECT_EQ(std::string(a, 3) + std::string(b, 2), "23456");
     EXPECT_EQ(LoadSRL("srl.bin", buf, 16), 4);
 
-    EXPECT_EQ(ReportOf([] { char x[16]; LoadAFile("ten.bin", x, 2, 8); }), "ERROR: Error in ten.bin");
-    EXPECT_EQ(ReportOf([] { char x[16]; LoadAFile("none.bin", x, 0, 8); }), "ERROR: Can't load none.bin");
-    EXPECT_EQ(ReportOf([] { char x[16]; LoadSRL("nosrl.bin", x, 16); }), "ERROR: Error in nosrl.bin");
-    EXPECT_EQ(ReportOf([] { char x[16]; ReadDataFromFile("none.bin", x, 0, 1); }), "ERROR: RD: Can't find none.bin");
-    EXPECT_EQ(ReportOf([] { char x[16]; ReadDataFromFile("ten.bin", x, 8, 4); }), "ERROR: Error in ten.bin");
-    EXPECT_EQ(ReportOf([] { char x[16]; ReadDataFromFile("ten.bin", x, -11, 1); }), "ERROR: Error in ten.bin");
-    EXPECT_EQ(ReportOf([] { char x[16]; ReadData2FromFile("none", 0, x, 1, x, 1); }), "ERROR: RD2: Can't find none");
+    EXPECT_EQ(ReportOf([] {
+                  char x[16];
+                  LoadAFile("ten.bin", x, 2, 8);
+              }),
+              "ERROR: Error in ten.bin");
+    EXPECT_EQ(ReportOf([] {
+                  char x[16];
+                  LoadAFile("none.bin", x, 0, 8);
+              }),
+              "ERROR: Can't load none.bin");
+    EXPECT_EQ(ReportOf([] {
+                  char x[16];
+                  LoadSRL("nosrl.bin", x, 16);
+              }),
+              "ERROR: Error in nosrl.bin");
+    EXPECT_EQ(ReportOf([] {
+                  char x[16];
+                  ReadDataFromFile("none.bin", x, 0, 1);
+              }),
+              "ERROR: RD: Can't find none.bin");
+    EXPECT_EQ(ReportOf([] {
+                  char x[16];
+                  ReadDataFromFile("ten.bin", x, 8, 4);
+              }),
+              "ERROR: Error in ten.bin");
+    EXPECT_EQ(ReportOf([] {
+                  char x[16];
+                  ReadDataFromFile("ten.bin", x, -11, 1);
+              }),
+              "ERROR: Error in ten.bin");
+    EXPECT_EQ(ReportOf([] {
+                  char x[16];
+                  ReadData2FromFile("none", 0, x, 1, x, 1);
+              }),
+              "ERROR: RD2: Can't find none");
 }
 
 TEST_F(GameArchives, TemporaryLoads) {

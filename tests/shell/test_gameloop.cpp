@@ -259,6 +259,9 @@ std::vector<std::array<int32_t, 4>> g_ears;
 std::vector<int> g_menuResults;      // scripted results of the menu key handler, first first
 const char* g_missionFile = nullptr; // the loaded mission's file name, when the test names one
 bool g_networkGoesOn = false;        // the client step answers 1: the game goes on
+// The loads answer 1 without loading, and the intro leads straight to the menus: the state entry
+// is looked at, not what a state loads (mission loading has tests of its own).
+bool g_loadsAnswered = false;
 } // namespace
 
 extern "C" {
@@ -285,6 +288,22 @@ void __wrap__Z15SetEarsPositioniiii(int32_t x, int32_t y, int32_t z, int32_t hea
 const char* __real__Z15MissionFileNamev();
 const char* __wrap__Z15MissionFileNamev() {
     return g_missionFile ? g_missionFile : __real__Z15MissionFileNamev();
+}
+void __real__Z17BeforeGameLoadingi(int restart);
+void __wrap__Z17BeforeGameLoadingi(int restart) {
+    if (!g_loadsAnswered) {
+        __real__Z17BeforeGameLoadingi(restart);
+    } else if (GameState == GS_INTRO || GameState == GS_FINAL) {
+        GameState = GS_MENUS;
+    }
+}
+int __real__Z19StaticScreenLoadingv();
+int __wrap__Z19StaticScreenLoadingv() {
+    return g_loadsAnswered ? 1 : __real__Z19StaticScreenLoadingv();
+}
+int __real__Z15GamePlayLoadingv();
+int __wrap__Z15GamePlayLoadingv() {
+    return g_loadsAnswered ? 1 : __real__Z15GamePlayLoadingv();
 }
 int __real__Z17NetCli_ClientStepi(int alone);
 int __wrap__Z17NetCli_ClientStepi(int alone) {
@@ -321,8 +340,10 @@ class GameStart : public TickFixture {
         g_menuResults.clear();
         g_missionFile = nullptr;
         g_networkGoesOn = false;
+        g_loadsAnswered = true;
     }
     void TearDown() override {
+        g_loadsAnswered = false;
         LibDoneWork();
         FS_Done();
         JoinViaCmdLine = 0;

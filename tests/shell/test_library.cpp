@@ -275,5 +275,9 @@ TEST_F(Library, BadPhaseItemsEndInTheReadingError) {
         LibDoneWork();
     }
     Use(library(Mk_PhaseItem(0, {"PIC"}, 1, 1)));
-    EXPECT_EQ(ReportOf([] { PhasesLoadUsedPhases(); }), "Library reading error") << "nothing asked for";
+    const int blocks = TempLoadCount();
+    EXPECT_EQ(ReportOf([] { PhasesLoadUsedPhases(); }), "no report") << "nothing asked for: nothing to load";
+    EXPECT_EQ(gzSpriteCount(), 0) << "no picture was registered";
+    EXPECT_EQ(ObjectPhaseItem(0), nullptr);
+    EXPECT_EQ(TempLoadCount(), blocks) << "no block was taken";
 }

@@ -20,7 +20,8 @@ TEST(TickTimer, RoundsToTheNearestPeriod) {
     ManualClock clock(1000);
     ASSERT_EQ(TimerWin_Begin(), 1);
     TimerWin_End(); // the test drives the updates itself
-    const std::pair<uint32_t, uint32_t> cases[] = {{0, 0}, {13, 0}, {14, 1}, {27, 1}, {41, 1}, {42, 2}, {55, 2}, {1000, 36}};
+    const std::pair<uint32_t, uint32_t> cases[] = {{0, 0},  {13, 0}, {14, 1}, {27, 1},
+                                                   {41, 1}, {42, 2}, {55, 2}, {1000, 36}};
     for (auto [ms, ticks] : cases) {
         EXPECT_EQ(TicksAfter(clock, 1000, ms), ticks) << ms << " ms";
     }

@@ -4,6 +4,7 @@
 #include "tests/world/world_harness.h"
 
 #include "shell/base/error.h"
+#include "tools/mkdata/missions.h"
 #include "world/ai.h"
 #include "world/cellmap.h"
 #include "world/drawlist.h"
@@ -621,25 +622,17 @@ WH_Land WH_MakeLand(uint32_t seed) {
 
 std::string WH_ObjLine(const std::string& type, const std::string& role, const std::string& skill, int army,
                        int flag, const std::string& tag, const std::string& guard, int x, int y, int angle) {
-    return type + ", " + role + ", " + skill + ", " + std::to_string(army) + ", " + std::to_string(flag) +
-           ", " + tag + ", " + guard + ", " + std::to_string(x) + ", " + std::to_string(y) + ", " +
-           std::to_string(angle);
+    return Mk_ObjLine(type, role, skill, army, flag, tag, guard, x, y, angle);
 }
 
 std::string WH_SoulLine(const std::string& type, const std::string& skill, int x, int y, int p3) {
-    return type + " " + skill + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(p3);
+    return Mk_SoulLine(type, skill, x, y, p3);
 }
 
 std::string WH_MissionText(const std::vector<std::string>& objects, const std::vector<std::string>& souls) {
-    std::string t = "; test mission\n[Atmosphere]\nLandType = Ground\n\n[PlaceObjects]\n";
-    for (const auto& l : objects) {
-        t += l + "\n";
-    }
-    t += "[PlaceSoulObjects]\n";
-    for (const auto& l : souls) {
-        t += l + "\n";
-    }
-    return t;
+    return Mk_ElementList(
+        {{"[Atmosphere]", {"LandType = Ground"}}, {"[PlaceObjects]", objects}, {"[PlaceSoulObjects]", souls}},
+        "test mission");
 }
 
 void WH_WorldReset(int gameState, int skill) {

@@ -150,7 +150,7 @@ struct WH_Land {
 };
 WH_Land WH_MakeLand(uint32_t seed);
 
-// A [PlaceObjects] line: type, role, skill, army, flag, tag, guard tag, x, y, angle.
+// A [PlaceObjects] line: type, role, skill, army, flag, tag, guard tag, x, y, angle (the sample set's writer).
 std::string WH_ObjLine(const std::string& type, const std::string& role, const std::string& skill, int army,
                        int flag, const std::string& tag, const std::string& guard, int x, int y, int angle);
 // A [PlaceSoulObjects] line: type, skill, x, y, p3.

@@ -19,6 +19,7 @@ constexpr MkStep kSteps[] = {
     {.name = "dosmovies", .Make = Mk_DosMovies},
     {.name = "screens", .Make = Mk_Screens},
     {.name = "fonts", .Make = Mk_Fonts},
+    {.name = "missions", .Make = Mk_Missions},
     {.name = "weapons", .Make = Mk_Weapons},
     {.name = "meshes", .Make = Mk_Meshes},
     {.name = "statics", .Make = Mk_Statics},

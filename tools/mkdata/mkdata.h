@@ -102,6 +102,8 @@ struct MkFont {
 };
 MkFont Mk_Font(int n);
 void Mk_Fonts(MkData& data);
+// The missions (missions.cpp): texts, land maps, pictures, demos, briefings, the static screen.
+void Mk_Missions(MkData& data);
 
 // Meshes (meshes.cpp): mesh files as the mesh library reads them and their TGA materials.
 struct MkMeshFace {

@@ -208,6 +208,52 @@ std::vector<uint8_t> Mk_PhaseItem(uint8_t kind, const std::vector<std::string>& 
     return item;
 }
 
+namespace {
+
+// The phases that shots, effects, debris and the network heroes load with every mission whose
+// types use them: numbered runs of simple phases drawn with the puffs, flames and spark pictures.
+void AddShotPhases(std::vector<MkLbrItem>& items, const std::vector<std::string>& puffs,
+                   const std::vector<std::string>& flames, const std::vector<std::string>& walkers) {
+    enum Look { PUFF, FLAME, SPARK };
+    struct Run {
+        const char* pattern;
+        int from, to;
+        Look look;
+    };
+    static constexpr Run kRuns[] = {
+        {"ExplA%03i", 0, 18, PUFF}, {"FxNap%03i", 0, 9, FLAME}, {"FxPls%03i", 0, 10, SPARK},
+        {"FxPuf%03i", 0, 12, PUFF}, {"Spark%03i", 0, 8, SPARK}, {"FxBuA%03i", 0, 9, SPARK},
+        {"FxBuB%03i", 0, 5, SPARK}, {"FxShA%03i", 0, 12, PUFF}, {"FxShB%03i", 0, 15, PUFF},
+        {"Grena%03i", 0, 3, SPARK}, {"Napal%03i", 0, 7, FLAME}, {"Crack%03i", 5, 24, SPARK},
+        {"SpkEx%03i", 0, 8, SPARK}, {"Torna%03i", 0, 14, PUFF}, {"Soul_%03i", 0, 2, PUFF},
+        {"P_Cam1_%i", 0, 3, SPARK}, {"P_Cam2_%i", 0, 3, SPARK}, {"P_Met1_%i", 0, 3, SPARK},
+        {"P_Met2_%i", 0, 3, SPARK}, {"P_Tub1_%i", 0, 3, SPARK}, {"P_Tub2_%i", 0, 3, SPARK},
+        {"P_Grn1_%i", 0, 3, SPARK}, {"P_Grn2_%i", 0, 3, SPARK}, {"P_FxG_%i", 0, 7, PUFF},
+    };
+    for (const Run& r : kRuns) {
+        for (int n = r.from; n <= r.to; n++) {
+            char name[16];
+            std::snprintf(name, sizeof name, r.pattern, n);
+            const size_t i = size_t(n - r.from);
+            if (r.look == PUFF) {
+                items.push_back({name, Mk_PhaseItem(0, {puffs[i % puffs.size()]}, 32, 32)});
+            } else if (r.look == FLAME) {
+                items.push_back({name, Mk_PhaseItem(0, {flames[i % flames.size()]}, 40, 24)});
+            } else {
+                items.push_back({name, Mk_PhaseItem(0, {"SPK__A"}, 5, 3)});
+            }
+        }
+    }
+    for (const char* single : {"Mine", "Plasma", "Bullet", "Rocket", "Harpn"}) {
+        items.push_back({single, Mk_PhaseItem(0, {"SPK__A"}, 5, 3)});
+    }
+    for (char c = 'A'; c <= 'I'; c++) {
+        items.push_back({std::string("Hero_") + c, Mk_PhaseItem(4, Cycle(walkers, 51, 0), 60, 40)});
+    }
+}
+
+} // namespace
+
 std::vector<uint8_t> Mk_PictureLibrary() {
     static const Palette boat = OrdinaryPalette(60, 90, 140), aero = OrdinaryPalette(120, 120, 90),
                          land = OrdinaryPalette(70, 140, 60), walk = OrdinaryPalette(150, 100, 70);
@@ -261,6 +307,7 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     }
     items.push_back({"Dot_A", Mk_PhaseItem(0, {"DOT__A"}, 1, 1)});
     items.push_back({"Spk_A", Mk_PhaseItem(0, {"SPK__A"}, 5, 3)});
+    AddShotPhases(items, puffs, flames, walkers);
     // Bonuses: the energy bonus's twelve frames (a ball that shrinks as it vanishes), the
     // ammunition and gun bonuses (a box and a longer case, marked by their gun's camouflage colour).
     static const Palette bonus = OrdinaryPalette(90, 160, 200);

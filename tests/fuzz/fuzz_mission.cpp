@@ -1,0 +1,89 @@
+// Arbitrary bytes as a mission file: the shell's sections ([Maps], [Lighting], [Atmosphere], [Water],
+// [Physics]) are read by the loading steps that read them, in a campaign, battle or network state.
+// Fatal reports are the expected way out of bad input; whatever is accepted must be in range.
+#include "render/mispal.h"
+#include "render/videomodes.h"
+#include "shell/base/error.h"
+#include "shell/base/sfs.h"
+#include "shell/gameloop.h"
+#include "shell/menus.h"
+#include "shell/mission.h"
+#include "world/environ.h"
+#include "world/hero.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+struct Fatal {};
+void ThrowFatal(FatalKind, const char*) {
+    throw Fatal{};
+}
+
+void StartOnce() {
+    static bool started = false;
+    if (started) {
+        return;
+    }
+    started = true;
+    Error_SetHandler(ThrowFatal);
+    SFS_Begin(); // no archive: the mission is read as a plain file
+    V_Window = VideoWindow{320, 200, 16};
+    V_AddWindowMode("");
+    V_SetVideoMode(1); // the palette is set again while a mission loads
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kuv-fuzz-mission-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "missions");
+    std::filesystem::current_path(dir);
+}
+
+void RunStep(const char* name) {
+    for (const MissionLoadStep& step : MissionLoadSteps()) {
+        if (std::strcmp(step.name, name) == 0) {
+            step.Run();
+            return;
+        }
+    }
+    __builtin_trap();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    StartOnce();
+    if (size < 1) {
+        return 0;
+    }
+    FILE* f = std::fopen("missions/Fz.mis", "wb");
+    if (!f) {
+        return 0;
+    }
+    std::fwrite(data + 1, 1, size - 1, f);
+    std::fclose(f);
+    static const int kStates[3] = {GS_CAMPAIGN, GS_BATTLE, GS_DEMO};
+    GameState = kStates[data[0] % 3];
+    SkillLevel = (data[0] >> 2) % 3;
+    SetMissionFileName("Fz");
+    try {
+        RunStep("mission file");
+        RunStep("mission values");
+        RunStep("sky and water");
+        RunStep("physics");
+        uint8_t rgb[3];
+        if (MissionHasWater()) {
+            GetTextRGB(rgb, GetMissionStrMust("[Water]", "FogColor"));
+        }
+        if (MisPaletteKind < 0 || MisPaletteKind > 2 || MisSkySpeed < 0 || MisSkySpeed > 5 ||
+            MisGravity < 131072 || MisGravity > 3276800 || MissionWaterPain < 0 ||
+            (Tide.state != TIDE_STILL && (Tide.riseStep < 50 || Tide.fallStep < 50 || Tide.waitLow < 0 ||
+                                          Tide.waitHigh < 0 || Tide.low >= Tide.high)) ||
+            MisFog[FOG_AIR].last < 0 || MisFog[FOG_AIR].last > 249) {
+            __builtin_trap();
+        }
+    } catch (const Fatal&) {
+    }
+    RunStep("close");
+    return 0;
+}

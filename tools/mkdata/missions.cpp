@@ -1,0 +1,492 @@
+// The sample set's missions: mission texts, demo files, briefing and failure texts, and the step
+// that writes them with their land maps and pictures.
+#include "tools/mkdata/missions.h"
+
+#include "common/bytes.h"
+#include "common/cp866.h"
+#include "tools/mkdata/mkdata.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+std::string Num(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+std::string Join(const std::vector<std::string>& values) {
+    std::string out;
+    for (const std::string& v : values) {
+        out += (out.empty() ? "" : " ") + v;
+    }
+    return out;
+}
+
+// "Key = values" unless the mission leaves the key out.
+void Key(std::vector<std::string>& lines, const MkMission& m, const std::string& key,
+         const std::string& values) {
+    if (std::find(m.omit.begin(), m.omit.end(), key) == m.omit.end()) {
+        lines.push_back(key + " = " + values);
+    }
+}
+
+std::vector<std::string> Numbers(const std::vector<int>& values) {
+    std::vector<std::string> out;
+    for (int v : values) {
+        out.push_back(std::to_string(v));
+    }
+    return out;
+}
+
+} // namespace
+
+std::string Mk_ElementList(const std::vector<MkSection>& sections, const std::string& comment) {
+    std::string text = "; " + (comment.empty() ? std::string("K.U.V. sample data set") : comment) + "\r\n";
+    for (const MkSection& s : sections) {
+        text += "\r\n" + s.name + "\r\n";
+        for (const std::string& line : s.lines) {
+            text += line + "\r\n";
+        }
+    }
+    return text;
+}
+
+std::string Mk_ObjLine(const std::string& type, const std::string& role, const std::string& skill, int army,
+                       int flag, const std::string& tag, const std::string& guard, int x, int y, int angle,
+                       const std::vector<int>& extras) {
+    std::string line = type + ", " + role + ", " + skill + ", " + std::to_string(army) + ", " +
+                       std::to_string(flag) + ", " + tag + ", " + guard + ", " + std::to_string(x) + ", " +
+                       std::to_string(y) + ", " + std::to_string(angle);
+    for (int e : extras) {
+        line += ", " + std::to_string(e);
+    }
+    return line;
+}
+
+std::string Mk_SoulLine(const std::string& type, const std::string& skill, int x, int y, int p3,
+                        const std::vector<int>& extras) {
+    std::string line =
+        type + " " + skill + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(p3);
+    for (int e : extras) {
+        line += " " + std::to_string(e);
+    }
+    return line;
+}
+
+std::vector<MkSection> Mk_MissionSections(const MkMission& m) {
+    MkSection maps{"[Maps]", {}};
+    Key(maps.lines, m, "Colors", Join(m.colors));
+    Key(maps.lines, m, "Heights", m.heights);
+    Key(maps.lines, m, "Solids", m.solids);
+    Key(maps.lines, m, "Camouflage", m.camouflage);
+    Key(maps.lines, m, "IconsColor", m.iconsColor);
+    MkSection light{"[Lighting]", {}};
+    Key(light.lines, m, "Ambient", std::to_string(m.ambient));
+    Key(light.lines, m, "Shadow", std::to_string(m.shadow));
+    Key(light.lines, m, "LightShadow", Num(m.lightShadow));
+    Key(light.lines, m, "LightSun", Num(m.lightSun));
+    Key(light.lines, m, "LightMax", Num(m.lightMax));
+    Key(light.lines, m, "SunAngle", Join(Numbers(m.sunAngle)));
+    Key(light.lines, m, "SootLightest", Num(m.sootLightest));
+    Key(light.lines, m, "SootDarkest", Num(m.sootDarkest));
+    MkSection air{"[Atmosphere]", {}};
+    Key(air.lines, m, "SkyImage", m.sky);
+    Key(air.lines, m, "SkySpeed", std::to_string(m.skySpeed));
+    Key(air.lines, m, "FogStartDist", Num(m.fogStart));
+    Key(air.lines, m, "FogAbsolDist", Num(m.fogEnd));
+    Key(air.lines, m, "FogPower", Num(m.fogPower));
+    Key(air.lines, m, "AmbientSound", m.ambientSound);
+    Key(air.lines, m, "LandType", m.landType);
+    MkSection water{"[Water]", {}};
+    Key(water.lines, m, "WaterImage", m.waterImage);
+    if (m.waterImage != "NONE") {
+        Key(water.lines, m, "Depth1", Num(m.depth1));
+        Key(water.lines, m, "Depth2", Num(m.depth2));
+        Key(water.lines, m, "TimeDepth1", Num(m.timeDepth1));
+        Key(water.lines, m, "TimeDepth2", Num(m.timeDepth2));
+        Key(water.lines, m, "TimeDepth1to2", Num(m.timeDepth1to2));
+        Key(water.lines, m, "TimeDepth2to1", Num(m.timeDepth2to1));
+        Key(water.lines, m, "FogStartDist", Num(m.waterFogStart));
+        Key(water.lines, m, "FogAbsolDist", Num(m.waterFogEnd));
+        Key(water.lines, m, "FogPower", Num(m.waterFogPower));
+        Key(water.lines, m, "AmbientSound", m.waterSound);
+        Key(water.lines, m, "WaterType", m.waterType);
+        Key(water.lines, m, "PainValue", std::to_string(m.painValue));
+        Key(water.lines, m, "PainType", m.painType);
+        Key(water.lines, m, "FogColor", m.fogColor);
+        Key(water.lines, m, "WaterPalColor", m.waterPalColor);
+        Key(water.lines, m, "WaterPalPower", Num(m.waterPalPower));
+    }
+    MkSection physics{"[Physics]", {}};
+    Key(physics.lines, m, "Gravity", Num(m.gravity));
+    MkSection tile{"[Tile]", {}};
+    Key(tile.lines, m, "TileImage", m.tile);
+    std::vector<MkSection> out = {maps, light, air, water, physics, tile};
+    out.insert(out.end(), m.extra.begin(), m.extra.end());
+    out.push_back({"[PlaceObjects]", m.objects});
+    out.push_back({"[PlaceSoulObjects]", m.souls});
+    return out;
+}
+
+std::string Mk_MissionText(const MkMission& m) {
+    return Mk_ElementList(Mk_MissionSections(m), "mission " + m.name);
+}
+
+std::vector<uint8_t> Mk_DemoFile(const std::string& mission, int32_t skill,
+                                 std::span<const uint8_t> records) {
+    std::vector<uint8_t> out(24 + records.size());
+    const char magic[] = "KUV1demo";
+    std::copy_n(magic, 8, out.begin());
+    std::copy_n(mission.begin(), std::min<size_t>(mission.size(), 8), out.begin() + 8);
+    PutI32(out.data() + 16, skill);
+    PutU32(out.data() + 20, uint32_t(records.size()));
+    std::copy(records.begin(), records.end(), out.begin() + 24);
+    return out;
+}
+
+std::vector<uint8_t> Mk_DemoWalk(int ticks, uint32_t seed) {
+    std::vector<uint8_t> out(size_t(ticks) * 10);
+    uint32_t s = seed;
+    int16_t turn = 0;
+    for (int t = 0; t < ticks; t++) {
+        uint8_t* r = out.data() + size_t(t) * 10;
+        if (t % 72 == 0) {
+            s = s * 1103515245u + 12345u;
+            turn = int16_t(int((s >> 16) % 21) - 10); // a gentle curve for the next two seconds
+        }
+        PutI16(r, turn);
+        r[4] = 1;                                          // forward
+        r[6] = uint8_t(0x20 | ((t % 90) < 12 ? 0x10 : 0)); // running, firing now and then
+        if (t % 250 == 200) {
+            r[6] |= 0x40; // a jump
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> Mk_SrlText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); i++) {
+        text += (i ? "\n" : "") + lines[i];
+    }
+    std::vector<uint8_t> out(text.begin(), text.end());
+    out.push_back(0);
+    return out;
+}
+
+namespace {
+
+std::string Ru(const char* utf8) {
+    return Cp866_FromUtf8(utf8);
+}
+
+MkMission Sng01() {
+    MkMission m;
+    m.name = "Sng01";
+    m.colors = {"land\\IsleC"};
+    m.heights = "land\\Isle";
+    m.solids = "land\\Isle";
+    m.camouflage = "Green";
+    m.iconsColor = "Green";
+    m.ambient = 100;
+    m.shadow = 60;
+    m.sky = "Day";
+    m.skySpeed = 2;
+    m.ambientSound = "Wind";
+    m.waterImage = "Sea";
+    m.depth1 = 60;
+    m.depth2 = 66;
+    m.timeDepth1 = 20;
+    m.timeDepth2 = 15;
+    m.timeDepth1to2 = 30;
+    m.timeDepth2to1 = 25;
+    m.waterSound = "Surf";
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 512, 470, 90),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 560, 600, 0),
+        Mk_ObjLine("Navigate", "-", "+++", 1, 0, "NAV1", "NONE", 600, 520, 0),
+        Mk_ObjLine("Navigate", "-", "+++", 1, 0, "NAV2", "NONE", 440, 560, 0),
+        Mk_ObjLine("Bld_A", "S", "+++", 0, 1, "HQ", "NONE", 500, 500, 0),
+        Mk_ObjLine("TankA", "D", "+++", 1, 1, "TK1", "NONE", 620, 480, 180),
+        Mk_ObjLine("TankA", "D", "-++", 1, 1, "TK2", "TK1", 630, 470, 180),
+        Mk_ObjLine("Tur_A", "D", "++-", 1, 1, "NONE", "NONE", 420, 440, 45),
+        Mk_ObjLine("BoatA", "D", "+++", 1, 1, "NONE", "NONE", 200, 200, 270),
+        Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 480, 520, 0),
+        Mk_ObjLine("TreeB", "-", "+++", 255, 0, "NONE", "NONE", 490, 540, 0),
+    };
+    m.souls = {
+        Mk_SoulLine("BonEnergy", "+++", 520, 480, 50),
+        Mk_SoulLine("BonAPlasmaGun", "++-", 530, 470, 20),
+        Mk_SoulLine("BonGMachineGun", "+--", 540, 460, 0),
+    };
+    return m;
+}
+
+MkMission Sng02() {
+    MkMission m;
+    m.name = "Sng02";
+    m.colors = {"land\\HillsC", "Hills"};
+    m.heights = "land\\Hills";
+    m.solids = "AllSoft";
+    m.camouflage = "Desert";
+    m.iconsColor = "Red";
+    m.lightShadow = 35;
+    m.lightSun = 85;
+    m.lightMax = 105;
+    m.sunAngle = {20, 40};
+    m.sky = "Dusk";
+    m.skySpeed = 1;
+    m.fogStart = 100;
+    m.fogEnd = 300;
+    m.waterImage = "Swamp";
+    m.depth1 = 80;
+    m.depth2 = 80;
+    m.waterType = "Swamp";
+    m.painValue = 3;
+    m.painType = "Acid";
+    m.fogColor = "60 80 30";
+    m.waterPalColor = "60 80 30";
+    m.tile = "Sand";
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 300, 300, 0),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 700, 700, 0),
+        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 400, 380, 90),
+        Mk_ObjLine("WalkerB", "D", "-++", 1, 1, "NONE", "NONE", 420, 380, 90),
+        Mk_ObjLine("Frog", "D", "+++", 1, 0, "NONE", "NONE", 450, 420, 0),
+        Mk_ObjLine("Bld_C", "S", "+++", 0, 1, "NONE", "NONE", 320, 310, 0),
+        Mk_ObjLine("Lamp", "-", "+++", 255, 0, "NONE", "NONE", 330, 320, 0),
+        Mk_ObjLine("FlowerA", "-", "+++", 255, 0, "NONE", "NONE", 360, 350, 0),
+        Mk_ObjLine("Fan_A", "-", "+++", 255, 0, "NONE", "NONE", 380, 300, 0),
+    };
+    m.souls = {
+        Mk_SoulLine("BonEnergy", "+++", 310, 300, 25),
+        Mk_SoulLine("BonGSparkGun", "+++", 320, 300, 0),
+    };
+    return m;
+}
+
+MkMission Sng03() {
+    MkMission m;
+    m.name = "Sng03";
+    m.colors = {"Volcano", "Lava", "40"};
+    m.heights = "land\\Volc";
+    m.solids = "land\\Volc";
+    m.camouflage = "Desert";
+    m.iconsColor = "White";
+    m.lightShadow = 30;
+    m.lightSun = 100;
+    m.lightMax = 120;
+    m.sunAngle = {45};
+    m.sky = "Night";
+    m.skySpeed = 4;
+    m.fogStart = 80;
+    m.fogEnd = 250;
+    m.fogPower = 1.5;
+    m.waterImage = "Lava";
+    m.depth1 = 45;
+    m.depth2 = 40;
+    m.timeDepth1 = 8;
+    m.timeDepth2 = 12;
+    m.timeDepth1to2 = 6;
+    m.timeDepth2to1 = 9;
+    m.waterType = "Lava";
+    m.painValue = 10;
+    m.painType = "Lava";
+    m.fogColor = "200 60 10";
+    m.waterPalColor = "200 60 10";
+    m.landType = "Sand";
+    m.gravity = 12;
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 200, 512, 0),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 820, 512, 0),
+        Mk_ObjLine("Volcano", "-", "+++", 255, 0, "NONE", "NONE", 512, 512, 0),
+        Mk_ObjLine("AeroA", "D", "+++", 1, 1, "NONE", "NONE", 400, 400, 0),
+        Mk_ObjLine("Bee", "D", "-++", 1, 0, "NONE", "NONE", 300, 520, 0),
+        Mk_ObjLine("Pop_A", "D", "+++", 1, 1, "POP", "NONE", 600, 500, 0),
+        Mk_ObjLine("Karlson", "D", "++-", 1, 0, "NONE", "POP", 610, 520, 0),
+        Mk_ObjLine("Bld_B", "S", "+++", 0, 1, "NONE", "NONE", 220, 500, 0),
+        Mk_ObjLine("TreeC", "-", "+++", 255, 0, "NONE", "NONE", 240, 540, 0),
+    };
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 210, 512, 100),
+               Mk_SoulLine("BonARocketLauncher", "+++", 230, 512, 10)};
+    return m;
+}
+
+MkMission Btl01() {
+    MkMission m = Sng01();
+    m.name = "Btl01";
+    m.solids = "AllHard";
+    m.ambient = 70;
+    m.depth2 = m.depth1;
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 512, 470, 90),
+        Mk_ObjLine("TankA", "-", "+++", 0, 0, "NONE", "NONE", 450, 450, 0),
+        Mk_ObjLine("TankA", "-", "+++", 0, 0, "NONE", "NONE", 455, 470, 0),
+        Mk_ObjLine("TankB", "-", "+++", 1, 0, "NONE", "NONE", 600, 560, 180),
+        Mk_ObjLine("TankB", "-", "+++", 1, 0, "NONE", "NONE", 610, 540, 180),
+        Mk_ObjLine("BoatA", "-", "+++", 0, 0, "NONE", "NONE", 150, 300, 0),
+        Mk_ObjLine("AeroB", "-", "+++", 1, 0, "NONE", "NONE", 700, 700, 200),
+        Mk_ObjLine("FactA", "-", "+++", 1, 0, "NONE", "NONE", 640, 600, 0),
+        Mk_ObjLine("Bld_D", "-", "+++", 0, 0, "NONE", "NONE", 430, 430, 0),
+        Mk_ObjLine("TreeD", "-", "+++", 255, 0, "NONE", "NONE", 500, 500, 0),
+    };
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 500, 510, 50)}; // battles place no soul objects
+    return m;
+}
+
+MkMission Btl02() {
+    MkMission m;
+    m.name = "Btl02";
+    m.colors = {"land\\HillsC"};
+    m.heights = "land\\Hills";
+    m.solids = "AllSoft";
+    m.ambient = 100;
+    m.shadow = 45;
+    m.sky = "Dusk";
+    m.camouflage = "Desert";
+    m.objects = {
+        Mk_ObjLine("Walker", "-", "+++", 0, 0, "NONE", "NONE", 300, 300, 0),
+        Mk_ObjLine("Car", "-", "+++", 1, 0, "NONE", "NONE", 700, 300, 0),
+        Mk_ObjLine("Cluster", "-", "+++", 2, 0, "NONE", "NONE", 500, 700, 0),
+        Mk_ObjLine("Mushroom", "-", "+++", 2, 0, "NONE", "NONE", 520, 720, 0),
+        Mk_ObjLine("Tur_B", "-", "+++", 1, 0, "NONE", "NONE", 720, 320, 0),
+        Mk_ObjLine("Bld_E", "-", "+++", 0, 0, "NONE", "NONE", 310, 320, 0),
+        Mk_ObjLine("FlowerB", "-", "+++", 255, 0, "NONE", "NONE", 510, 510, 0),
+    };
+    return m;
+}
+
+MkMission NetMap(const std::string& name, const std::string& sky, int trees) {
+    MkMission m;
+    m.name = name;
+    m.colors = {"land\\VallC"};
+    m.heights = "land\\Vall";
+    m.solids = "AllSoft";
+    m.ambient = 100;
+    m.shadow = 50;
+    m.sky = sky;
+    m.waterImage = "Sea";
+    m.depth1 = 55;
+    m.depth2 = 55;
+    for (int i = 0; i < 8; i++) {
+        m.objects.push_back(
+            Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 128 * i + 64, 256 + 64 * (i % 3), 45 * i));
+    }
+    const char* kinds[] = {"TreeA", "TreeB", "TreeC", "TreeD"};
+    for (int i = 0; i < trees; i++) {
+        m.objects.push_back(Mk_ObjLine(kinds[i % 4], "-", "+++", 255, 0, "NONE", "NONE", 100 + 97 * i % 800,
+                                       600 + 31 * i % 300, 0));
+    }
+    m.objects.push_back(Mk_ObjLine("Droppings", "-", "+++", 255, 0, "NONE", "NONE", 512, 512, 0));
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 300, 300, 50),
+               Mk_SoulLine("BonGRocketLauncher", "+++", 700, 300, 0),
+               Mk_SoulLine("BonAMachineGun", "+++", 500, 800, 100)};
+    return m;
+}
+
+struct LandSet {
+    const char* name;
+    MkLandShape shape;
+    uint32_t seed;
+    bool colours; // a colour map of its own
+    std::vector<std::array<int, 3>> solid;
+};
+
+void AddLands(MkData& data) {
+    const LandSet lands[] = {
+        {"Isle", MkLandShape::Island, 11, true, {{500, 500, 24}, {420, 440, 8}}},
+        {"Hills", MkLandShape::Hills, 23, true, {}},
+        {"Volc", MkLandShape::Volcano, 37, false, {{512, 512, 40}}},
+        {"Vall", MkLandShape::Valley, 51, true, {}},
+    };
+    const std::vector<uint8_t> grey = Mk_PaletteFile(0, {});
+    for (const LandSet& l : lands) {
+        const std::vector<uint8_t> h = Mk_HeightMap(l.shape, l.seed);
+        const std::string base = std::string("land\\") + l.name;
+        Mk_AddBytes(data, "KUV2.SFS", base + ".pip", Mk_PipFile(1024, 1024, h, grey));
+        if (l.colours) {
+            Mk_AddBytes(data, "KUV2.SFS", base + "C.pip",
+                        Mk_PipFile(1024, 1024, Mk_ColourMap(h, l.seed), Mk_LandPalette()));
+        }
+        if (!l.solid.empty()) {
+            Mk_AddBytes(data, "KUV2.SFS", base + ".sol", Mk_SolidMap(l.solid));
+        }
+    }
+}
+
+void AddPictures(MkData& data) {
+    Mk_AddBytes(data, "KUV2.SFS", "sky\\Day.pip", Mk_SkyPicture(1, {40, 90, 200}, {170, 200, 235}));
+    Mk_AddBytes(data, "KUV2.SFS", "sky\\Dusk.pip", Mk_SkyPicture(2, {60, 40, 110}, {240, 140, 80}));
+    Mk_AddBytes(data, "KUV2.SFS", "sky\\Night.pip", Mk_SkyPicture(3, {5, 5, 25}, {60, 30, 40}));
+    Mk_AddBytes(data, "KUV2.SFS", "water\\Sea.pip", Mk_WaterPicture(4, {10, 40, 90}, {60, 130, 170}, 20));
+    Mk_AddBytes(data, "KUV2.SFS", "water\\Swamp.pip", Mk_WaterPicture(5, {30, 40, 10}, {90, 110, 40}, 12));
+    Mk_AddBytes(data, "KUV2.SFS", "water\\Lava.pip", Mk_WaterPicture(6, {150, 20, 0}, {255, 200, 40}, 24));
+    Mk_AddBytes(data, "KUV2.SFS", "tile\\Rock.pip", Mk_TilePicture(7));
+    Mk_AddBytes(data, "KUV2.SFS", "tile\\Sand.pip", Mk_TilePicture(8));
+    Mk_AddBytes(data, "KUV2.SFS", "camoufla\\Green.pip", Mk_CamouflagePicture({30, 60, 20}, {120, 140, 70}));
+    Mk_AddBytes(data, "KUV2.SFS", "camoufla\\Desert.pip",
+                Mk_CamouflagePicture({120, 90, 50}, {220, 190, 140}));
+    Mk_AddBytes(data, "KUV2.SFS", "pattern\\Lava.pip", Mk_PatternPicture(9));
+    Mk_AddBytes(
+        data, "KUV2.SFS", "palette\\Volcano.pal",
+        Mk_PaletteFile(3, {{40, 30, 30}, {90, 60, 40}, {120, 110, 90}, {80, 80, 80}, {200, 200, 190}}));
+}
+
+void AddStaticScreen(MkData& data) {
+    const std::vector<uint8_t> pal = Mk_StaticPalette();
+    Mk_AddBytes(data, "KUV0.SFS", "Static.pip", Mk_PipFile(320, 200, Mk_StaticPicture(320, 200), pal));
+    Mk_AddBytes(data, "KUV0.SFS", "_Static.pip", Mk_PipFile(640, 480, Mk_StaticPicture(640, 480), pal));
+    Mk_AddBytes(data, "KUV1.SFS", "StaticBW.tra", Mk_StaticBWTable(pal));
+}
+
+void AddBriefings(MkData& data) {
+    const std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> texts = {
+        {"Sng01",
+         {{Ru("Остров захвачен танками."), Ru("Защитите штаб и уничтожьте танки."),
+           Ru("Следите за приливом.")},
+          {Ru("Штаб разрушен."), Ru("Попробуйте ещё раз.")}}},
+        {"Sng02",
+         {{Ru("Побережье охраняют шагающие машины."), Ru("Вода в болоте ядовита.")},
+          {Ru("Вы не удержали побережье.")}}},
+        {"Sng03",
+         {{Ru("У вулкана укрепилась последняя база."), Ru("Лава поднимается и опускается."), Ru("Удачи!")},
+          {Ru("Вулкан оказался сильнее.")}}},
+    };
+    for (const auto& [name, t] : texts) {
+        Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\" + name + ".shr", Mk_SrlText(t.first));
+        Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\" + name + ".fal", Mk_SrlText(t.second));
+    }
+}
+
+void AddDemos(MkData& data) {
+    const std::pair<const char*, int> demos[] = {{"Sng01", 1}, {"Sng02", 0}, {"Sng03", 2}, {"Sng01", 2}};
+    for (int i = 0; i < 4; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "KUV1%04i.dem", i);
+        Mk_AddBytes(
+            data, "KUV1.SFS", name,
+            Mk_DemoFile(demos[i].first, demos[i].second, Mk_DemoWalk(1800 + 300 * i, uint32_t(i + 1))));
+    }
+}
+
+} // namespace
+
+std::vector<MkMission> Mk_SampleMissions() {
+    return {
+        Sng01(), Sng02(), Sng03(), Btl01(), Btl02(), NetMap("Net01", "Day", 12), NetMap("Net02", "Dusk", 20)};
+}
+
+void Mk_Missions(MkData& data) {
+    for (const MkMission& m : Mk_SampleMissions()) {
+        Mk_AddText(data, "KUV1.SFS", "missions\\" + m.name + ".mis", Mk_MissionText(m));
+    }
+    AddLands(data);
+    AddPictures(data);
+    AddStaticScreen(data);
+    AddBriefings(data);
+    AddDemos(data);
+}
