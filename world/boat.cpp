@@ -17,7 +17,6 @@ namespace {
 constexpr int kFirstBoat = 3; // BoatA
 constexpr int kBoats = 2;
 
-
 constexpr int32_t F(int32_t v) {
     return v << 16;
 }

@@ -20,7 +20,6 @@ constexpr int kFirstTank = 18; // TankA
 constexpr int kTanks = 8;
 constexpr size_t kFirstDodger = 3; // TankD
 
-
 constexpr int32_t F(int32_t v) {
     return v << 16;
 }

@@ -2,15 +2,19 @@
 // dies in the death sequence; boats without water; the tanks' ground band and their dodge; and the
 // saved draw traces of placing boats and tanks from the fixed seed.
 #include "tests/world/enemy_world.h"
+#include "tests/world/hero_fixture.h"
+#include "tools/mkdata/missions.h"
 
 #include "common/random.h"
 #include "world/boat.h"
 #include "world/enemy.h"
 #include "world/shots.h"
+#include "world/environ.h"
 #include "world/tank.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -150,7 +154,8 @@ TEST_F(Boats, HeadingAtTheShoreTurnsAwayAndSlows) {
     Load({Line("BoatB", 1, 512, 512, 0)});
     const int boat = Find("BoatB");
     BoatArea& a = BoatWords(&ObjectsArray[boat]);
-    const EnemyDerived d = Enemy_Derive({450 << 16, 420, 40, 170, 1500 << 16, 120 << 16, 210 << 16}, "Boat_B");
+    const EnemyDerived d =
+        Enemy_Derive({450 << 16, 420, 40, 170, 1500 << 16, 120 << 16, 210 << 16}, "Boat_B");
     int turned = -1;
     for (int t = 1; t <= 80 && turned < 0; t++) {
         const int before = a.wantedHeading;
@@ -182,8 +187,9 @@ TEST_F(Tanks, GroundBandFromHomeLevelToThreeAbove) {
         bool blocked;
     };
     const Case cases[] = {
-        {NEAR, 43, false}, {FAR, 43, false}, {BOTH, 43, false}, {NEAR, 44, true}, {FAR, 44, true},
-        {BOTH, 39, true},  {NEAR, 39, false}, // the cell 14 ahead is at home level: the higher one decides
+        {NEAR, 43, false}, {FAR, 43, false}, {BOTH, 43, false}, {NEAR, 44, true},
+        {FAR, 44, true},   {BOTH, 39, true}, {NEAR, 39, false}, // the cell 14 ahead is at home level: the
+                                                                // higher one decides
         {FAR, 41, false},
     };
     for (const Case& c : cases) {
@@ -317,10 +323,10 @@ TEST_F(Boats, PlacementDrawsFollowTheSavedTrace) {
         EXPECT_EQ(targetTimer, r[size_t(3 * p + 1)] % 20) << "object " << p;
         EXPECT_EQ(lookTimer, r[size_t(3 * p + 2)] % 20) << "object " << p;
         EXPECT_EQ(bob, r[size_t(3 * ObjCount + p)] & 4095) << "object " << p;
-        trace << ObjTypes[o.type].name << ' ' << int(o.army) << ' ' << (o.x >> 16) << ' ' << (o.y >> 16) << ' '
-              << o.z << ' ' << o.heading << ' ' << int(o.energy) << ' ' << gunSide << ' ' << targetTimer << ' '
-              << lookTimer << ' ' << bob << ' ' << extra << ' ' << o.scale << ' ' << o.radius << ' ' << o.top
-              << ' ' << o.bottom << ' ' << int(o.light) << '\n';
+        trace << ObjTypes[o.type].name << ' ' << int(o.army) << ' ' << (o.x >> 16) << ' ' << (o.y >> 16)
+              << ' ' << o.z << ' ' << o.heading << ' ' << int(o.energy) << ' ' << gunSide << ' '
+              << targetTimer << ' ' << lookTimer << ' ' << bob << ' ' << extra << ' ' << o.scale << ' '
+              << o.radius << ' ' << o.top << ' ' << o.bottom << ' ' << int(o.light) << '\n';
     }
     trace << "seed " << RandomSeed() << '\n';
     if (std::getenv("KUV_UPDATE_GOLDEN")) {
@@ -337,6 +343,67 @@ TEST_F(Boats, PlacementDrawsFollowTheSavedTrace) {
                              << " (type, army, x, y, z, heading, energy, gun side, target timer, look timer, "
                                 "bob phase, base height or home level, scale, radius, top, bottom, shadow)";
     }
+}
+
+// The sample set's enemy mission with the hero standing on the shore between the lake and the plain:
+// the boats and tanks move, fire every kind of their shots with the shot sounds, and the hero's
+// energy falls; no boat ever ends a tick over land.
+class EnemyMission : public HeroTest {};
+
+TEST_F(EnemyMission, BoatsAndTanksMoveAndFireAtTheHero) {
+    const std::vector<uint8_t> heights = Mk_EnemyHeights();
+    FillLand([&](int x, int y) { return heights[size_t(y) * 1024 + size_t(x)]; });
+    WaterLevel = 40 * HEIGHT_CODE_STEP;
+    VisibilityTable = {200 * EU, VISIBILITY_ACROSS_WATER, VISIBILITY_ACROSS_WATER, 30 * EU};
+    WH_SetGameState(GS_CAMPAIGN);
+    WH_PicSetProvider(EnemySampleSizes);
+    InitEnvironment(0, 0);
+    PlayerInitPhases(OT_PLAYER);
+    PlayerInitPhases2(OT_PLAYER);
+    List list;
+    WH_LoadMission(list, Mk_MissionText(Mk_EnemyMission()));
+    SinglePlayerBirth();
+    AI_SetParams(1, 0);
+    struct Start {
+        int index;
+        int32_t x, y;
+    };
+    std::vector<Start> enemies;
+    for (int p = 0; p < ObjCount; p++) {
+        const Object& o = ObjectsArray[ObjList[p]];
+        if (o.army == 1) {
+            enemies.push_back({ObjList[p], o.x, o.y});
+        }
+    }
+    ASSERT_EQ(enemies.size(), 12u) << "4 boats and 8 tanks";
+    const int energy = HeroData.energy;
+    std::map<std::string, int> events;
+    WH_RunGameTicks(4000, [&] {
+        for (const Start& e : enemies) {
+            const Object& o = ObjectsArray[e.index];
+            if (o.type == 3 || o.type == 4) {
+                ASSERT_LT(LandHeightAt(o.x, o.y), WaterLevel) << "a boat over land";
+            }
+        }
+        for (const std::string& e : WH_Events()) {
+            events[e]++;
+        }
+        WH_EventsReset();
+    });
+    int moved = 0;
+    for (const Start& e : enemies) {
+        const Object& o = ObjectsArray[e.index];
+        moved +=
+            o.type != 255 && (std::abs(Wrap26(o.x - e.x)) > 3 * EU || std::abs(Wrap26(o.y - e.y)) > 3 * EU);
+    }
+    EXPECT_GE(moved, 10) << "boats and tanks move";
+    for (const char* shot : {"Rocket", "Bullet", "Shell", "Grenade"}) {
+        EXPECT_GT(events[std::string("soul ") + shot], 0) << shot;
+    }
+    for (const char* sound : {"EnemyRocket", "EnemyMachineGun", "EnemyCannon", "EnemyGrenade"}) {
+        EXPECT_GT(events[std::string("sound ") + sound], 0) << sound;
+    }
+    EXPECT_LT(HeroData.energy, energy) << "the hero stood in their fire";
 }
 
 } // namespace

@@ -89,9 +89,9 @@ TEST_F(EnemyAi, FactorFollowsThePlayersEnergyBetweenTheSkillMarks) {
         int level, energy, factor;
     };
     const Case cases[] = {
-        {0, 25, 0},     {0, 90, 65536},    {0, 57, (32 << 16) / 65}, {1, 14, 0},
-        {1, 15, 0},     {1, 16, 65536 / 45}, {1, 60, 65536},          {1, 200, 65536},
-        {2, 10, 0},     {2, 32, (22 << 16) / 23}, {2, 33, 65536},
+        {0, 25, 0}, {0, 90, 65536},           {0, 57, (32 << 16) / 65}, {1, 14, 0},
+        {1, 15, 0}, {1, 16, 65536 / 45},      {1, 60, 65536},           {1, 200, 65536},
+        {2, 10, 0}, {2, 32, (22 << 16) / 23}, {2, 33, 65536},
     };
     for (const Case& c : cases) {
         AI_SetParams(c.level, 0);
@@ -113,8 +113,8 @@ TEST_F(EnemyAi, BlendedValuesJitterAndStayInTheirRange) {
         AiRange range;
     };
     const Case cases[] = {
-        {15, 1, {1, 3, 1}},     {60, 1, {1, 3, 1}},    {15, 0, {1, 3, 1}},
-        {60, 0, {1, 3, 1}},     {38, 1, {250, 90, 8}}, {60, 1, {150, 60, 8}},
+        {15, 1, {1, 3, 1}}, {60, 1, {1, 3, 1}},    {15, 0, {1, 3, 1}},
+        {60, 0, {1, 3, 1}}, {38, 1, {250, 90, 8}}, {60, 1, {150, 60, 8}},
     };
     for (const Case& c : cases) {
         AI_SetParams(1, 0);
@@ -124,8 +124,8 @@ TEST_F(EnemyAi, BlendedValuesJitterAndStayInTheirRange) {
         for (int k = 0; k < 12; k++) {
             Next next;
             const int d = next();
-            const int64_t raw = c.range.from + ((int64_t(c.range.to - c.range.from) * w) >> 16) + c.range.spread -
-                                d % (2 * c.range.spread + 1);
+            const int64_t raw = c.range.from + ((int64_t(c.range.to - c.range.from) * w) >> 16) +
+                                c.range.spread - d % (2 * c.range.spread + 1);
             EXPECT_EQ(AI_GetVal(c.range, c.army), std::clamp<int64_t>(raw, lo, hi))
                 << "energy " << c.energy << " army " << c.army << " draw " << k;
             EXPECT_EQ(RandomSeed(), next.seed) << "one draw a value";
@@ -254,8 +254,8 @@ TEST_F(EnemySteps, SteeringTurnsTheShorterWayThenRunsTheSteadyTurn) {
         int heading, wanted, rate, want;
     };
     const Case cases[] = {
-        {0, 100, 18, 18},    {0, 4000, 18, 4078}, {100, 90, 18, 90}, {4090, 5, 18, 5},
-        {0, 2048, 18, 18},   // exactly opposite turns up
+        {0, 100, 18, 18},    {0, 4000, 18, 4078}, {100, 90, 18, 90},
+        {4090, 5, 18, 5},    {0, 2048, 18, 18}, // exactly opposite turns up
         {2047, 0, 18, 2029}, {10, 10, 18, 10},
     };
     Object o{};
@@ -303,8 +303,8 @@ TEST_F(EnemySteps, ManoeuvreTowardTheOppositeDirectionTurnsDown) {
         a_.alert = ALERT_SEEN;
         a_.wantedHeading = int16_t(c.wanted);
         Next next;
-        next();                                    // the mode-change test
-        next();                                    // the manoeuvre code
+        next(); // the mode-change test
+        next(); // the manoeuvre code
         const int step = b.turnSteps[size_t(next() & 7)];
         const int timer = 50 + next() % 140;
         Enemy_Manoeuvre(self, a_, b, t);
@@ -352,7 +352,8 @@ TEST_F(EnemySteps, GuardReturnTurnsTheShorterWay) {
         int sign;
     };
     // Guards 200 units east and north of a wanted heading 200 (north is 1024).
-    const Case cases[] = {{300, 100, 200, -1}, {100, 300, 200, 1}, {300, 100, 3900, 1}, {100, 100 - 200, 200, -1}};
+    const Case cases[] = {
+        {300, 100, 200, -1}, {100, 300, 200, 1}, {300, 100, 3900, 1}, {100, 100 - 200, 200, -1}};
     for (const Case& c : cases) {
         const int guard = WH_PutObject(OT_EXIT, c.gx * EU, c.gy * EU, 0, EU, EU, -EU, true);
         a_ = TestArea{};

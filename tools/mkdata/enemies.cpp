@@ -1,6 +1,7 @@
 // The sample set's enemies: the phase pictures of every boat and tank type (eight directions each,
 // with the size fields the enemy modules measure), their engine loops and shot sounds.
 #include "tools/lbrconv/lbrformat.h"
+#include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/wavwriter.h"
 
@@ -104,6 +105,11 @@ std::vector<uint8_t> EnemyPhaseItem(const EnemyLook& look) {
     return item;
 }
 
+// The enemy mission's land: a lake basin in the west, a flat plain around it with a few mounds.
+constexpr int kLakeX = 300, kLakeY = 512, kLakeRadius = 150, kShore = 20;
+constexpr uint8_t kLakeBed = 20, kPlain = 60, kMound = 80;
+constexpr std::array<std::array<int, 3>, 3> kMounds = {{{700, 400, 20}, {760, 620, 25}, {880, 512, 30}}};
+
 void AddPreset(MkData& data, const std::string& name, const PrsPreset& p) {
     Mk_AddBytes(data, "kuv2w.sfs", "Sounds\\" + name + ".prs", Prs_Build(p));
 }
@@ -130,6 +136,19 @@ void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>
     }
 }
 
+namespace {
+
+void Mk_EnemyMissionFiles(MkData& data) {
+    const MkMission m = Mk_EnemyMission();
+    Mk_AddText(data, "KUV1.SFS", "missions\\" + m.name + ".mis", Mk_MissionText(m));
+    const std::vector<uint8_t> h = Mk_EnemyHeights();
+    Mk_AddBytes(data, "KUV2.SFS", "land\\Lakes.pip", Mk_PipFile(1024, 1024, h, Mk_PaletteFile(0, {})));
+    Mk_AddBytes(data, "KUV2.SFS", "land\\LakesC.pip",
+                Mk_PipFile(1024, 1024, Mk_ColourMap(h, 61), Mk_LandPalette()));
+}
+
+} // namespace
+
 // Engines loop the synthesized engine; shots play the shot at their own pitches (the blast, "ExplodeMesh",
 // is the static objects').
 void Mk_Enemies(MkData& data) {
@@ -154,4 +173,55 @@ void Mk_Enemies(MkData& data) {
         shot.pitch = pitch;
         AddPreset(data, name, shot);
     }
+    Mk_EnemyMissionFiles(data);
+}
+
+std::vector<uint8_t> Mk_EnemyHeights() {
+    std::vector<uint8_t> h(size_t(1024) * 1024, kPlain);
+    for (int y = 0; y < 1024; y++) {
+        for (int x = 0; x < 1024; x++) {
+            const double r = std::hypot(x - kLakeX, y - kLakeY);
+            uint8_t code = kPlain;
+            if (r < kLakeRadius) {
+                code = kLakeBed;
+            } else if (r < kLakeRadius + kShore) {
+                code = uint8_t(kLakeBed + (kPlain - kLakeBed) * (r - kLakeRadius) / kShore);
+            }
+            for (const auto& [mx, my, mr] : kMounds) {
+                if (std::hypot(x - mx, y - my) < mr) {
+                    code = kMound;
+                }
+            }
+            h[size_t(y) * 1024 + size_t(x)] = code;
+        }
+    }
+    return h;
+}
+
+// The lake's water stands at height code 40: boats on the lake, tanks on the plain east of it, the
+// hero on the shore between them.
+MkMission Mk_EnemyMission() {
+    MkMission m;
+    m.name = "Enemies";
+    m.colors = {"land\\LakesC"};
+    m.heights = "land\\Lakes";
+    m.solids = "AllSoft";
+    m.sky = "Day";
+    m.waterImage = "Sea";
+    m.depth1 = 40;
+    m.depth2 = 40;
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 500, 512, 0),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 500, 620, 0),
+        Mk_ObjLine("BoatA", "D", "+++", 1, 1, "NONE", "NONE", 380, 480, 90),
+        Mk_ObjLine("BoatA", "D", "+++", 1, 1, "NONE", "NONE", 360, 560, 180),
+        Mk_ObjLine("BoatB", "D", "+++", 1, 1, "NONE", "NONE", 300, 512, 0),
+        Mk_ObjLine("BoatB", "D", "-++", 1, 1, "NONE", "NONE", 250, 450, 270),
+    };
+    const char* tanks[] = {"TankA", "TankB", "TankC", "TankD", "TankE", "TankF", "TankG", "TankH"};
+    for (int i = 0; i < 8; i++) {
+        m.objects.push_back(Mk_ObjLine(tanks[i], "D", "+++", 1, 1, "NONE", "NONE", 580 + 25 * (i % 4),
+                                       470 + 30 * (i / 4) + 10 * (i % 2), 180));
+    }
+    return m;
 }

@@ -145,3 +145,7 @@ using MkEnemySizes = std::array<int16_t, 9>;
 std::optional<MkEnemySizes> Mk_EnemyPhaseSizes(const std::string& phase);
 void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures);
 void Mk_Enemies(MkData& data);
+// The enemy mission ("missions\\Enemies.mis": a lake of boats and a plain of tanks) and its land.
+struct MkMission;
+MkMission Mk_EnemyMission();
+std::vector<uint8_t> Mk_EnemyHeights();
