@@ -559,6 +559,14 @@ void NetSrv_ServerInitPlayData(std::atomic<uint32_t>* ticks, int skill, int ener
     g_lastActions = 0;
 }
 
+void NetSrv_TestReset() {
+    g_lastActions = 0;
+    std::memset(g_lastRelayed, 0, sizeof g_lastRelayed);
+    std::memset(g_rate, 0, sizeof g_rate);
+    g_clearRelay = 1;
+    g_roundRobin = 0;
+}
+
 void NetSrv_SetBag(int slot, const NetSrvBag& bag) {
     if (slot < 0 || slot >= NetSrvWorld.bagCount) {
         return;

@@ -57,3 +57,7 @@ int32_t NetSrv_DistBetweenClients(int a, int b);
 int NetSrv_RelayGuard(int client, int type, uint8_t* body, int length);
 // The relay's rate class from one player to another (0 near .. 4 far).
 int NetSrv_RateClass(int from, int to);
+// The relay tables, the round-robin start and the time of the last actions back to their state at
+// program start, for tests and fuzz targets that play many games in one process (the game clears
+// the relay tables only at its first relayed position).
+void NetSrv_TestReset();

@@ -9,6 +9,7 @@
 #include "platform/sys/sysfile.h"
 #include "shell/base/error.h"
 #include "shell/base/sfs.h"
+#include "world/environ.h"
 #include "world/grenade.h"
 #include "world/hero.h"
 #include "world/heroact.h"
@@ -91,23 +92,6 @@ constexpr ArmFrame kMine[] = {SH(1), P(0, 0, 2, 0), NONE(0, 2), SH(-2),      P(1
                               FIRE,  P(2, 4),       P(3, 4),    NONE(22, 2), P(4, 4, 0, 2), J(0)};
 
 std::array<int32_t, N_GUNS> g_gunSound{};
-
-// The mission's uniform colours until mission loading builds them: pictures keep their indices.
-constexpr std::array<uint8_t, 256> IdentityCoder() {
-    std::array<uint8_t, 256> c{};
-    for (size_t i = 0; i < c.size(); i++) {
-        c[i] = uint8_t(i);
-    }
-    return c;
-}
-constexpr std::array<uint8_t, 256> UniformCoder = IdentityCoder();
-constexpr std::array<uint8_t, 81> UniformInfoCoder = [] {
-    std::array<uint8_t, 81> c{};
-    for (size_t i = 0; i < c.size(); i++) {
-        c[i] = uint8_t(i);
-    }
-    return c;
-}();
 
 void LoadGunSound(int gun) {
     g_gunSound[size_t(gun)] = WorldSvc.loadSoundByName(GunTable[size_t(gun)].sound);

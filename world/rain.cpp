@@ -11,6 +11,7 @@
 #include "shell/base/timerwin.h"
 #include "world/camera.h"
 #include "world/drawlist.h"
+#include "world/environ.h"
 #include "world/families.h"
 #include "world/land.h"
 #include "world/targeting.h"
@@ -128,10 +129,9 @@ void CollectParticles(const RainView& v, int d, std::vector<uint32_t>& out) {
     }
 }
 
-// The end depth of the air's fog: the rows beyond it are fogged out and get no cuts. Until the
-// mission's fog record is kept, the view range stands in for it.
+// The end depth of the air's fog: the rows beyond it are fogged out and get no cuts.
 int32_t FogEndDepth() {
-    return CamViewFar;
+    return MisFog[FOG_AIR].endDepth;
 }
 
 } // namespace

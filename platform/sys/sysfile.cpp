@@ -3,8 +3,13 @@
 
 #include "common/text.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,15 +85,194 @@ int Fail() {
     t_lastError = errno;
     return -1;
 }
+
+int Fail(int error) {
+    t_lastError = error;
+    return -1;
+}
+
+// Memory files. Their handles lie far above any descriptor the system hands out; a handle
+// names its file by index, so it reads whatever bytes the file has at the time.
+constexpr int kMemoryFdBase = 0x40000000;
+
+struct MemoryFile {
+    std::string key; // empty: a removed file
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+struct MemoryHandle {
+    int file = -1; // -1: a free handle
+    int64_t position = 0;
+};
+
+std::mutex g_memoryLock;
+std::atomic<int> g_memoryCount{0}; // files set: the disk path never locks while it is 0
+std::vector<MemoryFile> g_memoryFiles;
+std::vector<MemoryHandle> g_memoryHandles;
+
+std::string MemoryKey(const char* name) {
+    std::string key(name);
+    for (char& c : key) {
+        c = c == '\\' ? '/' : AsciiUpper(c);
+    }
+    return key;
+}
+
+bool IsMemoryFd(int fd) {
+    return fd >= kMemoryFdBase;
+}
+
+// The open handle's file, or null (lock held).
+MemoryHandle* MemoryHandleOf(int fd, const MemoryFile** file) {
+    size_t index = size_t(fd - kMemoryFdBase);
+    if (index >= g_memoryHandles.size() || g_memoryHandles[index].file < 0) {
+        return nullptr;
+    }
+    MemoryHandle& h = g_memoryHandles[index];
+    *file = &g_memoryFiles[size_t(h.file)];
+    return (*file)->key.empty() ? nullptr : &h;
+}
+
+// A handle on the memory file of that name; -1 (error set) when one is set and cannot be
+// opened as asked, -2 when no memory file has the name.
+int OpenMemory(const char* name, int mode) {
+    std::lock_guard<std::mutex> lock(g_memoryLock);
+    const std::string key = MemoryKey(name);
+    auto file = std::find_if(g_memoryFiles.begin(), g_memoryFiles.end(),
+                             [&](const MemoryFile& f) { return f.key == key; });
+    if (file == g_memoryFiles.end()) {
+        return -2;
+    }
+    if (mode & (SYS_O_WRONLY | SYS_O_RDWR)) {
+        return Fail(EACCES);
+    }
+    const MemoryHandle opened{.file = int(file - g_memoryFiles.begin()), .position = 0};
+    auto free = std::find_if(g_memoryHandles.begin(), g_memoryHandles.end(),
+                             [](const MemoryHandle& h) { return h.file < 0; });
+    if (free == g_memoryHandles.end()) {
+        g_memoryHandles.push_back(opened);
+        return kMemoryFdBase + int(g_memoryHandles.size() - 1);
+    }
+    *free = opened;
+    return kMemoryFdBase + int(free - g_memoryHandles.begin());
+}
+
+int32_t ReadMemory(int fd, int64_t* at, void* buffer, uint32_t count) {
+    std::lock_guard<std::mutex> lock(g_memoryLock);
+    const MemoryFile* file = nullptr;
+    MemoryHandle* h = MemoryHandleOf(fd, &file);
+    if (!h) {
+        return Fail(EBADF);
+    }
+    int64_t& position = at ? *at : h->position;
+    if (position < 0) {
+        return Fail(EINVAL);
+    }
+    const size_t from = std::min(size_t(position), file->size);
+    const size_t n = std::min({size_t(count), file->size - from, size_t(INT32_MAX)});
+    if (n > 0) {
+        std::memcpy(buffer, file->data + from, n);
+    }
+    position += int64_t(n);
+    return int32_t(n);
+}
+
+int64_t SeekMemory(int fd, int64_t offset, int whence) {
+    std::lock_guard<std::mutex> lock(g_memoryLock);
+    const MemoryFile* file = nullptr;
+    MemoryHandle* h = MemoryHandleOf(fd, &file);
+    if (!h) {
+        return Fail(EBADF);
+    }
+    if (whence < 0 || whence > 2) {
+        return Fail(EINVAL);
+    }
+    const int64_t base = whence == 0 ? 0 : whence == 1 ? h->position : int64_t(file->size);
+    if (base + offset < 0) {
+        return Fail(EINVAL);
+    }
+    h->position = base + offset;
+    return h->position;
+}
+
+int CloseMemory(int fd) {
+    std::lock_guard<std::mutex> lock(g_memoryLock);
+    size_t index = size_t(fd - kMemoryFdBase);
+    if (index >= g_memoryHandles.size() || g_memoryHandles[index].file < 0) {
+        return Fail(EBADF);
+    }
+    g_memoryHandles[index] = MemoryHandle{};
+    return 0;
+}
+
+int64_t MemorySize(int fd) {
+    std::lock_guard<std::mutex> lock(g_memoryLock);
+    const MemoryFile* file = nullptr;
+    return MemoryHandleOf(fd, &file) ? int64_t(file->size) : Fail(EBADF);
+}
+
+bool MemoryFileSet(const char* name) {
+    if (g_memoryCount.load(std::memory_order_acquire) == 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_memoryLock);
+    const std::string key = MemoryKey(name);
+    return std::any_of(g_memoryFiles.begin(), g_memoryFiles.end(),
+                       [&](const MemoryFile& f) { return f.key == key; });
+}
+
 } // namespace
 
+void Sys_SetMemoryFile(const char* name, const void* data, size_t size) {
+    std::lock_guard<std::mutex> lock(g_memoryLock);
+    const std::string key = MemoryKey(name);
+    auto file = std::find_if(g_memoryFiles.begin(), g_memoryFiles.end(),
+                             [&](const MemoryFile& f) { return f.key == key; });
+    if (!data) {
+        if (file != g_memoryFiles.end()) {
+            *file = MemoryFile{};
+            g_memoryCount--;
+        }
+        return;
+    }
+    if (file == g_memoryFiles.end()) {
+        file = std::find_if(g_memoryFiles.begin(), g_memoryFiles.end(),
+                            [](const MemoryFile& f) { return f.key.empty(); });
+        if (file == g_memoryFiles.end()) {
+            file = g_memoryFiles.insert(g_memoryFiles.end(), MemoryFile{});
+        }
+        file->key = key;
+        g_memoryCount++;
+    }
+    file->data = static_cast<const uint8_t*>(data);
+    file->size = size;
+}
+
+void Sys_ClearMemoryFiles() {
+    std::lock_guard<std::mutex> lock(g_memoryLock);
+    for (MemoryFile& f : g_memoryFiles) {
+        f = MemoryFile{};
+    }
+    g_memoryCount = 0;
+}
+
 int Sys_Open(const char* name, int mode) {
+    if (g_memoryCount.load(std::memory_order_acquire) > 0) {
+        int fd = OpenMemory(name, mode);
+        if (fd != -2) {
+            return fd;
+        }
+    }
     int flags = (mode & SYS_O_RDWR) ? O_RDWR : (mode & SYS_O_WRONLY) ? O_WRONLY : O_RDONLY;
     int fd = ::open(Sys_ResolvePath(name).c_str(), flags | O_CLOEXEC);
     return fd < 0 ? Fail() : fd;
 }
 
 int32_t Sys_Read(int fd, void* buffer, uint32_t count) {
+    if (IsMemoryFd(fd)) {
+        return ReadMemory(fd, nullptr, buffer, count);
+    }
     uint8_t* p = static_cast<uint8_t*>(buffer);
     uint32_t done = 0;
     while (done < count) {
@@ -108,6 +292,9 @@ int32_t Sys_Read(int fd, void* buffer, uint32_t count) {
 }
 
 int32_t Sys_ReadAt(int fd, int64_t offset, void* buffer, uint32_t count) {
+    if (IsMemoryFd(fd)) {
+        return ReadMemory(fd, &offset, buffer, count);
+    }
     uint8_t* p = static_cast<uint8_t*>(buffer);
     uint32_t done = 0;
     while (done < count) {
@@ -127,21 +314,37 @@ int32_t Sys_ReadAt(int fd, int64_t offset, void* buffer, uint32_t count) {
 }
 
 int64_t Sys_Seek(int fd, int64_t offset, int whence) {
+    if (IsMemoryFd(fd)) {
+        return SeekMemory(fd, offset, whence);
+    }
     int w = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
     off_t r = ::lseek(fd, off_t(offset), w);
     return r < 0 ? Fail() : int64_t(r);
 }
 
-int Sys_Close(int fd) { return ::close(fd) < 0 ? Fail() : 0; }
+int Sys_Close(int fd) {
+    if (IsMemoryFd(fd)) {
+        return CloseMemory(fd);
+    }
+    return ::close(fd) < 0 ? Fail() : 0;
+}
 
 int64_t Sys_FileSize(int fd) {
+    if (IsMemoryFd(fd)) {
+        return MemorySize(fd);
+    }
     struct stat st;
     return ::fstat(fd, &st) < 0 ? Fail() : int64_t(st.st_size);
 }
 
 int Sys_LastError() { return t_lastError; }
 
-int Sys_Readable(const char* name) { return ::access(Sys_ResolvePath(name).c_str(), R_OK) == 0 ? 1 : 0; }
+int Sys_Readable(const char* name) {
+    if (MemoryFileSet(name)) {
+        return 1;
+    }
+    return ::access(Sys_ResolvePath(name).c_str(), R_OK) == 0 ? 1 : 0;
+}
 
 int Sys_Create(const char* name) {
     int fd = ::open(Sys_ResolvePath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

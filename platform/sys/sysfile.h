@@ -1,6 +1,7 @@
 // Plain files by the game's names. A name may use '\' and any letter case: '\' becomes '/'
 // and each path component is matched ignoring case, so data dropped in from other systems is found.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,3 +39,10 @@ int32_t Sys_Write(int fd, const void* buffer, uint32_t count);
 int Sys_Sync(int fd);
 int Sys_Rename(const char* from, const char* to);
 int Sys_Remove(const char* name);
+
+// Files held in memory, for harnesses that feed the readers many inputs a second: while one is
+// set, Sys_Open of its name (ignoring case, '\\' as '/') opens it read-only instead of anything
+// on the disk. The bytes are not copied and must outlive the setting; setting a name again
+// replaces its bytes, null data removes it. Handles still open keep reading the old bytes.
+void Sys_SetMemoryFile(const char* name, const void* data, size_t size);
+void Sys_ClearMemoryFiles();

@@ -10,6 +10,7 @@
 #include "dos/vfx1.h"
 #include "platform/vdos/trackers.h"
 #include "platform/vdos/vdos.h"
+#include "tests/fuzz/fuzz_limits.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+// A sensor block of a few kilobytes with its frames, or some hundred serial-line packets.
+constexpr size_t kMaxInput = 8192;
 
 struct Input {
     const uint8_t* data;
@@ -104,7 +108,15 @@ void Helmet(Input& in) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxInput) {
+        return -1;
+    }
     Input in{data, size};
     if (in.U8() & 1) {
         Helmet(in);

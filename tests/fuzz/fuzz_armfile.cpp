@@ -1,17 +1,20 @@
 // Arbitrary bytes as the arm picture files of the guns: every gun's file holds the input, its
 // directory is read and checked, and each gun's pictures are loaded and read through, as the gun in
-// hand draws them. Each input starts from freshly written files and no loaded pictures.
+// hand draws them. Each input starts from no loaded pictures; the files are held in memory.
+#include "platform/sys/sysfile.h"
 #include "shell/base/error.h"
+#include "tests/fuzz/fuzz_limits.h"
 #include "tests/world/world_harness.h"
 #include "world/arms.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <unistd.h>
 
 namespace {
+
+// A directory and a few whole pictures of 256 by 128 bytes.
+constexpr size_t kMaxInput = 131072;
 
 struct Fatal {};
 void Throw(FatalKind, const char*) {
@@ -33,30 +36,22 @@ uint32_t TouchPictures(int gun) {
     return sum;
 }
 
-bool EnterScratch() {
-    char dir[] = "/tmp/kuv_fuzz_armXXXXXX";
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
-        return false;
-    }
-    std::filesystem::create_directories("guns");
-    return true;
-}
-
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    Error_SetHandler(Throw);
+    WH_InstallServices();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = (Error_SetHandler(Throw), WH_InstallServices(), EnterScratch());
-    if (!ready) {
-        return 0;
+    if (size > kMaxInput) {
+        return -1;
     }
     for (int g = 0; g < N_GUNS; g++) {
         const std::string name = std::string("guns/") + GunTable[size_t(g)].armFile + ".txr";
-        FILE* f = std::fopen(name.c_str(), "wb");
-        if (f == nullptr) {
-            return 0;
-        }
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
+        Sys_SetMemoryFile(name.c_str(), size ? data : reinterpret_cast<const uint8_t*>(""), size);
     }
     try {
         InitializeArmPics(".txr", 1);
@@ -69,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Fatal&) {
     }
     ResetLoadedArmPics();
+    Sys_ClearMemoryFiles();
     return 0;
 }

@@ -1,37 +1,44 @@
 // Arbitrary bytes as a blocked text file and as a sectioned file: load, look up, scan.
+#include "platform/sys/sysfile.h"
 #include "shell/base/error.h"
 #include "shell/base/sfs.h"
 #include "shell/base/textread.h"
+#include "tests/fuzz/fuzz_limits.h"
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
-#include <string>
-#include <unistd.h>
 
 namespace {
+
+// One byte more than the longest blocked text, so that the refusal is reached too.
+constexpr size_t kMaxInput = BLOCKED_TEXT_MAX + 1;
+constexpr char kName[] = "FUZZ.TXT";
+
 void Throw(FatalKind, const char* text) {
     throw std::runtime_error(text);
 }
 int Keep(char*, int) {
     return 1;
 }
+
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Memory-backed when possible: every run writes the input to a file.
-    static const std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/") +
-                                    "kuv-fuzz-blocktext-" + std::to_string(::getpid()) + ".txt";
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
     Error_SetHandler(Throw);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        return 0;
-    }
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
     SFS_Begin();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxInput) {
+        return -1;
+    }
+    Sys_SetMemoryFile(kName, data, size);
     try {
         BlockedTextFile file;
-        LoadBlockedTextFile(file, path.c_str(), 0, 1000, 0, 1000);
+        LoadBlockedTextFile(file, kName, 0, 1000, 0, 1000);
         for (int b = 0; b < file.nBlocks; b++) {
             FindBlockByIndex_AllowMiss(file, GetIndexOfBlock(file, b));
             for (int n = 0; n < GetNStrInBlock(file, b); n++) {
@@ -42,12 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         SectFile sections;
-        int last = sections.Open(path.c_str());
+        int last = sections.Open(kName);
         for (int i = 0; i <= last; i++) {
             sections.ScanSection(i, Keep);
         }
     } catch (const std::runtime_error&) {
     }
-    SFS_End();
+    Sys_SetMemoryFile(kName, nullptr, 0);
     return 0;
 }

@@ -1,8 +1,10 @@
 // Arbitrary bytes as a demo file: the reader checks it, and the records of one it accepts are
 // played by the hero on a plain with a basin of water, tick after tick, as a demo mission plays
 // them. Each input starts from a fresh world.
+#include "common/random.h"
 #include "shell/base/error.h"
 #include "shell/base/gamestate.h"
+#include "tests/fuzz/fuzz_limits.h"
 #include "tests/world/world_harness.h"
 #include "world/camera.h"
 #include "world/cellmap.h"
@@ -26,25 +28,32 @@ void ThrowFatal(FatalKind, const char*) {
 }
 
 // The land is only read by the hero: made once.
-bool MakeLand() {
+void MakeLand() {
     for (int y = 0; y < LAND_SIDE; y++) {
         for (int x = 0; x < LAND_SIDE; x++) {
             const bool basin = x >= 96 && x < 160 && y >= 96 && y < 160;
             LandMap[2 * (size_t(y) * LAND_SIDE + size_t(x))] = uint8_t(basin ? 0 : 80 + (x & 31));
         }
     }
-    return true;
 }
 
 constexpr int kMaxTicks = 300;
+// Far more records than the ticks played; the reader's own limit is 100 KB.
+constexpr size_t kMaxInput = 16384;
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    Error_SetHandler(ThrowFatal);
+    MakeLand();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = (Error_SetHandler(ThrowFatal), true);
-    static const bool land = MakeLand();
-    (void)installed;
-    (void)land;
+    if (size > kMaxInput) {
+        return -1;
+    }
     DemoHeader header{};
     std::vector<uint8_t> records;
     if (Demo_Parse(std::span<const uint8_t>(data, size), &header, &records) != DEMO_OK) {
@@ -52,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         WH_WorldReset(GS_DEMO, header.skill);
+        InitRandom(1); // as a demo mission starts
         HeroData = HeroRecord{};
         MissionGravity = 1011;
         WaterLevel = 100 * HEIGHT_CODE_STEP;

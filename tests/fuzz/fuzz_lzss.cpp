@@ -1,12 +1,30 @@
 // Arbitrary bytes as an LZSS block.
+#include "shell/base/sfs.h"
 #include "shell/base/sfsdecode.h"
+#include "tests/fuzz/fuzz_limits.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+namespace {
+
+// A coded block is shorter than the block it decodes to (else it is stored as it is).
+constexpr size_t kMaxInput = SFS_BLOCK_SIZE;
+
+std::array<uint8_t, SFS_BLOCK_SIZE> g_out;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::vector<uint8_t> out(32768);
-    SFSLZSS_Decode(data, uint32_t(size), out.data());
+    if (size > kMaxInput) {
+        return -1;
+    }
+    SFSLZSS_Decode(data, uint32_t(size), g_out.data());
     return 0;
 }

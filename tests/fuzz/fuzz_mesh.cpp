@@ -1,38 +1,28 @@
 // Arbitrary bytes as a mesh file or as its TGA material: the mesh library loads and checks them.
 // The first byte chooses: even, the rest is the mesh file (its material a good picture); odd, the rest
 // is the material of a good mesh. Fatal reports are the expected way out of bad input.
+#include "platform/sys/sysfile.h"
 #include "render/mesh.h"
 #include "render/services.h"
 #include "shell/base/error.h"
 #include "shell/base/sfs.h"
+#include "tests/fuzz/fuzz_limits.h"
 #include "tools/mkdata/mkdata.h"
 
-#include <cstdio>
-#include <filesystem>
+#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
+#include <vector>
 
 namespace {
+
+// A mesh of a few hundred lines, or a material of some thousand pixels.
+constexpr size_t kMaxInput = 16384;
 
 struct Reported {};
 
 void Throw(FatalKind, const char*) {
     throw Reported{};
-}
-
-void WriteFile(const fs::path& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-}
-
-const fs::path& WorkDir() {
-    static const fs::path dir = fs::temp_directory_path() / ("kuv-fuzz-mesh-" + std::to_string(::getpid()));
-    return dir;
 }
 
 std::vector<uint8_t> GoodMaterial() {
@@ -46,29 +36,31 @@ std::string GoodMesh() {
     return Mk_MeshText(m);
 }
 
+// Both files live in memory, made once; the input takes the place of one of them.
+std::vector<uint8_t> g_material;
+std::string g_mesh;
+
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fs::create_directories(WorkDir() / "material");
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
     Error_SetHandler(Throw);
     RenderSvc = RenderServices{}; // no rendering context: nothing is uploaded
+    g_material = GoodMaterial();
+    g_mesh = GoodMesh();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1) {
-        return 0;
+    if (size < 1 || size > kMaxInput) {
+        return -1;
     }
-    const fs::path previous = fs::current_path();
-    fs::current_path(WorkDir());
     if (data[0] % 2 == 0) {
-        WriteFile("m.3do", data + 1, size - 1);
-        const std::vector<uint8_t> tga = GoodMaterial();
-        WriteFile("material/w.tga", tga.data(), tga.size());
+        Sys_SetMemoryFile("m.3do", data + 1, size - 1);
+        Sys_SetMemoryFile("material/w.tga", g_material.data(), g_material.size());
     } else {
-        const std::string text = GoodMesh();
-        WriteFile("m.3do", reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        WriteFile("material/w.tga", data + 1, size - 1);
+        Sys_SetMemoryFile("m.3do", g_mesh.data(), g_mesh.size());
+        Sys_SetMemoryFile("material/w.tga", data + 1, size - 1);
     }
     SFS_Begin();
     try {
@@ -83,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Mesh_FreeAll();
     SFS_End();
-    fs::current_path(previous);
+    Sys_ClearMemoryFiles();
     return 0;
 }

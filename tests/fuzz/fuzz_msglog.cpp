@@ -1,13 +1,16 @@
 // Arbitrary bytes as texts from peers and files given to the message log (names and chat carry
 // colour escapes): stored, shown and wrapped in a narrow window through the software 2D layer.
+#include "platform/sys/clock.h"
 #include "render/fonts.h"
 #include "render/layer2d.h"
 #include "render/screen.h"
 #include "shell/base/error.h"
 #include "shell/gameloop.h"
 #include "shell/msglog.h"
+#include "tests/fuzz/fuzz_limits.h"
 #include "tools/mkdata/mkdata.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -15,6 +18,10 @@
 #include <vector>
 
 namespace {
+
+// Far more texts than the log keeps.
+constexpr size_t kMaxInput = 8192;
+
 void Throw(FatalKind, const char* text) {
     throw std::runtime_error(text);
 }
@@ -22,12 +29,18 @@ void Throw(FatalKind, const char* text) {
 constexpr int W = 160, H = 100;
 std::vector<uint8_t> g_picture;
 
-void StartOnce() {
-    static bool started = false;
-    if (started) {
-        return;
-    }
-    started = true;
+// The log times its messages by the program's clock: here a clock of the input's own, which
+// starts at the same time for every input and moves a quarter second per text, so that
+// messages expire as the texts go by.
+uint32_t g_now = 0;
+constexpr uint32_t kStart = 100000, kStep = 250;
+const ClockSource kClock = {.Milliseconds = [] { return g_now; }, .Sleep = [](uint32_t ms) { g_now += ms; }};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    Sys_SetClock(&kClock);
     Error_SetHandler(Throw);
     static std::array<MkFont, FONT_COUNT> fonts;
     for (int n = 0; n < FONT_COUNT; n++) {
@@ -38,11 +51,15 @@ void StartOnce() {
     _2D_SetScrSize(W, H);
     g_picture.assign(size_t(W) * H, 0);
     ScreenBuf = g_picture.data();
+    return 0;
 }
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    StartOnce();
+    if (size > kMaxInput) {
+        return -1;
+    }
+    g_now = kStart;
+    std::fill(g_picture.begin(), g_picture.end(), 0);
     Msg_Done();
     ExitState = 0;
     Msg_SetWindow(0, 0, W, H, 5);
@@ -59,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (text.empty()) {
             continue;
         }
+        g_now += kStep;
         const uint8_t how = uint8_t(text[0]);
         Msg_ParamsForNextMessage(how & 0x3F, how & 0x40);
         if (how & 0x80) {

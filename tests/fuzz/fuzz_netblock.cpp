@@ -1,12 +1,21 @@
 // Arbitrary blocks from a peer, fed to the receive path of a server and of a client.
 #include "net/memlink.h"
 #include "net/net.h"
+#include "tests/fuzz/fuzz_limits.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace {
+
+// Room for a sequence of blocks long enough to drive a peer's estimates (ping, clock offset,
+// flow budget) anywhere they can go; one block is at most kMemLinkHeader + 500 bytes.
+constexpr size_t kMaxInput = 16384;
+// Enough slots for a full session; more only make every set-up slower (the server's queue grows).
+constexpr int kMaxClients = 4;
 
 // Types of every length coding and the flags that change the receive path.
 void FuzzTypes(NetTypeMsg* a, NetTypeMsg* b) {
@@ -26,70 +35,61 @@ void FuzzTypes(NetTypeMsg* a, NetTypeMsg* b) {
     }
 }
 
-struct Harness {
+// A server (link address 1) with a connected client (address 100), both in fresh contexts:
+// every input meets the same session, so whatever it finds is found by that input alone.
+struct Session {
     std::atomic<uint32_t> ticks{100};
     MemLink* link = nullptr;
     NetContext* server = nullptr;
     NetContext* client = nullptr;
-    int slot = 0;
 
-    Harness() {
+    Session() {
         link = MemLink_New(MemLinkParams{}, &ticks);
         server = Net_NewContext();
         Net_SetContext(server);
-        Net_Begin(16, &ticks, 100, "K.U.V.", FuzzTypes);
+        Net_Begin(kMaxClients, &ticks, 100, "K.U.V.", FuzzTypes);
         MemLink_Install(link, NetDrv_UDP, 1, 1);
+        Net_ExecCmd(NetCmd_Server, NetDrv_UDP);
+        const int slot = ConnectAcceptClient(NetDrv_ByBit(NetDrv_UDP), MemLink_Address(100));
         client = Net_NewContext();
         Net_SetContext(client);
-        Net_Begin(16, &ticks, 100, "K.U.V.", FuzzTypes);
+        Net_Begin(kMaxClients, &ticks, 100, "K.U.V.", FuzzTypes);
         MemLink_Install(link, NetDrv_UDP, 100, 1);
+        Net_ExecCmd(NetCmd_Client, NetDrv_UDP);
+        ClientTakeAccept(uint8_t(slot), 0, "h", "l", 1, kMaxClients, MemLink_Address(1));
         // nothing of the peers' own traffic: only the fuzzer's blocks arrive
         MemLink_SetTap(
             link, [](void*, uint16_t, uint16_t, const uint8_t*, size_t) { return false; }, nullptr);
     }
-
-    static void Restart(int command) {
-        Net_ExecCmd(NetCmd_End, 0);
-        for (int i = 0; i < 20 && Net_State() != 0; i++) {
-            Net_Exec();
-        }
-        Net_ExecCmd(command, NetDrv_UDP);
-    }
-
-    // A block may end the session (245, a link error): connect again for the next input.
-    void Connect() {
-        Net_SetContext(server);
-        if (Net_State() != 5) {
-            Restart(NetCmd_Server);
-        }
-        if (slot == 0 || server->clients[size_t(slot)].state == 0) {
-            slot = ConnectAcceptClient(NetDrv_ByBit(NetDrv_UDP), MemLink_Address(100));
-        }
-        Net_SetContext(client);
-        if (Net_State() != 3) {
-            Restart(NetCmd_Client);
-            ClientTakeAccept(uint8_t(slot), 0, "h", "l", 1, 16, MemLink_Address(1));
-        }
+    ~Session() {
+        Net_DeleteContext(client);
+        Net_DeleteContext(server);
+        Net_SetContext(nullptr);
+        MemLink_Delete(link);
     }
 };
 
 void Drain(bool server) {
+    static std::array<uint8_t, 600> buf;
     NetMsgHeader h;
-    std::vector<uint8_t> buf(600);
-    while (server ? NetS_Get(&h, buf.data(), 600) : NetC_Get(&h, buf.data(), 600)) {
+    while (server ? NetS_Get(&h, buf.data(), int(buf.size())) : NetC_Get(&h, buf.data(), int(buf.size()))) {
     }
 }
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    return 0;
+}
+
 // Input: one byte choosing the receiver (bit 0) and then datagrams, each a one-byte length
-// scale (length = byte * 2 + next bit) followed by its bytes; a step runs after each.
+// scale (length = byte * 2 + bit 1 of the first byte) followed by its bytes; a step runs after each.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Harness h;
-    if (size < 1) {
-        return 0;
+    if (size < 1 || size > kMaxInput) {
+        return -1;
     }
-    h.Connect();
+    Session s;
     const bool toServer = (data[0] & 1) == 0;
     size_t pos = 1;
     while (pos < size) {
@@ -97,13 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pos++;
         len = std::min(len, size - pos);
         if (toServer) {
-            MemLink_Inject(h.link, 100, 1, data + pos, len);
+            MemLink_Inject(s.link, 100, 1, data + pos, len);
         } else {
-            MemLink_Inject(h.link, 1, 100, data + pos, len);
+            MemLink_Inject(s.link, 1, 100, data + pos, len);
         }
         pos += len;
-        h.ticks += 3;
-        Net_SetContext(toServer ? h.server : h.client);
+        s.ticks += 3;
+        Net_SetContext(toServer ? s.server : s.client);
         Net_Exec();
         Drain(toServer);
         if (toServer) {

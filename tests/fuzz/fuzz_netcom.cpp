@@ -4,13 +4,20 @@
 #include "net/netcom.h"
 #include "platform/serial/serline.h"
 #include "platform/win32/wincomm.h"
+#include "tests/fuzz/fuzz_limits.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace {
+
+// Dozens of records of the longest kind.
+constexpr size_t kMaxInput = 16384;
+// Enough slots for a full session; more only make every set-up slower (the server's queue grows).
+constexpr int kMaxClients = 4;
 
 void FuzzTypes(NetTypeMsg* a, NetTypeMsg* b) {
     const NetTypeMsg types[] = {
@@ -25,27 +32,34 @@ void FuzzTypes(NetTypeMsg* a, NetTypeMsg* b) {
     }
 }
 
-struct Harness {
-    std::atomic<uint32_t> ticks{100};
+// A fresh cable for every input, the port's end under the driver, the raw end under the
+// harness: no byte of one input waits in the cable for the next.
+struct Cable {
     SerCable* cable = nullptr;
     SerLine* raw = nullptr;
 
-    Harness() {
+    Cable() {
         SerCableParams params;
         params.capacity = 1 << 16;
         cable = SerCable_New("fuzz-port", "fuzz-raw", params);
         raw = SerLine_Open("mem:fuzz-raw", nullptr);
         SerLine_SetControl(raw, true, true);
-        for (int port = 1; port <= 4; port++) {
-            Comm_SetDevice(port, "mem:fuzz-port");
+    }
+    ~Cable() {
+        SerLine_Close(raw);
+        SerCable_Delete(cable);
+    }
+    void Empty() {
+        static uint8_t sink[4096];
+        while (SerLine_Read(raw, sink, sizeof(sink)) > 0) {
         }
     }
 };
 
 void Drain() {
+    static std::array<uint8_t, 600> buf;
     NetMsgHeader h;
-    std::vector<uint8_t> buf(600);
-    while (NetS_Get(&h, buf.data(), 600) || NetC_Get(&h, buf.data(), 600)) {
+    while (NetS_Get(&h, buf.data(), int(buf.size())) || NetC_Get(&h, buf.data(), int(buf.size()))) {
     }
 }
 
@@ -54,18 +68,27 @@ void Drain() {
 // Input: a first byte (bit 0: the modem client, else the cable server), then records of a
 // step byte (ticks to pass), a length byte and that many line bytes; a transport step follows
 // each record.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    for (int port = 1; port <= 4; port++) {
+        Comm_SetDevice(port, "mem:fuzz-port");
+    }
+    return 0;
+}
+
+// Input: a first byte (bit 0: the modem client, else the cable server), then records of a
+// step byte (ticks to pass), a length byte and that many line bytes; a transport step follows
+// each record.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Harness h;
-    if (size < 1) {
-        return 0;
+    if (size < 1 || size > kMaxInput) {
+        return -1;
     }
-    uint8_t sink[4096];
-    while (SerLine_Read(h.raw, sink, sizeof(sink)) > 0) {
-    }
+    Cable line;
+    std::atomic<uint32_t> ticks{100};
     const bool modem = data[0] & 1;
     NetContext* ctx = Net_NewContext();
     Net_SetContext(ctx);
-    Net_Begin(16, &h.ticks, 100, "K.U.V.", FuzzTypes);
+    Net_Begin(kMaxClients, &ticks, 100, "K.U.V.", FuzzTypes);
     NetInit* init = Net_GetInit();
     if (modem) {
         init->com[1].flags = 0x3F;
@@ -83,13 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t step = data[pos];
         const size_t len = std::min<size_t>(data[pos + 1], size - pos - 2);
         pos += 2;
-        SerLine_Write(h.raw, data + pos, len);
+        SerLine_Write(line.raw, data + pos, len);
         pos += len;
-        h.ticks += step % 64;
+        ticks += step % 64;
         Net_Exec();
         Drain();
-        while (SerLine_Read(h.raw, sink, sizeof(sink)) > 0) {
-        }
+        line.Empty();
     }
     Net_DeleteContext(ctx);
     Net_SetContext(nullptr);

@@ -3,11 +3,16 @@
 //
 // Input: a flags byte, then records {client, type selector, length, body}. Each record goes into
 // the server's in-queue as the transport would deliver it (fixed-length types at their length).
+#include "common/random.h"
 #include "net/memlink.h"
 #include "shell/netgame.h"
 #include "shell/netmsg.h"
 #include "shell/netsmooth.h"
+#include "shell/netsrv.h"
+#include "tests/fuzz/fuzz_limits.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,35 +20,43 @@
 namespace {
 
 constexpr int kClients = 3;
+// The transport's client slots: room for the three, and no more, since every slot makes the
+// server's queues (allocated per input) longer.
+constexpr int kSlots = 4;
 // What a peer can make the server's in-queue hold: the game's types and the transport's notes.
 constexpr uint8_t kTypes[] = {0,  1,  2,  15, 16, 17, 18, 20, 21, 22, 23,  24,  26,
                               27, 28, 29, 30, 31, 32, 33, 33, 33, 24, 245, 246, 248};
 
+// Dozens of records of the longest kind.
+constexpr size_t kMaxInput = 16384;
+
+// A fresh link, clock and server with three attached clients, for every input: nothing the
+// server sent, relayed or drew at random in one input is there for the next.
 struct Setup {
     std::atomic<uint32_t> ticks{1};
     MemLink* link = MemLink_New(MemLinkParams{}, &ticks);
-};
+    NetContext* server = Net_NewContext();
 
-Setup& Once() {
-    static Setup* s = new Setup();
-    return *s;
-}
-
-// A fresh server with three attached clients, for every input.
-NetContext* NewServer(Setup& s) {
-    NetContext* ctx = Net_NewContext();
-    Net_SetContext(ctx);
-    NetGame_Begin(16, &s.ticks);
-    MemLink_Install(s.link, NetDrv_UDP, 1, 1);
-    Net_ExecCmd(NetCmd_ServerOnly, NetDrv_UDP);
-    for (int i = 0; i < kClients; i++) {
-        ConnectAcceptClient(NetDrv_ByBit(NetDrv_UDP), MemLink_Address(uint16_t(100 + i)));
+    Setup() {
+        NetSrv_TestReset();
+        InitRandom(1);
+        Net_SetContext(server);
+        NetGame_Begin(kSlots, &ticks);
+        MemLink_Install(link, NetDrv_UDP, 1, 1);
+        Net_ExecCmd(NetCmd_ServerOnly, NetDrv_UDP);
+        for (int i = 0; i < kClients; i++) {
+            ConnectAcceptClient(NetDrv_ByBit(NetDrv_UDP), MemLink_Address(uint16_t(100 + i)));
+        }
+        Net_SetLevelName("Arena");
+        NetSrv_ServerInitPlayData(&ticks, 1, 10, 17, 0);
+        NetSrv_Set_AllowVotes(1);
     }
-    Net_SetLevelName("Arena");
-    NetSrv_ServerInitPlayData(&s.ticks, 1, 10, 17, 0);
-    NetSrv_Set_AllowVotes(1);
-    return ctx;
-}
+    ~Setup() {
+        Net_SetContext(nullptr);
+        Net_DeleteContext(server);
+        MemLink_Delete(link);
+    }
+};
 
 // The client side's readers and smoothing on one body.
 void ClientSide(int type, const uint8_t* body, int length) {
@@ -75,12 +88,17 @@ void ClientSide(int type, const uint8_t* body, int length) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Setup& s = Once();
-    if (size < 1) {
-        return 0;
+    if (size < 1 || size > kMaxInput) {
+        return -1;
     }
-    NetContext* server = NewServer(s);
+    Setup s;
+    NetContext* server = s.server;
     NetTypeMsg a[256], b[256];
     SetTypeMsgs(a, b);
     const uint8_t flags = data[0];
@@ -116,7 +134,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (flags & 64) {
         NetSrv_ChangeMap("Canyon", flags & 128);
     }
-    Net_SetContext(nullptr);
-    Net_DeleteContext(server);
     return 0;
 }

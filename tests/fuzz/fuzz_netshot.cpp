@@ -6,8 +6,10 @@
 #include "common/bytes.h"
 #include "common/random.h"
 #include "shell/base/gamestate.h"
+#include "tests/fuzz/fuzz_limits.h"
 #include "tests/world/world_harness.h"
 #include "world/camera.h"
+#include "world/crater.h"
 #include "world/cellmap.h"
 #include "world/elemlist.h"
 #include "world/land.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr int32_t U = 65536;
 constexpr size_t kRecord = 28;
 constexpr int kRecordsMax = 64;
+constexpr size_t kMaxInput = 1 + kRecord * kRecordsMax;
 
 int AcceptHit() {
     return 1;
@@ -69,15 +72,12 @@ struct Range {
         InitObjectTypes2(list);
     }
 
-    // The same world for every input: the land, three targets, no soul objects, the same seed.
+    // The same world for every input: the land, the stand-ins' records and counters, three
+    // targets, no soul objects, no blast under way, the same seed.
     void Reset() const {
         std::memcpy(LandMap.data(), land.data(), land.size());
-        ClearAllObjects();
-        FillMaps();
-        SoulCount = 0;
-        SetAddOthObjLimitNormal();
-        WH_SoundReset();
-        WH_SetGameState(GS_NETGAME);
+        WH_WorldRestart(GS_NETGAME, 1);
+        Blast = BlastContext{};
         SetRandomSeed(12345);
         for (int i = 0; i < 3; i++) {
             const int32_t x = (100 + 40 * i) * U, y = 200 * U;
@@ -88,10 +88,15 @@ struct Range {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Range range;
-    if (size < 1) {
-        return 0;
+    if (size < 1 || size > kMaxInput) {
+        return -1;
     }
     range.Reset();
     const int local = data[0] % 16;

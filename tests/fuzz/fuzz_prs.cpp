@@ -1,36 +1,44 @@
-// Preset files: reading and writing back what was read.
+// Preset files: reading, writing back what was read, and reading that again to the same bytes.
+#include "platform/sys/sysfile.h"
 #include "sfx/preset.h"
 #include "sfx/sfx.h"
 #include "shell/base/sfs.h"
+#include "tests/fuzz/fuzz_limits.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace {
+
+constexpr size_t kMaxInput = 4096;
+
 void Quiet(const char*, ...) {}
+
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    SFS_Begin();
+    SetExternalHandler(1, Quiet);
+    SetBankDirectory("");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string name = "/tmp/kuv_fuzz_prs_" + std::to_string(getpid());
-    static bool ready = [] {
-        SFS_Begin();
-        SetExternalHandler(1, Quiet);
-        SetBankDirectory("");
-        return true;
-    }();
-    (void)ready;
-    FILE* f = std::fopen((name + ".prs").c_str(), "wb");
-    if (!f) {
-        return 0;
+    if (size > kMaxInput) {
+        return -1;
     }
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    Sys_SetMemoryFile("FUZZ.prs", data, size);
     TPreset p;
-    if (p.LoadFromFile(name.c_str())) {
-        std::vector<uint8_t> back = Preset_Serialize(p);
-        (void)back;
+    if (p.LoadFromFile("FUZZ")) {
+        const std::vector<uint8_t> back = Preset_Serialize(p);
+        Sys_SetMemoryFile("FUZZ.prs", back.data(), back.size());
+        TPreset again;
+        if (!again.LoadFromFile("FUZZ") || Preset_Serialize(again) != back) {
+            __builtin_trap();
+        }
     }
+    Sys_SetMemoryFile("FUZZ.prs", nullptr, 0);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "dos/sndint.h"
 #include "dos/sndtest.h"
 #include "shell/base/error.h"
+#include "tests/fuzz/fuzz_limits.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +12,10 @@
 #include <span>
 
 namespace {
+
+// Room for the sample set's smallest bank whole (its presets and 8-bit samples at 11 kHz); longer
+// banks only add sample bytes that no reader parses.
+constexpr size_t kMaxInput = 81920;
 
 struct Fatal {};
 void Throw(FatalKind, const char*) {
@@ -38,8 +43,16 @@ uint32_t TouchSamples() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
     Error_SetHandler(Throw);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxInput) {
+        return -1;
+    }
     Snd_TestReset();
     g_sndCore.noSound = false;
     g_sndCore.state = SndDriver;

@@ -57,11 +57,6 @@ void RecEndLoading() {
     g_calls.push_back("EndLoading");
 }
 
-// Every object type asks for one phase of the sample library.
-int AskForOnePhase(int) {
-    return WorldSvc.addObjectPhaseByName("Dot_A");
-}
-
 } // namespace
 
 std::vector<std::string>& SlotCalls() {
@@ -140,12 +135,6 @@ void MissionTest::SetUp() {
     RendFuncs.StaticLightReady = RecStaticLightReady;
     RendFuncs.EndLoading = RecEndLoading;
     std::copy(std::begin(ObjTypes), std::end(ObjTypes), g_savedTypes.begin());
-    // Each type asks for one phase instead of its own; its second step would read what its own
-    // first step keeps, so it is left out with it.
-    for (ObjType& t : ObjTypes) {
-        t.InitPhases = AskForOnePhase;
-        t.InitPhases2 = nullptr;
-    }
     g_calls.clear();
     SkillLevel = 1;
 }

@@ -1,11 +1,13 @@
 // File names, the game's archives at start and end, checked reads, temporary loads.
 #include "common/text.h"
+#include "platform/sys/sysfile.h"
 #include "shell/base/files.h"
 #include "shell/base/sfs.h"
 #include "tests/shell/sfs_fixture.h"
 #include "tools/mkdata/mkdata.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <gtest/gtest.h>
@@ -185,6 +187,64 @@ TEST(SampleData, EveryArchiveMountsAndReads) {
     }
     EXPECT_GT(lightening, 400);
     FS_Done();
+}
+
+// Memory files stand in for disk files of the same name: an archive mounts from one, plain
+// reads, seeks and sizes behave as on the disk, and removing one uncovers the disk again.
+TEST(MemoryFiles, ReadLikeDiskFilesAndShadowThem) {
+    ScratchDir dir;
+    const std::vector<uint8_t> big = MixedBytes(3 * 32768 + 99, 3);
+    const std::vector<uint8_t> arc =
+        ArchiveOf({SfsFile{"Data\\Big.bin", big, 0}, TextFile("a.txt", "hello")});
+    dir.Write("PLAIN.TXT", std::string("on the disk"));
+    const std::string plain = "in memory";
+    Sys_SetMemoryFile("data\\mem.sfs", arc.data(), arc.size());
+    Sys_SetMemoryFile("plain.txt", plain.data(), plain.size());
+    EXPECT_EQ(Sys_Readable("DATA/MEM.SFS"), 1);
+
+    ASSERT_EQ(SFS_Begin(), 0);
+    SFS_SetCacheSize(0, 65536); // reads through the page cache as well
+    ASSERT_EQ(SFS_Mount("DATA/MEM.SFS", 0), 0) << SFS_Error();
+    SFSFile f = SFS_open("data\\big.bin", 0);
+    ASSERT_GE(f, 0);
+    std::vector<uint8_t> back(big.size() + 10);
+    EXPECT_EQ(SFS_read(f, back.data(), uint32_t(back.size())), int32_t(big.size()));
+    back.resize(big.size());
+    EXPECT_EQ(back, big);
+    SFS_close(f);
+
+    char text[32] = {};
+    f = SFS_open("Plain.txt", 0);
+    ASSERT_GE(f, 0);
+    EXPECT_EQ(SFS_lseek(f, 0, 2), int32_t(plain.size()));
+    EXPECT_EQ(SFS_lseek(f, 3, 0), 3);
+    EXPECT_EQ(SFS_read(f, text, sizeof text), int32_t(plain.size() - 3));
+    EXPECT_STREQ(text, "memory");
+    EXPECT_EQ(SFS_lseek(f, -20, 1), -1); // before the start
+    SFS_close(f);
+    SFS_End();
+
+    int fd = Sys_Open("plain.txt", SYS_O_RDWR);
+    EXPECT_EQ(fd, -1); // memory files are read-only
+    EXPECT_EQ(Sys_LastError(), EACCES);
+    fd = Sys_Open("plain.txt", 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(Sys_FileSize(fd), int64_t(plain.size()));
+    EXPECT_EQ(Sys_ReadAt(fd, 6, text, 10), 3);
+    EXPECT_EQ(Sys_ReadAt(fd, 100, text, 10), 0);
+    Sys_SetMemoryFile("plain.txt", nullptr, 0);
+    EXPECT_EQ(Sys_Read(fd, text, 10), -1); // the file went away under its handle
+    EXPECT_EQ(Sys_Close(fd), 0);
+    EXPECT_EQ(Sys_Close(fd), -1);
+
+    fd = Sys_Open("plain.txt", 0);
+    ASSERT_GE(fd, 0);
+    std::memset(text, 0, sizeof text);
+    EXPECT_EQ(Sys_Read(fd, text, sizeof text), 11);
+    EXPECT_STREQ(text, "on the disk");
+    Sys_Close(fd);
+    Sys_ClearMemoryFiles();
+    EXPECT_EQ(Sys_Readable("data/mem.sfs"), 0);
 }
 
 // A name written to two archives hides one of them from the game: the sample set has none.

@@ -12,6 +12,7 @@
 #include "platform/vdos/memory.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/vdostest.h"
+#include "tests/fuzz/fuzz_limits.h"
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+// Enough bytes for the most steps an input may take.
+constexpr size_t kMaxInput = 16384;
 
 // Reads the input as a stream of bytes; past the end everything is 0.
 struct Input {
@@ -177,7 +181,15 @@ void Quiet(const char*) {}
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxInput) {
+        return -1;
+    }
     Input in{data, size};
     vdos::Config config;
     config.manualClock = true;

@@ -7,6 +7,7 @@
 #include "platform/vdos/simuleyes.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/video.h"
+#include "tests/fuzz/fuzz_limits.h"
 
 #include <array>
 #include <cstddef>
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace {
+
+// The set-up bytes and 500 steps of the longest kind, with room to spare.
+constexpr size_t kMaxInput = 8192;
 
 struct Input {
     const uint8_t* data;
@@ -95,7 +99,15 @@ void Step(Input& in, uint16_t segment) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxInput) {
+        return -1;
+    }
     Input in{data, size};
     vdos::Config config;
     config.manualClock = true;

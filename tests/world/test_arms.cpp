@@ -6,6 +6,7 @@
 #include "common/bytes.h"
 #include "common/fixed.h"
 #include "tools/mkdata/mkdata.h"
+#include "world/environ.h"
 #include "world/rendslots.h"
 #include "world/shots.h"
 
@@ -218,6 +219,9 @@ void RecordGun(int x, int y, const ArmPicture* arm, uint8_t*) {
 }
 
 TEST_F(Arms, TheArmPictureOfTheFrameIsDrawnWithTheAimingCross) {
+    // the mission's colour table takes the picture's index 77 to palette index 140
+    UniformCoder.fill(0);
+    UniformCoder[77] = 140;
     std::array<MkArmPicture, 8> plasma = Mk_SampleArm(0);
     plasma[1].pixels[0] = 77; // the second picture's first pixel
     plasma[1].x = 320;
@@ -238,7 +242,7 @@ TEST_F(Arms, TheArmPictureOfTheFrameIsDrawnWithTheAimingCross) {
     HeroData.armSwimBob = 0;
     DrawArm();
     ASSERT_EQ(g_gunDraws.size(), 1u);
-    EXPECT_EQ(g_gunDraws[0].firstPixel, 77);
+    EXPECT_EQ(g_gunDraws[0].firstPixel, 140);
     EXPECT_EQ(g_gunDraws[0].pic.width, 256);
     EXPECT_EQ(g_gunDraws[0].pic.dataHeight, 120);
     EXPECT_EQ(g_gunDraws[0].pic.x, ((320 * 65536 + 320) / 640 * 400 + 32768) >> 16);
@@ -290,6 +294,10 @@ TEST_F(Arms, BadArmFilesAreTheFatalErrorInArmFile) {
 
 TEST_F(Arms, TheInformationPictureAveragesBoxesOfTheBrightPixels) {
     WriteArmFiles(nullptr);
+    // the mission's information colours, unlike the picture's indices: value v shows as 200 - v
+    for (size_t v = 0; v < UniformInfoCoder.size(); v++) {
+        UniformInfoCoder[v] = uint8_t(200 - v);
+    }
     // 320 x 240: boxes of 3 x 3 source pixels from (2x, 2y)
     std::vector<uint8_t> view(320 * 240);
     LoadArmInfoPicture(GUN_CANNON, view.data(), 320, 240);
@@ -310,7 +318,7 @@ TEST_F(Arms, TheInformationPictureAveragesBoxesOfTheBrightPixels) {
             }
         }
         const int want = n > 0 ? (n / 2 + bright) / n + 65 : dark != 0 ? (dark + m / 2) / m : 0;
-        EXPECT_EQ(view[size_t(vy) * 320 + size_t(vx)], std::min(want, 80)) << vx << "," << vy;
+        EXPECT_EQ(view[size_t(vy) * 320 + size_t(vx)], 200 - std::min(want, 80)) << vx << "," << vy;
     }
     std::filesystem::remove("guns/iCannon.pip");
     EXPECT_EQ(FatalOf([&] { LoadArmInfoPicture(GUN_CANNON, view.data(), 320, 240); }),

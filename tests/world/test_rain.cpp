@@ -3,6 +3,7 @@
 #include "common/depthstep.h"
 #include "tests/world/statics_fixture.h"
 #include "world/drawlist.h"
+#include "world/environ.h"
 #include "world/rain.h"
 
 #include <algorithm>
@@ -176,8 +177,11 @@ TEST_F(Rain, TheDroppingsLineChoosesTheKindAndSetsTheLayerUp) {
         .write(reinterpret_cast<const char*>(flakes.data()), std::streamsize(flakes.size()));
     struct Case {
         int angle, kind;
+        int32_t fogEnd; // the air fog's end depth
     };
-    for (const Case& c : {Case{-1, RAIN_SNOW}, Case{0, RAIN_RAIN}, Case{30, RAIN_RAIN}}) {
+    const Case cases[] = {{-1, RAIN_SNOW, DEPTH_FARTHEST}, {0, RAIN_RAIN, 2000000}, {30, RAIN_RAIN, 400000}};
+    for (const Case& c : cases) {
+        MisFog[FOG_AIR].endDepth = c.fogEnd;
         Load(GS_CAMPAIGN, {Line("Droppings", "-", 255, 0, 10, 10, c.angle)});
         const int o = Find(OT_DROPPINGS);
         ASSERT_GE(o, 0);
@@ -186,13 +190,14 @@ TEST_F(Rain, TheDroppingsLineChoosesTheKindAndSetsTheLayerUp) {
         const RainState& r = Rain_State();
         EXPECT_EQ(r.kind, c.kind) << c.angle;
         EXPECT_EQ(r.enabled, 1);
-        // the rows nearer than the fog's end (the view range here), looked up at 1/8 unit
+        // the rows nearer than the air fog's end, looked up at 1/8 unit
         const int nearer = int(std::count_if(DepthStep.begin(), DepthStep.end(),
-                                             [](int32_t d) { return d <= (CamViewFar & ~8191); }));
-        EXPECT_EQ(r.rows, nearer - 1);
+                                             [&](int32_t d) { return d <= (c.fogEnd & ~8191); }));
+        EXPECT_EQ(r.rows, nearer - 1) << c.fogEnd;
         EXPECT_EQ(r.layerLimit, 695);
         EXPECT_TRUE(std::none_of(r.map, r.map + RAIN_MAP_CELLS, [](uint8_t v) { return v == 0; }));
     }
+    MisFog[FOG_AIR] = FogRecord{};
     Rain_Init(4000, 10, RAIN_RAIN, 32);
     const long empty = std::count(Rain_State().map, Rain_State().map + RAIN_MAP_CELLS, 0);
     EXPECT_GE(empty, 1);

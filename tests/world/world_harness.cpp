@@ -636,6 +636,14 @@ std::string WH_MissionText(const std::vector<std::string>& objects, const std::v
 }
 
 void WH_WorldReset(int gameState, int skill) {
+    WH_PicReset();
+    // every network mission reads the heroes' frame sizes
+    WH_PicSetSizes("Hero_A", PhaseSizes{200, 0, 150});
+    WH_PicSetSizes("Soul_000", PhaseSizes{88});
+    WH_WorldRestart(gameState, skill);
+}
+
+void WH_WorldRestart(int gameState, int skill) {
     WH_InstallServices();
     ClearAllObjects();
     SoulCount = 0;
@@ -645,10 +653,6 @@ void WH_WorldReset(int gameState, int skill) {
     AI_SetParams(skill, 0);
     NetCliWorld = {};
     CurObjIndex = CurObjListPos = CurSoulIndex = BlockingObjIndex = HitDamage = 0;
-    WH_PicReset();
-    // every network mission reads the heroes' frame sizes
-    WH_PicSetSizes("Hero_A", PhaseSizes{200, 0, 150});
-    WH_PicSetSizes("Soul_000", PhaseSizes{88});
     WH_SoundReset();
     WH_MsgReset();
     g_phaseItems.clear();

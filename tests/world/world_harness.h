@@ -163,6 +163,9 @@ void WH_InstallServices();
 
 // Fills the services, empties the world and the stand-ins, sets the game state and the skill level.
 void WH_WorldReset(int gameState, int skill);
+// The same, but the registered pictures and their sizes stay: a mission loaded once can be played
+// again from an empty world (fuzz targets that load once and run many inputs).
+void WH_WorldRestart(int gameState, int skill);
 // The game state the world reads from now on.
 void WH_SetGameState(int gameState);
 // Writes text to name in the current folder and fills list from it.

@@ -360,6 +360,55 @@ MkMission Btl02() {
     return m;
 }
 
+// A battle among every static family (each building, fan, lamp, tree and flower type) in the rain.
+MkMission Btl03() {
+    MkMission m;
+    m.name = "Btl03";
+    m.colors = {"land\\HillsC"};
+    m.heights = "land\\Hills";
+    m.solids = "AllSoft";
+    m.ambient = 80;
+    m.shadow = 50;
+    m.sky = "Dusk";
+    m.fogStart = 100;
+    m.fogEnd = 250;
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 512, 400, 90),
+        Mk_ObjLine("Droppings", "-", "+++", 255, 0, "NONE", "NONE", 512, 512, 0),
+    };
+    const char* kStatics[] = {"Bld_A", "Bld_B", "Bld_C", "Bld_D",   "Bld_E",  "Bld_F",
+                              "Bld_G", "Fan_A", "Fan_B", "Fan_C",   "Lamp",   "TreeA",
+                              "TreeB", "TreeC", "TreeD", "FlowerA", "FlowerB"};
+    for (int i = 0; i < int(std::size(kStatics)); i++) {
+        m.objects.push_back(Mk_ObjLine(kStatics[i], "-", "+++", i < 11 ? i % 2 : 255, 0, "NONE", "NONE",
+                                       400 + 40 * (i % 6), 440 + 40 * (i / 6), 30 * i));
+    }
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 512, 420, 50)};
+    return m;
+}
+
+// A snowy battle in the valley.
+MkMission Btl04() {
+    MkMission m;
+    m.name = "Btl04";
+    m.colors = {"land\\VallC"};
+    m.heights = "land\\Vall";
+    m.solids = "AllSoft";
+    m.ambient = 110;
+    m.shadow = 40;
+    m.sky = "Night";
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 300, 500, 0),
+        Mk_ObjLine("Droppings", "-", "+++", 255, 0, "NONE", "NONE", 512, 512, -1),
+        Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 340, 520, 0),
+        Mk_ObjLine("TreeB", "-", "+++", 255, 0, "NONE", "NONE", 360, 480, 0),
+        Mk_ObjLine("Lamp", "-", "+++", 1, 0, "NONE", "NONE", 380, 500, 0),
+        Mk_ObjLine("Bld_C", "-", "+++", 1, 0, "NONE", "NONE", 420, 540, 0),
+    };
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 320, 500, 50)};
+    return m;
+}
+
 MkMission NetMap(const std::string& name, const std::string& sky, int trees) {
     MkMission m;
     m.name = name;
@@ -476,8 +525,15 @@ void AddDemos(MkData& data) {
 } // namespace
 
 std::vector<MkMission> Mk_SampleMissions() {
-    return {
-        Sng01(), Sng02(), Sng03(), Btl01(), Btl02(), NetMap("Net01", "Day", 12), NetMap("Net02", "Dusk", 20)};
+    return {Sng01(),
+            Sng02(),
+            Sng03(),
+            Btl01(),
+            Btl02(),
+            Btl03(),
+            Btl04(),
+            NetMap("Net01", "Day", 12),
+            NetMap("Net02", "Dusk", 20)};
 }
 
 void Mk_Missions(MkData& data) {

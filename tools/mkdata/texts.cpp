@@ -65,7 +65,10 @@ void AddMissionLists(MkData& data) {
                                {"Hills", {Ru("Холмы"), "Net01"}},
                                {"Lake", {Ru("Озеро"), "Net02"}}}));
     Mk_AddText(data, "KUVR.SFS", "MisBtl_R.txt",
-               Mk_BlockedText({{"", {Ru("Битва у озера"), "Btl01"}}, {"", {Ru("Битва в горах"), "Btl02"}}}));
+               Mk_BlockedText({{"", {Ru("Битва у озера"), "Btl01"}},
+                               {"", {Ru("Битва в горах"), "Btl02"}},
+                               {"", {Ru("Битва под дождём"), "Btl03"}},
+                               {"", {Ru("Битва в метель"), "Btl04"}}}));
 }
 
 } // namespace
