@@ -12,5 +12,9 @@ int Random() {
     return int((g_seed >> 16) & 0x7FFF);
 }
 
+int RandomLast() {
+    return int((g_seed >> 16) & 0x7FFF);
+}
+
 uint32_t RandomSeed() { return g_seed; }
 void SetRandomSeed(uint32_t seed) { g_seed = seed; }

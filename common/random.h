@@ -9,6 +9,9 @@ void InitRandom(int fixed);
 // seed = seed * 22695477 + 1 (mod 2^32); yields (seed >> 16) & 0x7FFF.
 int Random();
 
+// The value the last draw gave, read again without drawing (rules that test "the last drawn value").
+int RandomLast();
+
 // The seed itself, for demo records and tests.
 uint32_t RandomSeed();
 void SetRandomSeed(uint32_t seed);

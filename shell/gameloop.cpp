@@ -191,7 +191,8 @@ void EnterPlayState() {
     if (GameState == GS_BATTLE) {
         SkillLevel = 2;
     }
-    AI_SetParams(SkillLevel, LocalPlayerArmy());
+    // A battle has no hero: no army is the player's, so every army fights and is repaired alike.
+    AI_SetParams(SkillLevel, GameState == GS_BATTLE ? NO_ARMY : LocalPlayerArmy());
     ClearFlagsAndCamera();
     if (GameState == GS_BATTLE) {
         Cam_Init_BattleMode();

@@ -237,7 +237,7 @@ void SendDeath(int killer, int kind, int32_t x, int32_t y, int32_t z, int weapon
 }
 
 // A slot added to a table must be filled here too.
-static_assert(sizeof(WorldServices) == 47 * sizeof(void (*)()), "every world service filled");
+static_assert(sizeof(WorldServices) == 48 * sizeof(void (*)()), "every world service filled");
 static_assert(sizeof(RenderServices) == 12 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
@@ -291,6 +291,7 @@ void Services_Start() {
         .meshDrawAdd = MeshDraw_AddIndex,
         .staticScreen = Frame_StaticScreen,
         .frameOverlays = Frame_Overlays,
+        .loadCyclicSoundFX = LoadCyclicSoundFX,
     };
     RenderSvc = RenderServices{
         .gameState = CurrentGameState,

@@ -43,6 +43,7 @@ bool Snd_TakeCDRequest(int& first, int& last) {
 }
 
 int32_t LoadSoundByName(const char*) { return 0; }
+int32_t LoadCyclicSoundFX(const char*) { return 0; }
 int32_t SoundFX(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t SoundFXmono(int32_t) { return 0; }
 int32_t AddCyclicSoundFX(int32_t, const int32_t*) { return 0; }

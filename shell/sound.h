@@ -13,6 +13,8 @@ bool Snd_TakeCDRequest(int& first, int& last);
 
 // The game's sound routines (placeholders until the sound client lands: the sound is off).
 int32_t LoadSoundByName(const char* name);
+// A looping preset (an engine) by name; its handle.
+int32_t LoadCyclicSoundFX(const char* name);
 int32_t SoundFX(int32_t handle, int32_t unused, int32_t x, int32_t y, int32_t z);
 int32_t SoundFXmono(int32_t handle);
 // A looping sound following the position record (x, y, z, 16.16) until it is deleted; its handle.

@@ -1,10 +1,12 @@
-// The enemy framework's skill level and AI values: the skill table, the AI factor that follows the
-// player's energy, blended values and the energy a bonus gives, and the per-tick AI service.
+// The enemy framework's AI state: the skill table, the AI factor that follows the player's energy,
+// blended values and the energy a bonus gives, the per-tick AI service and the behaviour tables.
 #include "world/ai.h"
 
 #include "common/random.h"
 #include "shell/base/gamestate.h"
 #include "world/bonus.h"
+#include "world/detect.h"
+#include "world/objects.h"
 #include "world/services.h"
 
 #include <algorithm>
@@ -28,7 +30,9 @@ struct AiState {
     SkillValues values = kSkills[1];
     int32_t factor = 65536;
     int32_t complement = 0;
+    int32_t repairCountdown = kSkills[1].repairPeriod;
     int32_t resendCountdown = kSkills[1].resendPeriod;
+    int32_t detectCountdown = 0;
 };
 AiState g_ai;
 
@@ -44,7 +48,13 @@ void AI_SetParams(int level, int army) {
     g_ai.values = kSkills[size_t(std::clamp(level, 0, 2))];
     g_ai.factor = 65536;
     g_ai.complement = 0;
+    g_ai.repairCountdown = g_ai.values.repairPeriod;
     g_ai.resendCountdown = g_ai.values.resendPeriod;
+    g_ai.detectCountdown = 0;
+}
+
+int AI_PlayerArmy() {
+    return g_ai.playerArmy;
 }
 
 void AI_Change(int32_t energy) {
@@ -85,9 +95,11 @@ int32_t AI_BonusLifetime() {
     return g_ai.values.bonusLifetime;
 }
 
-// Only the ammunition resend of the service is here so far: repairing and detection come with
-// the enemy framework.
 void AI_Repairing_ResendAmmo_Detect() {
+    if (--g_ai.repairCountdown <= 0) {
+        g_ai.repairCountdown = g_ai.values.repairPeriod;
+        RepairObjects(g_ai.playerArmy);
+    }
     if (WorldSvc.gameState() == GS_NETGAME) {
         return;
     }
@@ -96,5 +108,29 @@ void AI_Repairing_ResendAmmo_Detect() {
         if (ResendableBonusesInWorld() == 0) {
             ResendAnAmmoBonus();
         }
+    }
+    if (--g_ai.detectCountdown <= 0) {
+        g_ai.detectCountdown = Detect_CountDown();
+    }
+    Detect_RandomDetecting();
+}
+
+void ProbTable2StatTable(std::span<const uint8_t> percent, std::span<uint8_t> table) {
+    std::fill(table.begin(), table.end(), uint8_t(0));
+    const size_t length = table.size();
+    size_t sum = 0;
+    size_t filled = 0;
+    for (size_t j = 0; j < percent.size(); j++) {
+        sum += percent[j];
+        const size_t n = std::min((length * sum + 50) / 100, length);
+        for (; filled < n; filled++) {
+            table[filled] = uint8_t(j);
+        }
+    }
+}
+
+void BuildBehaviourTable(const uint8_t (&percent)[AI_MODES][AI_MODES], BehaviourTable& table) {
+    for (int m = 0; m < AI_MODES; m++) {
+        ProbTable2StatTable(percent[m], table[m]);
     }
 }

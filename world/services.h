@@ -182,6 +182,10 @@ struct WorldServices {
     uint8_t* (*staticScreen)();
     // Draws the shell's overlays of a frame: the message log, the open menu, the pending bar text.
     void (*frameOverlays)(int eye);
+
+    // Sound client: a looping sound preset by name (the engines that AddCyclicSoundFX attaches to an
+    // object); its handle (0 not loaded).
+    int32_t (*loadCyclicSoundFX)(const char* name);
 };
 
 // The table in force; every slot null until the shell or a test fills it.

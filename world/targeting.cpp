@@ -77,11 +77,6 @@ int ClearLine(int32_t x, int32_t y, int32_t z, int32_t dx, int32_t dy, int32_t d
     return 1;
 }
 
-// The last value the generator gave, without drawing.
-int LastRandom() {
-    return int((RandomSeed() >> 16) & 0x7FFF);
-}
-
 void AdvanceAimError() {
     PredictErrorK += PredictErrorStep;
     if (PredictErrorK >= kErrorMax) {
@@ -201,7 +196,7 @@ int FindGuarden(int i) {
     if (ObjCount <= 0) {
         return NO_OBJECT;
     }
-    const int start = LastRandom() % ObjCount;
+    const int start = RandomLast() % ObjCount;
     const int army = ObjectsArray[i].army;
     for (int k = 0; k < ObjCount; k++) {
         const int j = ObjList[(start + k) % ObjCount];

@@ -41,6 +41,9 @@ void ShotRange::SetUp() {
     for (WH_ObjTypeOverride* o : {&class0_, &class1_, &plant_, &player_}) {
         o->entry.Hit = RecordHit;
     }
+    // The tanks that serve as targets of armour classes 0 and 1 stand still.
+    class0_.entry.Move = [] {};
+    class1_.entry.Move = [] {};
     noHit_.entry.Hit = nullptr;
     // The plant stands where the range puts it: a tree's own tick would set it on the land.
     plant_.entry.Move = [] {};

@@ -287,6 +287,8 @@ TEST_F(HeroMove, HarmfulWaterHurtsEvery32Ticks) {
 }
 
 TEST_F(HeroMove, WallsPushTheHeroBackAndLowBoxesCarryHim) {
+    WH_ObjTypeOverride still(18); // the wall and the box are tanks that stand still
+    still.entry.Move = [] {};
     FillLand([](int, int) { return uint8_t(40); });
     const int32_t ground = CodeHeight(40);
     Birth(100, 100, 0);

@@ -7,6 +7,8 @@
 #include "tools/mkdata/missions.h"
 #include "world/ai.h"
 #include "world/cellmap.h"
+#include "world/drawlist.h"
+#include "world/hero.h"
 #include "world/elemlist.h"
 #include "world/networld.h"
 #include "world/placement.h"
@@ -18,11 +20,18 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 
 namespace {
 int g_gameState;
 std::vector<std::string> g_phases;
-std::map<std::string, PhaseSizes> g_sizes;
+// Sized phases in the order they became known: a phase's library offset is its position + 1.
+std::vector<std::pair<std::string, PhaseSizes>> g_sizes;
+WH_PhaseSizeProvider g_provider;
+// Object-phase recording of created soul objects: the first record not yet logged.
+bool g_recordSouls;
+int32_t g_soulSeen;
+std::vector<std::string> g_events;
 std::vector<std::string> g_soundNames;
 std::vector<WH_Sound> g_played;
 std::vector<std::string> g_messages;
@@ -153,9 +162,19 @@ void WH_SetTargetPrediction(int on) {
 void WH_PicReset() {
     g_phases.clear();
     g_sizes.clear();
+    g_provider = nullptr;
 }
 void WH_PicSetSizes(const std::string& name, const PhaseSizes& sizes) {
-    g_sizes[name] = sizes;
+    for (auto& [n, s] : g_sizes) {
+        if (n == name) {
+            s = sizes;
+            return;
+        }
+    }
+    g_sizes.emplace_back(name, sizes);
+}
+void WH_PicSetProvider(WH_PhaseSizeProvider provider) {
+    g_provider = std::move(provider);
 }
 const std::vector<std::string>& WH_PicRegistered() {
     return g_phases;
@@ -203,6 +222,12 @@ uint32_t GetOffsetOfPhaseByName(const char* name) {
         }
         i++;
     }
+    if (g_provider) {
+        if (std::optional<PhaseSizes> sizes = g_provider(name)) {
+            g_sizes.emplace_back(name, *sizes);
+            return uint32_t(g_sizes.size());
+        }
+    }
     return 0;
 }
 
@@ -227,6 +252,14 @@ void WH_SoundReset() {
     g_soundNames.clear();
     g_played.clear();
     g_loops.clear();
+    g_events.clear();
+    g_recordSouls = false;
+}
+const std::vector<std::string>& WH_Events() {
+    return g_events;
+}
+void WH_EventsReset() {
+    g_events.clear();
 }
 const std::vector<WH_Sound>& WH_SoundsPlayed() {
     return g_played;
@@ -244,28 +277,53 @@ int32_t LoadSoundByName(const char* name) {
     return int32_t(g_soundNames.size());
 }
 
+int32_t LoadCyclicSoundFake(const char* name) {
+    return LoadSoundByName(name);
+}
+
 std::string SoundName(int32_t handle) {
     return handle >= 1 && size_t(handle) <= g_soundNames.size() ? g_soundNames[size_t(handle - 1)] : "";
 }
 
+// Logs the soul records made since the last look. The object phase deletes none but the bonuses the
+// hero takes; a record freed there moves the last one down, so the count is only ever lowered.
+void FlushSouls() {
+    if (!g_recordSouls) {
+        return;
+    }
+    g_soulSeen = std::min(g_soulSeen, SoulCount);
+    for (; g_soulSeen < SoulCount; g_soulSeen++) {
+        g_events.push_back(std::string("soul ") + SoulObjTypes[SoulArray[g_soulSeen].type].name);
+    }
+}
+
+void Event(const std::string& what) {
+    FlushSouls();
+    g_events.push_back(what);
+}
+
 int32_t SoundFX(int32_t handle, int32_t, int32_t x, int32_t y, int32_t z) {
     g_played.push_back(WH_Sound{SoundName(handle), x, y, z, false});
+    Event("sound " + SoundName(handle));
     return 1;
 }
 
 int32_t SoundFXmono(int32_t handle) {
     g_played.push_back(WH_Sound{SoundName(handle), 0, 0, 0, true});
+    Event("mono " + SoundName(handle));
     return 1;
 }
 
 int32_t AddCyclicSoundFX(int32_t handle, const int32_t* position) {
     g_loops.push_back(WH_LoopSound{SoundName(handle), position, true});
+    Event("loop+ " + SoundName(handle));
     return int32_t(g_loops.size());
 }
 
 void DelCyclicSoundFX(int32_t object) {
     if (object >= 1 && size_t(object) <= g_loops.size()) {
         g_loops[size_t(object - 1)].live = false;
+        Event("loop- " + g_loops[size_t(object - 1)].name);
     }
 }
 
@@ -479,7 +537,7 @@ uint8_t* StaticScreenFake() {
 }
 void OverlaysFake(int) {}
 
-static_assert(sizeof(WorldServices) == 47 * sizeof(void (*)()), "every world service faked");
+static_assert(sizeof(WorldServices) == 48 * sizeof(void (*)()), "every world service faked");
 
 } // namespace
 
@@ -532,6 +590,7 @@ void WH_InstallServices() {
         .meshDrawAdd = MeshDrawFake,
         .staticScreen = StaticScreenFake,
         .frameOverlays = OverlaysFake,
+        .loadCyclicSoundFX = LoadCyclicSoundFake,
     };
 }
 
@@ -650,6 +709,25 @@ void WH_RunTicks(int ticks) {
         g_loop[LOOP_SIM_TICK]++;
         MoveWeapons();
         MoveObjects();
+    }
+}
+
+void WH_RunGameTicks(int ticks, const std::function<void()>& afterTick) {
+    for (int i = 0; i < ticks; i++) {
+        g_loop[LOOP_SIM_TICK]++;
+        Hero_ClearTickCounters();
+        AI_Repairing_ResendAmmo_Detect();
+        MoveWeapons();
+        g_recordSouls = true;
+        g_soulSeen = SoulCount;
+        MoveObjects();
+        FlushSouls();
+        g_recordSouls = false;
+        FrameCam = g_screenCamera;
+        PrepareListOfDrawObjects();
+        if (afterTick) {
+            afterTick();
+        }
     }
 }
 

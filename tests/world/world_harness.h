@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ using PhaseSizes = std::array<uint8_t, 26>;
 inline constexpr PhaseSizes WH_DefaultPhaseSizes = {32, 0, 16, 0, 16, 0, 16, 0, 16, 0, 16, 0};
 void WH_PicReset();
 void WH_PicSetSizes(const std::string& name, const PhaseSizes& sizes);
+// A synthetic provider asked for the sizes of a phase name that has none set (nullopt: the defaults);
+// WH_PicReset removes it.
+using WH_PhaseSizeProvider = std::function<std::optional<PhaseSizes>(const std::string& name)>;
+void WH_PicSetProvider(WH_PhaseSizeProvider provider);
 const std::vector<std::string>& WH_PicRegistered(); // names in phase-number order
 
 // Fake loaded phase items: phase number -> item bytes (the draw lists read them).
@@ -72,6 +78,11 @@ struct WH_Sound {
 };
 void WH_SoundReset();
 const std::vector<WH_Sound>& WH_SoundsPlayed();
+// What the world did through the sound client and the soul registry, in order: "sound NAME",
+// "mono NAME", "loop+ NAME", "loop- NAME", and, while WH_RunGameTicks moves the objects, "soul TYPE"
+// for every soul record made (logged before the next sound call, or at the end of the objects' turn).
+const std::vector<std::string>& WH_Events();
+void WH_EventsReset();
 // Looping sounds: the object handle is the position in this list + 1; the record the sound follows
 // is read through position while the loop lives.
 struct WH_LoopSound {
@@ -163,6 +174,11 @@ void WH_FillList(List& list, const std::string& text, const char* name = "missio
 void WH_LoadMission(List& list, const std::string& text);
 // One tick of the world: the loop's tick count, soul objects, then objects.
 void WH_RunTicks(int ticks);
+
+// Ticks as the game runs them, headless: the loop's tick count, the hero's tick counters, the AI
+// service, soul objects, objects (their soul records logged to WH_Events), then the draw lists
+// prepared from the screen camera; afterTick runs at the end of each tick.
+void WH_RunGameTicks(int ticks, const std::function<void()>& afterTick = nullptr);
 
 // Replaces a type's table entry for the life of the override; the original comes back after.
 class WH_ObjTypeOverride {

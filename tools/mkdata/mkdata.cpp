@@ -23,6 +23,7 @@ constexpr MkStep kSteps[] = {
     {.name = "weapons", .Make = Mk_Weapons},
     {.name = "meshes", .Make = Mk_Meshes},
     {.name = "statics", .Make = Mk_Statics},
+    {.name = "enemies", .Make = Mk_Enemies},
     // clang-format on
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -136,3 +137,15 @@ MkMesh Mk_Prism(int sides, float radius, float height, float turn, int texture);
 std::vector<uint8_t> Mk_Tga(int width, int height, int bits, std::span<const uint8_t> pixels, bool topDown);
 // The four sample meshes ("models\depot.3do" and so on) with their materials.
 void Mk_Meshes(MkData& data);
+
+// Enemies (enemies.cpp): the phase items and pictures of every boat and tank type, their sounds. The
+// nine size fields of an enemy phase (height, shadow, float offset, top, bottom, radius, gun forward,
+// gun side, gun height; pixels), or none for a name that is not an enemy phase.
+using MkEnemySizes = std::array<int16_t, 9>;
+std::optional<MkEnemySizes> Mk_EnemyPhaseSizes(const std::string& phase);
+void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures);
+void Mk_Enemies(MkData& data);
+// The enemy mission ("missions\\Enemies.mis": a lake of boats and a plain of tanks) and its land.
+struct MkMission;
+MkMission Mk_EnemyMission();
+std::vector<uint8_t> Mk_EnemyHeights();

@@ -288,7 +288,6 @@ std::vector<uint8_t> Mk_PictureLibrary() {
 
     std::vector<MkLbrItem> items;
     items.push_back({"S_PHASES", {}});
-    items.push_back({"Boat_A", Mk_PhaseItem(1, boats, 20, 100)});
     items.push_back({"Aero_A", Mk_PhaseItem(2, Cycle(aeros, 16, 0), 15, 120)});
     items.push_back({"Aero_B", Mk_PhaseItem(3, Cycle(aeros, 17, 5), 15, 120)});
     items.push_back({"Tree_A", Mk_PhaseItem(0, {"TREE_A"}, 250, 200)});
@@ -342,12 +341,15 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     }
     std::vector<MkLbrItem> staticPictures;
     Mk_StaticFamilies(items, staticPictures);
+    std::vector<MkLbrItem> enemyPictures;
+    Mk_EnemyLibraryItems(items, enemyPictures);
     items.push_back({"E_PHASES", {}});
     items.push_back({"S_PICS", {}});
     for (const Picture& p : pics) {
         items.push_back({p.name, Mk_PlainPicture(p.w, p.h, p.pixels, *p.palette)});
     }
     items.insert(items.end(), staticPictures.begin(), staticPictures.end());
+    items.insert(items.end(), enemyPictures.begin(), enemyPictures.end());
     items.push_back({"E_PICS", {}});
     std::string note = "K.U.V. sample picture library\r\n";
     items.push_back({"README", std::vector<uint8_t>(note.begin(), note.end())});
