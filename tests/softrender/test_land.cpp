@@ -251,6 +251,8 @@ std::vector<FrameCase> FrameCases() {
         {"ridge and wall along x", RidgeAndWall(500), false, 50 * HEIGHT_CODE_STEP, 40, 90, 0},
         {"wall 1.5 units ahead: a span over 3000 rows", Cliff(502), true, kUnit, 0, 250, 0},
         {"wall 5.5 units ahead: the ramp continued above the top", Cliff(506), true, kUnit, 0, 10, 0},
+        // The plain's far rows meet at the horizon: their blocks reach exactly the column tops.
+        {"plain to the horizon, then a wall 92 units ahead", Cliff(592), true, 20 * HEIGHT_CODE_STEP, 0, 250, 0},
     };
 }
 
@@ -517,10 +519,13 @@ TEST_F(LandTest, BlockSkipStaysOnWhileItSavesEnoughAndIsRetriedAfterFiveFrames) 
         int viewLast; // -1: the whole range
         const char* onAfterFrame;
     };
-    // Full: the far state begins at slice 181, the near one at 138.
+    // Full: the far state begins at slice 181, the near one at 138; Quarter: at 127 and 84, so
+    // the skip stays on while it skips more than (127 - 84) x 32 / 4 = 344 columns a frame.
     const std::vector<Case> cases{
         {"a wall hides every far slice", Cliff(506), 3, -1, "00000111111111111111"},
         {"three far slices of open land", Flat(), 5, 183, "00000100000010000001"},
+        {"a wall hides 16 far slices: 512 columns", Cliff(506), 3, 142, "00000111111111111111"},
+        {"a wall hides 10 far slices: 320 columns", Cliff(506), 3, 136, "00000100000010000001"},
     };
     for (const Case& c : cases) {
         ApplyProfile(c.profile, true);
@@ -625,8 +630,10 @@ TEST_F(LandTest, CompletionPassFillsTheOpenColumnsByHand) {
                      {0, 9, 64, 80},
                      {1, 9, 65, 81}});
     EXPECT_EQ(ColumnTop[0], 0);
-    // No far start above the nearest near top: nothing is blended.
+    // No far start above the nearest near top: nothing is blended, not even the first column,
+    // whose far rows are only copied.
     CheckCompletion(2, {3, 3, 3, 3, 3}, {3, 3, 3, 3, 3}, 5, {});
+    CheckCompletion(2, {1, 3, 3, 3, 3}, {3, 3, 3, 3, 3}, 5, {{1, 1, 1, 1}, {2, 1, 2, 2}});
 }
 
 TEST_F(LandTest, FarRowsOfTheCheaperRenderersBlendInACheckerboard) {
@@ -743,6 +750,33 @@ TEST_F(LandTest, HalfAndQuarterEqualFullOnAFlatUniformMap) {
                 }
                 EXPECT_EQ(full[kH - 1][0].colour, 97) << "light code 7 adds 7";
             }
+        }
+    }
+}
+
+TEST_F(LandTest, FogRowsCountFromTheLowestColumnTopWhenTheFogSliceIsReached) {
+    // Flat land with a tall block 5 units ahead on the left: its columns reach the top row.
+    for (int y = 505; y <= 506; y++) {
+        for (int x = 296; x <= 300; x++) {
+            LandMap[2 * (size_t(y) * LAND_SIDE + size_t(x))] = 255;
+        }
+    }
+    Soft_BuildBlockMax();
+    SetCamPos(300 * kUnit + kUnit / 2, 500 * kUnit + kUnit / 2, 2 * kUnit, 1024, 0);
+    for (const int fogSlice : {150, 250}) {
+        MisFog[FOG_AIR].first = fogSlice;
+        for (const int detail : {0, 5}) {
+            SetLandRenderer(detail);
+            ClearView();
+            LandRenderer();
+            const int n = kW / (detail == 0 ? 4 : 1);
+            EXPECT_TRUE(std::any_of(ColumnTop.begin(), ColumnTop.begin() + n, [](int32_t t) { return t <= 0; }));
+            // The open columns' top when the fog slice comes: the ground row of the slice before.
+            const int before = fogSlice - LandSliceStep;
+            const int64_t eye =
+                ((int64_t(Scr.camZ) + CamViewTop[size_t(before)]) >> 2) * DepthPixPerUnit[size_t(before)] >> 16;
+            const int want = fogSlice > SCALER_DEPTHS - 1 ? 0 : int((eye - HeightScale[size_t(before)][0]) >> 14);
+            EXPECT_EQ(LandFogRows, want) << "fog slice " << fogSlice << " detail " << detail;
         }
     }
 }
