@@ -129,10 +129,12 @@ template <bool XMajor> void SampleDense(const Slice& sl, int step, LandSample* o
 // middle ones taking the rows and ramp colours between the samples around them.
 template <bool XMajor> void SampleNear(const Slice& sl, LandSample* out, int n) {
     for (int i = 0; i < n + 4; i++) {
-        g_cells[size_t(i)] = MajorCell<XMajor>(sl.x0 + uint32_t(i) * uint32_t(sl.dx),
-                                               sl.y0 + uint32_t(i) * uint32_t(sl.dy));
+        g_cells[size_t(i)] =
+            MajorCell<XMajor>(sl.x0 + uint32_t(i) * uint32_t(sl.dx), sl.y0 + uint32_t(i) * uint32_t(sl.dy));
     }
-    auto at = [&](int i) { return Sample(sl, sl.x0 + uint32_t(i) * uint32_t(sl.dx), sl.y0 + uint32_t(i) * uint32_t(sl.dy)); };
+    auto at = [&](int i) {
+        return Sample(sl, sl.x0 + uint32_t(i) * uint32_t(sl.dx), sl.y0 + uint32_t(i) * uint32_t(sl.dy));
+    };
     out[0] = at(0);
     int i = 0;
     while (i < n) {
@@ -157,7 +159,8 @@ template <bool XMajor> void SampleNear(const Slice& sl, LandSample* out, int n) 
 // whole block lies below what they already show are marked and not sampled.
 void SampleFar(const Slice& sl, LandSample* out, int n) {
     for (int i = 0; i < n; i++) {
-        g_cells[size_t(i)] = CellIndex(sl.x0 + uint32_t(i) * uint32_t(sl.dx), sl.y0 + uint32_t(i) * uint32_t(sl.dy));
+        g_cells[size_t(i)] =
+            CellIndex(sl.x0 + uint32_t(i) * uint32_t(sl.dx), sl.y0 + uint32_t(i) * uint32_t(sl.dy));
         out[i].v = 0;
     }
     if (LandSkip.on) {
@@ -287,7 +290,8 @@ template <int G, bool XMajor> void DrawSlices(int n, int h) {
         bool sampled = false;
         if (st.state == 0) {
             // A lateral step of 0 never leaves its cell: the whole slice is one sample.
-            const int64_t columnsPerCell = lateral == 0 ? INT32_MAX : std::llabs((int64_t(1) << 32) / lateral) >> 16;
+            const int64_t columnsPerCell =
+                lateral == 0 ? INT32_MAX : std::llabs((int64_t(1) << 32) / lateral) >> 16;
             const int64_t perCell = columnsPerCell + 1;
             if (perCell > 3) {
                 if (perCell >= n) {
@@ -365,7 +369,8 @@ void Soft_DrawLandQuarter() {
 }
 
 void SetLandRenderer(int detail) {
-    static constexpr std::array<void (*)(), 3> kRenderers{Soft_DrawLandQuarter, Soft_DrawLandHalf, Soft_DrawLandFull};
+    static constexpr std::array<void (*)(), 3> kRenderers{Soft_DrawLandQuarter, Soft_DrawLandHalf,
+                                                          Soft_DrawLandFull};
     if (detail < 0 || detail >= LAND_DETAILS) {
         return;
     }

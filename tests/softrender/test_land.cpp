@@ -56,7 +56,8 @@ int32_t Recip(int32_t k) {
 void FillRampsByThirds() {
     for (int a = 0; a < 256; a++) {
         for (int b = 0; b < 256; b++) {
-            GCoder[size_t(a)][size_t(b)] = {uint8_t(b), uint8_t((a + 2 * b) / 3), uint8_t((2 * a + b) / 3), uint8_t(a)};
+            GCoder[size_t(a)][size_t(b)] = {uint8_t(b), uint8_t((a + 2 * b) / 3), uint8_t((2 * a + b) / 3),
+                                            uint8_t(a)};
         }
     }
 }
@@ -126,7 +127,8 @@ struct Profile {
 void ApplyProfile(const Profile& p, bool alongY) {
     for (int a = 0; a < LAND_SIDE; a++) {
         for (int b = 0; b < LAND_SIDE; b++) {
-            const size_t cell = alongY ? size_t(a) * LAND_SIDE + size_t(b) : size_t(b) * LAND_SIDE + size_t(a);
+            const size_t cell =
+                alongY ? size_t(a) * LAND_SIDE + size_t(b) : size_t(b) * LAND_SIDE + size_t(a);
             LandMap[2 * cell] = p.h[size_t(a)];
             LandMap[2 * cell + 1] = p.c[size_t(a)];
             LightMap[cell] = p.l[size_t(a)];
@@ -167,7 +169,8 @@ Painted PaintColumn(const Profile& p, bool alongY, int n, int step, bool skip) {
         if (out.state == 1 && lateral >= kUnit) {
             out.state = 2;
         }
-        const int64_t eye = ((int64_t(Scr.camZ) + CamViewTop[size_t(s)]) >> 2) * DepthPixPerUnit[size_t(s)] >> 16;
+        const int64_t eye =
+            ((int64_t(Scr.camZ) + CamViewTop[size_t(s)]) >> 2) * DepthPixPerUnit[size_t(s)] >> 16;
         const int32_t l = int32_t((eye - HeightScale[size_t(s)][p.h[size_t(cell)]]) >> 14);
         const int32_t colour = LtCoder[p.l[size_t(cell)]][p.c[size_t(cell)]];
         bool hidden = false;
@@ -252,7 +255,8 @@ std::vector<FrameCase> FrameCases() {
         {"wall 1.5 units ahead: a span over 3000 rows", Cliff(502), true, kUnit, 0, 250, 0},
         {"wall 5.5 units ahead: the ramp continued above the top", Cliff(506), true, kUnit, 0, 10, 0},
         // The plain's far rows meet at the horizon: their blocks reach exactly the column tops.
-        {"plain to the horizon, then a wall 92 units ahead", Cliff(592), true, 20 * HEIGHT_CODE_STEP, 0, 250, 0},
+        {"plain to the horizon, then a wall 92 units ahead", Cliff(592), true, 20 * HEIGHT_CODE_STEP, 0, 250,
+         0},
     };
 }
 
@@ -274,13 +278,15 @@ TEST_F(LandTest, FramesOfMapsAlongTheViewMatchTheSliceRulesAtEveryDetail) {
             const int group = detail % 3 == 0 ? 4 : detail % 3 == 1 ? 2 : 1;
             const int step = detail < 3 ? 2 : 1;
             for (const bool skip : {false, true}) {
-                SCOPED_TRACE(std::string(fc.name) + ", detail " + std::to_string(detail) + (skip ? ", skip on" : ""));
+                SCOPED_TRACE(std::string(fc.name) + ", detail " + std::to_string(detail) +
+                             (skip ? ", skip on" : ""));
                 SetLandRenderer(detail);
                 LandSkip = LandSkipState{skip ? 1 : 0, 0, 0};
                 ClearView();
                 LandRenderer();
                 const Painted want = PaintColumn(fc.profile, fc.alongY, kW / group, step, skip);
-                skipShows += skip && want.column != PaintColumn(fc.profile, fc.alongY, kW / group, step, false).column;
+                skipShows +=
+                    skip && want.column != PaintColumn(fc.profile, fc.alongY, kW / group, step, false).column;
                 EXPECT_EQ(LandFogRows, want.fogRows);
                 EXPECT_EQ(LandStats.state, want.state);
                 int bad = 0;
@@ -289,8 +295,8 @@ TEST_F(LandTest, FramesOfMapsAlongTheViewMatchTheSliceRulesAtEveryDetail) {
                         const Px got = At(r, c), exp = want.column[size_t(r)];
                         if (!(got == exp)) {
                             ADD_FAILURE() << "row " << r << " column " << c << ": colour " << int(got.colour)
-                                          << " depth " << int(got.depth) << ", expected colour " << int(exp.colour)
-                                          << " depth " << int(exp.depth);
+                                          << " depth " << int(got.depth) << ", expected colour "
+                                          << int(exp.colour) << " depth " << int(exp.depth);
                             bad++;
                         }
                     }
@@ -313,7 +319,8 @@ TEST_F(LandTest, RampReciprocalsAndBlockMaxima) {
         int x, y;
         uint8_t code;
     };
-    for (const Cell& c : {Cell{17, 33, 200}, Cell{18, 40, 90}, Cell{1023, 1023, 77}, Cell{0, 0, 5}, Cell{16, 15, 9}}) {
+    for (const Cell& c :
+         {Cell{17, 33, 200}, Cell{18, 40, 90}, Cell{1023, 1023, 77}, Cell{0, 0, 5}, Cell{16, 15, 9}}) {
         LandMap[2 * (size_t(c.y) * LAND_SIDE + size_t(c.x))] = c.code;
         LandMap[2 * (size_t(c.y) * LAND_SIDE + size_t(c.x)) + 1] = 250; // colours are not heights
     }
@@ -332,8 +339,9 @@ TEST_F(LandTest, DetailPicksRendererAndSliceStep) {
         void (*renderer)();
         int step;
     };
-    for (const Case& c : {Case{0, Soft_DrawLandQuarter, 2}, Case{1, Soft_DrawLandHalf, 2}, Case{2, Soft_DrawLandFull, 2},
-                          Case{3, Soft_DrawLandQuarter, 1}, Case{4, Soft_DrawLandHalf, 1}, Case{5, Soft_DrawLandFull, 1}}) {
+    for (const Case& c :
+         {Case{0, Soft_DrawLandQuarter, 2}, Case{1, Soft_DrawLandHalf, 2}, Case{2, Soft_DrawLandFull, 2},
+          Case{3, Soft_DrawLandQuarter, 1}, Case{4, Soft_DrawLandHalf, 1}, Case{5, Soft_DrawLandFull, 1}}) {
         SetLandRenderer(c.detail);
         EXPECT_EQ(LandRenderer, c.renderer) << "detail " << c.detail;
         EXPECT_EQ(LandSliceStep, c.step) << "detail " << c.detail;
@@ -450,12 +458,15 @@ TEST_F(LandTest, SamplersGiveTheCellsAndRampsOfEverySliceOnAStripedMap) {
             if (row < 0) {
                 continue;
             }
-            const int64_t eye = ((int64_t(Scr.camZ) + CamViewTop[size_t(s)]) >> 2) * DepthPixPerUnit[size_t(s)] >> 16;
+            const int64_t eye =
+                ((int64_t(Scr.camZ) + CamViewTop[size_t(s)]) >> 2) * DepthPixPerUnit[size_t(s)] >> 16;
             ASSERT_EQ(row, int((eye - HeightScale[size_t(s)][0]) >> 14)) << "slice " << s;
-            const uint32_t x0 = uint32_t(camX) + uint32_t((int64_t(DepthAlongEdge[size_t(s)]) * Cos(a0)) >> 16);
+            const uint32_t x0 =
+                uint32_t(camX) + uint32_t((int64_t(DepthAlongEdge[size_t(s)]) * Cos(a0)) >> 16);
             const std::vector<int> want = StripeSamples(state, x0, dx, kW);
             for (int c = 0; c < kW; c++) {
-                ASSERT_EQ(int(At(row, c).colour), want[size_t(c)]) << "slice " << s << " (state " << state << ") column " << c;
+                ASSERT_EQ(int(At(row, c).colour), want[size_t(c)])
+                    << "slice " << s << " (state " << state << ") column " << c;
                 ASSERT_EQ(int(At(row, c).depth), s) << "slice " << s << " column " << c;
             }
             checked[size_t(state)]++;
@@ -561,8 +572,8 @@ struct Override {
     uint8_t colour, depth;
 };
 
-void CheckCompletion(int g, const std::vector<int32_t>& tops, const std::vector<int32_t>& nearTops, int height,
-                     const std::vector<Override>& changed) {
+void CheckCompletion(int g, const std::vector<int32_t>& tops, const std::vector<int32_t>& nearTops,
+                     int height, const std::vector<Override>& changed) {
     const int n = int(tops.size());
     CompletionFixture(n * g, height);
     std::vector<std::vector<Px>> want(size_t(height), std::vector<Px>(size_t(n * g), Px{255, 255}));
@@ -584,8 +595,9 @@ void CheckCompletion(int g, const std::vector<int32_t>& tops, const std::vector<
     for (int r = 0; r < height; r++) {
         for (int c = 0; c < n * g; c++) {
             const Px got = At(r, c), exp = want[size_t(r)][size_t(c)];
-            EXPECT_EQ(got, exp) << "group " << g << " row " << r << " column " << c << ": " << int(got.colour) << "/"
-                                << int(got.depth) << ", expected " << int(exp.colour) << "/" << int(exp.depth);
+            EXPECT_EQ(got, exp) << "group " << g << " row " << r << " column " << c << ": " << int(got.colour)
+                                << "/" << int(got.depth) << ", expected " << int(exp.colour) << "/"
+                                << int(exp.depth);
         }
     }
 }
@@ -596,26 +608,39 @@ TEST_F(LandTest, CompletionPassFillsTheOpenColumnsByHand) {
     // then every column but the last blends from its far start, the phase alternating by row and
     // column; the last is only copied.
     CheckCompletion(2, {2, 1, 3, 4, 2}, {6, 6, 6, 6, 6}, 8,
-                    {{1, 2, 255, 255}, {1, 3, 17, 21},                                     //
-                     {2, 1, 2, 12},    {3, 1, 19, 13},  {4, 1, 4, 14},   {5, 1, 21, 15},   //
-                     {2, 3, 18, 22},   {3, 3, 19, 33},  {4, 3, 36, 34},  {5, 3, 21, 35},   //
-                     {3, 5, 51, 63},   {4, 5, 36, 54},  {5, 5, 53, 55},                    //
-                     {4, 7, 68, 74},   {5, 7, 53, 75},                                     //
-                     {2, 9, 66, 82},   {3, 9, 67, 83},  {4, 9, 68, 84},  {5, 9, 69, 85}});
+                    {{1, 2, 255, 255},
+                     {1, 3, 17, 21}, //
+                     {2, 1, 2, 12},
+                     {3, 1, 19, 13},
+                     {4, 1, 4, 14},
+                     {5, 1, 21, 15}, //
+                     {2, 3, 18, 22},
+                     {3, 3, 19, 33},
+                     {4, 3, 36, 34},
+                     {5, 3, 21, 35}, //
+                     {3, 5, 51, 63},
+                     {4, 5, 36, 54},
+                     {5, 5, 53, 55}, //
+                     {4, 7, 68, 74},
+                     {5, 7, 53, 75}, //
+                     {2, 9, 66, 82},
+                     {3, 9, 67, 83},
+                     {4, 9, 68, 84},
+                     {5, 9, 69, 85}});
     // Four pixels a group: the first, the ramp byte of the phase and the last of the pair's ramp,
     // at depths between the two first pixels'.
     CheckCompletion(4, {1, 0, 2, 3}, {5, 5, 5, 5}, 6,
-                    {{1, 1, 1, 6},     {1, 2, 1, 11},   {1, 3, 17, 16},  {2, 1, 2, 7},   {2, 2, 18, 12},
-                     {2, 3, 18, 17},   {3, 1, 3, 8},    {3, 2, 3, 13},   {3, 3, 19, 18}, {4, 1, 4, 9},
-                     {4, 2, 20, 14},   {4, 3, 20, 19},                                   //
-                     {0, 4, 255, 255}, {0, 5, 255, 255}, {0, 6, 16, 20}, {0, 7, 16, 20}, //
-                     {1, 5, 17, 21},   {1, 6, 17, 21},  {1, 7, 17, 21},                  //
-                     {2, 5, 18, 27},   {2, 6, 18, 32},  {2, 7, 34, 37},  {3, 5, 19, 28}, {3, 6, 35, 33},
-                     {3, 7, 35, 38},   {4, 5, 20, 29},  {4, 6, 20, 34},  {4, 7, 36, 39}, //
-                     {2, 9, 34, 42},   {2, 10, 50, 62},                                  //
-                     {3, 9, 35, 48},   {3, 10, 35, 53}, {3, 11, 51, 58}, {4, 9, 36, 49}, {4, 10, 52, 54},
-                     {4, 11, 52, 59},                                                    //
-                     {3, 13, 51, 63},  {3, 14, 51, 63}, {3, 15, 51, 63}, {4, 13, 52, 64}, {4, 14, 52, 64},
+                    {{1, 1, 1, 6},     {1, 2, 1, 11},    {1, 3, 17, 16},  {2, 1, 2, 7},    {2, 2, 18, 12},
+                     {2, 3, 18, 17},   {3, 1, 3, 8},     {3, 2, 3, 13},   {3, 3, 19, 18},  {4, 1, 4, 9},
+                     {4, 2, 20, 14},   {4, 3, 20, 19},                                    //
+                     {0, 4, 255, 255}, {0, 5, 255, 255}, {0, 6, 16, 20},  {0, 7, 16, 20}, //
+                     {1, 5, 17, 21},   {1, 6, 17, 21},   {1, 7, 17, 21},                  //
+                     {2, 5, 18, 27},   {2, 6, 18, 32},   {2, 7, 34, 37},  {3, 5, 19, 28},  {3, 6, 35, 33},
+                     {3, 7, 35, 38},   {4, 5, 20, 29},   {4, 6, 20, 34},  {4, 7, 36, 39}, //
+                     {2, 9, 34, 42},   {2, 10, 50, 62},                                   //
+                     {3, 9, 35, 48},   {3, 10, 35, 53},  {3, 11, 51, 58}, {4, 9, 36, 49},  {4, 10, 52, 54},
+                     {4, 11, 52, 59}, //
+                     {3, 13, 51, 63},  {3, 14, 51, 63},  {3, 15, 51, 63}, {4, 13, 52, 64}, {4, 14, 52, 64},
                      {4, 15, 52, 64}});
     // Tops that reached the top row count as row 0: the blend starts there.
     CheckCompletion(2, {LAND_TOP_FULL, 0, 0, 0, 0}, {2, 2, 2, 2, 2}, 4,
@@ -667,7 +692,8 @@ TEST_F(LandTest, FarRowsOfTheCheaperRenderersBlendInACheckerboard) {
                             Px{e[3], uint8_t((rt.depth + m) >> 1)}};
                 }
                 for (int k = 1; k < g; k++) {
-                    ASSERT_EQ(At(r, g * i + k), want[size_t(k - 1)]) << "group " << g << " column " << i << " row " << r;
+                    ASSERT_EQ(At(r, g * i + k), want[size_t(k - 1)])
+                        << "group " << g << " column " << i << " row " << r;
                     markers += At(r, g * i + k).colour >= 240;
                 }
                 far++;
@@ -691,7 +717,8 @@ TEST_F(LandTest, WholeGroupsWithoutCompletionInStereoAndWhenNeverLeavingTheDense
         int singleView;
         int pitch, viewLast;
     };
-    for (const Case& c : {Case{"stereo eye", 0, 0, DEPTH_STEPS - 1}, Case{"steep view into the ground", 1, -900, 40}}) {
+    for (const Case& c :
+         {Case{"stereo eye", 0, 0, DEPTH_STEPS - 1}, Case{"steep view into the ground", 1, -900, 40}}) {
         LandSingleView = c.singleView;
         CamViewLast = c.viewLast;
         SetCamPos(300 * kUnit + 777, 500 * kUnit, 8 * kUnit, 1024, c.pitch);
@@ -703,7 +730,8 @@ TEST_F(LandTest, WholeGroupsWithoutCompletionInStereoAndWhenNeverLeavingTheDense
             int drawn = 0;
             for (int r = 0; r < kH; r++) {
                 for (int c2 = 0; c2 < kW; c2++) {
-                    ASSERT_EQ(At(r, c2), At(r, c2 - c2 % g)) << c.name << ", detail " << detail << " row " << r << " column " << c2;
+                    ASSERT_EQ(At(r, c2), At(r, c2 - c2 % g))
+                        << c.name << ", detail " << detail << " row " << r << " column " << c2;
                     drawn += At(r, c2).depth != kBackDepth;
                 }
             }
@@ -744,7 +772,8 @@ TEST_F(LandTest, HalfAndQuarterEqualFullOnAFlatUniformMap) {
                     for (int r = 0; r < kH; r++) {
                         for (int c = 0; c < kW; c++) {
                             ASSERT_EQ(At(r, c), full[size_t(r)][size_t(c)])
-                                << "heading " << heading << " detail " << detail << " row " << r << " column " << c;
+                                << "heading " << heading << " detail " << detail << " row " << r << " column "
+                                << c;
                         }
                     }
                 }
@@ -770,12 +799,15 @@ TEST_F(LandTest, FogRowsCountFromTheLowestColumnTopWhenTheFogSliceIsReached) {
             ClearView();
             LandRenderer();
             const int n = kW / (detail == 0 ? 4 : 1);
-            EXPECT_TRUE(std::any_of(ColumnTop.begin(), ColumnTop.begin() + n, [](int32_t t) { return t <= 0; }));
+            EXPECT_TRUE(
+                std::any_of(ColumnTop.begin(), ColumnTop.begin() + n, [](int32_t t) { return t <= 0; }));
             // The open columns' top when the fog slice comes: the ground row of the slice before.
             const int before = fogSlice - LandSliceStep;
             const int64_t eye =
-                ((int64_t(Scr.camZ) + CamViewTop[size_t(before)]) >> 2) * DepthPixPerUnit[size_t(before)] >> 16;
-            const int want = fogSlice > SCALER_DEPTHS - 1 ? 0 : int((eye - HeightScale[size_t(before)][0]) >> 14);
+                ((int64_t(Scr.camZ) + CamViewTop[size_t(before)]) >> 2) * DepthPixPerUnit[size_t(before)] >>
+                16;
+            const int want =
+                fogSlice > SCALER_DEPTHS - 1 ? 0 : int((eye - HeightScale[size_t(before)][0]) >> 14);
             EXPECT_EQ(LandFogRows, want) << "fog slice " << fogSlice << " detail " << detail;
         }
     }
@@ -793,7 +825,8 @@ TEST_F(LandTest, PlaneRowsStepTheTextureWithCarriesAndWrap) {
         colours[size_t(k)] = uint8_t(100 + k);
     }
     // u from 251.5 by 0.75, v from 7.75 by 1/16 (8.24): u wraps past 255 to 0.
-    PlaneRow = PlaneRowState{251u << 24 | 0x800000u, 7u << 24 | 0xC00000u, 0xC00000u, 0x100000u, texture.data(), colours.data()};
+    PlaneRow = PlaneRowState{251u << 24 | 0x800000u, 7u << 24 | 0xC00000u, 0xC00000u, 0x100000u,
+                             texture.data(),         colours.data()};
     Soft_DrawPlaneRow(10, ViewRow[3]);
     const std::vector<int> want{114, 115, 100, 100, 106, 107, 108, 108};
     for (int i = 0; i < 10; i++) {
