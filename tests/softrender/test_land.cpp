@@ -522,6 +522,24 @@ TEST_F(LandTest, ANearSliceNarrowerThanACellIsOneSampleRampedFromTheBottomRow) {
     }
 }
 
+TEST_F(LandTest, AViewWithoutWidthSamplesEachSliceOnce) {
+    // A view angle of 0 leaves no lateral step: no division by it, every slice one sample.
+    ApplyStripes();
+    View_Recompute(0);
+    SetCamPos(300 * kUnit + 777, 500 * kUnit, 8 * kUnit, 1024, -200);
+    for (const int detail : {0, 1, 2}) {
+        SetLandRenderer(detail);
+        ClearView();
+        LandRenderer();
+        EXPECT_EQ(LandStats.state, 0) << "detail " << detail;
+        for (int r = 0; r < kH; r++) {
+            for (int c = 1; c < kW; c++) {
+                ASSERT_EQ(At(r, c), At(r, 0)) << "detail " << detail << " row " << r << " column " << c;
+            }
+        }
+    }
+}
+
 TEST_F(LandTest, BlockSkipStaysOnWhileItSavesEnoughAndIsRetriedAfterFiveFrames) {
     struct Case {
         const char* name;
