@@ -3,6 +3,7 @@
 // shadow. Built twice from this source: through the GL subset the frames equal the stored golden
 // pictures pixel by pixel; through Mesa (an EGL context, under Xvfb in the suite) they agree with
 // them within a tolerance. KUV_GOLDEN_UPDATE=1 writes the golden pictures anew (subset build).
+#include "common/random.h"
 #include "render/frame.h"
 #include "render/landscape.h"
 #include "render/picsettings.h"
@@ -313,6 +314,8 @@ TEST_P(LandFrames, ThreeCamerasMatchTheGoldenPictures) {
     ManualClock clock(1000);
     GameState = name.rfind("Sng", 0) == 0 ? GS_CAMPAIGN : GS_BATTLE;
     SetMissionFileName(name.c_str());
+    // as the demo states start: a mission's random choices (its sun's elevation) from the fixed seed
+    InitRandom(1);
     ASSERT_EQ(GamePlayLoading(), 1);
     // the frame of the battle state: no gun in hand
     RenderSvc.gameState = [] { return int(GS_BATTLE); };
