@@ -227,6 +227,14 @@ TEST_F(CameraTest, FlightAfterTheTeleportKeepsBetweenGroundAndCeiling) {
     RecomputeCamPos();
     EXPECT_EQ(WH_CamSet().z, FLIGHT_CEILING);
     EXPECT_EQ(FlightCam.pitch, 0);
+    // high over the land the flight noses down: 22 a tick from level, 2 a tick once diving
+    FlightCam.z = FLIGHT_CEILING;
+    FlightCam.pitch = 0;
+    FlightCam.turnTimer = 100;
+    RecomputeCamPos();
+    EXPECT_EQ(FlightCam.pitch, -22);
+    RecomputeCamPos();
+    EXPECT_EQ(FlightCam.pitch, -24);
     // diving into the ground: held 7 units over it, and the dive stops
     FlightCam.z = LandHeightAt(FlightCam.x, FlightCam.y) - 50 * U;
     FlightCam.pitch = -300;

@@ -300,6 +300,23 @@ TEST_F(FinishTest, WholeMapStreamsStartOnceAndNeverEnd) {
         // 18 streams, then one fork every 11 ticks from the first running tick
         EXPECT_EQ(started, MAGMA_STREAMS + 199 / 11);
         EXPECT_EQ(MagmaStarted, 1);
+        // a fork: the next stream continues from the forking one, the two turned apart by a quarter
+        MagmaForkTimer = 1;
+        for (MagmaStream& m : MagmaStreams) {
+            m.stepTimer = 100;
+        }
+        const auto before = MagmaStreams;
+        Run(f, 1);
+        int forks = 0;
+        for (int i = 0; i < MAGMA_STREAMS; i++) {
+            const MagmaStream& a = MagmaStreams[size_t(i)];
+            const MagmaStream& b = MagmaStreams[size_t((i + 1) % MAGMA_STREAMS)];
+            if (a.x == b.x && a.y == b.y && a.heading == ((before[size_t(i)].heading + 512) & 4095) &&
+                b.heading == ((before[size_t(i)].heading - 512) & 4095)) {
+                forks++;
+            }
+        }
+        EXPECT_EQ(forks, 1);
     }
 }
 
