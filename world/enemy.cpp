@@ -133,11 +133,10 @@ int32_t Enemy_Threshold(const Object& looker, const Object& seen) {
     return VisibilityTable[size_t(2 * (looker.underWater & 1) + (seen.underWater & 1))];
 }
 
-int Enemy_Shoot(int self, const int32_t gun[3], const EnemyWeapon& weapon, int32_t sound) {
+int Enemy_Shoot(int self, const int32_t gun[3], const EnemyWeapon& weapon, int32_t sound, int cone) {
     const Object& o = ObjectsArray[self];
     int32_t aim[3];
-    const int direction =
-        PredictTarget_FireFromPoint(o.heading, FiringCone, gun, weapon.travel, o.target, aim);
+    const int direction = PredictTarget_FireFromPoint(o.heading, cone, gun, weapon.travel, o.target, aim);
     if (direction < 0 || weapon.create(self, direction, gun, aim) == 0) {
         return 0;
     }

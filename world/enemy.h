@@ -108,6 +108,9 @@ struct EnemyBehaviour {
     int32_t guardDistance, guardTimer; // whole units; ticks
     int32_t manoeuvreBase, manoeuvreRange;
     int32_t aimRate, aimThreshold; // swing toward the target during a burst
+    bool modeEveryChoice = false;  // the mode changes at every choice (one draw, no test)
+    int32_t idleSpread = 3;        // idle circle: turn step = r % spread - spread / 2
+    bool turnFromHeading = false;  // a manoeuvre's turn is measured from the heading
 };
 struct EnemyTables {
     BehaviourTable modes;
@@ -118,7 +121,10 @@ void Enemy_BuildTables(const EnemyBehaviour& behaviour, EnemyTables& tables);
 // A module's death sequence.
 struct EnemyDeath {
     std::array<std::array<int, 2>, 3> debris; // (first, second) count of pieces of kinds 0, 1, 2
-    bool crater;                              // a crater of size 2 with soot under the blast
+    bool crater;                              // a crater under the blast
+    int craterSize = 2;
+    int craterFlags = CRATER_SOOT;
+    std::array<int, 3> kinds = {0, 1, 2}; // the piece kind of each debris row, in call order
 };
 
 // Manoeuvre codes.
@@ -151,8 +157,10 @@ constexpr int Enemy_AngleDiff(int a, int b) {
     return int(uint32_t(a - b) << 20) >> 20;
 }
 
-// Aims and fires one shot from a gun position; the shot sound on success. 1 when fired.
-int Enemy_Shoot(int self, const int32_t gun[3], const EnemyWeapon& weapon, int32_t sound);
+// Aims and fires one shot from a gun position within the cone around the heading; the shot sound
+// on success. 1 when fired.
+int Enemy_Shoot(int self, const int32_t gun[3], const EnemyWeapon& weapon, int32_t sound,
+                int cone = FiringCone);
 // The shooter credited with the hit in progress (255 unknown).
 int Enemy_HitShooter();
 // Where an object moving along course at speed will be after ticks, at height z.
@@ -171,16 +179,19 @@ template <class A> void Enemy_PlaceCommon(Object* o, const ObjectPlace* place, A
     a.wantedHeading = decltype(a.wantedHeading)(o->heading);
     o->energy = uint8_t(ObjTypeMaxEnergy(place->type));
     o->phase = 0;
-    a.subtype = place->type - firstType;
+    a.subtype = decltype(a.subtype)(place->type - firstType);
     a.turnStep = 0;
     a.turnCount = 0;
     a.manoeuvreTimer = 0;
     a.mode = 0;
     a.alert = ALERT_NONE;
     o->target = NO_OBJECT;
-    a.burst = 0;
-    a.shotTimer = 1;
-    a.shotsLeft = 1;
+    // Modules that fire from windows instead of bursts have no burst fields.
+    if constexpr (requires { a.burst; }) {
+        a.burst = 0;
+        a.shotTimer = 1;
+        a.shotsLeft = 1;
+    }
 }
 
 // The usual draws of a place: gun side, target timer, look timer.
@@ -191,7 +202,9 @@ template <class A> void Enemy_PlaceDraws(A& a) {
 }
 
 template <class A> void Enemy_PlaceSizes(Object* o, A& a, const EnemyDerived& d) {
-    a.speed = d.topSpeed;
+    if constexpr (requires { a.speed; }) {
+        a.speed = d.topSpeed;
+    }
     o->scale = d.scale;
     o->light = d.light;
     o->radius = d.radius;
@@ -199,11 +212,14 @@ template <class A> void Enemy_PlaceSizes(Object* o, A& a, const EnemyDerived& d)
     o->bottom = d.bottom;
 }
 
+// Modules without an engine have no sound to stop.
 template <class A> void Enemy_DelCycSound(A& a) {
-    if (a.cyclicSound != 0) {
-        WorldSvc.delCyclicSoundFX(a.cyclicSound);
+    if constexpr (requires { a.cyclicSound; }) {
+        if (a.cyclicSound != 0) {
+            WorldSvc.delCyclicSoundFX(a.cyclicSound);
+        }
+        a.cyclicSound = 0;
     }
-    a.cyclicSound = 0;
 }
 
 // The engine sound follows the record's x, y, z.
@@ -296,16 +312,25 @@ template <class A> void Enemy_Accelerate(A& a, const EnemyDerived& d) {
     a.speed = a.speed < d.topSpeed ? std::min(a.speed + d.acceleration, d.topSpeed) : d.topSpeed;
 }
 
+struct Enemy_NothingAfterMode {
+    void operator()() const {}
+};
+
 // The manoeuvre choice when the manoeuvre timer has run out: mode change, guard return, idle circle
-// or a manoeuvre about the target.
-template <class A> void Enemy_Manoeuvre(int self, A& a, const EnemyBehaviour& b, const EnemyTables& t) {
+// or a manoeuvre about the target. afterMode runs right after the mode change (a module's own draw).
+template <class A, class AfterMode = Enemy_NothingAfterMode>
+void Enemy_Manoeuvre(int self, A& a, const EnemyBehaviour& b, const EnemyTables& t,
+                     AfterMode afterMode = {}) {
     if (a.manoeuvreTimer-- > 0) {
         return;
     }
     Object& o = ObjectsArray[self];
-    if ((Random() & 255) > b.modeChangeAbove) {
+    if (b.modeEveryChoice) {
+        a.mode = t.modes[a.mode][Random() & 31];
+    } else if ((Random() & 255) > b.modeChangeAbove) {
         a.mode = t.modes[a.mode][Random() & 31];
     }
+    afterMode();
     if (a.guard != NO_OBJECT && (!b.guardNeedsLuck || (RandomLast() & 1023) > 600)) {
         const int angle = ComputeAngleIfFar(self, a.guard, b.guardDistance);
         if (angle >= 0) {
@@ -323,14 +348,14 @@ template <class A> void Enemy_Manoeuvre(int self, A& a, const EnemyBehaviour& b,
     if (a.alert == ALERT_NONE) {
         a.turnCount = decltype(a.turnCount)(b.idleTime);
         a.manoeuvreTimer = decltype(a.manoeuvreTimer)(b.idleTime);
-        a.turnStep = decltype(a.turnStep)(Random() % 3 - 1);
+        a.turnStep = decltype(a.turnStep)(Random() % b.idleSpread - b.idleSpread / 2);
         return;
     }
     const int angle = ComputeAngle(self, o.target);
     const int code = t.manoeuvres[a.mode][Random() & 31];
     const int n = Enemy_ManoeuvreDirection(code, angle, a.wantedHeading);
     int step = b.turnSteps[size_t(Random() & 7)];
-    const int d = (n - a.wantedHeading) & ANGLE_MASK;
+    const int d = (n - (b.turnFromHeading ? o.heading : int(a.wantedHeading))) & ANGLE_MASK;
     if (d < 2048) {
         a.turnCount = decltype(a.turnCount)(d / step + 1);
     } else {
@@ -349,6 +374,27 @@ template <class A> void Enemy_AvoidObject(const Object& o, A& a) {
     a.turnStep = 0;
     a.turnCount = 0;
     a.manoeuvreTimer = AvoidTime;
+}
+
+// The target lies within 90 degrees of the heading.
+constexpr bool Enemy_WithinQuarter(int angle, int heading) {
+    return uint32_t(Enemy_AngleDiff(angle, heading) + 1024) <= 2048;
+}
+
+// The next shot from the other side gun: the gun position from the subtype's gun offsets, then the
+// shot within the cone. 1 when fired.
+template <class A>
+int Enemy_TryToShoot(int self, A& a, const EnemyDerived& d, const EnemyWeapon& weapon, int32_t sound,
+                     int cone = FiringCone) {
+    const Object& o = ObjectsArray[self];
+    a.gunSide = decltype(a.gunSide)(a.gunSide ^ 1);
+    const int side = a.gunSide ? o.heading + 1024 : o.heading - 1024;
+    const int32_t gun[3] = {
+        WrapCoord(o.x + FixMul(d.gunForward, Cos(o.heading)) + FixMul(d.gunSide, Cos(side))),
+        WrapCoord(o.y + FixMul(d.gunForward, Sin(o.heading)) + FixMul(d.gunSide, Sin(side))),
+        o.z + d.gunHeight,
+    };
+    return Enemy_Shoot(self, gun, weapon, sound, cone);
 }
 
 // Bursts of fire: the pause, the swing toward the target, the shots from alternate side guns.
@@ -378,15 +424,8 @@ void Enemy_Burst(int self, A& a, const EnemyBehaviour& b, const EnemyBurst& burs
     if (--a.shotTimer > 0) {
         return;
     }
-    if (a.alert == ALERT_SEEN && uint32_t(Enemy_AngleDiff(angle, o.heading) + 1024) <= 2048) {
-        a.gunSide = uint8_t(a.gunSide ^ 1);
-        const int side = a.gunSide ? o.heading + 1024 : o.heading - 1024;
-        const int32_t gun[3] = {
-            WrapCoord(o.x + FixMul(d.gunForward, Cos(o.heading)) + FixMul(d.gunSide, Cos(side))),
-            WrapCoord(o.y + FixMul(d.gunForward, Sin(o.heading)) + FixMul(d.gunSide, Sin(side))),
-            o.z + d.gunHeight,
-        };
-        Enemy_Shoot(self, gun, weapon, sound);
+    if (a.alert == ALERT_SEEN && Enemy_WithinQuarter(angle, o.heading)) {
+        Enemy_TryToShoot(self, a, d, weapon, sound);
     }
     if (--a.shotsLeft > 0) {
         a.shotTimer = decltype(a.shotTimer)(burst.gapBase + Random() % burst.gapRange);
@@ -399,10 +438,15 @@ void Enemy_Burst(int self, A& a, const EnemyBehaviour& b, const EnemyBurst& burs
 
 // The common Hit of the current object: debris, then death, or the damage with the turn to the
 // shooter and (dodge) a jump of the wanted heading. Always 1: the hit counts.
+template <class A> int Enemy_HitWith(A& a, int32_t damage, int pieceKind, int32_t pieceSize, bool dodge);
 template <class A> int Enemy_Hit(A& a, int pieceKind, int32_t pieceSize, bool dodge) {
+    return Enemy_HitWith(a, HitDamage, pieceKind, pieceSize, dodge);
+}
+
+// The same with a damage of the module's own (fixed enemies have no manoeuvre timer or mode to reset).
+template <class A> int Enemy_HitWith(A& a, int32_t damage, int pieceKind, int32_t pieceSize, bool dodge) {
     const int self = CurObjIndex;
     Object& o = ObjectsArray[self];
-    const int32_t damage = HitDamage;
     const int shooter = Enemy_HitShooter();
     const int n = (damage + 8) / 8;
     CreateManyPieces(n, n, pieceKind, pieceSize, self, shooter, &o);
@@ -416,8 +460,10 @@ template <class A> int Enemy_Hit(A& a, int pieceKind, int32_t pieceSize, bool do
         return 1;
     }
     o.energy = uint8_t(o.energy - damage);
-    a.manoeuvreTimer = decltype(a.manoeuvreTimer)(a.manoeuvreTimer / 2);
-    a.mode = 0;
+    if constexpr (requires { a.manoeuvreTimer; }) {
+        a.manoeuvreTimer = decltype(a.manoeuvreTimer)(a.manoeuvreTimer / 2);
+        a.mode = 0;
+    }
     if (shooter != NO_OBJECT && Enemy_DetectState(o.army, shooter) != DET_NOT_LISTED) {
         Detect_ObjectsWithPainContact(self, shooter);
         if (a.alert == ALERT_NONE || (a.alert == ALERT_KNOWN && (Random() & 127) > 60)) {
@@ -427,7 +473,10 @@ template <class A> int Enemy_Hit(A& a, int pieceKind, int32_t pieceSize, bool do
             a.lookTimer = decltype(a.lookTimer)(a.lookTimer / 2);
         }
     }
-    if (dodge) {
+    if constexpr (requires { a.wantedHeading; }) {
+        if (!dodge) {
+            return 1;
+        }
         a.wantedHeading =
             decltype(a.wantedHeading)((a.wantedHeading + ((256 - Random()) & 511)) & ANGLE_MASK);
         a.turnStep = 0;
@@ -450,11 +499,11 @@ int Enemy_Die(A& a, const EnemyDeath& death, int32_t blastSound, int32_t blastSi
     WorldSvc.soundFX(blastSound, ENEMY_BLAST_VOLUME, o.x, o.y, o.z);
     CreateExplode(blastSize, o.x, o.y, o.z);
     if (death.crater) {
-        CreateAction_Crater(o.target, 2, CRATER_SOOT, o.x, o.y);
+        CreateAction_Crater(o.target, death.craterSize, death.craterFlags, o.x, o.y);
     }
-    for (int kind = 0; kind < 3; kind++) {
-        const auto& [first, second] = death.debris[size_t(kind)];
-        CreateManyPieces(first, second, kind, pieceSize, self, o.target, &o);
+    for (size_t i = 0; i < 3; i++) {
+        const auto& [first, second] = death.debris[i];
+        CreateManyPieces(first, second, death.kinds[i], pieceSize, self, o.target, &o);
     }
     CreateEnergyBonus(o.type, o.x, o.y, o.z);
     DelObject(CurObjListPos);
