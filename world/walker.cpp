@@ -36,30 +36,14 @@ struct WalkerKind {
     const char* shotSound;
 };
 
+// clang-format off
 constexpr std::array<WalkerKind, kWalkers> kKinds = {{
-    {6,
-     3,
-     {F(340), 340, 42, 130, F(670), 0, 0},
-     0,
-     -20,
-     30,
-     {185, 33, 36},
-     {12, 26, 3},
-     {Shell_TravelTime, CreateShell},
-     ST_SHELL,
-     "WALKERSHOT"},
-    {8,
-     3,
-     {F(350), 340, 42, 130, F(860), 0, 0},
-     0,
-     -20,
-     30,
-     {190, 40, 33},
-     {12, 26, 3},
-     {NapalmAutotarget_TravelTime, CreateNapalmAutotarget},
-     ST_NAPALM,
-     "EnemyMegaFlame"},
+    {6, 3, {F(340), 340, 42, 130, F(670), 0, 0}, 0, -20, 30, {185, 33, 36}, {12, 26, 3},
+     {Shell_TravelTime, CreateShell}, ST_SHELL, "WALKERSHOT"},
+    {8, 3, {F(350), 340, 42, 130, F(860), 0, 0}, 0, -20, 30, {190, 40, 33}, {12, 26, 3},
+     {NapalmAutotarget_TravelTime, CreateNapalmAutotarget}, ST_NAPALM, "EnemyMegaFlame"},
 }};
+// clang-format on
 
 constexpr EnemyBehaviour kBehaviour = {
     .modes = {{70, 30, 0}, {20, 70, 10}, {5, 55, 40}},

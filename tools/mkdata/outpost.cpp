@@ -137,11 +137,12 @@ struct Phase {
     int frame, frames;
 };
 
-// Sizes: height, shadow, float offset, top, bottom, radius, gun forward, gun side, gun height.
+// Sizes: height, shadow, float offset, top, bottom, radius, gun forward, gun side, gun height; the
+// float offset lifts the reference point (the box's z) above the feet or the base on the land.
 constexpr MkEnemySizes kSubSizes = {24, 40, 0, 8, -6, 16, 20, 6, 4};
-constexpr MkEnemySizes kWalkerSizes = {40, 30, 0, 40, 0, 12, 10, 6, 30};
-constexpr MkEnemySizes kGunSizes = {32, 30, 0, 28, 0, 14, 14, 5, 20};
-constexpr MkEnemySizes kPopSizes = {32, 30, 0, 30, 0, 14, 12, 4, 18};
+constexpr MkEnemySizes kWalkerSizes = {40, 30, 16, 24, -16, 12, 10, 6, 14};
+constexpr MkEnemySizes kGunSizes = {32, 30, 8, 20, -8, 14, 14, 5, 12};
+constexpr MkEnemySizes kPopSizes = {32, 30, 8, 22, -8, 14, 12, 4, 10};
 constexpr MkEnemySizes kClusterSizes = {32, 24, 0, 14, -14, 12, 16, 0, 0};
 
 std::vector<Phase> Phases() {
