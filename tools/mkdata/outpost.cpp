@@ -8,6 +8,7 @@
 #include "tools/mkdata/wavwriter.h"
 
 #include "common/bytes.h"
+#include "common/cp866.h"
 
 #include <algorithm>
 #include <cmath>
@@ -351,6 +352,11 @@ void Mk_Outpost(MkData& data) {
     }
     const MkMission m = Mk_OutpostMission();
     Mk_AddText(data, "KUV1.SFS", "missions\\" + m.name + ".mis", Mk_MissionText(m));
+    // The briefing and the words after a lost mission.
+    Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\Outpost.shr",
+                Mk_SrlText({Cp866_FromUtf8("Аванпост над бухтой охраняют пушки."),
+                            Cp866_FromUtf8("В бухте ходят подводные лодки, в холмах - шагающие машины.")}));
+    Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\Outpost.fal", Mk_SrlText({Cp866_FromUtf8("Аванпост устоял.")}));
     const std::vector<uint8_t> h = Mk_OutpostHeights();
     Mk_AddBytes(data, "KUV2.SFS", "land\\Outpost.pip", Mk_PipFile(1024, 1024, h, Mk_PaletteFile(0, {})));
     Mk_AddBytes(data, "KUV2.SFS", "land\\OutpostC.pip",
