@@ -25,6 +25,7 @@ constexpr MkStep kSteps[] = {
     {.name = "meshes", .Make = Mk_Meshes},
     {.name = "statics", .Make = Mk_Statics},
     {.name = "enemies", .Make = Mk_Enemies},
+    {.name = "outpost", .Make = Mk_Outpost},
     {.name = "landscape", .Make = Mk_Landscape},
     {.name = "fliers", .Make = Mk_Fliers},
     // clang-format on
