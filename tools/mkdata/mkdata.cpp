@@ -26,6 +26,7 @@ constexpr MkStep kSteps[] = {
     {.name = "statics", .Make = Mk_Statics},
     {.name = "enemies", .Make = Mk_Enemies},
     {.name = "landscape", .Make = Mk_Landscape},
+    {.name = "fliers", .Make = Mk_Fliers},
     // clang-format on
 };
 
