@@ -300,27 +300,12 @@ void LightRecords(const Frame& f, int n, int s) {
     MMXOps->LightAndFog(g.record.data(), n, set.fog[size_t(s)]);
 }
 
-// Records to per-column rows and colours.
 void RecordsToColumns(const Frame& f, const Slice& sl, int n) {
-    LandRecord* rec = g.record.data();
     if (sl.perColumn) {
-        MMXOps->ExpandRecords(rec, f.n, g.rows.data(), g.colours.data(), f.n);
+        MMXOps->ExpandRecords(g.record.data(), f.n, g.rows.data(), g.colours.data(), f.n);
         return;
     }
-    if (n < 2) {
-        std::fill_n(g.rows.begin(), f.n, rec[0].row);
-        std::fill_n(g.colours.begin(), f.n, rec[0].colour);
-        return;
-    }
-    const LandRecord first = AtColumn(rec[0], rec[1], 0);
-    const LandRecord last = AtColumn(rec[n - 2], rec[n - 1], f.n - 1);
-    rec[0] = first;
-    rec[n - 1] = last;
-    if (n * kSmoothRatio < f.n) {
-        n = SmoothNearField(rec, n, g.smoothed.data());
-        rec = g.smoothed.data();
-    }
-    MMXOps->ExpandRecords(rec, n, g.rows.data(), g.colours.data(), f.n);
+    MMX_RecordsToColumns(g.record.data(), n, f.n, g.rows.data(), g.colours.data());
 }
 
 void DrawSlice(Frame& f, const Slice& sl, int n, int s) {
@@ -566,6 +551,39 @@ void Soft_DrawPendingSpans() {
         MMXOps->DrawGouraudSpans(g.spans.data(), int(g.spans.size()), MMXBuffers.pixels.data());
         g.spans.clear();
     }
+}
+
+void MMX_RecordsToColumns(LandRecord* rec, int n, int columns, int32_t* rows, uint32_t* colours) {
+    if (n <= 0 || columns <= 0) {
+        return;
+    }
+    if (n < 2) {
+        std::fill_n(rows, columns, rec[0].row);
+        std::fill_n(colours, columns, rec[0].colour);
+        return;
+    }
+    const LandRecord first = AtColumn(rec[0], rec[1], 0);
+    const LandRecord last = AtColumn(rec[n - 2], rec[n - 1], columns - 1);
+    rec[0] = first;
+    rec[n - 1] = last;
+    if (n * kSmoothRatio < columns && 4 * n <= int(g.smoothed.size())) {
+        n = SmoothNearField(rec, n, g.smoothed.data());
+        rec = g.smoothed.data();
+    }
+    MMXOps->ExpandRecords(rec, n, rows, colours, columns);
+}
+
+void Soft_FinishLandMMX() {
+    Frame f;
+    f.detail = MMXLand;
+    f.n = Scr.viewWidth / f.detail.w;
+    f.height = Scr.viewHeight;
+    f.rows = f.height / f.detail.r;
+    if (f.n < 2 || f.n > g.columns || ViewBuf == nullptr ||
+        int64_t(f.n) * f.rows > int64_t(MMXBuffers.pixels.size())) {
+        return;
+    }
+    FinishFrame(f);
 }
 
 int16_t* MMX_Tops() {

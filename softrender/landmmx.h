@@ -80,6 +80,13 @@ void Soft_DrawLandMMX();
 void Soft_DrawLandColumn(int column, int32_t row, int32_t previousRow, uint32_t colour,
                          uint32_t previousColour);
 void Soft_DrawPendingSpans();
+// A slice's records in column order to per-column rows and colours: one record colours every
+// column; else the end records are moved to the view's edges, a slice with few records is
+// smoothed near the eye, and the columns between records are filled.
+void MMX_RecordsToColumns(LandRecord* records, int n, int columns, int32_t* rows, uint32_t* colours);
+// The end of a frame from the column tops and the column buffer: the background over the rows
+// above the landscape, the columns converted in pairs into the view, the two-pixel columns' edges.
+void Soft_FinishLandMMX();
 // The per-column tops of the frame (buffer rows), and the ramps not yet drawn.
 int16_t* MMX_Tops();
 const std::vector<GouraudSpan>& MMX_PendingSpans();

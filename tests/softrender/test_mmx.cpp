@@ -722,3 +722,125 @@ TEST_F(MMXTest, WithoutMMXTheStartRefuses) {
 }
 
 } // namespace
+
+namespace {
+
+// Records to columns, by hand.
+TEST_F(MMXTest, RecordsMoveToTheEdgesAndFewRecordsAreSmoothed) {
+    Soft_AllocMMXBuffers(400, 10);
+    std::vector<int32_t> rows(400, -1);
+    std::vector<uint32_t> colours(400, 1);
+    // One record colours every column.
+    {
+        LandRecord r[] = {{-4, 33, 0x00112233, 0}};
+        MMX_RecordsToColumns(r, 1, 8, rows.data(), colours.data());
+        EXPECT_EQ(rows[0], 33);
+        EXPECT_EQ(rows[7], 33);
+        EXPECT_EQ(colours[7], 0x00112233u);
+    }
+    // Ends 13 columns apart are interpolated at the edges: at column 0, 3/13 of the way from row 0
+    // to 130 (30), colour 0 to 130 (30); at column 7, 10/13 (100).
+    {
+        LandRecord r[] = {{-3, 0, 0x00000000, 0}, {10, 130, 0x00000082, 0}};
+        MMX_RecordsToColumns(r, 2, 8, rows.data(), colours.data());
+        EXPECT_EQ(rows[0], 30);
+        EXPECT_EQ(colours[0], 30u);
+        EXPECT_EQ(rows[7], 100);
+        EXPECT_EQ(colours[7], 100u);
+    }
+    // Ends fewer than 7 apart take the nearer record, the second on a tie.
+    const struct {
+        int32_t a, b, columns;
+        int32_t left, right;
+    } nearer[] = {{-2, 3, 4, 11, 22}, {-2, 2, 4, 22, 22}, {-1, 5, 6, 11, 22}, {2, 6, 5, 11, 22}};
+    for (const auto& c : nearer) {
+        LandRecord r[] = {{c.a, 11, 0, 0}, {c.b, 22, 0, 0}};
+        MMX_RecordsToColumns(r, 2, c.columns, rows.data(), colours.data());
+        EXPECT_EQ(rows[0], c.left) << c.a << " " << c.b;
+        EXPECT_EQ(rows[size_t(c.columns - 1)], c.right) << c.a << " " << c.b;
+    }
+    // Four records over 400 columns (4 x 32 < 400): quarter points by halving in every gap, and
+    // from the second gap the corner eased toward the point before it:
+    // gap 1 (0,0)-(100,400): (25,100) (50,200) (75,300);
+    // gap 2: (100,400) becomes (87,350), then (115,262) (143,175) (171,87) toward (200,0);
+    // gap 3: (200,0) becomes (185,43), then (238,32) (292,21) (345,10) toward (399,0).
+    LandRecord r[] = {{0, 0, 0, 0}, {100, 400, 0, 0}, {200, 0, 0, 0}, {399, 0, 0, 0}};
+    MMX_RecordsToColumns(r, 4, 400, rows.data(), colours.data());
+    const int32_t want[][2] = {{0, 0},    {25, 100}, {50, 200}, {75, 300}, {87, 350}, {115, 262}, {143, 175},
+                               {171, 87}, {185, 43}, {238, 32}, {292, 21}, {345, 10}, {399, 0}};
+    for (const auto& w : want) {
+        EXPECT_EQ(rows[size_t(w[0])], w[1]) << "column " << w[0];
+    }
+    // A gap of 8 columns is smoothed: the next gap's corner (8, 80) eases toward (6, 60) to (7, 70).
+    LandRecord eight[] = {{0, 0, 0, 0}, {8, 80, 0, 0}, {399, 0, 0, 0}};
+    MMX_RecordsToColumns(eight, 3, 400, rows.data(), colours.data());
+    EXPECT_EQ(rows[7], 70);
+    EXPECT_EQ(rows[6], 60);
+    // Three records over 96 columns are not fewer than a 32nd: not smoothed, a straight run.
+    LandRecord few[] = {{0, 0, 0, 0}, {12, 120, 0, 0}, {399, 0, 0, 0}};
+    std::fill(rows.begin(), rows.end(), -1);
+    MMX_RecordsToColumns(few, 3, 96, rows.data(), colours.data());
+    EXPECT_EQ(rows[3], 30) << "straight line from (0,0) to (12,120)";
+}
+
+} // namespace
+
+namespace {
+
+// The end of a frame by hand: 8 two-pixel columns over 8 rows (detail 3), tops 8, 3, 4, 5, 2, 8,
+// 8, 8. Column c's buffer pixels are colour (c + 1) x 0x111111 with depth 10 + c below its top; above
+// it, stale pixels whose low bits would carry into its first row.
+TEST_F(SceneTest, FrameEndConvertsPairsAndKeepsWhatLiesAboveEachColumn) {
+    SetView(16, 8);
+    Soft_SetLandDetail(3);
+    ASSERT_EQ(MMXLand.w, 2);
+    ASSERT_EQ(MMXLand.r, 1);
+    const int16_t tops[8] = {8, 3, 4, 5, 2, 8, 8, 8};
+    auto colourOf = [](int c) { return uint32_t(c + 1) * 0x111111u | uint32_t(10 + c) << 24; };
+    for (int c = 0; c < 8; c++) {
+        MMX_Tops()[c] = tops[c];
+        for (int y = 0; y < 8; y++) {
+            MMXBuffers.pixels[size_t(MMXBuffers.columnTable[c] + y)] =
+                y < tops[c] ? 0x00070707u : colourOf(c);
+        }
+    }
+    ClearView();
+    FirstOpenRow = 0;
+    Soft_FinishLandMMX();
+    // The expected picture, from the rules.
+    std::vector<uint8_t> want(16 * 8 * 2);
+    auto put = [&](int row, int px, uint8_t colour, uint8_t depth) {
+        want[size_t(2 * (row * 16 + px))] = colour;
+        want[size_t(2 * (row * 16 + px) + 1)] = depth;
+    };
+    for (int row = 0; row < 8; row++) {
+        for (int c = 0; c < 8; c++) {
+            if (row < tops[c]) {
+                put(row, 2 * c, MMX_BACK_COLOUR, MMX_BACK_DEPTH);
+                put(row, 2 * c + 1, MMX_BACK_COLOUR, MMX_BACK_DEPTH);
+                continue;
+            }
+            // colour (c + 1) x 0x11 per channel, its low three bits carried down from the top
+            const uint32_t v = uint32_t(c + 1) * 0x11u;
+            uint32_t p = v, carry = 0;
+            for (int y = tops[c]; y <= row; y++) {
+                p = std::min(v + carry, 255u);
+                carry = p & 7;
+            }
+            const uint32_t idx = ((p >> 3) << 10) | ((p >> 3) << 5) | (p >> 3);
+            const bool crossed = ((8 - row) & 1) != 0;
+            const uint8_t first = uint8_t(idx % 251), second = uint8_t(idx % 241);
+            put(row, 2 * c, crossed ? second : first, uint8_t(10 + c));
+            put(row, 2 * c + 1, crossed ? first : second, uint8_t(10 + c));
+        }
+    }
+    // Edges: column 1 (top 3) stands above both neighbours: pixel 2 takes pixel 1, pixel 3 takes
+    // pixel 4, both background there; column 2 (top 4) above its right neighbour: pixel 5 takes
+    // pixel 6; column 4 (top 2) above both: pixels 8 and 9 take 7 and 10.
+    for (const auto& [row, px] : {std::pair{3, 2}, {3, 3}, {4, 5}, {2, 8}, {2, 9}}) {
+        put(row, px, MMX_BACK_COLOUR, MMX_BACK_DEPTH);
+    }
+    EXPECT_EQ(View(), want);
+}
+
+} // namespace
