@@ -406,6 +406,10 @@ TEST(SettingsStartUp, ReadsGlobalFileUsersTracksAndSoulImage) {
     dir.Write("kuv.cfg", "net ComPortNum 2\r\n");
     dir.Write("Video_R.txt", Mk_VideoText());
     dir.Write("MisNet_R.txt", Mk_NetMissionList());
+    dir.Write("MisSng_R.txt", Mk_CampaignList());
+    dir.Write("MisBtl_R.txt", Mk_BattleList());
+    dir.Write("Help_R.txt", Mk_HelpText());
+    dir.Write("Credit_R.txt", Mk_CreditsText());
     UserChangeName(1, "Stale");
     InitWithDefaultConfiguration();
     EXPECT_EQ(CurUser(), -1);
