@@ -24,6 +24,7 @@
 #include "common/bytes.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/sysfile.h"
+#include "platform/win32/trace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -89,8 +90,8 @@ void BuildDarkTables() {
         Palette dark{};
         for (int i = 0; i < 256; i++) {
             const RGB& c = Brief.palette[size_t(i)];
-            dark[size_t(i)] = RGB{uint8_t((f * c.R + 32) / 64), uint8_t((f * c.G + 32) / 64),
-                                  uint8_t((f * c.B + 32) / 64)};
+            dark[size_t(i)] =
+                RGB{uint8_t((f * c.R + 32) / 64), uint8_t((f * c.G + 32) / 64), uint8_t((f * c.B + 32) / 64)};
         }
         BuildConvertPalette(Brief.palette, dark, 256);
         GetConvertPalette(g_dark[size_t(k)].data(), 256);
@@ -293,12 +294,27 @@ int Brief_ProcessKeys() {
                 Brief_Scroll(-steps);
             }
             break;
-        case K_DOWN: Brief_Scroll(steps); break;
-        case K_PGUP: Brief.keyState = -1; Brief_Scroll(-page); break;
-        case K_PGDN: Brief.keyState = -1; Brief_Scroll(page); break;
-        case K_HOME: Brief.keyState = -1; Brief_Scroll(-100000); break;
-        case K_END: Brief.keyState = -1; Brief_Scroll(100000); break;
-        default: break;
+        case K_DOWN:
+            Brief_Scroll(steps);
+            break;
+        case K_PGUP:
+            Brief.keyState = -1;
+            Brief_Scroll(-page);
+            break;
+        case K_PGDN:
+            Brief.keyState = -1;
+            Brief_Scroll(page);
+            break;
+        case K_HOME:
+            Brief.keyState = -1;
+            Brief_Scroll(-100000);
+            break;
+        case K_END:
+            Brief.keyState = -1;
+            Brief_Scroll(100000);
+            break;
+        default:
+            break;
         }
     }
     if ((Brief.keyState == K_DOWN && Brief.position + Brief.winHeight >= Brief.contentHeight) ||
@@ -371,7 +387,8 @@ void Brief_Prepare(const char* mission) {
     BuildDarkTables();
     for (int j = 0; j < EDGE; j++) {
         Brief_DarkenData(g_canvas.data() + j, Brief.contentHeight, 7 - j, Brief.winWidth);
-        Brief_DarkenData(g_canvas.data() + (Brief.winWidth - 1 - j), Brief.contentHeight, 7 - j, Brief.winWidth);
+        Brief_DarkenData(g_canvas.data() + (Brief.winWidth - 1 - j), Brief.contentHeight, 7 - j,
+                         Brief.winWidth);
     }
     Brief.position = 0;
     Brief.keyState = -1;
@@ -388,6 +405,7 @@ int Brief_Main(const char* mission) {
     PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!Brief!"), 0);
     FadePalUp(Brief.palette, 15);
     ControlClearAllWas();
+    Win32_Trace("briefing: %s, %d rows in a window of %d", mission, Brief.contentHeight, Brief.winHeight);
     int r = 0;
     while (r == 0) {
         r = Brief_ProcessKeys();
@@ -399,6 +417,7 @@ int Brief_Main(const char* mission) {
         RefreshSoundSources();
         Sys_Sleep(10);
     }
+    Win32_Trace("briefing: left at row %d (%s)", Brief.position, r == 1 ? "play" : "cancel");
     if (r == 2) {
         Brief_Finish();
         FadePalDown(8);

@@ -17,6 +17,8 @@
 #include "shell/netrating.h"
 #include "shell/users.h"
 
+#include "platform/win32/trace.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -207,6 +209,7 @@ int mH_Battles(MenuScreen* row, int code, int32_t* sound) {
         }
         SetResultRatingTable();
         SetBattleMissionProperties(row->current);
+        Win32_Trace("battle: %s", MissionFileName());
         MenuMode = 0;
         return MR_BATTLE;
     default:
@@ -324,5 +327,6 @@ int mH_SingDifficulty(MenuScreen* row, int code, int32_t* sound) {
     CampaignEntry = entry;
     SetMissionProperties(entry);
     SkillLevel = row->current;
+    Win32_Trace("campaign: %s at difficulty %d", MissionFileName(), SkillLevel);
     return MR_CAMPAIGN;
 }

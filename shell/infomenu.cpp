@@ -250,11 +250,16 @@ int mH_InfoHelp(MenuScreen*, int code, int32_t* sound) {
 // ---- Screen 37: weapons
 
 void mS_InfoWeapons(MenuScreen* row) {
-    static const std::array<const char*, GUNS> titles = {
-        CP866("Оружие 1: Плазменное ружье"), CP866("Оружие 2: Пулемет"),  CP866("Оружие 3: Разрядник"),
-        CP866("Оружие 4: Огнемет"),          CP866("Оружие 5: Пушка"),    CP866("Оружие 6: Миномет"),
-        CP866("Оружие 7: Ракетная установка"), CP866("Оружие 8: Смерчемет"), CP866("Оружие 9: Суперогнемет"),
-        CP866("Оружие 10: Мина")};
+    static const std::array<const char*, GUNS> titles = {CP866("Оружие 1: Плазменное ружье"),
+                                                         CP866("Оружие 2: Пулемет"),
+                                                         CP866("Оружие 3: Разрядник"),
+                                                         CP866("Оружие 4: Огнемет"),
+                                                         CP866("Оружие 5: Пушка"),
+                                                         CP866("Оружие 6: Миномет"),
+                                                         CP866("Оружие 7: Ракетная установка"),
+                                                         CP866("Оружие 8: Смерчемет"),
+                                                         CP866("Оружие 9: Суперогнемет"),
+                                                         CP866("Оружие 10: Мина")};
     const int gun = std::clamp(int(row->current), 0, GUNS - 1);
     const int w = MenuScreenWidth();
     const int h = MenuScreenHeight();
@@ -308,7 +313,8 @@ void mS_InfoCredits(MenuScreen*) {
     SelectFont(0);
     ShowPage(Credits.out);
     ShowPage(Credits.in);
-    static const std::string hint = std::string(1, char(25)) + CP866(" - следующая страница   ESC - закончить");
+    static const std::string hint =
+        std::string(1, char(25)) + CP866(" - следующая страница   ESC - закончить");
     MenuShowerDownRightTinyText(hint.c_str());
     Credits_Timing();
 }
@@ -370,7 +376,8 @@ void mS_MisBrief(MenuScreen*) {
     DrawTranslBar(MenuFrameBuf, left, fy, WIDTH, FIGURES_HEIGHT, 12, 3, 8, 0);
     char value[32];
     int slot = 0;
-    std::snprintf(value, sizeof value, "%i", std::min(MisStat.destroyCreated - MisStat.destroyDestroyed, 999));
+    std::snprintf(value, sizeof value, "%i",
+                  std::min(MisStat.destroyCreated - MisStat.destroyDestroyed, 999));
     PutFigure(slot++, left, fy, CP866("Уничтожить объектов:"), value);
     if (MisStat.protectCreated > 0) {
         std::snprintf(value, sizeof value, "%i", std::min(MisStat.protectLeft, 999));

@@ -66,8 +66,8 @@ Others AskOthers() {
 // ---- Screen 40: choose a message
 
 void mS_MultiSay(MenuScreen* row) {
-    static const std::array<const char*, CFG_MESSAGES> labels = {"1:", "2:", "3:", "4:", "5:",
-                                                                 "6:", "7:", "8:", "9:"};
+    static const std::array<const char*, CFG_MESSAGES> labels = {
+        "1:", "2:", "3:", "4:", "5:", "6:", "7:", "8:", "9:"};
     SetUpFields();
     MenuStdHeader(CP866("ПОСЛАТЬ СООБЩЕНИЕ"), 0);
     const int firstRow = MenuFirstRowY, step = MenuRowStep;

@@ -169,11 +169,20 @@ std::array<uint8_t, CTL_ITEMS> ControlsEnabled() {
 
 void ControlsChange(int current, int dir) {
     switch (current) {
-    case CTL_MOUSEX: ChangeMouseXSensitivity(dir); break;
-    case CTL_MOUSEY: ChangeMouseYSensitivity(dir); break;
-    case CTL_INVERT: UserCfg.InvertMouse = !UserCfg.InvertMouse; break;
-    case CTL_JOYSTICK: Joystick_Slider_State(dir > 0 ? -4 : -3); break;
-    default: break;
+    case CTL_MOUSEX:
+        ChangeMouseXSensitivity(dir);
+        break;
+    case CTL_MOUSEY:
+        ChangeMouseYSensitivity(dir);
+        break;
+    case CTL_INVERT:
+        UserCfg.InvertMouse = !UserCfg.InvertMouse;
+        break;
+    case CTL_JOYSTICK:
+        Joystick_Slider_State(dir > 0 ? -4 : -3);
+        break;
+    default:
+        break;
     }
 }
 
@@ -199,11 +208,21 @@ void NetPlayerChange(int current, int dir) {
         u.PlayerColor = Wrap(u.PlayerColor + dir, 0, 15);
         NetPlayerChanged = 1;
         break;
-    case NP_COLOURNAMES: u.ColorNames = !u.ColorNames; break;
-    case NP_SHOWNAMES: u.ShowNames = !u.ShowNames; break;
-    case NP_HUMANMARKER: u.HumanMarker = Wrap(u.HumanMarker + dir, 0, 3); break;
-    case NP_SOULMARKER: u.SoulMarker = Wrap(u.SoulMarker + dir, 0, 3); break;
-    case NP_BLACKLAND: u.BlackLand = !u.BlackLand; break;
+    case NP_COLOURNAMES:
+        u.ColorNames = !u.ColorNames;
+        break;
+    case NP_SHOWNAMES:
+        u.ShowNames = !u.ShowNames;
+        break;
+    case NP_HUMANMARKER:
+        u.HumanMarker = Wrap(u.HumanMarker + dir, 0, 3);
+        break;
+    case NP_SOULMARKER:
+        u.SoulMarker = Wrap(u.SoulMarker + dir, 0, 3);
+        break;
+    case NP_BLACKLAND:
+        u.BlackLand = !u.BlackLand;
+        break;
     case NP_PHONE: {
         const int o = Np_GetOptions();
         Np_SetOptions(dir > 0 ? (o < 2 ? o + 1 : 0) : (o > 0 ? o - 1 : 2));
@@ -214,7 +233,8 @@ void NetPlayerChange(int current, int dir) {
         Np_SetMaxEmitters(dir > 0 ? (e < 4 ? e + 1 : 1) : (e > 1 ? e - 1 : 4));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -252,8 +272,9 @@ const char* PhoneText() {
 }
 
 const char* ChannelsText() {
-    static const std::array<const char*, 5> names = {CP866("НЕДОСТУПНО"), "1 (Internet)", CP866("2 (лок.сеть)"),
-                                                     CP866("3 (лок.сеть)"), CP866("4 (лок.сеть)")};
+    static const std::array<const char*, 5> names = {CP866("НЕДОСТУПНО"), "1 (Internet)",
+                                                     CP866("2 (лок.сеть)"), CP866("3 (лок.сеть)"),
+                                                     CP866("4 (лок.сеть)")};
     if (Np_GetOptions() < 0) {
         return names[0];
     }
@@ -299,8 +320,8 @@ int mH_Options(MenuScreen* row, int code, int32_t* sound) {
         *sound = -1;
         return MR_STAY;
     }
-    static constexpr std::array<int, OPT_ITEMS> next = {MENU_GRAPHICS, MENU_SOUND1, MENU_SOUND2, MENU_CONTROLS,
-                                                        MENU_MULTISETUP};
+    static constexpr std::array<int, OPT_ITEMS> next = {MENU_GRAPHICS, MENU_SOUND1, MENU_SOUND2,
+                                                        MENU_CONTROLS, MENU_MULTISETUP};
     CurMenu = next[size_t(row->current)];
     return MR_STAY;
 }
@@ -485,9 +506,12 @@ void mS_Controls(MenuScreen* row) {
     static const std::string invert = std::string(CP866("Инвертировать мышь")) + char(24) + char(25) + ":";
     const auto enabled = ControlsEnabled();
     const bool absent = Joystick_Slider_State(-2) == JOY_ABSENT;
-    const std::array<const char*, CTL_ITEMS> items = {
-        CP866("НАСТРОЙКА КЛАВИШ..."), mouseX.c_str(), mouseY.c_str(), invert.c_str(),
-        absent ? CP866("Джойстик") : CP866("Джойстик:"), CP866("КАЛИБРОВКА ДЖОЙСТИКА")};
+    const std::array<const char*, CTL_ITEMS> items = {CP866("НАСТРОЙКА КЛАВИШ..."),
+                                                      mouseX.c_str(),
+                                                      mouseY.c_str(),
+                                                      invert.c_str(),
+                                                      absent ? CP866("Джойстик") : CP866("Джойстик:"),
+                                                      CP866("КАЛИБРОВКА ДЖОЙСТИКА")};
     MenuStdHeader(CP866("НАСТРОЙКА УПРАВЛЕНИЯ"), 0);
     const int step = MenuRowStep;
     MenuRowStep = 14;
@@ -544,9 +568,10 @@ int mH_Controls(MenuScreen* row, int code, int32_t* sound) {
 
 void mS_MultiSetup(MenuScreen* row) {
     static const std::array<const char*, NP_ITEMS> items = {
-        CP866("Имя компьютера:"), CP866("Ваше имя:"),        CP866("Ваш цвет:"),      CP866("Имена игроков:"),
-        CP866("Другие игроки:"),  CP866("Маркер человека:"), CP866("Маркер 'души':"), CP866("Зачернять землю:"),
-        CP866("Сетевой телефон:"), CP866("Речевые каналы:")};
+        CP866("Имя компьютера:"), CP866("Ваше имя:"),        CP866("Ваш цвет:"),
+        CP866("Имена игроков:"),  CP866("Другие игроки:"),   CP866("Маркер человека:"),
+        CP866("Маркер 'души':"),  CP866("Зачернять землю:"), CP866("Сетевой телефон:"),
+        CP866("Речевые каналы:")};
     const auto enabled = NetPlayerEnabled();
     MenuStdHeader(CP866("НАСТРОЙКА ИГРЫ ПО СЕТИ"), 0);
     const int first = MenuFirstRowY, step = MenuRowStep;

@@ -49,10 +49,9 @@ enum : int {
     P_COUNT,
 };
 constexpr std::array<const char*, P_COUNT> kParamNames = {
-    "VolumeMaster", "VolumeCD",      "VolumeFX",        "VolumeNature",  "Redbook",     "ContinuousFX",
-    "Nature",       "ReverseStereo", "S3DMode",         "SpeakerType",   "SpeakerGeometry",
-    "Reverberation", "AllSounds3D",  "PhoneMode",       "PhoneNEmit",    "SamplingRate", "BitsPerSample",
-    "UseStereo"};
+    "VolumeMaster", "VolumeCD",      "VolumeFX",   "VolumeNature", "Redbook",         "ContinuousFX",
+    "Nature",       "ReverseStereo", "S3DMode",    "SpeakerType",  "SpeakerGeometry", "Reverberation",
+    "AllSounds3D",  "PhoneMode",     "PhoneNEmit", "SamplingRate", "BitsPerSample",   "UseStereo"};
 constexpr std::array<const char*, 3> kS3DModes = {"NONE", "Software", "Accelerated"};
 constexpr std::array<const char*, 5> kSpeakerTypes = {"Default", "Speakers", "Headphones", "Quad",
                                                       "DolbySurround"};
@@ -152,22 +151,42 @@ void Sound_SetParam(const char* key, const char* value) {
         }
     };
     switch (p) {
-    case P_VOLUMEMASTER: volume(s.masterVolume); break;
-    case P_VOLUMECD: volume(s.cdVolume); break;
-    case P_VOLUMEFX: volume(s.fxVolume); break;
-    case P_VOLUMENATURE: volume(s.natureVolume); break;
+    case P_VOLUMEMASTER:
+        volume(s.masterVolume);
+        break;
+    case P_VOLUMECD:
+        volume(s.cdVolume);
+        break;
+    case P_VOLUMEFX:
+        volume(s.fxVolume);
+        break;
+    case P_VOLUMENATURE:
+        volume(s.natureVolume);
+        break;
     case P_REDBOOK:
         plain(s.cdMusic, Bool(v));
         if (Snd_SoundAvailable()) {
             SetCD();
         }
         break;
-    case P_CONTINUOUSFX: plain(s.continuousFX, Bool(v)); break;
-    case P_NATURE: plain(s.nature, Bool(v)); break;
-    case P_REVERSESTEREO: plain(s.swapChannels, Bool(v)); break;
-    case P_S3DMODE: named(s.s3dMode, IndexOfName(kS3DModes, value)); break;
-    case P_SPEAKERTYPE: named(s.speakerType, IndexOfName(kSpeakerTypes, value)); break;
-    case P_SPEAKERGEOMETRY: named(s.speakerGeometry, IndexOfName(kSpeakerGeometries, value)); break;
+    case P_CONTINUOUSFX:
+        plain(s.continuousFX, Bool(v));
+        break;
+    case P_NATURE:
+        plain(s.nature, Bool(v));
+        break;
+    case P_REVERSESTEREO:
+        plain(s.swapChannels, Bool(v));
+        break;
+    case P_S3DMODE:
+        named(s.s3dMode, IndexOfName(kS3DModes, value));
+        break;
+    case P_SPEAKERTYPE:
+        named(s.speakerType, IndexOfName(kSpeakerTypes, value));
+        break;
+    case P_SPEAKERGEOMETRY:
+        named(s.speakerGeometry, IndexOfName(kSpeakerGeometries, value));
+        break;
     case P_REVERBERATION:
         if (number) {
             SetFlag(s.flags, SND_REVERB, v);
@@ -178,12 +197,23 @@ void Sound_SetParam(const char* key, const char* value) {
             SetFlag(s.flags, SND_ALL3D, v);
         }
         break;
-    case P_PHONEMODE: plain(s.phoneMode, v); break;
-    case P_PHONENEMIT: plain(s.phoneEmitters, v); break;
-    case P_SAMPLINGRATE: plain(s.samplingRate, v); break;
-    case P_BITSPERSAMPLE: plain(s.bitsPerSample, v); break;
-    case P_USESTEREO: plain(s.useStereo, Bool(v)); break;
-    default: break;
+    case P_PHONEMODE:
+        plain(s.phoneMode, v);
+        break;
+    case P_PHONENEMIT:
+        plain(s.phoneEmitters, v);
+        break;
+    case P_SAMPLINGRATE:
+        plain(s.samplingRate, v);
+        break;
+    case P_BITSPERSAMPLE:
+        plain(s.bitsPerSample, v);
+        break;
+    case P_USESTEREO:
+        plain(s.useStereo, Bool(v));
+        break;
+    default:
+        break;
     }
 }
 
@@ -201,24 +231,60 @@ bool Sound_GetNextParam(const char** key, const char** value) {
     const char* named = nullptr;
     int32_t n = 0;
     switch (p) {
-    case P_VOLUMEMASTER: n = s.masterVolume; break;
-    case P_VOLUMECD: n = s.cdVolume; break;
-    case P_VOLUMEFX: n = s.fxVolume; break;
-    case P_VOLUMENATURE: n = s.natureVolume; break;
-    case P_REDBOOK: n = Bool(s.cdMusic); break;
-    case P_CONTINUOUSFX: n = Bool(s.continuousFX); break;
-    case P_NATURE: n = Bool(s.nature); break;
-    case P_REVERSESTEREO: n = Bool(s.swapChannels); break;
-    case P_S3DMODE: named = GetStr_S3DMode(s.s3dMode); break;
-    case P_SPEAKERTYPE: named = GetStr_SpeakerType(s.speakerType); break;
-    case P_SPEAKERGEOMETRY: named = GetStr_SpeakerGeometry(s.speakerGeometry); break;
-    case P_REVERBERATION: n = Bool(s.flags & SND_REVERB); break;
-    case P_ALLSOUNDS3D: n = Bool(s.flags & SND_ALL3D); break;
-    case P_PHONEMODE: n = s.phoneMode; break;
-    case P_PHONENEMIT: n = s.phoneEmitters; break;
-    case P_SAMPLINGRATE: n = s.samplingRate; break;
-    case P_BITSPERSAMPLE: n = s.bitsPerSample; break;
-    default: n = Bool(s.useStereo); break;
+    case P_VOLUMEMASTER:
+        n = s.masterVolume;
+        break;
+    case P_VOLUMECD:
+        n = s.cdVolume;
+        break;
+    case P_VOLUMEFX:
+        n = s.fxVolume;
+        break;
+    case P_VOLUMENATURE:
+        n = s.natureVolume;
+        break;
+    case P_REDBOOK:
+        n = Bool(s.cdMusic);
+        break;
+    case P_CONTINUOUSFX:
+        n = Bool(s.continuousFX);
+        break;
+    case P_NATURE:
+        n = Bool(s.nature);
+        break;
+    case P_REVERSESTEREO:
+        n = Bool(s.swapChannels);
+        break;
+    case P_S3DMODE:
+        named = GetStr_S3DMode(s.s3dMode);
+        break;
+    case P_SPEAKERTYPE:
+        named = GetStr_SpeakerType(s.speakerType);
+        break;
+    case P_SPEAKERGEOMETRY:
+        named = GetStr_SpeakerGeometry(s.speakerGeometry);
+        break;
+    case P_REVERBERATION:
+        n = Bool(s.flags & SND_REVERB);
+        break;
+    case P_ALLSOUNDS3D:
+        n = Bool(s.flags & SND_ALL3D);
+        break;
+    case P_PHONEMODE:
+        n = s.phoneMode;
+        break;
+    case P_PHONENEMIT:
+        n = s.phoneEmitters;
+        break;
+    case P_SAMPLINGRATE:
+        n = s.samplingRate;
+        break;
+    case P_BITSPERSAMPLE:
+        n = s.bitsPerSample;
+        break;
+    default:
+        n = Bool(s.useStereo);
+        break;
     }
     if (p == P_S3DMODE || p == P_SPEAKERTYPE || p == P_SPEAKERGEOMETRY) {
         // a value no name stands for (never read from a file) is written as the first name
@@ -309,7 +375,7 @@ int Off() {
 
 // Volumes screen.
 struct VolumeRow {
-    int32_t SoundSettings::* field;
+    int32_t SoundSettings::*field;
     int control;
 };
 constexpr std::array<VolumeRow, 4> kVolumes = {{
@@ -396,8 +462,8 @@ int CardInfo(int i) {
 }
 const char* CardName(int i) {
     static const std::array<const char*, ROWS> names = {
-        CP866("Качество"),       CP866("Режим 3D sound"),  CP866("Воспроизведение"), CP866("Звуковая среда"),
-        CP866("Все звуки 3D"),   CP866("Поменять каналы"), CP866("Сетевой телефон")};
+        CP866("Качество"),     CP866("Режим 3D sound"),  CP866("Воспроизведение"), CP866("Звуковая среда"),
+        CP866("Все звуки 3D"), CP866("Поменять каналы"), CP866("Сетевой телефон")};
     return i >= 0 && i < ROWS ? names[size_t(i)] : "";
 }
 const char* CardValue(int i) {
@@ -410,13 +476,20 @@ const char* CardValue(int i) {
                                                         CP866("наушники"), CP866("квадро"), "Dolby surround"};
     const SoundSettings& s = SndInForce;
     switch (i) {
-    case 0: return s.samplingRate >= 44100 ? "44 kHz" : (s.samplingRate >= 22050 ? "22 kHz" : "11 kHz");
-    case 1: return modes[size_t(std::clamp(s.s3dMode, 0, 2))];
-    case 2: return speakers[size_t(std::clamp(s.speakerType, 0, 4))];
-    case 3: return YesNo(s.flags & SND_REVERB);
-    case 4: return YesNo(s.flags & SND_ALL3D);
-    case 5: return YesNo(s.swapChannels);
-    default: return s.phoneMode != 0 ? CP866("Включен") : CP866("Выключен");
+    case 0:
+        return s.samplingRate >= 44100 ? "44 kHz" : (s.samplingRate >= 22050 ? "22 kHz" : "11 kHz");
+    case 1:
+        return modes[size_t(std::clamp(s.s3dMode, 0, 2))];
+    case 2:
+        return speakers[size_t(std::clamp(s.speakerType, 0, 4))];
+    case 3:
+        return YesNo(s.flags & SND_REVERB);
+    case 4:
+        return YesNo(s.flags & SND_ALL3D);
+    case 5:
+        return YesNo(s.swapChannels);
+    default:
+        return s.phoneMode != 0 ? CP866("Включен") : CP866("Выключен");
     }
 }
 int CardChange(int i, int dir) {
@@ -433,15 +506,24 @@ int CardChange(int i, int dir) {
             s.samplingRate = s.samplingRate > 22050 ? 22050 : 11025;
         }
         return 1;
-    case 1: s.s3dMode = std::min(std::clamp(s.s3dMode + (dir > 0 ? 1 : -1), 0, 2), Snd3DCapability); return 1;
-    case 2: s.speakerType = std::clamp(s.speakerType + (dir > 0 ? 1 : -1), 0, 4); return 1;
-    case 4: SetFlag(s.flags, SND_ALL3D, !(s.flags & SND_ALL3D)); return 1;
+    case 1:
+        s.s3dMode = std::min(std::clamp(s.s3dMode + (dir > 0 ? 1 : -1), 0, 2), Snd3DCapability);
+        return 1;
+    case 2:
+        s.speakerType = std::clamp(s.speakerType + (dir > 0 ? 1 : -1), 0, 4);
+        return 1;
+    case 4:
+        SetFlag(s.flags, SND_ALL3D, !(s.flags & SND_ALL3D));
+        return 1;
     case 5:
         s.swapChannels = !s.swapChannels;
         lib->SetSoundOptions(OPT_SWAP, s.swapChannels);
         return 1;
-    case 6: s.phoneMode = s.phoneMode != 0 ? 0 : 2; return 1;
-    default: return 0;
+    case 6:
+        s.phoneMode = s.phoneMode != 0 ? 0 : 2;
+        return 1;
+    default:
+        return 0;
     }
 }
 

@@ -40,7 +40,8 @@ std::vector<uint8_t> FramePixels(int width, int height, Rect window) {
     std::vector<uint8_t> px(size_t(width) * size_t(height));
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
-            const bool inside = x >= window.x && x < window.x + window.w && y >= window.y && y < window.y + window.h;
+            const bool inside =
+                x >= window.x && x < window.x + window.w && y >= window.y && y < window.y + window.h;
             px[size_t(y) * size_t(width) + size_t(x)] =
                 inside ? 0 : uint8_t(1 + ((x / 4 + y / 4) % 2) * 30 + (y * 60) / height);
         }
@@ -97,7 +98,8 @@ std::vector<uint8_t> Mk_BriefPalette() {
         p[size_t(i) * 3 + 1] = uint8_t(30 + i / 2);
         p[size_t(i) * 3 + 2] = uint8_t(std::min(255, 80 + i));
     }
-    const std::array<std::array<uint8_t, 3>, 4> text = {{{230, 190, 60}, {200, 200, 200}, {255, 255, 90}, {255, 255, 255}}};
+    const std::array<std::array<uint8_t, 3>, 4> text = {
+        {{230, 190, 60}, {200, 200, 200}, {255, 255, 90}, {255, 255, 255}}};
     for (size_t k = 0; k < text.size(); k++) {
         for (size_t c = 0; c < 3; c++) {
             p[(240 + k) * 3 + c] = text[k][c];
@@ -124,7 +126,8 @@ void Mk_BriefScreenParts(MkData& data, const std::string& archive, const std::st
     }
     const int barH = std::max(16, m + 4);
     std::vector<uint8_t> bar(size_t(window.w) * size_t(barH), 20);
-    Mk_AddBytes(data, archive, dir + "BrHelp.pi_", Mk_BriefPart(window.x, height - barH - m / 2, window.w, barH, bar));
+    Mk_AddBytes(data, archive, dir + "BrHelp.pi_",
+                Mk_BriefPart(window.x, height - barH - m / 2, window.w, barH, bar));
 }
 
 void Mk_Briefings(MkData& data) {
@@ -136,7 +139,8 @@ void Mk_Briefings(MkData& data) {
         std::vector<uint8_t> descent(size_t(w) * size_t(h));
         for (int y = 0; y < h; y++) {
             for (int x = 0; x < w; x++) {
-                descent[size_t(y) * size_t(w) + size_t(x)] = uint8_t(2 + ((x * 7 + y * 3) / (w / 40 + 1)) % 200);
+                descent[size_t(y) * size_t(w) + size_t(x)] =
+                    uint8_t(2 + ((x * 7 + y * 3) / (w / 40 + 1)) % 200);
             }
         }
         Mk_AddBytes(data, "KUV0.SFS", std::string(prefix) + "Descent.pip",
