@@ -419,7 +419,7 @@ class Briefing : public MenuTest {
         MenuTest::SetUp();
         ASSERT_EQ(SFS_Begin(), 0);
         std::filesystem::create_directories(dir.Path() / "BRIEF");
-        UseWindowMode(640, 480, true); // a mode to put the pictures on (nothing is shown in tests)
+        UseWindowMode(320, 200, true); // a mode to put the pictures on (nothing is shown in tests)
         savedW = Scr.width;
         savedH = Scr.height;
         Scr.width = 320; // the stored size 320 x 200, enlarged once
