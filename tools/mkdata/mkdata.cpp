@@ -1,6 +1,7 @@
 // Runs the generator's steps and writes what they made.
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/briefings.h"
+#include "tools/mkdata/landscape.h"
 #include "tools/mkdata/statics.h"
 
 #include <array>
@@ -26,6 +27,8 @@ constexpr MkStep kSteps[] = {
     {.name = "meshes", .Make = Mk_Meshes},
     {.name = "statics", .Make = Mk_Statics},
     {.name = "enemies", .Make = Mk_Enemies},
+    {.name = "landscape", .Make = Mk_Landscape},
+    {.name = "fliers", .Make = Mk_Fliers},
     // clang-format on
 };
 
