@@ -199,9 +199,11 @@ void MissionPassed() {
     Win32_Trace("users: mission %d passed at difficulty %d", mission, SkillLevel);
 }
 
-// The sound client follows the camera's side of the water surface by the mission's level it was
-// given at load; nothing further to tell it when the camera crosses.
-void CameraSoundEnvironment(int) {}
+// The sound library switches its under-water sound by the water level it is given, against the
+// listener's height.
+void CameraSoundEnvironment(int) {
+    SetEnvironmentFX();
+}
 
 void SetCamera(const WorldCamera* c) {
     SetCamPos(c->x, c->y, c->z, c->heading, c->pitch);

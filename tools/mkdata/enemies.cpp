@@ -122,7 +122,10 @@ std::optional<MkEnemySizes> Mk_EnemyPhaseSizes(const std::string& phase) {
             return look.sizes;
         }
     }
-    return std::nullopt;
+    if (auto sizes = Mk_FlierPhaseSizes(phase)) {
+        return sizes;
+    }
+    return Mk_OutpostPhaseSizes(phase);
 }
 
 void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures) {
@@ -134,6 +137,8 @@ void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>
                                 Mk_PlainPicture(look.w, look.h, EnemyPixels(look, d), palette)});
         }
     }
+    Mk_FlierLibraryItems(phases, pictures);
+    Mk_OutpostLibraryItems(phases, pictures);
 }
 
 namespace {
