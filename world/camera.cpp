@@ -166,18 +166,18 @@ WorldCamera FlightStep() {
     c.y = Wrap(int64_t(c.y) + ((ahead * sn) >> 16));
     c.z = int32_t(c.z + ((int64_t(kFlightStep) * Sin(c.pitch)) >> 16));
     const int32_t g = LandHeightAt(c.x, c.y);
-    if (c.z < g + FLIGHT_LOWEST) {
-        c.z = g + FLIGHT_LOWEST;
+    if (c.z < g + CAM_FLIGHT_LOWEST) {
+        c.z = g + CAM_FLIGHT_LOWEST;
         c.pitch = std::max(c.pitch, 0);
     }
-    if (int64_t(c.z) > int64_t(g) + FLIGHT_HIGHEST) {
-        c.z = g + FLIGHT_HIGHEST;
+    if (int64_t(c.z) > int64_t(g) + CAM_FLIGHT_HIGHEST) {
+        c.z = g + CAM_FLIGHT_HIGHEST;
         if (c.pitch > 0) {
             c.pitch /= 4;
         }
     }
-    if (c.z > FLIGHT_CEILING) {
-        c.z = FLIGHT_CEILING;
+    if (c.z > CAM_FLIGHT_CEILING) {
+        c.z = CAM_FLIGHT_CEILING;
         c.pitch = std::min(c.pitch, 0);
     }
     return WorldCamera{c.x, c.y, c.z, c.heading, kFlightPitchShown};

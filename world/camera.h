@@ -49,9 +49,9 @@ extern BattleCamera BattleCam;
 extern FlightCamera FlightCam;
 
 // The flight's limits (16.16): the lowest and highest clearance over the ground and the ceiling.
-inline constexpr int32_t FLIGHT_LOWEST = 458850;
-inline constexpr int32_t FLIGHT_HIGHEST = 655360000;
-inline constexpr int32_t FLIGHT_CEILING = 7288395;
+inline constexpr int32_t CAM_FLIGHT_LOWEST = 458850;
+inline constexpr int32_t CAM_FLIGHT_HIGHEST = 655360000;
+inline constexpr int32_t CAM_FLIGHT_CEILING = 7288395;
 // How far the camera keeps from the water surface (16.16).
 inline constexpr int32_t CAM_WATER_GAP = 20000;
 

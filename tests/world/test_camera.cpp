@@ -214,21 +214,21 @@ TEST_F(CameraTest, FlightAfterTheTeleportKeepsBetweenGroundAndCeiling) {
         RecomputeCamPos();
         const WorldCamera& cam = WH_CamSet();
         const int32_t ground = LandHeightAt(cam.x, cam.y);
-        ASSERT_GE(cam.z, ground + FLIGHT_LOWEST) << "tick " << t;
-        ASSERT_LE(cam.z, FLIGHT_CEILING) << "tick " << t;
+        ASSERT_GE(cam.z, ground + CAM_FLIGHT_LOWEST) << "tick " << t;
+        ASSERT_LE(cam.z, CAM_FLIGHT_CEILING) << "tick " << t;
         ASSERT_EQ(cam.pitch, -68);
         highest = std::max(highest, cam.z);
     }
     // it follows the hills (up to 61 units) about 26 units over them
     EXPECT_GT(highest, 255 * HEIGHT_CODE_STEP + 20 * U);
     // climbing into the ceiling: held there, and the climb stops
-    FlightCam.z = FLIGHT_CEILING - 100;
+    FlightCam.z = CAM_FLIGHT_CEILING - 100;
     FlightCam.pitch = 300;
     RecomputeCamPos();
-    EXPECT_EQ(WH_CamSet().z, FLIGHT_CEILING);
+    EXPECT_EQ(WH_CamSet().z, CAM_FLIGHT_CEILING);
     EXPECT_EQ(FlightCam.pitch, 0);
     // high over the land the flight noses down: 22 a tick from level, 2 a tick once diving
-    FlightCam.z = FLIGHT_CEILING;
+    FlightCam.z = CAM_FLIGHT_CEILING;
     FlightCam.pitch = 0;
     FlightCam.turnTimer = 100;
     RecomputeCamPos();
@@ -239,7 +239,7 @@ TEST_F(CameraTest, FlightAfterTheTeleportKeepsBetweenGroundAndCeiling) {
     FlightCam.z = LandHeightAt(FlightCam.x, FlightCam.y) - 50 * U;
     FlightCam.pitch = -300;
     RecomputeCamPos();
-    EXPECT_EQ(WH_CamSet().z, LandHeightAt(FlightCam.x, FlightCam.y) + FLIGHT_LOWEST);
+    EXPECT_EQ(WH_CamSet().z, LandHeightAt(FlightCam.x, FlightCam.y) + CAM_FLIGHT_LOWEST);
     EXPECT_GE(FlightCam.pitch, 0);
 }
 
