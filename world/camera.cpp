@@ -195,8 +195,10 @@ WorldCamera HeroStep() {
     return cam;
 }
 
+// A single-player mission, played or replayed by a demo, after its teleport out.
 bool AfterTeleport() {
-    return WorldSvc.gameState() == GS_CAMPAIGN && Loop(LOOP_EXIT_STATE) == 2;
+    const int state = WorldSvc.gameState();
+    return (state == GS_CAMPAIGN || state == GS_DEMO) && Loop(LOOP_EXIT_STATE) == 2;
 }
 
 // The tide's level back in mission height codes, for the renderer.

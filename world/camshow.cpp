@@ -47,7 +47,7 @@ void WorldFrame(int eye, int state) {
     if (overlay != 0) {
         Piece(FRAME_MENU);
     } else if (Loop(LOOP_BAR_TEXT) == 0) {
-        if (state == GS_CAMPAIGN && Loop(LOOP_EXIT_STATE) == 2) {
+        if (Loop(LOOP_EXIT_STATE) == 2) {
             Piece(FRAME_END_STATISTICS);
         } else {
             if (Loop(LOOP_RESTART) != 0 && ExitFailureNotice() != 0) {

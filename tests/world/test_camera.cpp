@@ -316,6 +316,7 @@ TEST_F(CameraTest, PaletteHandOver) {
     } cases[] = {
         {GS_CAMPAIGN, 0, 50, 7, "palette 0 0 7"}, {GS_CAMPAIGN, 0, 0, 7, "palette 1 0 7"},
         {GS_CAMPAIGN, 2, 0, 7, "palette 0 0 0"},  {GS_BATTLE, 0, 0, 7, "palette 0 0 0"},
+        {GS_DEMO, 2, 0, 7, "palette 0 0 0"},      {GS_NETGAME, 2, 0, 7, "palette 1 0 7"},
         {GS_DEMO, 0, -3, 20, "palette 1 0 20"},
     };
     for (const auto& c : cases) {
@@ -409,6 +410,8 @@ TEST_F(FrameViewTest, CamShowComposesEachKindOfFrame) {
          join({{"begin", "gouraud", "scene", "status"}, hud, {"bar", "end"}})},
         {"demo", GS_DEMO, 0, 0, 0, 0, 0, 0, 0,
          join({{"begin", "gouraud", "scene", "status"}, hud, {demo, "bar", "end"}})},
+        {"completed demo", GS_DEMO, 0, 0, 0, 2, 0, 0, 0,
+         join({{"begin", "gouraud", "scene", "status"}, hud, {"statistics", "bar", "end"}})},
         {"bar text pending", GS_DEMO, 0, 0, 0, 2, 1, 1, 1,
          join({{"begin", "gouraud", "scene", "status"}, hud, {"bar", "end"}})},
         {"menus",
