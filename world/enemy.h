@@ -118,7 +118,8 @@ void Enemy_BuildTables(const EnemyBehaviour& behaviour, EnemyTables& tables);
 // A module's death sequence.
 struct EnemyDeath {
     std::array<std::array<int, 2>, 3> debris; // (first, second) count of pieces of kinds 0, 1, 2
-    bool crater;                              // a crater of size 2 with soot under the blast
+    bool crater;                              // a crater with soot under the blast
+    int craterSize = 2;                       // 0..2
 };
 
 // Manoeuvre codes.
@@ -397,12 +398,11 @@ void Enemy_Burst(int self, A& a, const EnemyBehaviour& b, const EnemyBurst& burs
     a.burst = 0;
 }
 
-// The common Hit of the current object: debris, then death, or the damage with the turn to the
-// shooter and (dodge) a jump of the wanted heading. Always 1: the hit counts.
-template <class A> int Enemy_Hit(A& a, int pieceKind, int32_t pieceSize, bool dodge) {
+// The common Hit of the current object with a damage: debris, then death, or the damage with the
+// turn to the shooter and (dodge) a jump of the wanted heading. Always 1: the hit counts.
+template <class A> int Enemy_Hit(A& a, int32_t damage, int pieceKind, int32_t pieceSize, bool dodge) {
     const int self = CurObjIndex;
     Object& o = ObjectsArray[self];
-    const int32_t damage = HitDamage;
     const int shooter = Enemy_HitShooter();
     const int n = (damage + 8) / 8;
     CreateManyPieces(n, n, pieceKind, pieceSize, self, shooter, &o);
@@ -436,6 +436,10 @@ template <class A> int Enemy_Hit(A& a, int pieceKind, int32_t pieceSize, bool do
     }
     return 1;
 }
+// The same with the damage of the hit in progress.
+template <class A> int Enemy_Hit(A& a, int pieceKind, int32_t pieceSize, bool dodge) {
+    return Enemy_Hit(a, HitDamage, pieceKind, pieceSize, dodge);
+}
 
 // The death sequence of the current object; the record is deleted and the list steps back. 0.
 template <class A>
@@ -450,7 +454,7 @@ int Enemy_Die(A& a, const EnemyDeath& death, int32_t blastSound, int32_t blastSi
     WorldSvc.soundFX(blastSound, ENEMY_BLAST_VOLUME, o.x, o.y, o.z);
     CreateExplode(blastSize, o.x, o.y, o.z);
     if (death.crater) {
-        CreateAction_Crater(o.target, 2, CRATER_SOOT, o.x, o.y);
+        CreateAction_Crater(o.target, death.craterSize, CRATER_SOOT, o.x, o.y);
     }
     for (int kind = 0; kind < 3; kind++) {
         const auto& [first, second] = death.debris[size_t(kind)];

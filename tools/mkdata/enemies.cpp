@@ -122,7 +122,7 @@ std::optional<MkEnemySizes> Mk_EnemyPhaseSizes(const std::string& phase) {
             return look.sizes;
         }
     }
-    return std::nullopt;
+    return Mk_RaiderPhaseSizes(phase);
 }
 
 void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures) {
