@@ -109,7 +109,7 @@ TEST_F(Cars, OneShellAnAttackStagePointingAtTheTarget) {
     EXPECT_FALSE(hits_.empty()) << "shells reached the target";
 }
 
-// A target behind: 40 a tick toward it for the whole stage (its 21 ticks: timer 20 down to 0), never
+// A target behind: 40 a tick toward it (a steady turn stopped) for the whole stage (its 21 ticks: timer 20 down to 0), never
 // within 256 of it, so no shell.
 TEST_F(Cars, AStageThatNeverPointsAtTheTargetFiresNothing) {
     const int car = LoadCar();
@@ -120,14 +120,15 @@ TEST_F(Cars, AStageThatNeverPointsAtTheTargetFiresNothing) {
     const int away = (ComputeAngle(car, target) + 2048) & ANGLE_MASK;
     o.heading = away;
     a.wantedHeading = int16_t(away);
-    a.turnCount = 0;
+    a.turnStep = 30; // a steady turn in progress: its first step is taken, then the stage stops it
+    a.turnCount = 5;
     a.manoeuvreTimer = 500;
     a.lookTimer = 100;
     a.stage = CAR_ATTACKING;
     a.stageTimer = 20;
     for (int t = 1; t <= 21; t++) {
         const std::vector<std::string> events = Tick();
-        EXPECT_EQ(o.heading, (away - 40 * t) & ANGLE_MASK) << "tick " << t;
+        EXPECT_EQ(o.heading, (away + 30 - 40 * t) & ANGLE_MASK) << "tick " << t;
         EXPECT_EQ(a.wantedHeading, o.heading) << "tick " << t;
         EXPECT_EQ(Count(events, "soul Shell"), 0) << "tick " << t;
         EXPECT_EQ(a.stage, t < 21 ? CAR_ATTACKING : CAR_CRUISING) << "tick " << t;
