@@ -120,7 +120,7 @@ TEST_F(Cars, AStageThatNeverPointsAtTheTargetFiresNothing) {
     const int away = (ComputeAngle(car, target) + 2048) & ANGLE_MASK;
     o.heading = away;
     a.wantedHeading = int16_t(away);
-    a.turnStep = 30; // a steady turn in progress: its first step is taken, then the stage stops it
+    a.turnStep = -30; // a steady turn in progress: its first step is taken, then the stage stops it
     a.turnCount = 5;
     a.manoeuvreTimer = 500;
     a.lookTimer = 100;
@@ -128,7 +128,7 @@ TEST_F(Cars, AStageThatNeverPointsAtTheTargetFiresNothing) {
     a.stageTimer = 20;
     for (int t = 1; t <= 21; t++) {
         const std::vector<std::string> events = Tick();
-        EXPECT_EQ(o.heading, (away + 30 - 40 * t) & ANGLE_MASK) << "tick " << t;
+        EXPECT_EQ(o.heading, (away - 30 - 40 * t) & ANGLE_MASK) << "tick " << t;
         EXPECT_EQ(a.wantedHeading, o.heading) << "tick " << t;
         EXPECT_EQ(Count(events, "soul Shell"), 0) << "tick " << t;
         EXPECT_EQ(a.stage, t < 21 ? CAR_ATTACKING : CAR_CRUISING) << "tick " << t;
