@@ -91,26 +91,45 @@ TEST_F(Balls, TheShellOpensForItsTargetFiresOnceAndCloses) {
     EXPECT_EQ(a.shellTimer, 108 + RandomLast() % 216);
 }
 
-// Alone, the ball stays shut: every closed period ends in another of 27 to 242 ticks.
+// A ball that never sees a target stays shut, alone or with a target its army knows of but it cannot
+// see (under water): every closed period ends in another of 27 to 242 ticks.
 TEST_F(Balls, ABallThatSeesNothingNeverOpens) {
-    const int ball = LoadBall();
-    const BallArea& a = BallWords(&ObjectsArray[ball]);
-    EXPECT_GE(a.shellTimer, 108);
-    EXPECT_LE(a.shellTimer, 323);
-    int periods = 0;
-    for (int t = 1; t <= 2000; t++) {
-        const int before = a.shellTimer;
-        const std::vector<std::string> events = Tick();
-        ASSERT_EQ(a.shell, BALL_CLOSED) << "tick " << t;
-        ASSERT_EQ(Count(events, "sound EnemyPopOpen"), 0);
-        if (a.shellTimer == before - 1) {
-            continue;
+    for (const bool known : {false, true}) {
+        SCOPED_TRACE(known ? "a known target under water" : "alone");
+        WH_WorldReset(GS_BATTLE, 1);
+        WH_PicSetProvider(EnemySampleSizes);
+        const int ball = LoadBall();
+        const BallArea& a = BallWords(&ObjectsArray[ball]);
+        EXPECT_GE(a.shellTimer, 108);
+        EXPECT_LE(a.shellTimer, 323);
+        int target = -1;
+        if (known) {
+            target = Target(0, 520 * EU, 500 * EU, Ground() + EU);
+            ObjectsArray[target].underWater = 1;
         }
-        periods++;
-        EXPECT_LE(before, 1) << "tick " << t;
-        EXPECT_EQ(a.shellTimer, 27 + RandomLast() % 216) << "tick " << t;
+        int periods = 0, knownTicks = 0;
+        for (int t = 1; t <= 2000; t++) {
+            if (target >= 0) {
+                DetectedNow(DetArmies[1], target, DETECT_SIGHT); // its army keeps track of it
+            }
+            const int before = a.shellTimer;
+            const std::vector<std::string> events = Tick();
+            ASSERT_EQ(a.shell, BALL_CLOSED) << "tick " << t;
+            ASSERT_EQ(Count(events, "sound EnemyPopOpen"), 0);
+            ASSERT_NE(a.alert, ALERT_SEEN);
+            knownTicks += a.alert == ALERT_KNOWN;
+            if (a.shellTimer == before - 1) {
+                continue;
+            }
+            periods++;
+            EXPECT_LE(before, 1) << "tick " << t;
+            EXPECT_EQ(a.shellTimer, 27 + RandomLast() % 216) << "tick " << t;
+        }
+        EXPECT_GE(periods, 8);
+        if (known) {
+            EXPECT_GT(knownTicks, 1500) << "the target was known nearly all the time";
+        }
     }
-    EXPECT_GE(periods, 8);
 }
 
 // Closed, the damage counts half, rounded up (debris by the halved damage too); the speed-up of a
