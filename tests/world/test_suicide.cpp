@@ -32,10 +32,15 @@ TEST_F(Flyers, OwnArmyAndDyingObjectsArePassedOthersSetItOff) {
         uint8_t army;
         bool dying;
         bool blows;
+        int32_t ahead = 2 * EU, radius = 2 * EU; // where it stands, how wide: in the way after the turn too
     };
     const Case cases[] = {
-        {"own army", 1, false, false}, {"own army, dying", 1, true, false}, {"enemy, dying", 0, true, false},
-        {"enemy", 0, false, true},     {"no army", NO_ARMY, false, true},
+        {"own army", 1, false, false},
+        {"own army, small: clear after the turn", 1, false, false, 3 * EU, EU / 2},
+        {"own army, dying", 1, true, false},
+        {"enemy, dying", 0, true, false},
+        {"enemy", 0, false, true},
+        {"no army", NO_ARMY, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -46,7 +51,7 @@ TEST_F(Flyers, OwnArmyAndDyingObjectsArePassedOthersSetItOff) {
         SuicideArea& a = SuicideWords(&o);
         ASSERT_EQ(o.z, Ground() + FloatOffset() + 400 * 1311);
         a.manoeuvreTimer = 100;
-        const int block = WH_PutObject(OT_EXIT, o.x + 2 * EU, o.y, o.z, 2 * EU, 3 * EU, -3 * EU);
+        const int block = WH_PutObject(OT_EXIT, o.x + c.ahead, o.y, o.z, c.radius, 3 * EU, -3 * EU);
         ObjectsArray[block].army = c.army;
         ObjectsArray[block].energy = c.dying ? 0 : 50;
         ObjectsArray[block].flags = c.dying ? OF_DELETED : 0;
