@@ -34,6 +34,7 @@ TEST_F(Terrain, PitchMoveAndClamps) {
         {"a rise near ahead", 40, 60, cruise, 0, std::max(far(40, cruise), near(60, cruise))},
         {"too high, level", 40, 40, 6 * EU, 0, std::max(far(40, 6 * EU), near(40, 6 * EU))},
         {"too high, diving", 40, 40, 6 * EU, -30, std::max(far(40, 6 * EU), near(40, 6 * EU))},
+        {"a step near ahead, climbing", 40, 41, cruise, 40, std::max(far(40, cruise), near(41, cruise))},
         {"a hole ahead", 0, 0, cruise, 0, std::max(far(0, cruise), near(0, cruise))},
     };
     for (const Case& c : cases) {
