@@ -18,7 +18,7 @@ TEST_F(Terrain, PitchMoveAndClamps) {
     const int32_t speed = 40000;
     struct Case {
         const char* what;
-        int farCode, nearCode; // the land 24 and 3 units east (the rest at code 40)
+        int farCode, nearCode; // the land from 23 units east, and 1 to 4 units east (the rest at code 40)
         int32_t above;         // the flyer above the land under it
         int32_t pitch;         // before
         int32_t wantedPitch;   // by the rule: the larger of the two slopes' angles
@@ -41,7 +41,7 @@ TEST_F(Terrain, PitchMoveAndClamps) {
         SCOPED_TRACE(c.what);
         Plain(40);
         for (int x = 501; x < 540; x++) {
-            SetCode(x, 500, uint8_t(x >= 523 ? c.farCode : c.nearCode));
+            SetCode(x, 500, uint8_t(x >= 523 ? c.farCode : x <= 504 ? c.nearCode : 40));
         }
         WaterLevel = -1;
         Object o{};
