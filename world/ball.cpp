@@ -53,10 +53,11 @@ constexpr EnemyBehaviour kBehaviour = {
     .manoeuvreRange = 160,
     .aimRate = kAimRate,
     .aimThreshold = kAimThreshold,
+    .idleSteps = 5,
 };
 
-constexpr EnemyTerrain kTerrain = {
-    .ahead = 18, .nearDivisor = 4, .rise = 22, .fall = 22, .dive = 2, .floor = true};
+constexpr EnemyFlight kFlight = {
+    .lookAhead = 18, .nearDivisor = 4, .riseLimit = 22, .fallLimit = 22, .diveLimit = 2};
 
 constexpr EnemyDeath kDeath = {.debris = {{{4, 5}, {5, 6}, {0, 0}}}, .crater = false};
 constexpr EnemyWeapon kPlasma = {Plasma_TravelTime, CreatePlasma};
@@ -94,38 +95,20 @@ void Steer(Object& o, BallArea& a) {
 
 // The framework's choice, with a new cruising height and a new speed now and then.
 void Manoeuvre(int self, BallArea& a) {
-    if (a.manoeuvreTimer-- > 0) {
-        return;
-    }
-    if ((Random() & 255) > kBehaviour.modeChangeAbove) {
-        a.mode = g_tables.modes[a.mode][Random() & 31];
-    }
-    if ((RandomLast() & 511) > kNewHeightAbove) {
-        a.cruiseHeight = CruiseHeightDraw();
-    }
-    if ((RandomLast() & 1023) < kNewSpeedBelow) {
-        a.wantedSpeed = WantedSpeedDraw();
-    }
-    if (Enemy_GuardReturn(self, a, kBehaviour)) {
-        return;
-    }
-    if (a.alert == ALERT_NONE) {
-        Enemy_IdleCircle(a, kBehaviour.idleTime);
-        return;
-    }
-    Enemy_TargetManoeuvre(self, a, kBehaviour, g_tables.manoeuvres[a.mode], a.wantedHeading);
+    Enemy_Manoeuvre(self, a, kBehaviour, g_tables, [&a] {
+        if ((RandomLast() & 511) > kNewHeightAbove) {
+            a.cruiseHeight = CruiseHeightDraw();
+        }
+        if ((RandomLast() & 1023) < kNewSpeedBelow) {
+            a.wantedSpeed = WantedSpeedDraw();
+        }
+    });
 }
 
-void Movement(int self, Object& o, BallArea& a) {
-    const int32_t least = g_derived.floatOffset + kLeastCm * 1311;
-    int32_t to[3];
-    Enemy_FollowTerrain(o, a.wantedHeading, a.speed, a.cruiseHeight, least, kTerrain, a.pitch, to);
-    if (AnybodyHere(to[0], to[1], to[2], self)) {
-        Enemy_AvoidObject(o, a);
-        Enemy_FollowTerrain(o, a.wantedHeading, a.speed, a.cruiseHeight, least, kTerrain, a.pitch, to);
+void Movement(int self, BallArea& a) {
+    if (Enemy_FollowTerrain(self, a, kFlight, a.cruiseHeight, g_derived.floatOffset + kLeastCm * 1311)) {
         a.speed = g_speeds.slow;
     }
-    ChangePosition(to[0], to[1], to[2], self);
 }
 
 // The box between closed and open: the share of the open one is 1 - t / 11.
@@ -219,12 +202,8 @@ void Shot(int self, Object& o, BallArea& a) {
         return;
     }
     a.gunSide = uint8_t(a.gunSide ^ 1);
-    const int side = a.gunSide ? o.heading + 1024 : o.heading - 1024;
-    const int32_t gun[3] = {
-        WrapCoord(o.x + FixMul(g_derived.gunForward, Cos(o.heading)) + FixMul(g_derived.gunSide, Cos(side))),
-        WrapCoord(o.y + FixMul(g_derived.gunForward, Sin(o.heading)) + FixMul(g_derived.gunSide, Sin(side))),
-        o.z + g_derived.gunHeight,
-    };
+    int32_t gun[3];
+    Enemy_GunPosition(o, g_derived, a.gunSide, gun);
     Enemy_Shoot(self, gun, kPlasma, g_shotSound);
     a.shotReady = 0;
 }
@@ -261,11 +240,7 @@ int BallInitPhases2(int) {
 int BallPlace(Object* o, ObjectPlace* place) {
     BallArea& a = BallWords(o);
     a = {};
-    Enemy_PlaceRecord(o, place);
-    a.subtype = place->type - kBallType;
-    a.guard = Enemy_PlaceGuard(place);
-    a.wantedHeading = int16_t(o->heading);
-    a.alert = ALERT_NONE;
+    Enemy_PlaceBase(o, place, a, kBallType);
     a.shellTimer = int16_t(kClosedBase + Random() % kClosedRange);
     a.cruiseHeight = CruiseHeightDraw();
     a.wantedSpeed = a.speed = WantedSpeedDraw();
@@ -308,7 +283,7 @@ void BallMove() {
         a.speed = std::max(a.speed - kAcceleration, a.wantedSpeed);
     }
     Manoeuvre(self, a);
-    Movement(self, o, a);
+    Movement(self, a);
     o.underWater = o.z + o.top < WaterLevel ? 1 : 0;
     ShellStep(o, a);
     Aim(self, o, a);

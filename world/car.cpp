@@ -49,8 +49,8 @@ constexpr EnemyBehaviour kBehaviour = {
     .aimThreshold = kAimThreshold,
 };
 
-constexpr EnemyTerrain kTerrain = {
-    .ahead = 25, .nearDivisor = 8, .rise = 22, .fall = 22, .dive = 9, .floor = true};
+constexpr EnemyFlight kFlight = {
+    .lookAhead = 25, .nearDivisor = 8, .riseLimit = 22, .fallLimit = 22, .diveLimit = 9};
 
 constexpr EnemyDeath kDeath = {.debris = {{{5, 7}, {5, 6}, {2, 3}}}, .crater = true, .craterSize = 1};
 constexpr EnemyWeapon kShell = {Shell_TravelTime, CreateShell};
@@ -92,17 +92,11 @@ void Manoeuvre(int self, Object& o, CarArea& a) {
 }
 
 // Terrain following; an object in the way turns the car away and slows it.
-void Movement(int self, Object& o, CarArea& a) {
-    const int32_t cruise = g_derived.floatOffset + kCruise;
-    const int32_t least = g_derived.floatOffset + kLeast;
-    int32_t to[3];
-    Enemy_FollowTerrain(o, a.wantedHeading, a.speed, cruise, least, kTerrain, a.pitch, to);
-    if (AnybodyHere(to[0], to[1], to[2], self)) {
-        Enemy_AvoidObject(o, a);
-        Enemy_FollowTerrain(o, a.wantedHeading, a.speed, cruise, least, kTerrain, a.pitch, to);
+void Movement(int self, CarArea& a) {
+    if (Enemy_FollowTerrain(self, a, kFlight, g_derived.floatOffset + kCruise,
+                            g_derived.floatOffset + kLeast)) {
         a.speed = g_speeds.slow;
     }
-    ChangePosition(to[0], to[1], to[2], self);
 }
 
 // In an attack the car swings toward its target and, once it points at it with the target in sight,
@@ -172,11 +166,7 @@ int CarInitPhases2(int) {
 int CarPlace(Object* o, ObjectPlace* place) {
     CarArea& a = CarWords(o);
     a = {};
-    Enemy_PlaceRecord(o, place);
-    a.subtype = place->type - kCarType;
-    a.guard = Enemy_PlaceGuard(place);
-    a.wantedHeading = int16_t(o->heading);
-    a.alert = ALERT_NONE;
+    Enemy_PlaceBase(o, place, a, kCarType);
     a.wantedSpeed = a.speed = WantedSpeedDraw();
     a.targetTimer = int16_t(Random() % 20);
     a.lookTimer = int16_t(Random() % 20);
@@ -217,7 +207,7 @@ void CarMove() {
         a.speed = std::max(a.speed - kAcceleration, a.wantedSpeed);
     }
     Manoeuvre(self, o, a);
-    Movement(self, o, a);
+    Movement(self, a);
     o.underWater = o.z + o.top < WaterLevel ? 1 : 0;
     AttackStage(self, o, a);
 }

@@ -4,7 +4,9 @@
 
 #include "common/bytes.h"
 #include "shell/base/error.h"
+#include "world/camera.h"
 #include "world/drawlist.h"
+#include "world/land.h"
 
 EnemySizes Enemy_ReadSizes(const char* phaseName) {
     const uint8_t* p = WorldSvc.temporaryReadPhaseSizes(WorldSvc.getOffsetOfPhaseByName(phaseName));
@@ -137,12 +139,19 @@ int Enemy_Shoot(int self, const int32_t gun[3], const EnemyWeapon& weapon, int32
     const Object& o = ObjectsArray[self];
     int32_t aim[3];
     const int direction =
-        PredictTarget_FireFromPoint(o.heading, FiringCone, gun, weapon.travel, o.target, aim);
+        PredictTarget_FireFromPoint(o.heading, weapon.cone, gun, weapon.travel, o.target, aim);
     if (direction < 0 || weapon.create(self, direction, gun, aim) == 0) {
         return 0;
     }
     WorldSvc.soundFX(sound, ENEMY_SHOT_VOLUME, gun[0], gun[1], gun[2]);
     return 1;
+}
+
+void Enemy_GunPosition(const Object& o, const EnemyDerived& d, int side, int32_t gun[3]) {
+    const int across = side ? o.heading + 1024 : o.heading - 1024;
+    gun[0] = WrapCoord(o.x + FixMul(d.gunForward, Cos(o.heading)) + FixMul(d.gunSide, Cos(across)));
+    gun[1] = WrapCoord(o.y + FixMul(d.gunForward, Sin(o.heading)) + FixMul(d.gunSide, Sin(across)));
+    gun[2] = o.z + d.gunHeight;
 }
 
 int Enemy_HitShooter() {
@@ -156,4 +165,67 @@ void Enemy_Predict(int32_t ticks, const Object* o, int course, int32_t speed, in
     point[0] = WrapCoord(int32_t(o->x + int64_t(ticks) * FixMul(speed, Cos(course))));
     point[1] = WrapCoord(int32_t(o->y + int64_t(ticks) * FixMul(speed, Sin(course))));
     point[2] = z + (o->bottom + o->top) / 2;
+}
+
+namespace {
+
+int NearShift(int32_t divisor) {
+    switch (divisor) {
+    case 4:
+        return 2;
+    case 8:
+        return 3;
+    default:
+        InternalERROR("Flight near divisor %i", divisor);
+    }
+}
+
+} // namespace
+
+// The pitch slews toward the steeper of the climbs that the far and the near probe ask for; the
+// clamps keep the flier above the land and the water and under the ceiling.
+EnemyFlightStep Enemy_FlightStep(const Object& o, int heading, int32_t speed, int32_t pitch, int32_t cruise,
+                                 int32_t least, const EnemyFlight& f) {
+    const int32_t floor = std::max(WaterLevel, 0) + least;
+    const int32_t cw = Cos(heading);
+    const int32_t sw = Sin(heading);
+    const int shift = NearShift(f.nearDivisor);
+    const int32_t farX = f.lookAhead * cw, farY = f.lookAhead * sw;
+    const int32_t h1 = cruise + LandHeightAt(WrapCoord(o.x + farX), WrapCoord(o.y + farY));
+    const int32_t h2 =
+        cruise + LandHeightAt(WrapCoord(o.x + (farX >> shift)), WrapCoord(o.y + (farY >> shift)));
+    const int want =
+        std::max(AtanRatio((h1 - o.z) / f.lookAhead), AtanRatio(f.nearDivisor * ((h2 - o.z) / f.lookAhead)));
+    if (want > pitch) {
+        pitch = std::min(want, pitch + f.riseLimit);
+    } else if (want < pitch) {
+        pitch = std::max(want, pitch - (pitch >= 0 ? f.fallLimit : f.diveLimit));
+    }
+    const int32_t horizontal = FixMul(speed, Cos(pitch));
+    EnemyFlightStep s{WrapCoord(o.x + FixMul(horizontal, cw)), WrapCoord(o.y + FixMul(horizontal, sw)),
+                      o.z + FixMul(speed, Sin(pitch)), pitch};
+    const int32_t ground = LandHeightAt(s.x, s.y);
+    if (s.z < ground + least) {
+        s.z = ground + least;
+        s.pitch = std::max(s.pitch, 0);
+    } else if (s.z > ground + FLIGHT_HIGHEST) {
+        s.z = ground + FLIGHT_HIGHEST;
+        s.pitch = s.pitch > 0 ? s.pitch / 4 : s.pitch;
+    }
+    if (s.z > FLIGHT_CEILING) {
+        s.z = FLIGHT_CEILING;
+        s.pitch = std::min(s.pitch, 0);
+    }
+    if (f.floor && s.z < floor) {
+        s.z = floor;
+        s.pitch = std::max(s.pitch, 0);
+    }
+    return s;
+}
+
+int32_t Enemy_MotionLength(int32_t speed, int heading) {
+    const int32_t hx = std::abs(FixMul(speed, Cos(heading)));
+    const int32_t hy = std::abs(FixMul(speed, Sin(heading)));
+    const int32_t a = std::max(hx, hy), b = std::min(hx, hy);
+    return a + (b >> 1) - (b >> 3) - (b >> 5) - (b >> 7);
 }

@@ -1,27 +1,10 @@
 // Steps shared by the enemies that ride, float or fly over the land (car, ball, suicide flyer) and
-// by the frogs: the terrain following with its pitch, the object part of placing, and the parts of
-// the manoeuvre choice and the hit that these modules combine in their own ways.
+// by the frogs: the speed draw, the object part of placing, the prediction over the land, and the
+// parts of the manoeuvre choice and the hit that these modules combine in their own ways.
 #pragma once
 #include "world/enemy.h"
 
 #include <cstdint>
-
-// A module's numbers for the terrain following.
-struct EnemyTerrain {
-    int32_t ahead;            // look-ahead in whole units
-    int32_t nearDivisor;      // the near probe lies ahead / nearDivisor away (4 or 8)
-    int32_t rise, fall, dive; // pitch change limits a tick: up; down from level or above; down below level
-    bool floor;               // kept the least height above the water level (or height 0)
-};
-
-// The flight ceiling of everything that follows the land (16.16).
-inline constexpr int32_t FLIGHT_CEILING = 7288395;
-
-// One pass of terrain following: the pitch turns toward the slope of the land ahead (cruising height
-// above it), the move along heading at speed, then the clamps to the least height, the ceiling and the
-// floor. Writes the new position; the caller tests and takes it.
-void Enemy_FollowTerrain(const Object& o, int heading, int32_t speed, int32_t cruise, int32_t least,
-                         const EnemyTerrain& t, int32_t& pitch, int32_t out[3]);
 
 // A uniform draw between two speeds (one draw).
 int32_t Enemy_SpeedBetween(int32_t lower, int32_t upper);

@@ -135,7 +135,8 @@ TEST_F(Flyers, TouchingTheEnemyItHuntsBlowsItUpInOrder) {
     EXPECT_GT(fastest, 65550) << "faster than any piece thrown at the usual speed";
 }
 
-// It hunts at its target's height above the land, at least its least height; with none, 400 cm up.
+// It hunts at its target's height above the land, at least its least height; with none, 400 cm up;
+// the water does not stop it.
 TEST_F(Flyers, HuntsAtTheTargetsHeightAboveTheLand) {
     const int flyer = LoadFlyer();
     Object& o = ObjectsArray[flyer];
@@ -162,6 +163,21 @@ TEST_F(Flyers, HuntsAtTheTargetsHeightAboveTheLand) {
         EXPECT_EQ(o.target, c.target);
         EXPECT_EQ(a.cruiseHeight, c.cruise) << c.above;
     }
+    // No floor at the water: hunting a target on the bed of deep water it goes down to its least
+    // height over the bed, under the surface.
+    WaterLevel = Ground() + 10 * EU;
+    ObjectsArray[target].z = Ground();
+    ObjectsArray[target].underWater = 1;
+    o.target = uint8_t(target);
+    a.targetTimer = 1000;
+    a.lookTimer = 1000;
+    a.manoeuvreTimer = 1000;
+    EXPECT_GT(TickUntil(400, [&] { return o.underWater == 1; }), 0);
+    WH_RunGameTicks(200);
+    EXPECT_EQ(o.underWater, 1);
+    EXPECT_GE(o.z - Ground(), least);
+    EXPECT_LT(o.z - Ground(), least + EU / 16)
+        << "level out just over the bed (the slope's angle rounds to 0)";
 }
 
 // The light: on with a beep and the lit frames for the 16 ticks of its timer 15 down to 0, then off

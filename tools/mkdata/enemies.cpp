@@ -122,6 +122,9 @@ std::optional<MkEnemySizes> Mk_EnemyPhaseSizes(const std::string& phase) {
             return look.sizes;
         }
     }
+    if (const std::optional<MkEnemySizes> sizes = Mk_FlierPhaseSizes(phase)) {
+        return sizes;
+    }
     return Mk_RaiderPhaseSizes(phase);
 }
 
@@ -134,6 +137,8 @@ void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>
                                 Mk_PlainPicture(look.w, look.h, EnemyPixels(look, d), palette)});
         }
     }
+    Mk_FlierLibraryItems(phases, pictures);
+    Mk_RaiderLibraryItems(phases, pictures);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Runs the generator's steps and writes what they made.
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/landscape.h"
 #include "tools/mkdata/statics.h"
 
 #include <array>
@@ -24,6 +25,8 @@ constexpr MkStep kSteps[] = {
     {.name = "meshes", .Make = Mk_Meshes},
     {.name = "statics", .Make = Mk_Statics},
     {.name = "enemies", .Make = Mk_Enemies},
+    {.name = "landscape", .Make = Mk_Landscape},
+    {.name = "fliers", .Make = Mk_Fliers},
     {.name = "raiders", .Make = Mk_Raiders},
     // clang-format on
 };

@@ -149,6 +149,13 @@ void Mk_Enemies(MkData& data);
 struct MkMission;
 MkMission Mk_EnemyMission();
 std::vector<uint8_t> Mk_EnemyHeights();
+// Fliers (fliers.cpp): the phase items and pictures of the aircraft, the bee, the mushroom and the
+// Karlson, their sounds, and the fliers' mission ("missions\\Fliers.mis": a ridge and a lake) and land.
+std::optional<MkEnemySizes> Mk_FlierPhaseSizes(const std::string& phase);
+void Mk_FlierLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures);
+void Mk_Fliers(MkData& data);
+MkMission Mk_FlierMission();
+std::vector<uint8_t> Mk_FlierHeights();
 // Raiders (raiders.cpp): the car, frogs, ball and suicide flyer, their sizes, pictures, sounds and the
 // "missions\\Raiders.mis" mission that places them on the enemies' lake land.
 std::optional<MkEnemySizes> Mk_RaiderPhaseSizes(const std::string& phase);
