@@ -51,8 +51,8 @@ constexpr EnemyBehaviour kBehaviour = {
 };
 
 // No floor: the flyer follows its target under the water.
-constexpr EnemyTerrain kTerrain = {
-    .ahead = 21, .nearDivisor = 8, .rise = 26, .fall = 26, .dive = 26, .floor = false};
+constexpr EnemyFlight kFlight = {
+    .lookAhead = 21, .nearDivisor = 8, .riseLimit = 26, .fallLimit = 26, .diveLimit = 26, .floor = false};
 
 uint8_t g_manoeuvres[AI_TABLE_LENGTH];
 EnemyDerived g_derived;
@@ -91,11 +91,12 @@ void Manoeuvre(int self, SuicideArea& a) {
 // Two passes at most: an object of another army that is not dying sets the bomb off; an own one or a
 // dying one is avoided once, and passed through the second time. 0 when the flyer blew up.
 int Movement(int self, Object& o, SuicideArea& a) {
-    int32_t to[3];
+    EnemyFlightStep to{};
     for (int pass = 0; pass < 2; pass++) {
-        Enemy_FollowTerrain(o, a.wantedHeading, a.speed, a.cruiseHeight, g_least, kTerrain, a.pitch, to);
-        if (!AnybodyHere(to[0], to[1], to[2], self)) {
-            ChangePosition(to[0], to[1], to[2], self);
+        to = Enemy_FlightStep(o, a.wantedHeading, a.speed, a.pitch, a.cruiseHeight, g_least, kFlight);
+        a.pitch = to.pitch;
+        if (!AnybodyHere(to.x, to.y, to.z, self)) {
+            ChangePosition(to.x, to.y, to.z, self);
             if (pass == 1) {
                 a.speed = g_derived.slowSpeed;
             }
@@ -110,7 +111,7 @@ int Movement(int self, Object& o, SuicideArea& a) {
             Enemy_AvoidObject(o, a);
         }
     }
-    ChangePosition(to[0], to[1], to[2], self);
+    ChangePosition(to.x, to.y, to.z, self);
     a.speed = g_derived.slowSpeed;
     return 1;
 }
