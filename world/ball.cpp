@@ -295,7 +295,7 @@ int BallHit() {
     Object& o = ObjectsArray[CurObjIndex];
     BallArea& a = BallWords(&o);
     const int32_t damage = a.shell == BALL_CLOSED ? (HitDamage + 1) / 2 : HitDamage;
-    Enemy_Hit(a, damage, kHitPieceKind, kParams.hitPieceSize, true);
+    Enemy_HitWith(a, damage, kHitPieceKind, kParams.hitPieceSize, true);
     if (o.energy > 0) {
         a.wantedSpeed = std::min(a.wantedSpeed + g_speeds.hit, g_speeds.top);
     }

@@ -122,7 +122,10 @@ std::optional<MkEnemySizes> Mk_EnemyPhaseSizes(const std::string& phase) {
             return look.sizes;
         }
     }
-    if (const std::optional<MkEnemySizes> sizes = Mk_FlierPhaseSizes(phase)) {
+    if (auto sizes = Mk_FlierPhaseSizes(phase)) {
+        return sizes;
+    }
+    if (auto sizes = Mk_OutpostPhaseSizes(phase)) {
         return sizes;
     }
     return Mk_RaiderPhaseSizes(phase);
@@ -138,6 +141,7 @@ void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>
         }
     }
     Mk_FlierLibraryItems(phases, pictures);
+    Mk_OutpostLibraryItems(phases, pictures);
     Mk_RaiderLibraryItems(phases, pictures);
 }
 

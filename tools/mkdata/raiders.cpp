@@ -293,8 +293,8 @@ MkMission Mk_RaiderMission() {
     return m;
 }
 
-// The car's engine loops the synthesized engine; the shots, the frog's jump, the shell's pops and the
-// flyer's beep play the shot at their own pitches.
+// The car's engine loops the synthesized engine; the shots, the frog's jump and the flyer's beep play
+// the shot at their own pitches.
 void Mk_Raiders(MkData& data) {
     PrsPreset engine;
     engine.level = 60.0f;
@@ -307,10 +307,9 @@ void Mk_Raiders(MkData& data) {
     shot.priority = 20;
     shot.lifetime = 10;
     shot.samples = {{1, "shot.wav"}};
+    // "EnemyFlame", "EnemyPlasma" and the shell's "EnemyPopOpen" and "EnemyPopClose" are the outpost's.
     const std::pair<const char*, float> kShots[] = {
-        {"CARSHOT", 0.8f},      {"FROGSHOT", 1.2f},      {"EnemyFlame", 0.5f},  {"JUMPFROG", 2.0f},
-        {"EnemyPopOpen", 1.8f}, {"EnemyPopClose", 1.6f}, {"EnemyPlasma", 1.3f}, {"SuicideBeep", 3.0f},
-    };
+        {"CARSHOT", 0.8f}, {"FROGSHOT", 1.2f}, {"JUMPFROG", 2.0f}, {"SuicideBeep", 3.0f}};
     for (const auto& [name, pitch] : kShots) {
         shot.pitch = pitch;
         AddPreset(data, name, shot);
