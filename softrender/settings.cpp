@@ -8,7 +8,6 @@
 #include "softrender/land.h"
 #include "softrender/slots.h"
 #include "world/camera.h"
-#include "world/environ.h"
 
 #include <algorithm>
 #include <array>
@@ -220,7 +219,9 @@ void Graphics_StepScreenSize(int step) {
         return;
     }
     SetWinScale(next);
-    if (MissionHasWater()) {
+    // The water level of the mission in force (none between missions): the mission list is only
+    // there while a mission loads, and the menu can step the size at any time.
+    if (WaterLevel >= 0) {
         RecomputeScalerIfNeed(CamUnderWater);
     }
 }
