@@ -138,7 +138,7 @@ TEST(AutomapTest, MapShowsLitLandAndWaterAroundTheCamera) {
     for (int y = 0; y < LAND_SIDE; y++) {
         for (int x = 0; x < LAND_SIDE; x++) {
             const size_t c = size_t(y) * LAND_SIDE + size_t(x);
-            land[2 * c] = uint8_t(x < 600 ? 50 : 10); // low land beyond x = 600
+            land[2 * c] = uint8_t(x < 600 ? 21 : 20); // land at the water level beyond x = 600
             land[2 * c + 1] = uint8_t(x);
             light[c] = uint8_t(y & 63);
         }

@@ -181,6 +181,13 @@ TEST_F(SpriteTest, MirroredSpriteClippedAtTheRightAndRowsAbove) {
     EXPECT_EQ(Colour(61, 13), 1 + 8 + 7);
     EXPECT_EQ(Colour(60, 13), 0);
     EXPECT_EQ(Soft_LastSprite().records[1].pos & 0xFFFF, 5u);
+    // Four units left: c0 = 32 - 8 x 3.5 = 4, columns 4 down to 0 show picture columns 0..4.
+    SetUp();
+    Draw(0x2000, 0x40000, 0, 1);
+    for (int c = 0; c < 5; c++) {
+        EXPECT_EQ(Colour(4 - c, 13), 1 + 8 + c);
+    }
+    EXPECT_EQ(Soft_LastSprite().records[1].count, 5);
     // The reference point two units above the camera: r0 = 20 - 24 = -4, row 0 shows picture row 4.
     SetUp();
     Draw(0x2000, 0, 0x20000, 0);
@@ -371,8 +378,13 @@ TEST_F(MarkTest, CellsJustBelowTheWaterMarkFourTexels) {
     // Cell (5, 7) would mark texels (5, 7), (69, 7), (69, 71), (5, 71): index arithmetic checked once.
     EXPECT_EQ(std::set<int>({7 * 128 + 5, 7 * 128 + 69, 71 * 128 + 69, 71 * 128 + 5}).size(), 4u);
 
+    // Splashes look back one preparation: rain falls 98304 / 2048 = 48 a tick.
+    Rain_PrepareDraw(7);
+    EXPECT_EQ(Rain_State().previousFall, 0u);
+    EXPECT_EQ(Rain_State().fall, 7u * 48);
     CamUnderWater = 1;
     Rain_PrepareDraw(10);
+    EXPECT_EQ(Rain_State().previousFall, 7u * 48);
     EXPECT_TRUE(Soft_RainMarks().empty());
     CamUnderWater = 0;
     WaterLevel = 0;
