@@ -30,6 +30,7 @@ constexpr MkStep kSteps[] = {
     {.name = "outpost", .Make = Mk_Outpost},
     {.name = "landscape", .Make = Mk_Landscape},
     {.name = "fliers", .Make = Mk_Fliers},
+    {.name = "raiders", .Make = Mk_Raiders},
     // clang-format on
 };
 
