@@ -57,7 +57,7 @@ int KeepNetwork = 0;
 int JoinViaCmdLine = 0;
 int NoVESA2 = 0;
 int SecondSoundFlag = 0;
-int AlwaysRun = 1, AutoTarget = 0, MapShown = 0, BattleAutoCam = 0, BattleNextObject = 0,
+int AlwaysRun = 1, AutoTarget = 0, MapShown = 0, BattleAutoCam = 1, BattleNextObject = 0,
     TargetPrediction = 1;
 int CampaignEntry = -1;
 const char* CmdParams[4] = {};

@@ -1,37 +1,162 @@
-// The shell's overlays of a frame and the menus' picture, as the frame view asks for them.
+// The shell's pieces of a displayed frame as the frame view asks for them: the status bar, the
+// message log, the ratings, the voice-chat indicator, the menu, the mission-end texts, the bar texts
+// and the menus' static picture.
 #include "shell/overlays.h"
 
+#include "render/coders.h"
+#include "render/fonts.h"
+#include "render/layer2d.h"
 #include "render/screen.h"
+#include "render/status.h"
+#include "render/stretch.h"
 #include "shell/base/gamestate.h"
 #include "shell/gameloop.h"
 #include "shell/menus.h"
 #include "shell/menusend.h"
 #include "shell/msglog.h"
+#include "shell/netcli.h"
 #include "shell/netrating.h"
+#include "shell/voicechat.h"
 #include "shell/winmain.h"
+#include "world/environ.h"
+#include "world/services.h"
 
-void Frame_Overlays(int eye) {
-    // the 2D layer draws through GL: nothing before the rendering context is ready
-    if (eye > 0 || ScreenBuf == nullptr || !GLReady.load()) {
+#include <algorithm>
+
+int LocPhoneLine(int line) {
+    if (line == 64) {
+        return 0;
+    }
+    if (line + 1 >= 0 && line + 1 <= 4) {
+        return line + 1;
+    }
+    return 5;
+}
+
+namespace {
+
+// The voice-chat indicator at the top right of the view.
+void DrawVoiceIndicator(uint8_t* buf) {
+    const int status = Np_Status();
+    const int input = Np_DoInput();
+    int glyph = 0, colour = 0, back = 0, level = 12;
+    bool letter = true;
+    switch (status) {
+    case 1:
+        glyph = 248, colour = 15, back = 0;
+        break;
+    case 2:
+        glyph = 246, colour = input ? 209 : 208, back = 228, level = -1;
+        break;
+    case 3:
+        glyph = 247;
+        if (input) {
+            colour = 209, back = 228, level = -1;
+        } else {
+            colour = 15, back = 0;
+        }
+        break;
+    case 4:
+        glyph = 247, colour = 0, back = 15, letter = false;
+        break;
+    default:
         return;
     }
-    if (GameState != GS_MENUS && MenuMode != 2) {
-        Msg_Display();
+    const int channel = LocPhoneLine(Np_Line());
+    if (colour == 209 &&
+        (Np_NetFull() || (channel >= 1 && channel <= 4 && NetCli_PhoneSameChannelInUse(channel)))) {
+        colour = 21;
     }
-    // the rating table the player asked for, or the results of a game left
-    if (RatingTableShown() != 0) {
-        NetCli_ShowRatings(ScreenBuf);
+    const int w = Scr.viewWidth;
+    const char glyphText[2] = {char(glyph), 0};
+    SelectFont(0);
+    ShowText(buf, w - 32, 20, glyphText, level, colour, back);
+    if (letter) {
+        const char letterText[2] = {"*#ABC-"[channel], 0};
+        SelectFont(2);
+        ShowText(buf, w - 16, 17, letterText, level, colour, back);
     }
-    if (MenuMode != 0) {
-        MenuShower(ScreenBuf);
+    if (colour != 209) {
+        return;
     }
-    if (Caption != nullptr) {
-        Show_TextOnBar(ScreenBuf, Caption);
+    DrawBox(buf, w - 32, 18, 23, 3, 228);
+    const int gain = Np_GetMicGain(21);
+    if (gain > 16) {
+        DrawLineHOp(buf, w - 31, 19, 16, 209);
+        DrawLineHOp(buf, w - 15, 19, gain - 16, 208);
+    } else if (gain >= 1) {
+        DrawLineHOp(buf, w - 31, 19, gain, 209);
     }
 }
 
-// The static pictures are not loaded yet (mission loading will keep them): the screen buffer is
-// shown as it is.
+int StaticScreen(uint8_t* buf) {
+    if (Scr.height >= 360 || Scr.width >= 500) {
+        MakeScaledScreen(StaticPictureLarge.data(), Scr.width, Scr.height, 640, 480);
+    } else {
+        MakeScaledScreen(StaticPicture.data(), Scr.width, Scr.height, 320, 200);
+    }
+    (void)buf;
+    return 1;
+}
+
+} // namespace
+
+int Frame_Piece(int piece, const char* text) {
+    // the 2D layer draws through GL: nothing before the rendering context is ready
+    uint8_t* buf = ScreenBuf;
+    if (buf == nullptr || !GLReady.load()) {
+        return 0;
+    }
+    switch (piece) {
+    case FRAME_GOURAUD_STEP:
+        if (GCoderPending == 0) {
+            return 0;
+        }
+        Compute_GuroCoderStep_MorePrecisely();
+        return 1;
+    case FRAME_STATUS_BAR:
+        DrawStatusBar();
+        return 1;
+    case FRAME_MESSAGES:
+        Msg_Display();
+        return 1;
+    case FRAME_RATINGS:
+        if (RatingTableShown() == 0) {
+            return 0;
+        }
+        NetCli_ShowRatings(buf);
+        return 1;
+    case FRAME_VOICE:
+        if (GameState != GS_NETGAME || Np_Status() == 0) {
+            return 0;
+        }
+        DrawVoiceIndicator(buf);
+        return 1;
+    case FRAME_MENU:
+        MenuShower(buf);
+        return 1;
+    case FRAME_END_STATISTICS:
+        Show_EndStatistics(buf);
+        return 1;
+    case FRAME_MISSION_FAILED:
+        Show_MissionFailed(buf);
+        return 1;
+    case FRAME_MODE_TEXT:
+        Show_RightTopTextOnBar(buf, text != nullptr ? text : "");
+        return 1;
+    case FRAME_BAR_TEXT:
+        if (Caption == nullptr) {
+            return 0;
+        }
+        Show_TextOnBar(buf, Caption);
+        return 1;
+    case FRAME_STATIC_SCREEN:
+        return StaticScreen(buf);
+    default:
+        return 0;
+    }
+}
+
 uint8_t* Frame_StaticScreen() {
     return ScreenBuf;
 }

@@ -7,7 +7,9 @@
 #include "render/meshdraw.h"
 #include "render/mispal.h"
 #include "render/coders.h"
+#include "render/paleffects.h"
 #include "render/palflash.h"
+#include "render/view.h"
 #include "render/raycast.h"
 #include "render/screen.h"
 #include "render/services.h"
@@ -32,6 +34,7 @@
 #include "world/services.h"
 
 #include "platform/sys/clock.h"
+#include "platform/win32/trace.h"
 
 namespace {
 
@@ -148,6 +151,10 @@ int* LoopValueAddress(int which) {
         return &RestartNoBrief;
     case LOOP_MAP_SHOWN:
         return &MapShown;
+    case LOOP_BATTLE_AUTOCAM:
+        return &BattleAutoCam;
+    case LOOP_BATTLE_NEXT:
+        return &BattleNextObject;
     default:
         return nullptr;
     }
@@ -159,6 +166,9 @@ int GetLoopValue(int which) {
     }
     if (which == LOOP_LAST_MISSION) {
         return LastCampaignMission();
+    }
+    if (which == LOOP_BAR_TEXT) {
+        return Caption != nullptr ? 1 : 0;
     }
     int* p = LoopValueAddress(which);
     if (p == nullptr) {
@@ -172,6 +182,10 @@ void SetLoopValue(int which, int value) {
     if (p == nullptr) {
         InternalERROR("loop value %i", which);
     }
+    // scripted runs wait for the way out of a mission
+    if (which == LOOP_EXIT_STATE && *p != value) {
+        Win32_Trace("exit: state %d at tick %d", value, SimTickCount);
+    }
     *p = value;
 }
 
@@ -182,6 +196,13 @@ void MissionPassed() {
     }
     UserSetDiffic_Passed(CurUser(), mission, SkillLevel);
     SaveUsersList();
+    Win32_Trace("users: mission %d passed at difficulty %d", mission, SkillLevel);
+}
+
+// The sound library switches its under-water sound by the water level it is given, against the
+// listener's height.
+void CameraSoundEnvironment(int) {
+    SetEnvironmentFX();
 }
 
 void SetCamera(const WorldCamera* c) {
@@ -237,7 +258,7 @@ void SendDeath(int killer, int kind, int32_t x, int32_t y, int32_t z, int weapon
 }
 
 // A slot added to a table must be filled here too.
-static_assert(sizeof(WorldServices) == 48 * sizeof(void (*)()), "every world service filled");
+static_assert(sizeof(WorldServices) == 51 * sizeof(void (*)()), "every world service filled");
 static_assert(sizeof(RenderServices) == 12 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
@@ -290,8 +311,11 @@ void Services_Start() {
         .meshScaleForSize = Mesh_ScaleForSizeIndex,
         .meshDrawAdd = MeshDraw_AddIndex,
         .staticScreen = Frame_StaticScreen,
-        .frameOverlays = Frame_Overlays,
+        .framePiece = Frame_Piece,
         .loadCyclicSoundFX = LoadCyclicSoundFX,
+        .registerPalette = RegisterPalette,
+        .setEnvironmentFX = CameraSoundEnvironment,
+        .recomputeScaler = RecomputeScalerIfNeed,
     };
     RenderSvc = RenderServices{
         .gameState = CurrentGameState,

@@ -158,6 +158,7 @@ int ObjTypeRepairStep(int type);
 inline constexpr int OT_PLAYER = 0;
 inline constexpr int OT_EXIT = 1;
 inline constexpr int OT_NAVIGATE = 2;
+inline constexpr int OT_FACTORY = 54;
 inline constexpr int OT_TREEA = 66;
 inline constexpr int OT_TREED = 69;
 inline constexpr int OT_DROPPINGS = 75;

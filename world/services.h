@@ -49,7 +49,26 @@ enum LoopValue : int {
     LOOP_SELF_DESTRUCT, // the self-destruct mark (single player)
     LOOP_RESTART,       // the mission has failed: it is played again without briefing
     LOOP_MAP_SHOWN,     // the map view
+    LOOP_BATTLE_AUTOCAM, // a battle's automatic camera switching
+    LOOP_BATTLE_NEXT,    // a battle's request for another object to watch (the camera clears it)
+    LOOP_BAR_TEXT,       // 1 while a text on the bar is pending (read only)
     LOOP_VALUES
+};
+
+// The shell's pieces of a displayed frame, as the frame view composes them.
+enum FramePiece : int {
+    FRAME_GOURAUD_STEP = 0, // one refinement step of the Gouraud colour table when some are pending
+    FRAME_STATUS_BAR,       // the status bar with the gun in hand
+    FRAME_MESSAGES,         // the message log
+    FRAME_RATINGS,          // the network rating table when one is shown
+    FRAME_VOICE,            // the voice-chat indicator (a running network game with a voice state)
+    FRAME_MENU,             // the open menu
+    FRAME_END_STATISTICS,   // the statistics of a completed mission
+    FRAME_MISSION_FAILED,   // the mission-failed notice
+    FRAME_MODE_TEXT,        // a text at the right of the bar
+    FRAME_BAR_TEXT,         // the pending text on the bar
+    FRAME_STATIC_SCREEN,    // the menus' static picture scaled onto the screen buffer
+    FRAME_PIECES
 };
 
 struct WorldServices {
@@ -180,12 +199,21 @@ struct WorldServices {
     // The frame view's pieces that are the shell's (filled by the shell).
     // Scales the menus' static picture onto the 8-bit screen buffer and gives the buffer.
     uint8_t* (*staticScreen)();
-    // Draws the shell's overlays of a frame: the message log, the open menu, the pending bar text.
-    void (*frameOverlays)(int eye);
+    // Draws one of the shell's pieces of a frame (FRAME_ values) over what is drawn so far; the
+    // mode text is given for FRAME_MODE_TEXT. Returns 1 when the piece was drawn.
+    int (*framePiece)(int piece, const char* text);
 
     // Sound client: a looping sound preset by name (the engines that AddCyclicSoundFX attaches to an
     // object); its handle (0 not loaded).
     int32_t (*loadCyclicSoundFX)(const char* name);
+
+    // The camera's hand-over to the renderer and the sound client (filled by the shell).
+    // The frame's palette effects: the hero dead, the camera under water, the sky fade (0..20).
+    void (*registerPalette)(int dead, int underWater, int skyFade);
+    // The camera crossed the water surface: the sound environment of the new side.
+    void (*setEnvironmentFX)(int underWater);
+    // The land scaler's water floor for the camera's side of the surface, when it changed.
+    void (*recomputeScaler)(int underWater);
 };
 
 // The table in force; every slot null until the shell or a test fills it.

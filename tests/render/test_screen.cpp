@@ -252,7 +252,11 @@ class VideoFrames : public RenderGL {
     void SetUp() override {
         savedWorld = WorldSvc;
         WorldSvc.gameState = [] { return int(GS_BATTLE); };
-        WorldSvc.frameOverlays = [](int) {};
+        WorldSvc.framePiece = [](int, const char*) { return 0; };
+        WorldSvc.loopValue = [](int) { return 0; };
+        WorldSvc.screenCamera = [](WorldCamera* c) { *c = WorldCamera{}; };
+        WorldSvc.setCamPos = [](const WorldCamera*) {};
+        WorldSvc.registerPalette = [](int, int, int) {};
         RendFuncs = RendSlots{};
     }
     void TearDown() override {

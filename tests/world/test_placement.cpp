@@ -114,7 +114,7 @@ TEST_F(Placement, SinglePlayerMission) {
     EXPECT_EQ(SoulArray[0].type, 24);
     EXPECT_EQ(SoulArray[0].x, 7 << 16);
     EXPECT_EQ(MisStat.enemyPlaced, 3);
-    EXPECT_EQ(MisStat.ownPlaced, 1);
+    EXPECT_EQ(MisStat.ownPlaced, 0) << "the exit counts in no statistics";
     // Placed objects are in the cell map.
     EXPECT_EQ(ObjCellMap[0][CellNumbW(100, 10, 0, 0)], 1);
 }

@@ -69,6 +69,8 @@ int g_pendingTransient;
 std::vector<WH_Flash> g_flashes;
 std::vector<WH_Death> g_deaths;
 int g_targCross;
+std::vector<std::string> g_frameLog;
+int g_framePieceResult = 1;
 
 size_t ControlEntry(int entry) {
     if (entry < 0 || size_t(entry) >= g_held.size()) {
@@ -93,6 +95,12 @@ void WH_SetMouse(int32_t x, int32_t y) {
 }
 int WH_ClearAllWasCount() {
     return g_clearAllWas;
+}
+std::vector<std::string>& WH_FrameLog() {
+    return g_frameLog;
+}
+void WH_SetFramePieceResult(int result) {
+    g_framePieceResult = result;
 }
 int& WH_Loop(int which) {
     return g_loop.at(size_t(which));
@@ -483,7 +491,7 @@ int LoopValueFake(int which) {
 }
 
 void SetLoopValueFake(int which, int value) {
-    if (which == LOOP_INVERT_MOUSE || which == LOOP_LAST_MISSION) {
+    if (which == LOOP_INVERT_MOUSE || which == LOOP_LAST_MISSION || which == LOOP_BAR_TEXT) {
         InternalERROR("loop value %i", which);
     }
     g_loop.at(size_t(which)) = value;
@@ -535,9 +543,28 @@ uint8_t* StaticScreenFake() {
     static uint8_t screen[320 * 200];
     return screen;
 }
-void OverlaysFake(int) {}
+const char* const kPieceNames[FRAME_PIECES] = {"gouraud", "status", "messages", "ratings", "voice", "menu",
+                                               "statistics", "failed", "mode", "bar", "static"};
+int FramePieceFake(int piece, const char* text) {
+    std::string entry = kPieceNames[piece];
+    if (text != nullptr) {
+        entry += std::string(" ") + text;
+    }
+    g_frameLog.push_back(entry);
+    return g_framePieceResult;
+}
+void RegisterPaletteFake(int dead, int underWater, int skyFade) {
+    g_frameLog.push_back("palette " + std::to_string(dead) + " " + std::to_string(underWater) + " " +
+                         std::to_string(skyFade));
+}
+void EnvironmentFake(int underWater) {
+    g_frameLog.push_back("environment " + std::to_string(underWater));
+}
+void ScalerFake(int underWater) {
+    g_frameLog.push_back("scaler " + std::to_string(underWater));
+}
 
-static_assert(sizeof(WorldServices) == 48 * sizeof(void (*)()), "every world service faked");
+static_assert(sizeof(WorldServices) == 51 * sizeof(void (*)()), "every world service faked");
 
 } // namespace
 
@@ -589,8 +616,11 @@ void WH_InstallServices() {
         .meshScaleForSize = MeshScaleFake,
         .meshDrawAdd = MeshDrawFake,
         .staticScreen = StaticScreenFake,
-        .frameOverlays = OverlaysFake,
+        .framePiece = FramePieceFake,
         .loadCyclicSoundFX = LoadCyclicSoundFake,
+        .registerPalette = RegisterPaletteFake,
+        .setEnvironmentFX = EnvironmentFake,
+        .recomputeScaler = ScalerFake,
     };
 }
 
@@ -679,6 +709,8 @@ void WH_WorldRestart(int gameState, int skill) {
     g_flashes.clear();
     g_deaths.clear();
     g_targCross = 0;
+    g_frameLog.clear();
+    g_framePieceResult = 1;
 }
 
 void WH_SetGameState(int gameState) {

@@ -55,6 +55,12 @@ bool WH_Pressed(int entry); // the mark is still there
 void WH_SetMouse(int32_t x, int32_t y);
 int WH_ClearAllWasCount();
 
+// The shell's frame pieces drawn ("status", "mode TEXT", ...), the palette effects handed on
+// ("palette dead under skyFade"), sound environments ("environment under") and scaler requests
+// ("scaler under"), in order; what every frame piece returns (1 drawn).
+std::vector<std::string>& WH_FrameLog();
+void WH_SetFramePieceResult(int result);
+
 // The game loop's values (LOOP_ values of world/services.h), as the world reads and sets them.
 int& WH_Loop(int which);
 

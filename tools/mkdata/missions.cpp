@@ -209,15 +209,17 @@ MkMission Sng01() {
     m.timeDepth2to1 = 25;
     m.waterSound = "Surf";
     m.objects = {
-        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 512, 470, 90),
-        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 560, 600, 0),
+        // the first mission is a walk: no target to destroy, and the exit a short run ahead of the
+        // hero, who faces it at birth, clear of the headquarters
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 540, 470, 90),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 540, 486, 0),
         Mk_ObjLine("Navigate", "-", "+++", 1, 0, "NAV1", "NONE", 600, 520, 0),
         Mk_ObjLine("Navigate", "-", "+++", 1, 0, "NAV2", "NONE", 440, 560, 0),
         Mk_ObjLine("Bld_A", "S", "+++", 0, 1, "HQ", "NONE", 500, 500, 0),
-        Mk_ObjLine("TankA", "D", "+++", 1, 1, "TK1", "NONE", 620, 480, 180),
-        Mk_ObjLine("TankA", "D", "-++", 1, 1, "TK2", "TK1", 630, 470, 180),
-        Mk_ObjLine("Tur_A", "D", "++-", 1, 1, "NONE", "NONE", 420, 440, 45),
-        Mk_ObjLine("BoatA", "D", "+++", 1, 1, "NONE", "NONE", 200, 200, 270),
+        Mk_ObjLine("TankA", "-", "+++", 1, 1, "TK1", "NONE", 700, 300, 180),
+        Mk_ObjLine("TankA", "-", "-++", 1, 1, "TK2", "TK1", 710, 290, 180),
+        Mk_ObjLine("Tur_A", "-", "++-", 1, 1, "NONE", "NONE", 300, 700, 45),
+        Mk_ObjLine("BoatA", "-", "+++", 1, 1, "NONE", "NONE", 200, 200, 270),
         Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 480, 520, 0),
         Mk_ObjLine("TreeB", "-", "+++", 255, 0, "NONE", "NONE", 490, 540, 0),
     };
@@ -500,7 +502,7 @@ void AddStaticScreen(MkData& data) {
 void AddBriefings(MkData& data) {
     const std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> texts = {
         {"Sng01",
-         {{Ru("Остров захвачен танками."), Ru("Защитите штаб и уничтожьте танки."),
+         {{Ru("Остров захвачен танками."), Ru("Защитите штаб и уходите в телепорт."),
            Ru("Следите за приливом.")},
           {Ru("Штаб разрушен."), Ru("Попробуйте ещё раз.")}}},
         {"Sng02",

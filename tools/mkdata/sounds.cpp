@@ -176,6 +176,12 @@ void Mk_Sounds(MkData& data) {
         hum.pitch = name[0] == 'B' ? 0.7f : 1.3f;
         AddPreset(data, name, hum);
     }
+    // The open teleport's hum and the magma streams' roar: loops of the engine.
+    for (const char* name : {"TELEPORT", "Magma02"}) {
+        PrsPreset loop = engine;
+        loop.pitch = name[0] == 'T' ? 1.8f : 0.5f;
+        AddPreset(data, name, loop);
+    }
     // The sea's background loop beside the wind's.
     PrsPreset surf = wind;
     surf.level = 50.0f;
@@ -192,9 +198,9 @@ void Mk_Sounds(MkData& data) {
         click.samples = {{1, "bubbles.wav"}};
         AddPreset(data, kClicks[i], click);
     }
-    static const char* const kHero[] = {"PlrJumpBegSelf", "PlrBirth", "PlrAcid",       "PlrPainAfterJmp",
-                                        "PlrDeath",       "PlrOh",    "PlrSplashDown", "PlrSplashUp",
-                                        "NetBorn",        "NetVoice", "NetDeath",      "NetHitPlr"};
+    static const char* const kHero[] = {
+        "PlrJumpBegSelf", "PlrBirth", "PlrAcid",  "PlrPainAfterJmp", "PlrDeath",  "PlrOh",  "PlrSplashDown",
+        "PlrSplashUp",    "NetBorn",  "NetVoice", "NetDeath",        "NetHitPlr", "PlrExit"};
     for (size_t i = 0; i < std::size(kHero); i++) {
         PrsPreset hero;
         hero.level = 70.0f;

@@ -1,0 +1,18 @@
+// The finish object's magma streams: the module's one set, shared by every whole-map finish.
+#pragma once
+#include <array>
+#include <cstdint>
+
+inline constexpr int MAGMA_STREAMS = 18;
+// A stream: its position record (the looping sound follows x, y, z), heading, step timer and looping
+// sound.
+struct MagmaStream {
+    int32_t x, y, z;
+    int32_t heading;
+    int32_t stepTimer;
+    int32_t sound;
+};
+extern std::array<MagmaStream, MAGMA_STREAMS> MagmaStreams;
+// Set once the streams were started in this mission; the ticks to the next fork.
+extern int32_t MagmaStarted;
+extern int32_t MagmaForkTimer;
