@@ -4,7 +4,9 @@
 
 #include "common/bytes.h"
 #include "shell/base/error.h"
+#include "world/camera.h"
 #include "world/drawlist.h"
+#include "world/land.h"
 
 EnemySizes Enemy_ReadSizes(const char* phaseName) {
     const uint8_t* p = WorldSvc.temporaryReadPhaseSizes(WorldSvc.getOffsetOfPhaseByName(phaseName));
@@ -156,4 +158,45 @@ void Enemy_Predict(int32_t ticks, const Object* o, int course, int32_t speed, in
     point[0] = WrapCoord(int32_t(o->x + int64_t(ticks) * FixMul(speed, Cos(course))));
     point[1] = WrapCoord(int32_t(o->y + int64_t(ticks) * FixMul(speed, Sin(course))));
     point[2] = z + (o->bottom + o->top) / 2;
+}
+
+void Enemy_FollowTerrain(const int32_t from[3], int course, int32_t speed, int32_t& pitch,
+                         const EnemyTerrain& t, int32_t out[3]) {
+    const int32_t floor = std::max(WaterLevel, 0) + t.least;
+    const int32_t cw = Cos(course);
+    const int32_t sw = Sin(course);
+    const int32_t farX = t.look * cw, farY = t.look * sw;
+    const int32_t h1 = t.cruise + LandHeightAt(WrapCoord(from[0] + farX), WrapCoord(from[1] + farY));
+    const int32_t h2 = t.cruise + LandHeightAt(WrapCoord(from[0] + (farX >> t.nearShift)),
+                                               WrapCoord(from[1] + (farY >> t.nearShift)));
+    const int32_t nearSlope = ((h2 - from[2]) / t.look) << t.nearShift;
+    const int wanted = std::max(AtanRatio((h1 - from[2]) / t.look), AtanRatio(nearSlope));
+    if (wanted > pitch) {
+        pitch = std::min(wanted, pitch + t.rise);
+    } else {
+        pitch = std::max(wanted, pitch - (pitch >= 0 ? t.fall : t.dive));
+    }
+    const int32_t level = int32_t((int64_t(speed) * Cos(pitch)) >> 16);
+    out[0] = WrapCoord(from[0] + FixMul(level, cw));
+    out[1] = WrapCoord(from[1] + FixMul(level, sw));
+    out[2] = from[2] + int32_t((int64_t(speed) * Sin(pitch)) >> 16);
+    const int32_t ground = LandHeightAt(out[0], out[1]);
+    constexpr int32_t kHighest = 10000 << 16;
+    if (out[2] < ground + t.least) {
+        out[2] = ground + t.least;
+        pitch = std::max(pitch, 0);
+    } else if (out[2] > ground + kHighest) {
+        out[2] = ground + kHighest;
+        if (pitch > 0) {
+            pitch /= 4;
+        }
+    }
+    if (out[2] > ENEMY_CEILING) {
+        out[2] = ENEMY_CEILING;
+        pitch = std::min(pitch, 0);
+    }
+    if (out[2] < floor) {
+        out[2] = floor;
+        pitch = std::max(pitch, 0);
+    }
 }

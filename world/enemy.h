@@ -461,3 +461,19 @@ int Enemy_Die(A& a, const EnemyDeath& death, int32_t blastSound, int32_t blastSi
     CurObjListPos--;
     return 0;
 }
+
+// The way of the enemies that fly or hover over the land: how far ahead they look (whole units), the
+// near look-ahead as a shift of that (2: a quarter, 3: an eighth), how fast the pitch may rise, fall
+// and dive (1/4096 turn a tick), and the heights above the land they cruise at and never go below.
+struct EnemyTerrain {
+    int32_t look;
+    int32_t nearShift;
+    int32_t rise, fall, dive;
+    int32_t cruise, least; // 16.16
+};
+// The flight ceiling, 111.21 units.
+inline constexpr int32_t ENEMY_CEILING = 7288395;
+// One step at speed along course from (x, y, z) over the land: the pitch moves toward the slope
+// ahead, out receives the new position (kept between the land, the water and the ceiling).
+void Enemy_FollowTerrain(const int32_t from[3], int course, int32_t speed, int32_t& pitch,
+                         const EnemyTerrain& t, int32_t out[3]);

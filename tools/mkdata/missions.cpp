@@ -330,7 +330,7 @@ MkMission Btl01() {
         Mk_ObjLine("TankB", "-", "+++", 1, 0, "NONE", "NONE", 610, 540, 180),
         Mk_ObjLine("BoatA", "-", "+++", 0, 0, "NONE", "NONE", 150, 300, 0),
         Mk_ObjLine("AeroB", "-", "+++", 1, 0, "NONE", "NONE", 700, 700, 200),
-        Mk_ObjLine("FactA", "-", "+++", 1, 0, "NONE", "NONE", 640, 600, 0),
+        Mk_ObjLine("FactA", "-", "+++", 1, 0, "NONE", "NONE", 640, 600, 9), // makes AeroB
         Mk_ObjLine("Bld_D", "-", "+++", 0, 0, "NONE", "NONE", 430, 430, 0),
         Mk_ObjLine("TreeD", "-", "+++", 255, 0, "NONE", "NONE", 500, 500, 0),
     };

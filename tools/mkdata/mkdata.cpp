@@ -24,6 +24,7 @@ constexpr MkStep kSteps[] = {
     {.name = "meshes", .Make = Mk_Meshes},
     {.name = "statics", .Make = Mk_Statics},
     {.name = "enemies", .Make = Mk_Enemies},
+    {.name = "convoy", .Make = Mk_Convoy},
     // clang-format on
 };
 

@@ -149,3 +149,11 @@ void Mk_Enemies(MkData& data);
 struct MkMission;
 MkMission Mk_EnemyMission();
 std::vector<uint8_t> Mk_EnemyHeights();
+
+// The convoy (convoy.cpp): the carrier's phase pictures and the factory's phase item with their size
+// fields (as the enemies' nine), the sounds of the carrier, factory, volcano and lightning, and the
+// convoy mission ("missions\\Convoy.mis").
+std::optional<MkEnemySizes> Mk_ConvoyPhaseSizes(const std::string& phase);
+void Mk_ConvoyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures);
+void Mk_Convoy(MkData& data);
+MkMission Mk_ConvoyMission();
