@@ -23,9 +23,9 @@ void ActiviseNaviPoints();
 
 // The carrier's state in the module area.
 struct CarrierArea {
-    int32_t route;      // the point it drives to; -1 after the last one
-    int32_t endTimer;   // ticks from the arrival to leaving the world
-    int32_t speed;      // world units a tick, 16.16
+    int32_t route;    // the point it drives to; -1 after the last one
+    int32_t endTimer; // ticks from the arrival to leaving the world
+    int32_t speed;    // world units a tick, 16.16
     int32_t wantedSpeed;
     int32_t cyclicSound;
     int32_t bobPhase;  // 0..4095

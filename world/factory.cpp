@@ -17,8 +17,8 @@
 #include <cstring>
 
 const std::array<const char*, FACTORY_PRODUCTS> FactoryProducts = {
-    "Bee", "Karlson", "Mushroom", "Ball",  "Walker",  "Frog",  "Car",
-    "Suicide", "AeroA", "AeroB", "AeroC", "WalkerB", "FrogB",
+    "Bee",     "Karlson", "Mushroom", "Ball",  "Walker",  "Frog",  "Car",
+    "Suicide", "AeroA",   "AeroB",    "AeroC", "WalkerB", "FrogB",
 };
 
 namespace {

@@ -78,7 +78,8 @@ void Blur(int x0, int y0, int w, int h, size_t stride) {
     size_t k = 0;
     for (int y = y0; y < y0 + h; y++) {
         for (int x = x0; x < x0 + w; x++) {
-            g_blur[k++] = uint8_t((code(x, y - 1) + code(x - 1, y) + code(x + 1, y) + code(x, y + 1) + 2) / 4);
+            g_blur[k++] =
+                uint8_t((code(x, y - 1) + code(x - 1, y) + code(x + 1, y) + code(x, y + 1) + 2) / 4);
         }
     }
     k = 0;

@@ -42,7 +42,9 @@ TEST(NaviPointsTest, SortedByKeyRepeatsAndPointsPastSixtyFourDropped) {
     }
     const Case cases[] = {
         {"keys 5, 2, 9", {{100, 110, 5}, {200, 210, 2}, {300, 310, 9}}, {{200, 210}, {100, 110}, {300, 310}}},
-        {"a repeated key keeps the first line", {{10, 11, 3}, {20, 21, 1}, {30, 31, 3}}, {{20, 21}, {10, 11}}},
+        {"a repeated key keeps the first line",
+         {{10, 11, 3}, {20, 21, 1}, {30, 31, 3}},
+         {{20, 21}, {10, 11}}},
         {"negative keys come first", {{1, 2, 0}, {3, 4, -4}}, {{3, 4}, {1, 2}}},
         {"one point", {{7, 8, 40}}, {{7, 8}}},
         {"seventy lines", many, manyRoute},
@@ -64,6 +66,56 @@ TEST(NaviPointsTest, SortedByKeyRepeatsAndPointsPastSixtyFourDropped) {
             EXPECT_EQ(NaviPoints[i].key, int(i)) << c.what << ": the key becomes the index";
         }
     }
+}
+
+// The way over the land of the hovering and flying enemies: the pitch turns toward the steeper of the
+// slopes 4 and 16 units ahead by at most its limits, and the new height is kept above the land's least
+// height, the water's and under the ceiling.
+TEST_F(ConvoyWorld, TerrainFollowingTurnsThePitchWithinItsLimitsAndKeepsTheBounds) {
+    constexpr int32_t kGround = 40 * HEIGHT_CODE_STEP, kCruise = 200000, kLeast = 100000, kSpeed = 10000;
+    const EnemyTerrain t = {
+        .look = 16, .nearShift = 2, .rise = 22, .fall = 22, .dive = 9, .cruise = kCruise, .least = kLeast};
+    struct Case {
+        const char* what;
+        uint8_t ahead; // the code of the land from 3 units ahead on (40 under the enemy)
+        int32_t water; // -1: none
+        int32_t z;     // above the ground under the enemy
+        int pitch, pitchAfter;
+        int32_t zAfter; // -1: z + speed x sin(new pitch); otherwise above the ground
+    };
+    const Case cases[] = {
+        {"level at cruising height", 40, -1, kCruise, 0, 0, -1},
+        {"a rise ahead: up by the rise limit", 60, -1, kCruise, 0, 22, -1},
+        {"a drop ahead, climbing: down by the fall limit", 0, -1, kCruise, 10, -12, -1},
+        {"a drop ahead, level: down by the fall limit", 0, -1, kCruise, 0, -22, -1},
+        {"a drop ahead, diving: down by the dive limit", 0, -1, kCruise, -30, -39, -1},
+        {"below the least height: held there, no dive", 40, -1, kLeast - 5000, -50, 0, kLeast},
+        {"under the ceiling", 40, -1, ENEMY_CEILING - kGround + 1000, 100, 0, ENEMY_CEILING - kGround},
+        {"above the water's floor", 40, kGround + 300000, 390000, -5, 0, 300000 + kLeast},
+    };
+    for (const Case& c : cases) {
+        Plain(40);
+        for (int y = 0; y < LAND_SIDE; y++) {
+            for (int x = 503; x < 530; x++) {
+                SetCode(x, y, c.ahead);
+            }
+        }
+        WaterLevel = c.water;
+        const int32_t from[3] = {500 << 16, 500 << 16, kGround + c.z};
+        int32_t pitch = c.pitch;
+        int32_t to[3];
+        Enemy_FollowTerrain(from, 0, kSpeed, pitch, t, to);
+        EXPECT_EQ(pitch, c.pitchAfter) << c.what;
+        const int32_t level = int32_t((int64_t(kSpeed) * Cos(c.pitchAfter)) >> 16);
+        if (c.zAfter < 0) {
+            EXPECT_EQ(to[0], from[0] + level) << c.what;
+            EXPECT_EQ(to[2], from[2] + int32_t((int64_t(kSpeed) * Sin(c.pitchAfter)) >> 16)) << c.what;
+        } else {
+            EXPECT_EQ(to[2], kGround + c.zAfter) << c.what;
+        }
+        EXPECT_EQ(to[1], from[1]) << c.what;
+    }
+    WaterLevel = -1;
 }
 
 class Carriers : public ConvoyWorld {

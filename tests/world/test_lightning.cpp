@@ -34,8 +34,9 @@ TEST_F(Storms, ThePeriodComesFromTheAngleAndALineWithoutOneIsRefused) {
         WH_WorldReset(GS_BATTLE, 1);
         const std::string line = Line("Lightning", 255, 12, 34, c.angle);
         if (c.period == 0) {
-            EXPECT_EQ(FatalOf([&] { Load({line}); }),
-                      "ERROR: Lightning at 12, 34: angle " + std::to_string(c.angle) + " gives no strike period");
+            EXPECT_EQ(FatalOf([&] { Load({line}); }), "ERROR: Lightning at 12, 34: angle " +
+                                                          std::to_string(c.angle) +
+                                                          " gives no strike period");
             continue;
         }
         Load({line});

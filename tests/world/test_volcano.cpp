@@ -123,11 +123,13 @@ TEST_F(Volcanoes, ConeSootAndMarkAcrossTheMapsEdgeByteForByte) {
         }
         for (int dy = -1; dy <= 1; dy++) {
             for (int dx = -1; dx <= 1; dx++) {
-                colour(c.x + dx, c.y + dy) = soot(dx == 0 && dy == 0 ? 16 : (dx == 0 || dy == 0 ? 19 : 24), 208);
+                colour(c.x + dx, c.y + dy) =
+                    soot(dx == 0 && dy == 0 ? 16 : (dx == 0 || dy == 0 ? 19 : 24), 208);
             }
         }
         ObjTypes[OT_VOLCANO].Place2(&ObjectsArray[v], 1);
-        ASSERT_TRUE(std::equal(land.begin(), land.end(), LandMap.begin())) << "land at " << c.x << ", " << c.y;
+        ASSERT_TRUE(std::equal(land.begin(), land.end(), LandMap.begin()))
+            << "land at " << c.x << ", " << c.y;
         EXPECT_EQ(ObjectsArray[v].z, int32_t(heights[Cell(c.x, c.y)]) * HEIGHT_CODE_STEP);
     }
 }
@@ -144,8 +146,15 @@ TEST_F(Volcanoes, BlursRefuseBlocksPastTheirBuffer) {
         }
         const std::vector<uint8_t> before(LandMap.begin(), LandMap.end());
         BlurHeightMapInterleaved(100, 100, c.w, c.h);
-        const bool changed = !std::equal(before.begin(), before.end(), LandMap.begin());
-        EXPECT_EQ(changed, c.blurred) << c.w << " x " << c.h;
+        std::vector<uint8_t> expected = before;
+        for (int y = 100; c.blurred && y < 100 + c.h; y++) {
+            for (int x = 100; x < 100 + c.w; x++) {
+                auto h = [&](int dx, int dy) { return int(before[2 * Cell(x + dx, y + dy)]); };
+                expected[2 * Cell(x, y)] = uint8_t((h(0, -1) + h(-1, 0) + h(1, 0) + h(0, 1) + 2) / 4);
+            }
+        }
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), LandMap.begin())) << c.w << " x " << c.h;
+        EXPECT_EQ(expected != before, c.blurred) << "the case changes the land";
         for (size_t i = 1; i < LandMap.size(); i += 2) {
             ASSERT_EQ(LandMap[i], 77) << "colours stay";
         }

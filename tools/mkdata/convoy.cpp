@@ -101,8 +101,8 @@ void Mk_ConvoyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem
         phases.push_back({look.phase, LookPhaseItem(look)});
         const Palette palette = LookPalette(look);
         for (int d = 0; d < 8; d++) {
-            pictures.push_back(
-                {look.stem + std::to_string(d), Mk_PlainPicture(look.w, look.h, LookPixels(look, d), palette)});
+            pictures.push_back({look.stem + std::to_string(d),
+                                Mk_PlainPicture(look.w, look.h, LookPixels(look, d), palette)});
         }
     }
 }
@@ -152,7 +152,8 @@ void Mk_Convoy(MkData& data) {
     blast.priority = 20;
     blast.lifetime = 20;
     blast.samples = {{1, "shot.wav"}};
-    const std::pair<const char*, float> kBlasts[] = {{"EnemyBorn", 1.6f}, {"Volcano", 0.4f}, {"CARSHOT", 0.5f}};
+    const std::pair<const char*, float> kBlasts[] = {
+        {"EnemyBorn", 1.6f}, {"Volcano", 0.4f}, {"CARSHOT", 0.5f}};
     for (const auto& [name, pitch] : kBlasts) {
         blast.pitch = pitch;
         AddPreset(data, name, blast);
