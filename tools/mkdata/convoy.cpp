@@ -1,6 +1,6 @@
 // The sample set's convoy: the carrier's phase pictures, the factory's phase item (the mesh lends it
 // nothing but its size fields), the sounds of the carrier, the factory, the volcano and the lightning,
-// and the convoy mission over the hills that uses all four.
+// and the convoy mission over the hills that uses all four (written with the sample missions).
 #include "tools/lbrconv/lbrformat.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
@@ -139,7 +139,8 @@ MkMission Mk_ConvoyMission() {
 }
 
 // The carrier's engine loops the synthesized engine low; the factory's birth, the volcano's rumble and
-// the thunder are the shot at their own pitches.
+// the thunder are the shot at their own pitches. (The convoy mission is written with the other sample
+// missions.)
 void Mk_Convoy(MkData& data) {
     PrsPreset engine;
     engine.level = 60.0f;
@@ -158,6 +159,4 @@ void Mk_Convoy(MkData& data) {
         blast.pitch = pitch;
         AddPreset(data, name, blast);
     }
-    const MkMission m = Mk_ConvoyMission();
-    Mk_AddText(data, "KUV1.SFS", "missions\\" + m.name + ".mis", Mk_MissionText(m));
 }

@@ -533,7 +533,8 @@ std::vector<MkMission> Mk_SampleMissions() {
             Btl03(),
             Btl04(),
             NetMap("Net01", "Day", 12),
-            NetMap("Net02", "Dusk", 20)};
+            NetMap("Net02", "Dusk", 20),
+            Mk_ConvoyMission()};
 }
 
 void Mk_Missions(MkData& data) {
