@@ -276,6 +276,7 @@ void KUV2_DrawScene(int frame) {
         return;
     }
     KUV2_Gamma();
+    KUV2_MapState.frames = 0;
     UpdateFrameTime();
     ComputeEye();
     FrameState& f = KUV2_Frame;
@@ -387,5 +388,5 @@ void initScene() {
     const float a = float(std::max(MissionLightAngle, 15)) / kDegrees;
     f.sunDirection = {-std::cos(a), f.sunDirection[1], std::sin(a)};
     KUV2_WaterFogColor = KUV2_WaterColor;
-    BuildGroundCoder();
+    BuildGroundCoder(RenderSvc.missionPalette(), GroundClass);
 }

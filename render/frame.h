@@ -71,8 +71,8 @@ struct FrameState {
     bool lifted = false; // the camera was lifted at the start of this frame
     float smoothPitch = 0, pitchStep = 0;
     int32_t smoothHeading = 0, headingStep = 0;
-    int frame = 0; // the frame argument of this frame
-    std::array<float, 3> sunDirection{};
+    int frame = 0;                               // the frame argument of this frame
+    std::array<float, 3> sunDirection{-1, 0, 2}; // world x, y, up
     int landReady = 0;
     int staticScreen = 0;
     const ArmPicture* lastGun = nullptr;

@@ -1,34 +1,64 @@
-// The landscape of the accelerated renderer: relief, ground textures, sky, clouds, water, fog, sun,
-// dynamic lights and the overview map, as far as the frame reaches them.
+// The landscape of the accelerated renderer: the four nested grids of the relief around the eye
+// with their ground and detail textures, the objects in the middle of the pass, the water surface
+// with the clouds' reflection and the sun's glitter. The sky, fog, sun, lights and map are the
+// neighbouring modules, included here for the frame.
 #pragma once
+#include "render/dynlight.h"
+#include "render/ground.h"
+#include "render/overmap.h"
+#include "render/sky.h"
+#include "render/sun.h"
+
 #include <array>
 #include <cstdint>
 
-// Sky and water (their pictures' average colours, 0..1), the fog in force and the eye's place against
-// the water surface in this frame.
-extern std::array<float, 3> KUV2_SkyColor;
-extern std::array<float, 3> KUV2_WaterColor;
-extern std::array<float, 3> KUV2_WaterFogColor;
-extern float KUV2_FogStart;
-extern float KUV2_FogEnd;
-extern int KUV2_UnderWater;
-extern float KUV2_EyeDepth;
+inline constexpr int GRID_SIDE = 32;
+inline constexpr int GRID_VERTICES = GRID_SIDE * GRID_SIDE;
+inline constexpr int GRID_LEVELS = 4;
 
-// Per frame.
-void KUV2_FrameFog();
-void KUV2_DrawClouds();
+// One level's grid, row-major (row = map y): positions relative to the eye (x, height, y),
+// base texture coordinates within the ground block, the block's texture, the ground class, the
+// visibility of each vertex and the mixed flag of each quad.
+struct LandGrid {
+    std::array<std::array<float, 3>, GRID_VERTICES> pos{};
+    std::array<std::array<float, 2>, GRID_VERTICES> tex{};
+    std::array<TexID, GRID_VERTICES> quadTex{};
+    std::array<uint8_t, GRID_VERTICES> cls{};
+    std::array<uint8_t, GRID_VERTICES> vis{};
+    std::array<uint8_t, GRID_VERTICES> mixed{};
+    int32_t originCellX = 0, originCellY = 0; // the first vertex's cell
+};
+extern LandGrid KUV2_Grid;
+
+// A level's shape: cells and renderer units between vertices, quads drawn, whether it has a hole.
+struct GridLevel {
+    int cellStep;
+    float unitStep;
+    int quads;
+    bool hole;
+    float texStep;
+};
+extern const std::array<GridLevel, GRID_LEVELS> KUV2_Levels;
+
+// The snapped eye (renderer units, a multiple of 8) and level L's first cell, 2s - (256 >> L) wrapped.
+float KUV2_SnapEye(float eye);
+int KUV2_LevelOrigin(float eye, int level);
+
+// Fills the grid of one level around the eye; then Needle (finer levels) and Clip.
+void KUV2_FillGrid(int level);
+void Clip();
+void Needle(float lift);
+float SurfKP(float x, float y);
+float SurfKPa(float x, float y);
+// The grid's position of vertex (column, row) and the visibility of quad (column, row) (its first vertex).
+const float* KUV2_GridPosition(int column, int row);
+bool KUV2_QuadVisible(int column, int row);
+// The quads of a level's base pass, counted as they are drawn (tests and the bench read it).
+extern int32_t KUV2_BaseQuads[GRID_LEVELS];
+
+// 1 once the ground textures of a mission are built: before, a frame has no land to draw and shows
+// the objects over the clear colour.
+extern int KUV2_LandBuilt;
 void KUV2_Relief();
-// Per mission (initScene) and by the loading slots.
-void KUV2_InitGND();
-void KUV2_SetSurf();
-void KUV2_SetFog();
-void KUV2_RestoreFog();
-void BuildGroundCoder();
-void GL_SetSky(const char* name);
-void GL_SetWater(const char* name);
-// Slots of the land changes, the dynamic lights and the overview map.
-void KUV2_MapChanges_Color(int x, int y, int width, int height);
-void KUV2_ResetLight();
-void KUV2_AddShadow(int32_t x, int32_t y, int32_t radius);
-void KUV2_AddFlash(int32_t x, int32_t y, int32_t radius, int32_t intensity);
-void KUV2_Map();
+void Draw4X(int column, int row);
+void DrawGGLQuad(const float tex[4][2], const float corners[4][3]);

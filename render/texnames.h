@@ -10,3 +10,9 @@ using TexID = uint32_t;
 // a named slot as it is. Names are never given back: a slot keeps its name from mission to
 // mission, so loading again uploads into the same texture instead of making another.
 void NextID(TexID& slot);
+
+// Names the slot (NextID), binds it and uploads w x h pixels of the given format into the internal
+// format, with the wrap mode in both directions and linear filters; only while the rendering
+// context is ready (nothing is uploaded before).
+void KUV2_UploadTexture(TexID& slot, int w, int h, int internalFormat, int format, int wrap,
+                        const void* pixels);

@@ -23,7 +23,6 @@
 #include "shell/msglog.h"
 #include "shell/netgame.h"
 #include "shell/netmaps.h"
-#include "shell/samplescene.h"
 #include "shell/services.h"
 #include "shell/sound.h"
 #include "shell/base/timerwin.h"
@@ -224,8 +223,6 @@ void GameLoop_EnterState() {
             ERROR("Can't load game data");
         }
         MenuMode = 1;
-    } else if (GameState == GS_BATTLE && SampleScene_Wanted()) {
-        // the renderer's sample scene stands in for a mission: no mission file is chosen or read
     } else if (GamePlayLoading() < 1) {
         ERROR("Can't load mission data");
     }
@@ -244,9 +241,6 @@ void GameLoop_EnterState() {
     // state 6 resets the log when its menus start the game (StartNetworkGame)
     if (GameState != GS_MENUS && GameState != GS_NETCONNECT) {
         Msg_Reset(0);
-    }
-    if (GameState == GS_BATTLE && SampleScene_Wanted()) {
-        SampleScene_Start();
     }
 }
 
@@ -741,7 +735,7 @@ void GameLoop_StartUp(int argc, char** argv) {
     InitRandom(0);
     SetBattleMissionProperties(-1);
     RandomSelectDemoMission();
-    GameState = SampleScene_Wanted() ? GS_BATTLE : GS_INTRO;
+    GameState = GS_INTRO;
     MenuMode = 0;
     RestartNoBrief = 0;
     if (JoinViaCmdLine) {

@@ -232,6 +232,10 @@ void ReComputeSparkExCoords(SoulObject* s) {
     s->z = o.z;
 }
 
+int SparkExStage(const SoulObject* s) {
+    return SoulArea<SparkExArea>(const_cast<SoulObject*>(s))->state;
+}
+
 int SparkExMove() {
     SoulObject& s = CurSoul();
     SparkExArea* a = SoulArea<SparkExArea>(&s);

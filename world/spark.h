@@ -18,6 +18,9 @@ void ExplodeSpark(SoulObject* s);
 // A spark spiralling out of an object from an angle, then flying off along the tangent.
 int CreateSparkEx(int object, int angle);
 void ReComputeSparkExCoords(SoulObject* s);
+// Its flight stage: 0 while it spirals out around its object, then 1 and 2 as it flies off (the
+// overview map shows those that flew off).
+int SparkExStage(const SoulObject* s);
 
 // A spark circling (cx, cy) at radius r from an angle, turning by turn and rising by vz a tick.
 int CreateSparkFa(int32_t cx, int32_t cy, int32_t z, int32_t r, int angle, int turn, int32_t vz);

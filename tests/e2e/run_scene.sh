@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The renderer in both programs, under Xvfb on the sample data: with KUV_SAMPLE_SCENE set each one
-# shows a scene of sample sprites and meshes over a cleared background; the screenshot key (F12)
-# writes KUV10000.TGA beside the program, not black, and the two programs' screenshots agree within
-# the blending tolerance. Exit 77 (skipped) only when Xvfb itself is missing.
+# The renderer in both programs, under Xvfb on the sample data: after the title pictures each one
+# plays a demo of a sample mission, loaded through the game's own mission loading; once the demo
+# runs, the screenshot key (F12) writes KUV10000.TGA beside the program, a frame of the landscape
+# that is neither black nor flat. The two programs' frames differ in time, so they are not compared
+# here: test_landframes compares the renderer through the subset and through Mesa frame by frame.
+# Exit 77 (skipped) only when Xvfb itself is missing.
 set -u
+. "$(dirname "$0")/xwait.sh"
 d3="$1"; gl="$2"; mkdata="$3"; xgrab="$4"; xclose="$5"; tgacmp="$6"
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
@@ -17,7 +20,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; for f in "$work"/out-*.txt; do echo "--- $f"; cat "$f"; done; exit 1; }
+fail() { echo "FAIL: $*"; for f in "$work"/out-*.txt "$work"/data/trace.txt; do echo "--- $f"; tail -40 "$f"; done; exit 1; }
 
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
@@ -28,28 +31,26 @@ export DISPLAY=":$(head -1 "$work/display")"
 
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
 
-# Runs a program on the scene, takes a screenshot with F12, closes it; the screenshot goes to $2.
+# Runs a program until its demo mission is loaded and drawn, takes a screenshot with F12, closes it;
+# the screenshot goes to $2.
 shoot() {
-  local program="$1" out="$2" title="$3" name window
+  local program="$1" out="$2" title="$3" name window trace="$work/data/trace.txt"
   name="$(basename "$program")"
   cp "$program" "$work/data/"
-  rm -f "$work"/data/KUV1*.TGA
-  (cd "$work/data" && KUV_SAMPLE_SCENE=1 exec "./$name" >"$work/out-$name.txt" 2>&1) &
+  rm -f "$work"/data/KUV1*.TGA "$trace"
+  (cd "$work/data" && KUV_TRACE="$trace" exec "./$name" >"$work/out-$name.txt" 2>&1) &
   game_pid=$!
-  window="$(timeout 20 xdotool search --sync --name "$title" | head -1)"
+  window="$(wait_window "$title")"
   [ -n "$window" ] || fail "no window titled $title"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
-  # the scene is on the window once it shows more than a flat colour
-  for _ in $(seq 100); do
-    "$xgrab" "$window" "$work/grab.ppm" && "$xgrab" -compare "$work/grab.ppm" "$work/grab.ppm" 0 >/dev/null && break
-    sleep 0.1
-  done
-  sleep 0.5
+  # the titles take a few seconds each; then the demo state loads its mission
+  for _ in $(seq 600); do grep -q "^mission: .* loaded in state 4" "$trace" 2>/dev/null && break; sleep 0.1; done
+  grep -q "^mission: .* loaded in state 4" "$trace" 2>/dev/null || fail "$name: no demo mission was loaded"
+  sleep 1.5
   xdotool key --delay 100 F12
   for _ in $(seq 100); do [ -s "$work/data/KUV10000.TGA" ] && break; sleep 0.1; done
   sleep 0.5
   [ -s "$work/data/KUV10000.TGA" ] || fail "$name wrote no screenshot"
-  [ -e "$work/data/KUV10001.TGA" ] && fail "$name wrote more than one screenshot"
   cp "$work/data/KUV10000.TGA" "$out"
   "$xclose" "$window" || fail "xclose"
   for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
@@ -62,5 +63,5 @@ shoot() {
 shoot "$d3" "$work/d3.tga" "K.U.V. D3D"
 "$tgacmp" "$work/d3.tga" || fail "KuvWinD3's screenshot"
 shoot "$gl" "$work/gl.tga" "K.U.V. GL"
-"$tgacmp" "$work/d3.tga" "$work/gl.tga" 3.0 || fail "the two programs' screenshots differ"
-echo "ok: scene screenshots"
+"$tgacmp" "$work/gl.tga" || fail "KuvWinGL's screenshot"
+echo "ok: demo screenshots"

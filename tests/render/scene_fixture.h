@@ -60,6 +60,9 @@ class SceneTest : public RenderGL {
         KUV2_Frame = FrameState{};
         ScreenBlend = BlendColor{};
         GraphicsCfg.ObjectsDetail = 1;
+        // the objects' scenes have no land and no sky: the landscape's own tests draw those
+        GraphicsCfg.Clouds = 0;
+        KUV2_LandBuilt = 0;
         Init_Rend();
         KUV2_ObjectPasses = FrameObjectPasses{
             .Prepare = [] { Call(prepare); },

@@ -15,6 +15,10 @@
 #include "tests/support/kuvtest.h"
 #include "world/camera.h"
 #include "world/land.h"
+#include "shell/base/sfs.h"
+#include "tools/mkdata/missions.h"
+#include "world/elemlist.h"
+#include "world/environ.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,17 @@ std::vector<uint8_t> Solid(int w, int h, uint8_t index) {
 
 TEST_F(Frames, AMissionLoadOpensARegistrationAndEndsWithTheScene) {
     Open(64, 48);
+    ScratchDir dir;
+    SFS_Begin();
+    dir.Write("sky/sky.raw", std::vector<uint8_t>(65536, 102));
+    dir.Write("water/water.raw", std::vector<uint8_t>(65536, 51));
+    dir.Write("test.mis", Mk_ElementList({{"[Atmosphere]", {"FogStartDist = 60", "FogAbsolDist = 220"}},
+                                          {"[Water]",
+                                           {"FogStartDist = 0", "FogAbsolDist = 100", "WaterPalColor = 1 2 3",
+                                            "WaterPalPower = 1"}}}));
+    List mission;
+    Fill(mission, "test.mis", "test.mis");
+    MissionList = &mission;
     AddPicture("PIC_A", Picture(8, 8, Solid(8, 8, 3), false, 8, 8));
     Load("PIC_A");
     const int32_t at[3] = {0, 0, 0};
@@ -67,7 +82,12 @@ TEST_F(Frames, AMissionLoadOpensARegistrationAndEndsWithTheScene) {
     EXPECT_EQ(KUV2_Frame.landReady, 1);
     RendFuncs.StaticLightReady();
     EXPECT_EQ(KUV2_Frame.landReady, 0);
+    EXPECT_EQ(KUV2_LandBuilt, 0);
     RendFuncs.EndLoading();
+    EXPECT_EQ(KUV2_LandBuilt, 1) << "the ground is built";
+    EXPECT_FLOAT_EQ(KUV2_WaterFogColor[0], 0.2f) << "the water's colour is its fog colour";
+    EXPECT_FLOAT_EQ(KUV2_AirFogStart, 30.0f) << "the sky's fog";
+    EXPECT_FLOAT_EQ(KUV2_FogStart, 30.0f) << "and the scene's fog set from it";
     EXPECT_FLOAT_EQ(KUV2_Frame.waterLevel, 5.0f) << "10 world units are 5 renderer units";
     EXPECT_NEAR(KUV2_Frame.sunDirection[0], -std::cos(40 * 3.14159265 / 180), 1e-5);
     EXPECT_NEAR(KUV2_Frame.sunDirection[2], std::sin(40 * 3.14159265 / 180), 1e-5);
@@ -77,6 +97,8 @@ TEST_F(Frames, AMissionLoadOpensARegistrationAndEndsWithTheScene) {
     RendFuncs.EndLoading();
     EXPECT_NEAR(KUV2_Frame.sunDirection[2], std::sin(15 * 3.14159265 / 180), 1e-5)
         << "the sun at least 15 degrees";
+    MissionList = nullptr;
+    SFS_End();
 }
 
 TEST_F(Frames, AMenuLoadTouchesNoSceneSpritesOrMeshes) {

@@ -84,6 +84,9 @@ std::vector<MkSection> Mk_MissionSections(const MkMission& m) {
     Key(maps.lines, m, "Solids", m.solids);
     Key(maps.lines, m, "Camouflage", m.camouflage);
     Key(maps.lines, m, "IconsColor", m.iconsColor);
+    if (!m.ground.empty()) {
+        Key(maps.lines, m, "Ground", Join(m.ground));
+    }
     MkSection light{"[Lighting]", {}};
     Key(light.lines, m, "Ambient", std::to_string(m.ambient));
     Key(light.lines, m, "Shadow", std::to_string(m.shadow));
@@ -391,6 +394,8 @@ MkMission Btl03() {
 MkMission Btl04() {
     MkMission m;
     m.name = "Btl04";
+    // snow: foam and sand details instead of the ground list's
+    m.ground = {"sand0", "sand1", "foam0", "foam0", "foam0", "foam0", "sand0", "sand1"};
     m.colors = {"land\\VallC"};
     m.heights = "land\\Vall";
     m.solids = "AllSoft";

@@ -36,6 +36,7 @@ struct MkMission {
     std::string solids = "AllSoft";
     std::string camouflage = "Green";
     std::string iconsColor = "Green";
+    std::vector<std::string> ground; // the detail textures' names ("Ground"), written when not empty
     // [Lighting]: kind 0
     int ambient = 100;
     int shadow = 60;

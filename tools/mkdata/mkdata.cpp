@@ -1,5 +1,6 @@
 // Runs the generator's steps and writes what they made.
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/landscape.h"
 #include "tools/mkdata/statics.h"
 
 #include <array>
@@ -25,6 +26,7 @@ constexpr MkStep kSteps[] = {
     {.name = "statics", .Make = Mk_Statics},
     {.name = "enemies", .Make = Mk_Enemies},
     {.name = "convoy", .Make = Mk_Convoy},
+    {.name = "landscape", .Make = Mk_Landscape},
     // clang-format on
 };
 

@@ -1,0 +1,368 @@
+// Frames of every sample mission, loaded through the game's own mission loading and drawn by its
+// renderer from three fixed cameras: the land with its water, sky, sun, fog and a flash and a
+// shadow. Built twice from this source: through the GL subset the frames equal the stored golden
+// pictures pixel by pixel; through Mesa (an EGL context, under Xvfb in the suite) they agree with
+// them within a tolerance. KUV_GOLDEN_UPDATE=1 writes the golden pictures anew (subset build).
+#include "common/random.h"
+#include "render/frame.h"
+#include "render/landscape.h"
+#include "render/picsettings.h"
+#include "render/screen.h"
+#include "render/services.h"
+#include "shell/base/files.h"
+#include "shell/gameloop.h"
+#include "shell/library.h"
+#include "shell/mission.h"
+#include "shell/services.h"
+#include "tests/render/video_fixture.h"
+#include "tests/support/kuvtest.h"
+#include "tools/mkdata/missions.h"
+#include "tools/mkdata/mkdata.h"
+#include "world/land.h"
+#include "world/rendslots.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#ifdef KUV_LANDFRAMES_MESA
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#else
+#include "glwrap/glcontext.h"
+#include "glwrap/wgl.h"
+#include "platform/directx/ddrawctl.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+// ---- the rendering context of each build ----
+
+#ifdef KUV_LANDFRAMES_MESA
+EGLDisplay g_display = EGL_NO_DISPLAY;
+
+bool OpenContextOnce() {
+    // the X display when there is one (Xvfb in the suite), else Mesa's surfaceless platform
+    g_display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    EGLint major = 0, minor = 0;
+    if (g_display == EGL_NO_DISPLAY || !eglInitialize(g_display, &major, &minor)) {
+        auto platform =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        g_display =
+            platform ? platform(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr) : EGL_NO_DISPLAY;
+        if (g_display == EGL_NO_DISPLAY || !eglInitialize(g_display, &major, &minor)) {
+            return false;
+        }
+    }
+    const EGLint attrs[] = {EGL_SURFACE_TYPE,
+                            EGL_PBUFFER_BIT,
+                            EGL_RED_SIZE,
+                            8,
+                            EGL_GREEN_SIZE,
+                            8,
+                            EGL_BLUE_SIZE,
+                            8,
+                            EGL_DEPTH_SIZE,
+                            16,
+                            EGL_RENDERABLE_TYPE,
+                            EGL_OPENGL_BIT,
+                            EGL_NONE};
+    EGLConfig config;
+    EGLint count = 0;
+    if (!eglChooseConfig(g_display, attrs, &config, 1, &count) || count < 1 || !eglBindAPI(EGL_OPENGL_API)) {
+        return false;
+    }
+    const EGLint size[] = {EGL_WIDTH, kW, EGL_HEIGHT, kH, EGL_NONE};
+    EGLSurface surface = eglCreatePbufferSurface(g_display, config, size);
+    EGLContext context = eglCreateContext(g_display, config, EGL_NO_CONTEXT, nullptr);
+    return surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT &&
+           eglMakeCurrent(g_display, surface, surface, context);
+}
+void Present() {
+    glFinish();
+}
+// The drawn frame as R, G, B bytes, rows from the top.
+std::vector<uint8_t> ReadFrame() {
+    std::vector<uint8_t> rgba(size_t(kW) * kH * 4), out(size_t(kW) * kH * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (int y = 0; y < kH; y++) {
+        for (int x = 0; x < kW; x++) {
+            const uint8_t* s = &rgba[size_t(((kH - 1 - y) * kW + x) * 4)];
+            std::memcpy(&out[size_t((y * kW + x) * 3)], s, 3);
+        }
+    }
+    return out;
+}
+#else
+HDC g_dc = reinterpret_cast<HDC>(0x2000);
+
+bool OpenContextOnce() {
+    DXConfig config = DX_DefaultConfig();
+    config.modes.push_back(DXMode{uint32_t(kW), uint32_t(kH), 32});
+    GLW_SetWindowServices(nullptr);
+    GLW_SetHeadlessWindowSize(kW, kH);
+    if (!DX_Configure(config)) {
+        return false;
+    }
+    PIXELFORMATDESCRIPTOR p{};
+    p.nSize = sizeof(p);
+    p.nVersion = 1;
+    p.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    p.iPixelType = PFD_TYPE_RGBA;
+    p.cColorBits = 32;
+    p.cDepthBits = 16;
+    const int n = ChoosePixelFormat(g_dc, &p);
+    return n > 0 && SetPixelFormat(g_dc, n, &p) && wglCreateContext(g_dc) == GLW_Handle(1) &&
+           wglMakeCurrent(g_dc, GLW_Handle(1));
+}
+void Present() {
+    SwapBuffers(g_dc);
+}
+std::vector<uint8_t> ReadFrame() {
+    std::vector<uint32_t> px;
+    uint32_t w = 0, h = 0;
+    std::vector<uint8_t> out(size_t(kW) * kH * 3);
+    if (!DX_ReadFrontBuffer(px, w, h) || int(w) != kW || int(h) != kH) {
+        return {};
+    }
+    for (size_t i = 0; i < px.size(); i++) {
+        out[3 * i] = uint8_t(px[i] >> 16);
+        out[3 * i + 1] = uint8_t(px[i] >> 8);
+        out[3 * i + 2] = uint8_t(px[i]);
+    }
+    return out;
+}
+#endif
+
+bool OpenContext() {
+    static const bool open = OpenContextOnce();
+    return open;
+}
+
+// The program entry's GL state: the perspective projection of 68 degrees vertically, near 0.25.
+void InitialState() {
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    glDepthFunc(GL_LEQUAL);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_DEPTH_TEST);
+    glViewport(0, 0, kW, kH);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double zn = 0.25, hh = zn * 0.6745085168, hw = hh * double(kW) / double(kH);
+    glFrustum(-hw, hw, -hh, hh, zn, 117.76);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+// ---- golden pictures: "KGLD", width, height (u16 each), then the deflated R, G, B rows ----
+
+fs::path GoldenPath(const std::string& mission, int camera) {
+    return fs::path(KUV_GOLDEN_DIR) / (mission + "-" + std::to_string(camera) + ".kgld");
+}
+
+void WriteGolden(const fs::path& path, const std::vector<uint8_t>& rgb) {
+    uLongf packed = compressBound(uLong(rgb.size()));
+    std::vector<uint8_t> out(8 + packed);
+    std::memcpy(out.data(), "KGLD", 4);
+    out[4] = uint8_t(kW), out[5] = uint8_t(kW >> 8), out[6] = uint8_t(kH), out[7] = uint8_t(kH >> 8);
+    ASSERT_EQ(compress2(out.data() + 8, &packed, rgb.data(), uLong(rgb.size()), 9), Z_OK);
+    out.resize(8 + packed);
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+}
+
+bool ReadGolden(const fs::path& path, std::vector<uint8_t>& rgb) {
+    std::ifstream f(path, std::ios::binary);
+    const std::vector<uint8_t> in((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (in.size() < 8 || std::memcmp(in.data(), "KGLD", 4) != 0 || (in[4] | in[5] << 8) != kW ||
+        (in[6] | in[7] << 8) != kH) {
+        return false;
+    }
+    rgb.assign(size_t(kW) * kH * 3, 0);
+    uLongf size = uLongf(rgb.size());
+    return uncompress(rgb.data(), &size, in.data() + 8, uLong(in.size() - 8)) == Z_OK && size == rgb.size();
+}
+
+// ---- the sample set and the missions ----
+
+fs::path g_previous, g_dir;
+
+std::vector<std::string> SampleMissionNames() {
+    std::vector<std::string> names;
+    for (const MkMission& m : Mk_SampleMissions()) {
+        names.push_back(m.name);
+    }
+    names.push_back(Mk_EnemyMission().name);
+    return names;
+}
+
+// Three cameras in land cells: on the ground, high over the land looking down, low looking up
+// towards the sun (which stands to the west, -x).
+struct Camera {
+    int x, y;
+    float above; // units over the ground under the camera
+    int heading, pitch;
+};
+constexpr Camera kCameras[3] = {
+    {512, 512, 2.0f, 0, 0},
+    {300, 700, 30.0f, 1400, -400},
+    {760, 260, 1.0f, 2048, -150},
+};
+
+class LandFrames : public ::testing::TestWithParam<std::string> {
+  protected:
+    // The sample set beside the program, made once for each build of it and shared by the test
+    // processes (one per mission); a lock keeps two from making it at once.
+    static void SetUpTestSuite() {
+        g_previous = fs::current_path();
+        const fs::path exe = fs::read_symlink("/proc/self/exe");
+        g_dir = exe.parent_path() / (exe.filename().string() + "-sample");
+        const int lock = ::open((g_dir.string() + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+        ::flock(lock, LOCK_EX);
+        std::error_code ec;
+        if (!fs::exists(g_dir / "done") || fs::last_write_time(g_dir / "done") < fs::last_write_time(exe)) {
+            fs::remove_all(g_dir, ec);
+            std::fflush(stdout);
+            const int out = ::dup(1), null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1); // the converter reports every picture
+            Mk_Run(g_dir.string(), [](const std::string&) {});
+            std::fflush(stdout);
+            ::dup2(out, 1);
+            ::close(out);
+            ::close(null);
+            std::ofstream(g_dir / "done") << "made\n";
+        }
+        ::flock(lock, LOCK_UN);
+        ::close(lock);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::current_path(g_previous, ec);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(OpenContext()) << "no rendering context";
+        InitialState();
+        fs::current_path(g_dir);
+        UseWindowMode(kW, kH, true);
+        FS_Init();
+        ASSERT_EQ(LibPrepareToWork(), 1);
+        Services_Start();
+        RenderSvc.glReady = [] { return 1; };
+        RenderSvc.swapBuffers = Present;
+        Init_Rend();
+        GraphicsCfg.LandscapeDetail = 4;
+        GraphicsCfg.LightAndShadows = 1;
+        GraphicsCfg.Clouds = 1;
+        GraphicsCfg.Water = 1;
+    }
+    void TearDown() override {
+        GamePlayUnloading();
+        RendFuncs = RendSlots{};
+        LibDoneWork();
+        FS_Done();
+        fs::current_path(g_previous);
+    }
+
+    // One frame from a camera, as the camera's frame calls the slots, with the world's objects
+    // left out (their sprites and meshes have tests of their own) and a flash and a shadow beside
+    // the camera.
+    std::vector<uint8_t> Shoot(const Camera& c) {
+        KUV2_Frame.lift = 0;
+        KUV2_Frame.frameTime = 0.05f;
+        KUV2_Frame.lastNow = -1;
+        KUV2_CloudScroll = {0.25f, 0.5f};
+        KUV2_MapState.frames = 0;
+        const int32_t ground = int32_t(LandCode(c.x, c.y)) * HEIGHT_CODE_STEP;
+        Scr.camX = c.x << 16;
+        Scr.camY = c.y << 16;
+        Scr.camZ = ground + int32_t(c.above * 2 * 65536);
+        Scr.camHeading = c.heading;
+        Scr.camPitch = c.pitch;
+        RendFuncs.BeginFrame();
+        RendFuncs.ResetLight();
+        RendFuncs.AddFlash(Scr.camX + 6 * 65536, Scr.camY + 3 * 65536, 3 * 65536, 50 * 65536);
+        RendFuncs.AddShadow(Scr.camX + 4 * 65536, Scr.camY - 4 * 65536, 2 * 65536);
+        RendFuncs.DrawScene(0);
+        RendFuncs.EndFrame(0);
+        return ReadFrame();
+    }
+};
+
+TEST_P(LandFrames, ThreeCamerasMatchTheGoldenPictures) {
+    const std::string name = GetParam();
+    ManualClock clock(1000);
+    GameState = name.rfind("Sng", 0) == 0 ? GS_CAMPAIGN : GS_BATTLE;
+    SetMissionFileName(name.c_str());
+    // as the demo states start: a mission's random choices (its sun's elevation) from the fixed seed
+    InitRandom(1);
+    ASSERT_EQ(GamePlayLoading(), 1);
+    // the frame of the battle state: no gun in hand
+    RenderSvc.gameState = [] { return int(GS_BATTLE); };
+    KUV2_ObjectPasses =
+        FrameObjectPasses{.Prepare = nullptr, .ShowOpaque = nullptr, .ShowTranslucent = nullptr};
+    const bool update = std::getenv("KUV_GOLDEN_UPDATE") != nullptr;
+    for (int i = 0; i < 3; i++) {
+        const std::vector<uint8_t> frame = Shoot(kCameras[i]);
+        ASSERT_EQ(frame.size(), size_t(kW) * kH * 3);
+        const fs::path path = GoldenPath(name, i);
+        if (update) {
+            WriteGolden(path, frame);
+            continue;
+        }
+        std::vector<uint8_t> golden;
+        ASSERT_TRUE(ReadGolden(path, golden))
+            << "no golden picture " << path << ": run test_landframes with KUV_GOLDEN_UPDATE=1 to make it";
+        double sum = 0;
+        int differing = 0, firstX = -1, firstY = -1;
+        for (size_t p = 0; p < frame.size(); p++) {
+            const int d = std::abs(int(frame[p]) - int(golden[p]));
+            sum += d;
+            if (d != 0 && differing++ == 0) {
+                firstX = int(p / 3) % kW;
+                firstY = int(p / 3) / kW;
+            }
+        }
+        const double mean = sum / double(frame.size());
+#ifdef KUV_LANDFRAMES_MESA
+        EXPECT_LE(mean, KUV_LANDFRAMES_TOLERANCE)
+            << name << " camera " << i << ": mean difference per channel, " << differing
+            << " bytes differ from (" << firstX << ", " << firstY << ") on";
+#else
+        EXPECT_EQ(differing, 0) << name << " camera " << i << ": first difference at (" << firstX << ", "
+                                << firstY << "), mean per channel " << mean;
+#endif
+        const char* keep = std::getenv("KUV_LANDFRAMES_KEEP");
+        if (keep != nullptr) {
+            const fs::path out = fs::path(keep) / (name + "-" + std::to_string(i) + ".ppm");
+            std::ofstream f(out, std::ios::binary);
+            f << "P6\n" << kW << " " << kH << "\n255\n";
+            f.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size()));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, LandFrames, ::testing::ValuesIn(SampleMissionNames()),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+} // namespace

@@ -1,0 +1,182 @@
+// landview's loading, view set-up, drawing and PNG output.
+#include "tools/landview/landview.h"
+
+#include "render/coders.h"
+#include "render/mispal.h"
+#include "render/videomodes.h"
+#include "render/view.h"
+#include "shell/base/files.h"
+#include "shell/base/gamestate.h"
+#include "shell/gameloop.h"
+#include "shell/library.h"
+#include "shell/mission.h"
+#include "shell/services.h"
+#include "softrender/coders.h"
+#include "softrender/land.h"
+#include "softrender/screen.h"
+#include "world/camera.h"
+#include "world/environ.h"
+#include "world/land.h"
+#include "world/light.h"
+#include "world/rendslots.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kUnit = 65536;
+constexpr uint8_t kBackgroundColour = 16; // the atmosphere's fog colour, at the farthest depth
+std::array<uint8_t, LAND_CELLS> g_flatLight{};
+
+// Kuv's loading slots, as far as the landscape needs them: the mission palette and the ramps, the
+// block maxima, and a uniformly lit land's one light code everywhere.
+void BeginLoading(int kind) {
+    if (kind < 0) {
+        return;
+    }
+    BuildMissionPalette();
+    if (kind == 0) {
+        Build_GCoderFast();
+    }
+}
+
+void LandReady() {
+    Soft_BuildBlockMax();
+}
+
+void StaticLightReady() {
+    if (LightFlatCode >= 0) {
+        g_flatLight.fill(uint8_t(LightFlatCode));
+        LandLightMap = g_flatLight.data();
+    } else {
+        LandLightMap = LightMap.data();
+    }
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(uint8_t(v >> shift));
+    }
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    Put32(out, uint32_t(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    Put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+}
+
+} // namespace
+
+void LandView_Load(const std::string& mission) {
+    V_Window = VideoWindow{640, 480, 16};
+    V_AddWindowMode("");
+    V_SetVideoMode(1);
+    FS_Init();
+    LibPrepareToWork();
+    Services_Start();
+    RendFuncs.BeginLoading = BeginLoading;
+    RendFuncs.LandReady = LandReady;
+    RendFuncs.StaticLightReady = StaticLightReady;
+    // The menus' loading first, as the game reaches a mission: it builds what missions reuse.
+    GameState = GS_MENUS;
+    StaticScreenLoading();
+    GameState = mission.rfind("Sng", 0) == 0 ? GS_CAMPAIGN : GS_BATTLE;
+    SetMissionFileName(mission.c_str());
+    for (const MissionLoadStep& step : MissionLoadSteps()) {
+        step.Run();
+    }
+    Land_BuildRecip();
+}
+
+int LandView_SetView(int width, int height, const LandViewCamera& camera) {
+    if (width < 8 || height < 2 || width > SCR_COLUMNS_MAX || height > SCR_ROWS_MAX || width % 8 != 0) {
+        return 0;
+    }
+    Scr = ScrRecord{};
+    Scr.width = Scr.viewWidth = width;
+    Scr.height = Scr.viewHeight = height;
+    Scr.pixels = width * height;
+    if (!AllocMemory_VideoBuffers(2 * Scr.pixels, Scr.pixels)) {
+        return 0;
+    }
+    for (int i = 0; i < 256; i++) {
+        CodeHeight[size_t(i)] = i * HEIGHT_CODE_STEP;
+    }
+    ResetCam();
+    View_FillRows();
+    View_Recompute(SOFT_VIEW_ANGLE);
+    const int32_t x = int32_t(std::lround(camera.x * kUnit)), y = int32_t(std::lround(camera.y * kUnit));
+    int32_t z = int32_t(std::lround(camera.z * kUnit));
+    if (camera.z < 0) {
+        z = std::max(LandHeightAt(x, y), WaterLevel) + 10 * kUnit;
+    }
+    CamUnderWater = WaterLevel >= 0 && z < WaterLevel ? 1 : 0;
+    SetCamPos(x, y, z, camera.heading & 4095, camera.pitch);
+    RecomputeScalerIfNeed(CamUnderWater);
+    return 1;
+}
+
+double LandView_Draw(int detail, int frames) {
+    SetLandRenderer(detail);
+    double ms = 0;
+    for (int f = 0; f < frames; f++) {
+        for (int r = 0; r < Scr.viewHeight; r++) {
+            for (int c = 0; c < Scr.viewWidth; c++) {
+                ViewRow[size_t(r)][2 * c] = kBackgroundColour;
+                ViewRow[size_t(r)][2 * c + 1] = 255;
+            }
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        LandRenderer();
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    return ms;
+}
+
+int LandView_WritePng(const std::string& path) {
+    const int w = Scr.viewWidth, h = Scr.viewHeight;
+    const Palette& palette = MissionPalette();
+    std::vector<uint8_t> raw;
+    raw.reserve(size_t(h) * (1 + 3 * size_t(w)));
+    for (int r = 0; r < h; r++) {
+        raw.push_back(0); // no filter
+        for (int c = 0; c < w; c++) {
+            const RGB& rgb = palette[ViewRow[size_t(r)][2 * c]];
+            raw.insert(raw.end(), {rgb.R, rgb.G, rgb.B});
+        }
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), Z_BEST_SPEED) != Z_OK) {
+        return 0;
+    }
+    packed.resize(packedSize);
+    std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    Put32(header, uint32_t(w));
+    Put32(header, uint32_t(h));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter, no interlace
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", packed);
+    PutChunk(png, "IEND", {});
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!f) {
+        return 0;
+    }
+    const bool whole = std::fwrite(png.data(), 1, png.size(), f.get()) == png.size();
+    if (std::fclose(f.release()) != 0 || !whole) {
+        std::remove(path.c_str());
+        return 0;
+    }
+    return 1;
+}
