@@ -11,6 +11,7 @@
 #include "world/crater.h"
 #include "world/families.h"
 #include "world/land.h"
+#include "world/rendslots.h"
 #include "world/services.h"
 #include "world/shots.h"
 
@@ -220,8 +221,8 @@ int VolcanoPlace2(Object* o, int pass) {
     return 1;
 }
 
-// The mark is repainted straight into the colours at a series' start; a renderer that keeps ground
-// colours of its own is not told (the glow is what the player sees of it).
+// The mark is repainted at a series' start (craters nearby may have sooted it); a renderer that keeps
+// ground colours of its own is told, as craters tell it.
 void VolcanoMove() {
     Object& o = ObjectsArray[CurObjIndex];
     VolcanoArea& a = VolcanoWords(&o);
@@ -236,6 +237,9 @@ void VolcanoMove() {
         SetLight(o, a);
         WorldSvc.soundFX(g_sound, kSoundVolume, o.x, o.y, o.z);
         VolcanoDrawRedMark(o.x >> 16, o.y >> 16);
+        if (RendFuncs.MapChanges_Color) {
+            RendFuncs.MapChanges_Color((o.x >> 16) - 1, (o.y >> 16) - 1, 3, 3);
+        }
     }
     CreateAction_Crater(NO_OBJECT, VolcanoCraterSizes[size_t(Random() % 8)], CRATER_DEBRIS, o.x, o.y);
     if (--a.eruptionsLeft > 0) {

@@ -3,9 +3,11 @@
 // eruptions and its glow.
 #include "tests/world/convoy_world.h"
 
+#include "world/rendslots.h"
 #include "world/volcano.h"
 
 #include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -188,6 +190,9 @@ TEST_F(Volcanoes, EruptsInSeriesWithRestsBetween) {
     EXPECT_EQ(o.flags, OF_DELETED | OF_NOCLIP);
     EXPECT_EQ(o.army, NO_ARMY);
     EXPECT_EQ(MisStat.enemyPlaced + MisStat.ownPlaced, 0) << "no statistics";
+    static std::vector<std::array<int, 4>> changes;
+    changes.clear();
+    RendFuncs.MapChanges_Color = [](int x, int y, int w, int h) { changes.push_back({x, y, w, h}); };
     struct Eruption {
         int tick;
         bool rumble;
@@ -208,6 +213,10 @@ TEST_F(Volcanoes, EruptsInSeriesWithRestsBetween) {
             eruptions.push_back({tick, rumble});
             if (rumble) {
                 EXPECT_GE(a.glow, 64) << "the flare";
+                ASSERT_FALSE(changes.empty());
+                EXPECT_EQ(changes.back(), (std::array<int, 4>{299, 299, 3, 3}))
+                    << "the renderer hears of the mark";
+                changes.clear();
             }
             if (a.eruptionsLeft < 0) {
                 EXPECT_GE(a.eruptionTimer, 180) << "tick " << tick;
@@ -217,6 +226,7 @@ TEST_F(Volcanoes, EruptsInSeriesWithRestsBetween) {
         }
         WH_EventsReset();
     });
+    RendFuncs = RendSlots{};
     ASSERT_GE(eruptions.size(), 6u);
     ASSERT_TRUE(eruptions[0].rumble);
     EXPECT_LE(eruptions[0].tick, 180);
