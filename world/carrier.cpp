@@ -105,14 +105,15 @@ int32_t g_blastSound;
 int32_t g_engineSound;
 EnemyDerived g_derived;
 
-EnemyTerrain Terrain() {
-    return {.look = 16,
-            .nearShift = 2,
-            .rise = 22,
-            .fall = 22,
-            .dive = 9,
-            .cruise = g_derived.floatOffset + kCruise,
-            .least = g_derived.floatOffset + kLeast};
+// Over the land: 16 units ahead, the near probe a quarter of that; climbs, levels and dives.
+constexpr EnemyFlight kFlight = {
+    .lookAhead = 16, .nearDivisor = 4, .riseLimit = 22, .fallLimit = 22, .diveLimit = 9};
+
+int32_t Cruise() {
+    return g_derived.floatOffset + kCruise;
+}
+int32_t Least() {
+    return g_derived.floatOffset + kLeast;
 }
 
 int32_t DrawSpeed() {
@@ -200,22 +201,19 @@ void Wander(Object& o, CarrierArea& a) {
 // Over the land along the wanted heading; an object in the way turns it straight away and slows it.
 void Movement(int self, Object& o, CarrierArea& a) {
     o.z -= a.bobOffset;
-    const int32_t from[3] = {o.x, o.y, o.z};
-    const int32_t pitch = a.pitch;
-    int32_t to[3];
-    Enemy_FollowTerrain(from, a.wantedHeading, a.speed, a.pitch, Terrain(), to);
-    if (AnybodyHere(to[0], to[1], to[2], self)) {
+    EnemyFlightStep s = Enemy_FlightStep(o, a.wantedHeading, a.speed, a.pitch, Cruise(), Least(), kFlight);
+    if (AnybodyHere(s.x, s.y, s.z, self)) {
         const Object& other = ObjectsArray[BlockingObjIndex];
         const int away = ComputeAngleByFWDelta(o.x - other.x, o.y - other.y);
         a.wantedHeading = (away + ((32 - Random()) & 63)) & ANGLE_MASK;
         a.turnStep = 0;
         a.turnCount = 0;
         a.wanderTimer = AvoidTime;
-        a.pitch = pitch;
-        Enemy_FollowTerrain(from, a.wantedHeading, a.speed, a.pitch, Terrain(), to);
+        s = Enemy_FlightStep(o, a.wantedHeading, a.speed, a.pitch, Cruise(), Least(), kFlight);
         a.speed = kSlowSpeed;
     }
-    ChangePosition(to[0], to[1], to[2], self);
+    a.pitch = s.pitch;
+    ChangePosition(s.x, s.y, s.z, self);
 }
 
 void Die(int self, Object& o, CarrierArea& a) {
@@ -290,7 +288,7 @@ int CarrierPlace2(Object* o, int pass) {
         return 1;
     }
     CarrierArea& a = CarrierWords(o);
-    o->z = LandHeightAt(o->x, o->y) + Terrain().cruise;
+    o->z = LandHeightAt(o->x, o->y) + Cruise();
     a.bobPhase = Random() & ANGLE_MASK;
     Bob(*o, a);
     a.cyclicSound = Enemy_AddCycSound(g_engineSound, o);

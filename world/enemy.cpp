@@ -139,12 +139,19 @@ int Enemy_Shoot(int self, const int32_t gun[3], const EnemyWeapon& weapon, int32
     const Object& o = ObjectsArray[self];
     int32_t aim[3];
     const int direction =
-        PredictTarget_FireFromPoint(o.heading, FiringCone, gun, weapon.travel, o.target, aim);
+        PredictTarget_FireFromPoint(o.heading, weapon.cone, gun, weapon.travel, o.target, aim);
     if (direction < 0 || weapon.create(self, direction, gun, aim) == 0) {
         return 0;
     }
     WorldSvc.soundFX(sound, ENEMY_SHOT_VOLUME, gun[0], gun[1], gun[2]);
     return 1;
+}
+
+void Enemy_GunPosition(const Object& o, const EnemyDerived& d, int side, int32_t gun[3]) {
+    const int across = side ? o.heading + 1024 : o.heading - 1024;
+    gun[0] = WrapCoord(o.x + FixMul(d.gunForward, Cos(o.heading)) + FixMul(d.gunSide, Cos(across)));
+    gun[1] = WrapCoord(o.y + FixMul(d.gunForward, Sin(o.heading)) + FixMul(d.gunSide, Sin(across)));
+    gun[2] = o.z + d.gunHeight;
 }
 
 int Enemy_HitShooter() {
@@ -160,43 +167,65 @@ void Enemy_Predict(int32_t ticks, const Object* o, int course, int32_t speed, in
     point[2] = z + (o->bottom + o->top) / 2;
 }
 
-void Enemy_FollowTerrain(const int32_t from[3], int course, int32_t speed, int32_t& pitch,
-                         const EnemyTerrain& t, int32_t out[3]) {
-    const int32_t floor = std::max(WaterLevel, 0) + t.least;
-    const int32_t cw = Cos(course);
-    const int32_t sw = Sin(course);
-    const int32_t farX = t.look * cw, farY = t.look * sw;
-    const int32_t h1 = t.cruise + LandHeightAt(WrapCoord(from[0] + farX), WrapCoord(from[1] + farY));
-    const int32_t h2 = t.cruise + LandHeightAt(WrapCoord(from[0] + (farX >> t.nearShift)),
-                                               WrapCoord(from[1] + (farY >> t.nearShift)));
-    const int32_t nearSlope = ((h2 - from[2]) / t.look) << t.nearShift;
-    const int wanted = std::max(AtanRatio((h1 - from[2]) / t.look), AtanRatio(nearSlope));
-    if (wanted > pitch) {
-        pitch = std::min(wanted, pitch + t.rise);
-    } else {
-        pitch = std::max(wanted, pitch - (pitch >= 0 ? t.fall : t.dive));
+namespace {
+
+int NearShift(int32_t divisor) {
+    switch (divisor) {
+    case 4:
+        return 2;
+    case 8:
+        return 3;
+    default:
+        InternalERROR("Flight near divisor %i", divisor);
     }
-    const int32_t level = int32_t((int64_t(speed) * Cos(pitch)) >> 16);
-    out[0] = WrapCoord(from[0] + FixMul(level, cw));
-    out[1] = WrapCoord(from[1] + FixMul(level, sw));
-    out[2] = from[2] + int32_t((int64_t(speed) * Sin(pitch)) >> 16);
-    const int32_t ground = LandHeightAt(out[0], out[1]);
-    constexpr int32_t kHighest = 10000 << 16;
-    if (out[2] < ground + t.least) {
-        out[2] = ground + t.least;
-        pitch = std::max(pitch, 0);
-    } else if (out[2] > ground + kHighest) {
-        out[2] = ground + kHighest;
-        if (pitch > 0) {
-            pitch /= 4;
-        }
+}
+
+} // namespace
+
+// The pitch slews toward the steeper of the climbs that the far and the near probe ask for; the
+// clamps keep the flier above the land and the water and under the ceiling.
+EnemyFlightStep Enemy_FlightStep(const Object& o, int heading, int32_t speed, int32_t pitch, int32_t cruise,
+                                 int32_t least, const EnemyFlight& f) {
+    const int32_t floor = std::max(WaterLevel, 0) + least;
+    const int32_t cw = Cos(heading);
+    const int32_t sw = Sin(heading);
+    const int shift = NearShift(f.nearDivisor);
+    const int32_t farX = f.lookAhead * cw, farY = f.lookAhead * sw;
+    const int32_t h1 = cruise + LandHeightAt(WrapCoord(o.x + farX), WrapCoord(o.y + farY));
+    const int32_t h2 =
+        cruise + LandHeightAt(WrapCoord(o.x + (farX >> shift)), WrapCoord(o.y + (farY >> shift)));
+    const int want =
+        std::max(AtanRatio((h1 - o.z) / f.lookAhead), AtanRatio(f.nearDivisor * ((h2 - o.z) / f.lookAhead)));
+    if (want > pitch) {
+        pitch = std::min(want, pitch + f.riseLimit);
+    } else if (want < pitch) {
+        pitch = std::max(want, pitch - (pitch >= 0 ? f.fallLimit : f.diveLimit));
     }
-    if (out[2] > ENEMY_CEILING) {
-        out[2] = ENEMY_CEILING;
-        pitch = std::min(pitch, 0);
+    const int32_t horizontal = FixMul(speed, Cos(pitch));
+    EnemyFlightStep s{WrapCoord(o.x + FixMul(horizontal, cw)), WrapCoord(o.y + FixMul(horizontal, sw)),
+                      o.z + FixMul(speed, Sin(pitch)), pitch};
+    const int32_t ground = LandHeightAt(s.x, s.y);
+    if (s.z < ground + least) {
+        s.z = ground + least;
+        s.pitch = std::max(s.pitch, 0);
+    } else if (s.z > ground + FLIGHT_HIGHEST) {
+        s.z = ground + FLIGHT_HIGHEST;
+        s.pitch = s.pitch > 0 ? s.pitch / 4 : s.pitch;
     }
-    if (out[2] < floor) {
-        out[2] = floor;
-        pitch = std::max(pitch, 0);
+    if (s.z > FLIGHT_CEILING) {
+        s.z = FLIGHT_CEILING;
+        s.pitch = std::min(s.pitch, 0);
     }
+    if (s.z < floor) {
+        s.z = floor;
+        s.pitch = std::max(s.pitch, 0);
+    }
+    return s;
+}
+
+int32_t Enemy_MotionLength(int32_t speed, int heading) {
+    const int32_t hx = std::abs(FixMul(speed, Cos(heading)));
+    const int32_t hy = std::abs(FixMul(speed, Sin(heading)));
+    const int32_t a = std::max(hx, hy), b = std::min(hx, hy);
+    return a + (b >> 1) - (b >> 3) - (b >> 5) - (b >> 7);
 }

@@ -94,6 +94,7 @@ using EnemyShotFn = int (*)(int shooter, int heading, const int32_t from[3], con
 struct EnemyWeapon {
     TravelTimeFn travel;
     EnemyShotFn create;
+    int32_t cone = FiringCone; // the directions it may fire in, centred on the heading
 };
 
 // A module's behaviour: the percentages its tables are built from and its steering numbers.
@@ -108,6 +109,8 @@ struct EnemyBehaviour {
     int32_t guardDistance, guardTimer; // whole units; ticks
     int32_t manoeuvreBase, manoeuvreRange;
     int32_t aimRate, aimThreshold; // swing toward the target during a burst
+    int32_t idleSteps = 3;         // the idle circle's turn step: r % idleSteps - idleSteps / 2
+    bool turnFromHeading = false;  // a manoeuvre's turn is measured from the heading, not the wanted one
 };
 struct EnemyTables {
     BehaviourTable modes;
@@ -118,8 +121,16 @@ void Enemy_BuildTables(const EnemyBehaviour& behaviour, EnemyTables& tables);
 // A module's death sequence.
 struct EnemyDeath {
     std::array<std::array<int, 2>, 3> debris; // (first, second) count of pieces of kinds 0, 1, 2
-    bool crater;                              // a crater of size 2 with soot under the blast
+    bool crater;                              // a crater under the blast
+    int32_t craterSize = 2;
+    int32_t craterFlags = CRATER_SOOT;
 };
+
+// The fall of a shot-down flier: still falling (or not shot down), to blow up at its next tick, and
+// after its first and second bounce on the land.
+enum EnemyFall : uint8_t { FALL_FALLING = 0, FALL_BLOW_UP = 1, FALL_BOUNCED = 2, FALL_BOUNCED_TWICE = 3 };
+// The sound volume of a wreck that hits the ground.
+inline constexpr int32_t ENEMY_CRASH_VOLUME = 108;
 
 // Manoeuvre codes.
 enum EnemyManoeuvre : uint8_t {
@@ -151,6 +162,8 @@ constexpr int Enemy_AngleDiff(int a, int b) {
     return int(uint32_t(a - b) << 20) >> 20;
 }
 
+// The gun on the side (1 left of the heading, 0 right) at the subtype's gun offsets.
+void Enemy_GunPosition(const Object& o, const EnemyDerived& d, int side, int32_t gun[3]);
 // Aims and fires one shot from a gun position; the shot sound on success. 1 when fired.
 int Enemy_Shoot(int self, const int32_t gun[3], const EnemyWeapon& weapon, int32_t sound);
 // The shooter credited with the hit in progress (255 unknown).
@@ -160,7 +173,8 @@ void Enemy_Predict(int32_t ticks, const Object* o, int course, int32_t speed, in
 
 // ---- Common steps, over a module's area struct ----
 
-template <class A> void Enemy_PlaceCommon(Object* o, const ObjectPlace* place, A& a, int firstType) {
+// The place steps of every enemy but the burst fields.
+template <class A> void Enemy_PlaceBase(Object* o, const ObjectPlace* place, A& a, int firstType) {
     o->type = place->type;
     o->army = place->army;
     o->flags = Enemy_PlaceFlags(place);
@@ -178,6 +192,10 @@ template <class A> void Enemy_PlaceCommon(Object* o, const ObjectPlace* place, A
     a.mode = 0;
     a.alert = ALERT_NONE;
     o->target = NO_OBJECT;
+}
+
+template <class A> void Enemy_PlaceCommon(Object* o, const ObjectPlace* place, A& a, int firstType) {
+    Enemy_PlaceBase(o, place, a, firstType);
     a.burst = 0;
     a.shotTimer = 1;
     a.shotsLeft = 1;
@@ -296,9 +314,10 @@ template <class A> void Enemy_Accelerate(A& a, const EnemyDerived& d) {
     a.speed = a.speed < d.topSpeed ? std::min(a.speed + d.acceleration, d.topSpeed) : d.topSpeed;
 }
 
-// The manoeuvre choice when the manoeuvre timer has run out: mode change, guard return, idle circle
-// or a manoeuvre about the target.
-template <class A> void Enemy_Manoeuvre(int self, A& a, const EnemyBehaviour& b, const EnemyTables& t) {
+// The manoeuvre choice when the manoeuvre timer has run out: mode change, the module's own choices
+// (afterModeChange), guard return, idle circle or a manoeuvre about the target.
+template <class A, class F>
+void Enemy_Manoeuvre(int self, A& a, const EnemyBehaviour& b, const EnemyTables& t, F&& afterModeChange) {
     if (a.manoeuvreTimer-- > 0) {
         return;
     }
@@ -306,6 +325,7 @@ template <class A> void Enemy_Manoeuvre(int self, A& a, const EnemyBehaviour& b,
     if ((Random() & 255) > b.modeChangeAbove) {
         a.mode = t.modes[a.mode][Random() & 31];
     }
+    afterModeChange();
     if (a.guard != NO_OBJECT && (!b.guardNeedsLuck || (RandomLast() & 1023) > 600)) {
         const int angle = ComputeAngleIfFar(self, a.guard, b.guardDistance);
         if (angle >= 0) {
@@ -323,14 +343,14 @@ template <class A> void Enemy_Manoeuvre(int self, A& a, const EnemyBehaviour& b,
     if (a.alert == ALERT_NONE) {
         a.turnCount = decltype(a.turnCount)(b.idleTime);
         a.manoeuvreTimer = decltype(a.manoeuvreTimer)(b.idleTime);
-        a.turnStep = decltype(a.turnStep)(Random() % 3 - 1);
+        a.turnStep = decltype(a.turnStep)(Random() % b.idleSteps - b.idleSteps / 2);
         return;
     }
     const int angle = ComputeAngle(self, o.target);
     const int code = t.manoeuvres[a.mode][Random() & 31];
     const int n = Enemy_ManoeuvreDirection(code, angle, a.wantedHeading);
     int step = b.turnSteps[size_t(Random() & 7)];
-    const int d = (n - a.wantedHeading) & ANGLE_MASK;
+    const int d = (n - (b.turnFromHeading ? o.heading : a.wantedHeading)) & ANGLE_MASK;
     if (d < 2048) {
         a.turnCount = decltype(a.turnCount)(d / step + 1);
     } else {
@@ -339,6 +359,10 @@ template <class A> void Enemy_Manoeuvre(int self, A& a, const EnemyBehaviour& b,
     }
     a.turnStep = decltype(a.turnStep)(step);
     a.manoeuvreTimer = decltype(a.manoeuvreTimer)(b.manoeuvreBase + Random() % b.manoeuvreRange);
+}
+
+template <class A> void Enemy_Manoeuvre(int self, A& a, const EnemyBehaviour& b, const EnemyTables& t) {
+    Enemy_Manoeuvre(self, a, b, t, [] {});
 }
 
 // The avoidance of an object that blocks the way: straight away from it plus 0..63.
@@ -350,6 +374,46 @@ template <class A> void Enemy_AvoidObject(const Object& o, A& a) {
     a.turnCount = 0;
     a.manoeuvreTimer = AvoidTime;
 }
+
+// Terrain following of the enemies that fly or hover: the look-ahead (whole units) with its near probe
+// at lookAhead / nearDivisor (4 or 8), and the most the pitch may change in a tick while climbing,
+// while levelling out from a climb and while diving.
+struct EnemyFlight {
+    int32_t lookAhead;
+    int32_t nearDivisor;
+    int32_t riseLimit, fallLimit, diveLimit;
+};
+inline constexpr int32_t FLIGHT_CEILING = 7288395;       // 111.21 units: nothing flies higher
+inline constexpr int32_t FLIGHT_HIGHEST = 10000 * 65536; // above the ground
+// Where one tick of flight from o along the heading at speed ends, and the pitch it ends with;
+// cruise is the wanted height above the land, least the lowest above the land or the water.
+struct EnemyFlightStep {
+    int32_t x, y, z;
+    int32_t pitch;
+};
+EnemyFlightStep Enemy_FlightStep(const Object& o, int heading, int32_t speed, int32_t pitch, int32_t cruise,
+                                 int32_t least, const EnemyFlight& f);
+
+// A tick of terrain-following flight along the wanted heading; an object in the way turns the flier
+// off and the tick's flight is worked out again on the new course. True after an avoidance (the
+// module then slows down).
+template <class A>
+bool Enemy_FollowTerrain(int self, A& a, const EnemyFlight& f, int32_t cruise, int32_t least) {
+    Object& o = ObjectsArray[self];
+    EnemyFlightStep s = Enemy_FlightStep(o, a.wantedHeading, a.speed, a.pitch, cruise, least, f);
+    bool avoided = false;
+    if (AnybodyHere(s.x, s.y, s.z, self)) {
+        Enemy_AvoidObject(o, a);
+        s = Enemy_FlightStep(o, a.wantedHeading, a.speed, a.pitch, cruise, least, f);
+        avoided = true;
+    }
+    a.pitch = s.pitch;
+    ChangePosition(s.x, s.y, s.z, self);
+    return avoided;
+}
+
+// The length of a speed's step along a heading as the fallers measure it (octagonal estimate).
+int32_t Enemy_MotionLength(int32_t speed, int heading);
 
 // Bursts of fire: the pause, the swing toward the target, the shots from alternate side guns.
 template <class A>
@@ -380,12 +444,8 @@ void Enemy_Burst(int self, A& a, const EnemyBehaviour& b, const EnemyBurst& burs
     }
     if (a.alert == ALERT_SEEN && uint32_t(Enemy_AngleDiff(angle, o.heading) + 1024) <= 2048) {
         a.gunSide = uint8_t(a.gunSide ^ 1);
-        const int side = a.gunSide ? o.heading + 1024 : o.heading - 1024;
-        const int32_t gun[3] = {
-            WrapCoord(o.x + FixMul(d.gunForward, Cos(o.heading)) + FixMul(d.gunSide, Cos(side))),
-            WrapCoord(o.y + FixMul(d.gunForward, Sin(o.heading)) + FixMul(d.gunSide, Sin(side))),
-            o.z + d.gunHeight,
-        };
+        int32_t gun[3];
+        Enemy_GunPosition(o, d, a.gunSide, gun);
         Enemy_Shoot(self, gun, weapon, sound);
     }
     if (--a.shotsLeft > 0) {
@@ -439,7 +499,8 @@ template <class A> int Enemy_Hit(A& a, int pieceKind, int32_t pieceSize, bool do
 
 // The death sequence of the current object; the record is deleted and the list steps back. 0.
 template <class A>
-int Enemy_Die(A& a, const EnemyDeath& death, int32_t blastSound, int32_t blastSize, int32_t pieceSize) {
+int Enemy_Die(A& a, const EnemyDeath& death, int32_t blastSound, int32_t blastSize, int32_t pieceSize,
+              int32_t volume = ENEMY_BLAST_VOLUME) {
     const int self = CurObjIndex;
     Object& o = ObjectsArray[self];
     Enemy_DelCycSound(a);
@@ -447,10 +508,10 @@ int Enemy_Die(A& a, const EnemyDeath& death, int32_t blastSound, int32_t blastSi
     if (o.army < DETECT_ARMIES) {
         Detect_DelObj(o.army, self);
     }
-    WorldSvc.soundFX(blastSound, ENEMY_BLAST_VOLUME, o.x, o.y, o.z);
+    WorldSvc.soundFX(blastSound, volume, o.x, o.y, o.z);
     CreateExplode(blastSize, o.x, o.y, o.z);
     if (death.crater) {
-        CreateAction_Crater(o.target, 2, CRATER_SOOT, o.x, o.y);
+        CreateAction_Crater(o.target, death.craterSize, death.craterFlags, o.x, o.y);
     }
     for (int kind = 0; kind < 3; kind++) {
         const auto& [first, second] = death.debris[size_t(kind)];
@@ -461,19 +522,3 @@ int Enemy_Die(A& a, const EnemyDeath& death, int32_t blastSound, int32_t blastSi
     CurObjListPos--;
     return 0;
 }
-
-// The way of the enemies that fly or hover over the land: how far ahead they look (whole units), the
-// near look-ahead as a shift of that (2: a quarter, 3: an eighth), how fast the pitch may rise, fall
-// and dive (1/4096 turn a tick), and the heights above the land they cruise at and never go below.
-struct EnemyTerrain {
-    int32_t look;
-    int32_t nearShift;
-    int32_t rise, fall, dive;
-    int32_t cruise, least; // 16.16
-};
-// The flight ceiling, 111.21 units.
-inline constexpr int32_t ENEMY_CEILING = 7288395;
-// One step at speed along course from (x, y, z) over the land: the pitch moves toward the slope
-// ahead, out receives the new position (kept between the land, the water and the ceiling).
-void Enemy_FollowTerrain(const int32_t from[3], int course, int32_t speed, int32_t& pitch,
-                         const EnemyTerrain& t, int32_t out[3]);

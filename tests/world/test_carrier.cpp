@@ -73,8 +73,9 @@ TEST(NaviPointsTest, SortedByKeyRepeatsAndPointsPastSixtyFourDropped) {
 // height, the water's and under the ceiling.
 TEST_F(ConvoyWorld, TerrainFollowingTurnsThePitchWithinItsLimitsAndKeepsTheBounds) {
     constexpr int32_t kGround = 40 * HEIGHT_CODE_STEP, kCruise = 200000, kLeast = 100000, kSpeed = 10000;
-    const EnemyTerrain t = {
-        .look = 16, .nearShift = 2, .rise = 22, .fall = 22, .dive = 9, .cruise = kCruise, .least = kLeast};
+    // The carrier's flight.
+    const EnemyFlight f = {
+        .lookAhead = 16, .nearDivisor = 4, .riseLimit = 22, .fallLimit = 22, .diveLimit = 9};
     struct Case {
         const char* what;
         uint8_t ahead; // the code of the land from 3 units ahead on (40 under the enemy)
@@ -90,7 +91,7 @@ TEST_F(ConvoyWorld, TerrainFollowingTurnsThePitchWithinItsLimitsAndKeepsTheBound
         {"a drop ahead, level: down by the fall limit", 0, -1, kCruise, 0, -22, -1},
         {"a drop ahead, diving: down by the dive limit", 0, -1, kCruise, -30, -39, -1},
         {"below the least height: held there, no dive", 40, -1, kLeast - 5000, -50, 0, kLeast},
-        {"under the ceiling", 40, -1, ENEMY_CEILING - kGround + 1000, 100, 0, ENEMY_CEILING - kGround},
+        {"under the ceiling", 40, -1, FLIGHT_CEILING - kGround + 1000, 100, 0, FLIGHT_CEILING - kGround},
         {"above the water's floor", 40, kGround + 300000, 390000, -5, 0, 300000 + kLeast},
     };
     for (const Case& c : cases) {
@@ -101,11 +102,13 @@ TEST_F(ConvoyWorld, TerrainFollowingTurnsThePitchWithinItsLimitsAndKeepsTheBound
             }
         }
         WaterLevel = c.water;
-        const int32_t from[3] = {500 << 16, 500 << 16, kGround + c.z};
-        int32_t pitch = c.pitch;
-        int32_t to[3];
-        Enemy_FollowTerrain(from, 0, kSpeed, pitch, t, to);
-        EXPECT_EQ(pitch, c.pitchAfter) << c.what;
+        Object o{};
+        o.x = o.y = 500 << 16;
+        o.z = kGround + c.z;
+        const int32_t from[3] = {o.x, o.y, o.z};
+        const EnemyFlightStep step = Enemy_FlightStep(o, 0, kSpeed, c.pitch, kCruise, kLeast, f);
+        const int32_t to[3] = {step.x, step.y, step.z};
+        EXPECT_EQ(step.pitch, c.pitchAfter) << c.what;
         const int32_t level = int32_t((int64_t(kSpeed) * Cos(c.pitchAfter)) >> 16);
         if (c.zAfter < 0) {
             EXPECT_EQ(to[0], from[0] + level) << c.what;

@@ -122,7 +122,7 @@ std::optional<MkEnemySizes> Mk_EnemyPhaseSizes(const std::string& phase) {
             return look.sizes;
         }
     }
-    return std::nullopt;
+    return Mk_FlierPhaseSizes(phase);
 }
 
 void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures) {
@@ -134,6 +134,7 @@ void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>
                                 Mk_PlainPicture(look.w, look.h, EnemyPixels(look, d), palette)});
         }
     }
+    Mk_FlierLibraryItems(phases, pictures);
 }
 
 namespace {

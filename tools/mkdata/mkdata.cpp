@@ -27,6 +27,7 @@ constexpr MkStep kSteps[] = {
     {.name = "enemies", .Make = Mk_Enemies},
     {.name = "convoy", .Make = Mk_Convoy},
     {.name = "landscape", .Make = Mk_Landscape},
+    {.name = "fliers", .Make = Mk_Fliers},
     // clang-format on
 };
 

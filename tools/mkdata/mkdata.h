@@ -149,6 +149,13 @@ void Mk_Enemies(MkData& data);
 struct MkMission;
 MkMission Mk_EnemyMission();
 std::vector<uint8_t> Mk_EnemyHeights();
+// Fliers (fliers.cpp): the phase items and pictures of the aircraft, the bee, the mushroom and the
+// Karlson, their sounds, and the fliers' mission ("missions\\Fliers.mis": a ridge and a lake) and land.
+std::optional<MkEnemySizes> Mk_FlierPhaseSizes(const std::string& phase);
+void Mk_FlierLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures);
+void Mk_Fliers(MkData& data);
+MkMission Mk_FlierMission();
+std::vector<uint8_t> Mk_FlierHeights();
 
 // The convoy (convoy.cpp): the carrier's phase pictures and the factory's phase item with their size
 // fields (as the enemies' nine), the sounds of the carrier, factory, volcano and lightning, and the

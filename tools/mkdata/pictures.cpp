@@ -288,8 +288,8 @@ std::vector<uint8_t> Mk_PictureLibrary() {
 
     std::vector<MkLbrItem> items;
     items.push_back({"S_PHASES", {}});
-    items.push_back({"Aero_A", Mk_PhaseItem(2, Cycle(aeros, 16, 0), 15, 120)});
-    items.push_back({"Aero_B", Mk_PhaseItem(3, Cycle(aeros, 17, 5), 15, 120)});
+    items.push_back({"Spin16", Mk_PhaseItem(2, Cycle(aeros, 16, 0), 15, 120)});
+    items.push_back({"Spin17", Mk_PhaseItem(3, Cycle(aeros, 17, 5), 15, 120)});
     items.push_back({"Tree_A", Mk_PhaseItem(0, {"TREE_A"}, 250, 200)});
     items.push_back({"Tree_B", Mk_PhaseItem(0, {"TREE_B"}, 57, 30)});
     items.push_back({"Walk_A", Mk_PhaseItem(4, Cycle(walkers, 51, 0), 60, 40)});
