@@ -1,6 +1,13 @@
-// One landscape frame of the DOS builds' plain renderers at 640x480, at each landscape detail:
-// the largest sample mission's land seen from the middle of the map, frames per second.
+// One landscape frame of the DOS builds at 640x480, at each landscape detail: Kuv's plain
+// renderers, and KuvMMX's path through its packed routines and through their reference forms; the
+// largest sample mission's land seen from the middle of the map, frames per second.
+#include "render/coders.h"
+#include "render/mispal.h"
+#include "softrender/coders.h"
 #include "softrender/land.h"
+#include "softrender/landmmx.h"
+#include "softrender/maplevels.h"
+#include "world/light.h"
 #include "tools/landview/landview.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/missions.h"
@@ -32,11 +39,22 @@ struct Sample {
                 return a.objects.size() + a.souls.size() < b.objects.size() + b.souls.size();
             });
         LandView_Load(largest.name);
+        LandView_SetView(640, 480, LandViewCamera{512, 512, -1, 300, -60});
+        // KuvMMX's tables for the same land: colours, Hi2Pal, map levels, light and fog.
+        MMX_BuildTables();
+        MMX_BuildColourTables(MisPalette);
+        Build_Hi2PalCoder(Hi2Pal8, Hi2Pal16);
+        Soft_BuildMapLevels(1);
+        Soft_MapChangesLight(0, 0, 1024, 1024);
+        for (int s = 0; s < FOG_LEVELS; s++) {
+            Soft_BuildFogTablesMMX(0, s, 0.0f, RGB{128, 128, 160});
+            Soft_BuildFogTablesMMX(1, s, 0.0f, RGB{40, 60, 90});
+        }
+        Soft_AllocMMXBuffers(640, 480);
         std::fflush(stdout);
         ::dup2(out, 1);
         ::close(out);
         ::close(null);
-        LandView_SetView(640, 480, LandViewCamera{512, 512, -1, 300, -60});
     }
     ~Sample() {
         std::error_code ec;
@@ -45,8 +63,13 @@ struct Sample {
     }
 };
 
-void BM_LandFrame640x480(benchmark::State& state) {
+Sample& TheSample() {
     static Sample sample;
+    return sample;
+}
+
+void BM_LandFrame640x480(benchmark::State& state) {
+    TheSample();
     const int detail = int(state.range(0));
     SetLandRenderer(detail);
     LandSkip = LandSkipState{};
@@ -61,6 +84,21 @@ void BM_LandFrame640x480(benchmark::State& state) {
     state.SetLabel(detail % 3 == 2 ? "full" : detail % 3 == 1 ? "half" : "quarter");
 }
 BENCHMARK(BM_LandFrame640x480)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// KuvMMX's frame; range(1) 1 through the packed routines, 0 through their reference forms.
+void BM_LandFrameMMX640x480(benchmark::State& state) {
+    TheSample();
+    const int detail = int(state.range(0));
+    MMXOps = state.range(1) ? &MMXPackedRoutines : &MMXPlainRoutines;
+    Soft_SetLandDetail(detail);
+    for (auto _ : state) {
+        Soft_DrawLandMMX();
+        benchmark::ClobberMemory();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(state.range(1) ? "packed" : "reference");
+}
+BENCHMARK(BM_LandFrameMMX640x480)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +147,19 @@ void ScalePic(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh) 
     ScreenBuf = dst;
     MakeScaledScreen(src, dw, dh, sw, sh);
     ScreenBuf = saved;
+}
+
+uint8_t* FullScreen_WorkPicture(int width, int height) {
+    const size_t bytes = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+    if (bytes > WORK_MAX) {
+        InternalERROR("Full screen %ix%i", width, height);
+    }
+    g_work.resize(bytes);
+    return g_work.data();
+}
+
+Palette& FullScreen_Palette() {
+    return g_palette;
 }
 
 int ShowFullScreen(const char* name, int fadeUp, int delay, int fadeDown) {

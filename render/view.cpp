@@ -25,6 +25,7 @@ int32_t ScalerLevel = -1;
 std::array<int32_t, 256> CodeHeight{};
 std::array<int32_t, DEPTH_STEPS> CamViewTop{};
 void (*Scr_SetMsgWindow)(int x, int y, int width, int height, int lines) = nullptr;
+void (*Scr_SetListener)(int32_t x, int32_t y, int32_t z, int32_t heading) = nullptr;
 
 namespace {
 
@@ -198,4 +199,7 @@ void SetCamPos(int32_t x, int32_t y, int32_t z, int32_t heading, int32_t pitch) 
     Scr.camZ = z;
     Scr.camHeading = heading;
     RegisterCamVAngle(pitch);
+    if (Scr_SetListener != nullptr) {
+        Scr_SetListener(x, y, z, heading);
+    }
 }

@@ -61,6 +61,9 @@ extern std::array<int32_t, DEPTH_STEPS> CamViewTop;
 
 // The message log's window follows the view: set by the shell at start (null: not told).
 extern void (*Scr_SetMsgWindow)(int x, int y, int width, int height, int lines);
+// The sound client hears from the camera: SetCamPos tells it the listener's place and heading
+// (set by the shell at start; null: not told).
+extern void (*Scr_SetListener)(int32_t x, int32_t y, int32_t z, int32_t heading);
 
 // The screen set-up of the renderer's own video modes (one form per renderer).
 int InitScr(int mode);

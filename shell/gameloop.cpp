@@ -104,6 +104,13 @@ enum : int {
 
 int g_menuShownAtStart = 0; // menu mode when the frame's input was read
 
+// Every camera update moves the listener and tells the library the water level.
+void CameraListener(int32_t x, int32_t y, int32_t z, int32_t heading) {
+    SetEarsPosition(x, y, z, heading);
+    RefreshSoundSources();
+    SetEnvironmentFX();
+}
+
 bool TakeKey(int key) {
     if (!KeyWasPressed(key)) {
         return false;
@@ -414,16 +421,16 @@ int LeaveFinishedMission() {
 // Step 12: the world's part of the frame. Returns a result (0 stays).
 int SimulationPart() {
     if (GameState == GS_MENUS || GameState == GS_NETCONNECT) {
-        Sound_PauseLoops();
+        PauseCyclicSoundFX();
         if (GameState == GS_MENUS) {
             SetEarsPosition(0, 0, 0, 0);
         }
-        Sound_RefreshSources();
+        RefreshSoundSources();
         LastSimTick = CurrentTick();
         return 0;
     }
     if (GameState == GS_CAMPAIGN && MenuMode != 0) {
-        Sound_RefreshSources();
+        RefreshSoundSources();
         return 0;
     }
     if (GameState == GS_CAMPAIGN && g_menuShownAtStart != 0) {
@@ -461,7 +468,7 @@ void ShutDown() {
 // Returns 1 when the program is to end.
 int LeaveState(int r) {
     StopCD();
-    Sound_ClearAllEffects();
+    ClearAllSoundFX();
     if ((GameState == GS_NETCONNECT || GameState == GS_NETGAME) && r != MR_NETCONNECT && r != MR_NETSTART &&
         !KeepNetwork) {
         Net_Free();
@@ -717,6 +724,7 @@ void GameLoop_StartUp(int argc, char** argv) {
     // message log's window follows the view window
     FullScreen_Wait = delaySkipByKey;
     Scr_SetMsgWindow = Msg_SetWindow;
+    Scr_SetListener = CameraListener;
     // the window mode takes the size and depth the window set-up granted
     V_Window = VideoWindow{WindowWidth, WindowHeight, ColorDepth};
     FS_Init();

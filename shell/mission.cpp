@@ -14,6 +14,7 @@
 #include "shell/base/files.h"
 #include "shell/briefing.h"
 #include "shell/gameloop.h"
+#include "shell/infomenu.h"
 #include "shell/input.h"
 #include "shell/library.h"
 #include "shell/menus.h"
@@ -274,6 +275,7 @@ void PrepareLoad() {
     TempLoadReset();
     InitLoadSounds(GameState == GS_NETCONNECT ? 1 : 0);
     LoadMenuSounds();
+    Menu_ResetLoadedWeaponImage();
 }
 
 void EndLoadPhase() {
@@ -463,6 +465,7 @@ void AfterGameLoading(int restart) {
 
 void GamePlayUnloading() {
     FreeSound();
+    Menu_ResetLoadedWeaponImage();
     TempLoadRestore();
     FreeTempLoads();
     Demo_Free();

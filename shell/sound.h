@@ -1,37 +1,90 @@
-// The game's sound client: start-up of the sound and the CD-music requests.
+// The game's sound client: the sound routines the game calls by name, forwarded to the sound-effects
+// library with world units turned into the library's; start and end of the library, the CD-music
+// requests, and the switch that keeps everything silent.
 #pragma once
+#include "sfx/sfx.h"
+
 #include <cstdint>
+
+// The library's routines the client calls. The programs fill it with the exports of libsfx.so
+// (Sound_LinkSfx); tests fill it with recorders. While none is installed the game runs silent.
+struct SoundLibrary {
+    void (*Sound_Startup)(HWND window, DWORD unused);
+    void (*Sound_Shutdown)();
+    int32_t (*ResetSoundHardware)(WAVEFORMATEX* format);
+    int32_t (*Sounds_On)();
+    void (*Sounds_Off)();
+    int32_t (*SetExternalHandler)(int32_t kind, SfxHandler handler);
+    int32_t (*SetSoundOptions)(int32_t option, int32_t value);
+    int32_t (*GetSoundOptions)(int32_t option);
+    int32_t (*GetHardwareCaps)();
+    void (*SetSpecialFX)(int32_t effect, int32_t value);
+    SfxPresetId (*LoadSoundFX)(const char* name, int32_t flags);
+    uint32_t (*PlaySoundFX)(SfxPresetId preset, float x, float y, float z, int32_t mode);
+    void (*SetSoundListener)(float x, float y, float z, float heading);
+    SoundObjectHandle (*CreateSoundObject)(SfxPresetId preset, const int32_t* position);
+    void (*DeleteSoundObject)(SoundObjectHandle handle);
+    void (*DeleteAllSoundObjects)();
+    void (*PauseSoundObjects)();
+    void (*LoadGlobalSoundFX)(const char* name);
+    void (*ClearGlobalLoopFX)();
+    int32_t (*SetVolumeControl)(int32_t line, float value);
+    int32_t (*GetVolumeControl)(int32_t line, float* value);
+};
+static_assert(sizeof(SoundLibrary) == 21 * sizeof(void*), "21 routines of the library");
+
+// Installs the library (null: none; the sound stays off). The library is started by InitSound.
+void Sound_UseLibrary(const SoundLibrary* library);
+// The library in force, or null (for the sound settings).
+const SoundLibrary* Sound_Library();
+// Fills the client with the exports of libsfx.so (linked by the programs only).
+void Sound_LinkSfx();
+// Forgets every state of the client (tests): off, not started, no library, no CD request.
+void Sound_ResetClient();
 
 // The "NoSound" command-line option.
 extern int NoSound;
 
+// World units to the library's: x 2^-17; a 1/4096-turn heading to radians, taken as -2047..2048.
+float Snd_WorldToLib(int32_t v);
+float Snd_HeadingToRadians(int32_t heading);
+
 int InitSound(int noSound);
+void DoneSound();
+int32_t LoadSoundByName(const char* name);
+// A looping preset (an engine) by name; its handle.
+int32_t LoadCyclicSoundFX(const char* name);
+// A looping sound following the position record (x, y, z, 16.16) until it is deleted; its handle.
+int32_t AddCyclicSoundFX(int32_t handle, const int32_t* position);
+void DelCyclicSoundFX(int32_t soundObject);
+int32_t SoundFX(int32_t handle, int32_t unused, int32_t x, int32_t y, int32_t z);
+int32_t SoundFXmono(int32_t handle);
+// The same by name ("MenuEnter"); the two further values some callers pass are ignored.
+void SoundFXmono(const char* name, int a, int b);
+// The listener at a world position (16.16 units) with a heading of 1/4096 turns.
+void SetEarsPosition(int32_t x, int32_t y, int32_t z, int32_t heading);
+// The mission's water level to the library (the under-water sound).
+void SetEnvironmentFX();
+// The mission's background loop by name; null or "none" (any case) loads nothing.
+void SetBackgroundFX(const char* name);
+// Loading phases: the sounds are off while presets load; keepNet is 1 when a network connection
+// keeps its sounds (not used by this client).
+void InitLoadSounds(int keepNet);
+void DoneLoadSounds();
+void ClearAllSoundFX();
+void PauseCyclicSoundFX();
+void WaitDoneAllSoundFX();
+void FreeSound();
+void RefreshSoundSources();
+
 int PlayCD(int first, int last);
 void StopCD();
 // Hands out the pending CD request and clears it; false when none is pending.
 bool Snd_TakeCDRequest(int& first, int& last);
 
-// The game's sound routines (placeholders until the sound client lands: the sound is off).
-int32_t LoadSoundByName(const char* name);
-// A looping preset (an engine) by name; its handle.
-int32_t LoadCyclicSoundFX(const char* name);
-int32_t SoundFX(int32_t handle, int32_t unused, int32_t x, int32_t y, int32_t z);
-int32_t SoundFXmono(int32_t handle);
-// A looping sound following the position record (x, y, z, 16.16) until it is deleted; its handle.
-int32_t AddCyclicSoundFX(int32_t handle, const int32_t* position);
-void DelCyclicSoundFX(int32_t soundObject);
-// The same by name ("MenuEnter"); the two further values some callers pass are ignored.
-void SoundFXmono(const char* name, int a, int b);
-void Sound_PauseLoops();
-// The listener at a world position (16.16 units) with a heading of 1/4096 turns.
-void SetEarsPosition(int32_t x, int32_t y, int32_t z, int32_t heading);
-void Sound_RefreshSources();
-// Loading phases: the sounds are off while presets load; keepNet is 1 when a network connection
-// keeps its sounds. The mission's background loops by name ("NONE" for none).
-void InitLoadSounds(int keepNet);
-void DoneLoadSounds();
-void SetBackgroundFX(const char* name);
-void FreeSound();
-// Clears all sound effects and waits until they are done.
-void DoneSound();
-void Sound_ClearAllEffects();
+// 1 while the sound is on.
+int Snd_SoundAvailable();
+// A sound screen is left: the changed settings are brought into force.
+void Snd_BeforeExitMenu();
+int Snd_GetStatus();
+void Snd_ResetStatus();

@@ -6,6 +6,7 @@
 #include "shell/base/error.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
+#include "shell/sound.h"
 #include "shell/base/timerwin.h"
 
 #include "platform/win32/msgbox.h"
@@ -153,6 +154,7 @@ DWORD Main_Func(void*) {
     wglMakeCurrent(GetDC(MainWnd), g_rc);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+    Sound_LinkSfx();
     main_win(g_args.argc, g_args.argv);
     // the context is let go here so that the window thread can delete it safely
     wglMakeCurrent(nullptr, nullptr);

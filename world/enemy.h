@@ -109,6 +109,7 @@ struct EnemyBehaviour {
     int32_t guardDistance, guardTimer; // whole units; ticks
     int32_t manoeuvreBase, manoeuvreRange;
     int32_t aimRate, aimThreshold; // swing toward the target during a burst
+    bool modeEveryChoice = false;  // the mode changes at every choice (one draw, no test)
     int32_t idleSteps = 3;         // the idle circle's turn step: r % idleSteps - idleSteps / 2
     bool turnFromHeading = false;  // a manoeuvre's turn is measured from the heading, not the wanted one
 };
@@ -124,6 +125,7 @@ struct EnemyDeath {
     bool crater;                              // a crater under the blast
     int32_t craterSize = 2;
     int32_t craterFlags = CRATER_SOOT;
+    std::array<int, 3> kinds = {0, 1, 2}; // the piece kind of each debris row, in call order
 };
 
 // The fall of a shot-down flier: still falling (or not shot down), to blow up at its next tick, and
@@ -185,7 +187,7 @@ template <class A> void Enemy_PlaceBase(Object* o, const ObjectPlace* place, A& 
     a.wantedHeading = decltype(a.wantedHeading)(o->heading);
     o->energy = uint8_t(ObjTypeMaxEnergy(place->type));
     o->phase = 0;
-    a.subtype = place->type - firstType;
+    a.subtype = decltype(a.subtype)(place->type - firstType);
     a.turnStep = 0;
     a.turnCount = 0;
     a.manoeuvreTimer = 0;
@@ -196,9 +198,12 @@ template <class A> void Enemy_PlaceBase(Object* o, const ObjectPlace* place, A& 
 
 template <class A> void Enemy_PlaceCommon(Object* o, const ObjectPlace* place, A& a, int firstType) {
     Enemy_PlaceBase(o, place, a, firstType);
-    a.burst = 0;
-    a.shotTimer = 1;
-    a.shotsLeft = 1;
+    // Modules that fire from windows instead of bursts have no burst fields.
+    if constexpr (requires { a.burst; }) {
+        a.burst = 0;
+        a.shotTimer = 1;
+        a.shotsLeft = 1;
+    }
 }
 
 // The usual draws of a place: gun side, target timer, look timer.
@@ -209,7 +214,9 @@ template <class A> void Enemy_PlaceDraws(A& a) {
 }
 
 template <class A> void Enemy_PlaceSizes(Object* o, A& a, const EnemyDerived& d) {
-    a.speed = d.topSpeed;
+    if constexpr (requires { a.speed; }) {
+        a.speed = d.topSpeed;
+    }
     o->scale = d.scale;
     o->light = d.light;
     o->radius = d.radius;
@@ -217,11 +224,14 @@ template <class A> void Enemy_PlaceSizes(Object* o, A& a, const EnemyDerived& d)
     o->bottom = d.bottom;
 }
 
+// Modules without an engine have no sound to stop.
 template <class A> void Enemy_DelCycSound(A& a) {
-    if (a.cyclicSound != 0) {
-        WorldSvc.delCyclicSoundFX(a.cyclicSound);
+    if constexpr (requires { a.cyclicSound; }) {
+        if (a.cyclicSound != 0) {
+            WorldSvc.delCyclicSoundFX(a.cyclicSound);
+        }
+        a.cyclicSound = 0;
     }
-    a.cyclicSound = 0;
 }
 
 // The engine sound follows the record's x, y, z.
@@ -314,18 +324,25 @@ template <class A> void Enemy_Accelerate(A& a, const EnemyDerived& d) {
     a.speed = a.speed < d.topSpeed ? std::min(a.speed + d.acceleration, d.topSpeed) : d.topSpeed;
 }
 
-// The manoeuvre choice when the manoeuvre timer has run out: mode change, the module's own choices
-// (afterModeChange), guard return, idle circle or a manoeuvre about the target.
-template <class A, class F>
-void Enemy_Manoeuvre(int self, A& a, const EnemyBehaviour& b, const EnemyTables& t, F&& afterModeChange) {
+struct Enemy_NothingAfterMode {
+    void operator()() const {}
+};
+
+// The manoeuvre choice when the manoeuvre timer has run out: mode change, guard return, idle circle
+// or a manoeuvre about the target. afterMode runs right after the mode change (a module's own draw).
+template <class A, class AfterMode = Enemy_NothingAfterMode>
+void Enemy_Manoeuvre(int self, A& a, const EnemyBehaviour& b, const EnemyTables& t,
+                     AfterMode afterMode = {}) {
     if (a.manoeuvreTimer-- > 0) {
         return;
     }
     Object& o = ObjectsArray[self];
-    if ((Random() & 255) > b.modeChangeAbove) {
+    if (b.modeEveryChoice) {
+        a.mode = t.modes[a.mode][Random() & 31];
+    } else if ((Random() & 255) > b.modeChangeAbove) {
         a.mode = t.modes[a.mode][Random() & 31];
     }
-    afterModeChange();
+    afterMode();
     if (a.guard != NO_OBJECT && (!b.guardNeedsLuck || (RandomLast() & 1023) > 600)) {
         const int angle = ComputeAngleIfFar(self, a.guard, b.guardDistance);
         if (angle >= 0) {
@@ -350,7 +367,7 @@ void Enemy_Manoeuvre(int self, A& a, const EnemyBehaviour& b, const EnemyTables&
     const int code = t.manoeuvres[a.mode][Random() & 31];
     const int n = Enemy_ManoeuvreDirection(code, angle, a.wantedHeading);
     int step = b.turnSteps[size_t(Random() & 7)];
-    const int d = (n - (b.turnFromHeading ? o.heading : a.wantedHeading)) & ANGLE_MASK;
+    const int d = (n - (b.turnFromHeading ? o.heading : int(a.wantedHeading))) & ANGLE_MASK;
     if (d < 2048) {
         a.turnCount = decltype(a.turnCount)(d / step + 1);
     } else {
@@ -359,10 +376,6 @@ void Enemy_Manoeuvre(int self, A& a, const EnemyBehaviour& b, const EnemyTables&
     }
     a.turnStep = decltype(a.turnStep)(step);
     a.manoeuvreTimer = decltype(a.manoeuvreTimer)(b.manoeuvreBase + Random() % b.manoeuvreRange);
-}
-
-template <class A> void Enemy_Manoeuvre(int self, A& a, const EnemyBehaviour& b, const EnemyTables& t) {
-    Enemy_Manoeuvre(self, a, b, t, [] {});
 }
 
 // The avoidance of an object that blocks the way: straight away from it plus 0..63.
@@ -415,6 +428,21 @@ bool Enemy_FollowTerrain(int self, A& a, const EnemyFlight& f, int32_t cruise, i
 // The length of a speed's step along a heading as the fallers measure it (octagonal estimate).
 int32_t Enemy_MotionLength(int32_t speed, int heading);
 
+// The target lies within 90 degrees of the heading.
+constexpr bool Enemy_WithinQuarter(int angle, int heading) {
+    return uint32_t(Enemy_AngleDiff(angle, heading) + 1024) <= 2048;
+}
+
+// The next shot from the other side gun: the gun position from the subtype's gun offsets, then the
+// shot within the weapon's cone. 1 when fired.
+template <class A>
+int Enemy_TryToShoot(int self, A& a, const EnemyDerived& d, const EnemyWeapon& weapon, int32_t sound) {
+    a.gunSide = decltype(a.gunSide)(a.gunSide ^ 1);
+    int32_t gun[3];
+    Enemy_GunPosition(ObjectsArray[self], d, a.gunSide, gun);
+    return Enemy_Shoot(self, gun, weapon, sound);
+}
+
 // Bursts of fire: the pause, the swing toward the target, the shots from alternate side guns.
 template <class A>
 void Enemy_Burst(int self, A& a, const EnemyBehaviour& b, const EnemyBurst& burst, const EnemyDerived& d,
@@ -442,11 +470,8 @@ void Enemy_Burst(int self, A& a, const EnemyBehaviour& b, const EnemyBurst& burs
     if (--a.shotTimer > 0) {
         return;
     }
-    if (a.alert == ALERT_SEEN && uint32_t(Enemy_AngleDiff(angle, o.heading) + 1024) <= 2048) {
-        a.gunSide = uint8_t(a.gunSide ^ 1);
-        int32_t gun[3];
-        Enemy_GunPosition(o, d, a.gunSide, gun);
-        Enemy_Shoot(self, gun, weapon, sound);
+    if (a.alert == ALERT_SEEN && Enemy_WithinQuarter(angle, o.heading)) {
+        Enemy_TryToShoot(self, a, d, weapon, sound);
     }
     if (--a.shotsLeft > 0) {
         a.shotTimer = decltype(a.shotTimer)(burst.gapBase + Random() % burst.gapRange);
@@ -459,10 +484,15 @@ void Enemy_Burst(int self, A& a, const EnemyBehaviour& b, const EnemyBurst& burs
 
 // The common Hit of the current object: debris, then death, or the damage with the turn to the
 // shooter and (dodge) a jump of the wanted heading. Always 1: the hit counts.
+template <class A> int Enemy_HitWith(A& a, int32_t damage, int pieceKind, int32_t pieceSize, bool dodge);
 template <class A> int Enemy_Hit(A& a, int pieceKind, int32_t pieceSize, bool dodge) {
+    return Enemy_HitWith(a, HitDamage, pieceKind, pieceSize, dodge);
+}
+
+// The same with a damage of the module's own (fixed enemies have no manoeuvre timer or mode to reset).
+template <class A> int Enemy_HitWith(A& a, int32_t damage, int pieceKind, int32_t pieceSize, bool dodge) {
     const int self = CurObjIndex;
     Object& o = ObjectsArray[self];
-    const int32_t damage = HitDamage;
     const int shooter = Enemy_HitShooter();
     const int n = (damage + 8) / 8;
     CreateManyPieces(n, n, pieceKind, pieceSize, self, shooter, &o);
@@ -476,8 +506,10 @@ template <class A> int Enemy_Hit(A& a, int pieceKind, int32_t pieceSize, bool do
         return 1;
     }
     o.energy = uint8_t(o.energy - damage);
-    a.manoeuvreTimer = decltype(a.manoeuvreTimer)(a.manoeuvreTimer / 2);
-    a.mode = 0;
+    if constexpr (requires { a.manoeuvreTimer; }) {
+        a.manoeuvreTimer = decltype(a.manoeuvreTimer)(a.manoeuvreTimer / 2);
+        a.mode = 0;
+    }
     if (shooter != NO_OBJECT && Enemy_DetectState(o.army, shooter) != DET_NOT_LISTED) {
         Detect_ObjectsWithPainContact(self, shooter);
         if (a.alert == ALERT_NONE || (a.alert == ALERT_KNOWN && (Random() & 127) > 60)) {
@@ -487,7 +519,10 @@ template <class A> int Enemy_Hit(A& a, int pieceKind, int32_t pieceSize, bool do
             a.lookTimer = decltype(a.lookTimer)(a.lookTimer / 2);
         }
     }
-    if (dodge) {
+    if constexpr (requires { a.wantedHeading; }) {
+        if (!dodge) {
+            return 1;
+        }
         a.wantedHeading =
             decltype(a.wantedHeading)((a.wantedHeading + ((256 - Random()) & 511)) & ANGLE_MASK);
         a.turnStep = 0;
@@ -513,9 +548,9 @@ int Enemy_Die(A& a, const EnemyDeath& death, int32_t blastSound, int32_t blastSi
     if (death.crater) {
         CreateAction_Crater(o.target, death.craterSize, death.craterFlags, o.x, o.y);
     }
-    for (int kind = 0; kind < 3; kind++) {
-        const auto& [first, second] = death.debris[size_t(kind)];
-        CreateManyPieces(first, second, kind, pieceSize, self, o.target, &o);
+    for (size_t i = 0; i < 3; i++) {
+        const auto& [first, second] = death.debris[i];
+        CreateManyPieces(first, second, death.kinds[i], pieceSize, self, o.target, &o);
     }
     CreateEnergyBonus(o.type, o.x, o.y, o.z);
     DelObject(CurObjListPos);

@@ -7,6 +7,7 @@
 #include "platform/vdos/network.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/vdostest.h"
+#include "tests/fuzz/fuzz_limits.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+// Records of up to 257 bytes: a session's worth of short datagrams, or a dozen long ones.
+constexpr size_t kMaxInput = 4096;
 
 void FuzzTypes(NetTypeMsg* a, NetTypeMsg* b) {
     const NetTypeMsg types[] = {
@@ -57,7 +61,15 @@ void Drain() {
 // bit 1: from the client's address (else a stranger's); bit 2: a datagram header with the
 // client's finger goes in front; bit 3: the header carries the base finger instead; bit 4 (IPX):
 // the IPX header's length field is the record's first two bytes. A step runs after each record.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxInput) {
+        return -1;
+    }
     std::atomic<uint32_t> ticks{100};
     vdos::Config config;
     config.manualClock = true;

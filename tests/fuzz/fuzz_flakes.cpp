@@ -5,6 +5,7 @@
 #include "common/depthstep.h"
 #include "common/bytes.h"
 #include "common/random.h"
+#include "tests/fuzz/fuzz_limits.h"
 #include "tools/mkdata/statics.h"
 #include "world/rain.h"
 
@@ -17,6 +18,9 @@
 namespace {
 
 constexpr int kWidth = 96, kHeight = 72;
+
+// A whole table and a cut: without this libFuzzer stops at 4096 bytes and never makes a table.
+constexpr size_t kMaxInput = FLAKE_TABLE_SIZE + 4;
 
 struct View {
     std::array<std::array<uint8_t, 2 * kWidth>, kHeight> rows{};
@@ -68,9 +72,16 @@ void Setup() {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool once = (Setup(), true);
-    (void)once;
+    if (size > kMaxInput) {
+        return -1;
+    }
     static const std::vector<uint8_t> sample = Mk_FlakePatterns();
     std::vector<uint8_t> table(data, data + std::min<size_t>(size, FLAKE_TABLE_SIZE));
     if (size < FLAKE_TABLE_SIZE) {

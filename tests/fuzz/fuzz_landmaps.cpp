@@ -1,43 +1,36 @@
 // Arbitrary bytes as a mission's land files: the solid mask, the height map and the colour map
 // with its palette (or, for procedural colours, the noise pattern), each tiled from the input or cut
 // short. The maps are read into the land and interleaved; every cell must hold its height and a
-// colour of the mission palette.
+// colour of the mission palette. The files are held in memory: all of them are beginnings of one
+// tiled buffer, so an input costs one fill of it.
+#include "platform/sys/sysfile.h"
 #include "render/mispal.h"
 #include "shell/base/error.h"
 #include "shell/base/sfs.h"
 #include "shell/gameloop.h"
 #include "shell/mission.h"
+#include "tests/fuzz/fuzz_limits.h"
 #include "tools/mkdata/missions.h"
 #include "world/environ.h"
 #include "world/land.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
+// A flag byte and a pattern that is repeated over the maps: a header, a palette and a few rows.
+constexpr size_t kMaxInput = 1 + 8 + 768 + 4096;
+
+// The longest file: the colour map with its palette.
+constexpr size_t kColourFile = 8 + LAND_CELLS + 768;
+constexpr size_t kHeightFile = 8 + LAND_CELLS;
+constexpr size_t kPatternFile = 8 + 128 * 128;
+
 struct Fatal {};
 void ThrowFatal(FatalKind, const char*) {
     throw Fatal{};
-}
-
-void StartOnce() {
-    static bool started = false;
-    if (started) {
-        return;
-    }
-    started = true;
-    Error_SetHandler(ThrowFatal);
-    SFS_Begin();
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kuv-fuzz-landmaps-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "missions");
-    std::filesystem::create_directories(dir / "pattern");
-    std::filesystem::current_path(dir);
 }
 
 void RunStep(const char* name) {
@@ -50,12 +43,8 @@ void RunStep(const char* name) {
     __builtin_trap();
 }
 
-// The input repeated to size bytes (or cut to its own length when short is set).
-std::vector<uint8_t> Tiled(const uint8_t* data, size_t n, size_t size, bool cut) {
-    std::vector<uint8_t> out(cut ? std::min(n, size) : size);
-    if (n == 0 || out.empty()) {
-        return out;
-    }
+// Fills out with the input repeated (n > 0).
+void Tile(const uint8_t* data, size_t n, std::vector<uint8_t>& out) {
     size_t have = std::min(n, out.size());
     std::memcpy(out.data(), data, have);
     while (have < out.size()) {
@@ -63,17 +52,28 @@ std::vector<uint8_t> Tiled(const uint8_t* data, size_t n, size_t size, bool cut)
         std::memcpy(out.data() + have, out.data(), more);
         have += more;
     }
-    return out;
 }
 
-void Write(const char* name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+std::vector<uint8_t> g_tiled(kColourFile);
+std::string g_text;
+
+// Sets the file to the first size bytes of the tiled input, or to the input's own length when cut.
+void SetFile(const char* name, size_t size, size_t inputSize, bool cut) {
+    Sys_SetMemoryFile(name, g_tiled.data(), cut ? std::min(inputSize, size) : size);
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    Error_SetHandler(ThrowFatal);
+    SFS_Begin();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    StartOnce();
+    if (size > kMaxInput) {
+        return -1;
+    }
     if (size < 2) {
         return 0;
     }
@@ -87,12 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.solids = (how & 2) ? "Fz" : "AllHard";
     m.colors = (how & 4) ? std::vector<std::string>{"Fz", "Fz", std::to_string(how)}
                          : std::vector<std::string>{"FzC"};
-    const std::string text = Mk_MissionText(m);
-    Write("missions/Fz.mis", std::vector<uint8_t>(text.begin(), text.end()));
-    Write("Fz.sol", Tiled(data, size, LandSolid.size(), cut));
-    Write("Fz.pip", Tiled(data, size, 8 + LAND_CELLS, cut));
-    Write("FzC.pip", Tiled(data, size, 8 + LAND_CELLS + 768, cut));
-    Write("pattern/Fz.pip", Tiled(data, size, 8 + 128 * 128, cut));
+    g_text = Mk_MissionText(m);
+    Tile(data, size, g_tiled);
+    Sys_SetMemoryFile("missions/Fz.mis", g_text.data(), g_text.size());
+    SetFile("Fz.sol", LandSolid.size(), size, cut);
+    SetFile("Fz.pip", kHeightFile, size, cut);
+    SetFile("FzC.pip", kColourFile, size, cut);
+    SetFile("pattern/Fz.pip", kPatternFile, size, cut);
     for (size_t i = 0; i < 256; i++) {
         MisPalette[i] = RGB{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
     }
@@ -105,16 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RunStep("colour map");
         // every cell holds its height; a colour picture's index 0 stays 0, every other becomes a
         // mission-palette index 1..255 (cells checked in a stride that meets every row and column)
-        const std::vector<uint8_t> file = Tiled(data, size, 8 + LAND_CELLS, false);
         for (size_t i = 0; i < LAND_CELLS; i += 61) {
-            const bool zeroWanted = file[8 + i] == 0;
-            if (LandMap[2 * i] != file[8 + i] ||
-                (MisPaletteKind != PALKIND_PROCEDURAL && (LandMap[2 * i + 1] == 0) != zeroWanted)) {
+            const uint8_t height = g_tiled[8 + i];
+            if (LandMap[2 * i] != height ||
+                (MisPaletteKind != PALKIND_PROCEDURAL && (LandMap[2 * i + 1] == 0) != (height == 0))) {
                 __builtin_trap();
             }
         }
     } catch (const Fatal&) {
     }
     RunStep("close");
+    Sys_ClearMemoryFiles();
     return 0;
 }

@@ -1,6 +1,8 @@
 // Arbitrary bytes as a mission file: the shell's sections ([Maps], [Lighting], [Atmosphere], [Water],
-// [Physics]) are read by the loading steps that read them, in a campaign, battle or network state.
+// [Physics]) are read by the loading steps that read them, in a campaign, battle or demo state.
 // Fatal reports are the expected way out of bad input; whatever is accepted must be in range.
+// The mission file is held in memory.
+#include "platform/sys/sysfile.h"
 #include "render/mispal.h"
 #include "render/videomodes.h"
 #include "shell/base/error.h"
@@ -8,36 +10,19 @@
 #include "shell/gameloop.h"
 #include "shell/menus.h"
 #include "shell/mission.h"
+#include "tests/fuzz/fuzz_limits.h"
 #include "world/environ.h"
 #include "world/hero.h"
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
 
 namespace {
+// A state byte and a mission text: the sections read here, with room for long lines and many keys.
+constexpr size_t kMaxInput = 1 + 8192;
+
 struct Fatal {};
 void ThrowFatal(FatalKind, const char*) {
     throw Fatal{};
-}
-
-void StartOnce() {
-    static bool started = false;
-    if (started) {
-        return;
-    }
-    started = true;
-    Error_SetHandler(ThrowFatal);
-    SFS_Begin(); // no archive: the mission is read as a plain file
-    V_Window = VideoWindow{320, 200, 16};
-    V_AddWindowMode("");
-    V_SetVideoMode(1); // the palette is set again while a mission loads
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kuv-fuzz-mission-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "missions");
-    std::filesystem::current_path(dir);
 }
 
 void RunStep(const char* name) {
@@ -51,17 +36,24 @@ void RunStep(const char* name) {
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    Error_SetHandler(ThrowFatal);
+    SFS_Begin(); // no archive: the mission is read as a plain file
+    V_Window = VideoWindow{320, 200, 16};
+    V_AddWindowMode("");
+    V_SetVideoMode(1); // the palette is set again while a mission loads
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    StartOnce();
+    if (size > kMaxInput) {
+        return -1;
+    }
     if (size < 1) {
         return 0;
     }
-    FILE* f = std::fopen("missions/Fz.mis", "wb");
-    if (!f) {
-        return 0;
-    }
-    std::fwrite(data + 1, 1, size - 1, f);
-    std::fclose(f);
+    Sys_SetMemoryFile("missions/Fz.mis", data + 1, size - 1);
     static const int kStates[3] = {GS_CAMPAIGN, GS_BATTLE, GS_DEMO};
     GameState = kStates[data[0] % 3];
     SkillLevel = (data[0] >> 2) % 3;
@@ -85,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Fatal&) {
     }
     RunStep("close");
+    Sys_ClearMemoryFiles();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "platform/soundkit/soundkit.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/vdostest.h"
+#include "tests/fuzz/fuzz_limits.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,10 @@
 #include <unistd.h>
 
 namespace {
+
+// The sample movie whole, or the header and two blocks of the largest compressed size; a short
+// compressed block expands to AVF_BLOCK_MAX, so a few of them wrap the stream ring.
+constexpr size_t kMaxInput = AVF_STREAM_AT + 2 * (4 + AVF_PACKED_MAX);
 
 KitSample* g_voice = nullptr;
 
@@ -52,8 +57,16 @@ int EnoughFrames() {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = false;
+    if (size > kMaxInput) {
+        return -1;
+    }
     if (!started) {
         Start();
         started = true;

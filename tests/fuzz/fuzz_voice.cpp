@@ -1,6 +1,7 @@
 // Voice messages from peers: a stream of (side, type, client, length, body) records handed to the
 // server's relay and to the client's receiver, each input on freshly reset voice state with all
 // 16 clients present; what the relay puts is checked against the frame's bounds.
+#include "tests/fuzz/fuzz_limits.h"
 #include "voice/npint.h"
 #include "voice/services.h"
 #include "voice/voice.h"
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace {
+
+// Records of four bytes and a frame's body: enough of them to fill a talker's playback ring twice.
+constexpr size_t kMaxInput = 2 * kNpTalkerBlocks * (4 + kNpFrameBody);
 
 int Role() {
     return 5;
@@ -59,7 +63,15 @@ void ResetVoice() {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    Fuzz_SetMaxLen(argc, argv, kMaxInput);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxInput) {
+        return -1;
+    }
     ResetVoice();
     size_t at = 0;
     std::vector<uint8_t> body;

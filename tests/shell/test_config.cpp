@@ -1,5 +1,6 @@
 // The settings files: line format, golden bytes, round trips, clamping and damaged files.
 #include "shell/config.h"
+#include "shell/sndsettings.h"
 #include "render/layer2d.h"
 #include "shell/cdaudio.h"
 #include "shell/controls.h"
@@ -226,13 +227,18 @@ TEST(GlobalConfigFile, SerialPortSteps) {
 TEST(UserConfigFile, GoldenBytesOfOwnSectionsAndSectionOrder) {
     ScratchDir dir;
     SetEveryUserField();
+    Sound_ResetSettings();
+    SndInForce.masterVolume = 7;
+    SndInForce.s3dMode = 1;
+    SndInForce.speakerGeometry = 0;
     ASSERT_EQ(WriteConfig("user1.cfg"), 1);
+    Sound_ResetSettings();
     std::string text = AsText(dir.Read("user1.cfg"));
     std::vector<std::string> own, order;
     int actions = 0;
     for (const std::string& line : SplitCrLf(text)) {
         std::string word = FirstWord(line);
-        if (word == "controls" || word == "state" || word == "net" || line.empty()) {
+        if (word == "controls" || word == "state" || word == "net" || word == "sound" || line.empty()) {
             own.push_back(line);
         }
         if (order.empty() || order.back() != word) {
@@ -273,22 +279,37 @@ TEST(UserConfigFile, GoldenBytesOfOwnSectionsAndSectionOrder) {
         "net Message8             \"message 8\"",
         "net Message9             \"" + message9 + "\"",
         "",
+        "sound VolumeMaster         7",
+        "sound VolumeCD             15",
+        "sound VolumeFX             15",
+        "sound VolumeNature         15",
+        "sound Redbook              1",
+        "sound ContinuousFX         1",
+        "sound Nature               1",
+        "sound ReverseStereo        0",
+        "sound S3DMode              Software",
+        "sound SpeakerType          Default",
+        "sound SpeakerGeometry      Default",
+        "sound Reverberation        0",
+        "sound AllSounds3D          0",
+        "sound PhoneMode            0",
+        "sound PhoneNEmit           1",
+        "sound SamplingRate         22050",
+        "sound BitsPerSample        16",
+        "sound UseStereo            1",
         "",
         "",
     };
     EXPECT_EQ(own, golden);
     EXPECT_EQ(actions, NUM_ACTIONS);
-    // Every group ends in an empty line; the sound group may be empty.
+    // Every group ends in an empty line.
     std::vector<std::string> groups;
     for (const std::string& w : order) {
         if (!w.empty()) {
             groups.push_back(w);
         }
     }
-    std::vector<std::string> expected = {"controls", "action", "state", "net", "sound", "graphics"};
-    if (std::find(groups.begin(), groups.end(), "sound") == groups.end()) {
-        expected.erase(expected.begin() + 4);
-    }
+    const std::vector<std::string> expected = {"controls", "action", "state", "net", "sound", "graphics"};
     EXPECT_EQ(groups, expected);
     EXPECT_EQ(text.size() >= 2 ? text.substr(text.size() - 4) : "", "\r\n\r\n");
 }
@@ -406,6 +427,10 @@ TEST(SettingsStartUp, ReadsGlobalFileUsersTracksAndSoulImage) {
     dir.Write("kuv.cfg", "net ComPortNum 2\r\n");
     dir.Write("Video_R.txt", Mk_VideoText());
     dir.Write("MisNet_R.txt", Mk_NetMissionList());
+    dir.Write("MisSng_R.txt", Mk_CampaignList());
+    dir.Write("MisBtl_R.txt", Mk_BattleList());
+    dir.Write("Help_R.txt", Mk_HelpText());
+    dir.Write("Credit_R.txt", Mk_CreditsText());
     UserChangeName(1, "Stale");
     InitWithDefaultConfiguration();
     EXPECT_EQ(CurUser(), -1);

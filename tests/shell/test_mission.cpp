@@ -19,6 +19,7 @@
 #include "shell/mission.h"
 #include "world/ai.h"
 #include "world/demo.h"
+#include "world/camera.h"
 #include "world/environ.h"
 #include "world/hero.h"
 #include "world/land.h"
@@ -512,8 +513,10 @@ TEST_F(MissionLoading, LandMapsOfTheMission) {
     int wrong = 0;
     for (int y = 0; y < 1024; y += 7) {
         for (int x = 0; x < 1024; x += 5) {
-            // the headquarters at (500, 500) levels the ground it stands on when it is placed
-            const bool levelled = std::abs(x - 500) <= 12 && std::abs(y - 500) <= 12;
+            // the headquarters at (500, 500) and the turret at (420, 440) level the ground they stand
+            // on when they are placed
+            const bool levelled = (std::abs(x - 500) <= 12 && std::abs(y - 500) <= 12) ||
+                                  (std::abs(x - 420) <= 8 && std::abs(y - 440) <= 8);
             wrong += !levelled && LandCode(x, y) != heights[size_t(y) * 1024 + size_t(x)] ? 1 : 0;
             // the cell's colour is the mission palette's nearest to the colour map's colour
             const RGB want = At(landPal, colours[size_t(y) * 1024 + size_t(x)]);
@@ -547,6 +550,37 @@ TEST_F(MissionLoading, LandMapsOfTheMission) {
     ASSERT_EQ(Load(GS_CAMPAIGN, "Sng02"), "");
     EXPECT_TRUE(std::all_of(LandSolid.begin(), LandSolid.end(), [](uint8_t b) { return b == 0; }))
         << "AllSoft";
+}
+
+// The sample set's outpost loads with the game's own library and sounds: every submarine, walker,
+// cluster, turret and pop-up gun finds its phases; the guns stand on their cells, the submarines under
+// the water on the sea floor.
+TEST_F(MissionLoading, TheOutpostFindsEveryEnemysPhases) {
+    ASSERT_EQ(Load(GS_CAMPAIGN, "Outpost"), "");
+    const std::pair<const char*, int> counts[] = {{"Sub_A", 1},   {"Sub_B", 1},   {"Sub_C", 1}, {"Walker", 2},
+                                                  {"WalkerB", 2}, {"Cluster", 3}, {"Tur_A", 1}, {"Tur_K", 1},
+                                                  {"Pop_A", 1},   {"Pop_L", 1}};
+    for (const auto& [name, n] : counts) {
+        EXPECT_EQ(CountOfType(GetObjTypeByName(name)), n) << name;
+    }
+    int enemies = 0;
+    for (int i = 0; i < ObjCount; i++) {
+        const Object& o = ObjectsArray[ObjList[i]];
+        if (o.army != 1) {
+            continue;
+        }
+        enemies++;
+        const std::string name = ObjTypes[o.type].name;
+        EXPECT_GT(o.scale, 0) << name << ": sized from its phase";
+        EXPECT_GT(o.top, o.bottom) << name;
+        if (name.starts_with("Sub_")) {
+            EXPECT_LT(o.z + o.top, WaterLevel) << name;
+            EXPECT_GT(o.z, LandHeightAt(o.x, o.y)) << name;
+        } else if (name.starts_with("Tur_") || name.starts_with("Pop_")) {
+            EXPECT_GT(o.z, LandHeightAt(o.x, o.y)) << name << ": its base on its cell";
+        }
+    }
+    EXPECT_EQ(enemies, 3 + 4 + 3 + 11 + 12);
 }
 
 TEST(MissionMaps, InterleavingKeepsEveryHeightAndColourInItsCell) {

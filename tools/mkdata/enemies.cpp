@@ -122,7 +122,10 @@ std::optional<MkEnemySizes> Mk_EnemyPhaseSizes(const std::string& phase) {
             return look.sizes;
         }
     }
-    return Mk_FlierPhaseSizes(phase);
+    if (auto sizes = Mk_FlierPhaseSizes(phase)) {
+        return sizes;
+    }
+    return Mk_OutpostPhaseSizes(phase);
 }
 
 void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures) {
@@ -135,6 +138,7 @@ void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>
         }
     }
     Mk_FlierLibraryItems(phases, pictures);
+    Mk_OutpostLibraryItems(phases, pictures);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Runs the generator's steps and writes what they made.
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/briefings.h"
 #include "tools/mkdata/landscape.h"
 #include "tools/mkdata/statics.h"
 
@@ -19,12 +20,14 @@ constexpr MkStep kSteps[] = {
     {.name = "dossounds", .Make = Mk_DosSounds},
     {.name = "dosmovies", .Make = Mk_DosMovies},
     {.name = "screens", .Make = Mk_Screens},
+    {.name = "briefings", .Make = Mk_Briefings},
     {.name = "fonts", .Make = Mk_Fonts},
     {.name = "missions", .Make = Mk_Missions},
     {.name = "weapons", .Make = Mk_Weapons},
     {.name = "meshes", .Make = Mk_Meshes},
     {.name = "statics", .Make = Mk_Statics},
     {.name = "enemies", .Make = Mk_Enemies},
+    {.name = "outpost", .Make = Mk_Outpost},
     {.name = "convoy", .Make = Mk_Convoy},
     {.name = "landscape", .Make = Mk_Landscape},
     {.name = "fliers", .Make = Mk_Fliers},

@@ -156,6 +156,14 @@ void Mk_FlierLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>
 void Mk_Fliers(MkData& data);
 MkMission Mk_FlierMission();
 std::vector<uint8_t> Mk_FlierHeights();
+// Submarines, walkers, turrets, pop-up guns and the cluster (outpost.cpp): their phases' size fields
+// and pictures (Mk_EnemyPhaseSizes and Mk_EnemyLibraryItems include them), their sounds, and the
+// "missions\Outpost.mis" mission with its land.
+std::optional<MkEnemySizes> Mk_OutpostPhaseSizes(const std::string& phase);
+void Mk_OutpostLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures);
+void Mk_Outpost(MkData& data);
+MkMission Mk_OutpostMission();
+std::vector<uint8_t> Mk_OutpostHeights();
 
 // The convoy (convoy.cpp): the carrier's phase pictures and the factory's phase item with their size
 // fields (as the enemies' nine), the sounds of the carrier, factory, volcano and lightning, and the

@@ -176,4 +176,40 @@ void Mk_Sounds(MkData& data) {
         hum.pitch = name[0] == 'B' ? 0.7f : 1.3f;
         AddPreset(data, name, hum);
     }
+    // The sea's background loop beside the wind's.
+    PrsPreset surf = wind;
+    surf.level = 50.0f;
+    surf.pitch = 0.6f;
+    AddPreset(data, "Surf", surf);
+
+    // The menus' clicks, the hero's own sounds, the remaining shots and hits, and the sounds of
+    // the network game, each a pitch of the synthesized shot or bubbles.
+    static const char* const kClicks[] = {"MenuUpDown", "MenuLeftRight", "MenuEnter", "MenuEsc"};
+    for (size_t i = 0; i < std::size(kClicks); i++) {
+        PrsPreset click;
+        click.level = 60.0f;
+        click.pitch = 1.6f + 0.2f * float(i);
+        click.samples = {{1, "bubbles.wav"}};
+        AddPreset(data, kClicks[i], click);
+    }
+    static const char* const kHero[] = {"PlrJumpBegSelf", "PlrBirth", "PlrAcid",       "PlrPainAfterJmp",
+                                        "PlrDeath",       "PlrOh",    "PlrSplashDown", "PlrSplashUp",
+                                        "NetBorn",        "NetVoice", "NetDeath",      "NetHitPlr"};
+    for (size_t i = 0; i < std::size(kHero); i++) {
+        PrsPreset hero;
+        hero.level = 70.0f;
+        hero.pitch = 0.9f + 0.05f * float(i);
+        hero.samples = {{1, "bubbles.wav"}};
+        AddPreset(data, kHero[i], hero);
+    }
+    static const char* const kHits[] = {"BulletHitMetal",  "SparkHit",        "MineBeep",     "FlowerCrack",
+                                        "TornadoMove",     "ExplodeGround",   "ExplodeHit",   "NapalmExplode",
+                                        "NetGunPlasma",    "NetGunMachinGun", "NetGunSpark",  "NetGunFlame",
+                                        "NetGunCannon",    "NetGunGrenade",   "NetGunRocket", "NetGunTornado",
+                                        "NetGunMegaFlame", "NetGunMine"};
+    for (size_t i = 0; i < std::size(kHits); i++) {
+        PrsPreset hit = explosion;
+        hit.pitch = 0.6f + 0.04f * float(i);
+        AddPreset(data, kHits[i], hit);
+    }
 }

@@ -31,6 +31,37 @@ std::string Ru(const char* utf8) {
     return Cp866_FromUtf8(utf8);
 }
 
+} // namespace
+
+std::string Mk_HelpText() {
+    return Mk_BlockedText({{"20 0", {Ru("ПОМОЩЬ")}},
+                           {"10 24", {Ru("Стрелки - движение, пробел - прыжок")}},
+                           {"10 14", {Ru("Ctrl - стрелять, 1..0 - выбор оружия")}},
+                           {"10 14", {Ru("Tab - карта, Esc - меню")}}});
+}
+
+std::string Mk_CreditsText() {
+    return Mk_BlockedText({{"0", {"K.U.V.", Ru("Свободный набор данных")}},
+                           {"19", {Ru("Программа"), Ru("Команда переноса на Linux")}},
+                           {"19", {"?" + Ru("Версия #, данные %")}}});
+}
+
+std::string Mk_CampaignList() {
+    return Mk_BlockedText({{"", {Ru("Кампания"), ""}},
+                           {"", {Ru("Остров"), "Sng01"}},
+                           {"", {Ru("Побережье"), "Sng02"}},
+                           {"", {Ru("Вулкан"), "Sng03"}}});
+}
+
+std::string Mk_BattleList() {
+    return Mk_BlockedText({{"", {Ru("Битва у озера"), "Btl01"}},
+                           {"", {Ru("Битва в горах"), "Btl02"}},
+                           {"", {Ru("Битва под дождём"), "Btl03"}},
+                           {"", {Ru("Битва в метель"), "Btl04"}}});
+}
+
+namespace {
+
 void AddCdTracks(MkData& data) {
     Mk_AddText(data, "KUV1.SFS", "CDtracks.txt",
                Mk_BlockedText({{"!BtlBeg!", {"3"}},
@@ -46,32 +77,17 @@ void AddCdTracks(MkData& data) {
 }
 
 void AddHelp(MkData& data) {
-    Mk_AddText(data, "KUVR.SFS", "Help_R.txt",
-               Mk_BlockedText({{"20 0", {Ru("ПОМОЩЬ")}},
-                               {"10 24", {Ru("Стрелки - движение, пробел - прыжок")}},
-                               {"10 14", {Ru("Ctrl - стрелять, 1..0 - выбор оружия")}},
-                               {"10 14", {Ru("Tab - карта, Esc - меню")}}}));
+    Mk_AddText(data, "KUVR.SFS", "Help_R.txt", Mk_HelpText());
 }
 
 void AddCredits(MkData& data) {
-    Mk_AddText(data, "KUVR.SFS", "Credit_R.txt",
-               Mk_BlockedText({{"0", {"K.U.V.", Ru("Свободный набор данных")}},
-                               {"19", {Ru("Программа"), Ru("Команда переноса на Linux")}},
-                               {"19", {"?" + Ru("Версия #, данные %")}}}));
+    Mk_AddText(data, "KUVR.SFS", "Credit_R.txt", Mk_CreditsText());
 }
 
 void AddMissionLists(MkData& data) {
-    Mk_AddText(data, "KUVR.SFS", "MisSng_R.txt",
-               Mk_BlockedText({{"", {Ru("Кампания"), ""}},
-                               {"", {Ru("Остров"), "Sng01"}},
-                               {"", {Ru("Побережье"), "Sng02"}},
-                               {"", {Ru("Вулкан"), "Sng03"}}}));
+    Mk_AddText(data, "KUVR.SFS", "MisSng_R.txt", Mk_CampaignList());
     Mk_AddText(data, "KUVR.SFS", "MisNet_R.txt", Mk_NetMissionList());
-    Mk_AddText(data, "KUVR.SFS", "MisBtl_R.txt",
-               Mk_BlockedText({{"", {Ru("Битва у озера"), "Btl01"}},
-                               {"", {Ru("Битва в горах"), "Btl02"}},
-                               {"", {Ru("Битва под дождём"), "Btl03"}},
-                               {"", {Ru("Битва в метель"), "Btl04"}}}));
+    Mk_AddText(data, "KUVR.SFS", "MisBtl_R.txt", Mk_BattleList());
 }
 
 } // namespace

@@ -13,3 +13,8 @@ struct MkTextBlock {
 std::string Mk_BlockedText(const std::vector<MkTextBlock>& blocks, const std::string& comment = "");
 // The network map list of the sample set: a heading, then the maps by code name (title, mission).
 std::string Mk_NetMissionList();
+// The help, the credits, and the campaign and battle lists of the sample set.
+std::string Mk_HelpText();
+std::string Mk_CreditsText();
+std::string Mk_CampaignList();
+std::string Mk_BattleList();

@@ -1,0 +1,168 @@
+// The briefing files of the sample set: framed screens with scroll buttons and a help bar in the
+// three stored sizes, and an illustrated text per campaign mission.
+#include "tools/mkdata/briefings.h"
+
+#include "common/bytes.h"
+#include "common/cp866.h"
+#include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/screens.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <tuple>
+
+namespace {
+
+struct Rect {
+    int x, y, w, h;
+};
+
+// A filled rectangle of one colour with a lighter rim.
+std::vector<uint8_t> Button(int w, int h, uint8_t fill, bool arrowUp) {
+    std::vector<uint8_t> px(size_t(w) * size_t(h), fill);
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const bool rim = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            // a triangle pointing up or down
+            const int row = arrowUp ? y : h - 1 - y;
+            const bool arrow = std::abs(x - w / 2) <= row / 2 && row >= 2 && row < h - 2;
+            if (rim || arrow) {
+                px[size_t(y) * size_t(w) + size_t(x)] = uint8_t(fill + 40);
+            }
+        }
+    }
+    return px;
+}
+
+// The whole stored screen: a ramp of frame colours with the text window cleared to black.
+std::vector<uint8_t> FramePixels(int width, int height, Rect window) {
+    std::vector<uint8_t> px(size_t(width) * size_t(height));
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            const bool inside =
+                x >= window.x && x < window.x + window.w && y >= window.y && y < window.y + window.h;
+            px[size_t(y) * size_t(width) + size_t(x)] =
+                inside ? 0 : uint8_t(1 + ((x / 4 + y / 4) % 2) * 30 + (y * 60) / height);
+        }
+    }
+    return px;
+}
+
+std::vector<uint8_t> Disc(int w, int h) {
+    std::vector<uint8_t> px(size_t(w) * size_t(h));
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const double u = (x - w / 2.0) / (w / 2.0), v = (y - h / 2.0) / (h / 2.0);
+            const double r = std::sqrt(u * u + v * v);
+            px[size_t(y) * size_t(w) + size_t(x)] = r < 1.0 ? uint8_t(100 + int(r * 100)) : 0;
+        }
+    }
+    return px;
+}
+
+std::string Ru(const char* utf8) {
+    return Cp866_FromUtf8(utf8);
+}
+
+} // namespace
+
+std::vector<uint8_t> Mk_BriefPart(int x, int y, int width, int height, std::span<const uint8_t> pixels) {
+    std::vector<uint8_t> out(8);
+    PutU16(out.data(), uint16_t(x));
+    PutU16(out.data() + 2, uint16_t(y));
+    PutU16(out.data() + 4, uint16_t(width));
+    PutU16(out.data() + 6, uint16_t(height));
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+std::vector<uint8_t> Mk_BriefPicture(int width, int height, std::span<const uint8_t> pixels) {
+    std::vector<uint8_t> out = {'P', 'I', 'C', 0, 0, 0, 0, 0};
+    PutU16(out.data() + 4, uint16_t(width));
+    PutU16(out.data() + 6, uint16_t(height));
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+std::vector<uint8_t> Mk_BriefText(const std::string& text) {
+    std::vector<uint8_t> out(text.begin(), text.end());
+    out.push_back(0);
+    return out;
+}
+
+std::vector<uint8_t> Mk_BriefPalette() {
+    std::vector<uint8_t> p(768);
+    for (int i = 1; i < 240; i++) {
+        p[size_t(i) * 3 + 0] = uint8_t(20 + i / 2);
+        p[size_t(i) * 3 + 1] = uint8_t(30 + i / 2);
+        p[size_t(i) * 3 + 2] = uint8_t(std::min(255, 80 + i));
+    }
+    const std::array<std::array<uint8_t, 3>, 4> text = {
+        {{230, 190, 60}, {200, 200, 200}, {255, 255, 90}, {255, 255, 255}}};
+    for (size_t k = 0; k < text.size(); k++) {
+        for (size_t c = 0; c < 3; c++) {
+            p[(240 + k) * 3 + c] = text[k][c];
+        }
+    }
+    return p;
+}
+
+void Mk_BriefScreenParts(MkData& data, const std::string& archive, const std::string& prefix, int width,
+                         int height) {
+    const int m = width / 16;
+    const Rect window{m, m, width - 3 * m, height - 4 * m};
+    const int bw = m, bh = m;
+    const int bx = window.x + window.w + m / 2;
+    const std::string dir = prefix;
+    Mk_AddBytes(data, archive, dir + "BrFrame.pi_",
+                Mk_BriefPart(window.x, window.y, window.w, window.h, FramePixels(width, height, window)));
+    const std::array<std::pair<const char*, uint8_t>, 3> looks = {{{"On", 200}, {"Of", 120}, {"No", 50}}};
+    for (const auto& [look, fill] : looks) {
+        Mk_AddBytes(data, archive, dir + "BrBUp" + look + ".pi_",
+                    Mk_BriefPart(bx, window.y, bw, bh, Button(bw, bh, fill, true)));
+        Mk_AddBytes(data, archive, dir + "BrBDn" + look + ".pi_",
+                    Mk_BriefPart(bx, window.y + window.h - bh, bw, bh, Button(bw, bh, fill, false)));
+    }
+    const int barH = std::max(16, m + 4);
+    std::vector<uint8_t> bar(size_t(window.w) * size_t(barH), 20);
+    Mk_AddBytes(data, archive, dir + "BrHelp.pi_",
+                Mk_BriefPart(window.x, height - barH - m / 2, window.w, barH, bar));
+}
+
+void Mk_Briefings(MkData& data) {
+    const std::vector<uint8_t> palette = Mk_BriefPalette();
+    const std::array<std::tuple<const char*, int, int>, 3> sizes = {
+        {{"", 320, 200}, {"~", 320, 240}, {"_", 640, 480}}};
+    for (const auto& [prefix, w, h] : sizes) {
+        Mk_BriefScreenParts(data, "KUV0.SFS", prefix, w, h);
+        std::vector<uint8_t> descent(size_t(w) * size_t(h));
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                descent[size_t(y) * size_t(w) + size_t(x)] =
+                    uint8_t(2 + ((x * 7 + y * 3) / (w / 40 + 1)) % 200);
+            }
+        }
+        Mk_AddBytes(data, "KUV0.SFS", std::string(prefix) + "Descent.pip",
+                    Mk_FullScreenPicture(w, h, descent, palette));
+    }
+    // The first mission's briefing is longer than any window, so that it scrolls.
+    std::string first = Ru("~Остров~^Танки высадились на острове и окружили штаб.") + "{Isle}" +
+                        Ru("Ваша задача: уничтожить танки и сохранить штаб.^");
+    for (int i = 1; i <= 12; i++) {
+        first += Ru("Донесение разведки ") + std::to_string(i) +
+                 Ru(": противник подтягивает силы с севера, прилив поднимает воду у берега.^");
+    }
+    first += Ru("~Конец донесения~");
+    const std::array<std::pair<const char*, std::string>, 3> texts = {{
+        {"Sng01", first},
+        {"Sng02", Ru("~Побережье~^Шагающие машины охраняют берег. Вода в болоте ядовита.")},
+        {"Sng03", Ru("~Вулкан~^Последняя база у вулкана. Лава поднимается и опускается.")},
+    }};
+    for (const auto& [name, text] : texts) {
+        const std::string base = std::string("BRIEF\\") + name;
+        Mk_AddBytes(data, "KUVR.SFS", base + ".brf", Mk_BriefText(text));
+        Mk_AddBytes(data, "KUVR.SFS", base + ".pal", palette);
+    }
+    Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\Isle.pip", Mk_BriefPicture(96, 48, Disc(96, 48)));
+}
