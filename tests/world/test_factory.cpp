@@ -16,6 +16,7 @@ namespace {
 
 constexpr int OT_FACTA = 54;
 constexpr int OT_WALKER = 26;
+constexpr int OT_FROG = 28;
 
 class Factories : public ConvoyWorld {
   protected:
@@ -45,29 +46,16 @@ TEST_F(Factories, ThreeWalkersAreKeptAtSixAndAKilledOneIsReplaced) {
     EXPECT_EQ(FactoryWords(&ObjectsArray[factory]).limit, 6);
     const std::vector<int> placed = Walkers(1);
     ASSERT_EQ(placed.size(), 3u);
-    // The doors: 17.8 units out along +x, +y, -x, -y, cut to whole units; angles 0, 90, 180, 270.
-    const int32_t fx = 500 << 16, fy = 500 << 16;
-    const int doors[4][2] = {{(fx + FACTORY_DOOR) >> 16, 500},
-                             {500, (fy + FACTORY_DOOR) >> 16},
-                             {(fx - FACTORY_DOOR) >> 16, 500},
-                             {500, (fy - FACTORY_DOOR) >> 16}};
-    ASSERT_EQ(doors[0][0], 517);
-    ASSERT_EQ(doors[2][0], 482);
     int born = 0;
     auto watch = [&] {
         const int births = int(std::count(WH_Events().begin(), WH_Events().end(), "sound EnemyBorn"));
         if (births > 0) {
             EXPECT_EQ(births, 1);
             EXPECT_EQ(std::count(WH_Events().begin(), WH_Events().end(), "soul SparkFa"), 28);
-            const int made = ObjList[ObjCount - 1];
-            const Object& w = ObjectsArray[made];
+            const Object& w = ObjectsArray[ObjList[ObjCount - 1]];
             EXPECT_EQ(w.type, OT_WALKER);
             EXPECT_EQ(w.army, 1);
             EXPECT_TRUE(w.flags & OF_DESTROY) << "a 'D' factory makes 'D' enemies";
-            const int door = w.heading / 1024;
-            ASSERT_EQ(w.heading % 1024, 0) << "faces away through its door";
-            EXPECT_EQ(w.x, doors[door][0] << 16) << "door " << door;
-            EXPECT_EQ(w.y, doors[door][1] << 16) << "door " << door;
             born++;
         }
         WH_EventsReset();
@@ -77,12 +65,16 @@ TEST_F(Factories, ThreeWalkersAreKeptAtSixAndAKilledOneIsReplaced) {
     EXPECT_EQ(born, 3);
     EXPECT_EQ(Walkers(1).size(), 6u) << "kept at twice the placed";
     EXPECT_EQ(MisStat.destroyCreated, 1 + 6);
-    // A walker killed: replaced at the next production, within one period (360 to 396 ticks here).
-    const int victim = placed[1];
-    const auto at = std::find(ObjList, ObjList + ObjCount, uint8_t(victim));
-    Statistics(ObjectsArray[victim].flags, 1, -1);
-    DelObject(int(at - ObjList));
+    // A walker killed (its next tick is its death): replaced at the next production, within one period
+    // (360 to 396 ticks here).
+    Object& victim = ObjectsArray[placed[1]];
+    victim.energy = 0;
+    victim.flags |= OF_DELETED;
+    for (int t = 0; t < 50 && Walkers(1).size() == 6; t++) {
+        WH_RunGameTicks(1, watch);
+    }
     ASSERT_EQ(Walkers(1).size(), 5u);
+    EXPECT_EQ(MisStat.destroyDestroyed, 1);
     WH_RunGameTicks(400, watch);
     EXPECT_EQ(born, 4);
     EXPECT_EQ(Walkers(1).size(), 6u);
@@ -91,7 +83,7 @@ TEST_F(Factories, ThreeWalkersAreKeptAtSixAndAKilledOneIsReplaced) {
     // It is drawn as its mesh.
     ASSERT_FALSE(WH_MeshDraws().empty());
     EXPECT_EQ(WH_MeshDraws().back().mesh, "models\\factory.3do");
-    EXPECT_EQ(WH_MeshDraws().back().x, fx);
+    EXPECT_EQ(WH_MeshDraws().back().x, 500 << 16);
 }
 
 // Each door in turn, its draw forced: the made enemy stands 17.8 units out, cut to whole units, and
@@ -102,6 +94,8 @@ TEST_F(Factories, EachDoorPlacesItsEnemyFacingAway) {
         int32_t heading;
     };
     const Door doors[4] = {{17, 0, 0}, {0, 17, 1024}, {-18, 0, 2048}, {0, -18, 3072}};
+    WH_ObjTypeOverride still(OT_FROG); // seen where it was made
+    still.entry.Move = [] {};
     for (int d = 0; d < 4; d++) {
         WH_WorldReset(GS_BATTLE, 1);
         WH_PicSetProvider(ConvoySampleSizes);

@@ -109,7 +109,7 @@ void Mk_ConvoyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem
 
 // The convoy drives from the hero's start round the hills to the exit: points keyed out of order
 // (the route sorts them), a volcano beside the way, a walker factory of the other army with its three
-// walkers, and a thunderstorm every 7 to 21 seconds.
+// walkers off in the east, and a thunderstorm every 7 to 21 seconds.
 MkMission Mk_ConvoyMission() {
     MkMission m;
     m.name = "Convoy";
@@ -129,10 +129,10 @@ MkMission Mk_ConvoyMission() {
         Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 530, 520, 30),
         Mk_ObjLine("Volcano", "-", "+++", 255, 0, "NONE", "NONE", 560, 470, 0),
         Mk_ObjLine("Lightning", "-", "+++", 255, 0, "NONE", "NONE", 0, 0, 10),
-        Mk_ObjLine("FactA", "D", "+++", 1, 1, "NONE", "NONE", 470, 600, 4),
-        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 450, 580, 0),
-        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 490, 580, 0),
-        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 470, 630, 0),
+        Mk_ObjLine("FactA", "D", "+++", 1, 1, "NONE", "NONE", 800, 250, 4),
+        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 780, 230, 0),
+        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 820, 230, 0),
+        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 800, 280, 0),
     };
     m.souls = {Mk_SoulLine("BonEnergy", "+++", 420, 400, 50)};
     return m;
