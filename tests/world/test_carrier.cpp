@@ -284,6 +284,9 @@ class ConvoyMission : public HeroTest {};
 TEST_F(ConvoyMission, TheConvoyArrives) {
     const std::vector<uint8_t> hills = Mk_HeightMap(MkLandShape::Hills, 23);
     FillLand([&](int x, int y) { return hills[size_t(y) * 1024 + size_t(x)]; });
+    // The view distance the other enemy missions' tests play with: the walkers off in the east do not
+    // see the convoy's way.
+    VisibilityTable = {200 * EU, VISIBILITY_ACROSS_WATER, VISIBILITY_ACROSS_WATER, 30 * EU};
     WH_SetGameState(GS_CAMPAIGN);
     WH_PicSetProvider(ConvoySampleSizes);
     InitEnvironment(0, 0);
