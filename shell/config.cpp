@@ -35,17 +35,6 @@ UserConfig UserCfg;
 
 namespace {
 
-// ---- Line I/O state: one handle and an 80-byte read buffer.
-int g_fd = -1;
-bool g_writing = false;
-bool g_writeFailed = false;
-std::string g_target, g_temp;
-std::array<uint8_t, 80> g_readBuf;
-int g_readLeft = 0, g_readNext = 0;
-
-constexpr int kWords = 6;
-constexpr int kWordLen = 20;
-
 struct PortDefaults {
     int32_t addr, irq;
 };
@@ -56,50 +45,6 @@ struct SpeedEntry {
 constexpr std::array<SpeedEntry, 5> kSpeeds = {{{9600, 12}, {19200, 6}, {38400, 3}, {57600, 2}, {115200, 1}}};
 constexpr std::array<int32_t, 5> kIrqChoices = {2, 3, 4, 5, 7};
 
-// A line cut into words of at most 20 characters (longer words lose their tail).
-struct Words {
-    char w[kWords][kWordLen + 1] = {};
-    int n = 0;
-    const char* Or(int i) const { return i < n ? w[i] : nullptr; }
-};
-
-Words SplitWords(const char* line) {
-    Words words;
-    const char* p = line;
-    while (words.n < kWords) {
-        while (*p == ' ') {
-            p++;
-        }
-        if (*p == 0) {
-            break;
-        }
-        int len = 0;
-        while (*p != 0 && *p != ' ') {
-            if (len < kWordLen) {
-                words.w[words.n][len++] = *p;
-            }
-            p++;
-        }
-        words.w[words.n][len] = 0;
-        words.n++;
-    }
-    return words;
-}
-
-// A whole number: leading blanks, optional sign, decimal (or 0x hex and 0 octal with
-// base 0); stops at the first other byte; held inside 32 bits.
-int32_t ToInt(const char* text, int base = 10) {
-    errno = 0;
-    long long v = std::strtoll(text, nullptr, base);
-    if (v > INT_MAX) {
-        return INT_MAX;
-    }
-    if (v < INT_MIN) {
-        return INT_MIN;
-    }
-    return int32_t(v);
-}
-
 // An int key of a section: where it lives and how it is held.
 struct IntKey {
     const char* key;
@@ -107,10 +52,11 @@ struct IntKey {
     int32_t low, high;
 };
 
-bool ReadIntKey(const IntKey* keys, size_t count, const Words& w) {
+bool ReadIntKey(const IntKey* keys, size_t count, const CfgWords& w) {
     for (size_t i = 0; i < count; i++) {
         if (StrIEq(keys[i].key, w.w[1])) {
-            *keys[i].field = GetNumWithCheckRanges(ToInt(w.Or(2) ? w.w[2] : ""), keys[i].low, keys[i].high);
+            *keys[i].field =
+                GetNumWithCheckRanges(Cfg_ToInt(w.Or(2) ? w.w[2] : ""), keys[i].low, keys[i].high);
             return true;
         }
     }
@@ -140,7 +86,7 @@ const StrKey kGlobalStrs[] = {
     {"ModemHangupStr", GlobalCfg.ModemHangupStr, 15},
 };
 
-bool ReadStrKey(const StrKey* keys, size_t count, const Words& w, const char* line) {
+bool ReadStrKey(const StrKey* keys, size_t count, const CfgWords& w, const char* line) {
     for (size_t i = 0; i < count; i++) {
         if (StrIEq(keys[i].key, w.w[1])) {
             GetStrWithTrunc(keys[i].field, line, keys[i].length);
@@ -150,17 +96,17 @@ bool ReadStrKey(const StrKey* keys, size_t count, const Words& w, const char* li
     return false;
 }
 
-void GlobalLine(const Words& w, const char* line) {
+void GlobalLine(const CfgWords& w, const char* line) {
     if (w.n < 2 || !StrIEq(w.w[0], "net")) {
         return;
     }
     const char* value = w.Or(2) ? w.w[2] : "";
     if (StrIEq(w.w[1], "ComPortNum")) {
-        GlobalCfg.ComPortNum = GetNumWithCheckRanges(ToInt(value), 1, 4);
+        GlobalCfg.ComPortNum = GetNumWithCheckRanges(Cfg_ToInt(value), 1, 4);
     } else if (StrIEq(w.w[1], "ComPortAddr")) {
-        GlobalCfg.ComPortAddr = GetNumWithCheckRanges(ToInt(value, 0), 1, 0xFFFF);
+        GlobalCfg.ComPortAddr = GetNumWithCheckRanges(Cfg_ToInt(value, 0), 1, 0xFFFF);
     } else if (StrIEq(w.w[1], "ComPortSpeed")) {
-        GlobalCfg.ComPortSpeed = kSpeeds[size_t(GetIndexOfNearestNet_ComPortSpeed(ToInt(value)))].speed;
+        GlobalCfg.ComPortSpeed = kSpeeds[size_t(GetIndexOfNearestNet_ComPortSpeed(Cfg_ToInt(value)))].speed;
     } else if (!ReadIntKey(kGlobalInts, std::size(kGlobalInts), w)) {
         ReadStrKey(kGlobalStrs, std::size(kGlobalStrs), w, line);
     }
@@ -183,9 +129,9 @@ const IntKey kNetInts[] = {
     {"SoulMarker", &UserCfg.SoulMarker, 0, 3},    {"BlackLand", &UserCfg.BlackLand, 0, 1},
 };
 
-void ControlsLine(const Words& w, const char*) {
+void ControlsLine(const CfgWords& w, const char*) {
     if (StrIEq(w.w[1], "JoystickEnabled")) {
-        int32_t v = ToInt(w.Or(2) ? w.w[2] : "");
+        int32_t v = Cfg_ToInt(w.Or(2) ? w.w[2] : "");
         if (v >= 0) {
             Joystick_Slider_State(v);
         }
@@ -194,15 +140,15 @@ void ControlsLine(const Words& w, const char*) {
     ReadIntKey(kControlsInts, std::size(kControlsInts), w);
 }
 
-void ActionLine(const Words& w, const char*) {
+void ActionLine(const CfgWords& w, const char*) {
     CfgParseAction(w.w[1], w.Or(2), w.Or(3), w.Or(4), w.Or(5));
 }
 
-void StateLine(const Words& w, const char*) {
+void StateLine(const CfgWords& w, const char*) {
     ReadIntKey(kStateInts, std::size(kStateInts), w);
 }
 
-void NetLine(const Words& w, const char* line) {
+void NetLine(const CfgWords& w, const char* line) {
     if (StrIEq(w.w[1], "HostName")) {
         GetStrWithTrunc(UserCfg.HostName, line, CFG_NAME_LEN);
         AllTrimName(UserCfg.HostName);
@@ -225,11 +171,11 @@ void NetLine(const Words& w, const char* line) {
     ReadIntKey(kNetInts, std::size(kNetInts), w);
 }
 
-void SoundLine(const Words& w, const char*) {
+void SoundLine(const CfgWords& w, const char*) {
     Sound_SetParam(w.w[1], w.Or(2) ? w.w[2] : "");
 }
 
-void GraphicsLine(const Words& w, const char*) {
+void GraphicsLine(const CfgWords& w, const char*) {
     const char* value = w.Or(2) ? w.w[2] : "";
     if (StrIEq(w.w[1], "VideoMode")) {
         int mode = V_FindModeByID(value);
@@ -244,7 +190,7 @@ void GraphicsLine(const Words& w, const char*) {
 // The sections of a player's file: the handler of each gets the words and the whole line.
 struct Section {
     const char* name;
-    void (*Line)(const Words& w, const char* line);
+    void (*Line)(const CfgWords& w, const char* line);
 };
 constexpr std::array<Section, 6> kUserSections = {{
     {.name = "controls", .Line = ControlsLine},
@@ -255,7 +201,7 @@ constexpr std::array<Section, 6> kUserSections = {{
     {.name = "graphics", .Line = GraphicsLine},
 }};
 
-void UserLine(const Words& w, const char* line) {
+void UserLine(const CfgWords& w, const char* line) {
     if (w.n < 2) {
         return;
     }
@@ -267,186 +213,11 @@ void UserLine(const Words& w, const char* line) {
     }
 }
 
-// Reads every line of an open file through handler; a read error ends the reading.
-int ReadLines(const char* name, void (*handler)(const Words& w, const char* line)) {
-    if (!OpenFile(name)) {
-        return 0;
-    }
-    char line[CFG_LINE_MAX + 1];
-    for (;;) {
-        int r = ReadStr(line, CFG_LINE_MAX);
-        if (r < 0) {
-            break;
-        }
-        handler(SplitWords(line), line);
-        if (r == 0) {
-            break;
-        }
-    }
-    CloseFile();
-    return 1;
-}
-
-void Writef(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Writef(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    WriteCfgStr(text);
-}
-
 void WriteQuoted(const char* section, const char* key, const char* value) {
-    Writef("%s %-20s \"%s\"", section, key, value);
+    WriteCfgFmt("%s %-20s \"%s\"", section, key, value);
 }
 
 } // namespace
-
-// ---- Line I/O
-
-int OpenFile(const char* name) {
-    CloseFile();
-    g_fd = Sys_Open(name, SYS_O_RDONLY | SYS_O_BINARY);
-    g_readLeft = g_readNext = 0;
-    return g_fd >= 0 ? 1 : 0;
-}
-
-int CreateFile(const char* name) {
-    CloseFile();
-    g_target = Sys_ResolvePath(name);
-    g_temp = g_target + ".tmp";
-    g_fd = Sys_Create(g_temp.c_str());
-    if (g_fd < 0) {
-        return 0;
-    }
-    g_writing = true;
-    g_writeFailed = false;
-    return 1;
-}
-
-int WriteCfgStr(const char* text) {
-    if (!g_writing) {
-        return 0;
-    }
-    uint32_t n = uint32_t(std::strlen(text));
-    if (Sys_Write(g_fd, text, n) != int32_t(n) || Sys_Write(g_fd, "\r\n", 2) != 2) {
-        g_writeFailed = true;
-        return 0;
-    }
-    return 1;
-}
-
-int CloseFile() {
-    if (g_fd < 0) {
-        return 1;
-    }
-    int fd = g_fd;
-    g_fd = -1;
-    if (!g_writing) {
-        Sys_Close(fd);
-        return 1;
-    }
-    g_writing = false;
-    bool ok = !g_writeFailed && Sys_Sync(fd) == 0;
-    ok = Sys_Close(fd) == 0 && ok;
-    ok = ok && Sys_Rename(g_temp.c_str(), g_target.c_str()) == 0;
-    if (!ok) {
-        Sys_Remove(g_temp.c_str());
-    }
-    return ok ? 1 : 0;
-}
-
-int ReadStr(char* line, int maxLength) {
-    int n = 0;
-    line[0] = 0;
-    for (;;) {
-        if (g_readLeft == 0) {
-            int32_t got = g_fd < 0 ? -1 : Sys_Read(g_fd, g_readBuf.data(), uint32_t(g_readBuf.size()));
-            if (got < 0) {
-                return -1;
-            }
-            if (got == 0) {
-                return 0;
-            }
-            g_readLeft = got;
-            g_readNext = 0;
-        }
-        uint8_t c = g_readBuf[size_t(g_readNext++)];
-        g_readLeft--;
-        if (c == 26) {
-            g_readLeft = 0;
-            Sys_Seek(g_fd, 0, 2);
-            return 0;
-        }
-        if (c == 10) {
-            return 1;
-        }
-        if (c == 13) {
-            continue;
-        }
-        if (c == 9) {
-            c = ' ';
-        }
-        if (n < maxLength) {
-            line[n++] = char(c);
-            line[n] = 0;
-        }
-    }
-}
-
-// ---- String helpers
-
-void AllTrim(char* text) {
-    size_t start = 0;
-    while (text[start] != 0 && uint8_t(text[start]) <= 32) {
-        start++;
-    }
-    size_t end = std::strlen(text + start) + start;
-    while (end > start && uint8_t(text[end - 1]) <= 32) {
-        end--;
-    }
-    std::memmove(text, text + start, end - start);
-    text[end - start] = 0;
-}
-
-void AllTrimName(char* text) {
-    AllTrim(text);
-    char* out = text;
-    for (const char* p = text; *p; p++) {
-        if (uint8_t(*p) >= 32 && *p != '"') {
-            *out++ = *p;
-        }
-    }
-    *out = 0;
-}
-
-void AllTrimNameSafe(char* field, int length) {
-    field[length] = 0;
-    AllTrimName(field);
-}
-
-void GetStrWithTrunc(char* destination, const char* line, int length) {
-    destination[0] = 0;
-    const char* first = std::strchr(line, '"');
-    const char* last = std::strrchr(line, '"');
-    if (first == nullptr || first == last) {
-        return;
-    }
-    size_t n = std::min(size_t(last - first - 1), size_t(length));
-    std::memcpy(destination, first + 1, n);
-    destination[n] = 0;
-}
-
-int32_t GetNumWithCheckRanges(int32_t value, int32_t low, int32_t high) {
-    if (value < low) {
-        value = low;
-    }
-    if (value > high) {
-        value = high;
-    }
-    return value;
-}
 
 // ---- Serial ports
 
@@ -512,7 +283,7 @@ void LoadDefaultGlobalConfig() {
 }
 
 int ReadGlobalConfig(const char* name) {
-    return ReadLines(name, GlobalLine);
+    return Cfg_ReadLines(name, CFG_USER_WORDS, GlobalLine);
 }
 
 void ActionsAfterLoadingGlobalConfig() {
@@ -530,15 +301,15 @@ int WriteGlobalConfig(const char* name) {
         return 0;
     }
     const GlobalConfig& g = GlobalCfg;
-    Writef("net %-20s %i", "ComPortNum", g.ComPortNum);
-    Writef("net %-20s 0x%X", "ComPortAddr", uint32_t(g.ComPortAddr));
-    Writef("net %-20s %i", "ComPortIRQ", g.ComPortIRQ);
-    Writef("net %-20s %i", "ComPortSpeed", g.ComPortSpeed);
-    Writef("net %-20s %i", "ComPortUse16550A", g.ComPortUse16550A);
-    Writef("net %-20s %i", "ComPortUseCTS", g.ComPortUseCTS);
-    Writef("net %-20s %i", "ComPortUseDSR", g.ComPortUseDSR);
-    Writef("net %-20s %i", "ComPortUseCD", g.ComPortUseCD);
-    Writef("net %-20s %i", "ModemTouchTone", g.ModemTouchTone);
+    WriteCfgFmt("net %-20s %i", "ComPortNum", g.ComPortNum);
+    WriteCfgFmt("net %-20s 0x%X", "ComPortAddr", uint32_t(g.ComPortAddr));
+    WriteCfgFmt("net %-20s %i", "ComPortIRQ", g.ComPortIRQ);
+    WriteCfgFmt("net %-20s %i", "ComPortSpeed", g.ComPortSpeed);
+    WriteCfgFmt("net %-20s %i", "ComPortUse16550A", g.ComPortUse16550A);
+    WriteCfgFmt("net %-20s %i", "ComPortUseCTS", g.ComPortUseCTS);
+    WriteCfgFmt("net %-20s %i", "ComPortUseDSR", g.ComPortUseDSR);
+    WriteCfgFmt("net %-20s %i", "ComPortUseCD", g.ComPortUseCD);
+    WriteCfgFmt("net %-20s %i", "ModemTouchTone", g.ModemTouchTone);
     WriteQuoted("net", "ModemClearStr", g.ModemClearStr);
     WriteQuoted("net", "ModemInitStr", g.ModemInitStr);
     WriteQuoted("net", "ModemHangupStr", g.ModemHangupStr);
@@ -568,18 +339,18 @@ void LoadDefaultConfig() {
 }
 
 int ReadConfig(const char* name) {
-    return ReadLines(name, UserLine);
+    return Cfg_ReadLines(name, CFG_USER_WORDS, UserLine);
 }
 
 namespace {
 
 void WriteControls() {
     const UserConfig& u = UserCfg;
-    Writef("controls %-20s %6i", "MouseSensitivityX", u.MouseSensitivityX);
-    Writef("controls %-20s %6i", "MouseSensitivityY", u.MouseSensitivityY);
-    Writef("controls %-20s %6i", "InvertMouse", u.InvertMouse);
+    WriteCfgFmt("controls %-20s %6i", "MouseSensitivityX", u.MouseSensitivityX);
+    WriteCfgFmt("controls %-20s %6i", "MouseSensitivityY", u.MouseSensitivityY);
+    WriteCfgFmt("controls %-20s %6i", "InvertMouse", u.InvertMouse);
     int joystick = Joystick_Slider_State(-2);
-    Writef("controls %-20s %6i", "JoystickEnabled", joystick == 2 ? 0 : joystick);
+    WriteCfgFmt("controls %-20s %6i", "JoystickEnabled", joystick == 2 ? 0 : joystick);
     WriteCfgStr("");
 }
 
@@ -602,12 +373,12 @@ void WriteNet() {
     const UserConfig& u = UserCfg;
     WriteQuoted("net", "HostName", u.HostName);
     WriteQuoted("net", "PlayerName", u.PlayerName);
-    Writef("net %-20s %i", "PlayerColor", u.PlayerColor);
-    Writef("net %-20s %i", "ColorNames", u.ColorNames);
-    Writef("net %-20s %i", "ShowNames", u.ShowNames);
-    Writef("net %-20s %i", "HumanMarker", u.HumanMarker);
-    Writef("net %-20s %i", "SoulMarker", u.SoulMarker);
-    Writef("net %-20s %i", "BlackLand", u.BlackLand);
+    WriteCfgFmt("net %-20s %i", "PlayerColor", u.PlayerColor);
+    WriteCfgFmt("net %-20s %i", "ColorNames", u.ColorNames);
+    WriteCfgFmt("net %-20s %i", "ShowNames", u.ShowNames);
+    WriteCfgFmt("net %-20s %i", "HumanMarker", u.HumanMarker);
+    WriteCfgFmt("net %-20s %i", "SoulMarker", u.SoulMarker);
+    WriteCfgFmt("net %-20s %i", "BlackLand", u.BlackLand);
     for (int i = 0; i < CFG_MESSAGES; i++) {
         char key[16];
         std::snprintf(key, sizeof key, "Message%i", i + 1);
@@ -620,13 +391,13 @@ void WriteSoundAndGraphics() {
     const char *key, *value;
     Sound_GetParamStart();
     while (Sound_GetNextParam(&key, &value)) {
-        Writef("sound %-20s %s", key, value);
+        WriteCfgFmt("sound %-20s %s", key, value);
     }
     WriteCfgStr("");
-    Writef("graphics %-20s %s", "VideoMode", V_GetVideoModeID(UserCfg.VideoMode));
+    WriteCfgFmt("graphics %-20s %s", "VideoMode", V_GetVideoModeID(UserCfg.VideoMode));
     Graphics_GetParamStart();
     while (Graphics_GetNextParam(&key, &value)) {
-        Writef("graphics %-20s %s", key, value);
+        WriteCfgFmt("graphics %-20s %s", key, value);
     }
     WriteCfgStr("");
 }
@@ -639,8 +410,8 @@ int WriteConfig(const char* name) {
     }
     WriteControls();
     WriteActions();
-    Writef("state %-16s %6i", "AlwaysRun", UserCfg.AlwaysRun);
-    Writef("state %-16s %6i", "AutoTarget", UserCfg.AutoTarget);
+    WriteCfgFmt("state %-16s %6i", "AlwaysRun", UserCfg.AlwaysRun);
+    WriteCfgFmt("state %-16s %6i", "AutoTarget", UserCfg.AutoTarget);
     WriteCfgStr("");
     WriteNet();
     WriteSoundAndGraphics();

@@ -1,6 +1,8 @@
 // The settings files: the global kuv.cfg, the per-player user%i.cfg, their line format,
 // the string helpers, the serial-port tables and the start-up of all settings.
 #pragma once
+#include "shell/base/cfgline.h"
+
 #include <cstdint>
 
 // Global settings of the machine (kuv.cfg, section "net").
@@ -50,28 +52,6 @@ struct UserConfig {
 
 extern GlobalConfig GlobalCfg;
 extern UserConfig UserCfg;
-
-// The longest line kept when reading (longer lines lose their tail). It holds the
-// longest line the writer makes: a chat message of 80 characters with key and quotes.
-inline constexpr int CFG_LINE_MAX = 127;
-
-// Line I/O: one file open at a time.
-int OpenFile(const char* name);
-// Starts saving name: the text goes to a temporary file that CloseFile renames over name.
-int CreateFile(const char* name);
-int WriteCfgStr(const char* text);
-// 1 a line ended by a line feed, 0 the end of the file (line holds the last line), -1 a read error.
-int ReadStr(char* line, int maxLength);
-// Closes the open file; a file being saved replaces the old one only when every write
-// succeeded. Returns 1 when nothing failed.
-int CloseFile();
-
-// String helpers.
-void AllTrim(char* text);
-void AllTrimName(char* text);
-void AllTrimNameSafe(char* field, int length);
-void GetStrWithTrunc(char* destination, const char* line, int length);
-int32_t GetNumWithCheckRanges(int32_t value, int32_t low, int32_t high);
 
 // Serial-port tables and helpers.
 int GetIndexOfNearestNet_ComPortSpeed(int32_t speed);

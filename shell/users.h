@@ -36,12 +36,21 @@ void SaveUsersList();
 
 char* UserConfigFileName(int slot);
 void UserConfig_Erase(int slot);
-void UserConfig_Save(int slot);
+// Each build's own forms.
+// 1 when the file was written (a negative slot writes nothing: 0).
+int UserConfig_Save(int slot);
 void UserConfig_Load(int slot);
 
 int CurUser();
 // No player is current (start-up).
 void NoCurrentUser();
-void SetCurUser(int slot, int saveOld);
+// Only the number of the current player (the switching routines' last step).
+void Users_SetCurrent(int slot);
 void SaveNumberOfLastPlayedUser();
+// The player to start with: the one lastuser.dat names when that slot holds a player, else the
+// first slot that does; -1 when there is none.
+int ReadNumberOfLastPlayedUser();
+
+// Each build's own form: the switch to another player with that player's settings.
+void SetCurUser(int slot, int saveOld);
 int TryToActivizeLastPlayedUser();
