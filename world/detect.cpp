@@ -22,8 +22,12 @@ void SwapEntries(DetectArmy& r, int a, int b) {
     r.state[r.list[b].object].position = uint8_t(b);
 }
 
-// Moves the entry at from into position to (to's entry is being removed).
+// Moves the entry at from into position to (to's entry is being removed). A hole that is already the
+// last entry of its zone keeps what it holds: that may be a stale copy of an entry moved away.
 void MoveEntry(DetectArmy& r, int from, int to) {
+    if (from == to) {
+        return;
+    }
     r.list[to] = r.list[from];
     r.state[r.list[to].object].position = uint8_t(to);
 }

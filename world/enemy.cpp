@@ -216,7 +216,7 @@ EnemyFlightStep Enemy_FlightStep(const Object& o, int heading, int32_t speed, in
         s.z = FLIGHT_CEILING;
         s.pitch = std::min(s.pitch, 0);
     }
-    if (s.z < floor) {
+    if (f.floor && s.z < floor) {
         s.z = floor;
         s.pitch = std::max(s.pitch, 0);
     }

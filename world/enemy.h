@@ -395,6 +395,7 @@ struct EnemyFlight {
     int32_t lookAhead;
     int32_t nearDivisor;
     int32_t riseLimit, fallLimit, diveLimit;
+    bool floor = true; // kept the least height above the water (or height 0); off: it may dive in
 };
 inline constexpr int32_t FLIGHT_CEILING = 7288395;       // 111.21 units: nothing flies higher
 inline constexpr int32_t FLIGHT_HIGHEST = 10000 * 65536; // above the ground

@@ -552,6 +552,36 @@ TEST_F(MissionLoading, LandMapsOfTheMission) {
         << "AllSoft";
 }
 
+// The enemies' missions load from the sample set: every enemy type finds its phases and sounds, and
+// the objects take their sizes from the library's pictures.
+TEST_F(MissionLoading, TheEnemyMissionsLoadWithTheirPhases) {
+    struct Case {
+        const char* mission;
+        std::vector<const char*> types;
+    };
+    const Case cases[] = {
+        {"Enemies", {"BoatA", "BoatB", "TankA", "TankH"}},
+        {"Raiders", {"Car", "Frog", "FrogB", "Ball", "Suicide"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Load(GS_BATTLE, c.mission), "") << c.mission;
+        for (const char* name : c.types) {
+            const int type = GetObjTypeByName(name);
+            int placed = 0;
+            for (int p = 0; p < ObjCount; p++) {
+                const Object& o = ObjectsArray[ObjList[p]];
+                if (o.type == type) {
+                    placed++;
+                    EXPECT_GT(o.scale, 0) << name;
+                    EXPECT_GT(o.top, 0) << name;
+                    EXPECT_GT(o.radius, 0) << name;
+                }
+            }
+            EXPECT_GT(placed, 0) << name;
+        }
+    }
+}
+
 // The sample set's outpost loads with the game's own library and sounds: every submarine, walker,
 // cluster, turret and pop-up gun finds its phases; the guns stand on their cells, the submarines under
 // the water on the sea floor.

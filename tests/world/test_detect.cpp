@@ -188,6 +188,46 @@ TEST_F(Detection, RemovingKeepsEveryZoneContiguous) {
     EXPECT_EQ(DetArmies[1].n, 4);
 }
 
+// Zones that reach the end of the list: the entry moved into the hole must not be moved back.
+TEST_F(Detection, RemovingFromZonesThatReachTheEnd) {
+    struct Case {
+        const char* what;
+        int permanent; // of four enemies: the first ones permanent
+        int seen;      // the first ones seen
+        int removed;
+    };
+    const Case cases[] = {
+        {"all counting, the first removed", 0, 4, 0},
+        {"all counting, a middle one removed", 0, 4, 2},
+        {"all permanent, the first removed", 4, 4, 0},
+        {"permanent and counting, a permanent one removed", 2, 4, 0},
+        {"permanent and counting, a counting one removed", 2, 4, 2},
+    };
+    for (const Case& c : cases) {
+        Detect_ClearAll();
+        ClearAllObjects();
+        const int own = Add(1, 10, 10);
+        std::vector<int> enemies;
+        for (int k = 0; k < 4; k++) {
+            enemies.push_back(Add(2, 20 + 3 * k, 10, k < c.permanent));
+        }
+        for (int k = 0; k < c.seen; k++) {
+            Detect_ObjectsWithVisualContact(own, enemies[size_t(k)]);
+        }
+        ASSERT_EQ(DetArmies[1].detected, DetArmies[1].n) << c.what;
+        Detect_DelObj(2, enemies[size_t(c.removed)]);
+        EXPECT_TRUE(Consistent(1)) << c.what;
+        EXPECT_EQ(DetArmies[1].n, 3) << c.what;
+        for (int k = 0; k < 4; k++) {
+            EXPECT_EQ(State(1, enemies[size_t(k)]), k == c.removed ? DET_NOT_LISTED : DET_DETECTED) << c.what;
+        }
+        for (int step = 0; step < DETECT_SIGHT; step++) {
+            CountDown(DetArmies[1]); // sight wears off without a fault
+        }
+        EXPECT_TRUE(Consistent(1)) << c.what;
+    }
+}
+
 TEST_F(Detection, AnArmyThatDiesOutIsClearedAndRebuiltAtItsNextBirth) {
     int a = Add(1, 10, 10);
     int b = Add(2, 14, 10, 1);

@@ -125,7 +125,10 @@ std::optional<MkEnemySizes> Mk_EnemyPhaseSizes(const std::string& phase) {
     if (auto sizes = Mk_FlierPhaseSizes(phase)) {
         return sizes;
     }
-    return Mk_OutpostPhaseSizes(phase);
+    if (auto sizes = Mk_OutpostPhaseSizes(phase)) {
+        return sizes;
+    }
+    return Mk_RaiderPhaseSizes(phase);
 }
 
 void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures) {
@@ -139,6 +142,7 @@ void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>
     }
     Mk_FlierLibraryItems(phases, pictures);
     Mk_OutpostLibraryItems(phases, pictures);
+    Mk_RaiderLibraryItems(phases, pictures);
 }
 
 namespace {

@@ -31,6 +31,7 @@ constexpr MkStep kSteps[] = {
     {.name = "convoy", .Make = Mk_Convoy},
     {.name = "landscape", .Make = Mk_Landscape},
     {.name = "fliers", .Make = Mk_Fliers},
+    {.name = "raiders", .Make = Mk_Raiders},
     // clang-format on
 };
 

@@ -164,6 +164,12 @@ void Mk_OutpostLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrIte
 void Mk_Outpost(MkData& data);
 MkMission Mk_OutpostMission();
 std::vector<uint8_t> Mk_OutpostHeights();
+// Raiders (raiders.cpp): the car, frogs, ball and suicide flyer, their sizes, pictures, sounds and the
+// "missions\\Raiders.mis" mission that places them on the enemies' lake land.
+std::optional<MkEnemySizes> Mk_RaiderPhaseSizes(const std::string& phase);
+void Mk_RaiderLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures);
+void Mk_Raiders(MkData& data);
+MkMission Mk_RaiderMission();
 
 // The convoy (convoy.cpp): the carrier's phase pictures and the factory's phase item with their size
 // fields (as the enemies' nine), the sounds of the carrier, factory, volcano and lightning, and the
