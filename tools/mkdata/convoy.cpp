@@ -1,6 +1,7 @@
 // The sample set's convoy: the carrier's phase pictures, the factory's phase item (the mesh lends it
-// nothing but its size fields), the sounds of the carrier, the factory, the volcano and the lightning,
-// and the convoy mission over the hills that uses all four (written with the sample missions).
+// nothing but its size fields), the sounds of the factory and the volcano, and the convoy mission over
+// the hills that uses the carrier, the factory, the volcano and the lightning (written with the sample
+// missions).
 #include "tools/lbrconv/lbrformat.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
@@ -138,23 +139,15 @@ MkMission Mk_ConvoyMission() {
     return m;
 }
 
-// The carrier's engine loops the synthesized engine low; the factory's birth, the volcano's rumble and
-// the thunder are the shot at their own pitches. (The convoy mission is written with the other sample
-// missions.)
+// The factory's birth and the volcano's rumble are the shot at their own pitches. The carrier's engine
+// "CAR" and the lightning's thunder "CARSHOT" are the car's sounds (raiders.cpp).
 void Mk_Convoy(MkData& data) {
-    PrsPreset engine;
-    engine.level = 60.0f;
-    engine.flags = 0x1;
-    engine.pitch = 0.5f;
-    engine.samples = {{65535, "engine.wav"}};
-    AddPreset(data, "CAR", engine);
     PrsPreset blast;
     blast.level = 85.0f;
     blast.priority = 20;
     blast.lifetime = 20;
     blast.samples = {{1, "shot.wav"}};
-    const std::pair<const char*, float> kBlasts[] = {
-        {"EnemyBorn", 1.6f}, {"Volcano", 0.4f}, {"CARSHOT", 0.5f}};
+    const std::pair<const char*, float> kBlasts[] = {{"EnemyBorn", 1.6f}, {"Volcano", 0.4f}};
     for (const auto& [name, pitch] : kBlasts) {
         blast.pitch = pitch;
         AddPreset(data, name, blast);
