@@ -169,7 +169,8 @@ void Brief_AddSpecPict(const char* name, int isFrame, BriefPart* record, int* po
         record->width = Brief.pw;
         record->height = Brief.ph;
     }
-    const int bytes = record->width * record->height;
+    // two 16-bit sizes multiply past 32 bits: a wrapped size would pass the room check
+    const int64_t bytes = int64_t(record->width) * int64_t(record->height);
     if (record->x >= 640 || record->y >= 480 || bytes > *poolLeft) {
         SFS_close(f);
         ERROR("Error in %s", full.c_str());
@@ -178,8 +179,8 @@ void Brief_AddSpecPict(const char* name, int isFrame, BriefPart* record, int* po
     if (SFS_close(f) < 0) {
         ERROR("Error in %s", full.c_str());
     }
-    *poolPosition += bytes;
-    *poolLeft -= bytes;
+    *poolPosition += int(bytes);
+    *poolLeft -= int(bytes);
 }
 
 void Scrl_PutWord(int x, int row, const char* word, int length, int highlight) {

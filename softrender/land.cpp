@@ -16,6 +16,10 @@ constinit const uint8_t* LandLightMap = LightMap.data();
 LandSkipState LandSkip{};
 LandFrameStats LandStats{};
 PlaneRowState PlaneRow{};
+void (*LandRenderer)() = nullptr;
+int32_t LandSliceStep = 1;
+int32_t LandSingleView = 1;
+int32_t LandDetail = 4;
 
 void Land_BuildRecip() {
     LandRecip[0] = 0;

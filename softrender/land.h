@@ -62,7 +62,8 @@ void Soft_DrawLandFull();
 void Soft_DrawLandHalf();
 void Soft_DrawLandQuarter();
 
-// The renderer the scene draws the landscape with, and the slice step (1 or 2).
+// The renderer the scene draws the landscape with (none until the camera start picks one), and
+// the plain renderers' slice step (1 or 2).
 extern void (*LandRenderer)();
 extern int32_t LandSliceStep;
 // 1 normally; a stereo mode sets 0 while it draws each eye's picture, and the cheaper renderers
@@ -74,9 +75,6 @@ extern int32_t LandDetail;
 // Details 0 and 3 draw a quarter of the columns, 1 and 4 half, 2 and 5 all; 0 to 2 every second
 // slice. Any other detail changes nothing.
 void SetLandRenderer(int detail);
-// At camera start: the configured detail becomes the current one and picks the renderer; the ramp
-// reciprocals are rebuilt.
-void Graphics_InitCam();
 
 // The completion pass of the cheaper renderers (group 2 or 4) over the landscape columns' tops and
 // near tops and the view: fills the screen columns the far slices left open.

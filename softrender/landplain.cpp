@@ -13,11 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-void (*LandRenderer)() = Soft_DrawLandFull;
-int32_t LandSliceStep = 1;
-int32_t LandSingleView = 1;
-int32_t LandDetail = 4;
-
 namespace {
 
 // One column's sample of a slice: its view row, and while sampling a cell index, then its colour

@@ -1,6 +1,7 @@
 // The software renderer's seams and their neutral defaults.
 #include "softrender/services.h"
 
+#include "render/mispal.h"
 #include "shell/base/gamestate.h"
 
 namespace {
@@ -12,6 +13,7 @@ constexpr SoftRenderServices kDefaults = {
     .heroStatus = [] { return 0; },
     .showMsg = NoMsg,
     .massageNet = [] {},
+    .buildMissionPalette = [] { BuildMissionPalette(); },
 };
 
 } // namespace
@@ -29,4 +31,6 @@ void SoftRender_SetServices(const SoftRenderServices* services) {
     SoftSvc.heroStatus = services->heroStatus ? services->heroStatus : kDefaults.heroStatus;
     SoftSvc.showMsg = services->showMsg ? services->showMsg : kDefaults.showMsg;
     SoftSvc.massageNet = services->massageNet ? services->massageNet : kDefaults.massageNet;
+    SoftSvc.buildMissionPalette =
+        services->buildMissionPalette ? services->buildMissionPalette : kDefaults.buildMissionPalette;
 }

@@ -19,11 +19,15 @@ struct SoftRenderServices {
     // Keeps a network game's connection serviced between long loading steps. Filled by the
     // network game.
     void (*massageNet)();
+    // Builds the loading mission's palette (MisPalette) and makes it the coders' palette. By
+    // default the mission palette builder; tests give a palette of their own.
+    void (*buildMissionPalette)();
 };
 
 // The table in force; every slot has a neutral default until the game or a test sets it.
 extern SoftRenderServices SoftSvc;
-// Null restores the defaults (game state 0, hero playing, no message log, no network); a null
+// Null restores the defaults (game state 0, hero playing, no message log, no network, the
+// mission palette builder); a null
 // slot of the table given keeps its default.
 void SoftRender_SetServices(const SoftRenderServices* services);
 

@@ -1,7 +1,10 @@
 // The graphics settings of the DOS builds, kept in the graphics section of their configuration:
 // the screen set-up reads and writes the window scale, the landscape, sky, water and the video
-// modes read the rest.
+// modes read the rest. Their keys, the hot-key steps, the camera start of the landscape and the
+// graphics menu; the routines carry the names of the accelerated builds' counterparts.
 #pragma once
+#include "common/menuitem.h"
+
 #include <cstdint>
 
 struct SoftGraphicsSettings {
@@ -12,3 +15,33 @@ struct SoftGraphicsSettings {
     int32_t Brightness = 11;     // 0..11: applied whenever a video mode sets a palette
 };
 extern SoftGraphicsSettings SoftGraphicsCfg;
+
+inline constexpr int SOFT_BRIGHTNESS_MAX = 11;
+
+// The key (any case) one of the five: its value as a decimal number, clamped to the key's range;
+// 1. Any other key: 0, nothing changes.
+int Graphics_SetParam(const char* key, const char* value);
+// The five keys in order with their values ("%i"), one a call, then 0.
+void Graphics_GetParamStart();
+int Graphics_GetNextParam(const char** key, const char** value);
+void Graphics_SetDefaultParams();
+// Around the configuration's mode switch: the landscape steps to the configured detail before it;
+// after it the palette is set again (the brightness may have changed) and the window follows the
+// configured scale.
+void Graphics_SyncCfgWithCurrentBeforeVMode();
+void Graphics_SyncCfgWithCurrentAfterVMode();
+// At camera start: the configured detail becomes the current one and sets the landscape up.
+void Graphics_InitCam();
+// Hot keys and the menu: the current detail moves by step when the result lies in 0..5 (else it
+// stays), the landscape is set up for it again and it becomes the configured detail.
+void Graphics_StepLandscapeDetail(int step);
+// A negative step makes the window one scale smaller, any other one larger, within 0..6; at the
+// limit nothing happens.
+void Graphics_StepScreenSize(int step);
+// The landscape set up for the detail by the build's own renderer; the view width it was set up
+// for is kept.
+void Soft_SetLandRenderer(int detail);
+extern int32_t SoftLandWidth;
+
+// The graphics menu's item provider.
+const MenuItemProvider* Graphics_GetMenu();

@@ -550,4 +550,39 @@ TEST_F(Briefing, AShortTextCannotScrollAndBadPicturesEndTheProgram) {
     Brief_Finish();
 }
 
+// The part sizes are two 16-bit numbers whose product can pass 32 bits: such a part must be refused
+// before anything is read, not wrapped into a size that fits the pool. The help bar is read last:
+// after the frame (320 x 200) and the six 20 x 10 buttons 524288 - 64000 - 1200 = 459088 bytes
+// are left, which is 208 x 2207.
+TEST_F(Briefing, PartSizesBeyondThePoolAreRefusedEvenWhenTheirProductWraps) {
+    WriteParts(250, 20);
+    Text("~Title~^text");
+    struct Case {
+        int width, height;
+        bool fits;
+    };
+    const Case cases[] = {{208, 2207, true},
+                          {208, 2208, false},
+                          {65535, 65535, false},
+                          {57519, 58030, false},
+                          {32768, 65535, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        // a body longer than the pool: a wrapped size would read all of it into the pool
+        const size_t body = c.fits ? size_t(c.width) * size_t(c.height) : size_t(BRIEF_POOL) + 4096;
+        dir.Write("BrHelp.pi_", Mk_BriefPart(20, 170, c.width, c.height, std::vector<uint8_t>(body, 30)));
+        try {
+            Brief_Prepare("T");
+            EXPECT_TRUE(c.fits) << "no report";
+            EXPECT_EQ(Brief.part[BR_HELP].width, c.width);
+            EXPECT_EQ(Brief.part[BR_HELP].height, c.height);
+            EXPECT_EQ(Pixel(20, 199), 30) << "the bar's pixels, clipped at the stored screen's foot";
+        } catch (const FatalReport& r) {
+            EXPECT_FALSE(c.fits) << r.text;
+            EXPECT_EQ(r.text, "Error in BrHelp.pi_");
+        }
+        Brief_Finish();
+    }
+}
+
 } // namespace

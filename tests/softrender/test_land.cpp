@@ -10,6 +10,7 @@
 #include "softrender/land.h"
 #include "softrender/screen.h"
 #include "softrender/settings.h"
+#include "softrender/slots.h"
 #include "world/camera.h"
 #include "world/environ.h"
 #include "world/land.h"
@@ -355,6 +356,7 @@ TEST_F(LandTest, DetailPicksRendererAndSliceStep) {
     SoftGraphicsCfg.LandscapeDetail = 1;
     LandRecip.fill(0);
     LandDetail = 4;
+    Soft_InitRend(SoftBuildPlain);
     Graphics_InitCam();
     EXPECT_EQ(LandDetail, 1);
     EXPECT_EQ(LandRenderer, Soft_DrawLandHalf);

@@ -1,0 +1,6 @@
+// Kuv's start fills the renderer slots with the plain build's table.
+#include "softrender/slots.h"
+
+void Init_Rend() {
+    Soft_InitRend(SoftBuildPlain);
+}

@@ -1,0 +1,44 @@
+// Kuv's renderer slot table: no map levels, so no map-change slots and no LightDone, and the
+// plain forms of loading, lighting and the landscape set-up.
+#include "softrender/land.h"
+#include "softrender/lighting.h"
+#include "softrender/loading.h"
+#include "softrender/palreg.h"
+#include "softrender/slots.h"
+
+namespace {
+
+// The ramp reciprocals come with the renderer: the plain renderers are their only readers.
+void SetLandRendererPlain(int detail) {
+    SetLandRenderer(detail);
+    Land_BuildRecip();
+}
+
+} // namespace
+
+constexpr SoftBuild SoftBuildPlain = {
+    .slots =
+        {
+            .DataUnloading = Soft_DataUnloading,
+            .BeginLoading = Soft_BeginLoadingPlain,
+            .SetSky = Soft_SetSky,
+            .SetWater = Soft_SetWater,
+            .LandReady = Soft_LandReadyPlain,
+            .StaticLightReady = Soft_StaticLightReadyPlain,
+            .EndLoading = Soft_EndLoading,
+            .MapChanges_Height = nullptr,
+            .MapChanges_Color = nullptr,
+            .MapChanges_Light = Soft_ReliefLightChangedPlain,
+            .ResetLight = Soft_ResetLightPlain,
+            .AddShadow = Soft_AddShadow,
+            .AddFlash = Soft_AddFlash,
+            .LightDone = nullptr,
+            .BeginFrame = nullptr,
+            .GrabScreen = nullptr,
+            .DrawScene = nullptr,
+            .Map = nullptr,
+            .DrawGunImage = nullptr,
+            .EndFrame = nullptr,
+        },
+    .SetLandRenderer = SetLandRendererPlain,
+};
