@@ -29,6 +29,8 @@ constexpr int kFlakeSide = 8;
 
 RainState g_rain;
 RainViewFn g_viewSource;
+RainPrepareFn g_prepareHook;
+RainSplashFn g_splashHook;
 std::array<uint8_t, FLAKE_TABLE_SIZE> g_flakes;
 bool g_flakesSet;
 
@@ -129,6 +131,12 @@ void CollectParticles(const RainView& v, int d, std::vector<uint32_t>& out) {
     }
 }
 
+// The top row of a drop's streak in a layer D of the cut, for a fall offset.
+int64_t DropRow(int64_t A, int64_t E, int value, int D, uint32_t fall) {
+    const int64_t phase = (uint32_t(value) * 32 - fall) & 8191;
+    return (A - (phase + int64_t(D) * 32) * E) >> 14;
+}
+
 // The end depth of the air's fog: the rows beyond it are fogged out and get no cuts.
 int32_t FogEndDepth() {
     return MisFog[FOG_AIR].endDepth;
@@ -138,6 +146,11 @@ int32_t FogEndDepth() {
 
 void Rain_SetViewSource(RainViewFn source) {
     g_viewSource = source;
+}
+
+void Rain_SetDrawHooks(RainPrepareFn prepare, RainSplashFn splash) {
+    g_prepareHook = prepare;
+    g_splashHook = splash;
 }
 
 int Rain_SetFlakePatterns(std::span<const uint8_t> table) {
@@ -164,6 +177,8 @@ void Rain_Init(int kept, int rows, int kind, int factor) {
     g_rain.factor = factor;
     g_rain.layerLimit = kLayerLimit;
     g_rain.enabled = 1;
+    g_rain.splash = g_rain.kind == RAIN_RAIN ? 1 : 0;
+    g_rain.starts++;
     RainView v;
     ComputeStreaks(CurrentView(v) ? &v : nullptr);
     for (int i = 0; i < RAIN_MAP_CELLS; i++) {
@@ -176,10 +191,15 @@ void Rain_Init(int kept, int rows, int kind, int factor) {
 
 void Rain_Done() {
     g_rain.enabled = 0;
+    g_rain.splash = 0;
 }
 
 void Rain_PrepareDraw(uint32_t ticks) {
+    g_rain.previousFall = g_rain.fall;
     g_rain.fall = (ticks * kFallSpeed[size_t(g_rain.kind)]) >> 11;
+    if (g_prepareHook != nullptr) {
+        g_prepareHook();
+    }
     RainView v;
     if (!g_rain.enabled || !CurrentView(v)) {
         return;
@@ -260,8 +280,7 @@ void Rain_DrawCut(const uint8_t cut[4]) {
         for (uint32_t p : particles) {
             const int q = int(p >> 16);
             const int value = int(p & 255);
-            const int64_t phase = (uint32_t(value) * 32 - g_rain.fall) & 8191;
-            const int64_t row64 = (A - (phase + int64_t(D) * 32) * E) >> 14;
+            const int64_t row64 = DropRow(A, E, value, D, g_rain.fall);
             if (row64 < -c.L || row64 >= v.height) {
                 continue;
             }
@@ -274,6 +293,14 @@ void Rain_DrawCut(const uint8_t cut[4]) {
                 DrawParticle_Snow(c, q, row, std::min(value % 4, 2));
             } else {
                 DrawParticle_Rain(c, q, row);
+                if (g_rain.splash && g_splashHook != nullptr) {
+                    const int64_t before = DropRow(A, E, value, D, g_rain.previousFall);
+                    const RainDrop drop{
+                        d,          q,
+                        row,        int32_t(std::clamp<int64_t>(before, INT32_MIN, INT32_MAX)),
+                        c.depthRow, c.blendRow};
+                    g_splashHook(v, drop);
+                }
             }
         }
     }

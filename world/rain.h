@@ -29,6 +29,22 @@ struct RainView {
     const uint8_t* depthCoder; // 250 rows of 256 colours: a colour as seen at a depth row
     const uint8_t* trspCoder;  // 104 rows of 256: the translucent-sprite coder
 };
+// One rain drop just drawn: its cut's depth row, its view column, its streak's top row and the top
+// row it had with the previous frame's fall, and the cut's depth-coder and rain-tint rows.
+struct RainDrop {
+    int32_t depthRow;
+    int32_t column;
+    int32_t top;
+    int32_t previousTop;
+    const uint8_t* depthCoderRow;
+    const uint8_t* tintRow;
+};
+// What a renderer adds to the layer: a routine run at the start of every preparation, and one run
+// after every rain streak while the layer's splash flag is set (null: none).
+using RainPrepareFn = void (*)();
+using RainSplashFn = void (*)(const RainView& view, const RainDrop& drop);
+void Rain_SetDrawHooks(RainPrepareFn prepare, RainSplashFn splash);
+
 // Fills out with the view of this frame; 0 when there is none.
 using RainViewFn = int (*)(RainView* out);
 // The software renderer's view source (null: no software view, no cuts).
@@ -60,6 +76,9 @@ struct RainState {
     int32_t factor;
     int32_t layerLimit;
     uint32_t fall;
+    uint32_t previousFall; // the fall before the last preparation advanced it
+    int32_t splash;        // drops splash where they meet the ground (set when rain starts)
+    uint32_t starts;       // counts the starts of the layer
     int32_t streak[RAIN_ROWS];
     uint8_t map[RAIN_MAP_CELLS];
 };
