@@ -45,6 +45,7 @@ void ShotRange::SetUp() {
     class0_.entry.Move = [] {};
     class1_.entry.Move = [] {};
     noHit_.entry.Hit = nullptr;
+    noHit_.entry.Move = [] {}; // the storm's own tick would move its strike point
     // The plant stands where the range puts it: a tree's own tick would set it on the land.
     plant_.entry.Move = [] {};
     player_.entry.armourClass = 4;

@@ -335,7 +335,7 @@ MkMission Btl01() {
         Mk_ObjLine("TankB", "-", "+++", 1, 0, "NONE", "NONE", 610, 540, 180),
         Mk_ObjLine("BoatA", "-", "+++", 0, 0, "NONE", "NONE", 150, 300, 0),
         Mk_ObjLine("AeroB", "-", "+++", 1, 0, "NONE", "NONE", 700, 700, 200),
-        Mk_ObjLine("FactA", "-", "+++", 1, 0, "NONE", "NONE", 640, 600, 0),
+        Mk_ObjLine("FactA", "-", "+++", 1, 0, "NONE", "NONE", 640, 600, 9), // makes AeroB
         Mk_ObjLine("Bld_D", "-", "+++", 0, 0, "NONE", "NONE", 430, 430, 0),
         Mk_ObjLine("TreeD", "-", "+++", 255, 0, "NONE", "NONE", 500, 500, 0),
     };
@@ -540,7 +540,8 @@ std::vector<MkMission> Mk_SampleMissions() {
             Btl03(),
             Btl04(),
             NetMap("Net01", "Day", 12),
-            NetMap("Net02", "Dusk", 20)};
+            NetMap("Net02", "Dusk", 20),
+            Mk_ConvoyMission()};
 }
 
 void Mk_Missions(MkData& data) {

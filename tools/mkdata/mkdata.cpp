@@ -28,6 +28,7 @@ constexpr MkStep kSteps[] = {
     {.name = "statics", .Make = Mk_Statics},
     {.name = "enemies", .Make = Mk_Enemies},
     {.name = "outpost", .Make = Mk_Outpost},
+    {.name = "convoy", .Make = Mk_Convoy},
     {.name = "landscape", .Make = Mk_Landscape},
     {.name = "fliers", .Make = Mk_Fliers},
     {.name = "raiders", .Make = Mk_Raiders},

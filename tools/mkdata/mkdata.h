@@ -170,3 +170,11 @@ std::optional<MkEnemySizes> Mk_RaiderPhaseSizes(const std::string& phase);
 void Mk_RaiderLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures);
 void Mk_Raiders(MkData& data);
 MkMission Mk_RaiderMission();
+
+// The convoy (convoy.cpp): the carrier's phase pictures and the factory's phase item with their size
+// fields (as the enemies' nine), the sounds of the factory and the volcano, and the convoy mission
+// ("missions\\Convoy.mis").
+std::optional<MkEnemySizes> Mk_ConvoyPhaseSizes(const std::string& phase);
+void Mk_ConvoyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures);
+void Mk_Convoy(MkData& data);
+MkMission Mk_ConvoyMission();

@@ -343,6 +343,7 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     Mk_StaticFamilies(items, staticPictures);
     std::vector<MkLbrItem> enemyPictures;
     Mk_EnemyLibraryItems(items, enemyPictures);
+    Mk_ConvoyLibraryItems(items, enemyPictures);
     items.push_back({"E_PHASES", {}});
     items.push_back({"S_PICS", {}});
     for (const Picture& p : pics) {

@@ -1,0 +1,112 @@
+// Lightning: its period from the line's angle (a line without one refused), the first strike within one
+// period, the strike started by the draw lists at a random cell corner with its blast at the land there
+// and its thunder, the bolt shown for seven ticks, and the next strike 181 to 540 ticks after.
+#include "tests/world/convoy_world.h"
+
+#include "world/drawlist.h"
+#include "world/lightning.h"
+#include "world/shots.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+constexpr int OT_LIGHTNING = 74;
+
+class Storms : public ConvoyWorld {
+  protected:
+    // A tick without the AI's draws: the storm is the only one drawing.
+    static void Tick() {
+        WH_Loop(LOOP_SIM_TICK)++;
+        MoveObjects();
+        FrameCam = WorldCamera{};
+        PrepareListOfDrawObjects();
+    }
+};
+
+TEST_F(Storms, ThePeriodComesFromTheAngleAndALineWithoutOneIsRefused) {
+    struct Case {
+        int angle;
+        int32_t period; // 0: refused
+    };
+    for (const Case c : {Case{10, 360}, Case{1, 36}, Case{3, 108}, Case{0, 0}, Case{-2, 0}}) {
+        WH_WorldReset(GS_BATTLE, 1);
+        const std::string line = Line("Lightning", 255, 12, 34, c.angle);
+        if (c.period == 0) {
+            EXPECT_EQ(FatalOf([&] { Load({line}); }), "ERROR: Lightning at 12, 34: angle " +
+                                                          std::to_string(c.angle) +
+                                                          " gives no strike period");
+            continue;
+        }
+        Load({line});
+        const int l = Find("Lightning");
+        ASSERT_GE(l, 0);
+        const LightningArea& a = *ObjArea<LightningArea>(&ObjectsArray[l]);
+        EXPECT_EQ(a.period, c.period) << "angle " << c.angle;
+        EXPECT_GE(a.strikeTimer, 0);
+        EXPECT_LT(a.strikeTimer, c.period);
+        EXPECT_EQ(ObjectsArray[l].flags, OF_DELETED | OF_NOCLIP);
+    }
+}
+
+TEST_F(Storms, StrikesShowsSevenTicksAndWaitsForTheNext) {
+    for (int x = 0; x < LAND_SIDE; x++) {
+        for (int y = 0; y < LAND_SIDE; y++) {
+            SetCode(x, y, uint8_t(x + 3 * y));
+        }
+    }
+    ObjTypes[OT_LIGHTNING].InitPhases(OT_LIGHTNING);
+    const int l = AddObject();
+    ObjectPlace p{};
+    p.type = OT_LIGHTNING;
+    p.army = NO_ARMY;
+    p.angle = 10;
+    const int r0 = NextDraws(1)[0];
+    ASSERT_EQ(ObjTypes[OT_LIGHTNING].Place(&ObjectsArray[l], &p), 1);
+    Object& o = ObjectsArray[l];
+    const LightningArea& a = *ObjArea<LightningArea>(&o);
+    ASSERT_EQ(a.period, 360);
+    int32_t wait = r0 % 360; // the first point is chosen on tick wait + 1
+    for (int strike = 0; strike < 4; strike++) {
+        for (int t = 0; t < wait; t++) {
+            Tick();
+            ASSERT_EQ(a.boltState, BOLT_WAITING) << "strike " << strike << ", tick " << t + 1;
+        }
+        const std::vector<int> r = NextDraws(2);
+        const int32_t x = (r[0] % 1024) << 16, y = (r[1] % 1024) << 16;
+        const int souls = SoulCount;
+        const size_t sounds = WH_SoundsPlayed().size();
+        Tick();
+        ASSERT_EQ(a.boltState, BOLT_SHOWING) << "chosen and struck in the same tick";
+        EXPECT_EQ(o.x, x);
+        EXPECT_EQ(o.y, y);
+        EXPECT_EQ(a.baseHeight, LandHeightAt(x, y)) << "the foot of the bolt";
+        ASSERT_EQ(WH_SoundsPlayed().size(), sounds + 1);
+        EXPECT_EQ(WH_SoundsPlayed().back().name, "CARSHOT");
+        EXPECT_EQ(WH_SoundsPlayed().back().x, x);
+        EXPECT_EQ(WH_SoundsPlayed().back().z, 0) << "thunder at height 0";
+        ASSERT_EQ(SoulCount, souls + 1);
+        const SoulObject& blast = SoulArray[SoulCount - 1];
+        EXPECT_EQ(blast.type, ST_ACTION);
+        EXPECT_EQ(blast.x, x);
+        EXPECT_EQ(blast.y, y);
+        EXPECT_EQ(blast.z, LandHeightAt(x, y)) << "the blast at ground level";
+        EXPECT_EQ(o.light, 0x80 | 100) << "a flash of 100";
+        for (int k = 1; k <= 6; k++) {
+            Tick();
+            ASSERT_EQ(a.boltState, BOLT_SHOWING) << "tick " << k << " of the bolt";
+            EXPECT_EQ(o.light, 0x80 | (((200 << 16) - k * 550502) >> 17));
+        }
+        const int r1 = NextDraws(1)[0];
+        Tick();
+        ASSERT_EQ(a.boltState, BOLT_WAITING) << "the seventh tick ends the bolt";
+        EXPECT_EQ(o.light, 0);
+        wait = r1 % 360 + 180;
+        EXPECT_EQ(a.strikeTimer, wait);
+        ASSERT_GE(wait + 1, 181);
+        ASSERT_LE(wait + 1, 540);
+    }
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// The sample set's convoy: the carrier's phase pictures, the factory's phase item (the mesh lends it
+// nothing but its size fields), the sounds of the factory and the volcano, and the convoy mission over
+// the hills that uses the carrier, the factory, the volcano and the lightning (written with the sample
+// missions).
+#include "tools/lbrconv/lbrformat.h"
+#include "tools/mkdata/missions.h"
+#include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/wavwriter.h"
+
+#include "common/bytes.h"
+
+#include <cmath>
+
+namespace {
+
+struct ConvoyLook {
+    const char* phase;
+    const char* stem; // pictures stem0 .. stem7
+    int w, h;
+    MkEnemySizes sizes; // height, shadow, ride or base offset, top, bottom, radius, three unused
+    int r, g, b;
+};
+
+// A carrier of 24 pixels is its 420 cm; the factory of 40 pixels its 600 cm (doors 17.8 units out,
+// beyond its radius of 12 units).
+constexpr ConvoyLook kLooks[] = {
+    {"Carrier", "CV_CA_", 64, 24, {24, 36, 4, 20, -4, 22, 0, 0, 0}, 150, 140, 90},
+    {"FactA", "CV_FA_", 64, 40, {40, 60, 0, 36, 0, 40, 0, 0, 0}, 110, 110, 120},
+};
+
+using Palette = std::array<uint8_t, PIC_PALETTE_SIZE>;
+
+Palette LookPalette(const ConvoyLook& look) {
+    Palette p{};
+    for (int k = 1; k <= 64; k++) {
+        const uint8_t level = uint8_t(k * 4 - 1);
+        p[size_t(k) * 3] = p[size_t(k) * 3 + 1] = p[size_t(k) * 3 + 2] = level;
+    }
+    for (int k = 0; k < 16; k++) {
+        p[size_t(224 + k) * 3] = uint8_t(look.r * (k + 4) / 19);
+        p[size_t(224 + k) * 3 + 1] = uint8_t(look.g * (k + 4) / 19);
+        p[size_t(224 + k) * 3 + 2] = uint8_t(look.b * (k + 4) / 19);
+    }
+    return p;
+}
+
+// A long flat hull seen from direction d (of 8) with a dark skirt under it and a cargo box on top.
+std::vector<uint8_t> LookPixels(const ConvoyLook& look, int d) {
+    const int w = look.w, h = look.h;
+    std::vector<uint8_t> px(size_t(w) * size_t(h), 0);
+    const double a = d * 0.78539816339744831;
+    const double half = (w / 2.0) * (0.45 + 0.55 * std::fabs(std::sin(a)));
+    const double cx = (w - 1) / 2.0;
+    for (int y = h / 3; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            if (std::fabs(x - cx) <= half) {
+                const bool skirt = y >= h - h / 6;
+                px[size_t(y) * size_t(w) + size_t(x)] =
+                    uint8_t(skirt ? 12 : 224 + (y - h / 3) * 15 / (h - h / 3));
+            }
+        }
+    }
+    for (int y = 0; y < h / 3; y++) {
+        for (int x = 0; x < w; x++) {
+            if (std::fabs(x - cx) <= half * 0.6) {
+                px[size_t(y) * size_t(w) + size_t(x)] = uint8_t(30 + y * 2);
+            }
+        }
+    }
+    return px;
+}
+
+std::vector<uint8_t> LookPhaseItem(const ConvoyLook& look) {
+    std::vector<std::string> names;
+    for (int d = 0; d < 8; d++) {
+        names.push_back(look.stem + std::to_string(d));
+    }
+    std::vector<uint8_t> item = Mk_PhaseItem(1, names, look.sizes[0], look.sizes[1]);
+    for (size_t i = 0; i < look.sizes.size(); i++) {
+        PutI16(item.data() + 2 + 2 * i, look.sizes[i]);
+    }
+    return item;
+}
+
+void AddPreset(MkData& data, const std::string& name, const PrsPreset& p) {
+    Mk_AddBytes(data, "kuv2w.sfs", "Sounds\\" + name + ".prs", Prs_Build(p));
+}
+
+} // namespace
+
+std::optional<MkEnemySizes> Mk_ConvoyPhaseSizes(const std::string& phase) {
+    for (const ConvoyLook& look : kLooks) {
+        if (phase == look.phase) {
+            return look.sizes;
+        }
+    }
+    return std::nullopt;
+}
+
+void Mk_ConvoyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures) {
+    for (const ConvoyLook& look : kLooks) {
+        phases.push_back({look.phase, LookPhaseItem(look)});
+        const Palette palette = LookPalette(look);
+        for (int d = 0; d < 8; d++) {
+            pictures.push_back({look.stem + std::to_string(d),
+                                Mk_PlainPicture(look.w, look.h, LookPixels(look, d), palette)});
+        }
+    }
+}
+
+// The convoy drives from the hero's start round the hills to the exit: points keyed out of order
+// (the route sorts them), a volcano beside the way, a walker factory of the other army with its three
+// walkers off in the east, and a thunderstorm every 7 to 21 seconds.
+MkMission Mk_ConvoyMission() {
+    MkMission m;
+    m.name = "Convoy";
+    m.colors = {"land\\HillsC"};
+    m.heights = "land\\Hills";
+    m.solids = "AllSoft";
+    m.sky = "Dusk";
+    m.ambient = 90;
+    m.shadow = 50;
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 400, 400, 45),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 620, 640, 0),
+        Mk_ObjLine("Carrier", "S", "+++", 0, 1, "NONE", "NONE", 410, 420, 45),
+        Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 470, 450, 20),
+        Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 440, 440, 10),
+        Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 600, 620, 40),
+        Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 530, 520, 30),
+        Mk_ObjLine("Volcano", "-", "+++", 255, 0, "NONE", "NONE", 560, 470, 0),
+        Mk_ObjLine("Lightning", "-", "+++", 255, 0, "NONE", "NONE", 0, 0, 10),
+        Mk_ObjLine("FactA", "D", "+++", 1, 1, "NONE", "NONE", 800, 250, 4),
+        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 780, 230, 0),
+        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 820, 230, 0),
+        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 800, 280, 0),
+    };
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 420, 400, 50)};
+    return m;
+}
+
+// The factory's birth and the volcano's rumble are the shot at their own pitches. The carrier's engine
+// "CAR" and the lightning's thunder "CARSHOT" are the car's sounds (raiders.cpp).
+void Mk_Convoy(MkData& data) {
+    PrsPreset blast;
+    blast.level = 85.0f;
+    blast.priority = 20;
+    blast.lifetime = 20;
+    blast.samples = {{1, "shot.wav"}};
+    const std::pair<const char*, float> kBlasts[] = {{"EnemyBorn", 1.6f}, {"Volcano", 0.4f}};
+    for (const auto& [name, pitch] : kBlasts) {
+        blast.pitch = pitch;
+        AddPreset(data, name, blast);
+    }
+}
