@@ -12,6 +12,7 @@
 #include "world/effects.h"
 #include "world/enemy.h"
 #include "world/exit.h"
+#include "world/volcano.h"
 #include "world/families.h"
 #include "world/grenade.h"
 #include "world/land.h"

@@ -142,23 +142,3 @@ void LandSoftizeRect(int X, int Y, int width, int height) {
         }
     }
 }
-
-void BlurHeightMapInterleaved(int x0, int y0, int width, int height) {
-    if (width < 0 || height < 0 || uint64_t(width) * uint64_t(height) > 1600) {
-        return;
-    }
-    std::array<uint8_t, 1600> smoothed{};
-    size_t n = 0;
-    for (int y = y0; y < y0 + height; y++) {
-        for (int x = x0; x < x0 + width; x++) {
-            const int sum = LandCode(x, y - 1) + LandCode(x - 1, y) + LandCode(x + 1, y) + LandCode(x, y + 1);
-            smoothed[n++] = uint8_t((sum + 2) / 4);
-        }
-    }
-    n = 0;
-    for (int y = y0; y < y0 + height; y++) {
-        for (int x = x0; x < x0 + width; x++) {
-            LandMap[2 * ((size_t(y & LAND_MASK) << 10) | size_t(x & LAND_MASK))] = smoothed[n++];
-        }
-    }
-}

@@ -49,10 +49,6 @@ void LandSoftizeAll();
 void LandSolidize(int32_t x, int32_t y, int32_t diameterCm);
 void LandSoftizeCircle(int32_t x, int32_t y, int32_t diameterCm);
 void LandSoftizeRect(int X, int Y, int width, int height);
-// Smooths the height codes of a block of cells of the interleaved map (x0, y0 whole cells, wrapping):
-// each becomes the rounded mean of its four neighbours as they were; a block of more than 1600 cells
-// is left as it is.
-void BlurHeightMapInterleaved(int x0, int y0, int width, int height);
 // The 63 x 63 disc stamp: 255 in the middle falling to 1 at the rim, 0 outside.
 uint8_t LandDiscStamp(int row, int column);
 // How much of its height (of 256) levelling leaves a cell, by the cell's stamp value.
