@@ -1,0 +1,93 @@
+# The helpers the menu-driven KuvWinD3 runs share: Xvfb, the trace waits, screens reached by keys,
+# the start through the titles, window grabs and the quit through the menus. Sourced after xwait.sh
+# with d3, mkdata and xgrab set.
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
+
+work="$(mktemp -d)"
+xvfb_pid=""; game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/out-*.txt "$work/data/trace.txt"; do [ -f "$f" ] && { echo "--- $f"; tail -40 "$f"; }; done
+  exit 1
+}
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
+export DISPLAY=":$(head -1 "$work/display")"
+# no sound device: the game must run silent rather than end
+export SDL_AUDIODRIVER=none
+trace="$work/data/trace.txt"
+
+# Waits until the trace has a line matching the pattern (up to seconds s, 20 by default).
+wait_trace() {
+  local pattern="$1" s="${2:-20}"
+  for _ in $(seq $((s * 10))); do
+    grep -q "$pattern" "$trace" 2>/dev/null && return 0
+    kill -0 "$game_pid" 2>/dev/null || fail "the program ended while waiting for '$pattern'"
+    sleep 0.1
+  done
+  fail "no '$pattern' in the trace"
+}
+
+# Presses keys until the screen named in the trace is shown (a key may arrive between frames and
+# be cleared with them on a busy machine).
+to_screen() {
+  local screen="$1"; shift
+  for _ in 1 2 3 4 5; do
+    xdotool key --delay 300 "$@"
+    for _ in $(seq 30); do
+      [ "$(grep "^menu " "$trace" | tail -1)" = "menu $screen" ] && return 0
+      sleep 0.1
+    done
+  done
+  fail "keys $* did not lead to screen $screen"
+}
+
+# The sample data once (the player made in the first run stays), the titles, then Escape during a title's wait leads to the menus.
+start() {
+  if [ ! -d "$work/data" ]; then
+    "$mkdata" "$work/data" >/dev/null || fail "mkdata"
+    cp "$d3" "$work/data/"
+  fi
+  rm -f "$trace"
+  (cd "$work/data" && KUV_TRACE="$trace" exec ./KuvWinD3 >"$work/out-KuvWinD3.txt" 2>&1) &
+  game_pid=$!
+  window="$(wait_window "K.U.V. D3D")"
+  [ -n "$window" ] || fail "no window"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  wait_trace "^mission: titles"
+  xdotool key --repeat 60 --delay 40 Escape
+  wait_trace "^mission: static screen loaded" 10
+  wait_trace "^menu 0"
+}
+
+grab() {
+  for _ in $(seq 100); do
+    "$xgrab" "$window" "$1" && "$xgrab" -compare "$1" "$1" 0 >/dev/null && return 0
+    sleep 0.1
+  done
+  fail "the window shows nothing for $1"
+}
+
+# Leaves the game from the view: Escape opens the main menu, its last item the quit screen, yes.
+quit_from_mission() {
+  to_screen 0 Escape
+  to_screen 42 Up Return
+  xdotool key --delay 300 Up Return
+  for _ in $(seq 150); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game_pid" 2>/dev/null && fail "the program did not end after the quit menu"
+  wait "$game_pid"; local rc=$?; game_pid=""
+  [ $rc -eq 0 ] || fail "exit status $rc"
+  grep -q "Thank you for playing K.U.V." "$work/out-KuvWinD3.txt" || fail "no orderly shut-down"
+}
