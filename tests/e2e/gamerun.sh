@@ -80,6 +80,33 @@ grab() {
   fail "the window shows nothing for $1"
 }
 
+# A new player ("pilot") starts the campaign list's first mission at the normal difficulty and plays
+# it from its briefing; the mission expected in the trace is named (the list's Sng01, or another that
+# KUV_CAMPAIGN_MISSION puts in its place).
+play_campaign_as_new_player() {
+  local mission="$1"
+  start
+  to_screen 1 Return
+  to_screen 2 Return
+  xdotool type --delay 200 pilot
+  to_screen 4 Return
+  to_screen 6 Return
+  to_screen 7 Return
+  xdotool key --delay 300 Down
+  sleep 0.5
+  xdotool key Return
+  wait_trace "^campaign: $mission at difficulty 1"
+  wait_trace "^briefing: $mission"
+  xdotool key Return
+  wait_trace "^mission: $mission loaded in state 5" 60
+  wait_trace "^menu -1"
+}
+
+# The width and height of a grabbed image.
+image_size() {
+  head -2 "$1" | tail -1
+}
+
 # Leaves the game from the view: Escape opens the main menu, its last item the quit screen, yes.
 quit_from_mission() {
   to_screen 0 Escape
