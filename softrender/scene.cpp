@@ -227,6 +227,7 @@ void Scene(int eye, bool plain) {
     } else {
         FirstOpenRow = open;
     }
+    LandFogRows = 0; // the landscape counts its own fog rows; none without one
     if (LandRenderer != nullptr) {
         LandRenderer();
     }
