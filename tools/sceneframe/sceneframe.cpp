@@ -1,6 +1,7 @@
 // sceneframe's loading, screen set-up, drawing and PNG output.
 #include "tools/sceneframe/sceneframe.h"
 
+#include "common/random.h"
 #include "render/frame.h"
 #include "render/mispal.h"
 #include "render/sprites.h"
@@ -87,6 +88,8 @@ void SceneFrame_Load(bool plain, const std::string& mission) {
     StaticScreenLoading();
     GameState = mission.rfind("Sng", 0) == 0 ? GS_CAMPAIGN : GS_BATTLE;
     SetMissionFileName(mission.c_str());
+    // The rain's particles and anything else drawn at random come out the same on every run.
+    InitRandom(1);
     for (const MissionLoadStep& step : MissionLoadSteps()) {
         step.Run();
     }
