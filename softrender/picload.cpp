@@ -69,6 +69,19 @@ void ConvertColours(std::vector<uint8_t>& packed, int32_t height, const uint8_t*
     }
 }
 
+// Runs lie after the row table: a run reaching into it would take the table's bytes for pixels,
+// and converting them would change the rows read after it.
+bool RunsAfterTheRowTable(const std::vector<uint8_t>& packed, int32_t height) {
+    const size_t table = size_t(height) * SPRITE_ROW_SIZE;
+    for (int32_t r = 0; r < height; r++) {
+        const SpriteRow row = Sprite_GetRow(packed.data(), r);
+        if (row.length != 0 && size_t(row.offset) + row.left < table) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int32_t Load(const char* name, uint32_t offset, uint32_t size) {
     if (size < PIC_PLAIN_EXTRA || size - PIC_PLAIN_EXTRA > SPRITE_MAX_DATA) {
         BadPicture(name, "size");
@@ -82,7 +95,8 @@ int32_t Load(const char* name, uint32_t offset, uint32_t size) {
     Stored s;
     s.packed.resize(size - PIC_PLAIN_EXTRA);
     SoftSvc.libReadMore(s.packed.data(), uint32_t(s.packed.size()));
-    if (Sprite_Check(s.packed, h.width, h.height) != SpriteError::None) {
+    if (Sprite_Check(s.packed, h.width, h.height) != SpriteError::None ||
+        !RunsAfterTheRowTable(s.packed, h.height)) {
         BadPicture(name, "packed rows");
     }
     uint8_t palette[PIC_PALETTE_SIZE];

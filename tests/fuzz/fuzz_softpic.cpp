@@ -32,7 +32,9 @@ void Copy(void* buffer, uint32_t size) {
     if (g_at > g_size || size > g_size - g_at) {
         ERROR("Library reading (read)");
     }
-    std::memcpy(buffer, g_data + g_at, size);
+    if (size != 0) {
+        std::memcpy(buffer, g_data + g_at, size);
+    }
     g_at += size;
 }
 

@@ -554,16 +554,18 @@ TEST_F(PicLoadTest, BadItemsAreFatalAndLoadNothing) {
         const char* what;
         std::vector<uint8_t> item;
     };
-    std::vector<uint8_t> tall = good, wide = good, cut = good, badRow = good;
+    std::vector<uint8_t> tall = good, wide = good, cut = good, badRow = good, overTable = good;
     PutI32(tall.data() + 4, 511);
     PutI32(wide.data(), 0);
     cut.resize(PIC_PLAIN_EXTRA - 1);
     PutU16(badRow.data() + PIC_HEADER_SIZE + 4, 60000); // row 1's offset past the data
+    PutU16(overTable.data() + PIC_HEADER_SIZE, 4);      // row 0's run over row 1's entry
     const Case cases[] = {
         {"Bad picture TREE (picture size)", tall},
         {"Bad picture TREE (picture size)", wide},
         {"Bad picture TREE (size)", cut},
         {"Bad picture TREE (packed rows)", badRow},
+        {"Bad picture TREE (packed rows)", overTable},
     };
     for (const Case& k : cases) {
         g_lib.item = k.item;
