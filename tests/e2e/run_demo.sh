@@ -17,13 +17,13 @@ command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 read -r _ mission _ _ _ exit_tick _ end_tick _ hash < <(grep -v '^#' "$expected" | head -1)
 [ -n "${hash:-}" ] || { echo "FAIL: no expectations in $expected"; exit 1; }
 
-# Frames compared: standing at the start, walking just before the teleport (at 81), the flight
+# Frames compared: standing at the start, walking just before the teleport (at 92), the flight
 # after it; SHOTS replaces them for a look at others.
-shots="${SHOTS:-40,80,88}"
-# Mean difference per channel allowed between the two programs' frames of one tick. The subset of
-# KuvWinD3 fogs per vertex, Mesa per pixel, and they filter textures differently: measured 4.2 to
-# 4.7 on these frames (rising to 11 when the flight's view is all fogged sky). Frames of the hero at
-# tick 40 and of the flight at tick 88 differ by about 12.
+shots="${SHOTS:-40,90,98}"
+# Mean difference per channel allowed between the two programs' frames of one tick. KuvWinD3's
+# Direct3D layer fogs per vertex, Mesa per pixel, and they filter textures differently: measured 4.3
+# to 4.7 on these frames (rising to 11 when the flight's view is all fogged sky). Frames of the hero at
+# tick 40 and of the flight at tick 98 differ by about 16.
 tolerance=6.0
 
 work="$(mktemp -d)"

@@ -192,9 +192,9 @@ std::vector<uint8_t> Mk_ExitWalkDemo() {
     // the hero stands, holds the forward key into the teleport, and the records end with the
     // statistics. The programs replay it to one world-state hash (tests/e2e/exitwalk.txt).
     static constexpr MkDemoRun kRuns[] = {
-        {54, 0, 0, 0, 0, 0x20},
-        {30, 0, 0, 1, 0, 0x20},
-        {22, 0, 0, 0, 0, 0x20},
+        {65, 0, 0, 0, 0, 0x20},
+        {35, 0, 0, 1, 0, 0x20},
+        {17, 0, 0, 0, 0, 0x20},
     };
     return Mk_DemoFile("Sng01", 1, Mk_DemoRuns(kRuns));
 }
