@@ -13,6 +13,7 @@
 #include "shell/cdaudio.h"
 #include "shell/config.h"
 #include "shell/controls.h"
+#include "shell/demoaid.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "shell/input.h"
@@ -249,6 +250,7 @@ void GameLoop_EnterState() {
     // state 6 resets the log when its menus start the game (StartNetworkGame)
     if (GameState != GS_MENUS && GameState != GS_NETCONNECT) {
         Msg_Reset(0);
+        DemoAid_MissionEntered(GameState, MissionFileName(), SkillLevel);
     }
 }
 
@@ -497,6 +499,9 @@ int LeaveState(int r) {
         Net_Free();
     }
     KeepNetwork = 0;
+    if (GameState != GS_MENUS && GameState != GS_NETCONNECT) {
+        DemoAid_MissionLeft(GameState, SimTickCount);
+    }
     GamePlayUnloading();
     if (r == MR_QUIT) {
         ShutDown();
@@ -542,6 +547,10 @@ void GameLoop_RunElapsedTicks() {
     if (n < 0) {
         n = 1; // the network set the counter back
     }
+    if (const int32_t allowed = DemoAid_TicksAllowed(GameState, SimTickCount); n > allowed) {
+        n = allowed; // the frame of a demo tick asked for by a test
+        sampled = LastSimTick + uint32_t(n);
+    }
     Light_SomeTimePassed(n);
     int pain = 0;
     for (int32_t i = 0; i < n; i++) {
@@ -572,6 +581,9 @@ int GameLoop_Frame() {
     }
     TraceScreen();
     V_CameraShow(0);
+    if (const int shot = DemoAid_ShotDue(GameState, SimTickCount); shot >= 0) {
+        ScreenShot(shot);
+    }
     if (KeyWasPressed(K_F12) || KeyWasPressed(K_SHOT2)) {
         KeyClearWas(K_F12);
         KeyClearWas(K_SHOT2);
@@ -764,6 +776,7 @@ void GameLoop_StartUp(int argc, char** argv) {
     Net_Init(16, noUser);
     Msg_Reset(0);
     InitRandom(0);
+    DemoAid_Start();
     SetBattleMissionProperties(-1);
     RandomSelectDemoMission();
     GameState = GS_INTRO;

@@ -688,10 +688,11 @@ TEST_F(DemoFiles, TheDemoStateLoadsTheNextDemosMissionAtItsLevel) {
     SkillLevel = 0;
     ASSERT_EQ(Load(GS_DEMO, "Sng02"), "");
     EXPECT_STREQ(MissionFileName(), "Sng01");
-    EXPECT_EQ(SkillLevel, 2);
-    EXPECT_EQ(GetActiveSkillLevel(), 2);
+    EXPECT_EQ(SkillLevel, 1);
+    EXPECT_EQ(GetActiveSkillLevel(), 1);
     EXPECT_EQ(DemoIndex, 0) << "3 wraps to 0";
-    EXPECT_EQ(Demo.data, Mk_DemoWalk(2700, 4));
+    const std::vector<uint8_t> walk = Mk_ExitWalkDemo();
+    EXPECT_EQ(Demo.data, std::vector<uint8_t>(walk.begin() + DEMO_HEADER, walk.end()));
     GamePlayUnloading();
     EXPECT_TRUE(Demo.data.empty());
 }
