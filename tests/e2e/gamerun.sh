@@ -113,8 +113,17 @@ image_size() {
 # Leaves the game from the view: Escape opens the main menu, its last item the quit screen, yes.
 quit_from_mission() {
   to_screen 0 Escape
-  to_screen 42 Up Return
-  xdotool key --delay 300 Up Return
+  # a lost Up leaves "no" chosen and the main menu back: the quit screen again
+  for _ in 1 2 3; do
+    to_screen 42 Up Return
+    xdotool key --delay 300 Up Return
+    for _ in $(seq 50); do
+      kill -0 "$game_pid" 2>/dev/null || break
+      [ "$(grep "^menu " "$trace" | tail -1)" = "menu 42" ] || break
+      sleep 0.1
+    done
+    [ "$(grep "^menu " "$trace" | tail -1)" = "menu 0" ] || break
+  done
   for _ in $(seq 150); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$game_pid" 2>/dev/null && fail "the program did not end after the quit menu"
   wait "$game_pid"; local rc=$?; game_pid=""
