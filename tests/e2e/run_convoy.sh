@@ -3,8 +3,8 @@
 # (run_exit.sh, which leaves the game at the second mission's briefing), then the convoy mission starts.
 # The carrier drives its route over the hills and arrives, and only then the exit opens (the trace's
 # "convoy:" and "exit: open" lines, written when they change); the hero walks into the teleport ahead of
-# him and the pass is saved. Screenshots: the view while the convoy is under way, with the exit open,
-# and the statistics (KEEP=1 keeps them). Exit 77 (skipped) only when Xvfb itself is missing.
+# him and the pass is saved. Screenshots: the briefing, the view while the convoy is under way, with
+# the exit open, and the statistics (KEEP=1 keeps them). Exit 77 (skipped) only when Xvfb itself is missing.
 set -u
 . "$(dirname "$0")/run_exit.sh" "$@"
 
@@ -30,7 +30,10 @@ tick_of() {
 # ---- The briefing (a late Space may have left it already), then the mission
 wait_trace "^briefing: Convoy" 30
 sleep 1
-[ "$(grep -c "^briefing: left" "$trace")" -ge 2 ] || xdotool key Return
+if [ "$(grep -c "^briefing: left" "$trace")" -lt 2 ]; then
+  grab "$work/convoy-briefing.ppm"
+  xdotool key Return
+fi
 wait_trace "^mission: Convoy loaded in state 5" 60
 wait_convoy "^convoy: 1 at tick"
 sleep 1

@@ -152,8 +152,8 @@ MkMission Mk_ConvoyMission() {
 // briefing, its end-of-mission texts and its place in the campaign list (texts.cpp) come with it.
 void Mk_Convoy(MkData& data) {
     Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\Convoy.brf",
-                Mk_BriefText(Ru("~Конвой~^Транспорт с грузом идёт по холмам к телепорту.") +
-                             Ru("^Телепорт откроется, когда транспорт дойдёт до места.")));
+                Mk_BriefText(Ru("~Конвой~^Транспорт с грузом идет по холмам к телепорту.") +
+                             Ru("^Телепорт откроется, когда транспорт дойдет до места.")));
     Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\Convoy.pal", Mk_BriefPalette());
     Mk_AddBytes(
         data, "KUVR.SFS", "BRIEF\\Convoy.shr",
