@@ -31,6 +31,7 @@
 #include "shell/voicechat.h"
 #include "shell/winmain.h"
 #include "world/camera.h"
+#include "world/exit.h"
 #include "world/hero.h"
 #include "world/ticks.h"
 
@@ -294,6 +295,20 @@ void TraceScreen() {
     }
 }
 
+// The mission's goals go to the trace when they change, so that scripted runs can wait for them: the
+// own convoy's counter (1 under way, 2 arrived) and the exit's opening.
+void TraceGoals() {
+    static int convoy = 0, open = 0;
+    if (MisStat.ownCarrier != convoy) {
+        convoy = MisStat.ownCarrier;
+        Win32_Trace("convoy: %d at tick %d", convoy, SimTickCount);
+    }
+    if (ExitData.open != open) {
+        open = ExitData.open;
+        Win32_Trace("exit: open %d at tick %d", open, SimTickCount);
+    }
+}
+
 // Step 9: the hot keys; the screen they open, or -1.
 int HotKeyScreen() {
     if (TakeKey(K_ESC)) {
@@ -539,6 +554,7 @@ void GameLoop_RunElapsedTicks() {
         AI_Repairing_ResendAmmo_Detect();
         MoveWeapons();
         MoveObjects();
+        TraceGoals();
         pain = std::max(pain, Hero_TickPain());
         RecomputeCamPos();
         if (LeaveMission) {
