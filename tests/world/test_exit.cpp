@@ -267,6 +267,17 @@ TEST_F(FinishTest, AreaStrikesCountAndRemoval) {
     }
 }
 
+TEST_F(FinishTest, AMissionWithoutAnExitDoesNotInheritTheLastOpenExit) {
+    Load(GS_CAMPAIGN, {Line("Exit", "-", 0, 1, 500, 500, 0)});
+    ExitData.open = 1; // the last mission ended through its open exit
+    ExitData.failureNotice = 1;
+    const int f = Place(255, 0, {10, -1, 0});
+    ASSERT_GE(f, 0);
+    EXPECT_EQ(ExitData.open, 0);
+    EXPECT_EQ(ExitData.failureNotice, 0);
+    EXPECT_TRUE(Run(f, 20).empty());
+}
+
 TEST_F(FinishTest, HitPointsSetItOffAndCountInTheStatistics) {
     const int f = Place(1, 30, {6, -1, 2});
     ASSERT_GE(f, 0);
@@ -410,6 +421,7 @@ TEST_F(FinishTest, MagmaSoundsFollowTheirOwnStreamsAndStopAtTheForkAndAtUnload) 
     const size_t loopsBefore = WH_LoopSounds().size();
     const int g = Place(255, 0, {0, 0, 0});
     ASSERT_GE(g, 0);
+    ExitData.open = 1; // its exit opens too
     WH_EventsReset();
     WH_RunGameTicks(2);
     EXPECT_EQ(loopEvents(), std::vector<std::string>(MAGMA_STREAMS, "loop+ Magma02"));
