@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kCluster = 30;
 constexpr EnemyParams kParams = {250 << 16, 400, 42, 150, 0, 0, 0};
 constexpr AiRange kShotPeriod = {200, 45, 8};
 constexpr int32_t kPauseBase = 15, kPauseRange = 85;

@@ -223,10 +223,13 @@ MkMission Sng01() {
         Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 480, 520, 0),
         Mk_ObjLine("TreeB", "-", "+++", 255, 0, "NONE", "NONE", 490, 540, 0),
     };
+    // A bonus's amount is its fifth value (the fourth is unused). The machine gun with 100 rounds lies
+    // on the way to the exit, so the walk picks it up.
     m.souls = {
-        Mk_SoulLine("BonEnergy", "+++", 520, 480, 50),
-        Mk_SoulLine("BonAPlasmaGun", "++-", 530, 470, 20),
+        Mk_SoulLine("BonEnergy", "+++", 520, 480, 0, {50}),
+        Mk_SoulLine("BonAPlasmaGun", "++-", 530, 470, 0, {20}),
         Mk_SoulLine("BonGMachineGun", "+--", 540, 460, 0),
+        Mk_SoulLine("BonGMachineGun", "+++", 540, 476, 0, {100}),
     };
     return m;
 }
