@@ -22,7 +22,9 @@
 #include "dos/videomodes.h"
 #include "dos/videosvc.h"
 #include "render/layer2d.h"
+#include "render/mispal.h"
 #include "render/palflash.h"
+#include "render/services.h"
 #include "render/view.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
@@ -32,6 +34,7 @@
 #include "shell/controls.h"
 #include "shell/gameloop.h"
 #include "shell/infomenu.h"
+#include "shell/library.h"
 #include "shell/input.h"
 #include "shell/menus.h"
 #include "shell/menuscreens.h"
@@ -68,7 +71,8 @@
 #include <cstring>
 #include <vector>
 
-// The shell's loop values that the Windows program entry keeps.
+// The shell's loop values that the Windows program entry keeps: the overlays' "ready to draw"
+// (here: a screen buffer exists) and the window's close request (here: the machine's).
 std::atomic<int> GLReady{0};
 std::atomic<int> CloseRequested{0};
 
@@ -355,7 +359,8 @@ std::array<MenuScreen, MENU_SCREENS> MenuScreens = {{
     Row(mS_MultiSaySend, mH_MultiSaySend),       // 41 (DOS 40)
     Row(mS_Quit, mH_Quit),                       // 42 (DOS 41)
 }};
-static_assert(int(MENU_SCREENS) - 1 == int(DMENU_SCREENS), "the DOS table has one screen fewer than the shell's");
+static_assert(int(MENU_SCREENS) - 1 == int(DMENU_SCREENS),
+              "the DOS table has one screen fewer than the shell's");
 static_assert(int(DMENU_OPTIONS) == int(MENU_OPTIONS) && int(DMENU_EYEFX) == int(MENU_EYEFX) &&
                   int(DMENU_SOUND1) == int(MENU_SOUND1),
               "below the second sound screen both numberings agree");
@@ -579,6 +584,22 @@ void Forms_Start(DosBuild) {
     };
     SoftRender_SetServices(&soft);
 
+    // the status bar and the full-screen pictures that every build shares read the renderer's table
+    RenderSvc = RenderServices{
+        .gameState = DosGameState,
+        .exitState = DosExitState,
+        .autoTarget = [] { return AutoTarget; },
+        .glReady = [] { return GLReady.load(); },
+        .swapBuffers = [] {},
+        .showMsg = ShowMsg,
+        .libFindPicture = LibFindPicture,
+        .libRead = LibRead,
+        .libReadMore = LibReadMore,
+        .buildMissionPalette = [](int) { BuildMissionPalette(); },
+        .missionPalette = MissionPalette,
+        .netRememberVisiblePlayers = NetCli_RememberVisiblePlayers,
+    };
+
     Snd_SetVoiceServices(&kNpSndServices);
     Scr_SetMsgWindow = Msg_SetWindow;
 }
@@ -606,5 +627,7 @@ void Forms_InitWithDefaultConfiguration() {
     LoadDefaultConfig();
     ActivizeControlsAfterReadCfg();
     UserCfg.VideoMode = InitScr(UserCfg.VideoMode);
+    // the overlays draw once a screen buffer exists: the software 2D layer needs no context
+    GLReady = 1;
     InitCam();
 }

@@ -17,6 +17,7 @@
 #include "dos/vfx1.h"
 #include "dos/videodrv.h"
 #include "dos/videomodes.h"
+#include "render/fonts.h"
 #include "render/palflash.h"
 #include "render/view.h"
 #include "shell/base/error.h"
@@ -736,6 +737,7 @@ int DosGame_Main(int argc, char** argv, DosBuild build) {
     if (LibPrepareToWork() < 1) {
         ERROR("Loading library");
     }
+    Fonts_Load();
     Forms_InitWithDefaultConfiguration();
     const int noUser = TryToActivizeLastPlayedUser() == 0;
     Net_Init(16, noUser);
