@@ -497,6 +497,8 @@ void FeedKeys(int screen) {
     const uint8_t scan = uint8_t(line[g_feed.key] & 0x7F);
     const std::array<uint8_t, 2> bytes = {scan, uint8_t(scan | 0x80)};
     vdos::HostScanBytes(bytes);
+    // delivered now, so that this frame's menu keys see it before the simulation's ticks read keys
+    DosGame_Idle();
     if (++g_feed.key >= line.size()) {
         g_feed.next++;
         g_feed.key = 0;
@@ -602,6 +604,11 @@ void Forms_Start(DosBuild) {
 
     Snd_SetVoiceServices(&kNpSndServices);
     Scr_SetMsgWindow = Msg_SetWindow;
+    // every camera position of a frame moves the sound layer's listener
+    Scr_SetListener = [](int32_t x, int32_t y, int32_t z, int32_t heading) {
+        SetEarsPosition(x, y, z, heading);
+        RefreshSoundSources();
+    };
 }
 
 void Forms_InitWithDefaultConfiguration() {
