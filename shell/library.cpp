@@ -17,6 +17,9 @@
 #include <cstring>
 #include <vector>
 
+int32_t (*LibPictureLoader)(uint8_t* slot) = PicLoad;
+const char* (*LibFileName)() = LibraryFName;
+
 namespace {
 
 constexpr uint32_t kPhaseScratch = 28;
@@ -53,7 +56,7 @@ std::array<uint8_t, kPhaseScratch> g_phaseScratch{};
 void LoadNames(uint8_t* item, uint32_t kind) {
     const PhaseKind& k = kPhaseKinds[kind];
     for (uint32_t i = 0; i < k.names; i++) {
-        PicLoad(item + k.firstName + i * LBR_NAME_SIZE);
+        LibPictureLoader(item + k.firstName + i * LBR_NAME_SIZE);
     }
 }
 
@@ -198,7 +201,7 @@ int LibFindSection(const char* name, int* first, int* last) {
 }
 
 int LibPrepareToWork() {
-    int r = LibOpen(LibraryFName());
+    int r = LibOpen(LibFileName());
     if (r < 1) {
         return r;
     }

@@ -8,6 +8,12 @@
 
 inline constexpr int PHASES_MAX = 800;
 
+// The picture loader the phase loaders hand every picture name to, and the library file the game
+// reads: the accelerated renderer's (PicLoad, LibraryFName) unless the program's start-up sets its
+// own renderer's.
+extern int32_t (*LibPictureLoader)(uint8_t* slot);
+extern const char* (*LibFileName)();
+
 // A directory entry in memory. The file's entry marks "asked for" and "loaded" by negating its
 // size and keeps an address in its offset field; here those are fields of their own.
 struct LibItem {

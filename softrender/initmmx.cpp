@@ -4,3 +4,7 @@
 void Init_Rend() {
     Soft_InitRend(SoftBuildMMX);
 }
+
+const SoftBuild& SoftBuildInUse() {
+    return SoftBuildMMX;
+}

@@ -4,3 +4,7 @@
 void Init_Rend() {
     Soft_InitRend(SoftBuildPlain);
 }
+
+const SoftBuild& SoftBuildInUse() {
+    return SoftBuildPlain;
+}

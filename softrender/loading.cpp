@@ -10,6 +10,7 @@
 #include "softrender/landmmx.h"
 #include "softrender/maplevels.h"
 #include "softrender/palreg.h"
+#include "softrender/picload.h"
 #include "softrender/services.h"
 #include "world/environ.h"
 
@@ -44,6 +45,9 @@ bool LoadPalette(int kind) {
     if (kind < 0) {
         return false;
     }
+    // The pictures and the rain marks of the previous mission are in its colours.
+    Soft_PicturesReset();
+    Soft_ResetRainMarks();
     SoftSvc.buildMissionPalette();
     BasePal.main = MisPalette;
     if (kind != 0) {

@@ -1,5 +1,5 @@
 // The frame's palette in the DOS builds: base palette, flash levels, altitude and the key that
-// spares setting an unchanged palette.
+// spares setting an unchanged palette; the DOS forms of the shared palette routines.
 #include "softrender/palreg.h"
 
 #include "dos/videomodes.h"
@@ -10,17 +10,12 @@
 #include <algorithm>
 #include <span>
 
-SoftBasePalettes BasePal;
-uint32_t PaletteKey = PALKEY_NONE;
-
 namespace {
 
 constexpr RGB kBonusColor{204, 246, 228};
 constexpr RGB kBlindColor{235, 255, 255};
 constexpr RGB kPainColor{255, 20, 10};
 constexpr int kMaxPainShown = 28;
-// How far the grey palettes are mixed back toward the colours (of 32).
-constexpr int kGreyMix = 26;
 
 VideoPalette Bytes(const Palette& palette) {
     return VideoPalette(reinterpret_cast<const uint8_t*>(palette.data()), PALETTE_BYTES);
@@ -41,26 +36,6 @@ void Mix(Palette& p, RGB c, int level) {
 }
 
 } // namespace
-
-void MixPaletteToColor(Palette& dst, const Palette& src, int r, int g, int b, int level) {
-    for (int i = 1; i <= 254; i++) {
-        const RGB s = src[size_t(i)];
-        dst[size_t(i)] = RGB{uint8_t(s.R + level * (r - s.R) / 32), uint8_t(s.G + level * (g - s.G) / 32),
-                             uint8_t(s.B + level * (b - s.B) / 32)};
-    }
-    dst[0] = RGB{0, 0, 0};
-    dst[255] = RGB{255, 255, 255};
-}
-
-void Soft_EndLoading() {
-    ConvertPaletteToBW(BasePal.main, BasePal.mainGrey);
-    ConvertPaletteToBW(BasePal.water, BasePal.waterGrey);
-    BuildMixPalette(BasePal.mainGrey, BasePal.mainGrey, BasePal.main, kGreyMix);
-    BuildMixPalette(BasePal.waterGrey, BasePal.waterGrey, BasePal.water, kGreyMix);
-    // new base palettes: the next frame sets its palette whatever its flashes
-    PaletteKey = PALKEY_NONE;
-    SoftSvc.massageNet();
-}
 
 void RegisterPalette(int dead, int underWater, int altitude) {
     PalFlash_Step(CurrentTick(), dead, dead ? 0 : SoftSvc.heroStatus() != 0);

@@ -4,7 +4,9 @@
 #include "softrender/lighting.h"
 #include "softrender/loading.h"
 #include "softrender/palreg.h"
+#include "softrender/scene.h"
 #include "softrender/slots.h"
+#include "softrender/worldview.h"
 
 namespace {
 
@@ -35,10 +37,12 @@ constexpr SoftBuild SoftBuildPlain = {
             .LightDone = nullptr,
             .BeginFrame = nullptr,
             .GrabScreen = nullptr,
-            .DrawScene = nullptr,
-            .Map = nullptr,
-            .DrawGunImage = nullptr,
+            .DrawScene = Soft_DrawScenePlain,
+            .Map = Soft_DrawMap,
+            .DrawGunImage = Soft_DrawGun,
             .EndFrame = nullptr,
         },
     .SetLandRenderer = SetLandRendererPlain,
+    .StartUp = [] { return 0; }, // no processor test, no MMX routines
+    .bannerLine = "",
 };

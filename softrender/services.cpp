@@ -14,7 +14,21 @@ constexpr SoftRenderServices kDefaults = {
     .showMsg = NoMsg,
     .massageNet = [] {},
     .buildMissionPalette = [] { BuildMissionPalette(); },
+    .stepCounter = [] { return int32_t(0); },
+    .netRememberVisiblePlayers = [] {},
+    .stereoView =
+        [](int32_t* interaxial, int32_t* convergence) {
+            *interaxial = 0;
+            *convergence = 0;
+        },
+    .libFindPicture = [](const char*, uint32_t*, uint32_t*) { return -1; },
+    .libRead = [](uint32_t, void*, uint32_t) { return 0; },
+    .libReadMore = [](void*, uint32_t) { return 0; },
 };
+
+template <class F> void Take(F& slot, F given, F fallback) {
+    slot = given != nullptr ? given : fallback;
+}
 
 } // namespace
 
@@ -27,10 +41,16 @@ void SoftRender_SetServices(const SoftRenderServices* services) {
     if (services == nullptr) {
         return;
     }
-    SoftSvc.gameState = services->gameState ? services->gameState : kDefaults.gameState;
-    SoftSvc.heroStatus = services->heroStatus ? services->heroStatus : kDefaults.heroStatus;
-    SoftSvc.showMsg = services->showMsg ? services->showMsg : kDefaults.showMsg;
-    SoftSvc.massageNet = services->massageNet ? services->massageNet : kDefaults.massageNet;
-    SoftSvc.buildMissionPalette =
-        services->buildMissionPalette ? services->buildMissionPalette : kDefaults.buildMissionPalette;
+    Take(SoftSvc.gameState, services->gameState, kDefaults.gameState);
+    Take(SoftSvc.heroStatus, services->heroStatus, kDefaults.heroStatus);
+    Take(SoftSvc.showMsg, services->showMsg, kDefaults.showMsg);
+    Take(SoftSvc.massageNet, services->massageNet, kDefaults.massageNet);
+    Take(SoftSvc.buildMissionPalette, services->buildMissionPalette, kDefaults.buildMissionPalette);
+    Take(SoftSvc.stepCounter, services->stepCounter, kDefaults.stepCounter);
+    Take(SoftSvc.netRememberVisiblePlayers, services->netRememberVisiblePlayers,
+         kDefaults.netRememberVisiblePlayers);
+    Take(SoftSvc.stereoView, services->stereoView, kDefaults.stereoView);
+    Take(SoftSvc.libFindPicture, services->libFindPicture, kDefaults.libFindPicture);
+    Take(SoftSvc.libRead, services->libRead, kDefaults.libRead);
+    Take(SoftSvc.libReadMore, services->libReadMore, kDefaults.libReadMore);
 }

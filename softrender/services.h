@@ -22,6 +22,21 @@ struct SoftRenderServices {
     // Builds the loading mission's palette (MisPalette) and makes it the coders' palette. By
     // default the mission palette builder; tests give a palette of their own.
     void (*buildMissionPalette)();
+    // Simulation steps since the game state began: the clouds drift and the water moves by it.
+    // Filled by the game-state loop.
+    int32_t (*stepCounter)();
+    // A running network game: remembers the players seen in this frame for their marks. Filled by
+    // the network client.
+    void (*netRememberVisiblePlayers)();
+    // The stereo view of the video mode in force: the eye separation (16.16 units) and the
+    // convergence (1/4096 turn). By default none. Filled by the video modes.
+    void (*stereoView)(int32_t* interaxial, int32_t* convergence);
+    // Picture library (filled by the shell's library access): the picture item of a name with its
+    // place in the file (its index), and reads at an offset or after the last read; a failed read
+    // is the library's fatal report. By default there is no library and no picture loads.
+    int (*libFindPicture)(const char* name, uint32_t* offset, uint32_t* size);
+    int (*libRead)(uint32_t offset, void* buffer, uint32_t size);
+    int (*libReadMore)(void* buffer, uint32_t size);
 };
 
 // The table in force; every slot has a neutral default until the game or a test sets it.

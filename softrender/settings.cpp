@@ -15,9 +15,6 @@
 #include <cstdlib>
 #include <strings.h>
 
-SoftGraphicsSettings SoftGraphicsCfg;
-int32_t SoftLandWidth = 0;
-
 namespace {
 
 struct Key {
@@ -224,11 +221,6 @@ void Graphics_StepScreenSize(int step) {
     if (WaterLevel >= 0) {
         RecomputeScalerIfNeed(CamUnderWater);
     }
-}
-
-void Soft_SetLandRenderer(int detail) {
-    SoftBuildInForce->SetLandRenderer(detail);
-    SoftLandWidth = Scr.viewWidth;
 }
 
 const MenuItemProvider* Graphics_GetMenu() {

@@ -7,8 +7,20 @@
 #include "softrender/loading.h"
 #include "softrender/maplevels.h"
 #include "softrender/palreg.h"
+#include "softrender/scene.h"
+#include "softrender/settings.h"
+#include "softrender/sprites.h"
+#include "softrender/worldview.h"
+#include "world/rain.h"
+
+#include "render/view.h"
+
+SoftGraphicsSettings SoftGraphicsCfg;
+int32_t SoftLandWidth = 0;
 
 namespace {
+
+constexpr const char* kMMXBanner = "Version for Pentium(R) processor with MMX(TM) technology\n";
 
 void SetLandRendererMMX(int detail) {
     Soft_SetLandDetail(detail);
@@ -17,7 +29,6 @@ void SetLandRendererMMX(int detail) {
 
 } // namespace
 
-// The scene, the automap and the gun in hand (slots 16 to 18) join the table with their drawing.
 constexpr SoftBuild SoftBuildMMX = {
     .slots =
         {
@@ -37,12 +48,14 @@ constexpr SoftBuild SoftBuildMMX = {
             .LightDone = Soft_LightDone,
             .BeginFrame = nullptr,
             .GrabScreen = nullptr,
-            .DrawScene = nullptr,
-            .Map = nullptr,
-            .DrawGunImage = nullptr,
+            .DrawScene = Soft_DrawScene,
+            .Map = Soft_DrawMap,
+            .DrawGunImage = Soft_DrawGun,
             .EndFrame = nullptr,
         },
     .SetLandRenderer = SetLandRendererMMX,
+    .StartUp = MMX_CheckProcessor,
+    .bannerLine = kMMXBanner,
 };
 
 const SoftBuild* SoftBuildInForce = &SoftBuildMMX;
@@ -50,6 +63,14 @@ const SoftBuild* SoftBuildInForce = &SoftBuildMMX;
 void Soft_InitRend(const SoftBuild& build) {
     SoftBuildInForce = &build;
     RendFuncs = build.slots;
+    // Only KuvMMX marks the rain on the water; both builds splash.
+    Rain_SetViewSource(Soft_RainView);
+    Rain_SetDrawHooks(&build == &SoftBuildMMX ? Soft_ListRainMarks : nullptr, Soft_RainSplash);
+}
+
+void Soft_SetLandRenderer(int detail) {
+    SoftBuildInForce->SetLandRenderer(detail);
+    SoftLandWidth = Scr.viewWidth;
 }
 
 void Soft_DataUnloading() {}

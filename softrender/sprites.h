@@ -4,6 +4,7 @@
 #pragma once
 #include "render/palette.h"
 #include "render/spans.h"
+#include "softrender/loading.h"
 #include "world/rain.h"
 
 #include <cstddef>
@@ -63,7 +64,6 @@ void Soft_RainSplash(const RainView& view, const RainDrop& drop);
 // rain is prepared (Soft_ListRainMarks is the layer's prepare hook); the water rows put the marks on
 // before they are drawn and take them off after.
 inline constexpr int RAIN_MARKS_MAX = 4 * RAIN_MAP_CELLS;
-inline constexpr int WATER_TEX_SIDE = 128;
 void Soft_ListRainMarks();
 void Soft_MarkRainOnWater(std::span<uint8_t> waterTexture, const Palette& mainPalette);
 void Soft_UnmarkRainOnWater(std::span<uint8_t> waterTexture);

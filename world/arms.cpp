@@ -40,8 +40,8 @@ constexpr int32_t kTopSpeed = 131072; // 2.0 per tick
 constexpr int32_t kRecoilUnit = 1700;
 
 // The texture an arm picture is held in (the renderer's gun texture reads this many bytes).
-constexpr int32_t kArmTexWidth = 256;
-constexpr int32_t kArmTexHeight = 128;
+constexpr int32_t kArmTexWidth = ARM_DATA_PITCH;
+constexpr int32_t kArmTexHeight = ARM_DATA_ROWS;
 constexpr int32_t kArmTexBytes = kArmTexWidth * kArmTexHeight;
 constexpr int32_t kInfoWidth = 640;
 constexpr int32_t kInfoHeight = 480;

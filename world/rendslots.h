@@ -15,6 +15,9 @@ struct ArmPicture {
     int32_t dataWidth;   // size of the pixel data
     int32_t dataHeight;
 };
+// The pixels of an arm picture lie in rows of this many bytes, at most this many rows.
+inline constexpr int32_t ARM_DATA_PITCH = 256;
+inline constexpr int32_t ARM_DATA_ROWS = 128;
 
 struct RendSlots {
     // 0: forgets everything the renderer loaded for the previous mission or screen. First step of

@@ -12,7 +12,9 @@
 #include "softrender/lighting.h"
 #include "softrender/loading.h"
 #include "softrender/maplevels.h"
+#include "softrender/scene.h"
 #include "softrender/slots.h"
+#include "softrender/worldview.h"
 #include "tools/mkdata/missions.h"
 #include "world/elemlist.h"
 #include "world/environ.h"
@@ -99,6 +101,9 @@ TEST_F(SoftLoading, BothBuildsSlotTables) {
         {13, S(Soft_LightDone), nullptr},
         {14, nullptr, nullptr},
         {15, nullptr, nullptr},
+        {16, S(Soft_DrawScene), S(Soft_DrawScenePlain)},
+        {17, S(Soft_DrawMap), S(Soft_DrawMap)},
+        {18, S(Soft_DrawGun), S(Soft_DrawGun)},
         {19, nullptr, nullptr},
     };
     for (const SoftBuild* b : {&SoftBuildMMX, &SoftBuildPlain}) {
@@ -110,6 +115,8 @@ TEST_F(SoftLoading, BothBuildsSlotTables) {
             EXPECT_EQ(got[size_t(r.slot)], b == &SoftBuildMMX ? r.mmx : r.plain)
                 << "slot " << r.slot << (b == &SoftBuildMMX ? " KuvMMX" : " Kuv");
         }
+        EXPECT_STREQ(b->bannerLine,
+                     b == &SoftBuildMMX ? "Version for Pentium(R) processor with MMX(TM) technology\n" : "");
     }
     // the camera start sets up each build's own landscape
     SoftGraphicsCfg.LandscapeDetail = 1;

@@ -534,6 +534,33 @@ void AddDemos(MkData& data) {
 
 } // namespace
 
+MkMission Mk_ShoreMission() {
+    MkMission m;
+    m.name = "Shore";
+    m.colors = {"land\\IsleC"};
+    m.heights = "land\\Isle";
+    m.solids = "land\\Isle";
+    m.ambient = 100;
+    m.shadow = 60;
+    m.sky = "Day";
+    m.skySpeed = 2;
+    m.waterImage = "Sea";
+    m.depth1 = 60;
+    m.depth2 = 60;
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 540, 470, 90),
+        Mk_ObjLine("Droppings", "-", "+++", 255, 0, "NONE", "NONE", 512, 512, 0),
+    };
+    const char* kTrees[] = {"TreeA", "TreeB", "TreeC", "TreeD"};
+    // along the north-east shore
+    for (int i = 0; i < 12; i++) {
+        m.objects.push_back(Mk_ObjLine(kTrees[i % 4], "-", "+++", 255, 0, "NONE", "NONE", 630 + 17 * (i % 4),
+                                       90 + 13 * i, 0));
+    }
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 640, 200, 50)};
+    return m;
+}
+
 std::vector<MkMission> Mk_SampleMissions() {
     return {Sng01(),
             Sng02(),
@@ -551,6 +578,8 @@ void Mk_Missions(MkData& data) {
     for (const MkMission& m : Mk_SampleMissions()) {
         Mk_AddText(data, "KUV1.SFS", "missions\\" + m.name + ".mis", Mk_MissionText(m));
     }
+    const MkMission shore = Mk_ShoreMission();
+    Mk_AddText(data, "KUV1.SFS", "missions\\" + shore.name + ".mis", Mk_MissionText(shore));
     AddLands(data);
     AddPictures(data);
     AddStaticScreen(data);

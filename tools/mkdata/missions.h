@@ -115,3 +115,6 @@ std::vector<uint8_t> Mk_StaticBWTable(std::span<const uint8_t> palette);
 
 // The sample missions by name, as the mission step writes them.
 std::vector<MkMission> Mk_SampleMissions();
+// A mission beside them, in no list: the isle's shore with its trees in the rain, for whole frames
+// of every renderer (sky, land, water, sprites and rain in one view).
+MkMission Mk_ShoreMission();

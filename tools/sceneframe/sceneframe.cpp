@@ -1,0 +1,199 @@
+// sceneframe's loading, screen set-up, drawing and PNG output.
+#include "tools/sceneframe/sceneframe.h"
+
+#include "common/random.h"
+#include "render/frame.h"
+#include "render/mispal.h"
+#include "render/sprites.h"
+#include "render/videomodes.h"
+#include "render/view.h"
+#include "shell/base/files.h"
+#include "shell/base/gamestate.h"
+#include "shell/base/timerwin.h"
+#include "shell/gameloop.h"
+#include "shell/library.h"
+#include "shell/mission.h"
+#include "shell/services.h"
+#include "softrender/land.h"
+#include "softrender/landmmx.h"
+#include "softrender/picload.h"
+#include "softrender/screen.h"
+#include "softrender/services.h"
+#include "softrender/settings.h"
+#include "softrender/slots.h"
+#include "softrender/worldview.h"
+#include "world/camera.h"
+#include "world/camshow.h"
+#include "world/drawlist.h"
+#include "world/land.h"
+#include "world/rendslots.h"
+#include "world/services.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int32_t kUnit = 65536;
+int32_t g_steps = 0;
+bool g_plain = false;
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(uint8_t(v >> shift));
+    }
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    Put32(out, uint32_t(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    Put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+}
+
+} // namespace
+
+void SceneFrame_Load(bool plain, const std::string& mission) {
+    g_plain = plain;
+    V_Window = VideoWindow{SCENE_SCREEN_WIDTH, SCENE_SCREEN_HEIGHT, 16};
+    V_AddWindowMode("");
+    V_SetVideoMode(1);
+    FS_Init();
+    // The DOS builds read the plain picture library with their own picture loader.
+    LibFileName = [] { return "KUV.LBR"; };
+    LibPictureLoader = Soft_PicLoad;
+    LibPrepareToWork();
+    Services_Start();
+    WorldSvc.drawSprite = Soft_DrawSpriteRecord;
+    SoftRenderServices svc{};
+    svc.gameState = [] { return int(GameState); };
+    svc.stepCounter = [] { return g_steps; };
+    svc.libFindPicture = LibFindPicture;
+    svc.libRead = LibRead;
+    svc.libReadMore = LibReadMore;
+    SoftRender_SetServices(&svc);
+    const SoftBuild& build = plain ? SoftBuildPlain : SoftBuildMMX;
+    if (build.StartUp() != 0) {
+        std::exit(1);
+    }
+    Soft_InitRend(build);
+    SoftGraphicsCfg = SoftGraphicsSettings{};
+    GameState = GS_MENUS;
+    StaticScreenLoading();
+    GameState = mission.rfind("Sng", 0) == 0 ? GS_CAMPAIGN : GS_BATTLE;
+    SetMissionFileName(mission.c_str());
+    // The rain's particles and anything else drawn at random come out the same on every run.
+    InitRandom(1);
+    for (const MissionLoadStep& step : MissionLoadSteps()) {
+        step.Run();
+    }
+}
+
+void SceneFrame_SetView(int scale, int detail, const SceneFrameCamera& camera) {
+    Scr = ScrRecord{};
+    Scr.mode = 0;
+    Scr.winScale = std::clamp(scale, 0, WIN_SCALE_MAX);
+    Scr.width = SCENE_SCREEN_WIDTH;
+    Scr.height = SCENE_SCREEN_HEIGHT;
+    Scr.pixels = Scr.width * Scr.height;
+    // The window is (4 + scale) tenths of the screen, its width a multiple of 8, centred.
+    Scr.viewWidth = (Scr.width * (4 + Scr.winScale) / 10) & ~7;
+    Scr.viewHeight = Scr.height * (4 + Scr.winScale) / 10;
+    Scr.viewLeft = ((Scr.width - Scr.viewWidth) / 2) & ~3;
+    Scr.viewTop = (Scr.height - Scr.viewHeight) / 2;
+    if (!AllocMemory_VideoBuffers(2 * Scr.viewWidth * Scr.viewHeight, Scr.pixels)) {
+        std::fprintf(stderr, "sceneframe: no memory for the screen\n");
+        std::exit(1);
+    }
+    for (int i = 0; i < 256; i++) {
+        CodeHeight[size_t(i)] = i * HEIGHT_CODE_STEP;
+    }
+    ResetCam();
+    View_FillRows();
+    View_Recompute(SOFT_VIEW_ANGLE);
+    if (!g_plain) {
+        Soft_AllocMMXBuffers(Scr.width, Scr.height);
+    }
+    LandDetail = std::clamp(detail, 0, LAND_DETAILS - 1);
+    Soft_SetLandRenderer(LandDetail);
+    const int32_t x = int32_t(std::lround(camera.x * kUnit)), y = int32_t(std::lround(camera.y * kUnit));
+    int32_t z = int32_t(std::lround(camera.z * kUnit));
+    if (camera.z < 0) {
+        z = std::max(LandHeightAt(x, y), WaterLevel) + 3 * kUnit;
+    }
+    CamUnderWater = WaterLevel >= 0 && z < WaterLevel ? 1 : 0;
+    SetCamPos(x, y, z, camera.heading & 4095, camera.pitch);
+    RecomputeScalerIfNeed(CamUnderWater);
+}
+
+void SceneFrame_Draw(int32_t steps) {
+    g_steps = steps;
+    // The rain falls by the tick counter; a fixed one draws the same frame every time.
+    TickCounter = uint32_t(steps) * 2;
+    FrameCam = WorldCamera{Scr.camX, Scr.camY, Scr.camZ, Scr.camHeading, Scr.camPitch};
+    RenderWorld(0);
+}
+
+std::vector<uint8_t> SceneFrame_Rgb() {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(Scr.pixels) * 3);
+    for (int i = 0; i < Scr.pixels; i++) {
+        const RGB& c = MisPalette[ScreenBuf[i]];
+        rgb.insert(rgb.end(), {c.R, c.G, c.B});
+    }
+    return rgb;
+}
+
+int SceneFrame_WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int w, int h) {
+    if (w <= 0 || h <= 0 || rgb.size() != size_t(w) * size_t(h) * 3) {
+        return 0;
+    }
+    std::vector<uint8_t> raw;
+    raw.reserve(size_t(h) * (1 + 3 * size_t(w)));
+    for (int r = 0; r < h; r++) {
+        raw.push_back(0); // no filter
+        raw.insert(raw.end(), rgb.begin() + ptrdiff_t(r) * 3 * w, rgb.begin() + ptrdiff_t(r + 1) * 3 * w);
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK) {
+        return 0;
+    }
+    packed.resize(packedSize);
+    std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    Put32(header, uint32_t(w));
+    Put32(header, uint32_t(h));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter, no interlace
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", packed);
+    PutChunk(png, "IEND", {});
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!f) {
+        return 0;
+    }
+    const bool whole = std::fwrite(png.data(), 1, png.size(), f.get()) == png.size();
+    if (std::fclose(f.release()) != 0 || !whole) {
+        std::remove(path.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+void SceneFrame_Done() {
+    GamePlayUnloading();
+    RendFuncs = RendSlots{};
+    LibFileName = LibraryFName;
+    LibPictureLoader = PicLoad;
+    SoftRender_SetServices(nullptr);
+    Soft_FreeMMXBuffers();
+    FreeMemory_VideoBuffers();
+    LibDoneWork();
+    FS_Done();
+}
