@@ -48,10 +48,12 @@
 #include "shell/sound.h"
 #include "shell/users.h"
 #include "softrender/automap.h"
+#include "softrender/picload.h"
 #include "softrender/screen.h"
 #include "softrender/services.h"
 #include "softrender/settings.h"
 #include "softrender/slots.h"
+#include "softrender/worldview.h"
 #include "voice/services.h"
 #include "voice/voice.h"
 #include "world/camera.h"
@@ -216,16 +218,14 @@ int Joystick_Slider_State(int request) {
 
 // ---- the pictures of the phase items
 
-// Until the software renderer's picture loader is linked here the items keep no picture: the
-// reference is 0 and nothing is drawn for them.
+// The shell's picture loader by its shared name: the software renderer's.
 int32_t PicLoad(uint8_t* slot) {
-    if (slot != nullptr && slot[0] != 0) {
-        std::memset(slot, 0, 4);
-    }
-    return 0;
+    return Soft_PicLoad(slot);
 }
 
-void PicLoad_Reset() {}
+void PicLoad_Reset() {
+    Soft_PicturesReset();
+}
 
 // ---- the sound client's names over the DOS sound layer
 
@@ -517,9 +517,12 @@ void Forms_TraceScreen() {
     FeedKeys(now);
 }
 
-void Forms_Start(DosBuild) {
+void Forms_Start() {
     Services_StartShared();
     WorldSvc.resetCam = DosResetCam;
+    WorldSvc.drawSprite = Soft_DrawSpriteRecord;
+    LibPictureLoader = Soft_PicLoad;
+    LibFileName = LibraryFName;
 
     static const DosServices dos = {
         .MouseSensitivityX = DosMouseX,
@@ -583,6 +586,16 @@ void Forms_Start(DosBuild) {
         .showMsg = ShowMsg,
         .massageNet = MassageNet,
         .buildMissionPalette = nullptr,
+        .stepCounter = [] { return int32_t(SimTickCount); },
+        .netRememberVisiblePlayers = NetCli_RememberVisiblePlayers,
+        .stereoView =
+            [](int32_t* interaxial, int32_t* convergence) {
+                *interaxial = VideoStereo.interaxial;
+                *convergence = VideoStereo.convergence;
+            },
+        .libFindPicture = LibFindPicture,
+        .libRead = LibRead,
+        .libReadMore = LibReadMore,
     };
     SoftRender_SetServices(&soft);
 

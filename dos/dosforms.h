@@ -7,8 +7,8 @@
 
 // Starts the virtual DOS machine (headless by the environment) and makes its clock the game's.
 void Forms_BootMachine();
-// Fills every seam for the build.
-void Forms_Start(DosBuild build);
+// Fills every seam, after the renderer's start (Init_Rend).
+void Forms_Start();
 // Settings start-up: handlers, configuration files, helmet, video modes, the shell's start-up
 // data, the player's defaults, the screen and the camera.
 void Forms_InitWithDefaultConfiguration();

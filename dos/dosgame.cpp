@@ -708,28 +708,32 @@ void PrintBanner() {
     std::printf("\n\n");
     std::printf("K.U.V.  %s  v%i.%02i (net:v%i.%02i)  %s %s\n", "Full Version", 1, 3, 1, 0, "May 12 1998",
                 "03:51:06");
+    if (const char* line = SoftBuildInUse().bannerLine; line != nullptr && line[0] != 0) {
+        std::printf("%s\n", line);
+    }
 }
 
-int DosGame_Main(int argc, char** argv, DosBuild build) {
+int DosGame_Main(int argc, char** argv) {
     // A failing disk access fails the call: the machine's critical-error answer is always "fail".
     PrintBanner();
     if (!ParseCommandLine(argc, argv)) {
         std::fflush(stdout);
         return 0;
     }
-    Forms_BootMachine();
-    if (build == DosBuild::MMX && MMX_CheckProcessor() != 0) {
+    // KuvMMX refuses a processor without MMX before anything is installed
+    if (const int code = SoftBuildInUse().StartUp(); code != 0) {
         std::fflush(stdout);
-        return 1;
+        return code;
     }
+    Forms_BootMachine();
     std::printf("\n%s\n", "Game loading...");
     std::fflush(stdout);
     vdos::DelayMs(10);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    Forms_Start(build);
     pTicks = &g_ticks;
     Init_Rend();
+    Forms_Start();
     FS_Init();
     FS_NotMuchMemoryAvailable();
     ParseCommandLine(argc, argv);

@@ -4,11 +4,9 @@
 #pragma once
 #include <cstdint>
 
-// The build: KuvMMX refuses to run without MMX and draws through its MMX renderer; Kuv does not ask.
-enum class DosBuild : int { Plain = 0, MMX = 1 };
-
-// The whole program: the process exit code (0 after a normal end or the help, 1 without MMX).
-int DosGame_Main(int argc, char** argv, DosBuild build);
+// The whole program: the process exit code (0 after a normal end or the help, 1 when KuvMMX finds
+// no MMX). The build (KuvMMX or Kuv) is the renderer start the program links.
+int DosGame_Main(int argc, char** argv);
 
 // Runs the current game state until it ends: its result (1..9). loadResult is what
 // AfterGameLoading returned (used in the menus' state only).

@@ -2,5 +2,5 @@
 #include "dos/dosgame.h"
 
 int main(int argc, char** argv) {
-    return DosGame_Main(argc, argv, DosBuild::Plain);
+    return DosGame_Main(argc, argv);
 }
