@@ -13,6 +13,7 @@
 #include "shell/cdaudio.h"
 #include "shell/config.h"
 #include "shell/controls.h"
+#include "shell/demoaid.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "shell/input.h"
@@ -30,6 +31,7 @@
 #include "shell/voicechat.h"
 #include "shell/winmain.h"
 #include "world/camera.h"
+#include "world/exit.h"
 #include "world/hero.h"
 #include "world/ticks.h"
 
@@ -220,6 +222,7 @@ void GameLoop_EnterState() {
     // state 6 resets the log when its menus start the game (StartNetworkGame)
     if (GameState != GS_MENUS && GameState != GS_NETCONNECT) {
         Msg_Reset(0);
+        DemoAid_MissionEntered(GameState, MissionFileName(), SkillLevel);
     }
 }
 
@@ -261,6 +264,20 @@ void TraceScreen() {
     if (now != shown) {
         shown = now;
         Win32_Trace("menu %d", now);
+    }
+}
+
+// The mission's goals go to the trace when they change, so that scripted runs can wait for them: the
+// own convoy's counter (1 under way, 2 arrived) and the exit's opening.
+void TraceGoals() {
+    static int convoy = 0, open = 0;
+    if (MisStat.ownCarrier != convoy) {
+        convoy = MisStat.ownCarrier;
+        Win32_Trace("convoy: %d at tick %d", convoy, SimTickCount);
+    }
+    if (ExitData.open != open) {
+        open = ExitData.open;
+        Win32_Trace("exit: open %d at tick %d", open, SimTickCount);
     }
 }
 
@@ -446,6 +463,9 @@ int LeaveState(int r) {
         Net_Free();
     }
     KeepNetwork = 0;
+    if (GameState != GS_MENUS && GameState != GS_NETCONNECT) {
+        DemoAid_MissionLeft(GameState, SimTickCount);
+    }
     GamePlayUnloading();
     if (r == MR_QUIT) {
         ShutDown();
@@ -491,6 +511,10 @@ void GameLoop_RunElapsedTicks() {
     if (n < 0) {
         n = 1; // the network set the counter back
     }
+    if (const int32_t allowed = DemoAid_TicksAllowed(GameState, SimTickCount); n > allowed) {
+        n = allowed; // the frame of a demo tick asked for by a test
+        sampled = LastSimTick + uint32_t(n);
+    }
     Light_SomeTimePassed(n);
     int pain = 0;
     for (int32_t i = 0; i < n; i++) {
@@ -502,6 +526,7 @@ void GameLoop_RunElapsedTicks() {
         AI_Repairing_ResendAmmo_Detect();
         MoveWeapons();
         MoveObjects();
+        TraceGoals();
         pain = std::max(pain, Hero_TickPain());
         RecomputeCamPos();
         if (LeaveMission) {
@@ -521,6 +546,9 @@ int GameLoop_Frame() {
     }
     TraceScreen();
     V_CameraShow(0);
+    if (const int shot = DemoAid_ShotDue(GameState, SimTickCount); shot >= 0) {
+        ScreenShot(shot);
+    }
     if (KeyWasPressed(K_F12) || KeyWasPressed(K_SHOT2)) {
         KeyClearWas(K_F12);
         KeyClearWas(K_SHOT2);
@@ -672,6 +700,7 @@ void GameLoop_StartUp(int argc, char** argv) {
     Net_Init(16, noUser);
     Msg_Reset(0);
     InitRandom(0);
+    DemoAid_Start();
     SetBattleMissionProperties(-1);
     RandomSelectDemoMission();
     GameState = GS_INTRO;

@@ -1,6 +1,7 @@
-# The helpers the menu-driven KuvWinD3 runs share: Xvfb, the trace waits, screens reached by keys,
-# the start through the titles, window grabs and the quit through the menus. Sourced after xwait.sh
-# with d3, mkdata and xgrab set.
+# The helpers the menu-driven runs of a Windows program share: Xvfb, the trace waits, screens reached
+# by keys, the start through the titles, window grabs and the quit through the menus. Sourced after
+# xwait.sh with d3 (the program, KuvWinD3 or KuvWinGL), mkdata and xgrab set, and game_title when the
+# window is not KuvWinD3's.
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
@@ -28,6 +29,8 @@ export DISPLAY=":$(head -1 "$work/display")"
 # no sound device: the game must run silent rather than end
 export SDL_AUDIODRIVER=none
 trace="$work/data/trace.txt"
+game_name="$(basename "$d3")"
+game_title="${game_title:-K.U.V. D3D}"
 
 # Waits until the trace has a line matching the pattern (up to seconds s, 20 by default).
 wait_trace() {
@@ -61,10 +64,10 @@ start() {
     cp "$d3" "$work/data/"
   fi
   rm -f "$trace"
-  (cd "$work/data" && KUV_TRACE="$trace" exec ./KuvWinD3 >"$work/out-KuvWinD3.txt" 2>&1) &
+  (cd "$work/data" && KUV_TRACE="$trace" exec "./$game_name" >"$work/out-$game_name.txt" 2>&1) &
   game_pid=$!
-  window="$(wait_window "K.U.V. D3D")"
-  [ -n "$window" ] || fail "no window"
+  window="$(wait_window "$game_title")"
+  [ -n "$window" ] || fail "no window titled $game_title"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   wait_trace "^mission: titles"
   xdotool key --repeat 60 --delay 40 Escape
@@ -89,5 +92,5 @@ quit_from_mission() {
   kill -0 "$game_pid" 2>/dev/null && fail "the program did not end after the quit menu"
   wait "$game_pid"; local rc=$?; game_pid=""
   [ $rc -eq 0 ] || fail "exit status $rc"
-  grep -q "Thank you for playing K.U.V." "$work/out-KuvWinD3.txt" || fail "no orderly shut-down"
+  grep -q "Thank you for playing K.U.V." "$work/out-$game_name.txt" || fail "no orderly shut-down"
 }

@@ -3,10 +3,12 @@
 # from the main menu a new player starts it at the normal difficulty, the hero walks forward to the
 # teleport (held key FORWARD, "w" by default: the movement keys of the default set), the mission-end
 # statistics appear, Space goes on to the second mission's briefing, and users.dat records the pass.
-# Screenshots along the way are not black. Exit 77 (skipped) only when Xvfb itself is missing.
+# Screenshots along the way are not black (run_demo.sh compares the two programs' frames of the walk).
+# Exit 77 (skipped) only when Xvfb itself is missing.
+#   run_exit.sh PROGRAM mkdata xgrab [WINDOW-TITLE]   (the title "K.U.V. D3D" by default)
 set -u
 . "$(dirname "$0")/xwait.sh"
-d3="$1"; mkdata="$2"; xgrab="$3"
+d3="$1"; mkdata="$2"; xgrab="$3"; game_title="${4:-K.U.V. D3D}"
 . "$(dirname "$0")/gamerun.sh"
 
 # ---- The first campaign mission, from the main menu to its exit
@@ -42,9 +44,9 @@ grab "$work/stats.ppm"
 "$xgrab" -compare "$work/view.ppm" "$work/stats.ppm" 0.5 >/dev/null && fail "no statistics over the view"
 for _ in 1 2 3 4 5; do
   xdotool key space
-  grep -q "^briefing: Sng02\|^campaign: Sng02\|^mission: Sng02" "$trace" && break
+  grep -q "^briefing: Convoy\|^campaign: Convoy\|^mission: Convoy" "$trace" && break
   sleep 1
 done
-wait_trace "Sng02" 30
+wait_trace "Convoy" 30
 kill -0 "$game_pid" 2>/dev/null || fail "the program ended after the mission"
 echo "ok: the first mission played to its exit"

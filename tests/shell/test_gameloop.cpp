@@ -5,6 +5,7 @@
 #include "common/cp866.h"
 #include "common/random.h"
 #include "shell/config.h"
+#include "shell/demoaid.h"
 #include "shell/base/files.h"
 #include "shell/library.h"
 #include "shell/users.h"
@@ -120,6 +121,38 @@ TEST_F(TickFixture, ASlowFrameRunsAllItsTicksAndCarriesAtMostTwelve) {
     LastSimTick = sampled + 5;
     GameLoop_RunElapsedTicks();
     EXPECT_EQ(SimTickCount, 41) << "a counter behind the world counts as one tick";
+}
+
+TEST_F(TickFixture, ADemoStopsAtAShotTickUntilItsFrameIsShot) {
+    setenv("KUV_DEMO_SHOTS", "5,9", 1);
+    DemoAid_Start();
+    unsetenv("KUV_DEMO_SHOTS");
+    GameState = GS_DEMO;
+    DemoAid_MissionEntered(GS_DEMO, "Sng01", 1);
+    AdvanceTicks(30);
+    GameLoop_RunElapsedTicks();
+    EXPECT_EQ(SimTickCount, 5) << "a slow frame runs only up to the shot's tick";
+    AdvanceTicks(3);
+    GameLoop_RunElapsedTicks();
+    EXPECT_EQ(SimTickCount, 5) << "no tick runs before the shot's frame";
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, SimTickCount), 0);
+    GameLoop_RunElapsedTicks();
+    EXPECT_EQ(SimTickCount, 9);
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, SimTickCount), 1);
+    AdvanceTicks(6);
+    GameLoop_RunElapsedTicks();
+    EXPECT_GT(SimTickCount, 9 + 5) << "after the last shot the world runs its backlog again";
+    DemoAid_MissionLeft(GS_DEMO, SimTickCount);
+    // a played mission is never held
+    GameState = GS_CAMPAIGN;
+    SimTickCount = 0;
+    DemoAid_MissionEntered(GS_CAMPAIGN, "Sng01", 1);
+    LastSimTick = CurrentTick();
+    AdvanceTicks(8);
+    GameLoop_RunElapsedTicks();
+    EXPECT_EQ(SimTickCount, 8);
+    DemoAid_MissionLeft(GS_CAMPAIGN, SimTickCount);
+    DemoAid_Start();
 }
 
 namespace {

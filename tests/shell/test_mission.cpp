@@ -21,6 +21,7 @@
 #include "world/demo.h"
 #include "world/camera.h"
 #include "world/environ.h"
+#include "world/finish.h"
 #include "world/hero.h"
 #include "world/land.h"
 #include "world/light.h"
@@ -96,6 +97,21 @@ TEST_F(MissionLoading, SlotsOfALoadAReloadAStaticScreenAndAnUnloadInOrder) {
     GameState = GS_MENUS;
     EXPECT_EQ(StaticScreenLoading(), 1);
     EXPECT_EQ(SlotCalls(), (Strings{"DataUnloading", "BeginLoading -1", "EndLoading"}));
+}
+
+// The finish's magma streams hold looping sounds that follow the module's records: unloading the
+// mission lets go of them, so that the next mission starts its streams afresh.
+TEST_F(MissionLoading, UnloadingStopsTheMagmaStreams) {
+    ASSERT_EQ(Load(GS_CAMPAIGN, "Sng01"), "");
+    MagmaStarted = 1;
+    for (size_t i = 0; i < MagmaStreams.size(); i++) {
+        MagmaStreams[i].sound = int32_t(i + 1);
+    }
+    GamePlayUnloading();
+    EXPECT_EQ(MagmaStarted, 0);
+    for (size_t i = 0; i < MagmaStreams.size(); i++) {
+        EXPECT_EQ(MagmaStreams[i].sound, 0) << "stream " << i;
+    }
 }
 
 TEST_F(MissionLoading, TheSameMissionKeepsItsCodersAndTileAndTheMenusInBetweenRebuildThem) {
@@ -688,10 +704,11 @@ TEST_F(DemoFiles, TheDemoStateLoadsTheNextDemosMissionAtItsLevel) {
     SkillLevel = 0;
     ASSERT_EQ(Load(GS_DEMO, "Sng02"), "");
     EXPECT_STREQ(MissionFileName(), "Sng01");
-    EXPECT_EQ(SkillLevel, 2);
-    EXPECT_EQ(GetActiveSkillLevel(), 2);
+    EXPECT_EQ(SkillLevel, 1);
+    EXPECT_EQ(GetActiveSkillLevel(), 1);
     EXPECT_EQ(DemoIndex, 0) << "3 wraps to 0";
-    EXPECT_EQ(Demo.data, Mk_DemoWalk(2700, 4));
+    const std::vector<uint8_t> walk = Mk_ExitWalkDemo();
+    EXPECT_EQ(Demo.data, std::vector<uint8_t>(walk.begin() + DEMO_HEADER, walk.end()));
     GamePlayUnloading();
     EXPECT_TRUE(Demo.data.empty());
 }

@@ -171,6 +171,34 @@ std::vector<uint8_t> Mk_DemoWalk(int ticks, uint32_t seed) {
     return out;
 }
 
+std::vector<uint8_t> Mk_DemoRuns(std::span<const MkDemoRun> runs) {
+    std::vector<uint8_t> out;
+    for (const MkDemoRun& run : runs) {
+        for (int t = 0; t < run.ticks; t++) {
+            uint8_t r[10] = {};
+            PutI16(r, run.turn);
+            PutI16(r + 2, run.look);
+            r[4] = uint8_t(run.forward);
+            r[5] = uint8_t(run.strafe);
+            r[6] = run.flags;
+            out.insert(out.end(), r, r + sizeof r);
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> Mk_ExitWalkDemo() {
+    // Recorded in KuvWinD3 (KUV_DEMO_RECORD) from the end-to-end exit walk: the running mode on,
+    // the hero stands, holds the forward key into the teleport, and the records end with the
+    // statistics. The programs replay it to one world-state hash (tests/e2e/exitwalk.txt).
+    static constexpr MkDemoRun kRuns[] = {
+        {65, 0, 0, 0, 0, 0x20},
+        {35, 0, 0, 1, 0, 0x20},
+        {17, 0, 0, 0, 0, 0x20},
+    };
+    return Mk_DemoFile("Sng01", 1, Mk_DemoRuns(kRuns));
+}
+
 std::vector<uint8_t> Mk_SrlText(const std::vector<std::string>& lines) {
     std::string text;
     for (size_t i = 0; i < lines.size(); i++) {
@@ -522,13 +550,18 @@ void AddBriefings(MkData& data) {
 }
 
 void AddDemos(MkData& data) {
-    const std::pair<const char*, int> demos[] = {{"Sng01", 1}, {"Sng02", 0}, {"Sng03", 2}, {"Sng01", 2}};
+    // The programs play demo 3 first after the titles (their generator's second draw; the first
+    // chose the battle): the recorded exit walk. The others are made-up walks on missions whose exit
+    // stays shut while they play: a demo whose hero leaves through the teleport before its records
+    // end waits at the statistics for a key.
+    const std::pair<const char*, int> walks[] = {{"Sng02", 1}, {"Sng02", 0}, {"Sng03", 2}};
     for (int i = 0; i < 4; i++) {
         char name[16];
         std::snprintf(name, sizeof name, "KUV1%04i.dem", i);
-        Mk_AddBytes(
-            data, "KUV1.SFS", name,
-            Mk_DemoFile(demos[i].first, demos[i].second, Mk_DemoWalk(1800 + 300 * i, uint32_t(i + 1))));
+        Mk_AddBytes(data, "KUV1.SFS", name,
+                    i == 3 ? Mk_ExitWalkDemo()
+                           : Mk_DemoFile(walks[i].first, walks[i].second,
+                                         Mk_DemoWalk(1800 + 300 * i, uint32_t(i + 1))));
     }
 }
 

@@ -103,6 +103,16 @@ std::vector<uint8_t> Mk_PaletteFile(int leadingBlack, const std::vector<std::arr
 std::vector<uint8_t> Mk_DemoFile(const std::string& mission, int32_t skill, std::span<const uint8_t> records);
 // Player actions of a walk: forward with turns and shots, 10 bytes a tick.
 std::vector<uint8_t> Mk_DemoWalk(int ticks, uint32_t seed);
+// Player actions given as runs of ticks with one action each, 10 bytes a tick.
+struct MkDemoRun {
+    int ticks;
+    int16_t turn, look;
+    int8_t forward, strafe;
+    uint8_t flags;
+};
+std::vector<uint8_t> Mk_DemoRuns(std::span<const MkDemoRun> runs);
+// The first campaign mission's walk to its exit (at the normal difficulty) as a player recorded it.
+std::vector<uint8_t> Mk_ExitWalkDemo();
 
 // A file of zero-terminated text (briefing and failure texts): lines joined by line feeds, a 0.
 std::vector<uint8_t> Mk_SrlText(const std::vector<std::string>& lines);

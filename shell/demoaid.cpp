@@ -1,0 +1,115 @@
+// Test aids for scripted demo runs: the recorder switched on for campaign missions, screenshots of
+// chosen demo ticks and the world-state hash at a demo's end.
+#include "shell/demoaid.h"
+
+#include "shell/base/gamestate.h"
+#include "world/demo.h"
+#include "world/statehash.h"
+
+#include "platform/win32/trace.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace {
+
+std::string g_recordFile;
+// the mission entered: leaving a campaign mission moves the campaign on before the mission unloads
+std::string g_mission;
+int g_skill = 0;
+std::array<int32_t, DEMOAID_SHOTS_MAX> g_shots{};
+int g_shotCount = 0;
+int g_nextShot = 0;
+
+} // namespace
+
+int DemoAid_ParseTicks(const char* text, std::array<int32_t, DEMOAID_SHOTS_MAX>& ticks) {
+    if (text == nullptr) {
+        return -1;
+    }
+    int count = 0;
+    const char* p = text;
+    while (true) {
+        int32_t value = 0;
+        int digits = 0;
+        for (; *p >= '0' && *p <= '9'; p++, digits++) {
+            if (digits == 6) {
+                return -1;
+            }
+            value = value * 10 + (*p - '0');
+        }
+        if (digits == 0 || value < 1 || count == DEMOAID_SHOTS_MAX ||
+            (count > 0 && value <= ticks[size_t(count - 1)])) {
+            return -1;
+        }
+        ticks[size_t(count++)] = value;
+        if (*p == '\0') {
+            return count;
+        }
+        if (*p++ != ',') {
+            return -1;
+        }
+    }
+}
+
+void DemoAid_Start() {
+    const char* record = std::getenv("KUV_DEMO_RECORD");
+    g_recordFile = record != nullptr ? record : "";
+    g_shotCount = 0;
+    if (const char* shots = std::getenv("KUV_DEMO_SHOTS"); shots != nullptr && *shots != '\0') {
+        g_shotCount = DemoAid_ParseTicks(shots, g_shots);
+        if (g_shotCount < 0) {
+            std::fprintf(stderr, "KUV_DEMO_SHOTS: not a list of increasing ticks, ignored\n");
+            g_shotCount = 0;
+        }
+    }
+    g_nextShot = g_shotCount;
+}
+
+void DemoAid_MissionEntered(int gameState, const char* mission, int skill) {
+    g_mission = mission != nullptr ? mission : "";
+    g_skill = skill;
+    g_nextShot = gameState == GS_DEMO ? 0 : g_shotCount;
+    if (gameState == GS_CAMPAIGN && !g_recordFile.empty()) {
+        Demo_RecordStart();
+    }
+}
+
+void DemoAid_MissionLeft(int gameState, int32_t tick) {
+    if (Demo_Recording()) {
+        Demo_RecordStop();
+        const int saved = Demo_Save(g_recordFile.c_str(), g_mission.c_str(), g_skill);
+        Win32_Trace("demo: %s recorded, %zu ticks, %s", g_mission.c_str(),
+                    Demo_Recorded().size() / ACTION_RECORD, saved ? "saved" : "not saved");
+    }
+    // only a demo whose every record played has a defined end; one left by a key has not
+    if (gameState == GS_DEMO && !Demo.data.empty() && Demo.pos >= int32_t(Demo.data.size())) {
+        Win32_Trace("demo: %s ended at tick %d, world hash %016" PRIx64, g_mission.c_str(), tick,
+                    World_StateHash(tick));
+    }
+    g_nextShot = g_shotCount;
+}
+
+int32_t DemoAid_TicksAllowed(int gameState, int32_t tick) {
+    if (gameState != GS_DEMO) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    // a shot whose tick has passed is not taken; one of this very tick holds the world until taken
+    while (g_nextShot < g_shotCount && g_shots[size_t(g_nextShot)] < tick) {
+        g_nextShot++;
+    }
+    if (g_nextShot == g_shotCount) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return g_shots[size_t(g_nextShot)] - tick;
+}
+
+int DemoAid_ShotDue(int gameState, int32_t tick) {
+    if (gameState != GS_DEMO || g_nextShot >= g_shotCount || g_shots[size_t(g_nextShot)] != tick) {
+        return -1;
+    }
+    return g_nextShot++;
+}
