@@ -1,17 +1,14 @@
-// The five bitmap fonts: records, selection, measuring, the software and accelerated text back
-// ends, and the word-wrapping layout of text blocks and of the briefing scroller.
+// The five bitmap fonts: records, selection, measuring, the text front ends with the software back
+// end, and the word-wrapping layout of text blocks and of the briefing scroller.
 #include "render/fonts.h"
+#include "render/fontsint.h"
 
 #include "common/bytes.h"
 #include "render/coders.h"
 #include "render/layer2d.h"
-#include "render/paleffects.h"
 #include "render/palette.h"
-#include "render/texnames.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <array>
@@ -21,18 +18,11 @@
 
 namespace {
 
-constexpr int GL_ENTRY = 5;
-constexpr int GL_HEADER = 2 + 256 * GL_ENTRY;
 constexpr int SHADES = 6;
-
-// Accelerated magnification filters: the large digits are smoothed.
-constexpr std::array<GLint, FONT_COUNT> kMagFilter = {GL_NEAREST, GL_NEAREST, GL_NEAREST, GL_LINEAR,
-                                                      GL_NEAREST};
 
 struct FontRec {
     std::vector<uint8_t> soft; // the software record
     std::vector<uint8_t> gl;   // the accelerated record
-    TexID texture = 0;         // its texture's lasting name, 0 before the first load end
 };
 
 std::array<FontRec, FONT_COUNT> g_fonts;
@@ -40,8 +30,6 @@ std::array<FontRec, FONT_COUNT> g_fonts;
 // The current font.
 int g_number = -1;
 const uint8_t* g_font = nullptr;
-const uint8_t* g_glFont = nullptr;
-GLuint g_texture = 0;
 int g_count = 0, g_first = 0, g_height = 0, g_defWidth = 0, g_baseline = 0, g_spacing = 0;
 const uint8_t* g_widths = nullptr;
 const uint8_t* g_offsets = nullptr;
@@ -58,8 +46,6 @@ struct Shade {
 };
 std::array<Shade, SHADES> g_shades{};
 uint8_t* g_dest = nullptr;
-
-std::array<float, 4> g_glColour{1.0f, 1.0f, 1.0f, 1.0f};
 
 const uint8_t* TrBWRow(int level, int tint) {
     return TrBWCoder[size_t((level & 15) * 16 + (tint & 15))].data();
@@ -165,16 +151,16 @@ void CheckSoft(int n, std::span<const uint8_t> rec) {
 }
 
 void CheckGL(int n, std::span<const uint8_t> rec) {
-    if (rec.size() < GL_HEADER) {
+    if (rec.size() < FONT_GL_HEADER) {
         BadFont(n, "short accelerated record");
     }
     const int w = rec[0] + 1;
     const int h = rec[1] + 1;
-    if (rec.size() < size_t(GL_HEADER + w * h)) {
+    if (rec.size() < size_t(FONT_GL_HEADER + w * h)) {
         BadFont(n, "short accelerated texture");
     }
     for (int g = 0; g < 256; g++) {
-        const uint8_t* e = rec.data() + 2 + g * GL_ENTRY;
+        const uint8_t* e = rec.data() + 2 + g * FONT_GL_ENTRY;
         if (e[0] + e[2] > w || e[1] + e[3] > h) {
             BadFont(n, "glyph outside the texture");
         }
@@ -218,26 +204,6 @@ void SoftGlyph(int g, int x, int y, bool grid) {
     }
 }
 
-// ---- accelerated back end ----
-
-void GL_Quad(int x, int y, int w, int h, float l, float t, float r, float b) {
-    glBegin(GL_QUADS);
-    glTexCoord2f(l, t);
-    glVertex2i(x, y);
-    glTexCoord2f(r, t);
-    glVertex2i(x + w, y);
-    glTexCoord2f(r, b);
-    glVertex2i(x + w, y + h);
-    glTexCoord2f(l, b);
-    glVertex2i(x, y + h);
-    glEnd();
-}
-
-// Texturing is on in the 2D overlay (the untextured operations turn it off and on again).
-void GL_Begin() {
-    GL_AckSelectFont();
-}
-
 } // namespace
 
 const char* FontFileName(int n) {
@@ -272,7 +238,7 @@ void Fonts_Load() {
     std::vector<uint8_t> gl(kMax);
     for (int n = 0; n < FONT_COUNT; n++) {
         const int32_t s = LoadAFile(FontFileName(n), soft.data(), FONT_HEADER, kMax);
-        const int32_t g = LoadAFile(GLFontFileName(n), gl.data(), GL_HEADER, kMax);
+        const int32_t g = LoadAFile(GLFontFileName(n), gl.data(), FONT_GL_HEADER, kMax);
         Fonts_Set(n, std::span(soft.data(), size_t(s)), std::span(gl.data(), size_t(g)));
     }
 }
@@ -295,8 +261,6 @@ void SelectFont(int n) {
     }
     g_number = n;
     g_font = rec.soft.data();
-    g_glFont = rec.gl.data();
-    g_texture = rec.texture;
     g_count = g_font[0];
     g_first = g_font[1];
     g_height = g_font[2];
@@ -349,6 +313,27 @@ int WidthNSC(int code, int n) {
         return n * g_widths[g] + (n - 1) * g_spacing;
     }
     return n * g_defWidth;
+}
+
+void Fonts_ShowS(void (*showC)(int g, int x, int y), int x, int y, const char* text) {
+    g_showC = showC;
+    ShowS(x, y, text);
+}
+
+void Fonts_ShowSame(void (*showC)(int g, int x, int y), int x, int y, int code, int n) {
+    g_showC = showC;
+    ShowSame(x, y, code, n);
+}
+
+const uint8_t* Fonts_GLRecord(int n) {
+    if (n < 0 || n >= FONT_COUNT || g_fonts[size_t(n)].gl.empty()) {
+        return nullptr;
+    }
+    return g_fonts[size_t(n)].gl.data();
+}
+
+int Fonts_Baseline() {
+    return g_baseline;
 }
 
 int GetPosX() {
@@ -459,99 +444,6 @@ void Soft_ShowTextTransluSpec(uint8_t* buf, int x, int y, const char* text, cons
         g_shades[size_t(i)] = level < 0 ? Shade{nullptr, 0, true} : Shade{TrBWRow(level, tint), 0, false};
     }
     g_showC = Soft_ShowC_Translu;
-    ShowS(x, y, text);
-}
-
-// ---- accelerated back end ----
-
-void GL_InitFonts() {
-    for (FontRec& f : g_fonts) {
-        if (f.gl.empty()) {
-            continue;
-        }
-        const size_t n = size_t(&f - g_fonts.data());
-        NextID(f.texture);
-        glBindTexture(GL_TEXTURE_2D, f.texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, kMagFilter[n]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, f.gl[0] + 1, f.gl[1] + 1, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                     f.gl.data() + GL_HEADER);
-    }
-    if (g_number >= 0) {
-        g_texture = g_fonts[size_t(g_number)].texture;
-    }
-}
-
-void GL_AckSelectFont() {
-    if (g_number >= 0) {
-        g_texture = g_fonts[size_t(g_number)].texture;
-    }
-    glBindTexture(GL_TEXTURE_2D, g_texture);
-}
-
-void GL_FontSetColorsOpaque(int c1) {
-    const RGB& p = CurrentPalette[size_t(c1 & 255)];
-    g_glColour = {float(p.R) / 255.0f, float(p.G) / 255.0f, float(p.B) / 255.0f, 1.0f};
-}
-
-void GL_FontSetColorsTranslu(int level, int tint) {
-    const float grey = float(std::min(std::abs(tint), 15)) * (1.0f / 15.0f);
-    g_glColour = {grey, grey, grey, float(level) * 0.61f * (1.0f / 15.0f) + 0.08f};
-}
-
-void GL_ShowC(int g, int x, int y) {
-    const uint8_t* e = g_glFont + 2 + size_t(g) * GL_ENTRY;
-    const float tw = float(g_glFont[0] + 1);
-    const float th = float(g_glFont[1] + 1);
-    const int top = y + e[4] - (g_baseline + 1);
-    const float l = float(e[0]) / tw;
-    const float t = float(e[1]) / th;
-    const float r = float(e[0] + e[2]) / tw;
-    const float b = float(e[1] + e[3]) / th;
-    glColor4f(0.0f, 0.0f, 0.0f, g_glColour[3]);
-    GL_Quad(x + 1, top + 1, e[2], e[3], l, t, r, b);
-    glColor4f(g_glColour[0], g_glColour[1], g_glColour[2], g_glColour[3]);
-    GL_Quad(x, top, e[2], e[3], l, t, r, b);
-}
-
-void GL_ShowText(uint8_t*, int x, int y, const char* text, int level, int c1, int) {
-    if (level < 0) {
-        GL_FontSetColorsOpaque(c1);
-    } else {
-        GL_FontSetColorsTranslu(level, c1);
-    }
-    g_showC = GL_ShowC;
-    GL_Begin();
-    ShowS(x, y, text);
-}
-
-void GL_ShowNSameChars(uint8_t*, int x, int y, int code, int n, int level, int c1, int) {
-    if (n <= 0) {
-        return;
-    }
-    if (level < 0) {
-        GL_FontSetColorsOpaque(c1);
-    } else {
-        GL_FontSetColorsTranslu(level, c1);
-    }
-    g_showC = GL_ShowC;
-    GL_Begin();
-    ShowSame(x, y, code, n);
-}
-
-void GL_ShowTextGrid(uint8_t*, int x, int y, const char* text, int level, int c1, int) {
-    GL_FontSetColorsTranslu(level, c1);
-    g_glColour[3] *= 0.5f;
-    g_showC = GL_ShowC;
-    GL_Begin();
-    ShowS(x, y, text);
-}
-
-void GL_ShowTextTransluSpec(uint8_t*, int x, int y, const char* text, const int32_t* spec) {
-    GL_FontSetColorsTranslu(spec[4], 15);
-    g_glColour[3] = std::min(g_glColour[3] * 2.0f, 1.0f);
-    g_showC = GL_ShowC;
-    GL_Begin();
     ShowS(x, y, text);
 }
 

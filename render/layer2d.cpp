@@ -1,13 +1,10 @@
-// The 2D layer: the operation table, the accelerated back end (through GL) and the software back
-// end (palette indices into an 8-bit picture), the front ends and the soul image.
+// The 2D layer: the operation table, the software back end (palette indices into an 8-bit picture),
+// the front ends and the soul image. The accelerated back end is in layer2dgl.cpp.
 #include "render/layer2d.h"
 
 #include "render/coders.h"
 #include "render/fonts.h"
-#include "render/guntex.h"
-#include "render/paleffects.h"
-
-#include <GL/gl.h>
+#include "render/layer2dpanel.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -107,76 +104,6 @@ void SoftLine(uint8_t* buf, int x1, int y1, int x2, int y2, int value, bool tran
     }
 }
 
-// The panel's frame lies outside its w x h interior; the accelerated and software forms share it.
-template <typename HLine, typename VLine, typename Fill>
-void PanelGeometry(int x, int y, int w, int h, int fill, int topLeft, int bottomRight, HLine hline,
-                   VLine vline, Fill interior) {
-    hline(x - 1, y - 1, w + 2, topLeft);
-    vline(x - 1, y, h + 1, topLeft);
-    vline(x + w, y, h, bottomRight);
-    hline(x, y + h, w + 1, bottomRight);
-    interior(x, y, w, h, fill);
-}
-
-int SoulHeight() {
-    return (g_height * 32 + 120) / 240;
-}
-
-int SoulWidth() {
-    return (g_width * 32 + 160) / 320;
-}
-
-// ---- accelerated back end ----
-
-// Opaque colours are those of the game palette in force.
-void GL_ColourOpaque(int c) {
-    const RGB& p = CurrentPalette[size_t(c & 255)];
-    glColor4f(float(p.R) / 255.0f, float(p.G) / 255.0f, float(p.B) / 255.0f, 1.0f);
-}
-
-void GL_ColourTranslucent(int level, int tint) {
-    const float grey = float(tint) * (1.0f / 15.0f);
-    glColor4f(grey, grey, grey, float(level) * 0.61f * (1.0f / 15.0f) + 0.08f);
-}
-
-// Horizontal and vertical lines reach one pixel further, so that their last pixel is covered.
-void GL_DrawLine(int x1, int y1, int x2, int y2) {
-    if (x1 == x2) {
-        y2 += y1 < y2 ? 1 : -1;
-    } else if (y1 == y2) {
-        x2 += x1 < x2 ? 1 : -1;
-    }
-    glDisable(GL_TEXTURE_2D);
-    glBegin(GL_LINES);
-    glVertex2i(x1, y1);
-    glVertex2i(x2, y2);
-    glEnd();
-    glEnable(GL_TEXTURE_2D);
-}
-
-void GL_DrawBar(int x, int y, int w, int h) {
-    glDisable(GL_TEXTURE_2D);
-    glBegin(GL_QUADS);
-    glVertex2i(x, y);
-    glVertex2i(x + w, y);
-    glVertex2i(x + w, y + h);
-    glVertex2i(x, y + h);
-    glEnd();
-    glEnable(GL_TEXTURE_2D);
-}
-
-constexpr _2D_FuncTable kGLFuncs = {
-    .DrawLineOp = GL_DrawLineOp,
-    .DrawLineTr = GL_DrawLineTr,
-    .DrawBarOp = GL_DrawBarOp,
-    .DrawBarTr = GL_DrawBarTr,
-    .DrawImageOfSoul = GL_DrawImageOfSoul,
-    .ShowText = GL_ShowText,
-    .ShowNSameChars = GL_ShowNSameChars,
-    .ShowTextGrid = GL_ShowTextGrid,
-    .ShowTextTransluSpec = GL_ShowTextTransluSpec,
-};
-
 constexpr _2D_FuncTable kSoftFuncs = {
     .DrawLineOp = Soft_DrawLineOp,
     .DrawLineTr = Soft_DrawLineTr,
@@ -190,6 +117,14 @@ constexpr _2D_FuncTable kSoftFuncs = {
 };
 
 } // namespace
+
+int _2D_SoulHeight() {
+    return (g_height * 32 + 120) / 240;
+}
+
+int _2D_SoulWidth() {
+    return (g_width * 32 + 160) / 320;
+}
 
 void Soft_DrawLineOp(uint8_t* buf, int x1, int y1, int x2, int y2, int colour) {
     SoftLine(buf, x1, y1, x2, y2, colour & 255, false);
@@ -219,8 +154,8 @@ void Soft_DrawBarTr(uint8_t* buf, int x, int y, int w, int h, int level, int fil
 
 // The image always lies inside the screen, so it is not clipped.
 void Soft_DrawImageOfSoul(uint8_t* buf) {
-    const int n = SoulHeight();
-    const int b = SoulWidth();
+    const int n = _2D_SoulHeight();
+    const int b = _2D_SoulWidth();
     if (n <= 0 || b <= 0) {
         return;
     }
@@ -241,54 +176,12 @@ void Soft_DrawImageOfSoul(uint8_t* buf) {
     }
 }
 
-void GL_DrawLineOp(uint8_t*, int x1, int y1, int x2, int y2, int colour) {
-    GL_ColourOpaque(colour);
-    GL_DrawLine(x1, y1, x2, y2);
-}
-
-void GL_DrawLineTr(uint8_t*, int x1, int y1, int x2, int y2, int level, int tint) {
-    GL_ColourTranslucent(level, tint);
-    GL_DrawLine(x1, y1, x2, y2);
-}
-
-void GL_DrawBarOp(uint8_t*, int x, int y, int w, int h, int colour) {
-    GL_ColourOpaque(colour);
-    GL_DrawBar(x, y, w, h);
-}
-
-void GL_DrawBarTr(uint8_t*, int x, int y, int w, int h, int level, int fillTint, int topLeftTint,
-                  int bottomRightTint) {
-    auto hline = [&](int hx, int hy, int len, int tint) {
-        GL_ColourTranslucent(level, tint);
-        GL_DrawBar(hx, hy, len, 1);
-    };
-    auto vline = [&](int vx, int vy, int len, int tint) {
-        GL_ColourTranslucent(level, tint);
-        GL_DrawBar(vx, vy, 1, len);
-    };
-    auto fill = [&](int fx, int fy, int fw, int fh, int tint) {
-        GL_ColourTranslucent(level, tint);
-        GL_DrawBar(fx, fy, fw, fh);
-    };
-    PanelGeometry(x, y, w, h, fillTint, topLeftTint, bottomRightTint, hline, vline, fill);
-}
-
-void GL_DrawImageOfSoul(uint8_t*) {
-    const int a = SoulHeight();
-    const int b = SoulWidth();
-    gzDrawSoulImage(2, g_height - a - 2, b, a);
-}
-
 void _2D_SetFuncs(const _2D_FuncTable& table) {
     g_funcs = table;
 }
 
 void _2D_GetFuncs(_2D_FuncTable& dst) {
     dst = g_funcs;
-}
-
-void _2D_SetFuncs_GL() {
-    _2D_SetFuncs(kGLFuncs);
 }
 
 void _2D_SetFuncs_Soft() {

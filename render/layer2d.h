@@ -30,6 +30,9 @@ void _2D_SetFuncs_GL();
 void _2D_SetFuncs_Soft();
 void _2D_SetScrSize(int w, int h);
 void _2D_GetScrSize(int& w, int& h);
+// The soul image's size on the 2D screen.
+int _2D_SoulHeight();
+int _2D_SoulWidth();
 
 // Front ends.
 void DrawLineOp(uint8_t* buf, int x1, int y1, int x2, int y2, int colour);

@@ -3,7 +3,7 @@
 
 #include "common/angles.h"
 #include "common/fixed.h"
-#include "render/screen.h"
+#include "render/view.h"
 #include "world/camera.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "render/fonts.h"
 #include "render/layer2d.h"
-#include "render/screen.h"
+#include "render/view.h"
 #include "render/services.h"
 #include "shell/base/gamestate.h"
 #include "shell/base/timerwin.h"

@@ -31,6 +31,7 @@
 #include "shell/voicechat.h"
 #include "shell/winmain.h"
 #include "world/camera.h"
+#include "world/exit.h"
 #include "world/hero.h"
 #include "world/ticks.h"
 
@@ -43,35 +44,7 @@
 #include <cstdio>
 #include <cstring>
 
-int GameState = GS_INTRO;
-int MenuMode = 0;
-int CurMenu = 0;
-int SimTickCount = 0;
-uint32_t LastSimTick = 0;
-int LeaveMission = 0;
-int ExitState = 0;
-int ExitValue2 = 0;
-int ExitTick = 0;
-int RestartNoBrief = 0;
-const char* Caption = nullptr;
-const char* AfterMissionMovie = nullptr;
-int KeepNetwork = 0;
-int JoinViaCmdLine = 0;
-int NoVESA2 = 0;
-int SecondSoundFlag = 0;
-int AlwaysRun = 1, AutoTarget = 0, MapShown = 0, BattleAutoCam = 1, BattleNextObject = 0,
-    TargetPrediction = 1;
-int CampaignEntry = -1;
-const char* CmdParams[4] = {};
-
 namespace {
-constexpr const char* kUsage = "\n Command-line options (case is not significant):\n\n"
-                               "  -Help       List of command-line options\n"
-                               "  -NoSound    Completely disables sound system\n"
-                               "  -NoVESA2    Disables VESA 2.0 linear frame buffer modes\n"
-                               "  -Join <address> <port#>   Join to a server via UDP\n"
-                               "  -Psw <password>           Use password for net game\n";
-
 const char* LoadingText() {
     return CP866("ЗАГРУЗКА...");
 }
@@ -313,6 +286,20 @@ void TraceHero() {
     if (now != traced || newMission) {
         traced = now;
         Win32_Trace("hero: energy %d gun %d ammo %d", now[0], now[1], now[2]);
+    }
+}
+
+// The mission's goals go to the trace when they change, so that scripted runs can wait for them: the
+// own convoy's counter (1 under way, 2 arrived) and the exit's opening.
+void TraceGoals() {
+    static int convoy = 0, open = 0;
+    if (MisStat.ownCarrier != convoy) {
+        convoy = MisStat.ownCarrier;
+        Win32_Trace("convoy: %d at tick %d", convoy, SimTickCount);
+    }
+    if (ExitData.open != open) {
+        open = ExitData.open;
+        Win32_Trace("exit: open %d at tick %d", open, SimTickCount);
     }
 }
 
@@ -562,6 +549,7 @@ void GameLoop_RunElapsedTicks() {
         AI_Repairing_ResendAmmo_Detect();
         MoveWeapons();
         MoveObjects();
+        TraceGoals();
         pain = std::max(pain, Hero_TickPain());
         RecomputeCamPos();
         if (LeaveMission) {
@@ -626,47 +614,6 @@ int GameLoop_Frame() {
         return r;
     }
     return SimulationPart();
-}
-
-int GetParams(int argc, char** argv, const char* option) {
-    for (int i = 1; i < argc; i++) {
-        if (!argv[i] || (argv[i][0] != '-' && argv[i][0] != '/') || !StrIEq(argv[i] + 1, option)) {
-            continue;
-        }
-        int n = 0;
-        for (int k = i + 1; k < argc && n < 4 && argv[k] && argv[k][0] != '-' && argv[k][0] != '/'; k++) {
-            CmdParams[n++] = argv[k];
-        }
-        return n;
-    }
-    return -1;
-}
-
-int ParseCommandLine(int argc, char** argv) {
-    if (GetParams(argc, argv, "Help") >= 0 || GetParams(argc, argv, "?") >= 0) {
-        std::printf("%s", kUsage);
-        return 0;
-    }
-    NoSound = GetParams(argc, argv, "NoSound") >= 0;
-    SecondSoundFlag = 0;
-    NoVESA2 = GetParams(argc, argv, "NoVESA2") >= 0;
-    JoinViaCmdLine = 0;
-    if (int n = GetParams(argc, argv, "Join"); n >= 0) {
-        if (n != 2) {
-            std::printf("Error in command line ('Join' option)\n%s", kUsage);
-            return 0;
-        }
-        JoinViaCmdLine_Params(CmdParams[0], CmdParams[1]);
-        JoinViaCmdLine = 1;
-    }
-    if (int n = GetParams(argc, argv, "Psw"); n >= 0) {
-        if (n != 1) {
-            std::printf("Error in command line ('Psw' option)\n%s", kUsage);
-            return 0;
-        }
-        NetPasswordFromCmdLine(CmdParams[0]);
-    }
-    return 1;
 }
 
 void PlayMovie(const char*, int) {}

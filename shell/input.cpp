@@ -2,7 +2,6 @@
 // and buttons, the joystick controller and the text keys of the menus.
 #include "shell/input.h"
 
-#include "common/cp866.h"
 #include "shell/config.h"
 #include "shell/controls.h"
 #include "shell/winmain.h"
@@ -20,9 +19,6 @@ namespace {
 ControlStructure g_live{};
 bool g_keyboardReady = false;
 std::recursive_mutex g_inputLock;
-
-int g_latin = 1;
-int g_lastLayoutKey = 0;
 
 int g_motionX = 0, g_motionY = 0;
 IDirectInputA* g_input = nullptr;
@@ -42,58 +38,6 @@ JoystickState g_joy;
 
 void MarkKey(int key, bool down) {
     down ? Key_MarkDown(key) : Key_MarkUp(key);
-}
-
-// Character tables by key code; bytes of code page 866, 0 where a key gives nothing.
-struct CharTables {
-    std::array<uint8_t, 84> latin{}, latinShift{}, cyr{}, cyrShift{};
-};
-
-void Put(std::array<uint8_t, 84>& t, int first, const char* bytes) {
-    for (int i = 0; bytes[i] != 0; i++) {
-        t[size_t(first + i)] = uint8_t(bytes[i]);
-    }
-}
-
-void PutAll(CharTables& t, int key, uint8_t c) {
-    t.latin[size_t(key)] = t.latinShift[size_t(key)] = t.cyr[size_t(key)] = t.cyrShift[size_t(key)] = c;
-}
-
-CharTables MakeTables() {
-    CharTables t;
-    Put(t.latin, 2, "1234567890-=");
-    Put(t.latinShift, 2, "!@#$%^&*()_+");
-    Put(t.cyr, 2, "1234567890-=");
-    Put(t.cyrShift, 2, "!\"/$:,.;?%_+");
-    Put(t.latin, 16, "qwertyuiop[]");
-    Put(t.latinShift, 16, "QWERTYUIOP{}");
-    Put(t.cyr, 16, CP866("йцукенгшщзхъ"));
-    Put(t.cyrShift, 16, CP866("ЙЦУКЕНГШЩЗХЪ"));
-    Put(t.latin, 30, "asdfghjkl;''");
-    Put(t.latinShift, 30, "ASDFGHJKL:\"\"");
-    Put(t.cyr, 30, CP866("фывапролджэ)"));
-    Put(t.cyrShift, 30, CP866("ФЫВАПРОЛДЖЭ("));
-    Put(t.latin, 43, "\\");
-    Put(t.latinShift, 43, "|");
-    Put(t.cyr, 43, "\\");
-    Put(t.cyrShift, 43, "|");
-    Put(t.latin, 44, "zxcvbnm,./");
-    Put(t.latinShift, 44, "ZXCVBNM<>?");
-    Put(t.cyr, 44, CP866("ячсмитьбю/"));
-    Put(t.cyrShift, 44, CP866("ЯЧСМИТЬБЮ?"));
-    PutAll(t, 14, 1);
-    PutAll(t, 15, ' ');
-    PutAll(t, 55, '*');
-    PutAll(t, 57, ' ');
-    PutAll(t, 74, '-');
-    PutAll(t, 78, '+');
-    PutAll(t, 83, 2);
-    return t;
-}
-
-const CharTables& Tables() {
-    static const CharTables t = MakeTables();
-    return t;
 }
 
 // (total × factor + 0x7FFF) >> 16 with a 64-bit product, as an arithmetic shift.
@@ -182,70 +126,6 @@ void KeybWin_Msg(LPARAM lParam, bool down) {
         b += 12; // left Shift acts as the right one
     }
     MarkKey(b & 0x7F, down);
-}
-
-void KeyClearAllWas() {
-    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
-    for (uint8_t& k : g_live.keyState) {
-        MarkClear(k, 2);
-    }
-    MouseResetMotionDistance();
-}
-
-void ControlClearAllWas() {
-    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
-    KeyClearAllWas();
-    for (uint8_t& a : g_live.actionState) {
-        MarkClear(a, 0xAA);
-    }
-}
-
-int KeySomethingWasPressed() {
-    if (MarkGet(g_live.keyState[1]) & 2) {
-        return 2;
-    }
-    for (const uint8_t& k : g_live.keyState) {
-        if (MarkGet(k) & 2) {
-            return 1;
-        }
-    }
-    return 0;
-}
-
-int GetAPressedASCIIKey() {
-    const CharTables& t = Tables();
-    int result = 0;
-    bool shift = (MarkGet(g_live.keyState[54]) & 1) != 0;
-    for (int k = 0; k < NUM_KEYS; k++) {
-        if (!(MarkGet(g_live.keyState[size_t(k)]) & 2)) {
-            continue;
-        }
-        MarkClear(g_live.keyState[size_t(k)], 2);
-        if (k == 29) {
-            g_latin = !g_latin;
-            continue;
-        }
-        if (result != 0 || k >= 84) {
-            continue;
-        }
-        uint8_t c = shift ? t.latinShift[size_t(k)] : t.latin[size_t(k)];
-        if (c == 0) {
-            continue;
-        }
-        result = c;
-        g_lastLayoutKey = g_latin ? c : (shift ? t.cyrShift[size_t(k)] : t.cyr[size_t(k)]);
-    }
-    return result;
-}
-
-int GetLastPressedPossiblyNonLatinKey() {
-    return g_lastLayoutKey;
-}
-void SetLastPressedPossiblyNonLatinKey(int character) {
-    g_lastLayoutKey = character;
-}
-int KeyboardLayoutIsLatin() {
-    return g_latin;
 }
 
 int SetMouseHandler() {

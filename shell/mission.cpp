@@ -28,6 +28,7 @@
 #include "world/demo.h"
 #include "world/elemlist.h"
 #include "world/environ.h"
+#include "world/finish.h"
 #include "world/hero.h"
 #include "world/land.h"
 #include "world/light.h"
@@ -464,6 +465,7 @@ void AfterGameLoading(int restart) {
 }
 
 void GamePlayUnloading() {
+    Finish_StopMagma();
     FreeSound();
     Menu_ResetLoadedWeaponImage();
     TempLoadRestore();

@@ -1,20 +1,14 @@
-// The shell's side of the seams below it: the world's and the renderer's services tables filled
-// with the shell's game state, picture library, sound client, message log, mission palette, frame
-// overlays and rendering context, and the renderer's camera set-up, sprites and meshes.
+// The shell's side of the world's seam that every build shares: the world's services table filled
+// with the shell's game state, picture library, sound client, message log, mission palette and
+// frame overlays. Each build adds its renderer's slots (sprites, meshes, aiming, camera reset).
 #include "shell/services.h"
 
-#include "render/mesh.h"
-#include "render/meshdraw.h"
 #include "render/mispal.h"
 #include "render/coders.h"
 #include "render/paleffects.h"
 #include "render/palflash.h"
 #include "render/view.h"
-#include "render/raycast.h"
-#include "render/screen.h"
-#include "render/services.h"
 #include "render/status.h"
-#include "render/sprites.h"
 #include "shell/base/error.h"
 #include "shell/config.h"
 #include "shell/gameloop.h"
@@ -25,7 +19,6 @@
 #include "shell/netgame.h"
 #include "shell/overlays.h"
 #include "shell/sound.h"
-#include "shell/winmain.h"
 #include "shell/menus.h"
 #include "shell/netmsg.h"
 #include "shell/netsmooth.h"
@@ -47,24 +40,6 @@ int CurrentExitState() {
 int AutoTargetSetting() {
     return AutoTarget;
 }
-int ContextReady() {
-    return GLReady.load();
-}
-// The displays the game was made for paced the frames by their vertical sync; a frame here waits out
-// the rest of a 60 Hz refresh after it is shown, so that screens that draw without waiting (the
-// menus) do not take a whole processor.
-void PresentFrame() {
-    SwapBuffers(GetDC(MainWnd));
-    constexpr int32_t kRefreshMs = 16;
-    static uint32_t last = 0;
-    uint32_t now = Sys_Milliseconds();
-    const int32_t left = kRefreshMs - int32_t(now - last);
-    if (left > 0 && left <= kRefreshMs) {
-        Sys_Sleep(uint32_t(left));
-        now += uint32_t(left);
-    }
-    last = now;
-}
 int TargetPredictionSetting() {
     return TargetPrediction;
 }
@@ -78,17 +53,8 @@ void ScreenCamera(WorldCamera* out) {
     *out = WorldCamera{Scr.camX, Scr.camY, Scr.camZ, Scr.camHeading, Scr.camPitch};
 }
 
-int DrawSprite(const SpriteDraw* sprite) {
-    return gzDrawSpriteNew(*sprite);
-}
-
 void AimViewOfScreen(AimView* out) {
     *out = AimView{Scr.viewWidth, Scr.viewHeight, Scr.hSpread, Scr.vSpread, ViewRow.data()};
-}
-
-void AimCastFromGun(const WorldCamera* c, int windowWidth, int firstColumn) {
-    SetCamPos(c->x, c->y, c->z, c->heading, c->pitch);
-    RayCastLandAutotarget(windowWidth, firstColumn);
 }
 
 void CheckControlEntry(int entry) {
@@ -259,11 +225,10 @@ void SendDeath(int killer, int kind, int32_t x, int32_t y, int32_t z, int weapon
 
 // A slot added to a table must be filled here too.
 static_assert(sizeof(WorldServices) == 51 * sizeof(void (*)()), "every world service filled");
-static_assert(sizeof(RenderServices) == 12 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
 
-void Services_Start() {
+void Services_StartShared() {
     WorldSvc = WorldServices{
         .gameState = CurrentGameState,
         .getFirstFreeObjectPhase = GetFirstFreeObjectPhase,
@@ -279,12 +244,9 @@ void Services_Start() {
         .addCyclicSoundFX = AddCyclicSoundFX,
         .delCyclicSoundFX = DelCyclicSoundFX,
         .showMsgEvenSame = ShowMsgEvenSame,
-        .resetCam = ResetCam,
         .screenCamera = ScreenCamera,
-        .drawSprite = DrawSprite,
         .sootCoder = SootCoderRows,
         .aimView = AimViewOfScreen,
-        .aimCast = AimCastFromGun,
         .autoTarget = AutoTargetSetting,
         .targetPrediction = TargetPredictionSetting,
         .blackLand = BlackLandSetting,
@@ -307,29 +269,11 @@ void Services_Start() {
         .registerPaletteBlind = RegisterBlindFlash,
         .sendLocPlayerDead = SendDeath,
         .showTargCross = ShowTargCross,
-        .meshGet = Mesh_GetIndex,
-        .meshScaleForSize = Mesh_ScaleForSizeIndex,
-        .meshDrawAdd = MeshDraw_AddIndex,
         .staticScreen = Frame_StaticScreen,
         .framePiece = Frame_Piece,
         .loadCyclicSoundFX = LoadCyclicSoundFX,
         .registerPalette = RegisterPalette,
         .setEnvironmentFX = CameraSoundEnvironment,
         .recomputeScaler = RecomputeScalerIfNeed,
-    };
-    RenderSvc = RenderServices{
-        .gameState = CurrentGameState,
-        .exitState = CurrentExitState,
-        .autoTarget = AutoTargetSetting,
-        .glReady = ContextReady,
-        .swapBuffers = PresentFrame,
-        .showMsg = ShowMsg,
-        .libFindPicture = LibFindPicture,
-        .libRead = LibRead,
-        .libReadMore = LibReadMore,
-        // the renderer's kind is the same for every mission: the palette comes from its files
-        .buildMissionPalette = [](int) { BuildMissionPalette(); },
-        .missionPalette = MissionPalette,
-        .netRememberVisiblePlayers = NetCli_RememberVisiblePlayers,
     };
 }

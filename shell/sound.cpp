@@ -13,8 +13,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-int NoSound = 0;
-
 namespace {
 
 constexpr float kWorldToLib = 1.0f / 131072.0f;

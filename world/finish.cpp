@@ -206,6 +206,16 @@ void MagmaStep() {
 
 } // namespace
 
+void Finish_StopMagma() {
+    for (MagmaStream& s : MagmaStreams) {
+        if (s.sound != 0) {
+            WorldSvc.delCyclicSoundFX(s.sound);
+        }
+        s.sound = 0;
+    }
+    MagmaStarted = 0;
+}
+
 void FinishRelations(int) {
     MarkUsedSoulObjType(ST_ACTION);
     MarkUsedSoulObjType(ST_FXSHELL);

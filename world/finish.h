@@ -5,7 +5,8 @@
 
 inline constexpr int MAGMA_STREAMS = 18;
 // A stream: its position record (the looping sound follows x, y, z), heading, step timer and looping
-// sound.
+// sound. The records stay in place for the whole mission (a fork copies one stream over the next), so
+// each looping sound follows its own stream; the copied-over stream's sound is stopped first.
 struct MagmaStream {
     int32_t x, y, z;
     int32_t heading;
@@ -16,3 +17,7 @@ extern std::array<MagmaStream, MAGMA_STREAMS> MagmaStreams;
 // Set once the streams were started in this mission; the ticks to the next fork.
 extern int32_t MagmaStarted;
 extern int32_t MagmaForkTimer;
+
+// Stops the streams' looping sounds and forgets them, when the mission is unloaded: the sounds follow
+// records of this module, and the next mission starts its streams afresh.
+void Finish_StopMagma();

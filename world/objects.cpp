@@ -10,6 +10,7 @@
 #include "world/arms.h"
 #include "world/cellmap.h"
 #include "world/elemlist.h"
+#include "world/exit.h"
 #include "world/placement.h"
 #include "world/services.h"
 
@@ -52,6 +53,9 @@ void ClearAllObjects() {
     }
     ObjCount = 0;
     MisStat = {};
+    // The exit's record is otherwise reset only when an exit is placed: a mission without one would
+    // start with the last mission's open exit and set off its waiting finish objects at once.
+    ExitData = {};
 }
 
 int AddObject() {

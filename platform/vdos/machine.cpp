@@ -439,6 +439,11 @@ bool CpuHasMMX() {
     if (g.cpuAnswer >= 0) {
         return g.cpuAnswer != 0;
     }
+    // scripted runs of a whole program answer for the processor: KUV_VDOS_MMX=0 or 1
+    if (const char* e = std::getenv("KUV_VDOS_MMX");
+        e != nullptr && (e[0] == '0' || e[0] == '1') && e[1] == 0) {
+        return e[0] == '1';
+    }
 #if defined(__x86_64__) || defined(__i386__)
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (__get_cpuid(1, &a, &b, &c, &d)) {

@@ -44,9 +44,9 @@ grab "$work/stats.ppm"
 "$xgrab" -compare "$work/view.ppm" "$work/stats.ppm" 0.5 >/dev/null && fail "no statistics over the view"
 for _ in 1 2 3 4 5; do
   xdotool key space
-  grep -q "^briefing: Sng02\|^campaign: Sng02\|^mission: Sng02" "$trace" && break
+  grep -q "^briefing: Convoy\|^campaign: Convoy\|^mission: Convoy" "$trace" && break
   sleep 1
 done
-wait_trace "Sng02" 30
+wait_trace "Convoy" 30
 kill -0 "$game_pid" 2>/dev/null || fail "the program ended after the mission"
 echo "ok: the first mission played to its exit"

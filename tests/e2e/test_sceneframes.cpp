@@ -2,26 +2,21 @@
 // border) loaded through the game's mission loading and drawn by each DOS build's renderer into a
 // 640 x 480 screen: each equals its stored golden picture pixel by pixel. KUV_GOLDEN_UPDATE=1
 // writes the golden pictures anew; KUV_SCENEFRAMES_KEEP=DIR keeps each frame there as a PNG.
+#include "tests/e2e/goldenframe.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/missions.h"
-#include "tools/mkdata/mkdata.h"
 #include "tools/sceneframe/sceneframe.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -33,30 +28,6 @@ constexpr int kW = SCENE_SCREEN_WIDTH, kH = SCENE_SCREEN_HEIGHT;
 
 fs::path GoldenPath(const std::string& name) {
     return fs::path(KUV_GOLDEN_DIR) / (name + ".kgld");
-}
-
-void WriteGolden(const fs::path& path, const std::vector<uint8_t>& rgb) {
-    uLongf packed = compressBound(uLong(rgb.size()));
-    std::vector<uint8_t> out(8 + packed);
-    std::memcpy(out.data(), "KGLD", 4);
-    out[4] = uint8_t(kW), out[5] = uint8_t(kW >> 8), out[6] = uint8_t(kH), out[7] = uint8_t(kH >> 8);
-    ASSERT_EQ(compress2(out.data() + 8, &packed, rgb.data(), uLong(rgb.size()), 9), Z_OK);
-    out.resize(8 + packed);
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-}
-
-bool ReadGolden(const fs::path& path, std::vector<uint8_t>& rgb) {
-    std::ifstream f(path, std::ios::binary);
-    const std::vector<uint8_t> in((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (in.size() < 8 || std::memcmp(in.data(), "KGLD", 4) != 0 || (in[4] | in[5] << 8) != kW ||
-        (in[6] | in[7] << 8) != kH) {
-        return false;
-    }
-    rgb.assign(size_t(kW) * kH * 3, 0);
-    uLongf size = uLongf(rgb.size());
-    return uncompress(rgb.data(), &size, in.data() + 8, uLong(in.size() - 8)) == Z_OK && size == rgb.size();
 }
 
 fs::path g_previous, g_dir;
@@ -72,25 +43,7 @@ class SceneFrames : public ::testing::TestWithParam<Build> {
     // processes; a lock keeps two from making it at once.
     static void SetUpTestSuite() {
         g_previous = fs::current_path();
-        const fs::path exe = fs::read_symlink("/proc/self/exe");
-        g_dir = exe.parent_path() / (exe.filename().string() + "-sample");
-        const int lock = ::open((g_dir.string() + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
-        ::flock(lock, LOCK_EX);
-        std::error_code ec;
-        if (!fs::exists(g_dir / "done") || fs::last_write_time(g_dir / "done") < fs::last_write_time(exe)) {
-            fs::remove_all(g_dir, ec);
-            std::fflush(stdout);
-            const int out = ::dup(1), null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1); // the converter reports every picture
-            Mk_Run(g_dir.string(), [](const std::string&) {});
-            std::fflush(stdout);
-            ::dup2(out, 1);
-            ::close(out);
-            ::close(null);
-            std::ofstream(g_dir / "done") << "made\n";
-        }
-        ::flock(lock, LOCK_UN);
-        ::close(lock);
+        g_dir = Golden_SampleSet();
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -117,11 +70,11 @@ TEST_P(SceneFrames, ShoreInTheRainEqualsItsGoldenPicture) {
     }
     const fs::path path = GoldenPath(name);
     if (std::getenv("KUV_GOLDEN_UPDATE") != nullptr) {
-        WriteGolden(path, frame);
+        ASSERT_TRUE(Golden_Write(path, kW, kH, frame)) << path;
         return;
     }
     std::vector<uint8_t> golden;
-    ASSERT_TRUE(ReadGolden(path, golden))
+    ASSERT_TRUE(Golden_Read(path, kW, kH, golden))
         << "no golden picture " << path << ": run test_sceneframes with KUV_GOLDEN_UPDATE=1 to make it";
     int differing = 0, firstX = -1, firstY = -1;
     for (size_t p = 0; p < frame.size(); p += 3) {

@@ -21,6 +21,7 @@
 #include "world/demo.h"
 #include "world/camera.h"
 #include "world/environ.h"
+#include "world/finish.h"
 #include "world/hero.h"
 #include "world/land.h"
 #include "world/light.h"
@@ -96,6 +97,21 @@ TEST_F(MissionLoading, SlotsOfALoadAReloadAStaticScreenAndAnUnloadInOrder) {
     GameState = GS_MENUS;
     EXPECT_EQ(StaticScreenLoading(), 1);
     EXPECT_EQ(SlotCalls(), (Strings{"DataUnloading", "BeginLoading -1", "EndLoading"}));
+}
+
+// The finish's magma streams hold looping sounds that follow the module's records: unloading the
+// mission lets go of them, so that the next mission starts its streams afresh.
+TEST_F(MissionLoading, UnloadingStopsTheMagmaStreams) {
+    ASSERT_EQ(Load(GS_CAMPAIGN, "Sng01"), "");
+    MagmaStarted = 1;
+    for (size_t i = 0; i < MagmaStreams.size(); i++) {
+        MagmaStreams[i].sound = int32_t(i + 1);
+    }
+    GamePlayUnloading();
+    EXPECT_EQ(MagmaStarted, 0);
+    for (size_t i = 0; i < MagmaStreams.size(); i++) {
+        EXPECT_EQ(MagmaStreams[i].sound, 0) << "stream " << i;
+    }
 }
 
 TEST_F(MissionLoading, TheSameMissionKeepsItsCodersAndTileAndTheMenusInBetweenRebuildThem) {

@@ -7,6 +7,8 @@
 
 #include "world/carrier.h"
 #include "world/enemy.h"
+#include "world/exit.h"
+#include "world/services.h"
 #include "world/shots.h"
 
 #include <algorithm>
@@ -279,9 +281,10 @@ TEST_F(Carriers, HitsTurnAndSpeedItUpAndTheNextTickKillsIt) {
 
 class ConvoyMission : public HeroTest {};
 
-// The sample convoy: the carrier drives its route past the volcano, the factory and the storm with
-// the hero standing at the start, and arrives: the convoy is no longer under way.
-TEST_F(ConvoyMission, TheConvoyArrives) {
+// The sample convoy: the carrier drives its three points in key order past the volcano, the factory
+// and the storm, with the hero standing at the start, and arrives within seconds; the exit stays shut
+// while the convoy is under way and opens once it has arrived.
+TEST_F(ConvoyMission, TheConvoyArrivesAndOnlyThenTheExitOpens) {
     const std::vector<uint8_t> hills = Mk_HeightMap(MkLandShape::Hills, 23);
     FillLand([&](int x, int y) { return hills[size_t(y) * 1024 + size_t(x)]; });
     // The view distance the other enemy missions' tests play with: the walkers off in the east do not
@@ -296,18 +299,51 @@ TEST_F(ConvoyMission, TheConvoyArrives) {
     WH_LoadMission(list, Mk_MissionText(Mk_ConvoyMission()));
     SinglePlayerBirth();
     AI_SetParams(1, 0);
-    ASSERT_EQ(NaviCount, 4);
-    EXPECT_EQ(NaviPoints[0].x, 440 << 16) << "key 10 first";
-    EXPECT_EQ(NaviPoints[3].x, 600 << 16) << "key 40 last";
+    // keys 30, 10, 20 in the file: driven as 10, 20, 30
+    const std::pair<int, int> route[] = {{446, 424}, {460, 455}, {470, 450}};
+    ASSERT_EQ(NaviCount, 3);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(NaviPoints[size_t(i)].x, route[i].first << 16) << "point " << i;
+        EXPECT_EQ(NaviPoints[size_t(i)].y, route[i].second << 16) << "point " << i;
+    }
     EXPECT_EQ(MisStat.ownCarrier, 1);
-    int tick = 0;
-    WH_RunGameTicks(8000, [&] {
+    EXPECT_EQ(MisStat.destroyCreated, 0) << "nothing to destroy: the convoy alone opens the exit";
+    int carrier = -1;
+    for (int i = 0; i < ObjCount; i++) {
+        carrier = ObjectsArray[ObjList[i]].type == OT_CARRIER ? ObjList[i] : carrier;
+    }
+    ASSERT_GE(carrier, 0);
+    int tick = 0, arrived = -1, opened = -1, lastRoute = 0;
+    std::vector<int> reached; // the ticks each point was passed
+    WH_RunGameTicks(20 * 36, [&] {
+        tick++;
         if (MisStat.ownCarrier == 1) {
-            tick++;
+            const int r = CarrierWords(&ObjectsArray[carrier]).route;
+            if (r != lastRoute) {
+                // a point is passed within 28 units of the carrier
+                const NaviPoint& p = NaviPoints[size_t(lastRoute)];
+                EXPECT_LE(std::abs(p.x - ObjectsArray[carrier].x), 28 << 16) << "point " << lastRoute;
+                EXPECT_LE(std::abs(p.y - ObjectsArray[carrier].y), 28 << 16) << "point " << lastRoute;
+                EXPECT_EQ(r, r < 0 ? -1 : lastRoute + 1) << "points in order";
+                reached.push_back(tick);
+                lastRoute = r;
+            }
+        }
+        if (arrived < 0 && MisStat.ownCarrier == 2) {
+            arrived = tick;
+        }
+        if (opened < 0 && ExitData.open != 0) {
+            opened = tick;
         }
     });
-    EXPECT_EQ(MisStat.ownCarrier, 2) << "arrived after " << tick << " ticks";
+    EXPECT_EQ(reached.size(), 3u) << "three points passed, the last one ends the route";
+    ASSERT_GT(arrived, 0) << "not arrived in 20 seconds";
+    EXPECT_GE(arrived, reached.back() + 7) << "the sparks first, then gone";
     EXPECT_EQ(MisStat.protectLeft, 1) << "the arrival is no loss";
+    EXPECT_EQ(WH_Loop(LOOP_RESTART), 0) << "not failed";
+    ASSERT_GT(opened, 0) << "the exit did not open";
+    EXPECT_GE(opened, arrived) << "opened while the convoy was under way";
+    EXPECT_LE(opened, arrived + 1) << "the exit opens in the tick of the arrival or the next";
     EXPECT_EQ(GetObjTypeByName("Carrier"), OT_CARRIER);
 }
 

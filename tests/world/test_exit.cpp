@@ -267,6 +267,17 @@ TEST_F(FinishTest, AreaStrikesCountAndRemoval) {
     }
 }
 
+TEST_F(FinishTest, AMissionWithoutAnExitDoesNotInheritTheLastOpenExit) {
+    Load(GS_CAMPAIGN, {Line("Exit", "-", 0, 1, 500, 500, 0)});
+    ExitData.open = 1; // the last mission ended through its open exit
+    ExitData.failureNotice = 1;
+    const int f = Place(255, 0, {10, -1, 0});
+    ASSERT_GE(f, 0);
+    EXPECT_EQ(ExitData.open, 0);
+    EXPECT_EQ(ExitData.failureNotice, 0);
+    EXPECT_TRUE(Run(f, 20).empty());
+}
+
 TEST_F(FinishTest, HitPointsSetItOffAndCountInTheStatistics) {
     const int f = Place(1, 30, {6, -1, 2});
     ASSERT_GE(f, 0);
@@ -318,6 +329,106 @@ TEST_F(FinishTest, WholeMapStreamsStartOnceAndNeverEnd) {
         }
         EXPECT_EQ(forks, 1);
     }
+}
+
+// Each stream's looping sound is its own: the handle a stream holds is a live loop that follows that
+// stream's record, through hundreds of ticks in which the streams' crater actions are made and deleted
+// (packing the soul records); a fork stops the sound of the stream it overwrites and starts a new one;
+// unloading the mission stops all eighteen, and the next mission starts its streams afresh.
+TEST_F(FinishTest, MagmaSoundsFollowTheirOwnStreamsAndStopAtTheForkAndAtUnload) {
+    const auto liveMagma = [] {
+        int n = 0;
+        for (const WH_LoopSound& l : WH_LoopSounds()) {
+            n += l.live && l.name == "Magma02";
+        }
+        return n;
+    };
+    const auto loopEvents = [] {
+        std::vector<std::string> e;
+        for (const std::string& x : WH_Events()) {
+            if (x.rfind("loop", 0) == 0) {
+                e.push_back(x);
+            }
+        }
+        return e;
+    };
+    const auto ownLoops = [](const char* when) {
+        for (int i = 0; i < MAGMA_STREAMS; i++) {
+            const MagmaStream& m = MagmaStreams[size_t(i)];
+            ASSERT_GE(m.sound, 1) << when << ", stream " << i;
+            ASSERT_LE(size_t(m.sound), WH_LoopSounds().size()) << when << ", stream " << i;
+            const WH_LoopSound& l = WH_LoopSounds()[size_t(m.sound - 1)];
+            EXPECT_TRUE(l.live) << when << ", stream " << i;
+            EXPECT_EQ(l.name, "Magma02");
+            EXPECT_EQ(l.position, &m.x) << when << ", stream " << i;
+            EXPECT_EQ(l.position[0], m.x);
+            EXPECT_EQ(l.position[1], m.y);
+            EXPECT_EQ(l.position[2], 0)
+                << "the stream runs on the land; its record's third word is no heading";
+        }
+    };
+    const int f = Place(255, 0, {0, 0, 0});
+    ASSERT_GE(f, 0);
+    ExitData.open = 1;
+    WH_RunGameTicks(2); // set off, then the streams start
+    ASSERT_EQ(MagmaStarted, 1);
+    ownLoops("started");
+    EXPECT_EQ(liveMagma(), MAGMA_STREAMS);
+    int deletions = 0, forks = 0;
+    for (int t = 0; t < 400; t++) {
+        const int soulsBefore = SoulCount;
+        std::array<int32_t, MAGMA_STREAMS> before{};
+        for (int i = 0; i < MAGMA_STREAMS; i++) {
+            before[size_t(i)] = MagmaStreams[size_t(i)].sound;
+        }
+        WH_EventsReset();
+        WH_RunGameTicks(1);
+        deletions += SoulCount < soulsBefore;
+        int changed = -1, nChanged = 0;
+        for (int i = 0; i < MAGMA_STREAMS; i++) {
+            if (MagmaStreams[size_t(i)].sound != before[size_t(i)]) {
+                changed = i;
+                nChanged++;
+            }
+        }
+        if (nChanged != 0) {
+            forks++;
+            ASSERT_EQ(nChanged, 1) << "tick " << t << ": a fork replaces one stream";
+            EXPECT_FALSE(WH_LoopSounds()[size_t(before[size_t(changed)] - 1)].live)
+                << "tick " << t << ": the overwritten stream's sound goes on";
+            EXPECT_EQ(loopEvents(), (std::vector<std::string>{"loop- Magma02", "loop+ Magma02"}))
+                << "tick " << t;
+        } else {
+            EXPECT_TRUE(loopEvents().empty()) << "tick " << t;
+        }
+        ownLoops("running");
+        EXPECT_EQ(liveMagma(), MAGMA_STREAMS) << "tick " << t;
+    }
+    EXPECT_EQ(forks, 400 / 11);
+    EXPECT_GT(deletions, 0) << "no soul record was deleted: the records never moved";
+    EXPECT_TRUE(Live(f)) << "the whole-map finish stays";
+
+    WH_EventsReset();
+    Finish_StopMagma();
+    EXPECT_EQ(liveMagma(), 0);
+    EXPECT_EQ(loopEvents(), std::vector<std::string>(MAGMA_STREAMS, "loop- Magma02"));
+    EXPECT_EQ(MagmaStarted, 0);
+    WH_EventsReset();
+    Finish_StopMagma();
+    EXPECT_TRUE(loopEvents().empty()) << "no sound is stopped twice";
+
+    // the next mission with a finish: eighteen new loops, no old handle touched
+    const size_t loopsBefore = WH_LoopSounds().size();
+    const int g = Place(255, 0, {0, 0, 0});
+    ASSERT_GE(g, 0);
+    ExitData.open = 1; // its exit opens too
+    WH_EventsReset();
+    WH_RunGameTicks(2);
+    EXPECT_EQ(loopEvents(), std::vector<std::string>(MAGMA_STREAMS, "loop+ Magma02"));
+    EXPECT_EQ(WH_LoopSounds().size(), loopsBefore + MAGMA_STREAMS);
+    ownLoops("the next mission");
+    ExitData.open = 0;
+    Finish_StopMagma();
 }
 
 } // namespace

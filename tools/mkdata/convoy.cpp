@@ -1,13 +1,15 @@
 // The sample set's convoy: the carrier's phase pictures, the factory's phase item (the mesh lends it
-// nothing but its size fields), the sounds of the factory and the volcano, and the convoy mission over
-// the hills that uses the carrier, the factory, the volcano and the lightning (written with the sample
-// missions).
+// nothing but its size fields), the sounds of the factory and the volcano, the convoy mission over the
+// hills that uses the carrier, the factory, the volcano and the lightning (written with the sample
+// missions), and its briefing.
 #include "tools/lbrconv/lbrformat.h"
+#include "tools/mkdata/briefings.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/wavwriter.h"
 
 #include "common/bytes.h"
+#include "common/cp866.h"
 
 #include <cmath>
 
@@ -82,6 +84,10 @@ std::vector<uint8_t> LookPhaseItem(const ConvoyLook& look) {
     return item;
 }
 
+std::string Ru(const char* utf8) {
+    return Cp866_FromUtf8(utf8);
+}
+
 void AddPreset(MkData& data, const std::string& name, const PrsPreset& p) {
     Mk_AddBytes(data, "kuv2w.sfs", "Sounds\\" + name + ".prs", Prs_Build(p));
 }
@@ -108,40 +114,51 @@ void Mk_ConvoyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem
     }
 }
 
-// The convoy drives from the hero's start round the hills to the exit: points keyed out of order
-// (the route sorts them), a volcano beside the way, a walker factory of the other army with its three
-// walkers off in the east, and a thunderstorm every 7 to 21 seconds.
+// The convoy drives from beside the hero round three points keyed out of order (the route sorts them)
+// and arrives within seconds; the exit a short walk ahead of the hero opens once it has arrived. A
+// volcano smokes beside the way, a walker factory of the other army keeps its three walkers off in the
+// east (no target to destroy: the convoy alone decides the mission), and a thunderstorm comes every 7
+// to 21 seconds.
 MkMission Mk_ConvoyMission() {
     MkMission m;
     m.name = "Convoy";
     m.colors = {"land\\HillsC"};
     m.heights = "land\\Hills";
     m.solids = "AllSoft";
+    m.camouflage = "Desert"; // the carrier's and the walkers' hulls are drawn in it
     m.sky = "Dusk";
     m.ambient = 90;
     m.shadow = 50;
     m.objects = {
         Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 400, 400, 45),
-        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 620, 640, 0),
-        Mk_ObjLine("Carrier", "S", "+++", 0, 1, "NONE", "NONE", 410, 420, 45),
-        Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 470, 450, 20),
-        Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 440, 440, 10),
-        Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 600, 620, 40),
-        Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 530, 520, 30),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 412, 412, 0),
+        Mk_ObjLine("Carrier", "S", "+++", 0, 1, "NONE", "NONE", 410, 420, 0),
+        Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 470, 450, 30),
+        Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 446, 424, 10),
+        Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 460, 455, 20),
         Mk_ObjLine("Volcano", "-", "+++", 255, 0, "NONE", "NONE", 560, 470, 0),
         Mk_ObjLine("Lightning", "-", "+++", 255, 0, "NONE", "NONE", 0, 0, 10),
-        Mk_ObjLine("FactA", "D", "+++", 1, 1, "NONE", "NONE", 800, 250, 4),
-        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 780, 230, 0),
-        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 820, 230, 0),
-        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 800, 280, 0),
+        Mk_ObjLine("FactA", "-", "+++", 1, 1, "NONE", "NONE", 800, 250, 4),
+        Mk_ObjLine("Walker", "-", "+++", 1, 1, "NONE", "NONE", 780, 230, 0),
+        Mk_ObjLine("Walker", "-", "+++", 1, 1, "NONE", "NONE", 820, 230, 0),
+        Mk_ObjLine("Walker", "-", "+++", 1, 1, "NONE", "NONE", 800, 280, 0),
     };
     m.souls = {Mk_SoulLine("BonEnergy", "+++", 420, 400, 50)};
     return m;
 }
 
 // The factory's birth and the volcano's rumble are the shot at their own pitches. The carrier's engine
-// "CAR" and the lightning's thunder "CARSHOT" are the car's sounds (raiders.cpp).
+// "CAR" and the lightning's thunder "CARSHOT" are the car's sounds (raiders.cpp). The mission's
+// briefing, its end-of-mission texts and its place in the campaign list (texts.cpp) come with it.
 void Mk_Convoy(MkData& data) {
+    Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\Convoy.brf",
+                Mk_BriefText(Ru("~Конвой~^Транспорт с грузом идет по холмам к телепорту.") +
+                             Ru("^Телепорт откроется, когда транспорт дойдет до места.")));
+    Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\Convoy.pal", Mk_BriefPalette());
+    Mk_AddBytes(
+        data, "KUVR.SFS", "BRIEF\\Convoy.shr",
+        Mk_SrlText({Ru("Проведите транспорт через холмы."), Ru("Телепорт откроется после его прибытия.")}));
+    Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\Convoy.fal", Mk_SrlText({Ru("Транспорт потерян.")}));
     PrsPreset blast;
     blast.level = 85.0f;
     blast.priority = 20;

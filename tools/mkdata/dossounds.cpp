@@ -1,11 +1,15 @@
-// The DOS builds' sound folder beside the programs: a bank for every output format, the DIG.INI
+// The DOS builds' sound folder beside the programs: a bank for every output format (made last,
+// with every preset of the set), the DIG.INI
 // that names the kit's driver file, the driver files themselves, and the virtual disc's track list
 // with a few short music tracks.
 #include "tools/mkdata/dosbank.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/wavwriter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
+#include <strings.h>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -37,12 +41,45 @@ std::vector<int16_t> Music(int track) {
     return s;
 }
 
-void AddBanks(MkData& data) {
-    for (int bits : {8, 16}) {
-        for (uint32_t rate : {11025u, 22050u, 44100u}) {
-            char name[32];
-            std::snprintf(name, sizeof name, "SOUND/snd%dx%u.bnk", bits / 8, rate / 11000);
-            Mk_AddPlain(data, name, Mk_SoundBank(Mk_DosBank(bits, rate)));
+// The synthesized sample a preset file of the sample set plays first (the shot when it names none).
+uint16_t SampleOfPreset(std::span<const uint8_t> prs) {
+    static constexpr const char* kWaves[] = {"shot.wav",    "engine.wav", "wind.wav",
+                                             "bubbles.wav", "rain.wav",   "birds.wav"};
+    const std::string text(prs.begin(), prs.end());
+    size_t best = std::string::npos;
+    uint16_t sample = 0;
+    for (uint16_t i = 0; i < std::size(kWaves); i++) {
+        const size_t at = text.find(kWaves[i]);
+        if (at < best) {
+            best = at;
+            sample = i;
+        }
+    }
+    return sample;
+}
+
+// Every preset the sample set's preset files name is in the DOS banks too, on the synthesized
+// sample its file plays first, so that the DOS builds find every sound the game loads.
+void AddGamePresets(const MkData& data, MkBank& bank) {
+    const std::string prefix = "Sounds\\";
+    const std::string suffix = ".prs";
+    for (const auto& [archiveName, archive] : data.archives) {
+        for (const SfsFile& f : archive.files) {
+            if (f.name.size() <= prefix.size() + suffix.size() ||
+                f.name.compare(0, prefix.size(), prefix) != 0 ||
+                f.name.compare(f.name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+                continue;
+            }
+            const std::string name =
+                f.name.substr(prefix.size(), f.name.size() - prefix.size() - suffix.size());
+            const bool known =
+                std::any_of(bank.presets.begin(), bank.presets.end(), [&](const MkBankPreset& p) {
+                    return strcasecmp(p.name.c_str(), name.c_str()) == 0;
+                });
+            if (!known) {
+                bank.presets.push_back(
+                    {.name = name, .sample = SampleOfPreset(f.data), .priority = 10, .volume = 100});
+            }
         }
     }
 }
@@ -84,8 +121,19 @@ std::string Mk_VoiceSettings(int autoQuitSimplex, int queueSize, int digitalLine
            std::to_string(micLevel) + "\n";
 }
 
+void Mk_DosBanks(MkData& data) {
+    for (int bits : {8, 16}) {
+        for (uint32_t rate : {11025u, 22050u, 44100u}) {
+            MkBank bank = Mk_DosBank(bits, rate);
+            AddGamePresets(data, bank);
+            char name[32];
+            std::snprintf(name, sizeof name, "SOUND/snd%dx%u.bnk", bits / 8, rate / 11000);
+            Mk_AddPlain(data, name, Mk_SoundBank(bank));
+        }
+    }
+}
+
 void Mk_DosSounds(MkData& data) {
-    AddBanks(data);
     AddDriver(data);
     AddDisc(data);
     const std::string voice = Mk_VoiceSettings(1, 600, 100, 3);

@@ -32,6 +32,7 @@ constexpr MkStep kSteps[] = {
     {.name = "landscape", .Make = Mk_Landscape},
     {.name = "fliers", .Make = Mk_Fliers},
     {.name = "raiders", .Make = Mk_Raiders},
+    {.name = "dosbanks", .Make = Mk_DosBanks},
     // clang-format on
 };
 

@@ -77,6 +77,8 @@ struct MkSound {
 std::vector<MkSound> Mk_SoundSignals();
 // The DOS builds' sound folder (banks, DIG.INI and driver files) and the virtual disc's tracks.
 void Mk_DosSounds(MkData& data);
+// The DOS sound banks: after every step that adds preset files.
+void Mk_DosBanks(MkData& data);
 // Voice chat's settings file virovude.cfg: the four keys in the layout the game writes.
 std::string Mk_VoiceSettings(int autoQuitSimplex, int queueSize, int digitalLineVolume, int micLevel);
 // The DOS builds' intro movie (avfwriter.cpp).

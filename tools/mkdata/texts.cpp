@@ -49,6 +49,7 @@ std::string Mk_CreditsText() {
 std::string Mk_CampaignList() {
     return Mk_BlockedText({{"", {Ru("Кампания"), ""}},
                            {"", {Ru("Остров"), "Sng01"}},
+                           {"", {Ru("Конвой"), "Convoy"}},
                            {"", {Ru("Побережье"), "Sng02"}},
                            {"", {Ru("Вулкан"), "Sng03"}}});
 }

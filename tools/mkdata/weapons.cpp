@@ -82,6 +82,9 @@ void Mk_Weapons(MkData& data) {
         char name[64];
         std::snprintf(name, sizeof name, "guns\\%s.txr", kArmFiles[g]);
         Mk_AddBytes(data, "KUV0.SFS", name, Mk_ArmFile(Mk_SampleArm(int(g))));
+        // the DOS builds read the same pictures under their own extension
+        std::snprintf(name, sizeof name, "guns\\%s.img", kArmFiles[g]);
+        Mk_AddBytes(data, "KUV0.SFS", name, Mk_ArmFile(Mk_SampleArm(int(g))));
         std::snprintf(name, sizeof name, "guns\\%s.pip", kInfoFiles[g]);
         Mk_AddBytes(data, "KUV0.SFS", name, Mk_InfoPicture(int(g)));
     }

@@ -1,0 +1,772 @@
+// The DOS builds' program entry and game-state loop: start-up, one pass per state, the frame loop
+// with its hot keys and simulation steps, the network frame step, the mission end and shut-down.
+#include "dos/dosgame.h"
+
+#include "common/cp866.h"
+#include "common/random.h"
+#include "common/text.h"
+#include "dos/dosconfig.h"
+#include "dos/dosforms.h"
+#include "dos/iglasses.h"
+#include "dos/keyboard.h"
+#include "dos/mouse.h"
+#include "dos/snddriver.h"
+#include "dos/sndcd.h"
+#include "dos/sndchan.h"
+#include "dos/sndfx.h"
+#include "dos/vfx1.h"
+#include "dos/videodrv.h"
+#include "dos/videomodes.h"
+#include "render/fonts.h"
+#include "render/palflash.h"
+#include "render/view.h"
+#include "shell/base/error.h"
+#include "shell/base/files.h"
+#include "shell/base/timerwin.h"
+#include "shell/campaign.h"
+#include "shell/cdaudio.h"
+#include "shell/config.h"
+#include "shell/controls.h"
+#include "shell/gameloop.h"
+#include "shell/input.h"
+#include "shell/library.h"
+#include "shell/menus.h"
+#include "shell/misdemo.h"
+#include "shell/mission.h"
+#include "shell/msglog.h"
+#include "shell/netgame.h"
+#include "shell/netmaps.h"
+#include "shell/netrating.h"
+#include "shell/netsetup.h"
+#include "shell/netsrv.h"
+#include "shell/netcli.h"
+#include "shell/users.h"
+#include "shell/voicechat.h"
+#include "softrender/automap.h"
+#include "softrender/landmmx.h"
+#include "softrender/palreg.h"
+#include "softrender/pcx.h"
+#include "softrender/settings.h"
+#include "softrender/slots.h"
+#include "world/camera.h"
+#include "world/hero.h"
+#include "world/ticks.h"
+
+#include "platform/sys/clock.h"
+#include "platform/vdos/memory.h"
+#include "platform/vdos/vdos.h"
+#include "platform/win32/trace.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+// Key codes of the hot keys.
+enum : int {
+    K_ESC = 1,
+    K_SPACE = 57,
+    K_F1 = 59,
+    K_F5 = 63,
+    K_F6 = 64,
+    K_F10 = 68,
+    K_UP = 72,
+    K_LEFT = 75,
+    K_RIGHT = 77,
+    K_DOWN = 80,
+    K_F11 = 87,
+    K_F12 = 88,
+    K_PRINTSCREEN = 125,
+};
+enum : int {
+    A_JUMP = 7,
+    A_ALWAYSRUN = 10,
+    A_FIRE = 14,
+    A_AUTOTARGET = 15,
+    A_MAP = 29,
+    A_ZOOMIN = 30,
+    A_ZOOMOUT = 31,
+    A_MODIFY = 32,
+    A_SENDMSG = 33,
+    A_SCREAM = 34,
+    A_PHONESPEAK = 35,
+    A_PHONECHANNEL = 36,
+};
+constexpr uint32_t kBiosTicks = 0x46C;
+
+// The counter the game reads, and the raw count it last took over.
+std::atomic<uint32_t> g_ticks{0};
+uint32_t g_rawTicks = 0;
+bool g_ticksStarted = false;
+
+// SIGINT and SIGTERM end the program in order at the next frame, as a closed window does.
+volatile std::sig_atomic_t g_signalled = 0;
+
+const char* LoadingText() {
+    return CP866("ЗАГРУЗКА...");
+}
+
+bool TakeKey(int key) {
+    if (!KeyWasPressed(key)) {
+        return false;
+    }
+    KeyClearWas(key);
+    return true;
+}
+
+bool TakeAction(int action) {
+    if (!ActionWasPressed(action)) {
+        return false;
+    }
+    ActionClearWas(action);
+    return true;
+}
+
+void ShowFrame() {
+    VideoCamera camera{ScreenBuf};
+    V_CameraShow(&camera);
+}
+
+void ClearStateWords() {
+    ExitState = 0;
+    ExitValue2 = 0;
+    RestartNoBrief = 0;
+    LeaveMission = 0;
+    MapShown = 0;
+    Caption = nullptr;
+}
+
+void StartClock() {
+    LastSimTick = CurrentTick();
+    SimTickCount = 0;
+}
+
+void Game_StartMenus(int) {
+    CampaignEntry = -1;
+    if (MenuChosenUser != -1) {
+        SetCurUser(MenuChosenUser, 1);
+        if (MenuUserEditName[0] != 0) {
+            StrCopyN(UserCfg.PlayerName, MenuUserEditName, sizeof UserCfg.PlayerName);
+        }
+    }
+    ClearStateWords();
+    ResetCam();
+    SetCamPos(0, 0, 0, 0, 0);
+    V_ClearScrBlack();
+    SetNewPalette(MissionPalette());
+    StartClock();
+    ControlClearAllWas();
+}
+
+void Game_StartMission() {
+    if (GameState == GS_CAMPAIGN) {
+        Hero_ClearImmortality();
+        AlwaysRun = UserCfg.AlwaysRun;
+        AutoTarget = UserCfg.AutoTarget;
+        TargetPrediction = Menu_DifficultyPrediction();
+    } else {
+        AlwaysRun = 1;
+        AutoTarget = 0;
+        TargetPrediction = GameState == GS_DEMO ? 0 : 1;
+    }
+    InitEnvironment(MissionLandType, MissionWaterType);
+    SetPlayerClassValue(SkillLevel + 3);
+    if (GameState == GS_BATTLE) {
+        SkillLevel = 2;
+    }
+    // A battle has no hero: every army fights and is repaired alike.
+    AI_SetParams(SkillLevel, GameState == GS_BATTLE ? NO_ARMY : LocalPlayerArmy());
+    ClearStateWords();
+    ResetCam();
+    SetCamPos(0, 0, 262144, 0, 0);
+    if (GameState == GS_BATTLE) {
+        Cam_Init_BattleMode();
+    } else {
+        SinglePlayerBirth();
+        Hero_SetCamToHero();
+        Cam_Init_InHero();
+    }
+    RecomputeCamPos();
+    V_ClearScrBlack();
+    SetNewPalette(MissionPalette());
+    StartClock();
+    ControlClearAllWas();
+}
+
+void Game_StartNetGame() {
+    AlwaysRun = UserCfg.AlwaysRun;
+    AutoTarget = UserCfg.AutoTarget;
+    TargetPrediction = 0;
+    InitEnvironment(MissionLandType, MissionWaterType);
+    SetPlayerClassValue(SkillLevel + 3);
+    AI_SetParams(SkillLevel, LocalPlayerArmy());
+    ClearStateWords();
+    ResetCam();
+    SetCamPos(0, 0, 0, 0, 0);
+    Cam_Init_InHero();
+    RecomputeCamPos();
+    V_ClearScrBlack();
+    SetNewPalette(MissionPalette());
+    StartClock();
+    Hero_RequestNetBirth();
+}
+
+// The start of a state inside RunGameLoop.
+void StartState(int loadResult) {
+    if (GameState == GS_MENUS) {
+        Game_StartMenus(loadResult);
+    } else if (GameState == GS_NETCONNECT) {
+        // The connection screens run inside the frame loop, drawn and with the network step, so
+        // that the connection makes progress while they wait.
+        if (ControlsMenuIsActive()) {
+            ControlsMenuDesactivise();
+        }
+        MenuMode = 1;
+        StartClock();
+    } else {
+        Game_StartMission();
+        if (GameState == GS_BATTLE) {
+            PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!BtlBeg!"),
+                   GetRedbookCDTrackNumForMiss_MustBe("!BtlEnd!"));
+        } else {
+            PlayCD(GetRedbookCDTrackNumForMiss(MissionFileName()), 0);
+        }
+    }
+    if (GameState != GS_MENUS && GameState != GS_NETCONNECT) {
+        Msg_Reset(0);
+    }
+}
+
+void EnterNetGame() {
+    GameState = GS_NETGAME;
+    Game_StartNetGame();
+    PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!NetBeg!"), GetRedbookCDTrackNumForMiss_MustBe("!NetEnd!"));
+    Msg_Reset(0);
+}
+
+void RatingAndBrowseKeys() {
+    const bool modify = ActionHeld(A_MODIFY);
+    if (GameState != GS_CAMPAIGN && MenuMode != 2 && TakeKey(K_F5)) {
+        if (modify) {
+            if (GameState == GS_NETGAME && RatingTableShown()) {
+                SwitchRatingTable();
+            }
+        } else if (RatingTableShown()) {
+            HideRatingTable();
+        } else if (GameState == GS_NETGAME) {
+            SetLastUsedRatingTable();
+        }
+    }
+    if (!modify || GameState == GS_MENUS || MenuMode == 2) {
+        return;
+    }
+    if (TakeKey(K_DOWN)) {
+        Msg_SwitchToBrowseMode(1);
+    } else if (TakeKey(K_UP)) {
+        Msg_SwitchToBrowseMode(-1);
+    } else if (KeyWasPressed(K_LEFT) || KeyWasPressed(K_RIGHT)) {
+        KeyClearWas(K_LEFT);
+        KeyClearWas(K_RIGHT);
+        Msg_SwitchToNormalMode();
+    }
+}
+
+// The screen a menu key opens, or -1.
+int HotKeyScreen() {
+    if (TakeKey(K_ESC)) {
+        return MENU_MAIN;
+    }
+    if (TakeKey(K_F1)) {
+        return MENU_INFOHELP;
+    }
+    if (TakeKey(K_F6)) {
+        return MENU_OPTIONS;
+    }
+    if (TakeKey(K_F10)) {
+        return MENU_QUIT;
+    }
+    if (GameState == GS_NETGAME && TakeAction(A_SENDMSG)) {
+        return MENU_MULTISAY;
+    }
+    if (GameState == GS_CAMPAIGN && TakeKey(K_F5)) {
+        if (RatingTableShown()) {
+            HideRatingTable();
+        } else if (ExitState == 0) {
+            return MENU_MISBRIEF;
+        }
+    }
+    return -1;
+}
+
+void ShowToggle(int on, const char* onText, const char* offText) {
+    if (GameState == GS_NETGAME) {
+        Msg_ParamsForNextMessage(-1, 1);
+    }
+    ShowMsg("%s", on ? onText : offText);
+}
+
+bool LastCampaignMission() {
+    return CampaignEntry >= 0 && Campaign_NumMissions() - 1 <= Campaign_MissionNumber(CampaignEntry);
+}
+
+// The keys of a frame without a menu.
+int PlayKeys() {
+    if (ExitState == 2) {
+        if (LastCampaignMission() || (SimTickCount - ExitTick > 108 && TakeKey(K_SPACE))) {
+            ControlClearAllWas();
+            LeaveMission = 1;
+            return 0;
+        }
+        ControlClearAllWas();
+    }
+    if (GameState == GS_NETGAME) {
+        if (TakeAction(A_SCREAM)) {
+            Player_NetTryToScream();
+        }
+        if (TakeAction(A_PHONESPEAK)) {
+            Np_SpeakOnOff();
+        }
+        if (TakeAction(A_PHONECHANNEL)) {
+            Np_SwitchChannel();
+        }
+    }
+    if ((GameState == GS_CAMPAIGN && ExitState != 2) || GameState == GS_NETGAME) {
+        if (TakeAction(A_ALWAYSRUN)) {
+            AlwaysRun = !AlwaysRun;
+            UserCfg.AlwaysRun = AlwaysRun;
+            ShowToggle(AlwaysRun, CP866("Режим 'Бег' включен"), CP866("Режим 'Бег' выключен"));
+        }
+        if (TakeAction(A_AUTOTARGET)) {
+            AutoTarget = !AutoTarget;
+            UserCfg.AutoTarget = AutoTarget;
+            ShowToggle(AutoTarget, CP866("Автонаводка включена"), CP866("Автонаводка выключена"));
+        }
+        if (TakeAction(A_MAP)) {
+            MapShown = !MapShown;
+        }
+    }
+    if (ExitState != 0) {
+        MapShown = 0;
+    }
+    if (TakeAction(A_ZOOMIN)) {
+        MapShown ? Map_StepZoom(1) : Graphics_StepScreenSize(1);
+    }
+    if (TakeAction(A_ZOOMOUT)) {
+        MapShown ? Map_StepZoom(-1) : Graphics_StepScreenSize(-1);
+    }
+    if (GameState == GS_BATTLE) {
+        if (TakeAction(A_JUMP)) {
+            BattleAutoCam = !BattleAutoCam;
+            Msg_ParamsForNextMessage(-1, 1);
+            ShowMsg("%s", BattleAutoCam ? CP866("'Автопереключение камеры' включено")
+                                        : CP866("'Автопереключение камеры' выключено"));
+        }
+        if (TakeAction(A_FIRE)) {
+            BattleNextObject = !BattleNextObject;
+        }
+    }
+    return 0;
+}
+
+// The simulation steps of one frame; a result when the mission ended during them.
+int RunElapsedTicks() {
+    uint32_t sampled = CurrentTick();
+    while (sampled == LastSimTick) {
+        DosGame_Idle();
+        sampled = CurrentTick();
+    }
+    int32_t n = int32_t(sampled - LastSimTick);
+    if (n < 0) {
+        n = 1; // the network set the counter back
+    }
+    Light_SomeTimePassed(n);
+    int pain = 0;
+    for (int32_t i = 0; i < n; i++) {
+        SimTickCount++;
+        if (MissionWaterMoves()) {
+            WaterUpDown();
+        }
+        Hero_ClearTickCounters();
+        AI_Repairing_ResendAmmo_Detect();
+        MoveWeapons();
+        MoveObjects();
+        pain = std::max(pain, Hero_TickPain());
+        RecomputeCamPos();
+        if (LeaveMission) {
+            return Game_MissionEnd();
+        }
+    }
+    RegisterPalette_Pain(pain);
+    LastSimTick = DosGame_CatchUp(sampled, CurrentTick());
+    return 0;
+}
+
+// One frame; non-zero: leave the state with that result.
+int Frame() {
+    if (GameState == GS_NETGAME) {
+        if (int r = MainNet_Step(); r != 0) {
+            return r;
+        }
+    }
+    Forms_TraceScreen();
+    ShowFrame();
+    Game_ScreenShotKeys();
+    Controllers_Do();
+    const int menuBefore = MenuMode;
+    int r = 0;
+    if (g_signalled != 0 || vdos::QuitRequested()) {
+        g_signalled = 0;
+        r = MR_QUIT;
+    } else {
+        r = Game_HotKeys();
+    }
+    if (r == MR_NETSTART && GameState == GS_NETCONNECT) {
+        EnterNetGame();
+        return 0;
+    }
+    if (r != 0) {
+        if (r == MR_MENUS || r == MR_CAMPAIGN || r == MR_BATTLE || r == MR_DEMO || r == MR_INTRO) {
+            Caption = LoadingText();
+        } else if (r == MR_QUIT) {
+            Caption = CP866("ВЫХОД...");
+        }
+        if (r != MR_NETCONNECT) {
+            MenuMode = 0;
+            ShowFrame();
+        }
+        RestartNoBrief = 0;
+        ControlClearAllWas();
+        return r;
+    }
+    if (GameState == GS_MENUS || GameState == GS_NETCONNECT) {
+        Snd_DimForMenu();
+        SetEarsPosition(0, 0, 0, 0);
+        RefreshSoundSources();
+        LastSimTick = CurrentTick();
+        return 0;
+    }
+    if (GameState == GS_CAMPAIGN && MenuMode != 0) {
+        RefreshSoundSources();
+        return 0;
+    }
+    if (GameState == GS_CAMPAIGN && menuBefore != 0) {
+        // a closed menu must not give a burst of catch-up ticks
+        LastSimTick = CurrentTick();
+        ShowFrame();
+        if (GameState == GS_CAMPAIGN) {
+            vdos::DelayMs(60);
+            DosGame_SyncTicks();
+            LastSimTick = CurrentTick();
+            ControlClearAllWas();
+        }
+        return 0;
+    }
+    return RunElapsedTicks();
+}
+
+void OnSignal(int) {
+    g_signalled = 1;
+}
+
+// The state loop's pass over one state: 1 when the program is to end.
+int StatePass() {
+    Dos_InitRandom(GameState == GS_INTRO || GameState == GS_FINAL || GameState == GS_DEMO);
+    BeforeGameLoading(RestartNoBrief);
+    if (GameState == GS_MENUS) {
+        if (StaticScreenLoading() < 1) {
+            ERROR("Can't load game data");
+        }
+        MenuMode = 1;
+    } else if (GamePlayLoading() < 1) {
+        ERROR("Can't load mission data");
+    }
+    AfterGameLoading(RestartNoBrief != 0);
+    const int r = RunGameLoop(0);
+    StopCD();
+    ClearAllSoundFX();
+    WaitDoneAllSoundFX();
+    if ((GameState == GS_NETCONNECT || GameState == GS_NETGAME) && r != MR_NETCONNECT && r != MR_NETSTART &&
+        !KeepNetwork) {
+        Net_Free();
+    }
+    KeepNetwork = 0;
+    GamePlayUnloading();
+    if (r == MR_QUIT) {
+        return 1;
+    }
+    const int next = DosGame_NextState(r);
+    if (next < 0) {
+        InternalERROR(r == MR_NETSTART ? "mnuspc:mp" : "mnuspc");
+    }
+    GameState = next;
+    return 0;
+}
+
+} // namespace
+
+void DosGame_SyncTicks() {
+    const uint32_t raw = Snd_GameTicks();
+    if (!g_ticksStarted) {
+        g_rawTicks = raw;
+        g_ticksStarted = true;
+    }
+    // the network may set the counter; the timer's count goes on from there
+    g_ticks.fetch_add(raw - g_rawTicks, std::memory_order_relaxed);
+    g_rawTicks = raw;
+}
+
+void DosGame_Idle() {
+    vdos::Idle();
+    DosGame_SyncTicks();
+}
+
+uint32_t DosGame_CatchUp(uint32_t sampled, uint32_t now) {
+    if (int32_t(now - sampled) > CATCHUP_MAX_TICKS) {
+        return now - CATCHUP_MAX_TICKS;
+    }
+    return sampled;
+}
+
+int DosGame_NextState(int result) {
+    static constexpr std::array<int, 10> kStateOf = {-1,        GS_MENUS, GS_CAMPAIGN, GS_NETCONNECT, -1,
+                                                     GS_BATTLE, GS_DEMO,  GS_INTRO,    GS_FINAL,      -1};
+    if (result < 0 || result >= int(kStateOf.size())) {
+        return -1;
+    }
+    return kStateOf[size_t(result)];
+}
+
+void Dos_InitRandom(int fixed) {
+    if (fixed != 0) {
+        InitRandom(1);
+        return;
+    }
+    SetRandomSeed(vdos::MemRead32(kBiosTicks));
+}
+
+int Game_ScreenShotKeys() {
+    if (!KeyWasPressed(K_PRINTSCREEN) && !KeyWasPressed(K_F12)) {
+        return 0;
+    }
+    KeyClearWas(K_PRINTSCREEN);
+    KeyClearWas(K_F12);
+    ScreenShot(-1);
+    return 1;
+}
+
+int Game_HotKeys() {
+    if (TakeKey(K_F11)) {
+        Stereo3D_ToggleEyeSwap();
+    }
+    RatingAndBrowseKeys();
+    if (MenuMode != 0) {
+        const int r = MenuKeyHandler();
+        ControlClearAllWas();
+        return r;
+    }
+    if (const int screen = HotKeyScreen(); screen >= 0) {
+        MenuMode = 1;
+        CurMenu = screen;
+        ControlClearAllWas();
+        SoundFXmono(MenuSounds[MSND_ENTER], 124, 127);
+        return 0;
+    }
+    return PlayKeys();
+}
+
+int Game_MissionEnd() {
+    if (GameState == GS_DEMO) {
+        Caption = LoadingText();
+        ShowFrame();
+        RestartNoBrief = 0;
+        return MR_DEMO;
+    }
+    if (GameState != GS_CAMPAIGN) {
+        InternalERROR("misCompl");
+    }
+    Caption = LoadingText();
+    int r = MR_CAMPAIGN;
+    const bool won = ExitState != 0 && !Hero_ImmortalityUsed();
+    if (won && LastCampaignMission()) {
+        r = MR_FINAL;
+    }
+    ShowFrame();
+    if (won) {
+        RestartNoBrief = 0;
+        AfterMissionMovie = AskAfterMissionMovie(CampaignEntry);
+        int next = CampaignEntry + 1;
+        if (next >= Campaign_NumEntries()) {
+            next = 1;
+        }
+        if (next < Campaign_NumEntries() && Campaign_MissionNumber(next) < 0) {
+            next++; // a heading only
+        }
+        CampaignEntry = next;
+        SetMissionProperties(CampaignEntry);
+    } else {
+        RestartNoBrief = 1;
+    }
+    return r;
+}
+
+int RunGameLoop(int loadResult) {
+    StartState(loadResult);
+    int r = 0;
+    while ((r = Frame()) == 0) {
+    }
+    return r;
+}
+
+int MainNet_ServerChangeMap() {
+    if (!NetSrv_Get_AllowVotes()) {
+        return 0;
+    }
+    NetGameDesc now{};
+    StrCopyN(now.level, Net_LevelName(), 16);
+    now.skill = NetSrv_Get_SkillLevel();
+    now.energy = NetSrv_Get_EnergyValue();
+    now.bonusTime = NetSrv_Get_BonusRegenerationTime();
+    NetGameDesc wanted{};
+    char title[64];
+    char file[64];
+    if (!NetSrv_PlayersWantsChanges(&now, &wanted) || !FindNetMissionByID(wanted.level, title, file)) {
+        return 0;
+    }
+    SetResultRatingTable();
+    Caption = CP866("СЕРВЕР МЕНЯЕТ МЕСТНОСТЬ...");
+    ShowFrame();
+    RestartNoBrief = 0;
+    MenuMode = 1;
+    Menu_OpenMultiStartnew(1);
+    KeepNetwork = 1;
+    MenuChosenUser = -1;
+    Init_BeNondedServerChangeMap(wanted.level, wanted.skill, wanted.energy, wanted.bonusTime,
+                                 NetSrv_Get_PhoneEnabled());
+    ControlClearAllWas();
+    return 1;
+}
+
+int MainNet_Step() {
+    int r = 0;
+    if (Net_IsServer()) {
+        const uint32_t t = NetSrv_ComputeTimePassed(CurrentTick());
+        r = NetSrv_ServerActions(5, t, [](const char*) {}) == 0 ? 0 : NetCli_ClientStep(0);
+    } else {
+        r = NetCli_ClientStep(1);
+    }
+    if (r == 0) {
+        return 0;
+    }
+    if (r == 1) {
+        return Net_IsServer() && MainNet_ServerChangeMap() == 1 ? MR_NETCONNECT : 0;
+    }
+    SetResultRatingTable();
+    if (r == 2) {
+        Caption = CP866("СЕРВЕР МЕНЯЕТ МЕСТНОСТЬ...");
+        ShowFrame();
+        RestartNoBrief = 0;
+        Menu_OpenMultiConnect(2, MENU_MULTI);
+        MenuMode = 1;
+        MenuChosenUser = -1;
+        ControlClearAllWas();
+        return MR_NETCONNECT;
+    }
+    Caption = CP866("ОТСОЕДИНЕНИЕ...");
+    ShowFrame();
+    RestartNoBrief = 0;
+    Menu_OpenMulti(1);
+    MenuMode = 1;
+    MenuChosenUser = -1;
+    ControlClearAllWas();
+    return MR_MENUS;
+}
+
+void VR_Shutdown() {
+    SimulEyes_Shutdown();
+    VFX1_Reset();
+    iGlasses_ClosePort();
+}
+
+void Game_Shutdown() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    Net_Done();
+    DoneSound();
+    RestoreMouseHandler();
+    RestoreKeyboardHandler();
+    VR_Shutdown();
+    V_TextMode();
+}
+
+void PrintBanner() {
+    std::printf("\n\n");
+    std::printf("K.U.V.  %s  v%i.%02i (net:v%i.%02i)  %s %s\n", "Full Version", 1, 3, 1, 0, "May 12 1998",
+                "03:51:06");
+    if (const char* line = SoftBuildInUse().bannerLine; line != nullptr && line[0] != 0) {
+        std::printf("%s\n", line);
+    }
+}
+
+int DosGame_Main(int argc, char** argv) {
+    // A failing disk access fails the call: the machine's critical-error answer is always "fail".
+    PrintBanner();
+    if (!ParseCommandLine(argc, argv)) {
+        std::fflush(stdout);
+        return 0;
+    }
+    // KuvMMX refuses a processor without MMX before anything is installed
+    if (const int code = SoftBuildInUse().StartUp(); code != 0) {
+        std::fflush(stdout);
+        return code;
+    }
+    Forms_BootMachine();
+    std::printf("\n%s\n", "Game loading...");
+    std::fflush(stdout);
+    vdos::DelayMs(10);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    pTicks = &g_ticks;
+    Init_Rend();
+    Forms_Start();
+    FS_Init();
+    FS_NotMuchMemoryAvailable();
+    ParseCommandLine(argc, argv);
+    InitializeArmPics(".img", 0);
+    if (LibPrepareToWork() < 1) {
+        ERROR("Loading library");
+    }
+    Fonts_Load();
+    Forms_InitWithDefaultConfiguration();
+    const int noUser = TryToActivizeLastPlayedUser() == 0;
+    Net_Init(16, noUser);
+    Msg_Reset(0);
+    Dos_InitRandom(0);
+    SetBattleMissionProperties(-1);
+    RandomSelectDemoMission();
+    GameState = GS_INTRO;
+    MenuMode = 0;
+    RestartNoBrief = 0;
+    if (JoinViaCmdLine) {
+        JoinViaCmdLine_Activate(noUser);
+    }
+    while (StatePass() == 0) {
+    }
+    SaveNumberOfLastPlayedUser();
+    if (CurUser() >= 0) {
+        UserConfig_Save(CurUser());
+    }
+    WriteGlobalConfig("kuv.cfg");
+    Game_Shutdown();
+    LibDoneWork();
+    FS_Done();
+    Forms_End();
+    std::printf("\nThank you for playing K.U.V.\n");
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,80 @@
+// The game-flow values every build's game-state loop shares, and the command line.
+#include "shell/gameloop.h"
+
+#include "common/text.h"
+#include "shell/menus.h"
+#include "shell/sound.h"
+
+#include <cstdio>
+
+int GameState = GS_INTRO;
+int MenuMode = 0;
+int CurMenu = 0;
+int SimTickCount = 0;
+uint32_t LastSimTick = 0;
+int LeaveMission = 0;
+int ExitState = 0;
+int ExitValue2 = 0;
+int ExitTick = 0;
+int RestartNoBrief = 0;
+const char* Caption = nullptr;
+const char* AfterMissionMovie = nullptr;
+int KeepNetwork = 0;
+int JoinViaCmdLine = 0;
+int NoVESA2 = 0;
+int SecondSoundFlag = 0;
+int AlwaysRun = 1, AutoTarget = 0, MapShown = 0, BattleAutoCam = 1, BattleNextObject = 0,
+    TargetPrediction = 1;
+int CampaignEntry = -1;
+const char* CmdParams[4] = {};
+int NoSound = 0;
+
+namespace {
+constexpr const char* kUsage = "\n Command-line options (case is not significant):\n\n"
+                               "  -Help       List of command-line options\n"
+                               "  -NoSound    Completely disables sound system\n"
+                               "  -NoVESA2    Disables VESA 2.0 linear frame buffer modes\n"
+                               "  -Join <address> <port#>   Join to a server via UDP\n"
+                               "  -Psw <password>           Use password for net game\n";
+} // namespace
+
+int GetParams(int argc, char** argv, const char* option) {
+    for (int i = 1; i < argc; i++) {
+        if (!argv[i] || (argv[i][0] != '-' && argv[i][0] != '/') || !StrIEq(argv[i] + 1, option)) {
+            continue;
+        }
+        int n = 0;
+        for (int k = i + 1; k < argc && n < 4 && argv[k] && argv[k][0] != '-' && argv[k][0] != '/'; k++) {
+            CmdParams[n++] = argv[k];
+        }
+        return n;
+    }
+    return -1;
+}
+
+int ParseCommandLine(int argc, char** argv) {
+    if (GetParams(argc, argv, "Help") >= 0 || GetParams(argc, argv, "?") >= 0) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    NoSound = GetParams(argc, argv, "NoSound") >= 0;
+    SecondSoundFlag = 0;
+    NoVESA2 = GetParams(argc, argv, "NoVESA2") >= 0;
+    JoinViaCmdLine = 0;
+    if (int n = GetParams(argc, argv, "Join"); n >= 0) {
+        if (n != 2) {
+            std::printf("Error in command line ('Join' option)\n%s", kUsage);
+            return 0;
+        }
+        JoinViaCmdLine_Params(CmdParams[0], CmdParams[1]);
+        JoinViaCmdLine = 1;
+    }
+    if (int n = GetParams(argc, argv, "Psw"); n >= 0) {
+        if (n != 1) {
+            std::printf("Error in command line ('Psw' option)\n%s", kUsage);
+            return 0;
+        }
+        NetPasswordFromCmdLine(CmdParams[0]);
+    }
+    return 1;
+}

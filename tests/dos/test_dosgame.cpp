@@ -1,0 +1,139 @@
+// The DOS program entry's game-state loop: the state each result leads to, the backlog a frame
+// carries, the DOS numbering of the shell's screens, the shell's key record inside the DOS key
+// block, and the key that ends a finished mission.
+#include "dos/dosforms.h"
+#include "dos/dosgame.h"
+#include "dos/keyblock.h"
+#include "dos/keyboard.h"
+#include "shell/base/gamestate.h"
+#include "shell/gameloop.h"
+#include "shell/input.h"
+#include "shell/menus.h"
+
+#include "platform/vdos/vdos.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+TEST(DosGameLoop, EachResultLeadsToItsState) {
+    struct Case {
+        int result;
+        int state;
+    };
+    // 1 menus, 2 campaign, 3 connection, 5 battle, 6 demo, 7 intro, 8 final movie; 4 is consumed by
+    // the connection state and 9 ends the program, so neither has a state; nor do codes outside 1..9.
+    const Case cases[] = {{1, GS_MENUS},  {2, GS_CAMPAIGN}, {3, GS_NETCONNECT}, {4, -1},
+                          {5, GS_BATTLE}, {6, GS_DEMO},     {7, GS_INTRO},      {8, GS_FINAL},
+                          {9, -1},        {0, -1},          {10, -1},           {-1, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(DosGame_NextState(c.result), c.state) << "result " << c.result;
+    }
+}
+
+TEST(DosGameLoop, AFrameCarriesAtMostTwelveTicksOfBacklog) {
+    struct Case {
+        uint32_t sampled, now, last;
+    };
+    const Case cases[] = {
+        {100, 100, 100},                 // the steps took no time
+        {100, 105, 100},                 // five ticks passed during them: all five are run next frame
+        {100, 112, 100},                 // exactly twelve are kept
+        {100, 113, 101},                 // thirteen: the oldest is dropped
+        {100, 400, 388},                 // a long stall keeps twelve
+        {0xFFFFFFF0u, 0x10u, 0x4u},      // across the counter's wrap: 32 passed, twelve kept
+        {0xFFFFFFFEu, 0x2u, 0xFFFFFFFEu} // four passed across the wrap: all kept
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DosGame_CatchUp(c.sampled, c.now), c.last) << c.sampled << " -> " << c.now;
+    }
+}
+
+TEST(DosGameLoop, ShellScreensHaveTheirDosNumbers) {
+    struct Case {
+        int shell;
+        int dos;
+    };
+    // The DOS table: 21 settings, 22 picture, 23 video modes, 30 EyeFx, 31 the one sound screen,
+    // 32 controls, 33 network player, 34 information, 35 help, 36 weapons, 37 credits, 38 briefing,
+    // 39 and 40 the network messages, 41 quit.
+    const Case cases[] = {{MENU_MAIN, 0},         {MENU_MULTICONNECT, 20}, {MENU_OPTIONS, 21},
+                          {MENU_GRAPHICS, 22},    {MENU_VIDEOMODES, 23},   {MENU_EYEFX, 30},
+                          {MENU_SOUND1, 31},      {MENU_SOUND2, 31},       {MENU_CONTROLS, 32},
+                          {MENU_MULTISETUP, 33},  {MENU_INFO, 34},         {MENU_INFOHELP, 35},
+                          {MENU_INFOWEAPONS, 36}, {MENU_INFOCREDITS, 37},  {MENU_MISBRIEF, 38},
+                          {MENU_MULTISAY, 39},    {MENU_MULTISAYSEND, 40}, {MENU_QUIT, 41}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Forms_DosScreen(c.shell), c.dos) << "shell screen " << c.shell;
+    }
+    // the second sound screen's row shows the one DOS sound screen
+    EXPECT_EQ(MenuScreens[MENU_SOUND2].show, MenuScreens[MENU_SOUND1].show);
+    EXPECT_EQ(MenuScreens[MENU_SOUND2].handle, MenuScreens[MENU_SOUND1].handle);
+}
+
+class DosGameMachine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        vdos::Config config;
+        config.manualClock = true;
+        config.headless = true;
+        vdos::Boot(config);
+        ASSERT_EQ(SetKeyboardHandler(), 1);
+    }
+    void TearDown() override {
+        RestoreKeyboardHandler();
+        vdos::Shutdown();
+    }
+};
+
+TEST_F(DosGameMachine, TheShellReadsAndClearsTheKeyBlock) {
+    // a binding made through the shell's record is the driver's
+    LiveControls().keyAction[30] = 5;
+    LiveControls().keySlot[30] = 2;
+    KeyBlock_Mark(30, KeyMark::KeyPress);
+    EXPECT_TRUE(KeyHeld(30));
+    EXPECT_TRUE(KeyWasPressed(30));
+    EXPECT_TRUE(ActionHeld(5));
+    EXPECT_TRUE(ActionWasPressed(5));
+    EXPECT_EQ(KeyBlock_ActionState(5), uint8_t(3u << 4)); // slot 2: bits 4 and 5
+    // the shell's clearing reaches the block the driver writes
+    ControlClearAllWas();
+    EXPECT_EQ(KeyBlock_KeyState(30), 1);
+    EXPECT_EQ(KeyBlock_ActionState(5), uint8_t(1u << 4));
+    KeyBlock_Mark(30, KeyMark::Release);
+    EXPECT_FALSE(KeyHeld(30));
+    EXPECT_FALSE(ActionHeld(5));
+    // a key of the driver's block that the shell's record does not cover stays apart
+    KeyBlock_Mark(1, KeyMark::KeyPress);
+    EXPECT_EQ(KeySomethingWasPressed(), 2); // Esc
+}
+
+TEST_F(DosGameMachine, SpaceEndsAFinishedMissionOnlyAfter108Steps) {
+    struct Case {
+        int stepsSinceEnd;
+        bool space;
+        int leave;
+    };
+    const Case cases[] = {{108, true, 0}, {109, true, 1}, {500, false, 0}, {0, false, 0}};
+    for (const Case& c : cases) {
+        GameState = GS_CAMPAIGN;
+        MenuMode = 0;
+        CampaignEntry = -1; // not the campaign's last mission
+        ExitState = 2;
+        ExitTick = 1000;
+        SimTickCount = 1000 + c.stepsSinceEnd;
+        LeaveMission = 0;
+        if (c.space) {
+            KeyBlock_Mark(57, KeyMark::KeyPress);
+        }
+        EXPECT_EQ(Game_HotKeys(), 0);
+        EXPECT_EQ(LeaveMission, c.leave) << c.stepsSinceEnd << " steps, space " << c.space;
+        // the finished mission's wait forgets every key either way
+        EXPECT_FALSE(KeyWasPressed(57));
+        KeyBlock_Mark(57, KeyMark::Clear);
+    }
+}
+
+} // namespace

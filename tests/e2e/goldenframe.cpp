@@ -1,0 +1,68 @@
+#include "tests/e2e/goldenframe.h"
+
+#include "tools/mkdata/mkdata.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+bool Golden_Write(const fs::path& path, int width, int height, const std::vector<uint8_t>& rgb) {
+    uLongf packed = compressBound(uLong(rgb.size()));
+    std::vector<uint8_t> out(8 + packed);
+    std::memcpy(out.data(), "KGLD", 4);
+    out[4] = uint8_t(width), out[5] = uint8_t(width >> 8), out[6] = uint8_t(height), out[7] = uint8_t(height >> 8);
+    if (compress2(out.data() + 8, &packed, rgb.data(), uLong(rgb.size()), 9) != Z_OK) {
+        return false;
+    }
+    out.resize(8 + packed);
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    return bool(f);
+}
+
+bool Golden_Read(const fs::path& path, int width, int height, std::vector<uint8_t>& rgb) {
+    std::ifstream f(path, std::ios::binary);
+    const std::vector<uint8_t> in((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (in.size() < 8 || std::memcmp(in.data(), "KGLD", 4) != 0 || (in[4] | in[5] << 8) != width ||
+        (in[6] | in[7] << 8) != height) {
+        return false;
+    }
+    rgb.assign(size_t(width) * size_t(height) * 3, 0);
+    uLongf size = uLongf(rgb.size());
+    return uncompress(rgb.data(), &size, in.data() + 8, uLong(in.size() - 8)) == Z_OK && size == rgb.size();
+}
+
+fs::path Golden_SampleSet() {
+    const fs::path exe = fs::read_symlink("/proc/self/exe");
+    const fs::path dir = exe.parent_path() / (exe.filename().string() + "-sample");
+    const int lock = ::open((dir.string() + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+    ::flock(lock, LOCK_EX);
+    std::error_code ec;
+    if (!fs::exists(dir / "done") || fs::last_write_time(dir / "done") < fs::last_write_time(exe)) {
+        fs::remove_all(dir, ec);
+        std::fflush(stdout);
+        const int out = ::dup(1), null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1); // the converter reports every picture
+        Mk_Run(dir.string(), [](const std::string&) {});
+        std::fflush(stdout);
+        ::dup2(out, 1);
+        ::close(out);
+        ::close(null);
+        std::ofstream(dir / "done") << "made\n";
+    }
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    return dir;
+}
