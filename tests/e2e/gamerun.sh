@@ -52,6 +52,20 @@ to_screen() {
   fail "keys $* did not lead to screen $screen"
 }
 
+# Presses a key until the trace has a line matching the pattern: a key that arrives while a screen
+# is still being set up is cleared with it on a busy machine.
+key_until() {
+  local pattern="$1" key="$2"
+  for _ in 1 2 3 4 5; do
+    xdotool key "$key"
+    for _ in $(seq 30); do
+      grep -q "$pattern" "$trace" 2>/dev/null && return 0
+      sleep 0.1
+    done
+  done
+  fail "key $key did not lead to '$pattern'"
+}
+
 # The sample data once (the player made in the first run stays), the titles, then Escape during a title's wait leads to the menus.
 start() {
   if [ ! -d "$work/data" ]; then
