@@ -104,12 +104,13 @@ play_campaign_as_new_player() {
   to_screen 4 Return
   to_screen 6 Return
   to_screen 7 Return
+  sleep 1 # the difficulty screen is set up
   xdotool key --delay 300 Down
   sleep 0.5
-  xdotool key Return
+  key_until "^campaign: " Return
   wait_trace "^campaign: $mission at difficulty 1"
   wait_trace "^briefing: $mission"
-  xdotool key Return
+  key_until "^briefing: left" Return
   wait_trace "^mission: $mission loaded in state 5" 60
   wait_trace "^menu -1"
 }
