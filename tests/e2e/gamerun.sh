@@ -20,12 +20,7 @@ fail() {
   exit 1
 }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb
 # no sound device: the game must run silent rather than end
 export SDL_AUDIODRIVER=none
 trace="$work/data/trace.txt"
@@ -55,6 +50,20 @@ to_screen() {
     done
   done
   fail "keys $* did not lead to screen $screen"
+}
+
+# Presses a key until the trace has a line matching the pattern: a key that arrives while a screen
+# is still being set up is cleared with it on a busy machine.
+key_until() {
+  local pattern="$1" key="$2"
+  for _ in 1 2 3 4 5; do
+    xdotool key "$key"
+    for _ in $(seq 30); do
+      grep -q "$pattern" "$trace" 2>/dev/null && return 0
+      sleep 0.1
+    done
+  done
+  fail "key $key did not lead to '$pattern'"
 }
 
 # The sample data once (the player made in the first run stays), the titles, then Escape during a title's wait leads to the menus.

@@ -17,9 +17,10 @@ xdotool type --delay 200 pilot
 to_screen 4 Return
 to_screen 6 Return
 to_screen 7 Return
+sleep 1 # the difficulty screen is set up
 xdotool key --delay 300 Down
 sleep 0.5
-xdotool key Return
+key_until "^campaign: " Return
 wait_trace "^campaign: Sng01 at difficulty 1"
 wait_trace "^briefing: Sng01"
 sleep 1
@@ -41,9 +42,10 @@ start
 to_screen 1 Return
 to_screen 4 Return
 to_screen 5 Down Down Return
+sleep 1 # the list is set up
 xdotool key --delay 300 Down
 sleep 0.5
-xdotool key Return
+key_until "^battle: " Return
 wait_trace "^battle: Btl02"
 wait_trace "^mission: Btl02 loaded in state 3" 60
 wait_trace "^menu -1"

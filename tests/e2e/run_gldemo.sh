@@ -24,13 +24,7 @@ fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; ex
 env -u DISPLAY -u WAYLAND_DISPLAY "$gldemo" "$frames" "$work/headless.ppm" >"$work/headless.txt" 2>&1 \
   || fail "headless run: $(cat "$work/headless.txt")"
 
-# a free display number, chosen by the server itself
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb
 
 "$gldemo" "$frames" "$work/window.ppm" >"$work/out.txt" 2>&1 &
 demo_pid=$!

@@ -20,12 +20,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; for f in "$work"/out-*.txt; do echo "--- $f"; cat "$f"; done; exit 1; }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb
 
 # The game opens with its title pictures and then plays a demo; Escape during a title's wait leads
 # to the menus instead (while a title fades in, keys are not yet read). One xdotool sends Escape again

@@ -26,12 +26,7 @@ ln -s "$program" "$work/data/$name"
 if [ "$mode" = window ]; then
   command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
   command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
-  export DISPLAY=":$(head -1 "$work/display")"
+  start_xvfb
 else
   unset DISPLAY WAYLAND_DISPLAY
 fi

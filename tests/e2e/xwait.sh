@@ -10,3 +10,14 @@ wait_window() {
   done
   return 1
 }
+
+# Starts Xvfb on a free display number chosen by the server itself and points DISPLAY at it; sets
+# xvfb_pid for the caller's clean-up. Needs work (a folder) and fail (reports and exits) set.
+start_xvfb() {
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
+  export DISPLAY=":$(head -1 "$work/display")"
+}

@@ -23,12 +23,7 @@ fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; ex
 
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb
 unset KUV_HEADLESS
 
 (cd "$work/data" && exec "$card" VESA2_640x480 "$work/card.ppm") >"$work/out.txt" 2>&1 &

@@ -14,20 +14,19 @@
 #include "softrender/coders.h"
 #include "softrender/land.h"
 #include "softrender/screen.h"
+#include "tools/pngfile/pngfile.h"
 #include "world/camera.h"
 #include "world/environ.h"
 #include "world/land.h"
 #include "world/light.h"
 #include "world/rendslots.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -61,19 +60,6 @@ void StaticLightReady() {
     }
 }
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(uint8_t(v >> shift));
-    }
-}
-
-void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    Put32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    Put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
-}
 
 } // namespace
 
@@ -146,37 +132,13 @@ double LandView_Draw(int detail, int frames) {
 int LandView_WritePng(const std::string& path) {
     const int w = Scr.viewWidth, h = Scr.viewHeight;
     const Palette& palette = MissionPalette();
-    std::vector<uint8_t> raw;
-    raw.reserve(size_t(h) * (1 + 3 * size_t(w)));
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(h) * 3 * size_t(w));
     for (int r = 0; r < h; r++) {
-        raw.push_back(0); // no filter
         for (int c = 0; c < w; c++) {
-            const RGB& rgb = palette[ViewRow[size_t(r)][2 * c]];
-            raw.insert(raw.end(), {rgb.R, rgb.G, rgb.B});
+            const RGB& p = palette[ViewRow[size_t(r)][2 * c]];
+            rgb.insert(rgb.end(), {p.R, p.G, p.B});
         }
     }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), Z_BEST_SPEED) != Z_OK) {
-        return 0;
-    }
-    packed.resize(packedSize);
-    std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    Put32(header, uint32_t(w));
-    Put32(header, uint32_t(h));
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter, no interlace
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", packed);
-    PutChunk(png, "IEND", {});
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!f) {
-        return 0;
-    }
-    const bool whole = std::fwrite(png.data(), 1, png.size(), f.get()) == png.size();
-    if (std::fclose(f.release()) != 0 || !whole) {
-        std::remove(path.c_str());
-        return 0;
-    }
-    return 1;
+    return Png_WriteRgb(path, rgb, w, h);
 }
