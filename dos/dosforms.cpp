@@ -25,6 +25,7 @@
 #include "render/mispal.h"
 #include "render/palflash.h"
 #include "render/services.h"
+#include "render/stretch.h"
 #include "render/view.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
@@ -616,6 +617,8 @@ void Forms_Start() {
     };
 
     Snd_SetVoiceServices(&kNpSndServices);
+    // the titles and other full-screen pictures end early on a key, as in the other builds
+    FullScreen_Wait = delaySkipByKey;
     Scr_SetMsgWindow = Msg_SetWindow;
     // every camera position of a frame moves the sound layer's listener
     Scr_SetListener = [](int32_t x, int32_t y, int32_t z, int32_t heading) {

@@ -27,6 +27,7 @@
 #include "shell/cdaudio.h"
 #include "shell/config.h"
 #include "shell/controls.h"
+#include "shell/demoaid.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
 #include "shell/library.h"
@@ -237,6 +238,7 @@ void StartState(int loadResult) {
     }
     if (GameState != GS_MENUS && GameState != GS_NETCONNECT) {
         Msg_Reset(0);
+        DemoAid_MissionEntered(GameState, MissionFileName(), SkillLevel);
     }
 }
 
@@ -382,6 +384,10 @@ int RunElapsedTicks() {
     if (n < 0) {
         n = 1; // the network set the counter back
     }
+    if (const int32_t allowed = DemoAid_TicksAllowed(GameState, SimTickCount); n > allowed) {
+        n = allowed; // the frame of a demo tick asked for by a test
+        sampled = LastSimTick + uint32_t(n);
+    }
     Light_SomeTimePassed(n);
     int pain = 0;
     for (int32_t i = 0; i < n; i++) {
@@ -406,6 +412,9 @@ int RunElapsedTicks() {
 
 // One frame; non-zero: leave the state with that result.
 int Frame() {
+    // the machine's interrupts (keys, timer, window events) arrive only at poll points, and a menu
+    // frame reaches none otherwise
+    DosGame_Idle();
     if (GameState == GS_NETGAME) {
         if (int r = MainNet_Step(); r != 0) {
             return r;
@@ -413,6 +422,9 @@ int Frame() {
     }
     Forms_TraceScreen();
     ShowFrame();
+    if (const int shot = DemoAid_ShotDue(GameState, SimTickCount); shot >= 0) {
+        ScreenShot(shot);
+    }
     Game_ScreenShotKeys();
     Controllers_Do();
     const int menuBefore = MenuMode;
@@ -493,6 +505,9 @@ int StatePass() {
         Net_Free();
     }
     KeepNetwork = 0;
+    if (GameState != GS_MENUS && GameState != GS_NETCONNECT) {
+        DemoAid_MissionLeft(GameState, SimTickCount);
+    }
     GamePlayUnloading();
     if (r == MR_QUIT) {
         return 1;
@@ -737,6 +752,7 @@ int DosGame_Main(int argc, char** argv) {
     FS_Init();
     FS_NotMuchMemoryAvailable();
     ParseCommandLine(argc, argv);
+    DemoAid_Start();
     InitializeArmPics(".img", 0);
     if (LibPrepareToWork() < 1) {
         ERROR("Loading library");

@@ -17,6 +17,7 @@
 #include "platform/vdos/dpmi.h"
 #include "platform/vdos/memory.h"
 #include "platform/vdos/vdos.h"
+#include "platform/win32/trace.h"
 #include "shell/base/error.h"
 #include "shell/base/sfsdecode.h"
 
@@ -686,6 +687,8 @@ void Play(AvfAbort abort, int keepMode) {
             break;
         }
     }
+    // scripted runs check that the movie ran rather than ended at once
+    Win32_Trace("movie: %u of %u frames decoded, %u shown", g_p.shown, g_p.frames, g_p.displayed);
 }
 
 } // namespace

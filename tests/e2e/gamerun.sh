@@ -1,7 +1,7 @@
 # The helpers the menu-driven runs of a Windows program share: Xvfb, the trace waits, screens reached
 # by keys, the start through the titles, window grabs and the quit through the menus. Sourced after
-# xwait.sh with d3 (the program, KuvWinD3 or KuvWinGL), mkdata and xgrab set, and game_title when the
-# window is not KuvWinD3's.
+# xwait.sh with d3 (the program, KuvWinD3 or KuvWinGL), mkdata and xgrab set, game_title when the
+# window is not KuvWinD3's, and movie_wait when the program plays its intro movie before the titles.
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
@@ -79,6 +79,8 @@ start() {
   [ -n "$window" ] || fail "no window titled $game_title"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   wait_trace "^mission: titles"
+  # a program that plays the intro movie first (movie_wait: its trace line) gets its keys after it
+  [ -n "${movie_wait:-}" ] && wait_trace "$movie_wait" 30
   xdotool key --repeat 60 --delay 40 Escape
   wait_trace "^mission: static screen loaded" 10
   wait_trace "^menu 0"

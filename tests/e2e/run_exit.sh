@@ -4,11 +4,21 @@
 # teleport (held key FORWARD, "w" by default: the movement keys of the default set), the mission-end
 # statistics appear, Space goes on to the second mission's briefing, and users.dat records the pass.
 # Screenshots along the way are not black (run_demo.sh compares the two programs' frames of the walk).
+# The DOS programs (KuvMMX, Kuv) first play the intro movie to its last frame, and their screenshot
+# key (F12) writes a PCX of the view that is not black (checked with tgacmp, the fifth argument).
 # Exit 77 (skipped) only when Xvfb itself is missing.
-#   run_exit.sh PROGRAM mkdata xgrab [WINDOW-TITLE]   (the title "K.U.V. D3D" by default)
+#   run_exit.sh PROGRAM mkdata xgrab [WINDOW-TITLE [tgacmp]]   (the title "K.U.V. D3D" by default)
 set -u
 . "$(dirname "$0")/xwait.sh"
-d3="$1"; mkdata="$2"; xgrab="$3"; game_title="${4:-K.U.V. D3D}"
+d3="$1"; mkdata="$2"; xgrab="$3"; game_title="${4:-K.U.V. D3D}"; tgacmp="${5:-}"
+case "$(basename "$d3")" in
+  KuvMMX|Kuv)
+    # every frame of the movie decoded, and some shown (a late frame is skipped, not made up)
+    movie_wait='^movie: \([1-9][0-9]*\) of \1 frames decoded, [1-9]'
+    shot="KUV10000.pcx"
+    [ -n "$tgacmp" ] || { echo "FAIL: a DOS program's run needs tgacmp"; exit 1; }
+    ;;
+esac
 . "$(dirname "$0")/gamerun.sh"
 
 # ---- The first campaign mission, from the main menu to its exit
@@ -31,6 +41,13 @@ wait_trace "^mission: Sng01 loaded in state 5" 60
 wait_trace "^menu -1"
 sleep 1
 grab "$work/view.ppm"
+if [ -n "${shot:-}" ]; then
+  xdotool key F12
+  for _ in $(seq 50); do [ -s "$work/data/$shot" ] && break; sleep 0.1; done
+  sleep 0.5
+  [ -s "$work/data/$shot" ] || fail "F12 wrote no $shot"
+  "$tgacmp" "$work/data/$shot" || fail "the screenshot $shot shows no frame"
+fi
 # the exit opens at once (the mission has no target): walk into it
 xdotool keydown "$forward"
 wait_trace "^exit: state 1 " 30

@@ -1,7 +1,9 @@
-// Test aid: checks a screenshot the game wrote (an uncompressed 24-bit TGA, rows from the bottom up)
-// and compares two of them.
+// Test aid: checks a screenshot the game wrote (an uncompressed 24-bit TGA, rows from the bottom up,
+// or the DOS builds' 256-colour PCX) and compares two of them.
 //   tgacmp A.TGA                 the header, and a frame that is not black and shows more than one colour
 //   tgacmp A.TGA B.TGA LIMIT     both as above, the same size, mean difference per channel <= LIMIT
+#include "tests/softrender/pcx_read.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,24 @@ bool Load(const char* path, Picture& p) {
     if (b.size() < 18) {
         std::fprintf(stderr, "%s: no header\n", path);
         return false;
+    }
+    if (b[0] == 10) {
+        PcxPicture pcx;
+        if (!Pcx_Read(b, pcx)) {
+            std::fprintf(stderr, "%s: not a 256-colour PCX the game writes\n", path);
+            return false;
+        }
+        p.width = pcx.width;
+        p.height = pcx.height;
+        p.pixels.clear();
+        for (int y = 0; y < pcx.height; y++) {
+            for (int x = 0; x < pcx.width; x++) {
+                const uint8_t* c =
+                    &pcx.palette[size_t(pcx.rows[size_t(y) * size_t(pcx.bytesPerLine) + size_t(x)]) * 3];
+                p.pixels.insert(p.pixels.end(), {c[2], c[1], c[0]});
+            }
+        }
+        return true;
     }
     p.width = b[12] | b[13] << 8;
     p.height = b[14] | b[15] << 8;
