@@ -143,7 +143,7 @@ MkMission Mk_ConvoyMission() {
         Mk_ObjLine("Walker", "-", "+++", 1, 1, "NONE", "NONE", 820, 230, 0),
         Mk_ObjLine("Walker", "-", "+++", 1, 1, "NONE", "NONE", 800, 280, 0),
     };
-    m.souls = {Mk_SoulLine("BonEnergy", "+++", 420, 400, 50)};
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 420, 400, 0, {50})};
     return m;
 }
 

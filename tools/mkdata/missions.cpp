@@ -299,7 +299,7 @@ MkMission Sng02() {
         Mk_ObjLine("Fan_A", "-", "+++", 255, 0, "NONE", "NONE", 380, 300, 0),
     };
     m.souls = {
-        Mk_SoulLine("BonEnergy", "+++", 310, 300, 25),
+        Mk_SoulLine("BonEnergy", "+++", 310, 300, 0, {25}),
         Mk_SoulLine("BonGSparkGun", "+++", 320, 300, 0),
     };
     return m;
@@ -347,8 +347,8 @@ MkMission Sng03() {
         Mk_ObjLine("Bld_B", "S", "+++", 0, 1, "NONE", "NONE", 220, 500, 0),
         Mk_ObjLine("TreeC", "-", "+++", 255, 0, "NONE", "NONE", 240, 540, 0),
     };
-    m.souls = {Mk_SoulLine("BonEnergy", "+++", 210, 512, 100),
-               Mk_SoulLine("BonARocketLauncher", "+++", 230, 512, 10)};
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 210, 512, 0, {100}),
+               Mk_SoulLine("BonARocketLauncher", "+++", 230, 512, 0, {10})};
     return m;
 }
 
@@ -370,7 +370,7 @@ MkMission Btl01() {
         Mk_ObjLine("Bld_D", "-", "+++", 0, 0, "NONE", "NONE", 430, 430, 0),
         Mk_ObjLine("TreeD", "-", "+++", 255, 0, "NONE", "NONE", 500, 500, 0),
     };
-    m.souls = {Mk_SoulLine("BonEnergy", "+++", 500, 510, 50)}; // battles place no soul objects
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 500, 510, 0, {50})}; // battles place no soul objects
     return m;
 }
 
@@ -419,7 +419,7 @@ MkMission Btl03() {
         m.objects.push_back(Mk_ObjLine(kStatics[i], "-", "+++", i < 11 ? i % 2 : 255, 0, "NONE", "NONE",
                                        400 + 40 * (i % 6), 440 + 40 * (i / 6), 30 * i));
     }
-    m.souls = {Mk_SoulLine("BonEnergy", "+++", 512, 420, 50)};
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 512, 420, 0, {50})};
     return m;
 }
 
@@ -443,7 +443,7 @@ MkMission Btl04() {
         Mk_ObjLine("Lamp", "-", "+++", 1, 0, "NONE", "NONE", 380, 500, 0),
         Mk_ObjLine("Bld_C", "-", "+++", 1, 0, "NONE", "NONE", 420, 540, 0),
     };
-    m.souls = {Mk_SoulLine("BonEnergy", "+++", 320, 500, 50)};
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 320, 500, 0, {50})};
     return m;
 }
 
@@ -469,9 +469,9 @@ MkMission NetMap(const std::string& name, const std::string& sky, int trees) {
                                        600 + 31 * i % 300, 0));
     }
     m.objects.push_back(Mk_ObjLine("Droppings", "-", "+++", 255, 0, "NONE", "NONE", 512, 512, 0));
-    m.souls = {Mk_SoulLine("BonEnergy", "+++", 300, 300, 50),
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 300, 300, 0, {50}),
                Mk_SoulLine("BonGRocketLauncher", "+++", 700, 300, 0),
-               Mk_SoulLine("BonAMachineGun", "+++", 500, 800, 100)};
+               Mk_SoulLine("BonAMachineGun", "+++", 500, 800, 0, {100})};
     return m;
 }
 
@@ -590,7 +590,7 @@ MkMission Mk_ShoreMission() {
         m.objects.push_back(Mk_ObjLine(kTrees[i % 4], "-", "+++", 255, 0, "NONE", "NONE", 630 + 17 * (i % 4),
                                        90 + 13 * i, 0));
     }
-    m.souls = {Mk_SoulLine("BonEnergy", "+++", 640, 200, 50)};
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 640, 200, 0, {50})};
     return m;
 }
 
