@@ -41,6 +41,7 @@
 #include "shell/netsetup.h"
 #include "shell/netsrv.h"
 #include "shell/netcli.h"
+#include "shell/playkeys.h"
 #include "shell/users.h"
 #include "shell/voicechat.h"
 #include "softrender/automap.h"
@@ -105,26 +106,6 @@ bool g_ticksStarted = false;
 
 // SIGINT and SIGTERM end the program in order at the next frame, as a closed window does.
 volatile std::sig_atomic_t g_signalled = 0;
-
-const char* LoadingText() {
-    return CP866("ЗАГРУЗКА...");
-}
-
-bool TakeKey(int key) {
-    if (!KeyWasPressed(key)) {
-        return false;
-    }
-    KeyClearWas(key);
-    return true;
-}
-
-bool TakeAction(int action) {
-    if (!ActionWasPressed(action)) {
-        return false;
-    }
-    ActionClearWas(action);
-    return true;
-}
 
 void ShowFrame() {
     VideoCamera camera{ScreenBuf};
@@ -249,128 +230,13 @@ void EnterNetGame() {
     Msg_Reset(0);
 }
 
-void RatingAndBrowseKeys() {
-    const bool modify = ActionHeld(A_MODIFY);
-    if (GameState != GS_CAMPAIGN && MenuMode != 2 && TakeKey(K_F5)) {
-        if (modify) {
-            if (GameState == GS_NETGAME && RatingTableShown()) {
-                SwitchRatingTable();
-            }
-        } else if (RatingTableShown()) {
-            HideRatingTable();
-        } else if (GameState == GS_NETGAME) {
-            SetLastUsedRatingTable();
-        }
-    }
-    if (!modify || GameState == GS_MENUS || MenuMode == 2) {
-        return;
-    }
-    if (TakeKey(K_DOWN)) {
-        Msg_SwitchToBrowseMode(1);
-    } else if (TakeKey(K_UP)) {
-        Msg_SwitchToBrowseMode(-1);
-    } else if (KeyWasPressed(K_LEFT) || KeyWasPressed(K_RIGHT)) {
-        KeyClearWas(K_LEFT);
-        KeyClearWas(K_RIGHT);
-        Msg_SwitchToNormalMode();
-    }
-}
-
-// The screen a menu key opens, or -1.
-int HotKeyScreen() {
-    if (TakeKey(K_ESC)) {
-        return MENU_MAIN;
-    }
-    if (TakeKey(K_F1)) {
-        return MENU_INFOHELP;
-    }
-    if (TakeKey(K_F6)) {
-        return MENU_OPTIONS;
-    }
-    if (TakeKey(K_F10)) {
-        return MENU_QUIT;
-    }
-    if (GameState == GS_NETGAME && TakeAction(A_SENDMSG)) {
-        return MENU_MULTISAY;
-    }
-    if (GameState == GS_CAMPAIGN && TakeKey(K_F5)) {
-        if (RatingTableShown()) {
-            HideRatingTable();
-        } else if (ExitState == 0) {
-            return MENU_MISBRIEF;
-        }
-    }
-    return -1;
-}
-
-void ShowToggle(int on, const char* onText, const char* offText) {
-    if (GameState == GS_NETGAME) {
-        Msg_ParamsForNextMessage(-1, 1);
-    }
-    ShowMsg("%s", on ? onText : offText);
-}
-
 bool LastCampaignMission() {
     return CampaignEntry >= 0 && Campaign_NumMissions() - 1 <= Campaign_MissionNumber(CampaignEntry);
 }
 
-// The keys of a frame without a menu.
-int PlayKeys() {
-    if (ExitState == 2) {
-        if (LastCampaignMission() || (SimTickCount - ExitTick > 108 && TakeKey(K_SPACE))) {
-            ControlClearAllWas();
-            LeaveMission = 1;
-            return 0;
-        }
-        ControlClearAllWas();
-    }
-    if (GameState == GS_NETGAME) {
-        if (TakeAction(A_SCREAM)) {
-            Player_NetTryToScream();
-        }
-        if (TakeAction(A_PHONESPEAK)) {
-            Np_SpeakOnOff();
-        }
-        if (TakeAction(A_PHONECHANNEL)) {
-            Np_SwitchChannel();
-        }
-    }
-    if ((GameState == GS_CAMPAIGN && ExitState != 2) || GameState == GS_NETGAME) {
-        if (TakeAction(A_ALWAYSRUN)) {
-            AlwaysRun = !AlwaysRun;
-            UserCfg.AlwaysRun = AlwaysRun;
-            ShowToggle(AlwaysRun, CP866("Режим 'Бег' включен"), CP866("Режим 'Бег' выключен"));
-        }
-        if (TakeAction(A_AUTOTARGET)) {
-            AutoTarget = !AutoTarget;
-            UserCfg.AutoTarget = AutoTarget;
-            ShowToggle(AutoTarget, CP866("Автонаводка включена"), CP866("Автонаводка выключена"));
-        }
-        if (TakeAction(A_MAP)) {
-            MapShown = !MapShown;
-        }
-    }
-    if (ExitState != 0) {
-        MapShown = 0;
-    }
-    if (TakeAction(A_ZOOMIN)) {
-        MapShown ? Map_StepZoom(1) : Graphics_StepScreenSize(1);
-    }
-    if (TakeAction(A_ZOOMOUT)) {
-        MapShown ? Map_StepZoom(-1) : Graphics_StepScreenSize(-1);
-    }
-    if (GameState == GS_BATTLE) {
-        if (TakeAction(A_JUMP)) {
-            BattleAutoCam = !BattleAutoCam;
-            Msg_ParamsForNextMessage(-1, 1);
-            ShowMsg("%s", BattleAutoCam ? CP866("'Автопереключение камеры' включено")
-                                        : CP866("'Автопереключение камеры' выключено"));
-        }
-        if (TakeAction(A_FIRE)) {
-            BattleNextObject = !BattleNextObject;
-        }
-    }
-    return 0;
+// The zoom actions step the map while it is shown, else the screen size.
+void ZoomStep(int step) {
+    MapShown ? Map_StepZoom(step) : Graphics_StepScreenSize(step);
 }
 
 // The simulation steps of one frame; a result when the mission ended during them.
@@ -441,7 +307,7 @@ int Frame() {
     }
     if (r != 0) {
         if (r == MR_MENUS || r == MR_CAMPAIGN || r == MR_BATTLE || r == MR_DEMO || r == MR_INTRO) {
-            Caption = LoadingText();
+            Caption = Keys_LoadingText();
         } else if (r == MR_QUIT) {
             Caption = CP866("ВЫХОД...");
         }
@@ -573,28 +439,28 @@ int Game_ScreenShotKeys() {
 }
 
 int Game_HotKeys() {
-    if (TakeKey(K_F11)) {
+    if (Keys_Take(K_F11)) {
         Stereo3D_ToggleEyeSwap();
     }
-    RatingAndBrowseKeys();
+    Keys_RatingAndBrowse();
     if (MenuMode != 0) {
         const int r = MenuKeyHandler();
         ControlClearAllWas();
         return r;
     }
-    if (const int screen = HotKeyScreen(); screen >= 0) {
+    if (const int screen = Keys_HotKeyScreen(); screen >= 0) {
         MenuMode = 1;
         CurMenu = screen;
         ControlClearAllWas();
         SoundFXmono(MenuSounds[MSND_ENTER], 124, 127);
         return 0;
     }
-    return PlayKeys();
+    return Keys_Play(ZoomStep);
 }
 
 int Game_MissionEnd() {
     if (GameState == GS_DEMO) {
-        Caption = LoadingText();
+        Caption = Keys_LoadingText();
         ShowFrame();
         RestartNoBrief = 0;
         return MR_DEMO;
@@ -602,7 +468,7 @@ int Game_MissionEnd() {
     if (GameState != GS_CAMPAIGN) {
         InternalERROR("misCompl");
     }
-    Caption = LoadingText();
+    Caption = Keys_LoadingText();
     int r = MR_CAMPAIGN;
     const bool won = ExitState != 0 && !Hero_ImmortalityUsed();
     if (won && LastCampaignMission()) {

@@ -27,6 +27,7 @@
 #include "shell/services.h"
 #include "shell/sound.h"
 #include "shell/base/timerwin.h"
+#include "shell/playkeys.h"
 #include "shell/users.h"
 #include "shell/voicechat.h"
 #include "shell/winmain.h"
@@ -45,9 +46,6 @@
 #include <cstring>
 
 namespace {
-const char* LoadingText() {
-    return CP866("ЗАГРУЗКА...");
-}
 
 // Key codes of the hot keys.
 enum : int {
@@ -84,22 +82,6 @@ void CameraListener(int32_t x, int32_t y, int32_t z, int32_t heading) {
     SetEarsPosition(x, y, z, heading);
     RefreshSoundSources();
     SetEnvironmentFX();
-}
-
-bool TakeKey(int key) {
-    if (!KeyWasPressed(key)) {
-        return false;
-    }
-    KeyClearWas(key);
-    return true;
-}
-
-bool TakeAction(int action) {
-    if (!ActionWasPressed(action)) {
-        return false;
-    }
-    ActionClearWas(action);
-    return true;
 }
 
 void ClearFlagsAndCamera() {
@@ -229,34 +211,6 @@ void GameLoop_EnterState() {
 
 namespace {
 
-// Steps 6 and 7: rating tables and message browsing.
-void RatingAndBrowseKeys() {
-    bool modify = ActionHeld(A_MODIFY);
-    if (GameState != GS_CAMPAIGN && MenuMode != 2 && TakeKey(K_F5)) {
-        if (modify) {
-            if (GameState == GS_NETGAME && RatingTableShown()) {
-                SwitchRatingTable();
-            }
-        } else if (RatingTableShown()) {
-            HideRatingTable();
-        } else if (GameState == GS_NETGAME) {
-            SetLastUsedRatingTable();
-        }
-    }
-    if (!modify || GameState == GS_MENUS || MenuMode == 2) {
-        return;
-    }
-    if (TakeKey(K_DOWN)) {
-        Msg_SwitchToBrowseMode(1);
-    } else if (TakeKey(K_UP)) {
-        Msg_SwitchToBrowseMode(-1);
-    } else if (KeyWasPressed(K_LEFT) || KeyWasPressed(K_RIGHT)) {
-        KeyClearWas(K_LEFT);
-        KeyClearWas(K_RIGHT);
-        Msg_SwitchToNormalMode();
-    }
-}
-
 // The screen shown (-1 the game without a menu) goes to the trace when it changes, so that
 // scripted runs can wait for a screen before they press its keys.
 void TraceScreen() {
@@ -303,98 +257,10 @@ void TraceGoals() {
     }
 }
 
-// Step 9: the hot keys; the screen they open, or -1.
-int HotKeyScreen() {
-    if (TakeKey(K_ESC)) {
-        return MENU_MAIN;
-    }
-    if (TakeKey(K_F1)) {
-        return MENU_INFOHELP;
-    }
-    if (TakeKey(K_F6)) {
-        return MENU_OPTIONS;
-    }
-    if (TakeKey(K_F10)) {
-        return MENU_QUIT;
-    }
-    if (GameState == GS_NETGAME && TakeAction(A_SENDMSG)) {
-        return MENU_MULTISAY;
-    }
-    if (GameState == GS_CAMPAIGN && TakeKey(K_F5)) {
-        if (RatingTableShown()) {
-            HideRatingTable();
-        } else if (ExitState == 0) {
-            return MENU_MISBRIEF;
-        }
-    }
-    return -1;
-}
-
-void ShowToggle(int on, const char* onText, const char* offText) {
-    if (GameState == GS_NETGAME) {
-        Msg_ParamsForNextMessage(-1, 1);
-    }
-    ShowMsg("%s", on ? onText : offText);
-}
-
-// Step 10: no menu was opened. Returns a result (0 stays).
-int PlayKeys() {
-    if (ExitState == 2) {
-        bool last = CampaignEntry >= 0 && Campaign_NumMissions() - 1 <= Campaign_MissionNumber(CampaignEntry);
-        if (last || (SimTickCount - ExitTick > 108 && TakeKey(K_SPACE))) {
-            ControlClearAllWas();
-            LeaveMission = 1;
-            return 0;
-        }
-        ControlClearAllWas();
-    }
-    if (GameState == GS_NETGAME) {
-        if (TakeAction(A_SCREAM)) {
-            Player_NetTryToScream();
-        }
-        if (TakeAction(A_PHONESPEAK)) {
-            Np_SpeakOnOff();
-        }
-        if (TakeAction(A_PHONECHANNEL)) {
-            Np_SwitchChannel();
-        }
-    }
-    if ((GameState == GS_CAMPAIGN && ExitState != 2) || GameState == GS_NETGAME) {
-        if (TakeAction(A_ALWAYSRUN)) {
-            AlwaysRun = !AlwaysRun;
-            UserCfg.AlwaysRun = AlwaysRun;
-            ShowToggle(AlwaysRun, CP866("Режим 'Бег' включен"), CP866("Режим 'Бег' выключен"));
-        }
-        if (TakeAction(A_AUTOTARGET)) {
-            AutoTarget = !AutoTarget;
-            UserCfg.AutoTarget = AutoTarget;
-            ShowToggle(AutoTarget, CP866("Автонаводка включена"), CP866("Автонаводка выключена"));
-        }
-        if (TakeAction(A_MAP)) {
-            MapShown = !MapShown;
-        }
-    }
-    if (ExitState != 0) {
-        MapShown = 0;
-    }
-    if (GameState == GS_BATTLE) {
-        if (TakeAction(A_JUMP)) {
-            BattleAutoCam = !BattleAutoCam;
-            Msg_ParamsForNextMessage(-1, 1);
-            ShowMsg("%s", BattleAutoCam ? CP866("'Автопереключение камеры' включено")
-                                        : CP866("'Автопереключение камеры' выключено"));
-        }
-        if (TakeAction(A_FIRE)) {
-            BattleNextObject = !BattleNextObject;
-        }
-    }
-    return 0;
-}
-
 // Step 7 of a simulation step: the mission is to be left. Returns the result.
 int LeaveFinishedMission() {
     if (GameState == GS_DEMO) {
-        Caption = LoadingText();
+        Caption = Keys_LoadingText();
         V_CameraShow(0);
         RestartNoBrief = 0;
         return MR_DEMO;
@@ -402,7 +268,7 @@ int LeaveFinishedMission() {
     if (GameState != GS_CAMPAIGN) {
         InternalERROR("misCompl");
     }
-    Caption = LoadingText();
+    Caption = Keys_LoadingText();
     int r = MR_CAMPAIGN;
     bool done = ExitState != 0 && !Hero_ImmortalityUsed();
     bool lastMission =
@@ -579,7 +445,7 @@ int GameLoop_Frame() {
     }
     Controllers_Do();
     g_menuShownAtStart = MenuMode;
-    RatingAndBrowseKeys();
+    Keys_RatingAndBrowse();
     int r = 0;
     if (CloseRequested.exchange(0)) {
         r = MR_QUIT;
@@ -590,18 +456,18 @@ int GameLoop_Frame() {
             StartNetworkGame();
             return 0;
         }
-    } else if (int screen = HotKeyScreen(); screen >= 0) {
+    } else if (int screen = Keys_HotKeyScreen(); screen >= 0) {
         CurMenu = screen;
         MenuMode = 1;
         ControlClearAllWas();
         SoundFXmono("MenuEnter", 124, 127);
         return 0;
     } else {
-        r = PlayKeys();
+        r = Keys_Play(nullptr);
     }
     if (r != 0) {
         if (r == MR_MENUS || r == MR_CAMPAIGN || r == MR_BATTLE || r == MR_DEMO || r == MR_INTRO) {
-            Caption = LoadingText();
+            Caption = Keys_LoadingText();
         } else if (r == MR_QUIT) {
             Caption = CP866("ВЫХОД...");
         }

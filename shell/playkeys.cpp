@@ -1,0 +1,190 @@
+#include "shell/playkeys.h"
+
+#include "common/cp866.h"
+#include "shell/base/gamestate.h"
+#include "shell/campaign.h"
+#include "shell/config.h"
+#include "shell/controls.h"
+#include "shell/gameloop.h"
+#include "shell/input.h"
+#include "shell/menus.h"
+#include "shell/msglog.h"
+#include "shell/netrating.h"
+#include "shell/voicechat.h"
+#include "world/camera.h"
+#include "world/hero.h"
+#include "world/ticks.h"
+
+namespace {
+
+// Key codes of the hot keys.
+enum : int {
+    K_ESC = 1,
+    K_SPACE = 57,
+    K_F1 = 59,
+    K_F5 = 63,
+    K_F6 = 64,
+    K_F10 = 68,
+    K_UP = 72,
+    K_LEFT = 75,
+    K_RIGHT = 77,
+    K_DOWN = 80,
+};
+enum : int {
+    A_JUMP = 7,
+    A_ALWAYSRUN = 10,
+    A_FIRE = 14,
+    A_AUTOTARGET = 15,
+    A_MAP = 29,
+    A_ZOOMIN = 30,
+    A_ZOOMOUT = 31,
+    A_MODIFY = 32,
+    A_SENDMSG = 33,
+    A_SCREAM = 34,
+    A_PHONESPEAK = 35,
+    A_PHONECHANNEL = 36,
+};
+
+} // namespace
+
+const char* Keys_LoadingText() {
+    return CP866("ЗАГРУЗКА...");
+}
+
+bool Keys_Take(int key) {
+    if (!KeyWasPressed(key)) {
+        return false;
+    }
+    KeyClearWas(key);
+    return true;
+}
+
+bool Keys_TakeAction(int action) {
+    if (!ActionWasPressed(action)) {
+        return false;
+    }
+    ActionClearWas(action);
+    return true;
+}
+
+void Keys_RatingAndBrowse() {
+    const bool modify = ActionHeld(A_MODIFY);
+    if (GameState != GS_CAMPAIGN && MenuMode != 2 && Keys_Take(K_F5)) {
+        if (modify) {
+            if (GameState == GS_NETGAME && RatingTableShown()) {
+                SwitchRatingTable();
+            }
+        } else if (RatingTableShown()) {
+            HideRatingTable();
+        } else if (GameState == GS_NETGAME) {
+            SetLastUsedRatingTable();
+        }
+    }
+    if (!modify || GameState == GS_MENUS || MenuMode == 2) {
+        return;
+    }
+    if (Keys_Take(K_DOWN)) {
+        Msg_SwitchToBrowseMode(1);
+    } else if (Keys_Take(K_UP)) {
+        Msg_SwitchToBrowseMode(-1);
+    } else if (KeyWasPressed(K_LEFT) || KeyWasPressed(K_RIGHT)) {
+        KeyClearWas(K_LEFT);
+        KeyClearWas(K_RIGHT);
+        Msg_SwitchToNormalMode();
+    }
+}
+
+// The screen a menu key opens, or -1.
+int Keys_HotKeyScreen() {
+    if (Keys_Take(K_ESC)) {
+        return MENU_MAIN;
+    }
+    if (Keys_Take(K_F1)) {
+        return MENU_INFOHELP;
+    }
+    if (Keys_Take(K_F6)) {
+        return MENU_OPTIONS;
+    }
+    if (Keys_Take(K_F10)) {
+        return MENU_QUIT;
+    }
+    if (GameState == GS_NETGAME && Keys_TakeAction(A_SENDMSG)) {
+        return MENU_MULTISAY;
+    }
+    if (GameState == GS_CAMPAIGN && Keys_Take(K_F5)) {
+        if (RatingTableShown()) {
+            HideRatingTable();
+        } else if (ExitState == 0) {
+            return MENU_MISBRIEF;
+        }
+    }
+    return -1;
+}
+
+static void ShowToggle(int on, const char* onText, const char* offText) {
+    if (GameState == GS_NETGAME) {
+        Msg_ParamsForNextMessage(-1, 1);
+    }
+    ShowMsg("%s", on ? onText : offText);
+}
+
+// The keys of a frame without a menu.
+int Keys_Play(void (*zoom)(int step)) {
+    if (ExitState == 2) {
+        const bool last =
+            CampaignEntry >= 0 && Campaign_NumMissions() - 1 <= Campaign_MissionNumber(CampaignEntry);
+        if (last || (SimTickCount - ExitTick > 108 && Keys_Take(K_SPACE))) {
+            ControlClearAllWas();
+            LeaveMission = 1;
+            return 0;
+        }
+        ControlClearAllWas();
+    }
+    if (GameState == GS_NETGAME) {
+        if (Keys_TakeAction(A_SCREAM)) {
+            Player_NetTryToScream();
+        }
+        if (Keys_TakeAction(A_PHONESPEAK)) {
+            Np_SpeakOnOff();
+        }
+        if (Keys_TakeAction(A_PHONECHANNEL)) {
+            Np_SwitchChannel();
+        }
+    }
+    if ((GameState == GS_CAMPAIGN && ExitState != 2) || GameState == GS_NETGAME) {
+        if (Keys_TakeAction(A_ALWAYSRUN)) {
+            AlwaysRun = !AlwaysRun;
+            UserCfg.AlwaysRun = AlwaysRun;
+            ShowToggle(AlwaysRun, CP866("Режим 'Бег' включен"), CP866("Режим 'Бег' выключен"));
+        }
+        if (Keys_TakeAction(A_AUTOTARGET)) {
+            AutoTarget = !AutoTarget;
+            UserCfg.AutoTarget = AutoTarget;
+            ShowToggle(AutoTarget, CP866("Автонаводка включена"), CP866("Автонаводка выключена"));
+        }
+        if (Keys_TakeAction(A_MAP)) {
+            MapShown = !MapShown;
+        }
+    }
+    if (ExitState != 0) {
+        MapShown = 0;
+    }
+    if (zoom != nullptr && Keys_TakeAction(A_ZOOMIN)) {
+        zoom(1);
+    }
+    if (zoom != nullptr && Keys_TakeAction(A_ZOOMOUT)) {
+        zoom(-1);
+    }
+    if (GameState == GS_BATTLE) {
+        if (Keys_TakeAction(A_JUMP)) {
+            BattleAutoCam = !BattleAutoCam;
+            Msg_ParamsForNextMessage(-1, 1);
+            ShowMsg("%s", BattleAutoCam ? CP866("'Автопереключение камеры' включено")
+                                        : CP866("'Автопереключение камеры' выключено"));
+        }
+        if (Keys_TakeAction(A_FIRE)) {
+            BattleNextObject = !BattleNextObject;
+        }
+    }
+    return 0;
+}
