@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 MenuListWindow SngMissionList{};
 int SniperRobots = 0;
@@ -99,8 +100,16 @@ void SetBattleMissionProperties(int index) {
 }
 
 void SetMissionProperties(int row) {
-    if (isMisRowSelectable(row)) {
-        Choose(g_campaign, row);
+    if (!isMisRowSelectable(row)) {
+        return;
+    }
+    Choose(g_campaign, row);
+    // Test aid: KUV_CAMPAIGN_MISSION names a mission of the data set that the chosen campaign row
+    // starts instead, so that scripted runs reach sample missions no list offers. Only a plain
+    // mission name is taken.
+    const char* replaced = std::getenv("KUV_CAMPAIGN_MISSION");
+    if (replaced != nullptr && replaced[0] != 0 && !SetMissionFileName(replaced)) {
+        ERROR("Bad mission name %s", replaced);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/cp866.h"
 #include "shell/base/gamestate.h"
+#include "world/drawlist.h"
 #include "world/exit.h"
 #include "world/light.h"
 #include "world/rendslots.h"
@@ -86,6 +87,8 @@ void MenuFrame(int eye) {
 void RenderWorld(int eye) {
     WorldCamera saved{};
     WorldSvc.screenCamera(&saved);
+    // the draw lists and the dynamic lights measure depths from where this frame is seen
+    FrameCam = saved;
     if (eye <= 0) {
         LightDyna_AddLighting();
     }

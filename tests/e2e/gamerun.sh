@@ -94,11 +94,48 @@ grab() {
   fail "the window shows nothing for $1"
 }
 
+# A new player ("pilot") starts the campaign list's first mission at the normal difficulty and plays
+# it from its briefing; the mission expected in the trace is named (the list's Sng01, or another that
+# KUV_CAMPAIGN_MISSION puts in its place).
+play_campaign_as_new_player() {
+  local mission="$1"
+  start
+  to_screen 1 Return
+  to_screen 2 Return
+  xdotool type --delay 200 pilot
+  to_screen 4 Return
+  to_screen 6 Return
+  to_screen 7 Return
+  sleep 1 # the difficulty screen is set up
+  xdotool key --delay 300 Down
+  sleep 0.5
+  key_until "^campaign: " Return
+  wait_trace "^campaign: $mission at difficulty 1"
+  wait_trace "^briefing: $mission"
+  key_until "^briefing: left" Return
+  wait_trace "^mission: $mission loaded in state 5" 60
+  wait_trace "^menu -1"
+}
+
+# The width and height of a grabbed image.
+image_size() {
+  head -2 "$1" | tail -1
+}
+
 # Leaves the game from the view: Escape opens the main menu, its last item the quit screen, yes.
 quit_from_mission() {
   to_screen 0 Escape
-  to_screen 42 Up Return
-  xdotool key --delay 300 Up Return
+  # a lost Up leaves "no" chosen and the main menu back: the quit screen again
+  for _ in 1 2 3; do
+    to_screen 42 Up Return
+    xdotool key --delay 300 Up Return
+    for _ in $(seq 50); do
+      kill -0 "$game_pid" 2>/dev/null || break
+      [ "$(grep "^menu " "$trace" | tail -1)" = "menu 42" ] || break
+      sleep 0.1
+    done
+    [ "$(grep "^menu " "$trace" | tail -1)" = "menu 0" ] || break
+  done
   for _ in $(seq 150); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$game_pid" 2>/dev/null && fail "the program did not end after the quit menu"
   wait "$game_pid"; local rc=$?; game_pid=""

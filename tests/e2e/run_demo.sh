@@ -22,9 +22,10 @@ read -r _ mission _ _ _ exit_tick _ end_tick _ hash < <(grep -v '^#' "$expected"
 shots="${SHOTS:-40,90,98}"
 # Mean difference per channel allowed between the two programs' frames of one tick. KuvWinD3's
 # Direct3D layer fogs per vertex, Mesa per pixel, and they filter textures differently: measured 4.3
-# to 4.7 on these frames (rising to 11 when the flight's view is all fogged sky). Frames of the hero at
-# tick 40 and of the flight at tick 98 differ by about 16.
-tolerance=6.0
+# to 4.7 on these frames (rising to 11 when the flight's view is all fogged sky). The teleport's light
+# on the ground, which the two shade differently, brings the frame of tick 90 to 6.8. Frames of the
+# hero at tick 40 and of the flight at tick 98 differ by about 16.
+tolerance=8.0
 
 work="$(mktemp -d)"
 xvfb_pid=""; game_pid=""

@@ -8,6 +8,7 @@
 #include "shell/base/gamestate.h"
 #include "world/camera.h"
 #include "world/camshow.h"
+#include "world/drawlist.h"
 #include "world/exit.h"
 #include "world/rendslots.h"
 #include "world/hero.h"
@@ -457,6 +458,34 @@ TEST_F(FrameViewTest, CamShowComposesEachKindOfFrame) {
                 << c.name << ": the camera is put back after the scene";
         }
     }
+}
+
+// What the scene slot sees of the world frame: the frame camera, and which of two objects the draw
+// lists would take.
+WorldCamera g_sceneCamera{};
+int g_ahead = -1, g_behind = -1;
+int g_aheadDrawable = -1, g_behindDrawable = -1;
+
+TEST_F(FrameViewTest, TheWorldFrameMeasuresFromTheScreenCamera) {
+    // heading 0 looks along +x: depth = dx, so one object 20 units ahead and one 20 units behind
+    const WorldCamera screen{500 * U, 500 * U, 10 * U, 0, 0};
+    WH_SetScreenCamera(screen);
+    g_ahead = Put(OT_PLAYER, 520, 500, 100);
+    g_behind = Put(OT_PLAYER, 480, 500, 100);
+    ObjectsArray[g_ahead].phase = 0;
+    ObjectsArray[g_behind].phase = 0;
+    RendFuncs.DrawScene = [](int) {
+        g_sceneCamera = FrameCam;
+        g_aheadDrawable = Object_Drawable(&ObjectsArray[g_ahead]);
+        g_behindDrawable = Object_Drawable(&ObjectsArray[g_behind]);
+    };
+    WH_SetGameState(GS_CAMPAIGN);
+    FrameCam = WorldCamera{};
+    ASSERT_EQ(CamShow(0), 1);
+    EXPECT_TRUE(g_sceneCamera.x == screen.x && g_sceneCamera.y == screen.y && g_sceneCamera.z == screen.z &&
+                g_sceneCamera.heading == screen.heading && g_sceneCamera.pitch == screen.pitch);
+    EXPECT_EQ(g_aheadDrawable, 1) << "20 units ahead of the screen camera";
+    EXPECT_EQ(g_behindDrawable, 0) << "20 units behind it";
 }
 
 } // namespace

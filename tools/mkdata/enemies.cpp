@@ -1,11 +1,13 @@
 // The sample set's enemies: the phase pictures of every boat and tank type (eight directions each,
 // with the size fields the enemy modules measure), their engine loops and shot sounds.
 #include "tools/lbrconv/lbrformat.h"
+#include "tools/mkdata/briefings.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/wavwriter.h"
 
 #include "common/bytes.h"
+#include "common/cp866.h"
 
 #include <cmath>
 #include <cstdio>
@@ -150,6 +152,16 @@ namespace {
 void Mk_EnemyMissionFiles(MkData& data) {
     const MkMission m = Mk_EnemyMission();
     Mk_AddText(data, "KUV1.SFS", "missions\\" + m.name + ".mis", Mk_MissionText(m));
+    // started like a campaign mission, it has a briefing and a failure text as those have
+    Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\" + m.name + ".shr",
+                Mk_SrlText({Cp866_FromUtf8("Лодки на озере, танки на равнине."),
+                            Cp866_FromUtf8("Они уже видят вас.")}));
+    Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\" + m.name + ".fal",
+                Mk_SrlText({Cp866_FromUtf8("Вы погибли у озера.")}));
+    Mk_AddBytes(
+        data, "KUVR.SFS", "BRIEF\\" + m.name + ".brf",
+        Mk_BriefText(Cp866_FromUtf8("~Озеро~^Лодки охраняют озеро, танки стоят на равнине к востоку.")));
+    Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\" + m.name + ".pal", Mk_BriefPalette());
     const std::vector<uint8_t> h = Mk_EnemyHeights();
     Mk_AddBytes(data, "KUV2.SFS", "land\\Lakes.pip", Mk_PipFile(1024, 1024, h, Mk_PaletteFile(0, {})));
     Mk_AddBytes(data, "KUV2.SFS", "land\\LakesC.pip",

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# A bonus picked up in the first campaign mission, under Xvfb on the sample data with no sound device:
+# a machine gun with 100 rounds lies a few steps ahead of the birth point. Before it is taken the
+# status display's right-hand corner shows no number; the hero walks into it (held key FORWARD, "w" by
+# default) and stops short of the exit; then that corner shows the gun's 100 rounds exactly as the
+# left-hand corner shows the hero's untouched energy of 100 (the same figures, pixel for pixel). The
+# trace's hero line gives the values the game holds. Exit 77 (skipped) only when Xvfb itself is missing.
+set -u
+. "$(dirname "$0")/xwait.sh"
+d3="$1"; mkdata="$2"; xgrab="$3"; xregion="$4"
+. "$(dirname "$0")/gamerun.sh"
+
+forward="${FORWARD:-w}"
+play_campaign_as_new_player Sng01
+wait_trace "^hero: energy 100 gun -1 ammo 0$"
+sleep 1
+grab "$work/before.ppm"
+read -r w h <<<"$(image_size "$work/before.ppm")"
+# the corners of the status display: energy at the left, the gun in hand's ammunition at the right
+corner_w=80; corner_h=40; top=$((h - corner_h)); right=$((w - corner_w))
+n="$("$xregion" -count "$work/before.ppm" "$right" "$top" "$corner_w" "$corner_h")"
+[ "$n" = 0 ] || fail "the ammunition corner shows something before the pick-up ($n light pixels)"
+"$xregion" "$work/before.ppm" 0 "$top" "$work/before.ppm" "$right" "$top" "$corner_w" "$corner_h" >/dev/null &&
+  fail "the corners agree before the pick-up"
+
+# the machine gun (gun 1) with its 100 rounds, under its cap of 200; the energy stays at 100
+xdotool keydown "$forward"
+wait_trace "^hero: energy 100 gun 1 ammo 100$" 10
+xdotool keyup "$forward"
+sleep 2
+grep -q "^exit: state" "$trace" && fail "the walk went on into the exit"
+grab "$work/after.ppm"
+"$xregion" "$work/after.ppm" 0 "$top" "$work/after.ppm" "$right" "$top" "$corner_w" "$corner_h" ||
+  fail "the ammunition corner does not show 100 as the energy corner does"
+quit_from_mission
+echo "ok: the bonus picked up and its ammunition shown"

@@ -1,0 +1,128 @@
+// Test aid: compares the figures of the status display in two window grabs (binary PPM images).
+// A figure pixel is a light one, every channel at least 150: the display's white digits over the view
+// stay above it whatever the ground behind them, the ground and the digits' dark rims stay below.
+//   xregion A.ppm AX AY B.ppm BX BY W H
+//     the light pixels of A's W x H rectangle at (AX, AY) and of B's at (BX, BY), each cut to its
+//     light pixels' bounding box: exit 0 when A's rectangle has light pixels and both cuts are the
+//     same size with the same light pixels, 1 otherwise;
+//   xregion -count A.ppm X Y W H
+//     prints the number of light pixels in the rectangle, exit 0.
+// Exit 2 on bad use or an unreadable image.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLight = 150;
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+bool ReadPpm(const char* path, Image* image) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    if (!(in >> magic >> image->width >> image->height >> maxValue) || magic != "P6" || maxValue != 255 ||
+        image->width <= 0 || image->height <= 0 || image->width > 8192 || image->height > 8192) {
+        return false;
+    }
+    in.get();
+    image->rgb.resize(size_t(image->width) * size_t(image->height) * 3);
+    return bool(in.read(reinterpret_cast<char*>(image->rgb.data()), std::streamsize(image->rgb.size())));
+}
+
+// The light pixels of a rectangle, cut to their bounding box (empty when there are none).
+struct Mask {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bits;
+    int count = 0;
+};
+
+bool Light(const Image& image, int x, int y) {
+    const uint8_t* p = &image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
+    return p[0] >= kLight && p[1] >= kLight && p[2] >= kLight;
+}
+
+bool Inside(const Image& image, int x, int y, int w, int h) {
+    return x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= image.width && y + h <= image.height;
+}
+
+Mask Cut(const Image& image, int x0, int y0, int w, int h) {
+    int left = w, top = h, right = -1, bottom = -1, count = 0;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            if (Light(image, x0 + x, y0 + y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                count++;
+            }
+        }
+    }
+    Mask m;
+    m.count = count;
+    if (count == 0) {
+        return m;
+    }
+    m.width = right - left + 1;
+    m.height = bottom - top + 1;
+    m.bits.resize(size_t(m.width) * size_t(m.height));
+    for (int y = 0; y < m.height; y++) {
+        for (int x = 0; x < m.width; x++) {
+            m.bits[size_t(y) * size_t(m.width) + size_t(x)] =
+                Light(image, x0 + left + x, y0 + top + y) ? 1 : 0;
+        }
+    }
+    return m;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: xregion A.ppm AX AY B.ppm BX BY W H | xregion -count A.ppm X Y W H\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 7 && std::string(argv[1]) == "-count") {
+        Image a;
+        const int x = std::atoi(argv[3]), y = std::atoi(argv[4]), w = std::atoi(argv[5]),
+                  h = std::atoi(argv[6]);
+        if (!ReadPpm(argv[2], &a) || !Inside(a, x, y, w, h)) {
+            return Usage();
+        }
+        std::printf("%d\n", Cut(a, x, y, w, h).count);
+        return 0;
+    }
+    if (argc != 9) {
+        return Usage();
+    }
+    Image a, b;
+    const int ax = std::atoi(argv[2]), ay = std::atoi(argv[3]);
+    const int bx = std::atoi(argv[5]), by = std::atoi(argv[6]);
+    const int w = std::atoi(argv[7]), h = std::atoi(argv[8]);
+    if (!ReadPpm(argv[1], &a) || !ReadPpm(argv[4], &b) || !Inside(a, ax, ay, w, h) ||
+        !Inside(b, bx, by, w, h)) {
+        return Usage();
+    }
+    const Mask ma = Cut(a, ax, ay, w, h);
+    const Mask mb = Cut(b, bx, by, w, h);
+    int differing = -1;
+    if (ma.width == mb.width && ma.height == mb.height) {
+        differing = 0;
+        for (size_t i = 0; i < ma.bits.size(); i++) {
+            differing += ma.bits[i] != mb.bits[i] ? 1 : 0;
+        }
+    }
+    std::printf("light pixels %d (%dx%d) and %d (%dx%d), differing %d\n", ma.count, ma.width, ma.height,
+                mb.count, mb.width, mb.height, differing);
+    return ma.count > 0 && differing == 0 ? 0 : 1;
+}
