@@ -631,6 +631,7 @@ int DosGame_Main(int argc, char** argv) {
     Dos_InitRandom(0);
     SetBattleMissionProperties(-1);
     RandomSelectDemoMission();
+    DemoIndex = DemoAid_FirstDemo(DemoIndex);
     GameState = GS_INTRO;
     MenuMode = 0;
     RestartNoBrief = 0;

@@ -3,6 +3,7 @@
 #include "shell/demoaid.h"
 
 #include "shell/base/gamestate.h"
+#include "shell/misdemo.h"
 #include "world/demo.h"
 #include "world/statehash.h"
 
@@ -53,6 +54,26 @@ int DemoAid_ParseTicks(const char* text, std::array<int32_t, DEMOAID_SHOTS_MAX>&
             return -1;
         }
     }
+}
+
+int DemoAid_ParseDemo(const char* text) {
+    if (text == nullptr || text[0] < '0' || text[0] >= '0' + DEMO_FILES || text[1] != '\0') {
+        return -1;
+    }
+    return text[0] - '0';
+}
+
+int DemoAid_FirstDemo(int drawn) {
+    const char* text = std::getenv("KUV_DEMO_FIRST");
+    if (text == nullptr) {
+        return drawn;
+    }
+    const int demo = DemoAid_ParseDemo(text);
+    if (demo < 0) {
+        std::fprintf(stderr, "KUV_DEMO_FIRST: not a demo number 0..%d, ignored\n", DEMO_FILES - 1);
+        return drawn;
+    }
+    return demo;
 }
 
 void DemoAid_Start() {

@@ -7,6 +7,8 @@
 //                          1..999999, at most 16) for one frame, and that frame is saved as the
 //                          screenshot numbered by its place in the list (KUV10000.TGA for T1, ...):
 //                          two programs' frames of one tick can then be compared.
+//   KUV_DEMO_FIRST=N       the first demo played is demo N (0..3, the file KUV1000N.dem) instead of
+//                          the one the start-up draws; the draw itself still happens.
 // A demo mission whose records all played traces (KUV_TRACE) "demo: NAME ended at tick T, world
 // hash H", H in 16 hex digits.
 #pragma once
@@ -19,6 +21,11 @@ inline constexpr int32_t DEMOAID_TICK_MAX = 999999;
 // The ticks of a KUV_DEMO_SHOTS list into ticks: their count, or -1 when the text is not a
 // comma-separated list of 1..16 strictly increasing ticks of 1..999999 (the aid is then off).
 int DemoAid_ParseTicks(const char* text, std::array<int32_t, DEMOAID_SHOTS_MAX>& ticks);
+
+// The demo number of a KUV_DEMO_FIRST value: 0..DEMO_FILES-1 as one digit, else -1.
+int DemoAid_ParseDemo(const char* text);
+// The first demo to play: KUV_DEMO_FIRST's when it is set and usable, else drawn (the start-up's).
+int DemoAid_FirstDemo(int drawn);
 
 // Reads the environment (once, at start-up); an unusable value is reported on stderr and ignored.
 void DemoAid_Start();

@@ -18,6 +18,7 @@
 #include "world/targeting.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 
 void EnergySt_AddDraw(Object* o);
@@ -60,6 +61,7 @@ struct BldArea {
     int32_t smokeTimer;
     int32_t loopSound;
 };
+static_assert(offsetof(BldArea, loopSound) == BLD_SOUND_WORD);
 
 struct BldKind {
     int32_t loopPreset;

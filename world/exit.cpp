@@ -8,6 +8,8 @@
 #include "world/camera.h"
 #include "world/cellmap.h"
 #include "world/families.h"
+
+#include <cstddef>
 #include "world/hero.h"
 #include "world/land.h"
 #include "world/services.h"
@@ -39,6 +41,7 @@ struct ExitArea {
     int32_t sparkTimer;
     int32_t frameTimer;
 };
+static_assert(offsetof(ExitArea, sound) == EXIT_SOUND_WORD);
 
 int32_t g_scale;
 int32_t g_leaveSound;

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// Offsets of the looping-sound word in the areas of the families that keep their area to themselves.
+inline constexpr int32_t EXIT_SOUND_WORD = 4;
+inline constexpr int32_t BLD_SOUND_WORD = 12;
+inline constexpr int32_t FAN_SOUND_WORD = 12;
+
 // player.cpp
 void PlayerMove();
 int PlayerHit();

@@ -14,6 +14,7 @@
 #include "world/statics.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 
 namespace {
@@ -38,6 +39,7 @@ struct FanArea {
     int32_t subtype;
     int32_t loopSound;
 };
+static_assert(offsetof(FanArea, loopSound) == FAN_SOUND_WORD);
 
 struct FanKind {
     int32_t loopPreset;

@@ -133,6 +133,9 @@ struct ObjType {
     ObjPlace2Fn Place2;       // second placement passes 0 (before the land) and 1
     int32_t phaseBase;        // first sprite phase of the type, written at load
     int32_t armourClass;      // column of the damage tables
+    // Byte offset in the area of the word that holds the type's looping sound (the sound layer's
+    // handle, which differs between builds and with sound off: not world state); -1 none.
+    int32_t soundWord = -1;
 };
 
 struct SoulObjType {

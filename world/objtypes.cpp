@@ -1,6 +1,18 @@
 // The object-type and soul-object-type tables, in the order mission files and the network rely on.
 #include "world/families.h"
 #include "world/objects.h"
+#include "world/aero.h"
+#include "world/bee.h"
+#include "world/boat.h"
+#include "world/car.h"
+#include "world/carrier.h"
+#include "world/karlson.h"
+#include "world/mushroom.h"
+#include "world/sub.h"
+#include "world/tank.h"
+#include "world/walker.h"
+
+#include <cstddef>
 
 // Types 0..75. Only phaseBase and the Player entry's armourClass change at run time.
 ObjType ObjTypes[N_OBJ_TYPES] = {
@@ -29,7 +41,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = ExitPlace,
      .Place2 = ExitPlace2,
      .phaseBase = 0,
-     .armourClass = 1},
+     .armourClass = 1,
+     .soundWord = EXIT_SOUND_WORD},
     // 2
     {.name = "Navigate",
      .AddDraw = Sprite_AddDraw,
@@ -55,7 +68,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = BoatPlace,
      .Place2 = BoatPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(BoatArea, cyclicSound))},
     // 4
     {.name = "BoatB",
      .AddDraw = Sprite_AddDraw,
@@ -68,7 +82,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = BoatPlace,
      .Place2 = BoatPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(BoatArea, cyclicSound))},
     // 5
     {.name = "Sub_A",
      .AddDraw = Sprite_AddDraw,
@@ -81,7 +96,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = SubPlace,
      .Place2 = SubPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(SubArea, cyclicSound))},
     // 6
     {.name = "Sub_B",
      .AddDraw = Sprite_AddDraw,
@@ -94,7 +110,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = SubPlace,
      .Place2 = SubPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(SubArea, cyclicSound))},
     // 7
     {.name = "Sub_C",
      .AddDraw = Sprite_AddDraw,
@@ -107,7 +124,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = SubPlace,
      .Place2 = SubPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(SubArea, cyclicSound))},
     // 8
     {.name = "AeroA",
      .AddDraw = Sprite_AddDraw,
@@ -120,7 +138,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = AeroPlace,
      .Place2 = AeroPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(AeroArea, cyclicSound))},
     // 9
     {.name = "AeroB",
      .AddDraw = Sprite_AddDraw,
@@ -133,7 +152,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = AeroPlace,
      .Place2 = AeroPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(AeroArea, cyclicSound))},
     // 10
     {.name = "AeroC",
      .AddDraw = Sprite_AddDraw,
@@ -146,7 +166,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = AeroPlace,
      .Place2 = AeroPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(AeroArea, cyclicSound))},
     // 11
     {.name = "Ball",
      .AddDraw = Sprite_AddDraw,
@@ -172,7 +193,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = MushroomPlace,
      .Place2 = MushroomPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(MushroomArea, cyclicSound))},
     // 13
     {.name = "Bee",
      .AddDraw = Sprite_AddDraw,
@@ -185,7 +207,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = BeePlace,
      .Place2 = BeePlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(BeeArea, cyclicSound))},
     // 14
     {.name = "Karlson",
      .AddDraw = Sprite_AddDraw,
@@ -198,7 +221,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = KarlsonPlace,
      .Place2 = KarlsonPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(KarlsonArea, cyclicSound))},
     // 15
     {.name = "Carrier",
      .AddDraw = Sprite_AddDraw,
@@ -211,7 +235,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = CarrierPlace,
      .Place2 = CarrierPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(CarrierArea, cyclicSound))},
     // 16
     {.name = "Car",
      .AddDraw = Sprite_AddDraw,
@@ -224,7 +249,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = CarPlace,
      .Place2 = CarPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(CarArea, cyclicSound))},
     // 17
     {.name = "Suicide",
      .AddDraw = Sprite_AddDraw,
@@ -250,7 +276,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = TankPlace,
      .Place2 = TankPlace2,
      .phaseBase = 0,
-     .armourClass = 1},
+     .armourClass = 1,
+     .soundWord = int32_t(offsetof(TankArea, cyclicSound))},
     // 19
     {.name = "TankB",
      .AddDraw = Sprite_AddDraw,
@@ -263,7 +290,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = TankPlace,
      .Place2 = TankPlace2,
      .phaseBase = 0,
-     .armourClass = 1},
+     .armourClass = 1,
+     .soundWord = int32_t(offsetof(TankArea, cyclicSound))},
     // 20
     {.name = "TankC",
      .AddDraw = Sprite_AddDraw,
@@ -276,7 +304,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = TankPlace,
      .Place2 = TankPlace2,
      .phaseBase = 0,
-     .armourClass = 1},
+     .armourClass = 1,
+     .soundWord = int32_t(offsetof(TankArea, cyclicSound))},
     // 21
     {.name = "TankD",
      .AddDraw = Sprite_AddDraw,
@@ -289,7 +318,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = TankPlace,
      .Place2 = TankPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(TankArea, cyclicSound))},
     // 22
     {.name = "TankE",
      .AddDraw = Sprite_AddDraw,
@@ -302,7 +332,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = TankPlace,
      .Place2 = TankPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(TankArea, cyclicSound))},
     // 23
     {.name = "TankF",
      .AddDraw = Sprite_AddDraw,
@@ -315,7 +346,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = TankPlace,
      .Place2 = TankPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(TankArea, cyclicSound))},
     // 24
     {.name = "TankG",
      .AddDraw = Sprite_AddDraw,
@@ -328,7 +360,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = TankPlace,
      .Place2 = TankPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(TankArea, cyclicSound))},
     // 25
     {.name = "TankH",
      .AddDraw = Sprite_AddDraw,
@@ -341,7 +374,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = TankPlace,
      .Place2 = TankPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = int32_t(offsetof(TankArea, cyclicSound))},
     // 26
     {.name = "Walker",
      .AddDraw = Sprite_AddDraw,
@@ -354,7 +388,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = WalkerPlace,
      .Place2 = WalkerPlace2,
      .phaseBase = 0,
-     .armourClass = 1},
+     .armourClass = 1,
+     .soundWord = int32_t(offsetof(WalkerArea, cyclicSound))},
     // 27
     {.name = "WalkerB",
      .AddDraw = Sprite_AddDraw,
@@ -367,7 +402,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = WalkerPlace,
      .Place2 = WalkerPlace2,
      .phaseBase = 0,
-     .armourClass = 1},
+     .armourClass = 1,
+     .soundWord = int32_t(offsetof(WalkerArea, cyclicSound))},
     // 28
     {.name = "Frog",
      .AddDraw = Sprite_AddDraw,
@@ -731,7 +767,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = FanPlace,
      .Place2 = FanPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = FAN_SOUND_WORD},
     // 56
     {.name = "Fan_B",
      .AddDraw = Sprite_AddDraw,
@@ -744,7 +781,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = FanPlace,
      .Place2 = FanPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = FAN_SOUND_WORD},
     // 57
     {.name = "Fan_C",
      .AddDraw = Sprite_AddDraw,
@@ -757,7 +795,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = FanPlace,
      .Place2 = FanPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = FAN_SOUND_WORD},
     // 58
     {.name = "Bld_A",
      .AddDraw = Sprite_AddDraw,
@@ -770,7 +809,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = BldPlace,
      .Place2 = BldPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = BLD_SOUND_WORD},
     // 59
     {.name = "Bld_B",
      .AddDraw = Sprite_AddDraw,
@@ -783,7 +823,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = BldPlace,
      .Place2 = BldPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = BLD_SOUND_WORD},
     // 60
     {.name = "Bld_C",
      .AddDraw = Sprite_AddDraw,
@@ -796,7 +837,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = BldPlace,
      .Place2 = BldPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = BLD_SOUND_WORD},
     // 61
     {.name = "Bld_D",
      .AddDraw = Sprite_AddDraw,
@@ -809,7 +851,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = BldPlace,
      .Place2 = BldPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = BLD_SOUND_WORD},
     // 62
     {.name = "Bld_E",
      .AddDraw = Sprite_AddDraw,
@@ -822,7 +865,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = BldPlace,
      .Place2 = BldPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = BLD_SOUND_WORD},
     // 63
     {.name = "Bld_F",
      .AddDraw = Sprite_AddDraw,
@@ -835,7 +879,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = BldPlace,
      .Place2 = BldPlace2,
      .phaseBase = 0,
-     .armourClass = 0},
+     .armourClass = 0,
+     .soundWord = BLD_SOUND_WORD},
     // 64
     {.name = "Bld_G",
      .AddDraw = Sprite_AddDraw,
@@ -848,7 +893,8 @@ ObjType ObjTypes[N_OBJ_TYPES] = {
      .Place = BldPlace,
      .Place2 = BldPlace2,
      .phaseBase = 0,
-     .armourClass = 1},
+     .armourClass = 1,
+     .soundWord = BLD_SOUND_WORD},
     // 65
     {.name = "Lamp",
      .AddDraw = Sprite_AddDraw,

@@ -37,7 +37,15 @@ uint64_t World_StateHash(int32_t tick) {
     f.U32(uint32_t(ObjCount));
     f.Bytes(ObjList, sizeof ObjList);
     for (int p = 0; p < ObjCount; p++) {
-        f.Bytes(&ObjectsArray[ObjList[p]], sizeof(Object));
+        // A looping sound's handle belongs to the sound layer: it differs between builds and is 0
+        // with sound off, while the object behaves alike.
+        Object o = ObjectsArray[ObjList[p]];
+        if (o.type < N_OBJ_TYPES) {
+            if (const int32_t word = ObjTypes[o.type].soundWord; word >= 0 && word <= OBJ_AREA_SIZE - 4) {
+                PutU32(o.area + word, 0);
+            }
+        }
+        f.Bytes(&o, sizeof o);
     }
     f.U32(uint32_t(SoulCount));
     for (int s = 0; s < SoulCount; s++) {

@@ -50,6 +50,25 @@ TEST(DemoAid, ShotTicksAreOneToSixteenIncreasingTicks) {
     EXPECT_EQ(DemoAid_ParseTicks(nullptr, ticks), -1);
 }
 
+TEST(DemoAid, TheFirstDemoIsOneOfTheFourFiles) {
+    struct Case {
+        const char* text; // KUV_DEMO_FIRST; null: unset
+        int first;        // the first demo when the start-up drew demo 1
+    };
+    const Case cases[] = {
+        {nullptr, 1}, {"0", 0}, {"3", 3}, {"4", 1}, {"-1", 1}, {"", 1}, {"03", 1}, {"3 ", 1}, {"a", 1},
+    };
+    for (const Case& c : cases) {
+        if (c.text == nullptr) {
+            unsetenv("KUV_DEMO_FIRST");
+        } else {
+            setenv("KUV_DEMO_FIRST", c.text, 1);
+        }
+        EXPECT_EQ(DemoAid_FirstDemo(1), c.first) << (c.text ? c.text : "unset");
+    }
+    unsetenv("KUV_DEMO_FIRST");
+}
+
 TEST(DemoAid, ShotsAreTakenInDemoMissionsOnly) {
     setenv("KUV_DEMO_SHOTS", "5,9", 1);
     DemoAid_Start();

@@ -4,8 +4,10 @@
 
 #include "common/bytes.h"
 #include "common/geometry.h"
+#include "world/elemlist.h"
 #include "world/statehash.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <set>
@@ -266,4 +268,84 @@ TEST_F(Determinism, AChangedRecordChangesTheTrack) {
     const GameRun replay = Replay(300);
     EXPECT_FALSE(replay.track == live.track);
     EXPECT_NE(replay.hashes.back(), live.hashes.back());
+}
+
+namespace {
+
+// The handles of another sound layer: its own numbering, or none at all with sound off.
+int32_t g_otherBase = 0;
+int32_t g_otherCount = 0;
+int32_t OtherLayerAdd(int32_t, const int32_t*) {
+    const int32_t n = g_otherCount++;
+    return g_otherBase == 0 ? 0 : g_otherBase + n;
+}
+void OtherLayerDel(int32_t) {}
+
+// Loads one object of every family that keeps a looping sound and runs it; the hash at the load and
+// after 60 ticks.
+std::array<uint64_t, 2> SoundFamiliesRun(int32_t otherBase) {
+    WH_WorldReset(GS_CAMPAIGN, 1);
+    if (otherBase >= 0) {
+        g_otherBase = otherBase;
+        g_otherCount = 0;
+        WorldSvc.addCyclicSoundFX = OtherLayerAdd;
+        WorldSvc.delCyclicSoundFX = OtherLayerDel;
+    }
+    std::vector<std::string> lines;
+    int x = 40;
+    for (const char* type : {"Exit", "AeroA", "Mushroom", "Bee", "Karlson", "Carrier", "Car", "TankA",
+                             "Walker", "Fan_A", "Bld_A"}) {
+        lines.push_back(WH_ObjLine(type, "-", "+++", 1, 0, "NONE", "NONE", x, 30, 0));
+        x += 40;
+    }
+    lines.push_back(
+        WH_ObjLine("Navigate", "-", "+++", 1, 0, "NONE", "NONE", 300, 200, 0)); // the carrier's way
+    lines.push_back(WH_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 10, 10, 0));
+    InitRandom(1);
+    List list;
+    WH_LoadMission(list, WH_MissionText(lines, {}));
+    std::array<uint64_t, 2> h{};
+    h[0] = World_StateHash(0);
+    WH_RunTicks(60);
+    h[1] = World_StateHash(60);
+    return h;
+}
+
+} // namespace
+
+TEST_F(DemoFile, TheSoundLayersHandlesDoNotCountInTheHash) {
+    const std::array<uint64_t, 2> own = SoundFamiliesRun(-1);
+    const std::vector<WH_LoopSound> loops = WH_LoopSounds();
+    const int objects = ObjCount;
+    // every family but the hero's started its loop, each with a handle of its own
+    // the hero, the shut exit, a building without a loop and nine families with their engine or fan
+    // loop running
+    ASSERT_EQ(objects, 12);
+    ASSERT_EQ(std::count_if(loops.begin(), loops.end(), [](const WH_LoopSound& l) { return l.live; }), 9);
+    struct Case {
+        const char* layer;
+        int32_t base;
+    };
+    for (const Case& c : {Case{"sound off", 0}, Case{"another numbering", 0x20010000}}) {
+        EXPECT_EQ(SoundFamiliesRun(c.base), own) << c.layer;
+        EXPECT_GE(g_otherCount, 9) << c.layer;
+    }
+    // a world value beside a handle still counts
+    SoundFamiliesRun(0x20010000);
+    for (int p = 0; p < ObjCount; p++) {
+        Object& o = ObjectsArray[ObjList[p]];
+        if (ObjTypes[o.type].soundWord < 0) {
+            continue;
+        }
+        for (const int shift : {-4, 4}) {
+            const int at = ObjTypes[o.type].soundWord + shift;
+            if (at < 0 || at + 4 > OBJ_AREA_SIZE) {
+                continue;
+            }
+            o.area[at] ^= 1;
+            EXPECT_NE(World_StateHash(60), own[1]) << ObjTypes[o.type].name << " word " << at;
+            o.area[at] ^= 1;
+        }
+    }
+    EXPECT_EQ(World_StateHash(60), own[1]);
 }
