@@ -1,6 +1,7 @@
 // sceneframe [options] MISSION: loads a mission of the data set in the current folder and draws one
-// whole frame of it as the DOS builds draw it, written as a PNG picture of the 640 x 480 screen.
+// whole frame of it as the DOS builds draw it, written as a PNG picture of the screen.
 //   -plain              Kuv's renderer (default: KuvMMX's)
+//   -screen W H         the screen, 320 x 200 up to 640 x 480 (default 640 x 480)
 //   -scale N            the view window, 0..6: (4 + N) tenths of the screen (default 5)
 //   -detail N           landscape detail 0..5 (default 4)
 //   -cam X Y Z H P      camera in map units (Z below 0: 3 units above the ground or water),
@@ -16,8 +17,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: sceneframe [-plain] [-scale N] [-detail N] [-cam X Y Z HEADING PITCH] "
-                         "[-steps N] [-dump FILE.png] MISSION\n");
+    std::fprintf(stderr,
+                 "usage: sceneframe [-plain] [-screen W H] [-scale N] [-detail N] [-cam X Y Z HEADING PITCH] "
+                 "[-steps N] [-dump FILE.png] MISSION\n");
     return 2;
 }
 
@@ -42,6 +44,7 @@ bool ToReal(const char* text, double& out) {
 int main(int argc, char** argv) {
     bool plain = false;
     int scale = 5, detail = 4, steps = 100;
+    int width = SCENE_SCREEN_WIDTH, height = SCENE_SCREEN_HEIGHT;
     SceneFrameCamera cam;
     std::string dump = "frame.png", mission;
     for (int i = 1; i < argc; i++) {
@@ -50,6 +53,11 @@ int main(int argc, char** argv) {
         bool ok = true;
         if (a == "-plain") {
             plain = true;
+        } else if (a == "-screen" && left >= 2) {
+            ok = ToInt(argv[i + 1], width, SCENE_SCREEN_MIN_WIDTH, SCENE_SCREEN_WIDTH) &&
+                 ToInt(argv[i + 2], height, SCENE_SCREEN_MIN_HEIGHT, SCENE_SCREEN_HEIGHT) && width % 8 == 0 &&
+                 height % 2 == 0;
+            i += 2;
         } else if (a == "-scale" && left >= 1) {
             ok = ToInt(argv[++i], scale, 0, 6);
         } else if (a == "-detail" && left >= 1) {
@@ -76,9 +84,9 @@ int main(int argc, char** argv) {
         return Usage();
     }
     SceneFrame_Load(plain, mission);
-    SceneFrame_SetView(scale, detail, cam);
+    SceneFrame_SetScreen(width, height, scale, detail, cam);
     SceneFrame_Draw(steps);
-    if (!SceneFrame_WritePng(dump, SceneFrame_Rgb(), SCENE_SCREEN_WIDTH, SCENE_SCREEN_HEIGHT)) {
+    if (!SceneFrame_WritePng(dump, SceneFrame_Rgb(), width, height)) {
         std::fprintf(stderr, "sceneframe: cannot write %s\n", dump.c_str());
         return 1;
     }

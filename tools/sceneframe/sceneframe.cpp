@@ -30,7 +30,6 @@
 #include "world/rendslots.h"
 #include "world/services.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -81,12 +80,19 @@ void SceneFrame_Load(bool plain, const std::string& mission) {
 }
 
 void SceneFrame_SetView(int scale, int detail, const SceneFrameCamera& camera) {
+    SceneFrame_SetScreen(SCENE_SCREEN_WIDTH, SCENE_SCREEN_HEIGHT, scale, detail, camera);
+}
+
+void SceneFrame_SetScreen(int width, int height, int scale, int detail, const SceneFrameCamera& camera) {
     Scr = ScrRecord{};
     Scr.mode = 0;
     Scr.winScale = std::clamp(scale, 0, WIN_SCALE_MAX);
-    Scr.width = SCENE_SCREEN_WIDTH;
-    Scr.height = SCENE_SCREEN_HEIGHT;
+    Scr.width = std::clamp(width, SCENE_SCREEN_MIN_WIDTH, SCENE_SCREEN_WIDTH) & ~7;
+    Scr.height = std::clamp(height, SCENE_SCREEN_MIN_HEIGHT, SCENE_SCREEN_HEIGHT) & ~1;
     Scr.pixels = Scr.width * Scr.height;
+    for (int i = 0; i < Scr.height; i++) {
+        ScrRowOffset[size_t(i)] = i * Scr.width;
+    }
     // The window is (4 + scale) tenths of the screen, its width a multiple of 8, centred.
     Scr.viewWidth = (Scr.width * (4 + Scr.winScale) / 10) & ~7;
     Scr.viewHeight = Scr.height * (4 + Scr.winScale) / 10;

@@ -8,6 +8,9 @@
 
 inline constexpr int SCENE_SCREEN_WIDTH = 640;
 inline constexpr int SCENE_SCREEN_HEIGHT = 480;
+// The smallest screen the DOS builds set: 320 x 200.
+inline constexpr int SCENE_SCREEN_MIN_WIDTH = 320;
+inline constexpr int SCENE_SCREEN_MIN_HEIGHT = 200;
 
 struct SceneFrameCamera {
     double x = 512, y = 512; // map units
@@ -20,6 +23,9 @@ struct SceneFrameCamera {
 void SceneFrame_Load(bool plain, const std::string& mission);
 // Sets the 640 x 480 screen up with its view window at a scale 0..6 and the camera.
 void SceneFrame_SetView(int scale, int detail, const SceneFrameCamera& camera);
+// The same on a screen of width x height (320 x 200 up to 640 x 480, the width a multiple of 8); the
+// screen and its view window may be set again between frames.
+void SceneFrame_SetScreen(int width, int height, int scale, int detail, const SceneFrameCamera& camera);
 // Draws one frame as the game's frame view does (lighting, then the scene slot) at a step count.
 void SceneFrame_Draw(int32_t steps);
 // The screen through the mission palette: width x height R, G, B.
