@@ -67,36 +67,6 @@
 
 namespace {
 
-// Key codes of the hot keys.
-enum : int {
-    K_ESC = 1,
-    K_SPACE = 57,
-    K_F1 = 59,
-    K_F5 = 63,
-    K_F6 = 64,
-    K_F10 = 68,
-    K_UP = 72,
-    K_LEFT = 75,
-    K_RIGHT = 77,
-    K_DOWN = 80,
-    K_F11 = 87,
-    K_F12 = 88,
-    K_PRINTSCREEN = 125,
-};
-enum : int {
-    A_JUMP = 7,
-    A_ALWAYSRUN = 10,
-    A_FIRE = 14,
-    A_AUTOTARGET = 15,
-    A_MAP = 29,
-    A_ZOOMIN = 30,
-    A_ZOOMOUT = 31,
-    A_MODIFY = 32,
-    A_SENDMSG = 33,
-    A_SCREAM = 34,
-    A_PHONESPEAK = 35,
-    A_PHONECHANNEL = 36,
-};
 constexpr uint32_t kBiosTicks = 0x46C;
 
 // The counter the game reads, and the raw count it last took over.

@@ -47,34 +47,6 @@
 
 namespace {
 
-// Key codes of the hot keys.
-enum : int {
-    K_ESC = 1,
-    K_SPACE = 57,
-    K_F1 = 59,
-    K_F5 = 63,
-    K_F6 = 64,
-    K_F10 = 68,
-    K_UP = 72,
-    K_LEFT = 75,
-    K_RIGHT = 77,
-    K_DOWN = 80,
-    K_F12 = 88,
-    K_SHOT2 = 125,
-};
-enum : int {
-    A_JUMP = 7,
-    A_ALWAYSRUN = 10,
-    A_FIRE = 14,
-    A_AUTOTARGET = 15,
-    A_MAP = 29,
-    A_MODIFY = 32,
-    A_SENDMSG = 33,
-    A_SCREAM = 34,
-    A_PHONESPEAK = 35,
-    A_PHONECHANNEL = 36,
-};
-
 int g_menuShownAtStart = 0; // menu mode when the frame's input was read
 
 // Every camera update moves the listener and tells the library the water level.
@@ -438,9 +410,9 @@ int GameLoop_Frame() {
     if (const int shot = DemoAid_ShotDue(GameState, SimTickCount); shot >= 0) {
         ScreenShot(shot);
     }
-    if (KeyWasPressed(K_F12) || KeyWasPressed(K_SHOT2)) {
+    if (KeyWasPressed(K_F12) || KeyWasPressed(K_PRINTSCREEN)) {
         KeyClearWas(K_F12);
-        KeyClearWas(K_SHOT2);
+        KeyClearWas(K_PRINTSCREEN);
         ScreenShot(-1);
     }
     Controllers_Do();

@@ -15,38 +15,6 @@
 #include "world/hero.h"
 #include "world/ticks.h"
 
-namespace {
-
-// Key codes of the hot keys.
-enum : int {
-    K_ESC = 1,
-    K_SPACE = 57,
-    K_F1 = 59,
-    K_F5 = 63,
-    K_F6 = 64,
-    K_F10 = 68,
-    K_UP = 72,
-    K_LEFT = 75,
-    K_RIGHT = 77,
-    K_DOWN = 80,
-};
-enum : int {
-    A_JUMP = 7,
-    A_ALWAYSRUN = 10,
-    A_FIRE = 14,
-    A_AUTOTARGET = 15,
-    A_MAP = 29,
-    A_ZOOMIN = 30,
-    A_ZOOMOUT = 31,
-    A_MODIFY = 32,
-    A_SENDMSG = 33,
-    A_SCREAM = 34,
-    A_PHONESPEAK = 35,
-    A_PHONECHANNEL = 36,
-};
-
-} // namespace
-
 const char* Keys_LoadingText() {
     return CP866("ЗАГРУЗКА...");
 }
