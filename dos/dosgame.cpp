@@ -224,22 +224,9 @@ int RunElapsedTicks() {
         n = allowed; // the frame of a demo tick asked for by a test
         sampled = LastSimTick + uint32_t(n);
     }
-    Light_SomeTimePassed(n);
-    int pain = 0;
-    for (int32_t i = 0; i < n; i++) {
-        SimTickCount++;
-        if (MissionWaterMoves()) {
-            WaterUpDown();
-        }
-        Hero_ClearTickCounters();
-        AI_Repairing_ResendAmmo_Detect();
-        MoveWeapons();
-        MoveObjects();
-        pain = std::max(pain, Hero_TickPain());
-        RecomputeCamPos();
-        if (LeaveMission) {
-            return Game_MissionEnd();
-        }
+    const int pain = Game_SimTicks(n, nullptr);
+    if (LeaveMission) {
+        return Game_MissionEnd();
     }
     RegisterPalette_Pain(pain);
     LastSimTick = DosGame_CatchUp(sampled, CurrentTick());

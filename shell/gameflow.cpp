@@ -3,8 +3,16 @@
 
 #include "common/text.h"
 #include "shell/menus.h"
+#include "shell/mission.h"
 #include "shell/sound.h"
+#include "world/ai.h"
+#include "world/camera.h"
+#include "world/hero.h"
+#include "world/light.h"
+#include "world/objects.h"
+#include "world/cellmap.h"
 
+#include <algorithm>
 #include <cstdio>
 
 int GameState = GS_INTRO;
@@ -77,4 +85,28 @@ int ParseCommandLine(int argc, char** argv) {
         NetPasswordFromCmdLine(CmdParams[0]);
     }
     return 1;
+}
+
+int Game_SimTicks(int32_t n, void (*afterMoves)()) {
+    Light_SomeTimePassed(n);
+    int pain = 0;
+    for (int32_t i = 0; i < n; i++) {
+        SimTickCount++;
+        if (MissionWaterMoves()) {
+            WaterUpDown();
+        }
+        Hero_ClearTickCounters();
+        AI_Repairing_ResendAmmo_Detect();
+        MoveWeapons();
+        MoveObjects();
+        if (afterMoves != nullptr) {
+            afterMoves();
+        }
+        pain = std::max(pain, Hero_TickPain());
+        RecomputeCamPos();
+        if (LeaveMission) {
+            break;
+        }
+    }
+    return pain;
 }

@@ -376,24 +376,7 @@ void GameLoop_RunElapsedTicks() {
         n = allowed; // the frame of a demo tick asked for by a test
         sampled = LastSimTick + uint32_t(n);
     }
-    Light_SomeTimePassed(n);
-    int pain = 0;
-    for (int32_t i = 0; i < n; i++) {
-        SimTickCount++;
-        if (MissionWaterMoves()) {
-            WaterUpDown();
-        }
-        Hero_ClearTickCounters();
-        AI_Repairing_ResendAmmo_Detect();
-        MoveWeapons();
-        MoveObjects();
-        TraceGoals();
-        pain = std::max(pain, Hero_TickPain());
-        RecomputeCamPos();
-        if (LeaveMission) {
-            break;
-        }
-    }
+    const int pain = Game_SimTicks(n, TraceGoals);
     RegisterPalette_Pain(pain);
     LastSimTick = GameLoop_CatchUp(sampled);
 }

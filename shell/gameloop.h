@@ -45,6 +45,9 @@ int ParseCommandLine(int argc, char** argv);
 int GetParams(int argc, char** argv, const char* option);
 extern const char* CmdParams[4];
 int MainNet_Step();
+// Runs n simulation ticks, fewer when the mission is left during one (LeaveMission); afterMoves,
+// when given, runs after each tick's moves. The strongest pain of the ticks.
+int Game_SimTicks(int32_t n, void (*afterMoves)());
 void PlayMovie(const char* name, int mode);
 
 // Pieces of the loop, for the loop itself and for tests.
