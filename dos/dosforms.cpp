@@ -14,6 +14,7 @@
 #include "dos/sndchan.h"
 #include "dos/snddriver.h"
 #include "dos/sndfx.h"
+#include "dos/sndpos.h"
 #include "dos/sndsettings.h"
 #include "dos/sndvoice.h"
 #include "dos/tracksvc.h"
@@ -44,6 +45,7 @@
 #include "shell/msglog.h"
 #include "shell/netcli.h"
 #include "shell/netgame.h"
+#include "shell/netsrv.h"
 #include "shell/netmaps.h"
 #include "shell/services.h"
 #include "shell/sound.h"
@@ -59,6 +61,7 @@
 #include "voice/voice.h"
 #include "world/camera.h"
 #include "world/camshow.h"
+#include "world/hero.h"
 #include "world/services.h"
 
 #include "platform/sys/clock.h"
@@ -506,6 +509,32 @@ void FeedKeys(int screen) {
     }
 }
 
+// A talker's place for voice chat's proximity line: the client's record of that player.
+int VoicePlayerPlace(int player, int32_t* x, int32_t* y) {
+    if (player < 0 || player >= NET_PLAYERS || NetPlayers[size_t(player)].state == NETPLR_EMPTY) {
+        return 0;
+    }
+    *x = NetPlayers[size_t(player)].x;
+    *y = NetPlayers[size_t(player)].y;
+    return 1;
+}
+
+// What voice chat reads of this game: the server's distances between players, the client's
+// player records, the sound layer's listener and its voice settings. The transport stays the
+// network library's.
+VoiceSvc DosVoiceServices() {
+    VoiceSvc s = Np_DefaultServices();
+    s.DistBetweenClients = NetSrv_DistBetweenClients;
+    s.PlayerPlace = VoicePlayerPlace;
+    s.EarsX = Snd_GetEarsX;
+    s.EarsY = Snd_GetEarsY;
+    s.ApproxDistance = Snd_ApproxDistance;
+    s.AngleToEars = Snd_AngleToEars;
+    s.PhoneMode = Snd_GetPhoneMode;
+    s.PhoneSimplexMode = Snd_PhoneSimplexMode;
+    return s;
+}
+
 } // namespace
 
 void Forms_TraceScreen() {
@@ -617,6 +646,8 @@ void Forms_Start() {
     };
 
     Snd_SetVoiceServices(&kNpSndServices);
+    static const VoiceSvc voice = DosVoiceServices();
+    Np_SetServices(&voice);
     // the titles and other full-screen pictures end early on a key, as in the other builds
     FullScreen_Wait = delaySkipByKey;
     Scr_SetMsgWindow = Msg_SetWindow;

@@ -9,6 +9,10 @@
 #include "shell/gameloop.h"
 #include "shell/input.h"
 #include "shell/menus.h"
+#include "dos/sndpos.h"
+#include "voice/services.h"
+#include "voice/voice.h"
+#include "world/hero.h"
 
 #include "platform/vdos/vdos.h"
 
@@ -134,6 +138,34 @@ TEST_F(DosGameMachine, SpaceEndsAFinishedMissionOnlyAfter108Steps) {
         EXPECT_FALSE(KeyWasPressed(57));
         KeyBlock_Mark(57, KeyMark::Clear);
     }
+}
+
+// Voice chat reads this game's values once the program's forms are in: a talker's place from the
+// client's player records, the listener from the sound layer, and its switch from the sound
+// settings (without a recording driver it stays off instead of taking full duplex).
+TEST_F(DosGameMachine, VoiceChatReadsTheGamesRecordsAndSoundSettings) {
+    Forms_Start();
+    const VoiceSvc& svc = Np_Svc();
+    NetPlayers[5] = NetPlayerWorld{};
+    NetPlayers[5].state = NETPLR_ALIVE;
+    NetPlayers[5].x = 0x120000;
+    NetPlayers[5].y = -0x30000;
+    NetPlayers[6] = NetPlayerWorld{};
+    Snd_Ears() = SndEars{.x = 0x50000, .y = 0x70000, .z = 0, .heading = 0};
+    int32_t x = 0, y = 0;
+    EXPECT_EQ(svc.PlayerPlace(5, &x, &y), 1);
+    EXPECT_EQ(x, 0x120000);
+    EXPECT_EQ(y, -0x30000);
+    EXPECT_EQ(svc.PlayerPlace(6, &x, &y), 0);
+    EXPECT_EQ(svc.PlayerPlace(16, &x, &y), 0);
+    EXPECT_EQ(svc.EarsX(), 0x50000);
+    EXPECT_EQ(svc.EarsY(), 0x70000);
+
+    EXPECT_EQ(Np_InitInput(nullptr), 1);
+    EXPECT_STREQ(Np_MessageText(), "Phone not enabled, but called InitInput");
+    EXPECT_EQ(Np_GetPhoneMode(), 0);
+    Np_SetServices(nullptr);
+    NetPlayers[5] = NetPlayerWorld{};
 }
 
 } // namespace
