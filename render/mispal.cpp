@@ -17,6 +17,7 @@
 
 Palette MisPalette{};
 std::array<RGB, 16> CamouflageColors{};
+std::array<RGB, 16> StaticScreenMenuColours{};
 
 namespace {
 

@@ -13,6 +13,9 @@ extern Palette MisPalette;
 // The 16 camouflage colours of the current uniform: the mission's camouflage picture (shaded by the
 // mission's light), or in the menus the static screen's colours 32..47.
 extern std::array<RGB, 16> CamouflageColors;
+// The menu colours of the static screen's palette (its entries 32..47), kept by the static
+// screen's loading into the missions after it.
+extern std::array<RGB, 16> StaticScreenMenuColours;
 
 // The network players' colours, in player order.
 inline constexpr std::array<RGB, 16> NetPlayerColors = {{{255, 0, 0},

@@ -129,7 +129,6 @@ namespace {
 std::array<uint32_t, 256> gzTranslucentSpriteRGBA{};
 std::array<uint32_t, 256> gzOpaqueSpriteRGBA{};
 std::array<uint32_t, 256> gzMissionPaletteRGBA{};
-std::array<RGB, 16> StaticScreenMenuColours{};
 
 int32_t GL_NewSpriteTexName() {
     return g_nextName++;

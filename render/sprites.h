@@ -1,6 +1,7 @@
 // Sprite pictures of the accelerated renderer: texture descriptors, loading a picture item on first
 // use, the sprite registration with its mip levels, the palette-to-RGBA tables and the sprite quads.
 #pragma once
+#include "render/mispal.h"
 #include "render/palette.h"
 #include "world/rendslots.h"
 #include "world/services.h"
@@ -87,8 +88,6 @@ Texture2D& gzSpriteLevel(int sprite, int level);
 extern std::array<uint32_t, 256> gzTranslucentSpriteRGBA; // translucent pictures: their codes
 extern std::array<uint32_t, 256> gzOpaqueSpriteRGBA;      // all other pictures
 extern std::array<uint32_t, 256> gzMissionPaletteRGBA;    // the gun in hand
-// The menu colours of the static screen's palette (its entries 32..47), kept by mission loading.
-extern std::array<RGB, 16> StaticScreenMenuColours;
 
 void gzReloadMissionPalette();
 void gzBuildPalette(std::array<uint32_t, 256>& table, const Palette& palette, int alpha);

@@ -446,6 +446,8 @@ int StaticScreenLoading() {
     Slot(RendFuncs.BeginLoading, -1);
     ReadDataFromFile("Static.pip", MisPalette.data(), 8 + int32_t(STATIC_PIXELS), sizeof MisPalette);
     std::copy_n(MisPalette.begin() + 32, CamouflageColors.size(), CamouflageColors.begin());
+    // the accelerated sprites' and meshes' colour tables keep the menus' colours into the missions
+    StaticScreenMenuColours = CamouflageColors;
     BuildUniformCamoufCoder();
     BuildNetPlayColorCoder();
     LoadAFile("StaticBW.tra", TrBWCoder.data(), sizeof TrBWCoder, sizeof TrBWCoder);

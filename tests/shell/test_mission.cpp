@@ -10,6 +10,7 @@
 #include "render/mispal.h"
 #include "render/raycast.h"
 #include "render/screen.h"
+#include "render/sprites.h"
 #include "render/stretch.h"
 #include "shell/base/files.h"
 #include "shell/gameloop.h"
@@ -28,6 +29,7 @@
 #include "world/objects.h"
 #include "world/targeting.h"
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +99,25 @@ TEST_F(MissionLoading, SlotsOfALoadAReloadAStaticScreenAndAnUnloadInOrder) {
     GameState = GS_MENUS;
     EXPECT_EQ(StaticScreenLoading(), 1);
     EXPECT_EQ(SlotCalls(), (Strings{"DataUnloading", "BeginLoading -1", "EndLoading"}));
+}
+
+// The static screen's colours 32..47 stay the accelerated sprites' colours 224..239 while a
+// mission replaces the camouflage colours with its own.
+TEST_F(MissionLoading, TheStaticScreensMenuColoursOutliveTheMenus) {
+    GameState = GS_MENUS;
+    ASSERT_EQ(StaticScreenLoading(), 1);
+    std::array<uint8_t, 768> palette{};
+    ReadDataFromFile("Static.pip", palette.data(), 8 + 64000, int32_t(palette.size()));
+    ASSERT_EQ(Load(GS_CAMPAIGN, "Sng01"), "");
+    bool camouflageDiffers = false;
+    for (size_t i = 0; i < 16; i++) {
+        const RGB& c = StaticScreenMenuColours[i];
+        EXPECT_EQ(c.R, palette[(32 + i) * 3]) << "colour " << i;
+        EXPECT_EQ(c.G, palette[(32 + i) * 3 + 1]) << "colour " << i;
+        EXPECT_EQ(c.B, palette[(32 + i) * 3 + 2]) << "colour " << i;
+        camouflageDiffers |= CamouflageColors[i].R != c.R || CamouflageColors[i].G != c.G;
+    }
+    EXPECT_TRUE(camouflageDiffers) << "the mission's camouflage is its own";
 }
 
 // The finish's magma streams hold looping sounds that follow the module's records: unloading the
