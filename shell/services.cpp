@@ -34,9 +34,6 @@ namespace {
 int CurrentGameState() {
     return GameState;
 }
-int CurrentExitState() {
-    return ExitState;
-}
 int AutoTargetSetting() {
     return AutoTarget;
 }
@@ -244,9 +241,13 @@ void Services_StartShared() {
         .addCyclicSoundFX = AddCyclicSoundFX,
         .delCyclicSoundFX = DelCyclicSoundFX,
         .showMsgEvenSame = ShowMsgEvenSame,
+        // the camera reset, the sprites, the aim's ray and the meshes are the program's forms'
+        .resetCam = nullptr,
         .screenCamera = ScreenCamera,
+        .drawSprite = nullptr,
         .sootCoder = SootCoderRows,
         .aimView = AimViewOfScreen,
+        .aimCast = nullptr,
         .autoTarget = AutoTargetSetting,
         .targetPrediction = TargetPredictionSetting,
         .blackLand = BlackLandSetting,
@@ -269,6 +270,9 @@ void Services_StartShared() {
         .registerPaletteBlind = RegisterBlindFlash,
         .sendLocPlayerDead = SendDeath,
         .showTargCross = ShowTargCross,
+        .meshGet = nullptr,
+        .meshScaleForSize = nullptr,
+        .meshDrawAdd = nullptr,
         .staticScreen = Frame_StaticScreen,
         .framePiece = Frame_Piece,
         .loadCyclicSoundFX = LoadCyclicSoundFX,
