@@ -5,6 +5,7 @@
 #include "render/coders.h"
 #include "world/environ.h"
 #include "world/rendslots.h"
+#include "world/targeting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,10 +105,22 @@ void LoadSky() {
     }
 }
 
+namespace {
+
+// How far the armies see: in air and in water as far as the mission's fog lets anything show,
+// and between the two nobody sees anybody.
+void FillVisibilityTable() {
+    VisibilityTable = {MisFog[FOG_AIR].endDepth, VISIBILITY_ACROSS_WATER, VISIBILITY_ACROSS_WATER,
+                       MisFog[FOG_WATER].endDepth};
+}
+
+} // namespace
+
 void LoadWater() {
     Tide = WaterTide{};
     MisFog[FOG_WATER] = FogRecord{};
     if (!MissionHasWater()) {
+        FillVisibilityTable();
         return;
     }
     const int32_t level1 = MissionDepthToLevel(MissionReal("[Water]", "Depth1"));
@@ -121,6 +134,7 @@ void LoadWater() {
     }
     Tide.levelIndex = int32_t(((int64_t(Tide.level) * 65536) / HEIGHT_CODE) >> 16);
     LoadFogRanges(FOG_WATER);
+    FillVisibilityTable();
     if (RendFuncs.SetWater != nullptr) {
         RendFuncs.SetWater(MissionText("[Water]", "WaterImage"));
     }

@@ -6,8 +6,8 @@
 
 // Sky speed, the air's fog, the renderer's sky slot.
 void LoadSky();
-// The tide and the water's fog, the renderer's water slot; a mission without water gets the
-// level -1000.0, a still tide and no call of the slot.
+// The tide and the water's fog, the renderer's water slot, and the armies' visibility ranges from
+// both fogs; a mission without water gets the level -1000.0, a still tide and no call of the slot.
 void LoadWater();
 // The fog record of a medium (FOG_AIR reads [Atmosphere], FOG_WATER [Water]).
 void LoadFogRanges(int medium);

@@ -433,6 +433,8 @@ TEST_F(MissionLoading, FogRecordsAndSkySpeed) {
     EXPECT_GE(DepthStep[size_t(water.last) + 2], int32_t(60 * 0.99 * 65536));
     EXPECT_EQ(water.endDepth, DepthStep[size_t(water.last)]);
     EXPECT_EQ(water.clipDepth, water.endDepth);
+    // the armies see in air and in water as far as each fog lets anything show, and never across
+    EXPECT_EQ(VisibilityTable, (std::array<int32_t, 4>{31440280, 22, 22, water.endDepth}));
     m.skySpeed = -2;
     m.fogStart = 100;
     m.fogEnd = 450;
@@ -440,6 +442,9 @@ TEST_F(MissionLoading, FogRecordsAndSkySpeed) {
     EXPECT_EQ(MisSkySpeed, 0);
     EXPECT_GT(MisFog[FOG_AIR].endDepth, FOG_CLIP_MAX);
     EXPECT_EQ(MisFog[FOG_AIR].clipDepth, FOG_CLIP_MAX);
+    EXPECT_EQ(VisibilityTable[0], MisFog[FOG_AIR].endDepth) << "not the renderer's clipped depth";
+    EXPECT_LT(VisibilityTable[0], 450 << 16);
+    EXPECT_GE(VisibilityTable[0], int32_t(450 * 0.97 * 65536));
 }
 
 TEST_F(MissionLoading, ReservedPaletteEntriesAndTheColourTables) {
