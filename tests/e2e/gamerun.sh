@@ -81,8 +81,8 @@ start() {
   wait_trace "^mission: titles"
   # a program that plays the intro movie first (movie_wait: its trace line) gets its keys after it
   [ -n "${movie_wait:-}" ] && wait_trace "$movie_wait" 30
-  xdotool key --repeat 60 --delay 40 Escape
-  wait_trace "^mission: static screen loaded" 10
+  local why
+  why="$(escape_titles "$trace")" || fail "$why"
   wait_trace "^menu 0"
 }
 

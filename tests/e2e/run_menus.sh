@@ -22,21 +22,12 @@ fail() { echo "FAIL: $*"; for f in "$work"/out-*.txt; do echo "--- $f"; cat "$f"
 
 start_xvfb
 
-# The game opens with its title pictures and then plays a demo; Escape during a title's wait leads
-# to the menus instead (while a title fades in, keys are not yet read). One xdotool sends Escape again
-# and again for a few seconds (starting a program per key is too slow on a busy machine) and is let
-# finish, never stopped between a key's press and its release; in the menus Escape does nothing.
+# The titles, then Escape to the menus (xwait.sh).
 to_menus() {
-  local trace="$1"
+  local trace="$1" why
   for _ in $(seq 100); do grep -q "^mission: titles" "$trace" 2>/dev/null && break; sleep 0.1; done
   grep -q "^mission: titles" "$trace" 2>/dev/null || fail "no title screens"
-  xdotool key --repeat 60 --delay 40 Escape
-  for _ in $(seq 50); do
-    grep -q "^mission: static screen loaded" "$trace" && return 0
-    grep -q "^mission: unload" "$trace" && fail "the titles ended before Escape reached them"
-    sleep 0.1
-  done
-  fail "Escape during the titles did not lead to the menus"
+  why="$(escape_titles "$trace")" || fail "$why"
 }
 
 # Starts a program in a fresh copy of the sample data and goes to the menus; sets game_pid and window.

@@ -8,6 +8,7 @@
 #    player votes the same: the map changes and the client rejoins.
 # Exit 77 (skipped) only when Xvfb itself is missing.
 set -u
+. "$(dirname "$0")/xwait.sh"
 export LC_ALL=C # the traces hold CP866 bytes
 d3="$1"; peer="$2"; mkdata="$3"
 
@@ -101,19 +102,12 @@ screen() {
   done
   fail "$name: not at screen $want within 60 s"
 }
-# The game opens with its title pictures, then a demo; Escape during a title's wait leads to the
-# menus (one xdotool sends it again and again for a few seconds; the menus do nothing with it).
+# The titles, then Escape to the menus (xwait.sh).
 to_menus() {
-  local name="$1" trace="$work/$1.trace.txt"
+  local name="$1" trace="$work/$1.trace.txt" why
   for _ in $(seq 300); do grep -aq "^mission: titles" "$trace" 2>/dev/null && break; sleep 0.1; done
   grep -aq "^mission: titles" "$trace" 2>/dev/null || fail "$name: no title screens"
-  xdo "$name" key --repeat 60 --delay 40 Escape
-  for _ in $(seq 100); do
-    grep -aq "^mission: static screen loaded" "$trace" && return 0
-    grep -aq "^mission: unload" "$trace" && fail "$name: the titles ended before Escape reached them"
-    sleep 0.1
-  done
-  fail "$name: Escape during the titles did not lead to the menus"
+  why="$(escape_titles "$trace" xdo "$name")" || fail "$name: $why"
 }
 # The screen a program's trace showed last.
 shown() { grep -a "^menu " "$work/$1.trace.txt" 2>/dev/null | tail -1 | cut -d' ' -f2; }

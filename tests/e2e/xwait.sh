@@ -21,3 +21,25 @@ start_xvfb() {
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
   export DISPLAY=":$(head -1 "$work/display")"
 }
+
+# The game opens with its title pictures and then plays a demo; Escape during a title's wait leads
+# to the menus instead. While a title fades in, keys are not yet read, and a busy machine can take
+# seconds over the fade, so Escape goes in short bursts, each let finish (never stopped between a
+# key's press and its release), until the trace shows the menus' static screen; in the menus Escape
+# does nothing. usage: escape_titles TRACE [COMMAND...]: COMMAND takes xdotool's arguments
+# (xdotool itself by default). On failure prints why and returns 1.
+escape_titles() {
+  local trace="$1"; shift
+  [ $# -gt 0 ] || set -- xdotool
+  for _ in $(seq 60); do
+    "$@" key --repeat 5 --delay 40 Escape
+    grep -aq "^mission: static screen loaded" "$trace" 2>/dev/null && return 0
+    grep -aq "^mission: unload" "$trace" 2>/dev/null && { echo "the titles ended before Escape reached them"; return 1; }
+  done
+  for _ in $(seq 100); do
+    grep -aq "^mission: static screen loaded" "$trace" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "Escape during the titles did not lead to the menus"
+  return 1
+}
