@@ -120,7 +120,9 @@ TEST_F(Loop, RefusalsGiveTheirStatusTexts) {
 TEST_F(Loop, ConnectingClientWaitsForTheHostLookUp) {
     RawSock listener(port);
     Peer client(7);
-    Connect(client, NetDrv_UDP, "no-such-host.invalid");
+    // an IPv6 address, which the IPv4 look-up refuses at once: a name that does not resolve would
+    // ask the name server, whose answer can take seconds, and only one look-up runs at a time
+    Connect(client, NetDrv_UDP, "::1");
     StepAll({&client}, 40);
     EXPECT_TRUE(listener.Take().empty()) << "nothing goes to 0.0.0.0 while the address is unknown";
     NetAddress server;
@@ -129,7 +131,8 @@ TEST_F(Loop, ConnectingClientWaitsForTheHostLookUp) {
     EXPECT_EQ(Net_State(), 2) << "still connecting";
     std::strcpy(client.Init().udpServerHost.data(), "127.0.0.1");
     std::vector<RawSock::Got> got;
-    StepUntil({&client}, 200, [&] {
+    // the look-up runs on a thread of its own; the attempt itself ends after about 1100 ticks
+    StepUntil({&client}, 1000, [&] {
         for (auto& g : listener.Take()) {
             got.push_back(g);
         }
