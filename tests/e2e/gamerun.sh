@@ -102,6 +102,7 @@ play_campaign_as_new_player() {
   start
   to_screen 1 Return
   to_screen 2 Return
+  sleep 0.5 # the name's screen clears the keys that arrive while it is set up
   xdotool type --delay 200 pilot
   to_screen 4 Return
   to_screen 6 Return

@@ -83,6 +83,10 @@ keys Return
 grab "$work/list.ppm"
 "$xgrab" -compare "$work/main-d3.ppm" "$work/list.ppm" 0.5 >/dev/null && fail "Enter did not open the player list"
 keys Return
+# the name's screen clears the keys that arrive while it is set up: type once it is shown
+for _ in $(seq 50); do [ "$(grep "^menu " "$work/data/trace.txt" | tail -1)" = "menu 2" ] && break; sleep 0.1; done
+[ "$(grep "^menu " "$work/data/trace.txt" | tail -1)" = "menu 2" ] || fail "Enter did not open the name's screen"
+sleep 0.5
 for c in t e s t e r; do keys "$c"; done
 keys Return
 grab "$work/game.ppm"
