@@ -23,22 +23,8 @@ esac
 
 # ---- The first campaign mission, from the main menu to its exit
 forward="${FORWARD:-w}"
-start
-to_screen 1 Return
-to_screen 2 Return
-xdotool type --delay 200 pilot
-to_screen 4 Return
-to_screen 6 Return
-to_screen 7 Return
-xdotool key --delay 300 Down
-sleep 0.5
-xdotool key Return
-wait_trace "^campaign: Sng01 at difficulty 1"
-wait_trace "^briefing: Sng01"
+play_campaign_as_new_player Sng01
 cp "$work/data/users.dat" "$work/users-before.dat"
-xdotool key Return
-wait_trace "^mission: Sng01 loaded in state 5" 60
-wait_trace "^menu -1"
 sleep 1
 grab "$work/view.ppm"
 if [ -n "${shot:-}" ]; then
