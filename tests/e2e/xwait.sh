@@ -1,3 +1,7 @@
+# No sound device in these runs: the programs must run silent rather than end, and probing the
+# host's sound servers from a display-less machine only costs time.
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-none}"
+
 # Sourced by the end-to-end scripts: waits up to 60 s for a window whose name matches a pattern and
 # prints its id. xdotool's own --sync wait gives up on an X error when a window it is looking at
 # goes away meanwhile (SDL makes and drops a window while it starts), so each look is a fresh one.
