@@ -55,6 +55,33 @@ grab() {
   fail "the window shows nothing for $out"
 }
 
+# The screen the trace showed last.
+shown() { grep "^menu " "$work/data/trace.txt" 2>/dev/null | tail -1 | cut -d' ' -f2; }
+
+# Presses keys until the trace shows the screen: a screen being set up clears the keys that arrive
+# meanwhile, so a key can be lost right after the screen before it opened.
+until_screen() {
+  local screen="$1"; shift
+  for _ in 1 2 3; do
+    keys "$@"
+    for _ in $(seq 30); do [ "$(shown)" = "$screen" ] && return 0; sleep 0.1; done
+  done
+  fail "keys $* did not lead to screen $screen"
+}
+
+# Quits through the main menu: once it is set up, Up to its last item and Enter open the quit
+# screen; once that is set up, Up and Enter choose "yes".
+quit_menu() {
+  for _ in $(seq 30); do [ "$(shown)" = 0 ] && break; sleep 0.1; done
+  [ "$(shown)" = 0 ] || fail "not at the main menu before quitting"
+  sleep 0.5
+  keys Up Return
+  for _ in $(seq 30); do [ "$(shown)" = 42 ] && break; sleep 0.1; done
+  [ "$(shown)" = 42 ] || fail "Up and Enter did not open the quit screen"
+  sleep 0.5
+  keys Up Return
+}
+
 # The main menu's pulsing cursor bar on its first item.
 cursor="16 40 200 30"
 
@@ -82,10 +109,8 @@ grab "$work/main-d3.ppm"
 keys Return
 grab "$work/list.ppm"
 "$xgrab" -compare "$work/main-d3.ppm" "$work/list.ppm" 0.5 >/dev/null && fail "Enter did not open the player list"
-keys Return
 # the name's screen clears the keys that arrive while it is set up: type once it is shown
-for _ in $(seq 50); do [ "$(grep "^menu " "$work/data/trace.txt" | tail -1)" = "menu 2" ] && break; sleep 0.1; done
-[ "$(grep "^menu " "$work/data/trace.txt" | tail -1)" = "menu 2" ] || fail "Enter did not open the name's screen"
+until_screen 2 Return
 sleep 0.5
 for c in t e s t e r; do keys "$c"; done
 keys Return
@@ -94,7 +119,7 @@ grab "$work/game.ppm"
 keys Escape Escape
 grab "$work/back.ppm"
 "$xgrab" -compare "$work/main-d3.ppm" "$work/back.ppm" 0.05 $cursor || fail "Escape twice did not lead back to the main menu"
-keys Up Return Up Return
+quit_menu
 ended KuvWinD3
 head -c 7 "$work/data/users.dat" | cmp -s - <(printf 'tester\0') || fail "users.dat does not hold the new player"
 cmp -s "$work/data/lastuser.dat" <(printf '\0\0\0\0') || fail "lastuser.dat does not name slot 0"
@@ -105,6 +130,6 @@ sleep 1
 grab "$work/main-gl.ppm"
 # the menus lie over the scaled static picture, which the two renderers filter differently
 "$xgrab" -compare "$work/main-d3.ppm" "$work/main-gl.ppm" 3.0 $cursor || fail "the two programs' main menus differ"
-keys Up Return Up Return
+quit_menu
 ended KuvWinGL
 echo "ok: menus"

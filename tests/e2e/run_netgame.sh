@@ -204,6 +204,7 @@ done
 # the host quits: its players lose the game and the guest shows the results
 press host -1 0 Escape
 keys host Up; press host 0 42 Return
+sleep 0.5 # the quit screen clears the keys that arrive while it is set up
 keys host Up Return
 ended host
 wait_for guest.trace "net results:"
