@@ -126,6 +126,7 @@ image_size() {
 # Leaves the game from the view: Escape opens the main menu, its last item the quit screen, yes.
 quit_from_mission() {
   to_screen 0 Escape
+  sleep 0.5 # the main menu clears the keys that arrive while it is set up
   # a lost Up leaves "no" chosen and the main menu back: the quit screen again
   for _ in 1 2 3; do
     to_screen 42 Up Return
