@@ -94,10 +94,10 @@ grab() {
   fail "the window shows nothing for $1"
 }
 
-# A new player ("pilot") starts the campaign list's first mission at the normal difficulty and plays
-# it from its briefing; the mission expected in the trace is named (the list's Sng01, or another that
+# A new player ("pilot") starts the campaign list's first mission at the normal difficulty and waits
+# at its briefing; the mission expected in the trace is named (the list's Sng01, or another that
 # KUV_CAMPAIGN_MISSION puts in its place).
-play_campaign_as_new_player() {
+start_campaign_as_new_player() {
   local mission="$1"
   start
   to_screen 1 Return
@@ -113,6 +113,12 @@ play_campaign_as_new_player() {
   key_until "^campaign: " Return
   wait_trace "^campaign: $mission at difficulty 1"
   wait_trace "^briefing: $mission"
+}
+
+# The same, then from the briefing into the mission's view.
+play_campaign_as_new_player() {
+  local mission="$1"
+  start_campaign_as_new_player "$mission"
   key_until "^briefing: left" Return
   wait_trace "^mission: $mission loaded in state 5" 60
   wait_trace "^menu -1"

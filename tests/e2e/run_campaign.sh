@@ -10,19 +10,7 @@ d3="$1"; mkdata="$2"; xgrab="$3"
 . "$(dirname "$0")/gamerun.sh"
 
 # ---- The first campaign mission at the normal difficulty
-start
-to_screen 1 Return
-to_screen 2 Return
-xdotool type --delay 200 pilot
-to_screen 4 Return
-to_screen 6 Return
-to_screen 7 Return
-sleep 1 # the difficulty screen is set up
-xdotool key --delay 300 Down
-sleep 0.5
-key_until "^campaign: " Return
-wait_trace "^campaign: Sng01 at difficulty 1"
-wait_trace "^briefing: Sng01"
+start_campaign_as_new_player Sng01
 sleep 1
 grab "$work/brief-top.ppm"
 xdotool key --delay 300 Next Next
