@@ -339,30 +339,3 @@ int WErrPlacPlace(SoulObject*, SoulObjectPlace*) {
 int WErrPlac2Place2(SoulObject*) {
     ERROR("Handler 'Place2' not exists");
 }
-
-int Placeholder_ObjPlace(Object* o, ObjectPlace* place) {
-    o->type = place->type;
-    o->flags = uint8_t((place->flag ? OF_MISSION : 0) | (place->role == 'D' ? OF_DESTROY : 0) |
-                       (place->role == 'S' ? OF_PROTECT : 0));
-    o->energy = uint8_t(ObjTypeMaxEnergy(place->type));
-    // the family asked for no pictures: nothing of it is drawn
-    o->phase = NO_PHASE;
-    o->x = int32_t(uint32_t(uint16_t(place->x) & 1023) << 16);
-    o->y = int32_t(uint32_t(uint16_t(place->y) & 1023) << 16);
-    o->z = 0;
-    o->heading = ((place->angle * 4096 + 180) / 360) & 4095;
-    o->army = place->army;
-    o->target = NO_OBJECT;
-    Statistics(o->flags, o->army, 1);
-    return 1;
-}
-
-int Placeholder_SoulPlace(SoulObject* s, SoulObjectPlace* place) {
-    s->type = uint8_t(place->type);
-    s->phase = NO_PHASE;
-    s->x = int32_t(uint32_t(uint16_t(place->x) & 1023) << 16);
-    s->y = int32_t(uint32_t(uint16_t(place->y) & 1023) << 16);
-    s->owner = NO_OBJECT;
-    s->shooter = NO_OBJECT;
-    return 1;
-}

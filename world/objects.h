@@ -218,9 +218,3 @@ void InitObjectTypes2(List& mission);
 int StaticPredict(int32_t ticks, Object* o, int32_t point[3]);
 int WErrPlacPlace(SoulObject* s, SoulObjectPlace* place);
 int WErrPlac2Place2(SoulObject* s);
-
-// Placeholder Place of families whose behaviour is not written yet: the record is taken
-// from its line (type, flags, army, position, heading, full energy) and counted; it has no phase
-// (such a family asks for no pictures), so it is not drawn.
-int Placeholder_ObjPlace(Object* o, ObjectPlace* place);
-int Placeholder_SoulPlace(SoulObject* s, SoulObjectPlace* place);

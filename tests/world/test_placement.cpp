@@ -122,15 +122,17 @@ TEST_F(Placement, SinglePlayerMission) {
 // Captures the guard each Place handler receives.
 namespace {
 std::vector<int32_t> g_guards;
+ObjPlaceFn g_walkerPlace = nullptr;
 int CaptureGuard(Object* o, ObjectPlace* p) {
     g_guards.push_back(p->guard);
-    return Placeholder_ObjPlace(o, p);
+    return g_walkerPlace(o, p);
 }
 } // namespace
 
 TEST_F(Placement, GuardsResolveToTaggedObjectsOfTheSameArmy) {
     g_guards.clear();
     WH_ObjTypeOverride walker(26);
+    g_walkerPlace = walker.entry.Place;
     walker.entry.Place = CaptureGuard;
     List list;
     WH_LoadMission(
@@ -141,23 +143,6 @@ TEST_F(Placement, GuardsResolveToTaggedObjectsOfTheSameArmy) {
                               Obj("Walker", 1, 700, "+++", "Z", "W"), kPlayer},
                              {}));
     EXPECT_EQ(g_guards, (std::vector<int32_t>{1, 255, 255, 255, 2}));
-}
-
-TEST_F(Placement, AFamilyNotWrittenYetIsPlacedButNeverDrawn) {
-    // its type asks for no pictures: a phase of its own would draw another type's sprite, or one
-    // without a scale
-    WH_ObjTypeOverride walker(26);
-    walker.entry.Place = Placeholder_ObjPlace;
-    List list;
-    WH_LoadMission(list, WH_MissionText({Obj("Walker", 1, 300), kPlayer}, {}));
-    const Object* w = nullptr;
-    for (int i = 0; i < ObjCount; i++) {
-        w = ObjectsArray[ObjList[i]].type == 26 ? &ObjectsArray[ObjList[i]] : w;
-    }
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->x, 300 << 16);
-    EXPECT_EQ(w->phase, NO_PHASE);
-    EXPECT_EQ(Object_Drawable(w), 0);
 }
 
 TEST_F(Placement, BattleMissionDropsPlayersAndExitsAndSoulLines) {
