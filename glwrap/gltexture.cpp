@@ -172,7 +172,10 @@ bool BuildTable(GLTexFormat& f) {
     }
     for (int ch = 0; ch < 4; ++ch) {
         int32_t rs = f.rshift[ch];
-        int32_t round = (rs >= 1 && rs <= 7) ? 1 << (rs - 1) : 0;
+        // Rounding by half a step of the shift would set a one-bit channel from a quarter of full
+        // scale: the opaque sprites' faded edges would stand as solid texels where GL drops them.
+        // Its bit is the byte's top bit, the nearer of its two values.
+        int32_t round = (rs >= 1 && rs <= 6) ? 1 << (rs - 1) : 0;
         for (int v = 0; v < 256; ++v) {
             uint32_t value = static_cast<uint32_t>(((v + round) >> rs) << f.lshift[ch]);
             if (value & ~masks[ch]) {

@@ -157,6 +157,37 @@ TEST_F(GlRender, LuminanceImagesStoredWithAlphaAreOpaque) {
     }
 }
 
+// A one-bit alpha is GL's conversion of the byte to the nearer of its two values: set from half of
+// full scale (128 and up), not a quarter. The game's opaque sprites are stored so, and their smaller
+// levels carry the averaged alpha of their edges.
+TEST_F(GlRender, OneBitAlphaIsSetFromHalfOfFullScale) {
+    Open();
+    PixelProjection();
+    const std::array<uint8_t, 16> alphas = {0,   1,   40,  63,  64,  90,  126, 127,
+                                            128, 129, 160, 190, 191, 192, 254, 255};
+    std::array<uint8_t, 4 * 16> pixels{};
+    for (size_t i = 0; i < alphas.size(); ++i) {
+        pixels[4 * i] = pixels[4 * i + 1] = pixels[4 * i + 2] = 255;
+        pixels[4 * i + 3] = alphas[i];
+    }
+    Texture(1, GL_RGB5_A1, GL_RGBA, 4, 4, pixels.data());
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    Background(0, 0, 0);
+    glColor4ub(255, 255, 255, 255);
+    Quad(0, 0, 64, 48);
+    std::vector<uint32_t> frame = Show();
+    for (int ty = 0; ty < 4; ++ty) {
+        for (int tx = 0; tx < 4; ++tx) {
+            const uint8_t a = alphas[static_cast<size_t>(ty * 4 + tx)];
+            EXPECT_EQ(At(frame, tx * 16 + 8, ty * 12 + 6), a >= 128 ? Rgb(255, 255, 255) : 0u)
+                << "alpha " << int(a);
+        }
+    }
+}
+
 // ---- texture environments ----
 
 TEST_F(GlRender, ModulateAndReplaceCombineAsTheirBaseFormatsSay) {
