@@ -21,7 +21,7 @@ constexpr int kMaxPainShown = 28; // the pain field of the state word holds at m
 uint32_t g_changedMark = 0;
 
 void ClearFlashes() {
-    PalFlash = PalFlashState{};
+    EndPaletteEffects();
     g_changedMark = PALSTATE_CHANGED;
 }
 
@@ -44,6 +44,13 @@ void Compose(int (&C)[3], int& A, RGB c, int level) {
 }
 
 } // namespace
+
+// The tint outlives the flashes unless it goes with them: every picture presented before the next
+// registered frame (the briefing, the loading screens, the menus) would be laid under it.
+void EndPaletteEffects() {
+    PalFlash = PalFlashState{};
+    zGL_BlendScreen(0, 0, 0, 0);
+}
 
 void SetNewPalette(const Palette& palette) {
     CurrentPalette = palette;

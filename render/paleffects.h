@@ -11,6 +11,8 @@
 extern uint32_t PaletteState;
 inline constexpr uint32_t PALSTATE_CHANGED = 1u << 30;
 
+// Leaving a mission: every flash ends, and with it the tint the frames are laid under.
+void EndPaletteEffects();
 void SetNewPalette(const Palette& palette);
 void ForceReSetPalette();
 void RegisterPalette(int dead, int underWater, int skyFade);

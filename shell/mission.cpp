@@ -476,6 +476,7 @@ void GamePlayUnloading() {
     CloseMissionFile();
     RayCast_LandMap = nullptr;
     Slot(RendFuncs.DataUnloading);
+    EndPaletteEffects();
 }
 
 void GameLoadingFreeMemory() {

@@ -61,6 +61,16 @@ void RegisterPalette(int dead, int underWater, int altitude) {
     PaletteKey = key;
 }
 
+// The last frame of a mission stays on the screen through the unloading and the loading bars of
+// the next one: with its flashes it would stay tinted until another palette is set.
+void EndPaletteEffects() {
+    if (PaletteKey != PALKEY_NONE) {
+        ForceReSetPalette();
+        return;
+    }
+    PalFlash = PalFlashState{};
+}
+
 void SetNewPalette(const Palette& palette) {
     CurrentPalette = palette;
     ForceReSetPalette();

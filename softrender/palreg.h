@@ -31,5 +31,8 @@ void Soft_EndLoading();
 // Once a frame: dead (hero energy at or below 0), camera under water, hero altitude level 0..20.
 void RegisterPalette(int dead, int underWater, int altitude);
 
+// Leaving a mission: every flash ends, and a registered palette still on the screen gives way to
+// the plain current palette.
+void EndPaletteEffects();
 void SetNewPalette(const Palette& palette);
 void ForceReSetPalette();

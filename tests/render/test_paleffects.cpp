@@ -113,6 +113,34 @@ TEST_F(PalFx, DeathAndLeavingClearFlashes) {
     EXPECT_EQ(PaletteState & 1, 1u);
 }
 
+// The frames' tint is made of the flashes: whatever ends them ends it, before the next frame is
+// registered, since pictures (the briefing, the loading screens) are presented under it too.
+TEST_F(PalFx, EndingTheFlashesEndsTheTint) {
+    const Palette p = RandomPalette(4);
+    using End = void (*)();
+    const std::pair<const char*, End> ends[] = {
+        {"leaving the mission", EndPaletteEffects},
+        {"a new palette", [] { SetNewPalette(RandomPalette(5)); }},
+        {"the palette set again", ForceReSetPalette},
+    };
+    for (const auto& [what, end] : ends) {
+        SetNewPalette(p);
+        RegisterPalette_Pain(20);
+        RegisterPalette_Bonus(3);
+        PalFlash.seqIndex = 4;
+        ASSERT_NE(Frame(4000).a, 0) << what;
+        end();
+        ExpectBlend(ScreenBlend, {0, 0, 0, 0}, what);
+        EXPECT_EQ(PalFlash.pain + PalFlash.bonus1 + PalFlash.bonus2, 0) << what;
+        EXPECT_EQ(PalFlash.seqIndex, -1) << what;
+    }
+    // leaving changes no palette: the picture on the screen keeps its own
+    const Palette picture = RandomPalette(6);
+    V_SetPal(picture);
+    EndPaletteEffects();
+    EXPECT_EQ(V_LastPal, picture);
+}
+
 TEST_F(PalFx, SequenceStepsOverTicks) {
     PalFlash.seqIndex = 0;
     PalFlash.seqElapsed = 0;

@@ -8,11 +8,13 @@
 #include "render/coders.h"
 #include "render/landpal.h"
 #include "render/mispal.h"
+#include "render/paleffects.h"
 #include "render/raycast.h"
 #include "render/screen.h"
 #include "render/sprites.h"
 #include "render/stretch.h"
 #include "shell/base/files.h"
+#include "shell/base/timerwin.h"
 #include "shell/gameloop.h"
 #include "shell/menus.h"
 #include "shell/misdemo.h"
@@ -99,6 +101,21 @@ TEST_F(MissionLoading, SlotsOfALoadAReloadAStaticScreenAndAnUnloadInOrder) {
     GameState = GS_MENUS;
     EXPECT_EQ(StaticScreenLoading(), 1);
     EXPECT_EQ(SlotCalls(), (Strings{"DataUnloading", "BeginLoading -1", "EndLoading"}));
+}
+
+// A mission left during a pain flash: the briefing and the loading screens that come before the
+// next mission's first frame are presented under the frames' tint, so leaving ends it.
+TEST_F(MissionLoading, LeavingAMissionEndsItsFlashes) {
+    ASSERT_EQ(Load(GS_CAMPAIGN, "Sng01"), "");
+    pTicks = &TickCounter;
+    TickCounter = 500;
+    RegisterPalette_Pain(30);
+    RegisterPalette_Bonus(1);
+    RegisterPalette(0, 0, 0);
+    ASSERT_GT(ScreenBlend.a, 0);
+    GamePlayUnloading();
+    EXPECT_EQ(ScreenBlend.a, 0);
+    EXPECT_EQ(PalFlash.pain + PalFlash.bonus1, 0);
 }
 
 // The static screen's colours 32..47 stay the accelerated sprites' colours 224..239 while a

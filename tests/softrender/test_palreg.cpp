@@ -190,6 +190,33 @@ TEST_F(SoftPalette, DeathAndLeavingClearTheFlashes) {
     EXPECT_EQ(LastSet(), EndsForced(BasePal.mainGrey));
 }
 
+// The last frame of a mission stays on the screen while the next one loads: leaving puts the plain
+// palette under it, and leaves a palette that another screen put up alone.
+TEST_F(SoftPalette, LeavingAMissionEndsTheFlashesOnTheScreen) {
+    const Palette current = RandomPalette(5);
+    SetNewPalette(current);
+    RegisterPalette_Pain(20);
+    RegisterPalette_Bonus(3);
+    PalFlash.seqIndex = 4;
+    Frame(900, 0, 1, 10);
+    ASSERT_NE(LastSet(), EndsForced(current));
+    EndPaletteEffects();
+    EXPECT_EQ(LastSet(), EndsForced(current));
+    EXPECT_EQ(PalFlash.pain + PalFlash.bonus1 + PalFlash.bonus2, 0);
+    EXPECT_EQ(PalFlash.seqIndex, -1);
+    EXPECT_EQ(PaletteKey, PALKEY_NONE);
+
+    const Palette picture = RandomPalette(6);
+    V_SetPal(VideoPalette(reinterpret_cast<const uint8_t*>(picture.data()), PALETTE_BYTES));
+    RegisterPalette_Pain(20);
+    EndPaletteEffects();
+    EXPECT_EQ(LastSet(), EndsForced(picture));
+    EXPECT_EQ(PalFlash.pain, 0);
+    // the next mission's first frame sets its palette, though its flashes are the same as before
+    Frame(901);
+    EXPECT_EQ(LastSet(), EndsForced(BasePal.main));
+}
+
 TEST_F(SoftPalette, SequenceLevelAndStepInTheKey) {
     // Just begun: level 0, so neither the level nor the step shows.
     PalFlash.seqIndex = 0;
