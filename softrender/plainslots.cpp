@@ -1,5 +1,7 @@
-// Kuv's renderer slot table: no map levels, so no map-change slots and no LightDone, and the
-// plain forms of loading, lighting and the landscape set-up.
+// Kuv's renderer slot table: no map levels, so no height and colour change slots and no LightDone,
+// and the plain forms of loading, lighting and the landscape set-up. The relief-light slot stays:
+// the land is drawn with the dynamic light map, and rows lit again after a crater reach it only
+// through that slot.
 #include "softrender/land.h"
 #include "softrender/lighting.h"
 #include "softrender/loading.h"

@@ -4,7 +4,10 @@
 #include "softrender/land.h"
 #include "softrender/lighting.h"
 #include "softrender/maplevels.h"
+#include "softrender/slots.h"
+#include "world/land.h"
 #include "world/light.h"
+#include "world/rendslots.h"
 
 #include <gtest/gtest.h>
 
@@ -186,4 +189,38 @@ TEST_F(SoftLighting, ReliefChangesAndTheMapLevelsInKuvMMX) {
     Soft_ResetLight();
     EXPECT_EQ(level(10, 10), 20u);
     EXPECT_EQ(Dyn(10, 10), 20);
+}
+
+// Kuv draws its land with the dynamic light map, which holds a copy of the relief light: a crater
+// lit again must reach that copy through the relief-light slot, or the old light stays where no
+// shadow or flash restores its zone.
+TEST_F(SoftLighting, ACraterLitAgainReachesTheLightKuvDraws) {
+    const RendSlots saved = RendFuncs;
+    Soft_InitRend(SoftBuildPlain);
+    LandMap.fill(0);
+    for (size_t cell = 0; cell < size_t(LAND_CELLS); cell++) {
+        LandMap[2 * cell] = 100;
+    }
+    LightShadowCode = 0;
+    LightSunCode = 50;
+    Light_ComputeReliefLightALL(30);
+    RendFuncs.StaticLightReady();
+    const uint8_t flat = Dyn(500, 300);
+    // a pit in rows 300..302: its slopes face the sun or turn from it
+    for (int y = 300; y <= 302; y++) {
+        for (int x = 495; x <= 505; x++) {
+            LandMap[2 * ((size_t(y) << 10) | size_t(x))] = 40;
+        }
+    }
+    L_ComputeReliefLight(298, 8);
+    int changed = 0;
+    for (int y = 298; y < 306; y++) {
+        for (int x = 480; x < 520; x++) {
+            const uint8_t relief = LightMap[size_t(y) * 1024 + size_t(x)];
+            changed += relief != flat ? 1 : 0;
+            ASSERT_EQ(Dyn(x, y), relief) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(changed, 0) << "the pit is lit anew";
+    RendFuncs = saved;
 }
