@@ -1,6 +1,7 @@
 // The sample set's five fonts: glyph bitmaps from a Debian console font (PSF, gzip-compressed)
 // with Cyrillic glyphs, or drawn boxes when none is installed, and drawn slider pieces, turned
-// into shade-class runs and an alpha texture.
+// into shade-class runs and an alpha texture. The letters are set close, each as wide as its
+// body and shadow, so that the setup screens' longest rows fit a 320-pixel screen.
 #include "common/bytes.h"
 #include "common/cp866.h"
 #include "tools/mkdata/mkdata.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-// One glyph bitmap: rows of up to 16 bits, bit 7 of the first byte the leftmost pixel.
+// One glyph bitmap: rows of up to 8 pixels, bit 7 the leftmost.
 using Bitmap = std::vector<uint8_t>;
 
 struct ConsoleFont {
@@ -32,10 +33,12 @@ struct FontSpec {
     int style;          // 0 text with a shadow, 1 large digits with an outline, 2 small digits
 };
 
+// The small font's source has 12 rows for its 10: the top row (above the accents) and the lowest
+// (the ends of the descenders) are left out.
 constexpr std::array<FontSpec, 5> kFonts = {{
     {33, 222, 17, 7, 256, 128, "CyrSlav-VGA16.psf.gz", 1, 0, 0},
-    {24, 230, 16, 5, 128, 128, "CyrSlav-VGA14.psf.gz", 1, 1, 0},
-    {24, 231, 10, 4, 128, 128, "CyrSlav-VGA8.psf.gz", 1, 1, 0},
+    {24, 230, 16, 5, 128, 128, "CyrSlav-Terminus14.psf.gz", 1, 1, 0},
+    {24, 231, 10, 4, 128, 128, "CyrSlav-Terminus12x6.psf.gz", 1, -1, 0},
     {48, 10, 34, 10, 256, 64, "CyrSlav-VGA16.psf.gz", 2, 6, 1},
     {48, 11, 12, 6, 128, 32, "CyrSlav-VGA8.psf.gz", 1, 2, 2},
 }};
@@ -58,11 +61,11 @@ std::vector<uint8_t> Gunzip(const std::string& path) {
     return out;
 }
 
-// A PSF version 1 font with its Unicode table; empty when absent or not of that form.
-ConsoleFont ReadConsoleFont(const char* name) {
+// PSF version 1: 8 pixels wide, rows of one byte; the Unicode table holds 16-bit code points, with
+// FFFE before the sequences and FFFF after each glyph's entry.
+ConsoleFont ReadPsf1(const std::vector<uint8_t>& d) {
     ConsoleFont font;
-    const std::vector<uint8_t> d = Gunzip(std::string("/usr/share/consolefonts/") + name);
-    if (d.size() < 4 || d[0] != 0x36 || d[1] != 0x04 || (d[2] & 0x02) == 0) {
+    if ((d[2] & 0x02) == 0) {
         return font;
     }
     const int count = (d[2] & 0x01) != 0 ? 512 : 256;
@@ -90,6 +93,74 @@ ConsoleFont ReadConsoleFont(const char* name) {
         }
     }
     return font;
+}
+
+// One UTF-8 code point at d[at], at moved past it; 0 for a broken one.
+uint32_t NextUtf8(const std::vector<uint8_t>& d, size_t& at) {
+    const uint8_t b = d[at++];
+    const int more = b < 0x80 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+    if (more < 0) {
+        return 0;
+    }
+    uint32_t u = more == 0 ? b : uint32_t(b & (0x3F >> more));
+    for (int i = 0; i < more; i++) {
+        if (at >= d.size() || (d[at] & 0xC0) != 0x80) {
+            return 0;
+        }
+        u = (u << 6) | (d[at++] & 0x3Fu);
+    }
+    return u;
+}
+
+// PSF version 2 of up to 8 pixels wide: a header of 32-bit words (magic, version, header size,
+// flags, glyph count, bytes per glyph, height, width); the Unicode table holds UTF-8, with FE before
+// the sequences and FF after each glyph's entry.
+ConsoleFont ReadPsf2(const std::vector<uint8_t>& d) {
+    ConsoleFont font;
+    if (d.size() < 32) {
+        return font;
+    }
+    const uint32_t header = GetU32(d.data() + 8), flags = GetU32(d.data() + 12);
+    const uint32_t count = GetU32(d.data() + 16), bytes = GetU32(d.data() + 20);
+    const uint32_t rows = GetU32(d.data() + 24), width = GetU32(d.data() + 28);
+    if ((flags & 1) == 0 || width == 0 || width > 8 || rows == 0 || rows > 64 || bytes != rows ||
+        count > 1024 || header > d.size() || size_t(count) * bytes > d.size() - header) {
+        return font;
+    }
+    font.rows = int(rows);
+    size_t at = header + size_t(count) * bytes;
+    for (uint32_t g = 0; g < count && at < d.size(); g++) {
+        bool sequence = false;
+        while (at < d.size()) {
+            if (d[at] == 0xFF) {
+                at++;
+                break;
+            }
+            if (d[at] == 0xFE) {
+                at++;
+                sequence = true;
+                continue;
+            }
+            const uint32_t u = NextUtf8(d, at);
+            if (!sequence && u != 0 && !font.glyphs.contains(u)) {
+                const uint8_t* src = d.data() + header + size_t(g) * bytes;
+                font.glyphs[u] = Bitmap(src, src + rows);
+            }
+        }
+    }
+    return font;
+}
+
+// A console font with its Unicode table; empty when absent or not of a form read here.
+ConsoleFont ReadConsoleFont(const char* name) {
+    const std::vector<uint8_t> d = Gunzip(std::string("/usr/share/consolefonts/") + name);
+    if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) {
+        return ReadPsf1(d);
+    }
+    if (d.size() >= 4 && GetU32(d.data()) == 0x864AB572) {
+        return ReadPsf2(d);
+    }
+    return ConsoleFont{};
 }
 
 uint32_t CodePoint(int code) {
@@ -213,6 +284,27 @@ void PutRuns(std::vector<uint8_t>& rec, const Grid& g) {
     }
 }
 
+// A letter starts at its first drawn column: the blank columns left of it in the source's cell go.
+void TrimLeft(Grid& g) {
+    size_t left = g.empty() ? 0 : g[0].size();
+    for (const auto& row : g) {
+        for (size_t c = 0; c < left; c++) {
+            if (row[c] != 0) {
+                left = c;
+                break;
+            }
+        }
+    }
+    if (left == 0 || left == g[0].size()) {
+        return;
+    }
+    for (auto& row : g) {
+        row.erase(row.begin(), row.begin() + ptrdiff_t(left));
+        row.resize(row.size() + left, 0);
+    }
+}
+
+// A letter advances by its body and shadow: the shadow column is the gap to the next letter.
 int Advance(const FontSpec& s, const Grid& g) {
     if (s.style != 0) {
         return 8 * s.scale + 2; // digits share one cell width
@@ -225,7 +317,7 @@ int Advance(const FontSpec& s, const Grid& g) {
             }
         }
     }
-    return std::max(right + 1, 2);
+    return std::max(right, 2);
 }
 
 // Places glyphs on shelves of the alpha texture, row by row.
@@ -314,7 +406,10 @@ MkFont Mk_Font(int n) {
         const Bitmap b = slider                       ? SliderGlyph(srcRows, code)
                          : it != console.glyphs.end() ? it->second
                                                       : DrawnGlyph(srcRows, code);
-        const Grid grid = Shade(s, b);
+        Grid grid = Shade(s, b);
+        if (s.style == 0 && !slider) {
+            TrimLeft(grid);
+        }
         f.soft[10 + size_t(g)] = uint8_t(slider ? kSliderWidth : Advance(s, grid));
         PutU32(f.soft.data() + 10 + s.count + 4 * g, uint32_t(f.soft.size()));
         PutRuns(f.soft, grid);
