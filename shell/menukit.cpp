@@ -89,6 +89,15 @@ void MenuCursorBar(int x, int y, int width, int height) {
     DrawTranslBar(MenuFrameBuf, x, y, width, height, 3, TransluOfCursor(), 15, 0);
 }
 
+void MenuShowColourBoxes(int x, int y, int chosen, int current, uint8_t (*code)(int colour)) {
+    for (int i = 0; i < 16; i++) {
+        DrawBar(MenuFrameBuf, x + 8 * i, y - 9, 6, 8, code(i));
+    }
+    if (!current || (CurrentTick() & 16) != 0) {
+        DrawTranslBorder(MenuFrameBuf, x + 8 * chosen - 1, y - 10, 8, 10, 15, 15, 15);
+    }
+}
+
 void MenuStdShower(int width, const char* const* items, int count, int current) {
     SelectFont(0);
     if (width <= 0) {

@@ -130,6 +130,9 @@ int TransluOfCursor();
 int LightOfCursor();
 // A cursor bar in the standard look with the pulse.
 void MenuCursorBar(int x, int y, int width, int height);
+// The sixteen player colours as boxes 8 pixels apart from x on the row whose baseline is y, the
+// chosen one framed; on the current row the frame blinks. code gives a colour's palette index.
+void MenuShowColourBoxes(int x, int y, int chosen, int current, uint8_t (*code)(int colour));
 
 // The table of shown items of the simple list screens.
 struct MnuShwItem {

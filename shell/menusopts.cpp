@@ -19,7 +19,6 @@
 #include "shell/netcli.h"
 #include "shell/netgame.h"
 #include "net/net.h"
-#include "shell/base/timerwin.h"
 #include "shell/sound.h"
 #include "shell/voicechat.h"
 #include "world/camera.h"
@@ -279,16 +278,6 @@ const char* ChannelsText() {
         return names[0];
     }
     return names[size_t(std::clamp(Np_GetMaxEmitters(), 0, 4))];
-}
-
-void ShowColours(int x, int y, bool current) {
-    for (int i = 0; i < 16; i++) {
-        DrawBar(MenuFrameBuf, x + 8 * i, y - 9, 6, 8, NetCli_ColourCode(i));
-    }
-    const bool shown = !current || (CurrentTick() & 16) != 0;
-    if (shown) {
-        DrawTranslBorder(MenuFrameBuf, x + 8 * UserCfg.PlayerColor - 1, y - 10, 8, 10, 15, 15, 15);
-    }
 }
 
 } // namespace
@@ -592,7 +581,7 @@ void mS_MultiSetup(MenuScreen* row) {
     SelectFont(1);
     _MenuShowerRText(x, y(NP_HOST), u.HostName, 0, row->current == NP_HOST);
     _MenuShowerRText(x, y(NP_NAME), u.PlayerName, 0, row->current == NP_NAME);
-    ShowColours(x, y(NP_COLOUR), row->current == NP_COLOUR);
+    MenuShowColourBoxes(x, y(NP_COLOUR), u.PlayerColor, row->current == NP_COLOUR, NetCli_ColourCode);
     value(NP_COLOURNAMES, u.ColorNames ? CP866("Цветные") : CP866("Черно-белые"));
     value(NP_SHOWNAMES, u.ShowNames ? CP866("Показывать имена") : CP866("Не показывать имена"));
     value(NP_HUMANMARKER, MarkerName(u.HumanMarker));
