@@ -34,6 +34,9 @@ int Step(int) {
     return 5;
 }
 void NoName2(const char*) {}
+uint8_t White(int) {
+    return 255;
+}
 
 constexpr DosCfgServices kDefaults = {
     .InitControlsAsDefault = Nothing,
@@ -61,8 +64,9 @@ constexpr DosCfgServices kDefaults = {
     .NetIsServer = Zero,
     .NetSetHostName = NoName2,
     .NetCli_SendLocPlayerInfo = Nothing,
+    .PlayerColourCode = White,
 };
-static_assert(sizeof(DosCfgServices) == 25 * sizeof(void*), "every slot has its default");
+static_assert(sizeof(DosCfgServices) == 26 * sizeof(void*), "every slot has its default");
 
 DosCfgServices g_services = kDefaults;
 

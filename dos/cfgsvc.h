@@ -1,8 +1,8 @@
 // What the DOS configuration, the switching of players and the DOS setup screens take from the
 // rest of the game: the key bindings, the joystick switch, the renderer's graphics settings and
 // video-mode switch, the mouse sensitivities, the campaign position, the command line's NoSound
-// flag, the key-binding editor and the network identity. The DOS program entry fills this table
-// at start-up, tests fill it with their own routines.
+// flag, the key-binding editor, the network identity and the players' colours. The DOS program
+// entry fills this table at start-up, tests fill it with their own routines.
 #pragma once
 #include <cstdint>
 
@@ -51,6 +51,8 @@ struct DosCfgServices {
     int (*NetIsServer)();
     void (*NetSetHostName)(const char* name);
     void (*NetCli_SendLocPlayerInfo)();
+    // The palette index of player colour 0..15.
+    uint8_t (*PlayerColourCode)(int colour);
 };
 
 // Null restores the defaults: no bindings, no joystick, no graphics settings, a mode switch that

@@ -607,6 +607,7 @@ void Forms_Start() {
         .NetIsServer = Net_IsServer,
         .NetSetHostName = DosNetSetHostName,
         .NetCli_SendLocPlayerInfo = NetCli_SendLocPlayerInfo,
+        .PlayerColourCode = NetCli_ColourCode,
     };
     DosCfg_SetServices(&cfg);
 

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 VideoModeScreen VmScreen = {.testing = 0, .tested = -1, .previous = -1, .start = 0, .end = 0, .helpShown = 1};
 MenuListWindow VideoModeList{};
@@ -54,6 +55,21 @@ void StepCursor(MenuScreen* row, int code, const uint8_t* enabled, int n, bool w
     }
 }
 
+// The rows of these screens are in the small menu font, closer together than the framework's
+// rows of the large one, so that nine and ten rows fit a 200-line screen.
+constexpr int kRowStep = 14;
+
+// Fills the shown rows in font 1 from the first row's baseline on, step pixels apart.
+void FillRows(const char* const* names, int n, int first, int step) {
+    const int firstRow = MenuFirstRowY;
+    const int rowStep = MenuRowStep;
+    MenuFirstRowY = first;
+    MenuRowStep = step;
+    FillMnuShw(names, n, 1);
+    MenuFirstRowY = firstRow;
+    MenuRowStep = rowStep;
+}
+
 // Marks the disabled rows of the shown items.
 void MarkDisabled(const uint8_t* enabled, int n) {
     for (int i = 0; i < n && i < MnuShwCount; i++) {
@@ -61,18 +77,29 @@ void MarkDisabled(const uint8_t* enabled, int n) {
     }
 }
 
+// The values stand in one column after the widest label that has a value, which ends in a colon;
+// a label without one ("СТАНДАРТ. ПАРАМЕТРЫ", "Датчик ориентации не обнаружен") may reach into it.
+int ValueColumn() {
+    SelectFont(MnuShw[0].font);
+    int widest = 0;
+    for (int i = 0; i < MnuShwCount; i++) {
+        const std::string_view label = MnuShw[size_t(i)].text;
+        if (label.ends_with(':')) {
+            widest = std::max(widest, WidthS(label.data()));
+        }
+    }
+    return MnuShw[0].x + widest + 14;
+}
+
 // A value to the right of a shown item.
 void ShowValue(int item, const char* text, int selected) {
     const MnuShwItem& m = MnuShw[size_t(item)];
+    const int x = ValueColumn();
     SelectFont(m.font);
-    int widest = 0;
-    for (int i = 0; i < MnuShwCount; i++) {
-        widest = std::max(widest, WidthS(MnuShw[size_t(i)].text));
-    }
     if (m.kind == 2) {
-        ShowMenuTextDisabled(m.x + widest + 12, m.y, text);
+        ShowMenuTextDisabled(x, m.y, text);
     } else {
-        ShowMenuText(m.x + widest + 12, m.y, text, selected);
+        ShowMenuText(x, m.y, text, selected);
     }
 }
 
@@ -301,7 +328,7 @@ void ShowDevice(MenuScreen* row, int screen) {
         names[size_t(i)] = DeviceItemName(s, s.items[size_t(i)]);
     }
     MenuStdHeader(s.title, 0);
-    FillMnuShw(names.data(), s.count, 1);
+    FillRows(names.data(), s.count, MenuFirstRowY, kRowStep);
     MarkDisabled(enabled.data(), s.count);
     ShowMnuShw(row->current);
     const bool port = TrackerPortSet();
@@ -465,6 +492,12 @@ void SoundStep(int item, int dir) {
         break;
     }
 }
+
+// The sound screen's rows, and the line of the output mode under the quality's slider: its
+// baseline, and the room it takes before the next row (clear of that row's cursor bar).
+constexpr int kSoundRowStep = 13;
+constexpr int kModeBaseline = 12;
+constexpr int kModeLine = 14;
 
 void LeaveSound() {
     Snd_BeforeExitMenu();
@@ -794,7 +827,11 @@ void mS_Sound1(MenuScreen* row) {
     const auto enabled = SoundEnabled();
     const bool error = SoundError();
     AlignCurItem(row, +1, enabled.data(), SI_ITEMS);
-    FillMnuShw(names.data(), SI_ITEMS, 1);
+    // The output mode's line is too long for the quality row: it stands under the slider.
+    FillRows(names.data(), SI_ITEMS, MenuFirstRowY, kSoundRowStep);
+    for (int i = SI_MASTER; i < SI_ITEMS; i++) {
+        MnuShw[size_t(i)].y += kModeLine;
+    }
     MarkDisabled(enabled.data(), SI_ITEMS);
     ShowMnuShw(error ? -1 : row->current);
     auto selected = [&](int i) { return !error && i == row->current ? 1 : 0; };
@@ -803,8 +840,9 @@ void mS_Sound1(MenuScreen* row) {
     std::snprintf(mode, sizeof mode, CP866("%s %iКГц, %iбит"),
                   Snd_GetModeStereo() ? CP866("Стерео") : CP866("Моно"), Snd_GetModeRateKHz(),
                   Snd_GetModeBits());
+    const int modeX = ValueColumn();
     SelectFont(2);
-    ShowMenuText(MnuShw[SI_QUALITY].x + 250, MnuShw[SI_QUALITY].y, mode, 0);
+    ShowMenuText(modeX, MnuShw[SI_QUALITY].y + kModeBaseline, mode, 0);
     ShowSlider(SI_MASTER, Snd_GetMasterVolume(), 16, selected(SI_MASTER));
     if (CDVolumeAdjustable()) {
         ShowSlider(SI_CD, Snd_GetCDVolume(), 16, selected(SI_CD));
@@ -899,7 +937,11 @@ void mS_Controls(MenuScreen* row) {
                                                      puck == kAbsent ? "CyberPuck" : "CyberPuck:"};
     AlignCurItem(row, +1, enabled.data(), CI_ITEMS);
     MenuStdHeader(CP866("НАСТРОЙКА УПРАВЛЕНИЯ"), 0);
-    FillMnuShw(names.data(), CI_ITEMS, 1);
+    // The shell's groups: the key set-up, the mouse, then the joystick and the CyberPuck.
+    FillRows(names.data(), CI_ITEMS, MenuFirstRowY, kRowStep);
+    for (int i = CI_MOUSEX; i < CI_ITEMS; i++) {
+        MnuShw[size_t(i)].y += i >= CI_JOYSTICK ? 12 : 6;
+    }
     MarkDisabled(enabled.data(), CI_ITEMS);
     ShowMnuShw(row->current);
     ShowSlider(CI_MOUSEX, Svc().GetMouseXSensitivity(), kLevels, row->current == CI_MOUSEX);
@@ -958,15 +1000,19 @@ void mS_MultiSetup(MenuScreen* row) {
     const auto enabled = NetSetupEnabled();
     AlignCurItem(row, +1, enabled.data(), NI_ITEMS);
     MenuStdHeader(CP866("НАСТРОЙКА ИГРЫ ПО СЕТИ"), 0);
-    FillMnuShw(names.data(), NI_ITEMS, 1);
+    // The shell's groups: the player, the names, the markers, the land, the phone.
+    FillRows(names.data(), NI_ITEMS, 56, 13);
+    for (int i = NI_COLOURNAMES; i < NI_ITEMS; i++) {
+        MnuShw[size_t(i)].y += 4 + (i >= NI_BLACKLAND ? 4 : 0) + (i >= NI_PHONE ? 4 : 0);
+    }
     MarkDisabled(enabled.data(), NI_ITEMS);
     ShowMnuShw(row->current);
     const UserConfig& u = UserCfg;
     auto sel = [&](int i) { return i == row->current ? 1 : 0; };
     ShowValue(NI_HOST, u.HostName, sel(NI_HOST));
     ShowValue(NI_NAME, u.PlayerName, sel(NI_NAME));
-    char colour[4] = {'#', char('0' + u.PlayerColor / 10), char('0' + u.PlayerColor % 10), 0};
-    ShowValue(NI_COLOUR, colour, sel(NI_COLOUR));
+    MenuShowColourBoxes(ValueColumn(), MnuShw[NI_COLOUR].y, u.PlayerColor, sel(NI_COLOUR),
+                        Svc().PlayerColourCode);
     ShowValue(NI_COLOURNAMES, u.ColorNames ? CP866("Цветные") : CP866("Черно-белые"), sel(NI_COLOURNAMES));
     ShowValue(NI_SHOWNAMES, u.ShowNames ? CP866("Показывать имена") : CP866("Не показывать имена"),
               sel(NI_SHOWNAMES));

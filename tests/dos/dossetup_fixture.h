@@ -1,7 +1,8 @@
 // The DOS configuration and setup screens' tests: a headless machine on the manual clock with
 // every stereo device and a VESA mode that the BIOS refuses, the sample video-mode list, a fresh
-// sound layer, the players' files in a scratch folder, and the game's side of dos/cfgsvc.h
-// recorded.
+// sound layer, the players' files in a scratch folder, the game's side of dos/cfgsvc.h recorded,
+// and the screens drawn with the sample fonts through the software 2D layer into a picture with
+// room around the screen.
 #pragma once
 #include "common/text.h"
 #include "dos/cfgsvc.h"
@@ -31,9 +32,31 @@
 struct DrawnText {
     std::string text;
     int x, y, font;
-    int selected; // drawn bright
-    int disabled; // drawn dimmed
+    int selected;                 // drawn bright
+    int disabled;                 // drawn dimmed
+    std::vector<size_t> ink = {}; // the picture's pixels it changed
 };
+
+// The drawn screen. Each picture row is SCREEN_GUARD pixels longer than the screen's (a pixel left
+// of x 0 lands in the spare of the row above), SCREEN_GUARD rows lie above it and as many below,
+// so that whatever a screen draws outside itself stays there to be found.
+inline constexpr int SCREEN_GUARD = 800;
+// What the tests' glass makes of any pixel: a value by the tint alone (16 + 12 x tint), never 0
+// (the picture's background) nor one of the player colours.
+inline constexpr uint8_t GlassOf(int tint) {
+    return uint8_t(16 + 12 * (tint & 15));
+}
+// A w x h screen, cleared, that the menus draw into.
+void Screen_Start(int w, int h);
+// The pixel at (x, y), inside the screen or in the room around it.
+uint8_t Screen_At(int x, int y);
+// The drawn pixels outside the screen.
+int Screen_Outside();
+// Two texts drawn over one another since the screen was started ("" when none did).
+std::string Screen_TextsOverlap();
+// Writes the picture with its surroundings as name.png into the folder KUV_SETUP_SHOTS names,
+// when it names one (to look at the screens).
+void Screen_Shot(const std::string& name);
 
 // What the fake game saw and answers.
 struct FakeGame {
