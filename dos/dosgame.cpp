@@ -55,6 +55,7 @@
 #include "world/ticks.h"
 
 #include "platform/sys/clock.h"
+#include "platform/sys/sysfile.h"
 #include "platform/vdos/memory.h"
 #include "platform/vdos/vdos.h"
 #include "platform/win32/trace.h"
@@ -552,6 +553,9 @@ void PrintBanner() {
 }
 
 int DosGame_Main(int argc, char** argv) {
+    // The machine's current folder is the one the program was started from, as under DOS; when the
+    // data is not there (started through a link from elsewhere) it is the folder of the real file.
+    Sys_SetCurrentFolder(FS_ChooseProgramFolder(".", Sys_ProgramFolder().c_str()));
     // A failing disk access fails the call: the machine's critical-error answer is always "fail".
     PrintBanner();
     if (!ParseCommandLine(argc, argv)) {

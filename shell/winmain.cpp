@@ -4,11 +4,13 @@
 
 #include "shell/cdaudio.h"
 #include "shell/base/error.h"
+#include "shell/base/files.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
 #include "shell/sound.h"
 #include "shell/base/timerwin.h"
 
+#include "platform/sys/sysfile.h"
 #include "platform/win32/msgbox.h"
 
 #include <GL/gl.h>
@@ -251,6 +253,16 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     g_variant = &variant;
     g_instance = instance;
     MainWndThread = std::this_thread::get_id();
+    // The folder is made current before the single-instance lock, which lies in it beside the data.
+    char folder[256];
+    GetModuleFileNameA(instance, folder, sizeof folder);
+    const char* startedFrom = ".";
+    if (char* slash = std::strrchr(folder, '\\'); slash && slash != folder) {
+        *slash = 0;
+        startedFrom = folder;
+    }
+    const std::string programFolder = FS_ChooseProgramFolder(startedFrom, Sys_ProgramFolder().c_str());
+    SetCurrentDirectoryA(programFolder.c_str());
     CreateMutexA(nullptr, FALSE_, kClassName);
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         MessageBoxA(nullptr, "Only one instance allowed", kErrorTitle, MB_OK);
@@ -266,13 +278,7 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
         return 0;
     }
     g_args = BuildArgList(commandLine);
-    char folder[256];
-    GetModuleFileNameA(instance, folder, sizeof folder);
-    if (char* slash = std::strrchr(folder, '\\'); slash && slash != folder) {
-        *slash = 0;
-        SetCurrentDirectoryA(folder);
-    }
-    std::string ini = std::string(folder) + "\\" + variant.iniName;
+    std::string ini = programFolder + "\\" + variant.iniName;
     SettleWindowSize(g_args.argc, g_args.argv, ini.c_str(), &WindowWidth, &WindowHeight, &ColorDepth);
     if (variant.BeforeWindow) {
         variant.BeforeWindow();

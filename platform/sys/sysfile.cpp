@@ -4,6 +4,7 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -344,6 +345,22 @@ int Sys_Readable(const char* name) {
         return 1;
     }
     return ::access(Sys_ResolvePath(name).c_str(), R_OK) == 0 ? 1 : 0;
+}
+
+std::string Sys_ProgramFile() {
+    std::array<char, 4096> path{};
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    return n > 0 ? std::string(path.data(), size_t(n)) : std::string();
+}
+
+std::string Sys_ProgramFolder() {
+    const std::string file = Sys_ProgramFile();
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash == 0 ? 1 : slash);
+}
+
+int Sys_SetCurrentFolder(const char* name) {
+    return ::chdir(Sys_ResolvePath(name).c_str()) < 0 ? Fail() : 0;
 }
 
 int Sys_Create(const char* name) {

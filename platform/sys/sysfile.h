@@ -31,6 +31,12 @@ int Sys_LastError();
 // 1 when a plain file of that name can be read.
 int Sys_Readable(const char* name);
 
+// The running program's own file and its folder, symbolic links resolved; "" when unknown.
+std::string Sys_ProgramFile();
+std::string Sys_ProgramFolder();
+// Makes the named folder the current one: 0, or -1 with Sys_LastError().
+int Sys_SetCurrentFolder(const char* name);
+
 // Saving: create (or truncate) for writing, write, flush to the disk, rename over, delete.
 // Writers save into a temporary beside the target and rename it over the target at the
 // end, so a crash while saving leaves the old file whole.

@@ -58,22 +58,7 @@ std::string FindInPath(const std::string& name) {
 }
 
 std::string ModulePath() {
-    if (!g_startedAs.empty()) {
-        return g_startedAs;
-    }
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) {
-        return {};
-    }
-    path[n] = 0;
-    return path;
-}
-
-std::string ModuleFolder() {
-    std::string p = ModulePath();
-    size_t slash = p.rfind('/');
-    return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+    return g_startedAs.empty() ? Sys_ProgramFile() : g_startedAs;
 }
 
 // Lines of an .INI file: "[section]" and "key=value"; names ignore letter case.
@@ -210,8 +195,7 @@ BOOL SetCurrentDirectoryA(const char* path) {
     if (!path) {
         return FALSE_;
     }
-    std::string p = path[0] ? Sys_ResolvePath(path) : std::string("/");
-    return chdir(p.c_str()) == 0 ? TRUE_ : FALSE_;
+    return Sys_SetCurrentFolder(path[0] ? path : "/") == 0 ? TRUE_ : FALSE_;
 }
 
 UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName) {
@@ -224,7 +208,9 @@ UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValu
 
 HANDLE CreateMutexA(void*, BOOL, const char* name) {
     t_lastError = 0;
-    std::string path = ModuleFolder() + "/" + (name ? name : "mutex") + ".lock";
+    // The program makes the folder of its data current first: every way of starting one game
+    // folder meets the same lock, and none leaves a lock where it was started from.
+    std::string path = std::string(name ? name : "mutex") + ".lock";
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         return nullptr;

@@ -162,7 +162,7 @@ void Win32_SetModulePath(const char* startedAs);
 DWORD GetModuleFileNameA(HINSTANCE instance, char* buffer, DWORD size);
 BOOL SetCurrentDirectoryA(const char* path);
 UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName);
-// A named mutex as a lock file in the program's folder: the second holder of a name gets a
+// A named mutex as a lock file in the current folder: the second holder of a name gets a
 // handle too, and GetLastError reports ERROR_ALREADY_EXISTS.
 HANDLE CreateMutexA(void* attributes, BOOL initialOwner, const char* name);
 DWORD GetLastError();

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,7 +36,25 @@ void PutLanguageLetter(char* pattern) {
     }
 }
 
+void PutLanguageLetters() {
+    PutLanguageLetter(g_languageArchive);
+    PutLanguageLetter(g_introMovie);
+    PutLanguageLetter(g_introName);
+}
+
 const char* AddOnName(int i) { return BuildFileName("KUV_U%c.SFS", char('0' + i)); }
+
+// The first archive the game cannot start without that the folder lacks ("": the current
+// folder), in the order FS_Init names them; null when all are there.
+const char* MissingArchive(const std::string& folder) {
+    for (const char* name :
+         {kMainArchives[1], kMainArchives[2], kMainArchives[0], (const char*)g_languageArchive}) {
+        if (!FileExists((folder.empty() ? name : folder + "/" + name).c_str())) {
+            return name;
+        }
+    }
+    return nullptr;
+}
 
 // Opens a file through the archives or reports it missing with the caller's message.
 SFSFile OpenOrReport(const char* name, const char* missing) {
@@ -104,6 +123,14 @@ const char* GetSFSFileNameWithPath(char key) {
 
 const char* GetIntroMovieFileName() { return g_introName; }
 
+const char* FS_ChooseProgramFolder(const char* startedFrom, const char* realFolder) {
+    PutLanguageLetters(); // the language archive is looked for before the file system starts
+    if (MissingArchive(startedFrom) == nullptr || *realFolder == 0 || MissingArchive(realFolder) != nullptr) {
+        return startedFrom;
+    }
+    return realFolder;
+}
+
 void FS_Init() {
     if (g_started) {
         FS_Done();
@@ -113,13 +140,9 @@ void FS_Init() {
     }
     SFS_SetCacheSize(0, 0);
     SFS_SetCacheSize(1, 0);
-    PutLanguageLetter(g_languageArchive);
-    PutLanguageLetter(g_introMovie);
-    PutLanguageLetter(g_introName);
-    for (const char* name : {kMainArchives[1], kMainArchives[2], kMainArchives[0], (const char*)g_languageArchive}) {
-        if (!FileExists(name)) {
-            ERROR("Can't find file %s", name);
-        }
+    PutLanguageLetters();
+    if (const char* name = MissingArchive("")) {
+        ERROR("Can't find file %s", name);
     }
     for (int i = 0; i < kAddOns; i++) {
         g_addOnPresent[size_t(i)] = FileExists(AddOnName(i)) != 0;

@@ -21,6 +21,11 @@ int FileExistsSFS(const char* name);
 const char* GetSFSFileNameWithPath(char key);
 const char* GetIntroMovieFileName();
 
+// The program's folder, to be made current before FS_Init: the folder it was started from when
+// the archives FS_Init needs lie there, else the folder of its real file ("": unknown) when they
+// lie there, else the first, where FS_Init then names what is missing. Returns one of the two.
+const char* FS_ChooseProgramFolder(const char* startedFrom, const char* realFolder);
+
 void FS_Init();
 void FS_Done();
 int FS_Started();

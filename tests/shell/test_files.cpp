@@ -9,7 +9,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -266,4 +269,54 @@ TEST(SampleData, NoNameIsInTwoArchives) {
             EXPECT_TRUE(fresh) << f.name << " is in " << at->second << " and " << archive;
         }
     }
+}
+
+// The program's folder: the folder it was started from when the four archives the game needs lie
+// there, else its real file's folder when they all lie there, else the first (whose start then
+// names what is missing). Data copied from other systems may differ in letter case.
+TEST(ProgramFolder, TheFolderWithAllTheDataWins) {
+    ScratchDir dir;
+    const std::array<std::string, 4> needed = {"KUV0.SFS", "KUV1.SFS", "KUV2.SFS", "KUVR.SFS"};
+    int made = 0;
+    // A new folder holding the needed archives except one ("": none missing), or nothing at all.
+    auto folder = [&](bool data, const std::string& missing = "") {
+        const std::string name = "f" + std::to_string(made++);
+        std::filesystem::create_directory(dir.Path() / name);
+        for (const std::string& archive : needed) {
+            if (data && archive != missing) {
+                dir.Write(name + "/" + archive, std::string("x"));
+            }
+        }
+        return name;
+    };
+    struct Case {
+        std::string started, real;
+        bool wantReal;
+    };
+    std::vector<Case> cases = {
+        {folder(true), folder(true), false},
+        {folder(false), folder(true), true},
+        {folder(false), folder(false), false},
+        {folder(false), "", false}, // the real file's folder unknown
+        {folder(true, "KUV1.SFS"), folder(true, "KUV2.SFS"), false},
+    };
+    for (const std::string& missing : needed) {
+        cases.push_back({folder(true, missing), folder(true), true});
+    }
+    for (const Case& c : cases) {
+        const char* chosen = FS_ChooseProgramFolder(c.started.c_str(), c.real.c_str());
+        EXPECT_STREQ(chosen, c.wantReal ? c.real.c_str() : c.started.c_str())
+            << "started from " << c.started << ", real file in '" << c.real << "'";
+    }
+
+    std::filesystem::create_directories(dir.Path() / "Game" / "Data");
+    for (std::string archive : needed) {
+        for (char& c : archive) {
+            c = AsciiLower(c);
+        }
+        dir.Write("Game/Data/" + archive, std::string("x"));
+    }
+    const std::string windowsForm = (dir.Path() / "GAME").string() + "\\DATA";
+    const std::string empty = folder(false);
+    EXPECT_STREQ(FS_ChooseProgramFolder(empty.c_str(), windowsForm.c_str()), windowsForm.c_str());
 }

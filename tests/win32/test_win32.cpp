@@ -90,9 +90,9 @@ TEST(Win32System, IniValuesAndSingleInstanceLock) {
     HANDLE first = CreateMutexA(nullptr, FALSE_, "kuv_test_lock");
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(GetLastError(), 0u);
-    // a second holder in another process is what the lock is for: a child tries it
-    std::string lock =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kuv_test_lock.lock").string();
+    // a second holder in another process is what the lock is for: a child tries it in the current
+    // folder, which the program made the folder of its data
+    std::string lock = (dir.Path() / "kuv_test_lock.lock").string();
     std::string cmd = "flock -n '" + lock + "' true";
     EXPECT_NE(std::system(cmd.c_str()), 0) << "the lock file is held";
 }
