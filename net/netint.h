@@ -338,7 +338,7 @@ struct NetContext {
     // Called where the synchronisation sets the tick counter (the game's timer rebases on it);
     // null: the counter is written directly.
     void (*setTicks)(uint32_t ticks) = nullptr;
-    // The drivers Net_Begin sets up (null: the Windows builds' own).
+    // The drivers Net_Begin sets up (null: the program's own, NetDrv_ProgramDrivers).
     const NetDriverSet* driverSet = nullptr;
 
     // control blocks waiting for the step's answers (chained through `next`)
