@@ -7,10 +7,11 @@
 #           the command line
 #   serial  KuvMMX starts a game over a direct cable on COM1, Kuv joins it over COM1: the two
 #           virtual machines' ports joined by a null-modem cable over a unix socket (KUV_COM1
-#           "unix:PATH" in both); their voice chat is on, and Kuv's talk reaches KuvMMX
+#           "unix:PATH" in both); their voice chat is on in full duplex, and each one's talk
+#           reaches the other
 # In each run both players see the other walk and get the other's chat line once. The DOS
-# programs walk their menus by a key feed (KUV_KEYFEED); walking, chat and talk are keys to the
-# windows. Exit 77 (skipped) only when Xvfb itself is missing.
+# programs walk their menus and type by a key feed (KUV_KEYFEED); walking and the chat's opening
+# are keys to the windows. Exit 77 (skipped) only when Xvfb itself is missing.
 #   run_netdos.sh ipx|udp|serial KuvMMX Kuv KuvWinGL mkdata
 set -u
 . "$(dirname "$0")/xwait.sh"
@@ -135,11 +136,12 @@ walk_seen() {
   xdo "$walker" keyup w
   [ "$(moves "$watcher" "$slot")" -ge 3 ] || fail "$watcher did not see $walker walk"
 }
-# A player sends a chat line to everyone through the chat screens: name, its screen numbers (the
-# message, the recipient), the text. A DOS player's feed types it (feed_chat): the keys of a
-# frame are one there.
+# A player sends a chat line to everyone through the chat screens (the message, the recipient:
+# 39 and 40 in the DOS programs, 40 and 41 in KuvWinGL): name, the text. A DOS player's feed
+# types it (feed_chat): a frame takes one key there.
 chat() {
-  local name="$1" say="$2" to="$3" text="$4"
+  local name="$1" text="$2" say=39 to=40
+  [ "$name" = gl ] && say=40 to=41
   if [ "$say" = 39 ]; then
     # again only while the chat screen did not open (the feed may have closed it already)
     for _ in 1 2 3 4; do
@@ -163,6 +165,16 @@ chat_seen() {
   sleep 1
   [ "$(count "$1.trace" "net msg: .*$2")" -eq 1 ] || fail "$1: the chat line arrived $(count "$1.trace" "net msg: .*$2") times"
 }
+# Two players in one game: both see the other walk, then each sends a chat line that the other
+# gets once: the names, their texts.
+meet() {
+  walk_seen "$1" "$2"
+  walk_seen "$2" "$1"
+  chat "$1" "$3"
+  chat_seen "$2" "$3"
+  chat "$2" "$4"
+  chat_seen "$1" "$4"
+}
 ended() {
   local name="$1" pid
   eval "pid=\$pid_$name"
@@ -184,10 +196,16 @@ scan_codes() {
 # The feed's lines of a DOS player's chat line (the chat screens 39 and 40, opened by the run when
 # the other player is there): the text, then Enter for everyone.
 feed_chat() { printf '%s\n' "39$(scan_codes "$1") 28" "40 28"; }
-# The DOS programs' feed from the titles to the network screen with a new player: Escape, the main
-# menu's Enter, a new player (its name typed, the default one in the game), the network game.
+# The DOS programs' feed from the titles to the network screen with a new player: Escape, the
+# main menu's Enter, a new player (its name typed; the game's is the default one), the network game.
 feed_to_network() {
   printf '%s\n' "-1 1" "0 28" "1 28" "2 30 31 28" "4 80 28"
+}
+# The same with voice chat in full duplex: after the new player, back to the main menu, its
+# settings, the network player's screen (33), the phone's row (the ninth) twice to the right.
+feed_to_network_voice() {
+  printf '%s\n' "-1 1" "0 28" "1 28" "2 30 31 28" "4 1" "1 1" "0 80 28" "21 80 80 80 28" \
+    "33 80 80 80 80 80 80 80 80 77 77 1" "21 1" "0 72 28" "1 28" "4 80 28"
 }
 
 export SDL_AUDIODRIVER=dummy KUV_NET_BROADCAST=127.0.0.1
@@ -196,13 +214,15 @@ case "$run" in
 ipx)
   # IPX: the server's socket takes the tunnel port, the client's a port of its own
   export KUV_IPX_TUNNEL_PORT="$(free_port)"
+  # KuvMMX starts beside the server and waits at the network screen; from the join on (opened by
+  # the run once the server is up) it chooses IPX (the first medium), and on the address row types
+  # the server's node: 127.0.0.1 and the tunnel port
+  node="7f000001$(printf '%04x' "$KUV_IPX_TUNNEL_PORT")"
+  { feed_to_network; printf '%s\n' "9 28" "11 80$(scan_codes "$node") 28"; feed_chat hellowin; } >"$work/feed-mmx"
+  KUV_KEYFEED="$work/feed-mmx" start_game mmx "$mmx"
   start_game gl "$gl"
-  to_menus_gl() {
-    local why
-    for _ in $(seq 300); do grep -aq "^mission: titles" "$work/gl.trace.txt" 2>/dev/null && break; sleep 0.1; done
-    why="$(escape_titles "$work/gl.trace.txt" xdo gl)" || fail "gl: $why"
-  }
-  to_menus_gl
+  for _ in $(seq 300); do grep -aq "^mission: titles" "$work/gl.trace.txt" 2>/dev/null && break; sleep 0.1; done
+  why="$(escape_titles "$work/gl.trace.txt" xdo gl)" || fail "gl: $why"
   # the main menu, the player list, a new player "Win", the game type: network; a new game over
   # IPX (the first medium); the map list; the parameters; start
   screen gl 0; press gl 0 1 Return
@@ -216,23 +236,65 @@ ipx)
   press gl 17 "*" Return
   wait_for gl.trace "net server step: 5"
   screen gl -1
-  # the server's node: 127.0.0.1 and the tunnel port
-  node="7f000001$(printf '%04x' "$KUV_IPX_TUNNEL_PORT")"
-  { feed_to_network; printf '%s\n' "8 28" "9 28" "11 80$(scan_codes "$node") 28"; feed_chat hellowin; } >"$work/feed-mmx"
-  KUV_KEYFEED="$work/feed-mmx" start_game mmx "$mmx"
+  screen mmx 8
+  press mmx 8 "*" Return
   wait_for mmx.trace "net connect step: 5"
   wait_for gl.trace "net player: [0-9]* '.*' state 1"
   wait_for mmx.trace "net player: [0-9]* '.*' state 1"
   screen mmx -1
-  walk_seen mmx gl
-  walk_seen gl mmx
-  chat mmx 39 40 "hellowin"
-  chat_seen gl hellowin
-  chat gl 40 41 "hellodos"
-  chat_seen mmx hellodos
+  meet mmx gl hellowin hellodos
   ended mmx
   ended gl
   echo "ok: KuvMMX and KuvWinGL in one game over IPX"
+  ;;
+udp)
+  # KuvMMX's new TCP/IP game (the second medium) at a port typed over the default one; the map
+  # list, the parameters, start
+  port="$(free_port)"
+  { feed_to_network; printf '%s\n' "8 80 28" "9 80 28" "12 80 14 14 14 14 14$(scan_codes "$port") 72 28" \
+      "16 28" "17 28"; feed_chat hellowin; } >"$work/feed-mmx"
+  KUV_KEYFEED="$work/feed-mmx" start_game mmx "$mmx"
+  wait_for mmx.trace "net server step: 5"
+  screen mmx -1
+  start_game gl "$gl" -Join 127.0.0.1 "$port"
+  wait_for gl.trace "net connect step: 5"
+  wait_for gl.trace "net player: [0-9]* '.*' state 1"
+  wait_for mmx.trace "net player: [0-9]* '.*' state 1"
+  screen gl -1
+  meet mmx gl hellowin hellodos
+  ended gl
+  ended mmx
+  echo "ok: KuvMMX and KuvWinGL in one game over UDP"
+  ;;
+serial)
+  # a direct cable (the third medium) on COM1 in both: KuvMMX starts the game, Kuv joins
+  export KUV_COM1="unix:$work/com1"
+  # voice chat in full duplex, which talks whenever the microphone is loud: the sound goes
+  # nowhere, the microphone plays a loud square wave (unsigned 8-bit) for longer than the run
+  python3 -c 'import sys; sys.stdout.buffer.write((bytes([16]) * 40 + bytes([240]) * 40) * 30000)' >"$work/voice.raw"
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIOFILEIN="$work/voice.raw"
+  # the parameters: the network phone (the fifth row) on, then start
+  { feed_to_network_voice; printf '%s\n' "8 80 28" "9 80 80 28" "14 28" "16 28" "17 80 80 80 80 77 72 72 72 72 28"
+    feed_chat hellokuv; } >"$work/feed-mmx"
+  # Kuv starts beside it and waits at the network screen until the server is up; from the join
+  # on: the cable, connect
+  { feed_to_network_voice; printf '%s\n' "9 80 80 28" "14 28"; feed_chat hellommx; } >"$work/feed-kuv"
+  KUV_KEYFEED="$work/feed-mmx" start_game mmx "$mmx"
+  KUV_KEYFEED="$work/feed-kuv" start_game kuv "$plain"
+  wait_for mmx.trace "net server step: 5"
+  screen mmx -1
+  screen kuv 8
+  press kuv 8 "*" Return
+  wait_for kuv.trace "net connect step: 5"
+  wait_for kuv.trace "net player: [0-9]* '.*' state 1"
+  wait_for mmx.trace "net player: [0-9]* '.*' state 1"
+  screen kuv -1
+  meet mmx kuv hellokuv hellommx
+  wait_for mmx.trace "voice: player $(other_slot mmx) talks"
+  wait_for kuv.trace "voice: player $(other_slot kuv) talks"
+  ended kuv
+  ended mmx
+  echo "ok: KuvMMX and Kuv in one game over a null-modem cable"
   ;;
 *)
   echo "usage: run_netdos.sh ipx|udp|serial KuvMMX Kuv KuvWinGL mkdata"
