@@ -27,15 +27,6 @@ constexpr size_t kCommandMax = 44;      // a command and its carriage return
 constexpr uint8_t kNoClient = 255;
 static_assert(2 * kMaxFrame + 2 <= int(kTxSize), "a stuffed frame fits the transmit ring");
 
-// Flags of the port record (NetInit), copied at begin.
-enum : uint8_t {
-    PF_Fifo = 0x01,
-    PF_Cts = 0x02,
-    PF_Dsr = 0x04,
-    PF_Cd = 0x08,
-    PF_Modem = 0x10,
-    PF_Tone = 0x20,
-};
 // The port state byte of the driver record.
 enum : uint8_t {
     PS_Closed = 0,
@@ -596,7 +587,7 @@ bool NetComLow_IsCD(ComPort* p) {
 }
 
 bool IsDSR(NetDriver* d, ComPort* p) {
-    if (!(p->portFlags & PF_Dsr) || NetComLow_IsDSR(p)) {
+    if (!(p->portFlags & NetComPort_Dsr) || NetComLow_IsDSR(p)) {
         return true;
     }
     if (d->portState & PS_LineUp) {
@@ -607,7 +598,7 @@ bool IsDSR(NetDriver* d, ComPort* p) {
 }
 
 bool IsCD(NetDriver* d, ComPort* p) {
-    if (!(p->portFlags & PF_Cd) || NetComLow_IsCD(p)) {
+    if (!(p->portFlags & NetComPort_Cd) || NetComLow_IsCD(p)) {
         return true;
     }
     if (d->portState & PS_LineUp) {
@@ -726,7 +717,7 @@ void AfterInit(ComPort* p) {
     }
     char dial[40];
     const auto& phone = NC().init.phone;
-    std::snprintf(dial, sizeof(dial), "ATD%c%.*s", (p->portFlags & PF_Tone) ? 'T' : 'P',
+    std::snprintf(dial, sizeof(dial), "ATD%c%.*s", (p->portFlags & NetComPort_Tone) ? 'T' : 'P',
                   int(strnlen(phone.data(), phone.size())), phone.data());
     StartCommand(p, dial, sizeof(dial), true, NetComModem_SendCall);
 }
@@ -998,8 +989,8 @@ int NetCom_Begin(NetDriver* d, int) {
     }
     const NetComPort& record = Record(p);
     p->portFlags = record.flags;
-    if (!(p->portFlags & PF_Modem)) {
-        p->portFlags &= PF_Fifo;
+    if (!(p->portFlags & NetComPort_Modem)) {
+        p->portFlags &= NetComPort_Fifo;
     }
     const int r = NetComLow_Open(p, record);
     if (r != 0) {
@@ -1018,7 +1009,7 @@ int NetCom_Begin(NetDriver* d, int) {
         return 0;
     }
     d->portState = PS_Opened;
-    if (p->portFlags & PF_Modem) {
+    if (p->portFlags & NetComPort_Modem) {
         NetComModem_Open(p);
     } else {
         d->portState |= PS_LineUp;

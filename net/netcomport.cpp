@@ -11,8 +11,6 @@ namespace {
 
 constexpr uint32_t kRxSize = kNetComRxSize;
 constexpr uint32_t kTxSize = kNetComTxSize;
-constexpr uint8_t PF_Cts = 0x02; // the port record's flag bits
-constexpr uint8_t PF_Dsr = 0x04;
 
 // The port's handle, kept in the line state; none before the port is opened.
 wc::HANDLE Handle(const NetComLineState* p) {
@@ -65,8 +63,8 @@ int WinLow_Open(NetComLineState* line, const NetComPort& record) {
     dcb.BaudRate = BaudOf(speedCode);
     dcb.fBinary = 1;
     dcb.fParity = 0;
-    dcb.fOutxCtsFlow = (p->portFlags & PF_Cts) ? 1 : 0;
-    dcb.fOutxDsrFlow = (p->portFlags & PF_Dsr) ? 1 : 0;
+    dcb.fOutxCtsFlow = (p->portFlags & NetComPort_Cts) ? 1 : 0;
+    dcb.fOutxDsrFlow = (p->portFlags & NetComPort_Dsr) ? 1 : 0;
     dcb.fDtrControl = wc::DTR_CONTROL_ENABLE;
     dcb.fRtsControl = wc::RTS_CONTROL_ENABLE;
     dcb.fAbortOnError = 1;
