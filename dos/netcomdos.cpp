@@ -261,7 +261,8 @@ int DosLow_Open(NetComLineState* p, const NetComPort& record) {
     }
     Dpmi_LockRegion(p->rx.get(), kNetComRxSize);
     Dpmi_LockRegion(p->tx.get(), kNetComTxSize);
-    l.mask = uint8_t(((p->portFlags & NetComPort_Dsr) ? MSR_DSR : 0) | ((p->portFlags & NetComPort_Cts) ? MSR_CTS : 0));
+    l.mask = uint8_t(((p->portFlags & NetComPort_Dsr) ? MSR_DSR : 0) |
+                     ((p->portFlags & NetComPort_Cts) ? MSR_CTS : 0));
     const uint8_t vector = uint8_t(l.irq + 8);
     l.saved = vdos::GetPmVector(vector);
     vdos::SetPmVector(vector, NetComDos_Routine(l.fifo, l.mask != 0, p->index));
