@@ -435,7 +435,11 @@ int mH_DosGraphics(MenuScreen* row, int code, int32_t* sound) {
 // ---- start-up
 
 void Forms_BootMachine() {
-    vdos::Boot(vdos::Config{});
+    // the network drivers find the IPX driver and the UDP service on the machine
+    vdos::Config config;
+    config.network.ipx = true;
+    config.network.udp = true;
+    vdos::Boot(config);
     Sys_SetClock(&kMachineClock);
 }
 

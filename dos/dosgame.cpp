@@ -10,6 +10,7 @@
 #include "dos/iglasses.h"
 #include "dos/keyboard.h"
 #include "dos/mouse.h"
+#include "dos/netdos.h"
 #include "dos/snddriver.h"
 #include "dos/sndcd.h"
 #include "dos/sndchan.h"
@@ -587,6 +588,7 @@ int DosGame_Main(int argc, char** argv) {
     Fonts_Load();
     Forms_InitWithDefaultConfiguration();
     const int noUser = TryToActivizeLastPlayedUser() == 0;
+    NetDos_UseDrivers();
     Net_Init(16, noUser);
     Msg_Reset(0);
     Dos_InitRandom(0);

@@ -42,9 +42,6 @@ constexpr uint8_t IER_RECEIVE_TRANSMIT = 0x03;
 constexpr uint16_t PIC_COMMAND = 0x20;
 constexpr uint16_t PIC_MASK = 0x21;
 constexpr uint8_t PIC_EOI = 0x20;
-constexpr uint8_t PORT_FIFO = 0x01; // the port record's flag bits
-constexpr uint8_t PORT_CTS = 0x02;
-constexpr uint8_t PORT_DSR = 0x04;
 constexpr uint32_t kRxLimit = kNetComRxSize - 1; // bytes the receive ring holds at most
 constexpr int kFifoSend = 16;
 // A UART that never stops reporting sources cannot hold the program at interrupt time.
@@ -236,11 +233,11 @@ int DosLow_Open(NetComLineState* p, const NetComPort& record) {
     if (type < 0) {
         return -1;
     }
-    l.fifo = type == 3 && (p->portFlags & PORT_FIFO);
+    l.fifo = type == 3 && (p->portFlags & NetComPort_Fifo);
     if (l.fifo) {
         outp(Reg(l, UART_IIR), FCR_TRIGGER_4);
     } else {
-        p->portFlags = uint8_t(p->portFlags & ~PORT_FIFO);
+        p->portFlags = uint8_t(p->portFlags & ~NetComPort_Fifo);
     }
     const uint16_t divisor = record.speedCode;
     outp(Reg(l, UART_LCR), LCR_DLAB);
@@ -264,7 +261,8 @@ int DosLow_Open(NetComLineState* p, const NetComPort& record) {
     }
     Dpmi_LockRegion(p->rx.get(), kNetComRxSize);
     Dpmi_LockRegion(p->tx.get(), kNetComTxSize);
-    l.mask = uint8_t(((p->portFlags & PORT_DSR) ? MSR_DSR : 0) | ((p->portFlags & PORT_CTS) ? MSR_CTS : 0));
+    l.mask = uint8_t(((p->portFlags & NetComPort_Dsr) ? MSR_DSR : 0) |
+                     ((p->portFlags & NetComPort_Cts) ? MSR_CTS : 0));
     const uint8_t vector = uint8_t(l.irq + 8);
     l.saved = vdos::GetPmVector(vector);
     vdos::SetPmVector(vector, NetComDos_Routine(l.fifo, l.mask != 0, p->index));

@@ -67,8 +67,12 @@ NetInit* Net_GetInit();
 uint16_t NetCRC_Buf(const uint8_t* data, int length);
 uint16_t NetCRC_BufSize(const uint8_t* data, int length, int* size);
 void NetDrv_InitAll(); // the drivers' init routines (Net_Begin)
-// The drivers the current context's next Net_Begin sets up; null: the Windows builds' own.
+// The drivers the current context's next Net_Begin sets up; null: the program's own.
 void Net_SetDriverSet(const NetDriverSet* set);
+// The program's own drivers, in the form of this routine that the program links: the Windows
+// builds' (net_host), or none where the program sets its drivers itself (net_nodrivers: the DOS
+// builds, whose drivers sit above the transport).
+const NetDriverSet* NetDrv_ProgramDrivers();
 // Which client a datagram belongs to: the base finger gives 255 (outside the session); else the
 // finger names the connection and the sender must be the address recorded for it (from client 1
 // in role 5, client 0 in role 3); -1 when neither holds.
@@ -78,9 +82,11 @@ int NetDrv_BeginWinsock();
 int NetDrv_ExistWinsock();
 void NetDrv_EndWinsock();
 
-// ---- The datagram drivers (netudp.cpp, netipx.cpp) ----
+// ---- The datagram drivers ----
+// The Windows builds' set-up routines (net_host: netudpsock.cpp, netipxsock.cpp).
 void NetUDP_Init();
 void NetIPX_Init();
+// What both builds' datagram drivers share (netudp.cpp, netipx.cpp).
 int CharHex(char c);
 // The datagram headers of both builds' IPX (12 bytes: finger, kind and a zero byte, sequence,
 // time) and UDP drivers (11 bytes: kind, finger, sequence, time), low byte first.

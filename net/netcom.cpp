@@ -1,9 +1,8 @@
 // The serial driver: blocks as byte-stuffed frames with a CRC on COM1..COM4, the receive and
-// transmit rings over the communication port, and the modem dialogue of a modem port.
+// transmit rings over the line routines of a port, and the modem dialogue of a modem port.
 #include "net/netcom.h"
 
 #include "common/bytes.h"
-#include "platform/win32/wincomm.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,15 +27,6 @@ constexpr size_t kCommandMax = 44;      // a command and its carriage return
 constexpr uint8_t kNoClient = 255;
 static_assert(2 * kMaxFrame + 2 <= int(kTxSize), "a stuffed frame fits the transmit ring");
 
-// Flags of the port record (NetInit), copied at begin.
-enum : uint8_t {
-    PF_Fifo = 0x01,
-    PF_Cts = 0x02,
-    PF_Dsr = 0x04,
-    PF_Cd = 0x08,
-    PF_Modem = 0x10,
-    PF_Tone = 0x20,
-};
 // The port state byte of the driver record.
 enum : uint8_t {
     PS_Closed = 0,
@@ -80,7 +70,6 @@ struct ComPort : NetComLineState {
     uint8_t openFlags = 0;
     uint8_t client = kNoClient;
     const NetComLine* line = nullptr;
-    wc::HANDLE handle = wc::INVALID_HANDLE_VALUE; // the Windows line's
     // modem dialogue
     int32_t mState = NetComModem_Start;
     std::array<char, kCommandMax> mCommand{};
@@ -133,191 +122,6 @@ void Append(NetBlock** list, NetBlock* b) {
     b->drvNext = nullptr;
     *list = b;
 }
-
-// ---- the Windows line: rings over the communication port ----
-
-ComPort* WinPort(NetComLineState* p) {
-    return static_cast<ComPort*>(p);
-}
-
-void ResetRings(NetComLineState* p) {
-    NetCom_ResetRings(p);
-}
-
-constexpr DWORD kPurgeAll = wc::PURGE_TXABORT | wc::PURGE_RXABORT | wc::PURGE_TXCLEAR | wc::PURGE_RXCLEAR;
-
-uint32_t BaudOf(int speedCode) {
-    switch (speedCode) {
-    case 1:
-        return 115200;
-    case 2:
-        return 57600;
-    case 3:
-        return 38400;
-    case 6:
-        return 19200;
-    case 48:
-        return 2400;
-    case 96:
-        return 1200;
-    case 192:
-        return 600;
-    case 384:
-        return 300;
-    default:
-        return 9600;
-    }
-}
-
-// 0 when open; -1 when the port cannot be opened or set, -2 when memory is missing.
-int WinLow_Open(NetComLineState* line, const NetComPort& record) {
-    ComPort* p = WinPort(line);
-    const int speedCode = record.speedCode;
-    char name[16];
-    std::snprintf(name, sizeof(name), "COM%d", p->index + 1);
-    wc::HANDLE h = wc::CreateFileA(name, wc::GENERIC_READ | wc::GENERIC_WRITE, 0, nullptr, wc::OPEN_EXISTING,
-                                   0, nullptr);
-    if (h == wc::INVALID_HANDLE_VALUE) {
-        return -1;
-    }
-    wc::SetupComm(h, 2048, 2048);
-    wc::PurgeComm(h, kPurgeAll);
-    wc::COMMTIMEOUTS t;
-    t.ReadIntervalTimeout = wc::MAXDWORD;
-    wc::SetCommTimeouts(h, &t);
-    wc::DCB dcb;
-    wc::GetCommState(h, &dcb);
-    dcb.BaudRate = BaudOf(speedCode);
-    dcb.fBinary = 1;
-    dcb.fParity = 0;
-    dcb.fOutxCtsFlow = (p->portFlags & PF_Cts) ? 1 : 0;
-    dcb.fOutxDsrFlow = (p->portFlags & PF_Dsr) ? 1 : 0;
-    dcb.fDtrControl = wc::DTR_CONTROL_ENABLE;
-    dcb.fRtsControl = wc::RTS_CONTROL_ENABLE;
-    dcb.fAbortOnError = 1;
-    dcb.fOutX = dcb.fInX = 0;
-    dcb.ByteSize = 8;
-    dcb.Parity = wc::NOPARITY;
-    dcb.StopBits = wc::ONESTOPBIT;
-    if (!wc::SetCommState(h, &dcb)) {
-        wc::CloseHandle(h);
-        return -1;
-    }
-    wc::PurgeComm(h, kPurgeAll);
-    ResetRings(p);
-    p->rx.reset(new (std::nothrow) uint8_t[kRxSize]);
-    p->tx.reset(new (std::nothrow) uint8_t[kTxSize]);
-    if (!p->rx || !p->tx) {
-        p->rx.reset();
-        p->tx.reset();
-        wc::CloseHandle(h);
-        return -2;
-    }
-    p->handle = h;
-    return 0;
-}
-
-void WinLow_Close(NetComLineState* line) {
-    ComPort* p = WinPort(line);
-    if (p->handle != wc::INVALID_HANDLE_VALUE) {
-        wc::PurgeComm(p->handle, kPurgeAll);
-        wc::CloseHandle(p->handle);
-    }
-    p->handle = wc::INVALID_HANDLE_VALUE;
-    ResetRings(p);
-    p->rx.reset();
-    p->tx.reset();
-}
-
-void WinLow_Clear(NetComLineState* line) {
-    ComPort* p = WinPort(line);
-    if (p->handle != wc::INVALID_HANDLE_VALUE) {
-        wc::PurgeComm(p->handle, kPurgeAll);
-    }
-    ResetRings(p);
-}
-
-// A line error is cleared and the bytes count as not moved.
-DWORD GetBufFromPort(ComPort* p, uint8_t* buffer, uint32_t size) {
-    DWORD got = 0;
-    if (!wc::ReadFile(p->handle, buffer, size, &got, nullptr)) {
-        DWORD errors = 0;
-        wc::ClearCommError(p->handle, &errors, nullptr);
-        return 0;
-    }
-    return std::min<DWORD>(got, size);
-}
-
-DWORD PutBufToPort(ComPort* p, const uint8_t* data, uint32_t size) {
-    DWORD sent = 0;
-    if (!wc::WriteFile(p->handle, data, size, &sent, nullptr)) {
-        DWORD errors = 0;
-        wc::ClearCommError(p->handle, &errors, nullptr);
-        return 0;
-    }
-    return std::min<DWORD>(sent, size);
-}
-
-void WinLow_Pull(NetComLineState* line) {
-    ComPort* p = WinPort(line);
-    for (int part = 0; part < 2; part++) {
-        const uint32_t used = p->rxWrite - p->rxRead;
-        if (used >= kRxSize) {
-            break;
-        }
-        const uint32_t at = p->rxWrite & (kRxSize - 1);
-        const uint32_t room = std::min(kRxSize - used, kRxSize - at);
-        const DWORD got = GetBufFromPort(p, p->rx.get() + at, room);
-        NetCom_CountFrameEnds(p, p->rx.get() + at, got);
-        p->rxWrite += got;
-        if (got < room) {
-            break;
-        }
-    }
-    // full, and no whole frame in it: it holds the start of a broken one
-    if (p->rxWrite - p->rxRead >= kRxSize && p->framesTaken >= p->framesSeen) {
-        p->rxWrite = p->rxRead = 0;
-        p->framesSeen = p->framesTaken = 0;
-        p->rxEscape = false;
-    }
-}
-
-void WinLow_Push(NetComLineState* line) {
-    ComPort* p = WinPort(line);
-    for (int part = 0; part < 2; part++) {
-        const uint32_t used = p->txWrite - p->txRead;
-        if (used == 0) {
-            break;
-        }
-        const uint32_t at = p->txRead & (kTxSize - 1);
-        const uint32_t size = std::min(used, kTxSize - at);
-        const DWORD sent = PutBufToPort(p, p->tx.get() + at, size);
-        p->txRead += sent;
-        if (sent < size) {
-            break;
-        }
-    }
-}
-
-bool WinLow_IsDSR(NetComLineState* line) {
-    DWORD status = 0;
-    return wc::GetCommModemStatus(WinPort(line)->handle, &status) && (status & wc::MS_DSR_ON);
-}
-
-bool WinLow_IsCD(NetComLineState* line) {
-    DWORD status = 0;
-    return wc::GetCommModemStatus(WinPort(line)->handle, &status) && (status & wc::MS_RLSD_ON);
-}
-
-constexpr NetComLine kWinLine = {
-    .Open = WinLow_Open,
-    .Close = WinLow_Close,
-    .Clear = WinLow_Clear,
-    .Pull = WinLow_Pull,
-    .Push = WinLow_Push,
-    .IsDSR = WinLow_IsDSR,
-    .IsCD = WinLow_IsCD,
-};
 
 // ---- the line routines the driver calls, on whichever line the port has ----
 
@@ -783,7 +587,7 @@ bool NetComLow_IsCD(ComPort* p) {
 }
 
 bool IsDSR(NetDriver* d, ComPort* p) {
-    if (!(p->portFlags & PF_Dsr) || NetComLow_IsDSR(p)) {
+    if (!(p->portFlags & NetComPort_Dsr) || NetComLow_IsDSR(p)) {
         return true;
     }
     if (d->portState & PS_LineUp) {
@@ -794,7 +598,7 @@ bool IsDSR(NetDriver* d, ComPort* p) {
 }
 
 bool IsCD(NetDriver* d, ComPort* p) {
-    if (!(p->portFlags & PF_Cd) || NetComLow_IsCD(p)) {
+    if (!(p->portFlags & NetComPort_Cd) || NetComLow_IsCD(p)) {
         return true;
     }
     if (d->portState & PS_LineUp) {
@@ -913,7 +717,7 @@ void AfterInit(ComPort* p) {
     }
     char dial[40];
     const auto& phone = NC().init.phone;
-    std::snprintf(dial, sizeof(dial), "ATD%c%.*s", (p->portFlags & PF_Tone) ? 'T' : 'P',
+    std::snprintf(dial, sizeof(dial), "ATD%c%.*s", (p->portFlags & NetComPort_Tone) ? 'T' : 'P',
                   int(strnlen(phone.data(), phone.size())), phone.data());
     StartCommand(p, dial, sizeof(dial), true, NetComModem_SendCall);
 }
@@ -1101,9 +905,6 @@ ComPort::~ComPort() {
     if ((openFlags & NetComOpen_Opened) && line) {
         line->Close(this); // a line that installed interrupt routines takes them out
     }
-    if (handle != wc::INVALID_HANDLE_VALUE) {
-        wc::CloseHandle(handle);
-    }
     for (NetBlock* b : blocks) {
         delete CB(b);
     }
@@ -1137,10 +938,6 @@ constexpr NetDriverLife kComLife = {
 };
 
 } // namespace
-
-void NetCom_Init() {
-    NetCom_InitLine(&kWinLine);
-}
 
 void NetCom_CountFrameEnds(NetComLineState* p, const uint8_t* data, uint32_t size) {
     for (uint32_t i = 0; i < size; i++) {
@@ -1192,8 +989,8 @@ int NetCom_Begin(NetDriver* d, int) {
     }
     const NetComPort& record = Record(p);
     p->portFlags = record.flags;
-    if (!(p->portFlags & PF_Modem)) {
-        p->portFlags &= PF_Fifo;
+    if (!(p->portFlags & NetComPort_Modem)) {
+        p->portFlags &= NetComPort_Fifo;
     }
     const int r = NetComLow_Open(p, record);
     if (r != 0) {
@@ -1212,7 +1009,7 @@ int NetCom_Begin(NetDriver* d, int) {
         return 0;
     }
     d->portState = PS_Opened;
-    if (p->portFlags & PF_Modem) {
+    if (p->portFlags & NetComPort_Modem) {
         NetComModem_Open(p);
     } else {
         d->portState |= PS_LineUp;

@@ -22,6 +22,7 @@ struct NetComLineState {
     bool rxEscape = false; // the last byte stored began a pair (0x70 and the next one)
     std::unique_ptr<uint8_t[]> tx;
     uint32_t txWrite = 0, txRead = 0;
+    void* lineHandle = nullptr; // the line routines' own handle of the open port, if they keep one
 };
 
 // The line routines below the driver: the communication ports of the Windows builds, or the
@@ -48,7 +49,7 @@ void NetCom_CountFrameEnds(NetComLineState* p, const uint8_t* data, uint32_t siz
 void NetCom_ResetRings(NetComLineState* p);
 
 // Fills the four port records and makes them available (they are opened when a session begins):
-// on the Windows builds' communication ports, or on the given line routines.
+// on the Windows builds' communication ports (net_host), or on the given line routines.
 void NetCom_Init();
 void NetCom_InitLine(const NetComLine* line);
 int NetCom_Begin(NetDriver* d, int command);

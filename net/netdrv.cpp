@@ -91,10 +91,8 @@ void NetDrv_EndWinsock() {
 // The serial ports are always there (they are tried when a session begins); IPX and UDP are
 // available when their sockets can be made.
 void NetDrv_InitAll() {
-    static constexpr NetDriverSet kWindowsDrivers = {
-        .InitCom = NetCom_Init, .InitIpx = NetIPX_Init, .InitUdp = NetUDP_Init, .winsock = true};
     NetContext& n = NC();
-    const NetDriverSet* set = n.driverSet ? n.driverSet : &kWindowsDrivers;
+    const NetDriverSet* set = n.driverSet ? n.driverSet : NetDrv_ProgramDrivers();
     for (int i = 0; i < kNetDrivers; i++) {
         if (n.drivers[size_t(i)].life.End && (n.activeDrivers & kDriverBits[size_t(i)])) {
             n.drivers[size_t(i)].life.End(&n.drivers[size_t(i)]);
@@ -105,6 +103,9 @@ void NetDrv_InitAll() {
     n.existDrivers = 0;
     n.searchDrivers = 0;
     DefaultPorts(n.init);
+    if (!set) {
+        return; // a program that brings its drivers has not set them
+    }
     set->InitCom();
     if (set->winsock) {
         NetDrv_BeginWinsock();

@@ -252,6 +252,15 @@ struct NetClient {
 
 // ---- Set-up block ---------------------------------------------------------------------------------
 
+// Flags of a serial port record.
+enum : uint8_t {
+    NetComPort_Fifo = 0x01,  // use the 16550A's FIFO
+    NetComPort_Cts = 0x02,   // CTS flow control
+    NetComPort_Dsr = 0x04,   // DSR watched and used for flow control
+    NetComPort_Cd = 0x08,    // carrier watched
+    NetComPort_Modem = 0x10, // a modem on the line
+    NetComPort_Tone = 0x20,  // tone dialling
+};
 struct NetComPort {
     uint16_t portAddress = 0, irq = 0, speedCode = 3, secondCode = 3;
     uint8_t flags = 0x2F;
@@ -338,7 +347,7 @@ struct NetContext {
     // Called where the synchronisation sets the tick counter (the game's timer rebases on it);
     // null: the counter is written directly.
     void (*setTicks)(uint32_t ticks) = nullptr;
-    // The drivers Net_Begin sets up (null: the Windows builds' own).
+    // The drivers Net_Begin sets up (null: the program's own, NetDrv_ProgramDrivers).
     const NetDriverSet* driverSet = nullptr;
 
     // control blocks waiting for the step's answers (chained through `next`)

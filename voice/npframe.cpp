@@ -4,6 +4,8 @@
 #include "voice/npint.h"
 #include "voice/services.h"
 
+#include "platform/win32/trace.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -361,6 +363,7 @@ int Np_ClientHandler(int type, const uint8_t* body, int length) {
     s.lastSeq = seq;
     if (talker != s.lastTalker) {
         gap = 0;
+        Win32_Trace("voice: player %d talks", talker); // who is heard, for the end-to-end runs
     }
     s.lastTalker = talker;
     for (int i = 1; i < gap; i++) {

@@ -1,0 +1,303 @@
+#!/usr/bin/env bash
+# Network games of the DOS programs on their own drivers, each program under an Xvfb of its own
+# and watched through its KUV_TRACE file:
+#   ipx     KuvWinGL starts an IPX game through its menus; KuvMMX joins it through the IPX tunnel
+#           at the server's address, typed in its menus (both on one tunnel port on 127.0.0.1)
+#   udp     KuvMMX starts a TCP/IP game through its menus at a port of its own; KuvWinGL joins from
+#           the command line
+#   serial  KuvMMX starts a game over a direct cable on COM1, Kuv joins it over COM1: the two
+#           virtual machines' ports joined by a null-modem cable over a unix socket (KUV_COM1
+#           "unix:PATH" in both); their voice chat is on in full duplex, and each one's talk
+#           reaches the other
+# In each run both players see the other walk and get the other's chat line once. The DOS
+# programs walk their menus and type by a key feed (KUV_KEYFEED); walking and the chat's opening
+# are keys to the windows. Exit 77 (skipped) only when Xvfb itself is missing.
+#   run_netdos.sh ipx|udp|serial KuvMMX Kuv KuvWinGL mkdata
+set -u
+. "$(dirname "$0")/xwait.sh"
+export LC_ALL=C # the traces hold CP866 bytes
+run="$1"; mmx="$2"; plain="$3"; gl="$4"; mkdata="$5"
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
+
+work="$(mktemp -d)"
+pids=()
+xvfbs=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  for p in "${xvfbs[@]}"; do kill "$p" 2>/dev/null; done
+  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+show() {
+  for f in "$work"/*.txt; do
+    echo "--- $(basename "$f")"
+    sed 's/[\x80-\xff]/?/g' "$f" | grep -av "net pos:\|^key \|^mission: [a-z]" | tail -40
+  done
+}
+fail() { echo "FAIL: $*"; show; exit 1; }
+
+"$mkdata" "$work/sample" >/dev/null || fail "mkdata"
+free_port() {
+  python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Starts a program on an X server of its own, in its own copy of the sample data, with a trace
+# file NAME.trace.txt: name, program, then its arguments (the caller's environment goes with it).
+# Sets pid_NAME, win_NAME and dpy_NAME.
+start_game() {
+  local name="$1" program="$2" title="K.U.V."; shift 2
+  [ "$(basename "$program")" = KuvWinGL ] && title="K.U.V. GL"
+  exec 3>"$work/$name.display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/$name.xvfb.log" 2>&1 &
+  xvfbs+=($!)
+  exec 3>&-
+  for _ in $(seq 100); do [ -s "$work/$name.display" ] && break; sleep 0.1; done
+  [ -s "$work/$name.display" ] || fail "Xvfb did not start: $(cat "$work/$name.xvfb.log")"
+  local dpy=":$(head -1 "$work/$name.display")"
+  eval "dpy_$name=$dpy"
+  cp -r "$work/sample" "$work/$name"
+  cp "$program" "$work/$name/"
+  # one rendering thread: the software GL's many would starve the other programs' frames
+  (cd "$work/$name" && DISPLAY="$dpy" LP_NUM_THREADS=1 KUV_TRACE="$work/$name.trace.txt" \
+    exec "./$(basename "$program")" "$@" >"$work/$name.txt" 2>&1) &
+  pids+=($!)
+  eval "pid_$name=$!"
+  local w
+  w="$(DISPLAY="$dpy" wait_window "^$title\$")" || fail "no window of $name"
+  eval "win_$name=$w"
+}
+# Runs xdotool on a program's X server with its window focused: name, then xdotool's arguments.
+xdo() {
+  local name="$1" w dpy; shift
+  eval "w=\$win_$name; dpy=\$dpy_$name"
+  DISPLAY="$dpy" xdotool windowfocus --sync "$w" 2>/dev/null || true
+  DISPLAY="$dpy" xdotool "$@"
+}
+keys() {
+  local name="$1"; shift
+  xdo "$name" key --delay 150 "$@"
+  sleep 0.3
+}
+# The screen a program's trace showed last (-1: the game without a menu).
+shown() { grep -a "^menu " "$work/$1.trace.txt" 2>/dev/null | tail -1 | cut -d' ' -f2; }
+# Waits until a program's trace last showed a menu screen.
+screen() {
+  local name="$1" want="$2"
+  for _ in $(seq 600); do
+    if [ "$(shown "$name")" = "$want" ]; then
+      sleep 0.5 # a key in the screen's first frame would be cleared with the keys that opened it
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "$name: not at screen $want within 60 s"
+}
+# Presses a key that leads from one screen to another, again while the screen stays (a key that
+# lands after the frame read the keys is cleared with them): name, from, to (* any), key.
+press() {
+  local name="$1" from="$2" to="$3" key="$4"
+  for _ in 1 2 3 4; do
+    keys "$name" "$key"
+    for _ in $(seq 50); do
+      [ "$(shown "$name")" != "$from" ] && break
+      sleep 0.1
+    done
+    [ "$(shown "$name")" != "$from" ] && break
+  done
+  [ "$to" = "*" ] || screen "$name" "$to"
+}
+# Waits up to 60 s for a line in a file NAME.txt.
+wait_for() {
+  local file="$work/$1.txt" text="$2"
+  for _ in $(seq 600); do
+    grep -aq -- "$text" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "$1: no '$text' within 60 s"
+}
+count() { grep -ac -- "$2" "$work/$1.txt" 2>/dev/null; }
+# The slot of the other player in a program's trace (a trace names the others only).
+other_slot() { grep -ao "net player: [0-9]* '.*' state 1" "$work/$1.trace.txt" | head -1 | cut -d' ' -f3; }
+# Distinct places a trace saw a slot at.
+moves() { grep -a "net pos: $2 " "$work/$1.trace.txt" | cut -d' ' -f4,5 | sort -u | wc -l; }
+# A player walks (its forward key held) until the other one's trace saw it at three places:
+# walker, watcher.
+walk_seen() {
+  local walker="$1" watcher="$2" slot
+  slot="$(other_slot "$watcher")"
+  [ -n "$slot" ] || fail "$watcher sees no other player"
+  xdo "$walker" keydown w
+  for _ in $(seq 300); do
+    [ "$(moves "$watcher" "$slot")" -ge 3 ] && break
+    sleep 0.1
+  done
+  xdo "$walker" keyup w
+  [ "$(moves "$watcher" "$slot")" -ge 3 ] || fail "$watcher did not see $walker walk"
+}
+# A player sends a chat line to everyone through the chat screens (the message, the recipient:
+# 39 and 40 in the DOS programs, 40 and 41 in KuvWinGL): name, the text. A DOS player's feed
+# types it (feed_chat): a frame takes one key there.
+chat() {
+  local name="$1" text="$2" say=39 to=40
+  [ "$name" = gl ] && say=40 to=41
+  if [ "$say" = 39 ]; then
+    # again only while the chat screen did not open (the feed may have closed it already)
+    for _ in 1 2 3 4; do
+      keys "$name" m
+      for _ in $(seq 50); do grep -aq "^menu 39" "$work/$name.trace.txt" && break; sleep 0.1; done
+      grep -aq "^menu 39" "$work/$name.trace.txt" && break
+    done
+    wait_for "$name.trace" "^menu 40"
+    screen "$name" -1
+    return
+  fi
+  press "$name" -1 "$say" m
+  xdo "$name" type --delay 150 "$text"
+  sleep 0.3
+  press "$name" "$say" "$to" Return
+  press "$name" "$to" -1 Return
+}
+# The other player's chat line arrived once: receiver, text.
+chat_seen() {
+  wait_for "$1.trace" "net msg: .*$2"
+  sleep 1
+  [ "$(count "$1.trace" "net msg: .*$2")" -eq 1 ] || fail "$1: the chat line arrived $(count "$1.trace" "net msg: .*$2") times"
+}
+# Two players in one game: both see the other walk, then each sends a chat line that the other
+# gets once: the names, their texts.
+meet() {
+  walk_seen "$1" "$2"
+  walk_seen "$2" "$1"
+  chat "$1" "$3"
+  chat_seen "$2" "$3"
+  chat "$2" "$4"
+  chat_seen "$1" "$4"
+}
+ended() {
+  local name="$1" pid
+  eval "pid=\$pid_$name"
+  kill -TERM "$pid" 2>/dev/null
+  for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "$name did not end"
+  wait "$pid" || fail "$name ended with status $?"
+}
+# Scan codes of the key feed for a text of digits and small letters.
+scan_codes() {
+  local text="$1" i out="" keys="1234567890qwertyuiopasdfghjklzxcvbnm"
+  local codes=(2 3 4 5 6 7 8 9 10 11 16 17 18 19 20 21 22 23 24 25 30 31 32 33 34 35 36 37 38 44 45 46 47 48 49 50)
+  for ((i = 0; i < ${#text}; i++)); do
+    local rest="${keys%%"${text:i:1}"*}"
+    out+=" ${codes[${#rest}]}"
+  done
+  echo "$out"
+}
+# The feed's lines of a DOS player's chat line (the chat screens 39 and 40, opened by the run when
+# the other player is there): the text, then Enter for everyone.
+feed_chat() { printf '%s\n' "39$(scan_codes "$1") 28" "40 28"; }
+# The DOS programs' feed from the titles to the network screen with a new player: Escape, the
+# main menu's Enter, a new player (its name typed; the game's is the default one), the network game.
+feed_to_network() {
+  printf '%s\n' "-1 1" "0 28" "1 28" "2 30 31 28" "4 80 28"
+}
+# The same with voice chat in full duplex: after the new player, back to the main menu, its
+# settings, the network player's screen (33), the phone's row (the ninth) twice to the right.
+feed_to_network_voice() {
+  printf '%s\n' "-1 1" "0 28" "1 28" "2 30 31 28" "4 1" "1 1" "0 80 28" "21 80 80 80 28" \
+    "33 80 80 80 80 80 80 80 80 77 77 1" "21 1" "0 72 28" "1 28" "4 80 28"
+}
+
+export SDL_AUDIODRIVER=dummy KUV_NET_BROADCAST=127.0.0.1
+
+case "$run" in
+ipx)
+  # IPX: the server's socket takes the tunnel port, the client's a port of its own
+  export KUV_IPX_TUNNEL_PORT="$(free_port)"
+  # KuvMMX starts beside the server and waits at the network screen; from the join on (opened by
+  # the run once the server is up) it chooses IPX (the first medium), and on the address row types
+  # the server's node: 127.0.0.1 and the tunnel port
+  node="7f000001$(printf '%04x' "$KUV_IPX_TUNNEL_PORT")"
+  { feed_to_network; printf '%s\n' "9 28" "11 80$(scan_codes "$node") 28"; feed_chat hellowin; } >"$work/feed-mmx"
+  KUV_KEYFEED="$work/feed-mmx" start_game mmx "$mmx"
+  start_game gl "$gl"
+  for _ in $(seq 300); do grep -aq "^mission: titles" "$work/gl.trace.txt" 2>/dev/null && break; sleep 0.1; done
+  why="$(escape_titles "$work/gl.trace.txt" xdo gl)" || fail "gl: $why"
+  # the main menu, the player list, a new player "Win", the game type: network; a new game over
+  # IPX (the first medium); the map list; the parameters; start
+  screen gl 0; press gl 0 1 Return
+  press gl 1 2 Return
+  xdo gl type --delay 150 "Win"; sleep 0.3; press gl 2 4 Return
+  keys gl Down; press gl 4 8 Return
+  keys gl Down; press gl 8 9 Return
+  press gl 9 10 Return
+  press gl 10 16 Return
+  press gl 16 17 Return
+  press gl 17 "*" Return
+  wait_for gl.trace "net server step: 5"
+  screen gl -1
+  screen mmx 8
+  press mmx 8 "*" Return
+  wait_for mmx.trace "net connect step: 5"
+  wait_for gl.trace "net player: [0-9]* '.*' state 1"
+  wait_for mmx.trace "net player: [0-9]* '.*' state 1"
+  screen mmx -1
+  meet mmx gl hellowin hellodos
+  ended mmx
+  ended gl
+  echo "ok: KuvMMX and KuvWinGL in one game over IPX"
+  ;;
+udp)
+  # KuvMMX's new TCP/IP game (the second medium) at a port typed over the default one; the map
+  # list, the parameters, start
+  port="$(free_port)"
+  { feed_to_network; printf '%s\n' "8 80 28" "9 80 28" "12 80 14 14 14 14 14$(scan_codes "$port") 72 28" \
+      "16 28" "17 28"; feed_chat hellowin; } >"$work/feed-mmx"
+  KUV_KEYFEED="$work/feed-mmx" start_game mmx "$mmx"
+  wait_for mmx.trace "net server step: 5"
+  screen mmx -1
+  start_game gl "$gl" -Join 127.0.0.1 "$port"
+  wait_for gl.trace "net connect step: 5"
+  wait_for gl.trace "net player: [0-9]* '.*' state 1"
+  wait_for mmx.trace "net player: [0-9]* '.*' state 1"
+  screen gl -1
+  meet mmx gl hellowin hellodos
+  ended gl
+  ended mmx
+  echo "ok: KuvMMX and KuvWinGL in one game over UDP"
+  ;;
+serial)
+  # a direct cable (the third medium) on COM1 in both: KuvMMX starts the game, Kuv joins
+  export KUV_COM1="unix:$work/com1"
+  # voice chat in full duplex, which talks whenever the microphone is loud: the sound goes
+  # nowhere, the microphone plays a loud square wave (unsigned 8-bit) for longer than the run
+  python3 -c 'import sys; sys.stdout.buffer.write((bytes([16]) * 40 + bytes([240]) * 40) * 30000)' >"$work/voice.raw"
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIOFILEIN="$work/voice.raw"
+  # the parameters: the network phone (the fifth row) on, then start
+  { feed_to_network_voice; printf '%s\n' "8 80 28" "9 80 80 28" "14 28" "16 28" "17 80 80 80 80 77 72 72 72 72 28"
+    feed_chat hellokuv; } >"$work/feed-mmx"
+  # Kuv starts beside it and waits at the network screen until the server is up; from the join
+  # on: the cable, connect
+  { feed_to_network_voice; printf '%s\n' "9 80 80 28" "14 28"; feed_chat hellommx; } >"$work/feed-kuv"
+  KUV_KEYFEED="$work/feed-mmx" start_game mmx "$mmx"
+  KUV_KEYFEED="$work/feed-kuv" start_game kuv "$plain"
+  wait_for mmx.trace "net server step: 5"
+  screen mmx -1
+  screen kuv 8
+  press kuv 8 "*" Return
+  wait_for kuv.trace "net connect step: 5"
+  wait_for kuv.trace "net player: [0-9]* '.*' state 1"
+  wait_for mmx.trace "net player: [0-9]* '.*' state 1"
+  screen kuv -1
+  meet mmx kuv hellokuv hellommx
+  wait_for mmx.trace "voice: player $(other_slot mmx) talks"
+  wait_for kuv.trace "voice: player $(other_slot kuv) talks"
+  ended kuv
+  ended mmx
+  echo "ok: KuvMMX and Kuv in one game over a null-modem cable"
+  ;;
+*)
+  echo "usage: run_netdos.sh ipx|udp|serial KuvMMX Kuv KuvWinGL mkdata"
+  exit 1
+  ;;
+esac
