@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,8 +68,9 @@ int MsgParamsFake(int time, int transient) {
 void ViewFake(ViewWindow* out) {
     *out = kView;
 }
+WorldCamera g_screenCam = kCam;
 void CameraFake(WorldCamera* out) {
-    *out = kCam;
+    *out = g_screenCam;
 }
 void MarkFake(int x, int y, int w, int h, int colour, int kind) {
     g_drawn.push_back(Drawn{x, y, w, h, colour, kind});
@@ -97,6 +99,7 @@ class NetPlayerMarks : public WorldTest {
         savedFar_ = CamViewFar;
         CamViewFar = kViewFar;
         g_settings = NetMarkSettings{1, 1, 0};
+        g_screenCam = kCam;
         g_names.clear();
         g_drawn.clear();
         g_transient = 0;
@@ -183,6 +186,16 @@ TEST_F(NetPlayerMarks, OnlyPlayersInTheViewAndInSightAreMarked) {
         Identify_NetPlayer(Player(5, c.x, c.y, c.z), 5);
         EXPECT_EQ(NetMarkerCount, c.marked ? 1 : 0) << c.what;
     }
+    // The screen record's camera decides what is in view, the frame's view where it is drawn: with
+    // the camera turned 35 degrees left the player 20 units east is 16.4 ahead and 11.5 aside, with
+    // 53 degrees it is 12.1 ahead and 15.9 aside.
+    for (const auto& [heading, marked] : {std::pair{400, true}, std::pair{600, false}}) {
+        g_screenCam.heading = heading;
+        ClearNetPlayerMarkers();
+        Identify_NetPlayer(Player(5, 120 * U, 100 * U, 3 * U), 5);
+        EXPECT_EQ(NetMarkerCount, marked ? 1 : 0) << "camera heading " << heading;
+    }
+    g_screenCam = kCam;
     // A ridge across the line of sight (the land is looked at every 10 units, at 110 and 120) hides
     // the player; a player high enough is seen over it.
     for (int y = 0; y < LAND_SIDE; y++) {
