@@ -17,17 +17,11 @@
 
 namespace {
 
-// The sample set's network map with only the birth point given.
+// The sample set's first network map with only the birth point given: no trees, bonuses or rain.
 MkMission BirthMap(int x, int y, int angle) {
-    MkMission m;
-    m.name = "Net01";
-    m.colors = {"land\\VallC"};
-    m.heights = "land\\Vall";
-    m.solids = "AllSoft";
-    m.ambient = 100;
-    m.shadow = 50;
-    m.sky = "Day";
+    MkMission m = Mk_NetMap("Net01", "Day", 0);
     m.objects = {Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", x, y, angle)};
+    m.souls.clear();
     return m;
 }
 

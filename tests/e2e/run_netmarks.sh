@@ -9,7 +9,7 @@
 set -u
 . "$(dirname "$0")/xwait.sh"
 export LC_ALL=C
-d3="$1"; gl="$2"; peer="$3"; mkdata="$4"; netmarkset="$5"; xgrab="$6"; markpixels="$7"
+d3="$1"; gl="$2"; peer="$3"; mkdata="$4"; netmarkset="$5"; xgrab="$6"; xregion="$7"
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
 
@@ -107,7 +107,7 @@ for _ in $(seq 120); do
     o="${faces[$p]}"
     if DISPLAY="${dpy[$p]}" "$xgrab" "${win[$p]}" "$work/$p.ppm" 2>/dev/null; then
       # shellcheck disable=SC2086
-      seen="$("$markpixels" "$work/$p.ppm" ${rgb[$o]})" || fail "markpixels $p"
+      seen="$("$xregion" -mark "$work/$p.ppm" ${rgb[$o]})" || fail "xregion $p"
       read -r _ named _ marked _ got <<<"$seen"
       echo "$p sees ${name[$o]}: $seen" >>"$work/seen.txt"
       if [ "$named" -gt 0 ] && [ "$got" = "${shape[${marker[$p]}]}" ]; then
