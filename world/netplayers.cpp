@@ -22,7 +22,7 @@ namespace {
 struct MarkSize {
     int32_t width, height;
 };
-constexpr std::array<MarkSize, 4> kMarkSizes = {
+constexpr std::array<MarkSize, NETMARK_KINDS> kMarkSizes = {
     {{0, 0}, {144210, 301530}, {209760, 445740}, {314640, 445740}}};
 // Players are marked up to this part of the view distance (0.9, 16.16).
 constexpr int64_t kMarkedPart = 58980;
@@ -32,7 +32,7 @@ constexpr int32_t kSightRange = 32767 * 65536;
 constexpr float kNearestEye = 0.25f;
 
 bool WantedKind(int kind) {
-    return kind >= 1 && kind < int(kMarkSizes.size());
+    return kind > NETMARK_NONE && kind < NETMARK_KINDS;
 }
 
 // The marker kind the user chose for the player in this slot: souls have their own.

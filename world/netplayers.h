@@ -7,11 +7,14 @@
 #include <array>
 #include <cstdint>
 
+// The markers the user can choose for other players (the "HumanMarker" and "SoulMarker" settings).
+enum NetMarkKind : int32_t { NETMARK_NONE = 0, NETMARK_ARROW, NETMARK_STRIP, NETMARK_FRAME, NETMARK_KINDS };
+
 // A marker over a player seen this frame, in screen pixels; its size is what the player's distance
 // makes of the marker's size in the world.
 struct NetMarker {
     int32_t slot;
-    int32_t kind; // 1 arrow, 2 strip, 3 frame
+    int32_t kind; // NETMARK_ARROW .. NETMARK_FRAME
     int32_t x, y;
     int32_t halfWidth, halfHeight;
 };
