@@ -31,7 +31,6 @@ fail() {
   exit 1
 }
 
-"$mkdata" "$work/sample" >/dev/null || fail "mkdata"
 port="$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 
 # The players: program, birth x, y, facing (degrees), name, colour, marker over players, and the
@@ -46,11 +45,6 @@ declare -A rgb=([a]="252 0 252" [b]="0 252 192" [c]="84 52 168" [d]="160 0 0")
 declare -A marker=([a]=1 [b]=2 [c]=3 [d]=0)
 declare -A shape=([1]=arrow [2]=strip [3]=frame [0]=none)
 declare -A faces=([a]=b [b]=a [c]=d [d]=c)
-
-timeout 120 "$peer" "$work/sample" serve-udp Hills "$port" Server players:5 play >"$work/server.txt" 2>&1 &
-pids+=($!)
-for _ in $(seq 600); do grep -aq "^peer: serving" "$work/server.txt" && break; sleep 0.1; done
-grep -aq "^peer: serving" "$work/server.txt" || fail "the server did not start"
 
 # Starts an X server of a player's own on a display number it picks among the high ones, away from
 # the low numbers that other runs' servers take first; a number another server holds (its lock, or
@@ -77,15 +71,25 @@ start_xvfb_of() {
   fail "no X server for $p: $(cat "$work/$p.xvfb.log")"
 }
 
-# Each program in its own copy of the sample set, on an X server of its own (started one after the
-# other).
+# The X servers start one after the other while the sample set is written; then the server, and
+# each program in its own copy of the set on its own X server.
+"$mkdata" "$work/sample" >/dev/null &
+mk=$!
+pids+=("$mk")
 declare -A dpy win
+for p in "${players[@]}"; do
+  start_xvfb_of "$p"
+done
+wait "$mk" || fail "mkdata"
+timeout 120 "$peer" "$work/sample" serve-udp Hills "$port" Server players:5 play >"$work/server.txt" 2>&1 &
+pids+=($!)
+for _ in $(seq 600); do grep -aq "^peer: serving" "$work/server.txt" && break; sleep 0.1; done
+grep -aq "^peer: serving" "$work/server.txt" || fail "the server did not start"
 for p in "${players[@]}"; do
   cp -r "$work/sample" "$work/$p"
   cp "${prog[$p]}" "$work/$p/"
   # shellcheck disable=SC2086
   "$netmarkset" "$work/$p" ${birth[$p]} "${name[$p]}" "${colour[$p]}" "${marker[$p]}" 1 || fail "netmarkset $p"
-  start_xvfb_of "$p"
   # one rendering thread each: the software GL's many would starve the other programs' frames
   (cd "$work/$p" && DISPLAY="${dpy[$p]}" LP_NUM_THREADS=1 KUV_TRACE="$work/$p.trace.txt" \
     exec "./$(basename "${prog[$p]}")" -NoSound -Join 127.0.0.1 "$port" >"$work/$p.txt" 2>&1) &
@@ -108,9 +112,11 @@ for _ in $(seq 120); do
     if DISPLAY="${dpy[$p]}" "$xgrab" "${win[$p]}" "$work/$p.ppm" 2>/dev/null; then
       # shellcheck disable=SC2086
       seen="$("$xregion" -mark "$work/$p.ppm" ${rgb[$o]})" || fail "xregion $p"
-      read -r _ named _ marked _ got <<<"$seen"
+      read -r _ named _ from _ marked _ got <<<"$seen"
       echo "$p sees ${name[$o]}: $seen" >>"$work/seen.txt"
-      if [ "$named" -gt 0 ] && [ "$got" = "${shape[${marker[$p]}]}" ]; then
+      # the name line "Это '<name>'" puts the name five characters (40 pixels) in; a line that
+      # begins with the name (the player's arrival in the game) must have scrolled away
+      if [ "$named" -gt 0 ] && [ "$from" -ge 24 ] && [ "$got" = "${shape[${marker[$p]}]}" ]; then
         done_[$p]=1
         cp "$work/$p.ppm" "$work/$p.shown.ppm"
         continue

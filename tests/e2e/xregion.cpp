@@ -9,8 +9,9 @@
 //   xregion -count A.ppm X Y W H
 //     prints the number of light pixels in the rectangle, exit 0;
 //   xregion -mark A.ppm R G B
-//     a network player's colour in the grab: prints "name N marker M shape S", N the pixels of that
-//     colour in the top sixth of the image (the message log's lines), M those below it in the middle
+//     a network player's colour in the grab: prints "name N from X marker M shape S", N the pixels of
+//     that colour in the top sixth of the image (the message log's lines), X the leftmost column
+//     among them (-1 for none), M those below it in the middle
 //     half of the columns (where a player ahead is marked), and S the figure these form: "none",
 //     "arrow" (a full top row narrowing to a tip), "strip" (full rows only), "frame" (full top and
 //     bottom rows, only the two sides between) or "other"; exit 0.
@@ -137,10 +138,13 @@ int Mark(const Image& image, const uint8_t want[3]) {
                std::abs(p[2] - want[2]) <= kNear;
     };
     const int nameRows = image.height / 6;
-    int named = 0;
+    int named = 0, from = image.width;
     for (int y = 0; y < nameRows; y++) {
         for (int x = 0; x < image.width; x++) {
-            named += is(x, y) ? 1 : 0;
+            if (is(x, y)) {
+                named++;
+                from = std::min(from, x);
+            }
         }
     }
     Box box{image.width, image.height, -1, -1};
@@ -169,7 +173,8 @@ int Mark(const Image& image, const uint8_t want[3]) {
         first.push_back(f);
         last.push_back(l);
     }
-    std::printf("name %d marker %d shape %s\n", named, marked, Shape(rows, box, first, last));
+    std::printf("name %d from %d marker %d shape %s\n", named, named > 0 ? from : -1, marked,
+                Shape(rows, box, first, last));
     return 0;
 }
 
