@@ -4,6 +4,7 @@
 #include "common/geometry.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 // 16.16 world units to renderer units: the renderer's unit is two land cells (half a world unit).
@@ -13,6 +14,18 @@ inline constexpr float EYE_UNITS_PER_FIX = 0.5f / 65536.0f;
 // scene is given to GL as (east, up, north), so its 3 x 3 part turns those axes into eye axes
 // (x right, y up, looking along -z).
 using ViewMatrix = std::array<float, 16>;
+
+// The view of a camera with a heading and pitch (1/4096 turn) as the accelerated renderer sets it up
+// (a turn about the x axis by the pitch after one about the up axis by the heading, the depth axis
+// flipped), for a renderer that has no GL matrix to fetch.
+inline ViewMatrix EyeViewMatrix(int32_t heading, int32_t pitch) {
+    constexpr double kTurn = 2.0 * 3.14159265358979323846 / 4096.0;
+    const double yaw = 3.14159265358979323846 / 2 - double(heading) * kTurn;
+    const double tilt = -double(pitch) * kTurn;
+    const float cy = float(std::cos(yaw)), sy = float(std::sin(yaw));
+    const float ct = float(std::cos(tilt)), st = float(std::sin(tilt));
+    return {cy, st * sy, -ct * sy, 0, 0, ct, st, 0, -sy, st * cy, -ct * cy, 0, 0, 0, 0, 1};
+}
 
 struct EyePoint {
     float x, y, z;

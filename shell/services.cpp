@@ -20,6 +20,7 @@
 #include "shell/overlays.h"
 #include "shell/sound.h"
 #include "shell/menus.h"
+#include "shell/netcli.h"
 #include "shell/netmsg.h"
 #include "shell/netsmooth.h"
 #include "net/net.h"
@@ -220,8 +221,24 @@ void SendDeath(int killer, int kind, int32_t x, int32_t y, int32_t z, int weapon
     SendLocPlayerDead(killer, kind, x, y, z, weapon, amount);
 }
 
+// The other players' markers: the user's choices, the client's records, the view window.
+void NetMarkSettingsOfUser(NetMarkSettings* out) {
+    *out = NetMarkSettings{UserCfg.ShowNames, UserCfg.HumanMarker, UserCfg.SoulMarker};
+}
+const char* NetPlayerName(int slot) {
+    return slot >= 0 && slot < int(NetCliPlayers.size()) ? NetCliPlayers[size_t(slot)].name : "";
+}
+int NetPlayerColour(int slot) {
+    return slot >= 0 && slot < int(NetCliPlayers.size())
+               ? NetCli_ColourCode(NetCliPlayers[size_t(slot)].colour)
+               : NetCli_ColourCode(-1);
+}
+void ViewWindowOfScreen(ViewWindow* out) {
+    *out = ViewWindow{Scr.viewLeft, Scr.viewTop, Scr.viewWidth, Scr.viewHeight, Scr.hSpread, Scr.vSpread};
+}
+
 // A slot added to a table must be filled here too.
-static_assert(sizeof(WorldServices) == 51 * sizeof(void (*)()), "every world service filled");
+static_assert(sizeof(WorldServices) == 57 * sizeof(void (*)()), "every world service filled");
 
 } // namespace
 
@@ -279,5 +296,11 @@ void Services_StartShared() {
         .registerPalette = RegisterPalette,
         .setEnvironmentFX = CameraSoundEnvironment,
         .recomputeScaler = RecomputeScalerIfNeed,
+        .netMarkSettings = NetMarkSettingsOfUser,
+        .netPlayerName = NetPlayerName,
+        .netPlayerColour = NetPlayerColour,
+        .netShowMsg = NetCli_ShowMsg,
+        .viewWindow = ViewWindowOfScreen,
+        .showNetPlayerMark = ShowMarkVisibleNetPlayer,
     };
 }

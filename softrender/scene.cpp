@@ -3,6 +3,7 @@
 #include "softrender/scene.h"
 
 #include "common/angles.h"
+#include "common/eyespace.h"
 #include "render/spans.h"
 #include "render/view.h"
 #include "shell/base/gamestate.h"
@@ -20,6 +21,7 @@
 #include "world/drawlist.h"
 #include "world/environ.h"
 #include "world/hero.h"
+#include "world/rendslots.h"
 #include "world/targeting.h"
 
 #include <algorithm>
@@ -214,6 +216,8 @@ void Scene(int eye, bool plain) {
     if (eye <= 0) {
         // The draw lists measure from the camera of the frame.
         FrameCam = WorldCamera{Scr.camX, Scr.camY, Scr.camZ, Scr.camHeading, Scr.camPitch};
+        // the network players' markers project with the view the accelerated renderer would fetch
+        FrameViewMatrix = EyeViewMatrix(Scr.camHeading, Scr.camPitch);
     }
     if (eye != 0) {
         StereoEye(eye);

@@ -410,5 +410,3 @@ int32_t ScaleByPhaseHeight(int32_t twiceSize, int32_t phaseHeight) {
     return int32_t((int64_t(twiceSize / phaseHeight) * 1311) >> 16);
 }
 
-// The network players' markers are not made yet (the network client's part of the draw lists).
-void NetCli_ShowmarkVisiblePlayers() {}

@@ -32,6 +32,22 @@ struct SpriteDraw {
     int32_t translucent;
 };
 
+// The view window on the screen: its place and size in pixels and its spreads (2 x tan of the half
+// angles, 16.16).
+struct ViewWindow {
+    int32_t left, top;
+    int32_t width, height;
+    int32_t hSpread, vSpread;
+};
+
+// The user's choices for the other players of a network game: their names shown (non-zero) and the
+// marker over a player in the game and over a soul (0 none, 1 arrow, 2 strip, 3 frame).
+struct NetMarkSettings {
+    int32_t showNames;
+    int32_t humanMarker;
+    int32_t soulMarker;
+};
+
 // Entries of the input marks the hero's controls read: a key code 0..127, or CTL_ACTION plus an
 // action number 0..36 (MoveForward 0 ... PhoneChannel 36).
 inline constexpr int CTL_ACTION = 128;
@@ -214,6 +230,23 @@ struct WorldServices {
     void (*setEnvironmentFX)(int underWater);
     // The land scaler's water floor for the camera's side of the surface, when it changed.
     void (*recomputeScaler)(int underWater);
+
+    // The network players' markers (filled by the shell from the user's settings, the network
+    // client's records and the renderer's status display).
+    void (*netMarkSettings)(NetMarkSettings* out);
+    // A player slot's name and the palette colour of its player colour.
+    const char* (*netPlayerName)(int slot);
+    int (*netPlayerColour)(int slot);
+    // A network line in the message log: each "%c" of the format takes a player's colour, each "%s"
+    // a name; player -1 (or a null second name) is the default colour; unique 1 adds it only while
+    // the same text is not among the last ones shown.
+    void (*netShowMsg)(const char* format, const char* name1, const char* name2, int player1, int player2,
+                       int unique);
+    // The view window of the screen record.
+    void (*viewWindow)(ViewWindow* out);
+    // Draws one marker over a player at screen pixel (x, y), sized by the half width and height the
+    // world measured, in a palette colour (kind 1 arrow, 2 strip, 3 frame).
+    void (*showNetPlayerMark)(int x, int y, int halfWidth, int halfHeight, int colour, int kind);
 };
 
 // The table in force; every slot null until the shell or a test fills it.

@@ -2,21 +2,32 @@
 // as the program's start-up fills them, and each slot reaches the shell's own value or routine.
 #include "render/coders.h"
 #include "render/screen.h"
+#include "render/layer2d.h"
 #include "render/services.h"
+#include "render/status.h"
+#include "render/view.h"
 #include "shell/config.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
 #include "shell/library.h"
 #include "shell/msglog.h"
+#include "shell/netcli.h"
 #include "shell/services.h"
 #include "shell/sound.h"
+#include "common/cp866.h"
+#include "common/eyespace.h"
 #include "world/camera.h"
+#include "world/drawlist.h"
+#include "world/netplayers.h"
+#include "world/rendslots.h"
 #include "world/services.h"
 
 #include "tests/support/kuvtest.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -144,3 +155,70 @@ TEST(ShellServices, TheWorldReadsAndTakesTheInputMarks) {
 }
 
 } // namespace
+
+// A network player seen ahead, through the services as the shell fills them: the user's choices
+// pick the marker, the client's record gives the name and its colour in the message log, and the
+// status display draws the marker in the palette colour of the player's colour.
+TEST(ShellServices, ANetworkPlayerSeenIsNamedAndMarkedInItsColour) {
+    constexpr int32_t U = 65536;
+    const UserConfig savedCfg = UserCfg;
+    const ScrRecord savedScr = Scr;
+    uint8_t* const savedScreen = ScreenBuf;
+    const NetCliPlayer savedPlayer = NetCliPlayers[3];
+    const NetPlayerWorld savedRecord = NetPlayers[3];
+    const Object savedObject = ObjectsArray[3];
+    const int32_t savedFar = CamViewFar;
+    _2D_FuncTable saved2D{};
+    _2D_GetFuncs(saved2D);
+    _2D_SetFuncs_Soft();
+    int saved2DWidth = 0, saved2DHeight = 0;
+    _2D_GetScrSize(saved2DWidth, saved2DHeight);
+    _2D_SetScrSize(320, 200);
+    UserCfg.ShowNames = 1;
+    UserCfg.HumanMarker = 3;
+    UserCfg.SoulMarker = 0;
+    UserCfg.ColorNames = 1;
+    NetCliPlayers[3] = NetCliPlayer{5, "Ivan", 0, 0, 0};
+    NetPlayers[3].state = NETPLR_ALIVE;
+    std::vector<uint8_t> screen(320 * 200, 0);
+    ScreenBuf = screen.data();
+    Scr.width = Scr.widthCopy = Scr.viewWidth = 320;
+    Scr.height = Scr.heightCopy = Scr.viewHeight = 200;
+    Scr.viewLeft = Scr.viewTop = 0;
+    Scr.hSpread = 2 * U;
+    Scr.vSpread = 5 * U / 4;
+    // high above the land, which then hides nothing
+    Scr.camX = Scr.camY = 100 * U;
+    Scr.camZ = 100 * U;
+    Scr.camHeading = Scr.camPitch = 0;
+    FrameCam = WorldCamera{Scr.camX, Scr.camY, Scr.camZ, 0, 0};
+    FrameViewMatrix = EyeViewMatrix(0, 0);
+    CamViewFar = 200 * U;
+    ObjectsArray[3] = Object{};
+    ObjectsArray[3].x = 120 * U;
+    ObjectsArray[3].y = 100 * U;
+    ObjectsArray[3].z = 100 * U;
+
+    ClearNetPlayerMarkers();
+    Identify_NetPlayer(&ObjectsArray[3], 3);
+    ASSERT_GT(TotalMessages(), 0);
+    const std::string line = Msg_Text(Msg_Head() + TotalMessages() - 1);
+    EXPECT_EQ(line, std::string(CP866("Это '")) + "\x01" + char(208 + 5) + "Ivan\x02'");
+    ASSERT_EQ(NetMarkerCount, 1);
+    EXPECT_EQ(NetMarkers[0].kind, 3);
+    NetCli_ShowmarkVisiblePlayers();
+    const auto marked = std::count(screen.begin(), screen.end(), uint8_t(208 + 5));
+    EXPECT_GT(marked, 0) << "the frame in the player's colour";
+    EXPECT_EQ(marked, std::count_if(screen.begin(), screen.end(), [](uint8_t p) { return p != 0; }));
+
+    UserCfg = savedCfg;
+    Scr = savedScr;
+    ScreenBuf = savedScreen;
+    NetCliPlayers[3] = savedPlayer;
+    NetPlayers[3] = savedRecord;
+    ObjectsArray[3] = savedObject;
+    CamViewFar = savedFar;
+    _2D_SetFuncs(saved2D);
+    _2D_SetScrSize(saved2DWidth, saved2DHeight);
+    ClearNetPlayerMarkers();
+}

@@ -564,7 +564,7 @@ void ScalerFake(int underWater) {
     g_frameLog.push_back("scaler " + std::to_string(underWater));
 }
 
-static_assert(sizeof(WorldServices) == 51 * sizeof(void (*)()), "every world service faked");
+static_assert(sizeof(WorldServices) == 57 * sizeof(void (*)()), "every world service faked");
 
 } // namespace
 
@@ -621,6 +621,13 @@ void WH_InstallServices() {
         .registerPalette = RegisterPaletteFake,
         .setEnvironmentFX = EnvironmentFake,
         .recomputeScaler = ScalerFake,
+        // the network players' markers: their tests fill these
+        .netMarkSettings = nullptr,
+        .netPlayerName = nullptr,
+        .netPlayerColour = nullptr,
+        .netShowMsg = nullptr,
+        .viewWindow = nullptr,
+        .showNetPlayerMark = nullptr,
     };
 }
 

@@ -447,34 +447,6 @@ MkMission Btl04() {
     return m;
 }
 
-MkMission NetMap(const std::string& name, const std::string& sky, int trees) {
-    MkMission m;
-    m.name = name;
-    m.colors = {"land\\VallC"};
-    m.heights = "land\\Vall";
-    m.solids = "AllSoft";
-    m.ambient = 100;
-    m.shadow = 50;
-    m.sky = sky;
-    m.waterImage = "Sea";
-    m.depth1 = 55;
-    m.depth2 = 55;
-    for (int i = 0; i < 8; i++) {
-        m.objects.push_back(
-            Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 128 * i + 64, 256 + 64 * (i % 3), 45 * i));
-    }
-    const char* kinds[] = {"TreeA", "TreeB", "TreeC", "TreeD"};
-    for (int i = 0; i < trees; i++) {
-        m.objects.push_back(Mk_ObjLine(kinds[i % 4], "-", "+++", 255, 0, "NONE", "NONE", 100 + 97 * i % 800,
-                                       600 + 31 * i % 300, 0));
-    }
-    m.objects.push_back(Mk_ObjLine("Droppings", "-", "+++", 255, 0, "NONE", "NONE", 512, 512, 0));
-    m.souls = {Mk_SoulLine("BonEnergy", "+++", 300, 300, 0, {50}),
-               Mk_SoulLine("BonGRocketLauncher", "+++", 700, 300, 0),
-               Mk_SoulLine("BonAMachineGun", "+++", 500, 800, 0, {100})};
-    return m;
-}
-
 struct LandSet {
     const char* name;
     MkLandShape shape;
@@ -567,6 +539,34 @@ void AddDemos(MkData& data) {
 
 } // namespace
 
+MkMission Mk_NetMap(const std::string& name, const std::string& sky, int trees) {
+    MkMission m;
+    m.name = name;
+    m.colors = {"land\\VallC"};
+    m.heights = "land\\Vall";
+    m.solids = "AllSoft";
+    m.ambient = 100;
+    m.shadow = 50;
+    m.sky = sky;
+    m.waterImage = "Sea";
+    m.depth1 = 55;
+    m.depth2 = 55;
+    for (int i = 0; i < 8; i++) {
+        m.objects.push_back(
+            Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 128 * i + 64, 256 + 64 * (i % 3), 45 * i));
+    }
+    const char* kinds[] = {"TreeA", "TreeB", "TreeC", "TreeD"};
+    for (int i = 0; i < trees; i++) {
+        m.objects.push_back(Mk_ObjLine(kinds[i % 4], "-", "+++", 255, 0, "NONE", "NONE", 100 + 97 * i % 800,
+                                       600 + 31 * i % 300, 0));
+    }
+    m.objects.push_back(Mk_ObjLine("Droppings", "-", "+++", 255, 0, "NONE", "NONE", 512, 512, 0));
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 300, 300, 0, {50}),
+               Mk_SoulLine("BonGRocketLauncher", "+++", 700, 300, 0),
+               Mk_SoulLine("BonAMachineGun", "+++", 500, 800, 0, {100})};
+    return m;
+}
+
 MkMission Mk_ShoreMission() {
     MkMission m;
     m.name = "Shore";
@@ -602,8 +602,8 @@ std::vector<MkMission> Mk_SampleMissions() {
             Btl02(),
             Btl03(),
             Btl04(),
-            NetMap("Net01", "Day", 12),
-            NetMap("Net02", "Dusk", 20),
+            Mk_NetMap("Net01", "Day", 12),
+            Mk_NetMap("Net02", "Dusk", 20),
             Mk_ConvoyMission()};
 }
 

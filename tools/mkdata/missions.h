@@ -75,6 +75,9 @@ struct MkMission {
 };
 std::vector<MkSection> Mk_MissionSections(const MkMission& m);
 std::string Mk_MissionText(const MkMission& m);
+// The sample set's network map of that name: the land of the valley, eight birth points, trees and
+// three bonuses.
+MkMission Mk_NetMap(const std::string& name, const std::string& sky, int trees);
 
 // A picture file ("%s.pip"): "PIC", 0, u16 width, u16 height, the pixels, the 768-byte palette.
 std::vector<uint8_t> Mk_PipFile(int width, int height, std::span<const uint8_t> pixels,

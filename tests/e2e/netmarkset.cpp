@@ -1,0 +1,70 @@
+// Test aid for the network markers' run: prepares one program's copy of the sample set so that its
+// player is born at a chosen place and plays with chosen marker settings.
+//   netmarkset DIR X Y ANGLE NAME COLOUR HUMANMARKER SHOWNAMES
+// writes into DIR an add-on archive whose network map "Net01" has its one birth point at (X, Y)
+// (whole units) facing ANGLE degrees, with no trees or bonuses in the way, and a player NAME
+// brought back at start whose settings give the colour, the marker over players in the game
+// (0..3) and the names shown (0, 1). Exit 0, or 2 on bad use or a failed write.
+#include "shell/users.h"
+#include "tools/mkdata/missions.h"
+#include "tools/mkdata/sfswriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The sample set's first network map with only the birth point given: no trees, bonuses or rain.
+MkMission BirthMap(int x, int y, int angle) {
+    MkMission m = Mk_NetMap("Net01", "Day", 0);
+    m.objects = {Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", x, y, angle)};
+    m.souls.clear();
+    return m;
+}
+
+bool WriteText(const std::string& name, const std::string& text) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (f == nullptr) {
+        return false;
+    }
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 9) {
+        std::fprintf(stderr, "usage: netmarkset DIR X Y ANGLE NAME COLOUR HUMANMARKER SHOWNAMES\n");
+        return 2;
+    }
+    if (chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "no folder %s\n", argv[1]);
+        return 2;
+    }
+    try {
+        SfsArchive addOn;
+        Sfs_AddText(addOn, "missions\\Net01.mis",
+                    Mk_MissionText(BirthMap(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]))));
+        Sfs_Write(addOn, "KUV_U0.SFS");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "add-on: %s\n", e.what());
+        return 2;
+    }
+    LoadUsersList();
+    UserChangeName(0, argv[5]);
+    SaveUsersList();
+    Users_SetCurrent(0);
+    SaveNumberOfLastPlayedUser();
+    const std::string settings = std::string("net PlayerName \"") + argv[5] + "\"\r\n" + "net PlayerColor " +
+                                 argv[6] + "\r\n" + "net ColorNames 1\r\n" + "net HumanMarker " + argv[7] +
+                                 "\r\n" + "net SoulMarker 0\r\n" + "net ShowNames " + argv[8] + "\r\n";
+    if (!WriteText(UserConfigFileName(0), settings)) {
+        std::fprintf(stderr, "cannot write the settings\n");
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The other players' markers and names in a network game of four windows, each on an X server of
+# its own, joined from the command line to a scripted server: two pairs of players, each pair born
+# 16 units apart facing each other, far from the other pair and with the server's player behind
+# them. Each player's settings pick the marker it shows over the others: an arrow (KuvWinD3), a
+# strip (KuvWinGL), a frame (KuvWinD3), none but the name (KuvWinGL). Each window's grab must show
+# the player it faces in that player's colour: its name among the message lines and the chosen
+# marker over the view. Exit 77 (skipped) only when Xvfb itself is missing.
+set -u
+. "$(dirname "$0")/xwait.sh"
+export LC_ALL=C
+d3="$1"; gl="$2"; peer="$3"; mkdata="$4"; netmarkset="$5"; xgrab="$6"; xregion="$7"
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+
+work="$(mktemp -d)"
+pids=()
+xvfbs=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  for p in "${xvfbs[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/*.txt; do
+    echo "--- $(basename "$f")"
+    sed 's/[\x80-\xff]/?/g' "$f" | grep -av "net pos:\|peer: pos\|^key \|net msg: " | head -40
+  done
+  exit 1
+}
+
+port="$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+
+# The players: program, birth x, y, facing (degrees), name, colour, marker over players, and the
+# colour's RGB in the players' colour table. Each faces the next one of its pair.
+players=(a b c d)
+declare -A prog=([a]="$d3" [b]="$gl" [c]="$d3" [d]="$gl")
+declare -A title=([a]="K.U.V. D3D" [b]="K.U.V. GL" [c]="K.U.V. D3D" [d]="K.U.V. GL")
+declare -A birth=([a]="64 600 90" [b]="64 616 270" [c]="576 600 90" [d]="576 616 270")
+declare -A name=([a]=Arrow [b]=Strip [c]=Frame [d]=Plain)
+declare -A colour=([a]=14 [b]=11 [c]=6 [d]=4)
+declare -A rgb=([a]="252 0 252" [b]="0 252 192" [c]="84 52 168" [d]="160 0 0")
+declare -A marker=([a]=1 [b]=2 [c]=3 [d]=0)
+declare -A shape=([1]=arrow [2]=strip [3]=frame [0]=none)
+declare -A faces=([a]=b [b]=a [c]=d [d]=c)
+
+# Starts an X server of a player's own on a display number it picks among the high ones, away from
+# the low numbers that other runs' servers take first; a number another server holds (its lock, or
+# its socket without a lock) is given up for another. Sets dpy[PLAYER].
+start_xvfb_of() {
+  local p="$1" n pid
+  for _ in $(seq 20); do
+    n=$((300 + RANDOM % 600))
+    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$work/$p.xvfb.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null && ! grep -q "already running\|failed" "$work/$p.xvfb.log"; then
+      xvfbs+=("$pid")
+      dpy[$p]=":$n"
+      return 0
+    fi
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  fail "no X server for $p: $(cat "$work/$p.xvfb.log")"
+}
+
+# The X servers start one after the other while the sample set is written; then the server, and
+# each program in its own copy of the set on its own X server.
+"$mkdata" "$work/sample" >/dev/null &
+mk=$!
+pids+=("$mk")
+declare -A dpy win
+for p in "${players[@]}"; do
+  start_xvfb_of "$p"
+done
+wait "$mk" || fail "mkdata"
+timeout 120 "$peer" "$work/sample" serve-udp Hills "$port" Server players:5 play >"$work/server.txt" 2>&1 &
+pids+=($!)
+for _ in $(seq 600); do grep -aq "^peer: serving" "$work/server.txt" && break; sleep 0.1; done
+grep -aq "^peer: serving" "$work/server.txt" || fail "the server did not start"
+for p in "${players[@]}"; do
+  cp -r "$work/sample" "$work/$p"
+  cp "${prog[$p]}" "$work/$p/"
+  # shellcheck disable=SC2086
+  "$netmarkset" "$work/$p" ${birth[$p]} "${name[$p]}" "${colour[$p]}" "${marker[$p]}" 1 || fail "netmarkset $p"
+  # one rendering thread each: the software GL's many would starve the other programs' frames
+  (cd "$work/$p" && DISPLAY="${dpy[$p]}" LP_NUM_THREADS=1 KUV_TRACE="$work/$p.trace.txt" \
+    exec "./$(basename "${prog[$p]}")" -NoSound -Join 127.0.0.1 "$port" >"$work/$p.txt" 2>&1) &
+  pids+=($!)
+done
+for p in "${players[@]}"; do
+  w="$(DISPLAY="${dpy[$p]}" wait_window "${title[$p]}")" || fail "no window of $p"
+  win[$p]="$w"
+done
+
+# Each window, grabbed until it shows the player it faces: the name in the player's colour among
+# the message lines and the marker chosen over the view (a frame drawn while the other's birth is
+# not yet known, or under a passing flash of the palette, shows less).
+declare -A done_
+for _ in $(seq 120); do
+  left=0
+  for p in "${players[@]}"; do
+    [ -n "${done_[$p]:-}" ] && continue
+    o="${faces[$p]}"
+    if DISPLAY="${dpy[$p]}" "$xgrab" "${win[$p]}" "$work/$p.ppm" 2>/dev/null; then
+      # shellcheck disable=SC2086
+      seen="$("$xregion" -mark "$work/$p.ppm" ${rgb[$o]})" || fail "xregion $p"
+      read -r _ named _ from _ marked _ got <<<"$seen"
+      echo "$p sees ${name[$o]}: $seen" >>"$work/seen.txt"
+      # the name line "Это '<name>'" puts the name five characters (40 pixels) in; a line that
+      # begins with the name (the player's arrival in the game) must have scrolled away
+      if [ "$named" -gt 0 ] && [ "$from" -ge 24 ] && [ "$got" = "${shape[${marker[$p]}]}" ]; then
+        done_[$p]=1
+        cp "$work/$p.ppm" "$work/$p.shown.ppm"
+        continue
+      fi
+    fi
+    left=$((left + 1))
+  done
+  [ "$left" -eq 0 ] && break
+  sleep 0.5
+done
+for p in "${players[@]}"; do
+  [ -n "${done_[$p]:-}" ] || fail "$p: no ${shape[${marker[$p]}]} and name of ${name[${faces[$p]}]} ($(grep -a "^$p " "$work/seen.txt" | tail -1))"
+done
+# the names went through the message log as each player's line
+for p in "${players[@]}"; do
+  grep -aq "net msg: .*'..${name[${faces[$p]}]}.'" "$work/$p.trace.txt" || fail "$p: no name line of ${name[${faces[$p]}]}"
+done
+echo "ok: each player sees the one it faces named and marked (arrow, strip, frame, name only)"
