@@ -103,8 +103,9 @@ void DemoAid_MissionLeft(int gameState, int32_t tick) {
     if (Demo_Recording()) {
         Demo_RecordStop();
         const int saved = Demo_Save(g_recordFile.c_str(), g_mission.c_str(), g_skill);
-        Win32_Trace("demo: %s recorded, %zu ticks, %s", g_mission.c_str(),
-                    Demo_Recorded().size() / ACTION_RECORD, saved ? "saved" : "not saved");
+        Win32_Trace("demo: %s recorded, %zu ticks%s, %s", g_mission.c_str(),
+                    Demo_Recorded().size() / ACTION_RECORD, Demo_RecordWasCut() ? " (cut at a hot key)" : "",
+                    saved ? "saved" : "not saved");
     }
     // only a demo whose every record played has a defined end; one left by a key has not
     if (gameState == GS_DEMO && !Demo.data.empty() && Demo.pos >= int32_t(Demo.data.size())) {

@@ -2,7 +2,9 @@
 // demo ticks saved as screenshots, and the world-state hash traced when a demo ends. A player never
 // needs them; they are off unless their environment variables are set when the program starts:
 //   KUV_DEMO_RECORD=FILE   every campaign mission's actions are recorded from its first tick and
-//                          saved as the demo file FILE (replacing it) when the mission is left.
+//                          saved as the demo file FILE (replacing it) when the mission is left;
+//                          the recording ends before the tick in which immortality was toggled or
+//                          the hero self-destructed, since a record holds neither.
 //   KUV_DEMO_SHOTS=T1,...  in a demo mission the world stops at each of these ticks (increasing,
 //                          1..999999, at most 16) for one frame, and that frame is saved as the
 //                          screenshot numbered by its place in the list (KUV10000.TGA for T1, ...):

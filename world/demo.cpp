@@ -17,6 +17,7 @@ constexpr uint8_t kMagic[8] = {'K', 'U', 'V', '1', 'd', 'e', 'm', 'o'};
 
 std::vector<uint8_t> g_recorded;
 bool g_recording = false;
+bool g_cut = false;
 
 // A mission name becomes a file name: only letters, digits, '_' and '-', one to eight of them.
 bool MissionNameValid(const char* name) {
@@ -112,6 +113,7 @@ void Demo_RecordStart() {
     g_recorded.clear();
     g_recorded.reserve(DEMO_DATA_MAX);
     g_recording = true;
+    g_cut = false;
 }
 
 void Demo_RecordStop() {
@@ -123,12 +125,20 @@ int Demo_Recording() {
 }
 
 void Demo_RecordAction(const PlayerAction& action) {
-    if (!g_recording || g_recorded.size() + ACTION_RECORD > DEMO_DATA_MAX) {
+    if (!g_recording || g_cut || g_recorded.size() + ACTION_RECORD > DEMO_DATA_MAX) {
         return;
     }
     uint8_t record[ACTION_RECORD];
     PlayerAction_Encode(action, record);
     g_recorded.insert(g_recorded.end(), record, record + ACTION_RECORD);
+}
+
+void Demo_RecordCut() {
+    g_cut = g_recording;
+}
+
+int Demo_RecordWasCut() {
+    return g_cut ? 1 : 0;
 }
 
 const std::vector<uint8_t>& Demo_Recorded() {

@@ -49,6 +49,12 @@ void Demo_RecordStart();
 void Demo_RecordStop();
 int Demo_Recording();
 void Demo_RecordAction(const PlayerAction& action);
+// A hot key that toggled immortality or destroyed the hero did so outside the record, which a
+// replay would then miss: the recorder keeps the ticks before it and takes no more actions until the
+// next start, so that what it saves replays as it was played.
+void Demo_RecordCut();
+// 1 when the recording running was cut so.
+int Demo_RecordWasCut();
 const std::vector<uint8_t>& Demo_Recorded();
 // The bytes of a demo file; the mission name is cut to 8 characters.
 std::vector<uint8_t> Demo_Build(const char* mission, int32_t skill, std::span<const uint8_t> records);

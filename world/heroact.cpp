@@ -113,9 +113,11 @@ int HotKeys() {
         if (Loop(LOOP_EXIT_STATE) == 0) {
             HeroImmortal = 0;
             result = 1;
+            Demo_RecordCut();
         }
     }
     if (WorldSvc.gameState() == GS_CAMPAIGN && Loop(LOOP_LAST_MISSION) == 0 && TakeKey(KEY_IMMORTALITY)) {
+        Demo_RecordCut();
         Hero_MarkImmortalityUsed();
         HeroImmortal = !HeroImmortal;
         WorldSvc.showMsg("%s",

@@ -12,7 +12,9 @@
 #include "dos/sndpos.h"
 #include "voice/services.h"
 #include "voice/voice.h"
+#include "world/demo.h"
 #include "world/hero.h"
+#include "world/heroact.h"
 
 #include "platform/vdos/vdos.h"
 
@@ -138,6 +140,37 @@ TEST_F(DosGameMachine, SpaceEndsAFinishedMissionOnlyAfter108Steps) {
         EXPECT_FALSE(KeyWasPressed(57));
         KeyBlock_Mark(57, KeyMark::Clear);
     }
+}
+
+// F9 and F8 as the DOS keyboard delivers them reach the hero's hot keys in a campaign mission, and a
+// recording running then ends before the tick they act in: the records hold neither key.
+TEST_F(DosGameMachine, AHotKeyEndsARecordingBeforeItsTick) {
+    Forms_Start();
+    GameState = GS_CAMPAIGN;
+    CampaignEntry = -1; // not the campaign's last mission
+    MenuMode = 0;
+    ExitState = 0;
+    RestartNoBrief = 0;
+    struct Case {
+        const char* key;
+        int scan;
+    };
+    for (const Case& c : {Case{"F9", 0x43}, Case{"F8", 0x42}}) {
+        Hero_ClearImmortality();
+        HeroData.energy = 100;
+        ExitValue2 = 0;
+        Demo_RecordStart();
+        PlayerAction action{};
+        Kbd2PlayerAction(&action);
+        KeyBlock_Mark(c.scan, KeyMark::KeyPress);
+        const int destroy = Kbd2PlayerAction(&action);
+        KeyBlock_Mark(c.scan, KeyMark::Release);
+        Kbd2PlayerAction(&action);
+        Demo_RecordStop();
+        EXPECT_TRUE(destroy == 1 || HeroImmortal == 1) << c.key << " acted";
+        EXPECT_EQ(Demo_Recorded().size(), size_t(ACTION_RECORD)) << c.key << ": only the tick before it";
+    }
+    Hero_ClearImmortality();
 }
 
 // Voice chat reads this game's values once the program's forms are in: a talker's place from the

@@ -11,6 +11,7 @@
 #include "shell/users.h"
 #include "shell/input.h"
 #include "shell/menus.h"
+#include "shell/mission.h"
 #include "shell/netgame.h"
 #include "shell/services.h"
 #include "shell/sound.h"
@@ -19,6 +20,8 @@
 #include "tests/render/video_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/mkdata.h"
+#include "world/demo.h"
+#include "world/hero.h"
 
 #include "platform/sys/clock.h"
 
@@ -27,6 +30,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -73,7 +77,7 @@ struct TickFixture : ::testing::Test {
         g_now = 1000;
         Sys_SetClock(&kTicking);
         ASSERT_EQ(TimerWin_Begin(), 1);
-        TimerWin_End(); // the test drives the timer itself
+        TimerWin_End();                // the test drives the timer itself
         UseWindowMode(640, 480, true); // the frames are shown through it
         GameState = GS_BATTLE;
         LeaveMission = 0;
@@ -296,6 +300,7 @@ bool g_networkGoesOn = false;        // the client step answers 1: the game goes
 // The loads answer 1 without loading, and the intro leads straight to the menus: the state entry
 // is looked at, not what a state loads (mission loading has tests of its own).
 bool g_loadsAnswered = false;
+bool g_missionsLoaded = false; // the missions load for real while the other loads stay answered
 } // namespace
 
 extern "C" {
@@ -337,7 +342,7 @@ int __wrap__Z19StaticScreenLoadingv() {
 }
 int __real__Z15GamePlayLoadingv();
 int __wrap__Z15GamePlayLoadingv() {
-    return g_loadsAnswered ? 1 : __real__Z15GamePlayLoadingv();
+    return g_loadsAnswered && !g_missionsLoaded ? 1 : __real__Z15GamePlayLoadingv();
 }
 int __real__Z17NetCli_ClientStepi(int alone);
 int __wrap__Z17NetCli_ClientStepi(int alone) {
@@ -378,6 +383,7 @@ class GameStart : public TickFixture {
     }
     void TearDown() override {
         g_loadsAnswered = false;
+        g_missionsLoaded = false;
         LibDoneWork();
         FS_Done();
         JoinViaCmdLine = 0;
@@ -502,4 +508,44 @@ TEST_F(GameStart, MenusPutTheListenerAtTheOrigin) {
     EXPECT_EQ(GameLoop_Frame(), 0);
     ASSERT_EQ(g_ears.size(), 1u) << "once a frame";
     EXPECT_EQ(g_ears[0], (std::array<int32_t, 4>{0, 0, 0, 0}));
+}
+
+// A campaign mission recorded through the game loop (KUV_DEMO_RECORD) in which F9 destroys the hero
+// or F8 toggles immortality: neither is in the records, so the demo saved when the mission is left
+// holds the ticks before the key's tick only, and a replay of it goes as the mission went.
+TEST_F(GameStart, ARecordingEndsBeforeTheTickOfAHotKey) {
+    setenv("KUV_DEMO_RECORD", "hotkey.dem", 1);
+    StartUp({});
+    unsetenv("KUV_DEMO_RECORD");
+    SetKeyboardHandler();
+    g_missionsLoaded = true;
+    struct Case {
+        const char* key;
+        int scan;
+    };
+    for (const Case& c : {Case{"F9", 0x43}, Case{"F8", 0x42}}) {
+        std::filesystem::remove(dir.Path() / "hotkey.dem");
+        GameState = GS_CAMPAIGN;
+        CampaignEntry = -1; // no campaign position: not its last mission
+        ASSERT_EQ(SetMissionFileName("Sng01"), 1);
+        GameLoop_EnterState();
+        ASSERT_EQ(MenuMode, 0);
+        for (int frame = 0; frame < 10; frame++) {
+            AdvanceTicks(3);
+            ASSERT_EQ(GameLoop_Frame(), 0);
+        }
+        const int keyTick = SimTickCount + 1;
+        KeybWin_Msg(KeyParam(c.scan), true);
+        KeybWin_Msg(KeyParam(c.scan), false);
+        for (int frame = 0; frame < 10; frame++) {
+            AdvanceTicks(3);
+            ASSERT_EQ(GameLoop_Frame(), 0) << c.key;
+        }
+        EXPECT_TRUE(ExitValue2 == 1 || HeroImmortal == 1) << c.key << " acted";
+        DemoAid_MissionLeft(GameState, SimTickCount); // as leaving the state does
+        GamePlayUnloading();
+        const std::vector<uint8_t> file = dir.Read("hotkey.dem");
+        ASSERT_EQ(file.size(), DEMO_HEADER + size_t(keyTick - 1) * ACTION_RECORD) << c.key;
+        EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 13), "Sng01") << c.key;
+    }
 }

@@ -1,5 +1,6 @@
-// Demo files and determinism: the demo reader's checks, and a scripted game recorded as a demo that
-// replays to the same hero track and world-state hash, twice and after a save and a load.
+// Demo files and determinism: the demo reader's checks, a scripted game recorded as a demo that
+// replays to the same hero track and world-state hash, twice and after a save and a load, and a
+// recording that ends where a hot key acted outside the records.
 #include "tests/world/hero_fixture.h"
 
 #include "common/bytes.h"
@@ -185,10 +186,10 @@ class Determinism : public HeroTest {
         }
     }
 
-    // Runs until the mission is to be left (at most limit ticks).
-    static GameRun Play(bool scripted, int limit) {
+    // Runs until the mission is to be left (the script's ticks first .. limit - 1 at most).
+    static GameRun Play(bool scripted, int limit, int first = 0) {
         GameRun r;
-        for (int t = 0; t < limit && WH_Loop(LOOP_LEAVE_MISSION) == 0; t++) {
+        for (int t = first; t < limit && WH_Loop(LOOP_LEAVE_MISSION) == 0; t++) {
             if (scripted) {
                 Script(t);
             }
@@ -268,6 +269,42 @@ TEST_F(Determinism, AChangedRecordChangesTheTrack) {
     const GameRun replay = Replay(300);
     EXPECT_FALSE(replay.track == live.track);
     EXPECT_NE(replay.hashes.back(), live.hashes.back());
+}
+
+// Immortality and self-destruction act outside the records: a replay of a recording that went on
+// past them would live where the game died, or die where it lived. The recording ends before the
+// tick of the key, and what it holds replays exactly.
+TEST_F(Determinism, AHotKeyEndsTheRecordingBeforeItsTick) {
+    constexpr int kKeyTick = 30;
+    struct Case {
+        const char* what;
+        int key;
+    };
+    for (const Case& c :
+         {Case{"self-destruction", KEY_SELF_DESTRUCT}, Case{"immortality", KEY_IMMORTALITY}}) {
+        StartWorld(GS_CAMPAIGN);
+        Hero_ClearImmortality();
+        Demo_RecordStart();
+        const GameRun before = Play(true, kKeyTick);
+        WH_Press(c.key);
+        Play(true, 600, kKeyTick);
+        Demo_RecordStop();
+        ASSERT_EQ(before.track.size(), size_t(kKeyTick)) << c.what;
+        EXPECT_TRUE(HeroImmortal == 1 || WH_Loop(LOOP_SELF_DESTRUCT) == 1) << c.what << ": the key acted";
+        EXPECT_EQ(Demo_RecordWasCut(), 1) << c.what;
+        ASSERT_EQ(Demo_Recorded().size(), size_t(kKeyTick * ACTION_RECORD)) << c.what;
+
+        Demo_Play(Demo_Recorded());
+        const GameRun replay = Replay(3000);
+        EXPECT_EQ(WH_Loop(LOOP_LEAVE_MISSION), 1) << c.what;
+        EXPECT_TRUE(replay.track == before.track) << c.what;
+        EXPECT_EQ(replay.hashes.back(), before.hashes.back()) << c.what;
+    }
+    // the next recording starts whole
+    Demo_RecordStart();
+    EXPECT_EQ(Demo_RecordWasCut(), 0);
+    Demo_RecordAction(PlayerAction{});
+    EXPECT_EQ(Demo_Recorded().size(), size_t(ACTION_RECORD));
 }
 
 namespace {

@@ -174,16 +174,22 @@ TEST_F(HeroAction, GunSelection) {
     EXPECT_EQ(Act().flags & ACT_GUN_MASK, 0);
 }
 
+// A key that acts ends a running recording (the record cannot hold it); one that only shows its
+// message does not.
 TEST_F(HeroAction, SelfDestructAndImmortality) {
     WH_WorldReset(GS_CAMPAIGN, 1);
     HeroImmortal = 1;
+    Demo_RecordStart();
     WH_Press(KEY_SELF_DESTRUCT);
     int result = 0;
     Act(&result);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(HeroImmortal, 0);
     EXPECT_EQ(WH_Messages().back(), CP866("САМОУНИЧТОЖЕНИЕ"));
+    EXPECT_EQ(Demo_RecordWasCut(), 1);
+    EXPECT_TRUE(Demo_Recorded().empty()) << "the key's own tick is not recorded";
     // During a teleport the key only shows the message.
+    Demo_RecordStart();
     WH_Loop(LOOP_EXIT_STATE) = 1;
     HeroImmortal = 1;
     WH_Press(KEY_SELF_DESTRUCT);
@@ -191,6 +197,8 @@ TEST_F(HeroAction, SelfDestructAndImmortality) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(HeroImmortal, 1);
     EXPECT_EQ(WH_Messages().size(), 2u);
+    EXPECT_EQ(Demo_RecordWasCut(), 0);
+    EXPECT_EQ(Demo_Recorded().size(), size_t(ACTION_RECORD));
     WH_Loop(LOOP_EXIT_STATE) = 0;
 
     HeroImmortal = 0;
@@ -200,15 +208,22 @@ TEST_F(HeroAction, SelfDestructAndImmortality) {
     EXPECT_EQ(HeroImmortal, 1);
     EXPECT_EQ(Hero_ImmortalityUsed(), 1);
     EXPECT_EQ(WH_Messages().back(), CP866("'Бессмертие' включено"));
+    EXPECT_EQ(Demo_RecordWasCut(), 1);
+    EXPECT_EQ(Demo_Recorded().size(), size_t(ACTION_RECORD));
+    Demo_RecordStart();
     WH_Press(KEY_IMMORTALITY);
     Act();
     EXPECT_EQ(HeroImmortal, 0);
     EXPECT_EQ(WH_Messages().back(), CP866("'Бессмертие' выключено"));
+    EXPECT_EQ(Demo_RecordWasCut(), 1);
     // Not in the campaign's last mission, nor outside the campaign.
+    Demo_RecordStart();
     WH_Loop(LOOP_LAST_MISSION) = 1;
     WH_Press(KEY_IMMORTALITY);
     Act();
     EXPECT_EQ(HeroImmortal, 0);
+    EXPECT_EQ(Demo_RecordWasCut(), 0);
+    Demo_RecordStop();
     WH_Loop(LOOP_LAST_MISSION) = 0;
     WH_WorldReset(GS_BATTLE, 1);
     WH_Press(KEY_IMMORTALITY);
