@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 namespace {
 
@@ -35,6 +36,7 @@ struct AiState {
     int32_t detectCountdown = 0;
 };
 AiState g_ai;
+static_assert(std::has_unique_object_representations_v<AiState>, "the AI's state hashes as bytes");
 
 } // namespace
 
@@ -113,6 +115,10 @@ void AI_Repairing_ResendAmmo_Detect() {
         g_ai.detectCountdown = Detect_CountDown();
     }
     Detect_RandomDetecting();
+}
+
+std::span<const uint8_t> AI_StateBytes() {
+    return {reinterpret_cast<const uint8_t*>(&g_ai), sizeof g_ai};
 }
 
 void ProbTable2StatTable(std::span<const uint8_t> percent, std::span<uint8_t> table) {

@@ -27,6 +27,9 @@ int32_t AI_GetEnergy(int32_t current, int32_t to, int32_t from, int32_t spread);
 int32_t AI_BonusLifetime();
 // The per-tick repair, ammunition resend and detection service (before the soul objects move).
 void AI_Repairing_ResendAmmo_Detect();
+// The service's state as bytes (level, army, skill values, factor and countdowns), for the world-state
+// hash: its countdowns carry from tick to tick.
+std::span<const uint8_t> AI_StateBytes();
 
 // Fills table with choice numbers so that a uniformly random index picks choice j with about
 // percent[j] percent; what the percentages leave over stays choice 0.

@@ -1,11 +1,16 @@
 // Demo files and determinism: the demo reader's checks, a scripted game recorded as a demo that
-// replays to the same hero track and world-state hash, twice and after a save and a load, and a
-// recording that ends where a hot key acted outside the records.
+// replays to the same hero track and world-state hash, twice and after a save and a load, a recording
+// that ends where a hot key acted outside the records, and what the world-state hash sees.
 #include "tests/world/hero_fixture.h"
 
 #include "common/bytes.h"
 #include "common/geometry.h"
+#include "world/ai.h"
+#include "world/bonus.h"
 #include "world/elemlist.h"
+#include "world/environ.h"
+#include "world/exit.h"
+#include "world/finish.h"
 #include "world/statehash.h"
 
 #include <algorithm>
@@ -305,6 +310,82 @@ TEST_F(Determinism, AHotKeyEndsTheRecordingBeforeItsTick) {
     EXPECT_EQ(Demo_RecordWasCut(), 0);
     Demo_RecordAction(PlayerAction{});
     EXPECT_EQ(Demo_Recorded().size(), size_t(ACTION_RECORD));
+}
+
+// The hash sees every piece of the world that a later tick reads, and leaves out the controls' state
+// and what only the picture or the sound layer reads.
+TEST_F(Determinism, TheHashSeesAllStateThatLaterTicksRead) {
+    constexpr size_t kCell = 2 * (300 * size_t(LAND_SIDE) + 141); // a cell of the rolling hills
+    struct Case {
+        const char* what;
+        void (*prepare)(); // before the hash to compare with, or none
+        void (*change)();
+        bool counts;
+    };
+    auto started = [] { MagmaStarted = 1; };
+    const Case cases[] = {
+        {"a crater's depth", nullptr, [] { LandMap[kCell]--; }, true},
+        {"a cell made solid", nullptr, [] { LandSolid[kCell / 16] ^= 1; }, true},
+        {"the water level", nullptr, [] { WaterLevel += 1; }, true},
+        {"the tide's wait", nullptr, [] { Tide.waitCounter++; }, true},
+        {"the magma started", nullptr, [] { MagmaStarted = 1; }, true},
+        {"a stream's place", started, [] { MagmaStreams[3].x += 1; }, true},
+        {"a stream's heading", started, [] { MagmaStreams[17].heading += 1; }, true},
+        {"the fork timer", started, [] { MagmaForkTimer++; }, true},
+        {"the exit opened", nullptr, [] { ExitData.open = 1; }, true},
+        {"the exit's reminder", nullptr, [] { ExitData.reminderTimer++; }, true},
+        {"teleporting out", nullptr, [] { WH_Loop(LOOP_EXIT_STATE) = 1; }, true},
+        {"the completion tick", nullptr, [] { WH_Loop(LOOP_EXIT_TICK) = 40; }, true},
+        {"the self-destruct mark", nullptr, [] { WH_Loop(LOOP_SELF_DESTRUCT) = 1; }, true},
+        {"the mission failed", nullptr, [] { WH_Loop(LOOP_RESTART) = 1; }, true},
+        {"immortality", nullptr, [] { HeroImmortal = 1; }, true},
+        {"immortality's mark", nullptr, [] { Hero_MarkImmortalityUsed(); }, true},
+        {"the own convoy", nullptr, [] { MisStat.ownCarrier = 2; }, true},
+        {"a bonus to resend", nullptr,
+         [] {
+             const SoulObjectPlace place{ST_FIRST_BONUS + 1, 10, 10, 0, 5, 0}; // ammunition for gun 0
+             TryToRegisterResendeableAmmoBonus(&place);
+         },
+         true},
+        {"the AI factor", nullptr, [] { AI_Change(0); }, true},
+        {"a detection countdown", nullptr, [] { DetArmies[3].list[0].countdown++; }, true},
+        {"the turn keys' ramp", nullptr, [] { HeroData.turnRamp = 5; }, false},
+        {"a cell's colour", nullptr, [] { LandMap[kCell + 1] ^= 0x10; }, false},
+        {"a stream's sound", started, [] { MagmaStreams[3].sound = 77; }, false},
+        {"a stream before the magma started", nullptr, [] { MagmaStreams[3].x += 1; }, false},
+        {"immortality left over in a demo", [] { WH_SetGameState(GS_DEMO); },
+         [] {
+             HeroImmortal = 1;
+             Hero_MarkImmortalityUsed();
+         },
+         false},
+        {"the menu over the view", nullptr, [] { WH_Loop(LOOP_MENU_MODE) = 1; }, false},
+    };
+    uint64_t first = 0;
+    for (const Case& c : cases) {
+        StartWorld(GS_CAMPAIGN);
+        Hero_ClearImmortality();
+        Finish_StopMagma();
+        MagmaStreams = {};
+        MagmaForkTimer = 0;
+        Tide = WaterTide{};
+        WaterLevel = CodeHeight(72);
+        LandSolid.fill(0);
+        ClearResendeableAmmoBonuses();
+        AI_SetParams(1, 0);
+        Tick(5);
+        const uint64_t fresh = World_StateHash(5);
+        if (first == 0) {
+            first = fresh;
+        }
+        ASSERT_EQ(fresh, first) << c.what << ": the same world hashes alike";
+        if (c.prepare != nullptr) {
+            c.prepare();
+        }
+        const uint64_t base = World_StateHash(5);
+        c.change();
+        EXPECT_EQ(World_StateHash(5) != base, c.counts) << c.what;
+    }
 }
 
 namespace {
