@@ -13,6 +13,7 @@
 #include "shell/base/timerwin.h"
 
 #include "platform/sys/clock.h"
+#include "platform/win32/trace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -92,6 +93,10 @@ int MenuKeyHandler() {
     if (CurMenu < 0 || CurMenu >= MENU_SCREENS) {
         InternalERROR("menu %i", CurMenu);
     }
+    // scripted runs wait for this line before the next key: a frame takes one key
+    if (code != 0) {
+        Win32_Trace("keys: screen %d took %d", CurMenu, code);
+    }
     MenuScreen& row = MenuScreens[size_t(CurMenu)];
     const int result = row.handle(&row, code, &sound);
     if (sound >= 0) {
@@ -101,7 +106,9 @@ int MenuKeyHandler() {
 }
 
 bool delaySkipByKey(int milliseconds) {
-    ControlClearAllWas();
+    ControlDropAllWas();
+    // scripted runs press their key once this line shows: a key from before the wait does not count
+    Win32_Trace("wait: %d ms for a key", milliseconds);
     const int tenths = (milliseconds + 50) / 100;
     const int ticks = (tenths * 36 + 5) / 10;
     const uint32_t wait = uint32_t((ticks * 100 + 18) / 36);
