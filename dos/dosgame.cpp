@@ -112,7 +112,7 @@ void Game_StartMenus(int) {
     V_ClearScrBlack();
     SetNewPalette(MissionPalette());
     StartClock();
-    ControlClearAllWas();
+    ControlDropAllWas();
 }
 
 void Game_StartMission() {
@@ -147,7 +147,7 @@ void Game_StartMission() {
     V_ClearScrBlack();
     SetNewPalette(MissionPalette());
     StartClock();
-    ControlClearAllWas();
+    ControlDropAllWas();
 }
 
 void Game_StartNetGame() {
@@ -394,10 +394,14 @@ int Game_ScreenShotKeys() {
     KeyClearWas(K_PRINTSCREEN);
     KeyClearWas(K_F12);
     ScreenShot(-1);
+    // scripted runs wait for this line before they look for the picture
+    Win32_Trace("screenshot: taken");
     return 1;
 }
 
 int Game_HotKeys() {
+    // the frame's keys: the clears below take only what is read from here on
+    ControlReadMarks();
     if (Keys_Take(K_F11)) {
         Stereo3D_ToggleEyeSwap();
     }

@@ -405,7 +405,7 @@ int Brief_Main(const char* mission) {
     Brief_Prepare(mission);
     PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!Brief!"), 0);
     FadePalUp(Brief.palette, 15);
-    ControlClearAllWas();
+    ControlDropAllWas();
     Win32_Trace("briefing: %s, %d rows in a window of %d", mission, Brief.contentHeight, Brief.winHeight);
     int r = 0;
     while (r == 0) {

@@ -214,7 +214,8 @@ void SynchronizeKeysAndActions(ControlStructure* record) {
         live.keyAction = record->keyAction;
         live.keySlot = record->keySlot;
     }
-    KeyClearAllWas();
+    // new bindings start afresh: no press from before them counts
+    ControlDropAllWas();
     live.actionState.fill(0);
     for (int k = 0; k < NUM_KEYS; k++) {
         uint8_t action = live.keyAction[size_t(k)];

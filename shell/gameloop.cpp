@@ -88,7 +88,7 @@ void EnterMenus() {
     ClearFlagsAndCamera();
     BlackScreenAndPalette();
     StartClock();
-    ControlClearAllWas();
+    ControlDropAllWas();
 }
 
 void StartNetworkGame() {
@@ -139,7 +139,7 @@ void EnterPlayState() {
     RecomputeCamPos();
     BlackScreenAndPalette();
     StartClock();
-    ControlClearAllWas();
+    ControlDropAllWas();
     if (GameState == GS_BATTLE) {
         PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!BtlBeg!"),
                GetRedbookCDTrackNumForMiss_MustBe("!BtlEnd!"));
@@ -396,9 +396,13 @@ int GameLoop_Frame() {
     if (KeyWasPressed(K_F12) || KeyWasPressed(K_PRINTSCREEN)) {
         KeyClearWas(K_F12);
         KeyClearWas(K_PRINTSCREEN);
+        // scripted runs wait for this line before they look for the picture
         ScreenShot(-1);
+        Win32_Trace("screenshot: taken");
     }
     Controllers_Do();
+    // the frame's keys: the clears below take only what is read from here on
+    ControlReadMarks();
     g_menuShownAtStart = MenuMode;
     Keys_RatingAndBrowse();
     int r = 0;

@@ -100,6 +100,7 @@ void ControlWin_UnLock() {
 int SetKeyboardHandler() {
     std::lock_guard<std::recursive_mutex> hold(g_inputLock);
     std::memset(&g_live, 0, sizeof g_live);
+    ControlReadMarks(); // nothing of the new record has been read
     g_keyboardReady = true;
     return 1;
 }

@@ -47,25 +47,23 @@ inline void MarkClear(uint8_t& mark, uint8_t bits) {
     std::atomic_ref<uint8_t>(mark).fetch_and(uint8_t(~bits), std::memory_order_relaxed);
 }
 
-// Held / was-pressed tests of the live record.
+// Held tests of the live record.
 inline bool KeyHeld(int key) {
     return (MarkGet(LiveControls().keyState[std::size_t(key)]) & 1) != 0;
-}
-inline bool KeyWasPressed(int key) {
-    return (MarkGet(LiveControls().keyState[std::size_t(key)]) & 2) != 0;
-}
-inline void KeyClearWas(int key) {
-    MarkClear(LiveControls().keyState[std::size_t(key)], 2);
 }
 inline bool ActionHeld(int action) {
     return (MarkGet(LiveControls().actionState[std::size_t(action)]) & 0x55) != 0;
 }
-inline bool ActionWasPressed(int action) {
-    return (MarkGet(LiveControls().actionState[std::size_t(action)]) & 0xAA) != 0;
-}
-inline void ActionClearWas(int action) {
-    MarkClear(LiveControls().actionState[std::size_t(action)], 0xAA);
-}
+
+// The game thread's reads of the pressed marks. A press can land at any moment between a frame's
+// read and its clear, so the clears (KeyClearAllWas, ControlClearAllWas) take away only the marks
+// that were read: those present at the frame's read (ControlReadMarks) and those a was-pressed
+// test found since. A press the frame never saw waits for the next frame.
+void ControlReadMarks();
+bool KeyWasPressed(int key);
+void KeyClearWas(int key);
+bool ActionWasPressed(int action);
+void ActionClearWas(int action);
 
 // Marks a key of any device down or up in the live record (callers hold the input lock).
 void Key_MarkDown(int key);
@@ -82,6 +80,9 @@ void RestoreKeyboardHandler();
 void KeybWin_Msg(LPARAM lParam, bool down);
 void KeyClearAllWas();
 void ControlClearAllWas();
+// A fresh start (a game state, a wait for a key, new bindings): every mark present now is read and
+// cleared in one step, so no press from before counts and none after it is lost.
+void ControlDropAllWas();
 int KeySomethingWasPressed();
 int GetAPressedASCIIKey();
 int GetLastPressedPossiblyNonLatinKey();

@@ -11,6 +11,21 @@ namespace {
 int g_latin = 1;
 int g_lastLayoutKey = 0;
 
+// The pressed marks the game thread has read and not yet cleared, in the live record's bit
+// layout: the frame's read and every set mark a was-pressed test found since. Only the game
+// thread reads and clears marks, so this record needs no lock.
+struct ReadMarks {
+    std::array<uint8_t, NUM_KEYS> keys{};
+    std::array<uint8_t, NUM_ACTIONS> actions{};
+};
+ReadMarks g_read;
+
+uint8_t ReadKey(int key) {
+    const uint8_t seen = MarkGet(LiveControls().keyState[size_t(key)]) & 2;
+    g_read.keys[size_t(key)] |= seen;
+    return seen;
+}
+
 // Holds the input lock of the build's input while it lives.
 struct InputHold {
     InputHold() { ControlWin_Lock(); }
@@ -73,32 +88,70 @@ const CharTables& Tables() {
 
 } // namespace
 
+void ControlReadMarks() {
+    const ControlStructure& c = LiveControls();
+    for (size_t k = 0; k < g_read.keys.size(); k++) {
+        g_read.keys[k] = MarkGet(c.keyState[k]) & 2;
+    }
+    for (size_t a = 0; a < g_read.actions.size(); a++) {
+        g_read.actions[a] = MarkGet(c.actionState[a]) & 0xAA;
+    }
+}
+
+bool KeyWasPressed(int key) {
+    return ReadKey(key) != 0;
+}
+
+void KeyClearWas(int key) {
+    MarkClear(LiveControls().keyState[size_t(key)], 2);
+    g_read.keys[size_t(key)] = 0;
+}
+
+bool ActionWasPressed(int action) {
+    const uint8_t seen = MarkGet(LiveControls().actionState[size_t(action)]) & 0xAA;
+    g_read.actions[size_t(action)] |= seen;
+    return seen != 0;
+}
+
+void ActionClearWas(int action) {
+    MarkClear(LiveControls().actionState[size_t(action)], 0xAA);
+    g_read.actions[size_t(action)] = 0;
+}
+
 void KeyClearAllWas() {
     InputHold hold;
-    for (uint8_t& k : LiveControls().keyState) {
-        MarkClear(k, 2);
+    ControlStructure& c = LiveControls();
+    for (size_t k = 0; k < g_read.keys.size(); k++) {
+        MarkClear(c.keyState[k], g_read.keys[k]);
     }
+    g_read.keys.fill(0);
     MouseResetMotionDistance();
 }
 
 void ControlClearAllWas() {
     InputHold hold;
     KeyClearAllWas();
-    for (uint8_t& a : LiveControls().actionState) {
-        MarkClear(a, 0xAA);
+    ControlStructure& c = LiveControls();
+    for (size_t a = 0; a < g_read.actions.size(); a++) {
+        MarkClear(c.actionState[a], g_read.actions[a]);
     }
+    g_read.actions.fill(0);
 }
 
+void ControlDropAllWas() {
+    InputHold hold;
+    ControlReadMarks();
+    ControlClearAllWas();
+}
+
+// Every pressed key counts as read: the answer is about all of them.
 int KeySomethingWasPressed() {
-    if (MarkGet(LiveControls().keyState[1]) & 2) {
-        return 2;
+    const bool escape = ReadKey(1) != 0;
+    bool any = escape;
+    for (int k = 0; k < NUM_KEYS; k++) {
+        any = ReadKey(k) != 0 || any;
     }
-    for (const uint8_t& k : LiveControls().keyState) {
-        if (MarkGet(k) & 2) {
-            return 1;
-        }
-    }
-    return 0;
+    return escape ? 2 : any ? 1 : 0;
 }
 
 int GetAPressedASCIIKey() {
@@ -106,10 +159,10 @@ int GetAPressedASCIIKey() {
     int result = 0;
     bool shift = (MarkGet(LiveControls().keyState[54]) & 1) != 0;
     for (int k = 0; k < NUM_KEYS; k++) {
-        if (!(MarkGet(LiveControls().keyState[size_t(k)]) & 2)) {
+        if (!KeyWasPressed(k)) {
             continue;
         }
-        MarkClear(LiveControls().keyState[size_t(k)], 2);
+        KeyClearWas(k);
         if (k == 29) {
             g_latin = !g_latin;
             continue;

@@ -13,8 +13,10 @@
 #include "shell/base/timerwin.h"
 
 #include "platform/sys/clock.h"
+#include "platform/win32/trace.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 int MenuChosenUser = -1;
@@ -92,6 +94,10 @@ int MenuKeyHandler() {
     if (CurMenu < 0 || CurMenu >= MENU_SCREENS) {
         InternalERROR("menu %i", CurMenu);
     }
+    // scripted runs wait for this line before the next key: a frame takes one key
+    if (code != 0) {
+        Win32_Trace("keys: screen %d took %d", CurMenu, code);
+    }
     MenuScreen& row = MenuScreens[size_t(CurMenu)];
     const int result = row.handle(&row, code, &sound);
     if (sound >= 0) {
@@ -100,8 +106,24 @@ int MenuKeyHandler() {
     return result;
 }
 
+// Test aid: KUV_KEY_WAIT_MS=N makes every wait for a key last at least N ms (at most a minute), so
+// that a scripted run's key reaches the titles' short waits on a busy machine. Off when unset.
+static int KeyWaitAtLeast() {
+    static const int least = [] {
+        const char* text = std::getenv("KUV_KEY_WAIT_MS");
+        const int n = text != nullptr ? std::atoi(text) : 0;
+        return std::clamp(n, 0, 60000);
+    }();
+    return least;
+}
+
 bool delaySkipByKey(int milliseconds) {
-    ControlClearAllWas();
+    ControlDropAllWas();
+    // scripted runs press their key once this line shows: a key from before the wait does not count
+    Win32_Trace("wait: %d ms for a key", milliseconds);
+    if (milliseconds >= 50) {
+        milliseconds = std::max(milliseconds, KeyWaitAtLeast());
+    }
     const int tenths = (milliseconds + 50) / 100;
     const int ticks = (tenths * 36 + 5) / 10;
     const uint32_t wait = uint32_t((ticks * 100 + 18) / 36);

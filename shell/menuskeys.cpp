@@ -111,18 +111,11 @@ int VisibleRows() {
     return std::min(kRows, 3 + n);
 }
 
-void ClearPressed() {
-    KeyClearAllWas();
-    for (uint8_t& a : LiveControls().actionState) {
-        MarkClear(a, 0xAA); // one atomic step: the window thread marks keys meanwhile
-    }
-}
-
 // Waiting for a key: the first pressed key with a name is bound. Returns the sound.
 int32_t TakeBoundKey() {
     if (KeyWasPressed(KEY_ESC)) {
         g_mode = KEYS_BROWSING;
-        ClearPressed();
+        ControlClearAllWas();
         return MenuSounds[MSND_ESC];
     }
     for (int k = 0; k < NUM_KEYS; k++) {
@@ -137,7 +130,7 @@ int32_t TakeBoundKey() {
         ClearKeyForAction(copy, CurrentAction(), g_slot);
         SetKeyForAction(copy, k, CurrentAction(), g_slot);
         g_mode = KEYS_BROWSING;
-        ClearPressed();
+        ControlClearAllWas();
         return MenuSounds[MSND_LEFTRIGHT];
     }
     return -1;
@@ -164,7 +157,7 @@ int32_t Browse() {
     case MK_ESC:
         g_mode = KEYS_CLOSED;
         SynchronizeKeysAndActions(Controls_BindingCopy());
-        ClearPressed();
+        ControlClearAllWas();
         return sound;
     case MK_RIGHT:
         g_slot = g_slot == kSlots - 1 ? 0 : g_slot + 1;
@@ -180,7 +173,7 @@ int32_t Browse() {
         g_row = g_window.current;
         return sound;
     case MK_ENTER:
-        ClearPressed();
+        ControlClearAllWas();
         g_mode = KEYS_WAITING;
         return sound;
     default:
@@ -247,7 +240,7 @@ void ActivizeControlsMenu() {
     InitPos(&g_window, 1);
     g_slot = 0;
     g_row = g_window.current;
-    ClearPressed();
+    ControlClearAllWas();
 }
 
 int ControlsMenuIsActive() {

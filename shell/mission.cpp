@@ -366,7 +366,7 @@ void StepLight() {
     Slot(RendFuncs.EndLoading);
 }
 void StepClose() {
-    ControlClearAllWas();
+    ControlDropAllWas();
     CloseMissionFile();
 }
 
@@ -455,7 +455,7 @@ int StaticScreenLoading() {
     ReadDataFromFile("Static.pip", StaticPicture.data(), 8, STATIC_PIXELS);
     ReadDataFromFile("_Static.pip", StaticPictureLarge.data(), 8, STATIC_LARGE_PIXELS);
     Slot(RendFuncs.EndLoading);
-    ControlClearAllWas();
+    ControlDropAllWas();
     Win32_Trace("mission: static screen loaded");
     return 1;
 }

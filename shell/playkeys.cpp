@@ -15,6 +15,8 @@
 #include "world/hero.h"
 #include "world/ticks.h"
 
+#include "platform/win32/trace.h"
+
 const char* Keys_LoadingText() {
     return CP866("ЗАГРУЗКА...");
 }
@@ -89,6 +91,16 @@ int Keys_HotKeyScreen() {
     return -1;
 }
 
+// Test aid: the moment a finished mission starts to take Space goes to the trace, so that scripted
+// runs press it once (a Space before it does nothing).
+static void TraceSpaceTaken(bool waited) {
+    static bool traced = false;
+    if (waited && !traced) {
+        Win32_Trace("exit: Space taken from tick %d", SimTickCount);
+    }
+    traced = waited;
+}
+
 static void ShowToggle(int on, const char* onText, const char* offText) {
     if (GameState == GS_NETGAME) {
         Msg_ParamsForNextMessage(-1, 1);
@@ -101,7 +113,9 @@ int Keys_Play(void (*zoom)(int step)) {
     if (ExitState == 2) {
         const bool last =
             CampaignEntry >= 0 && Campaign_NumMissions() - 1 <= Campaign_MissionNumber(CampaignEntry);
-        if (last || (SimTickCount - ExitTick > 108 && Keys_Take(K_SPACE))) {
+        const bool waited = SimTickCount - ExitTick > 108;
+        TraceSpaceTaken(waited);
+        if (last || (waited && Keys_Take(K_SPACE))) {
             ControlClearAllWas();
             LeaveMission = 1;
             return 0;

@@ -13,6 +13,7 @@
 #include "shell/config.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
+#include "shell/playkeys.h"
 #include "shell/library.h"
 #include "shell/mission.h"
 #include "shell/msglog.h"
@@ -68,18 +69,7 @@ int ControlHeld(int entry) {
 
 int ControlTake(int entry) {
     CheckControlEntry(entry);
-    if (entry < CTL_ACTION) {
-        if (!KeyWasPressed(entry)) {
-            return 0;
-        }
-        KeyClearWas(entry);
-        return 1;
-    }
-    if (!ActionWasPressed(entry - CTL_ACTION)) {
-        return 0;
-    }
-    LiveControls().actionState[size_t(entry - CTL_ACTION)] &= 0x55;
-    return 1;
+    return entry < CTL_ACTION ? Keys_Take(entry) : Keys_TakeAction(entry - CTL_ACTION);
 }
 
 void MouseMotion(int32_t* x, int32_t* y) {

@@ -3,6 +3,7 @@
 #include "platform/vdos/input.h"
 #include "platform/vdos/vdosint.h"
 #include "platform/vdos/video.h"
+#include "platform/sys/sdlvideo.h"
 
 #include <SDL.h>
 
@@ -67,7 +68,7 @@ int ButtonOf(uint8_t sdlButton) {
 }
 
 bool Start(const char* title) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
+    if (SdlVideo_Start(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
         std::fprintf(stderr, "no display (%s): running without a window\n", SDL_GetError());
         return false;
     }

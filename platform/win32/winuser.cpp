@@ -1,6 +1,7 @@
 // Windows and message queues over SDL2, or headless (no window system at all).
 #include "platform/win32/sdlhost.h"
 #include "platform/win32/msgbox.h"
+#include "platform/sys/sdlvideo.h"
 
 #include <array>
 #include <atomic>
@@ -437,7 +438,7 @@ int SdlHost_Start() {
     if ((!display || !*display) && (!wayland || !*wayland)) {
         return 0; // headless: no window system at all
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
+    if (SdlVideo_Start(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
         std::fprintf(stderr, "no display (%s): running without a window\n", SDL_GetError());
         return 0;
     }

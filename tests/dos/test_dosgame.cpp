@@ -173,6 +173,36 @@ TEST_F(DosGameMachine, AHotKeyEndsARecordingBeforeItsTick) {
     Hero_ClearImmortality();
 }
 
+// A key that the keyboard interrupt marks while the menu handles the frame's keys (the handler
+// reached a poll point) was not read by that frame: the frame's clear keeps it for the next one,
+// and clears the marks it did read, the action of a key pressed before the frame among them.
+TEST_F(DosGameMachine, AKeyMarkedWhileTheMenuHandlesItsKeysReachesTheNextFrame) {
+    LiveControls().keyAction[30] = 5;
+    LiveControls().keySlot[30] = 1;
+    GameState = GS_MENUS;
+    MenuMode = 1;
+    CurMenu = MENU_MAIN;
+    MenuScreen& row = MenuScreens[MENU_MAIN];
+    const MenuScreen saved = row;
+    row.current = 0; // the game item
+    row.handle = [](MenuScreen*, int, int32_t* sound) {
+        KeyBlock_Mark(28, KeyMark::KeyPress); // Enter
+        *sound = -1;
+        return int(MR_STAY);
+    };
+    KeyBlock_Mark(30, KeyMark::KeyPress); // A, before the frame
+    EXPECT_EQ(Game_HotKeys(), MR_STAY);
+    row.handle = saved.handle;
+    EXPECT_FALSE(KeyWasPressed(30));
+    EXPECT_EQ(KeyBlock_ActionState(5), uint8_t(1u << 2)) << "the read action's press is cleared, held kept";
+    EXPECT_TRUE(KeyWasPressed(28)) << "the late Enter is kept";
+    EXPECT_EQ(Game_HotKeys(), MR_STAY);
+    EXPECT_EQ(CurMenu, MENU_USERLIST) << "the next frame's main menu takes Enter";
+    EXPECT_FALSE(KeyWasPressed(28));
+    row = saved;
+    MenuMode = 0;
+}
+
 // Voice chat reads this game's values once the program's forms are in: a talker's place from the
 // client's player records, the listener from the sound layer, and its switch from the sound
 // settings (without a recording driver it stays off instead of taking full duplex).

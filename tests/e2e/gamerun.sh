@@ -27,9 +27,9 @@ trace="$work/data/trace.txt"
 game_name="$(basename "$d3")"
 game_title="${game_title:-K.U.V. D3D}"
 
-# Waits until the trace has a line matching the pattern (up to seconds s, 20 by default).
+# Waits until the trace has a line matching the pattern (up to seconds s, 60 by default).
 wait_trace() {
-  local pattern="$1" s="${2:-20}"
+  local pattern="$1" s="${2:-60}"
   for _ in $(seq $((s * 10))); do
     grep -q "$pattern" "$trace" 2>/dev/null && return 0
     kill -0 "$game_pid" 2>/dev/null || fail "the program ended while waiting for '$pattern'"
@@ -38,32 +38,49 @@ wait_trace() {
   fail "no '$pattern' in the trace"
 }
 
-# Presses keys until the screen named in the trace is shown (a key may arrive between frames and
-# be cleared with them on a busy machine).
-to_screen() {
-  local screen="$1"; shift
-  for _ in 1 2 3 4 5; do
-    xdotool key --delay 300 "$@"
-    for _ in $(seq 30); do
-      [ "$(grep "^menu " "$trace" | tail -1)" = "menu $screen" ] && return 0
-      sleep 0.1
-    done
+# The screen the trace showed last (-1: the game without a menu).
+shown() { grep -a "^menu " "$trace" 2>/dev/null | tail -1 | cut -d' ' -f2; }
+
+# Waits until the trace shows the screen (up to seconds s, 60 by default).
+wait_screen() {
+  local screen="$1" s="${2:-60}"
+  for _ in $(seq $((s * 10))); do
+    [ "$(shown)" = "$screen" ] && return 0
+    kill -0 "$game_pid" 2>/dev/null || fail "the program ended while waiting for screen $screen"
+    sleep 0.1
   done
-  fail "keys $* did not lead to screen $screen"
+  fail "screen $screen did not show (the last was $(shown))"
 }
 
-# Presses a key until the trace has a line matching the pattern: a key that arrives while a screen
-# is still being set up is cleared with it on a busy machine.
-key_until() {
-  local pattern="$1" key="$2"
-  for _ in 1 2 3 4 5; do
+# How many keys the menus have taken (a "keys:" trace line each).
+keys_taken() {
+  local n
+  n="$(grep -ac "^keys: " "$trace" 2>/dev/null)"
+  echo "${n:-0}"
+}
+
+# Presses keys in the menus one at a time, each once the menus took the one before: a menu frame
+# takes one key, so keys sent faster than the frames would be taken together. The last key may end
+# the program (the quit screen's yes); its caller checks the end.
+press() {
+  local key n
+  for key in "$@"; do
+    n="$(keys_taken)"
     xdotool key "$key"
-    for _ in $(seq 30); do
-      grep -q "$pattern" "$trace" 2>/dev/null && return 0
+    for _ in $(seq 600); do
+      [ "$(keys_taken)" -gt "$n" ] && break
+      kill -0 "$game_pid" 2>/dev/null || return 0
       sleep 0.1
     done
+    [ "$(keys_taken)" -gt "$n" ] || fail "the menus did not take the key $key on screen $(shown)"
   done
-  fail "key $key did not lead to '$pattern'"
+}
+
+# Presses keys in the menus, then waits for the screen they lead to.
+to_screen() {
+  local screen="$1"; shift
+  press "$@"
+  wait_screen "$screen"
 }
 
 # The sample data once (the player made in the first run stays), the titles, then Escape during a title's wait leads to the menus.
@@ -73,17 +90,18 @@ start() {
     cp "$d3" "$work/data/"
   fi
   rm -f "$trace"
-  (cd "$work/data" && KUV_TRACE="$trace" exec "./$game_name" >"$work/out-$game_name.txt" 2>&1) &
+  # the titles wait for Escape as long as a busy machine may take to send it
+  (cd "$work/data" && KUV_TRACE="$trace" KUV_KEY_WAIT_MS=60000 exec "./$game_name" >"$work/out-$game_name.txt" 2>&1) &
   game_pid=$!
-  window="$(wait_window "$game_title")"
+  window="$(wait_window "$game_title" "$game_pid")"
   [ -n "$window" ] || fail "no window titled $game_title"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   wait_trace "^mission: titles"
   # a program that plays the intro movie first (movie_wait: its trace line) gets its keys after it
-  [ -n "${movie_wait:-}" ] && wait_trace "$movie_wait" 30
+  [ -n "${movie_wait:-}" ] && wait_trace "$movie_wait"
   local why
   why="$(escape_titles "$trace")" || fail "$why"
-  wait_trace "^menu 0"
+  wait_screen 0
 }
 
 grab() {
@@ -94,6 +112,58 @@ grab() {
   fail "the window shows nothing for $1"
 }
 
+# Grabs the window into OUT once it shows something other than the picture REF (a mean difference
+# over 0.5): the window shows a frame a moment after the game drew it. 1 when it still shows REF
+# after s seconds (30 by default).
+grab_other() {
+  local ref="$1" out="$2" s="${3:-30}"
+  for _ in $(seq $((s * 10))); do
+    grab "$out"
+    "$xgrab" -compare "$ref" "$out" 0.5 >/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Grabs the window into OUT once it shows the picture REF within the limit (outside the optional
+# rectangle X Y W H). 1 when it does not within 30 seconds.
+grab_alike() {
+  local ref="$1" out="$2" limit="$3"; shift 3
+  for _ in $(seq 300); do
+    grab "$out"
+    "$xgrab" -compare "$ref" "$out" "$limit" "$@" >/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Grabs the window into OUT once two grabs a moment apart agree within the limit (outside the
+# optional rectangle X Y W H): the window shows what the game draws now, not a frame of before.
+grab_steady() {
+  local limit="$1" out="$2"; shift 2
+  grab "$out"
+  for _ in $(seq 300); do
+    sleep 0.2
+    grab "$out.next"
+    "$xgrab" -compare "$out" "$out.next" "$limit" "$@" >/dev/null && return 0
+    mv "$out.next" "$out"
+  done
+  fail "the window never settled for $out"
+}
+
+# Grabs the mission's view into OUT once the status display's energy figures show in its bottom-left
+# corner: the window shows a frame a moment after the game drew it. Needs xregion.
+grab_view() {
+  local out="$1" w h
+  for _ in $(seq 300); do
+    grab "$out"
+    read -r w h <<<"$(image_size "$out")"
+    [ "$("$xregion" -count "$out" 0 $((h - 40)) 80 40)" -gt 0 ] && return 0
+    sleep 0.1
+  done
+  fail "the window shows no status display for $out"
+}
+
 # A new player ("pilot") starts the campaign list's first mission at the normal difficulty and waits
 # at its briefing; the mission expected in the trace is named (the list's Sng01, or another that
 # KUV_CAMPAIGN_MISSION puts in its place).
@@ -102,15 +172,12 @@ start_campaign_as_new_player() {
   start
   to_screen 1 Return
   to_screen 2 Return
-  sleep 0.5 # the name's screen clears the keys that arrive while it is set up
-  xdotool type --delay 200 pilot
+  press p i l o t
   to_screen 4 Return
   to_screen 6 Return
   to_screen 7 Return
-  sleep 1 # the difficulty screen is set up
-  xdotool key --delay 300 Down
-  sleep 0.5
-  key_until "^campaign: " Return
+  grab "$work/difficulty.ppm" # a picture that is not the briefing
+  press Down Return
   wait_trace "^campaign: $mission at difficulty 1"
   wait_trace "^briefing: $mission"
 }
@@ -119,9 +186,10 @@ start_campaign_as_new_player() {
 play_campaign_as_new_player() {
   local mission="$1"
   start_campaign_as_new_player "$mission"
-  key_until "^briefing: left" Return
+  xdotool key Return
+  wait_trace "^briefing: left"
   wait_trace "^mission: $mission loaded in state 5" 60
-  wait_trace "^menu -1"
+  wait_screen -1
 }
 
 # The width and height of a grabbed image.
@@ -129,24 +197,21 @@ image_size() {
   head -2 "$1" | tail -1
 }
 
-# Leaves the game from the view: Escape opens the main menu, its last item the quit screen, yes.
-quit_from_mission() {
-  to_screen 0 Escape
-  sleep 0.5 # the main menu clears the keys that arrive while it is set up
-  # a lost Up leaves "no" chosen and the main menu back: the quit screen again
-  for _ in 1 2 3; do
-    to_screen 42 Up Return
-    xdotool key --delay 300 Up Return
-    for _ in $(seq 50); do
-      kill -0 "$game_pid" 2>/dev/null || break
-      [ "$(grep "^menu " "$trace" | tail -1)" = "menu 42" ] || break
-      sleep 0.1
-    done
-    [ "$(grep "^menu " "$trace" | tail -1)" = "menu 0" ] || break
-  done
-  for _ in $(seq 150); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+# Quits through the main menu: Up to its last item and Enter open the quit screen, Up and Enter
+# choose "yes"; the program ends with status 0 after an orderly shut-down.
+quit_from_menus() {
+  to_screen 42 Up Return
+  press Up Return
+  for _ in $(seq 600); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$game_pid" 2>/dev/null && fail "the program did not end after the quit menu"
   wait "$game_pid"; local rc=$?; game_pid=""
   [ $rc -eq 0 ] || fail "exit status $rc"
   grep -q "Thank you for playing K.U.V." "$work/out-$game_name.txt" || fail "no orderly shut-down"
+}
+
+# Leaves the game from the view: Escape opens the main menu, then the quit through it.
+quit_from_mission() {
+  xdotool key Escape
+  wait_screen 0
+  quit_from_menus
 }

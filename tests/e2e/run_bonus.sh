@@ -13,8 +13,7 @@ d3="$1"; mkdata="$2"; xgrab="$3"; xregion="$4"
 forward="${FORWARD:-w}"
 play_campaign_as_new_player Sng01
 wait_trace "^hero: energy 100 gun -1 ammo 0$"
-sleep 1
-grab "$work/before.ppm"
+grab_view "$work/before.ppm"
 read -r w h <<<"$(image_size "$work/before.ppm")"
 # the corners of the status display: energy at the left, the gun in hand's ammunition at the right
 corner_w=80; corner_h=40; top=$((h - corner_h)); right=$((w - corner_w))
@@ -24,13 +23,26 @@ n="$("$xregion" -count "$work/before.ppm" "$right" "$top" "$corner_w" "$corner_h
   fail "the corners agree before the pick-up"
 
 # the machine gun (gun 1) with its 100 rounds, under its cap of 200; the energy stays at 100
-xdotool keydown "$forward"
-wait_trace "^hero: energy 100 gun 1 ammo 100$" 10
-xdotool keyup "$forward"
-sleep 2
+# short steps, each looked at, so that the walk stops short of the exit however late a busy machine
+# runs the script after the pick-up
+picked=""
+for _ in $(seq 300); do
+  xdotool keydown "$forward"
+  sleep 0.2
+  xdotool keyup "$forward"
+  grep -q "^hero: energy 100 gun 1 ammo 100$" "$trace" && { picked=1; break; }
+  kill -0 "$game_pid" 2>/dev/null || fail "the program ended during the walk"
+done
+[ -n "$picked" ] || fail "the walk did not pick up the machine gun"
+# the window shows the picked-up gun's rounds a frame or two after the pick-up
+shows_100=""
+for _ in $(seq 300); do
+  grab "$work/after.ppm"
+  "$xregion" "$work/after.ppm" 0 "$top" "$work/after.ppm" "$right" "$top" "$corner_w" "$corner_h" >/dev/null &&
+    { shows_100=1; break; }
+  sleep 0.1
+done
+[ -n "$shows_100" ] || fail "the ammunition corner does not show 100 as the energy corner does"
 grep -q "^exit: state" "$trace" && fail "the walk went on into the exit"
-grab "$work/after.ppm"
-"$xregion" "$work/after.ppm" 0 "$top" "$work/after.ppm" "$right" "$top" "$corner_w" "$corner_h" ||
-  fail "the ammunition corner does not show 100 as the energy corner does"
 quit_from_mission
 echo "ok: the bonus picked up and its ammunition shown"

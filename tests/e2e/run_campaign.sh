@@ -11,17 +11,14 @@ d3="$1"; mkdata="$2"; xgrab="$3"
 
 # ---- The first campaign mission at the normal difficulty
 start_campaign_as_new_player Sng01
-sleep 1
-grab "$work/brief-top.ppm"
-xdotool key --delay 300 Next Next
-sleep 1
-grab "$work/brief-down.ppm"
-"$xgrab" -compare "$work/brief-top.ppm" "$work/brief-down.ppm" 0.5 >/dev/null && fail "Page Down did not scroll the briefing"
+grab_other "$work/difficulty.ppm" "$work/brief-top.ppm" || fail "the briefing did not show"
+grab_steady 0.05 "$work/brief-top.ppm"
+xdotool key Next
+grab_other "$work/brief-top.ppm" "$work/brief-down.ppm" || fail "Page Down did not scroll the briefing"
 xdotool key Return
 wait_trace "^briefing: left at row [1-9][0-9]* (play)"
-wait_trace "^mission: Sng01 loaded in state 5" 60
-wait_trace "^menu -1"
-sleep 2
+wait_trace "^mission: Sng01 loaded in state 5"
+wait_screen -1
 quit_from_mission
 
 [ -n "${ONLY_CAMPAIGN:-}" ] && { echo "ok: campaign"; exit 0; }
@@ -30,14 +27,11 @@ start
 to_screen 1 Return
 to_screen 4 Return
 to_screen 5 Down Down Return
-sleep 1 # the list is set up
-xdotool key --delay 300 Down
-sleep 0.5
-key_until "^battle: " Return
+press Down Return
 wait_trace "^battle: Btl02"
-wait_trace "^mission: Btl02 loaded in state 3" 60
-wait_trace "^menu -1"
-sleep 3
+wait_trace "^mission: Btl02 loaded in state 3"
+wait_screen -1
+sleep 3 # the battle goes on for a while
 kill -0 "$game_pid" 2>/dev/null || fail "the battle ended the program"
 quit_from_mission
 echo "ok: campaign and battle"

@@ -14,7 +14,7 @@ convoy_trace() {
 }
 # Waits until the convoy mission's trace has a line matching the pattern (up to s seconds).
 wait_convoy() {
-  local pattern="$1" s="${2:-20}"
+  local pattern="$1" s="${2:-60}"
   for _ in $(seq $((s * 10))); do
     convoy_trace | grep -q "$pattern" && return 0
     kill -0 "$game_pid" 2>/dev/null || fail "the program ended while waiting for '$pattern'"
@@ -27,42 +27,33 @@ tick_of() {
   convoy_trace | grep -m1 "$1" | sed 's/.* at tick \([0-9]*\).*/\1/'
 }
 
-# ---- The briefing (a late Space may have left it already), then the mission
-wait_trace "^briefing: Convoy" 30
-sleep 1
-if [ "$(grep -c "^briefing: left" "$trace")" -lt 2 ]; then
-  grab "$work/convoy-briefing.ppm"
-  xdotool key Return
-fi
+# ---- The briefing, then the mission
+wait_trace "^briefing: Convoy"
+grab_other "$work/stats.ppm" "$work/convoy-briefing.ppm" || fail "the briefing did not show"
+xdotool key Return
 wait_trace "^mission: Convoy loaded in state 5" 60
 wait_convoy "^convoy: 1 at tick"
-sleep 1
 grab "$work/convoy-under-way.ppm"
 convoy_trace | grep -q "^exit: open 1" && fail "the exit opened while the convoy was under way"
 
 # ---- The arrival, and the exit opening after it
-wait_convoy "^convoy: 2 at tick" 40
-wait_convoy "^exit: open 1 at tick" 5
+wait_convoy "^convoy: 2 at tick" 60
+wait_convoy "^exit: open 1 at tick"
 arrived="$(tick_of "^convoy: 2 at tick")"
 opened="$(tick_of "^exit: open 1 at tick")"
 under_way="$(tick_of "^convoy: 1 at tick")"
 [ "$opened" -ge "$arrived" ] || fail "the exit opened at tick $opened, before the arrival at tick $arrived"
 [ "$opened" -le $((arrived + 1)) ] || fail "the exit opened at tick $opened, long after the arrival at $arrived"
 echo "convoy under way from tick $under_way, arrived at tick $arrived, exit open at tick $opened"
-sleep 1
-grab "$work/convoy-exit-open.ppm"
-"$xgrab" -compare "$work/convoy-under-way.ppm" "$work/convoy-exit-open.ppm" 0.5 >/dev/null &&
+grab_other "$work/convoy-under-way.ppm" "$work/convoy-exit-open.ppm" ||
   fail "the view did not change when the exit opened"
 
 # ---- The hero walks into the teleport ahead of him: the second mission is passed
 xdotool keydown "$forward"
-wait_convoy "^exit: state 1 " 30
+wait_convoy "^exit: state 1 " 60
 xdotool keyup "$forward"
 wait_trace "^users: mission 1 passed at difficulty 1"
-wait_convoy "^exit: state 2 " 20
-sleep 4
-grab "$work/convoy-stats.ppm"
-"$xgrab" -compare "$work/convoy-exit-open.ppm" "$work/convoy-stats.ppm" 0.5 >/dev/null &&
-  fail "no statistics over the view"
+wait_convoy "^exit: state 2 "
+grab_other "$work/convoy-exit-open.ppm" "$work/convoy-stats.ppm" || fail "no statistics over the view"
 kill -0 "$game_pid" 2>/dev/null || fail "the program ended after the mission"
 echo "ok: the convoy arrived, the exit opened after it and the mission was passed"

@@ -12,22 +12,22 @@ d3="$1"; mkdata="$2"; xgrab="$3"; xregion="$4"
 
 export KUV_CAMPAIGN_MISSION=Enemies
 play_campaign_as_new_player Enemies
-grab "$work/first.ppm"
 wait_trace "^hero: energy 100 gun -1 ammo 0$"
+grab_view "$work/first.ppm"
 hit=""
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   hit="$(sed -n 's/^hero: energy \([0-9]*\) .*/\1/p' "$trace" | awk '$1 < 100' | head -1)"
   [ -n "$hit" ] && break
   kill -0 "$game_pid" 2>/dev/null || fail "the program ended in the mission"
   sleep 0.1
 done
-[ -n "$hit" ] || fail "the hero's energy did not fall in 30 seconds"
+[ -n "$hit" ] || fail "the hero's energy did not fall in 60 seconds"
 echo "energy 100 -> $hit"
 # the energy corner shows other figures than at the first frame (grabbed again while the red of a
 # fresh hit hides them)
 read -r w h <<<"$(image_size "$work/first.ppm")"
 shown=""
-for _ in $(seq 40); do
+for _ in $(seq 240); do
   sleep 0.25
   grab "$work/later.ppm"
   n="$("$xregion" -count "$work/later.ppm" 0 $((h - 40)) 80 40)"

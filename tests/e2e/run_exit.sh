@@ -25,31 +25,25 @@ esac
 forward="${FORWARD:-w}"
 play_campaign_as_new_player Sng01
 cp "$work/data/users.dat" "$work/users-before.dat"
-sleep 1
 grab "$work/view.ppm"
+# the exit opens at once (the mission has no target) but closes again later: the walk into it starts
+# at once, and the screenshot of the view is looked at meanwhile
+[ -n "${shot:-}" ] && xdotool key F12
+xdotool keydown "$forward"
 if [ -n "${shot:-}" ]; then
-  xdotool key F12
-  for _ in $(seq 50); do [ -s "$work/data/$shot" ] && break; sleep 0.1; done
-  sleep 0.5
+  wait_trace "^screenshot: taken"
   [ -s "$work/data/$shot" ] || fail "F12 wrote no $shot"
   "$tgacmp" "$work/data/$shot" || fail "the screenshot $shot shows no frame"
 fi
-# the exit opens at once (the mission has no target): walk into it
-xdotool keydown "$forward"
-wait_trace "^exit: state 1 " 30
+wait_trace "^exit: state 1 "
 xdotool keyup "$forward"
 wait_trace "^users: mission 0 passed at difficulty 1"
-wait_trace "^exit: state 2 " 20
+wait_trace "^exit: state 2 "
 cmp -s "$work/users-before.dat" "$work/data/users.dat" && fail "users.dat was not saved with the pass"
 # the statistics, then Space (taken from three seconds on) leads to the next mission
-sleep 4
-grab "$work/stats.ppm"
-"$xgrab" -compare "$work/view.ppm" "$work/stats.ppm" 0.5 >/dev/null && fail "no statistics over the view"
-for _ in 1 2 3 4 5; do
-  xdotool key space
-  grep -q "^briefing: Convoy\|^campaign: Convoy\|^mission: Convoy" "$trace" && break
-  sleep 1
-done
-wait_trace "Convoy" 30
+grab_other "$work/view.ppm" "$work/stats.ppm" || fail "no statistics over the view"
+wait_trace "^exit: Space taken from tick"
+xdotool key space
+wait_trace "Convoy"
 kill -0 "$game_pid" 2>/dev/null || fail "the program ended after the mission"
 echo "ok: the first mission played to its exit"

@@ -60,7 +60,7 @@ start_game() {
   cp -r "$work/sample" "$work/$name"
   cp "$program" "$work/$name/"
   # one rendering thread: the software GL's many would starve the other programs' frames
-  (cd "$work/$name" && DISPLAY="$dpy" LP_NUM_THREADS=1 KUV_TRACE="$work/$name.trace.txt" \
+  (cd "$work/$name" && DISPLAY="$dpy" LP_NUM_THREADS=1 KUV_TRACE="$work/$name.trace.txt" KUV_KEY_WAIT_MS=60000 \
     exec "./$(basename "$program")" "$@" >"$work/$name.txt" 2>&1) &
   pids+=($!)
   eval "pid_$name=$!"

@@ -55,7 +55,7 @@ start_game() {
   cp -r "$work/sample" "$work/$name"
   cp "$d3" "$work/$name/"
   # one rendering thread: the software GL's many would starve the other programs' frames
-  (cd "$work/$name" && DISPLAY="$dpy" LP_NUM_THREADS=1 KUV_TRACE="$work/$name.trace.txt" exec ./KuvWinD3 "$@" >"$work/$name.txt" 2>&1) &
+  (cd "$work/$name" && DISPLAY="$dpy" LP_NUM_THREADS=1 KUV_TRACE="$work/$name.trace.txt" KUV_KEY_WAIT_MS=60000 exec ./KuvWinD3 "$@" >"$work/$name.txt" 2>&1) &
   pids+=($!)
   eval "pid_$name=$!"
   local w=""
@@ -80,50 +80,51 @@ start_peer() {
   pids+=($!)
   eval "pid_$name=$!"
 }
-# Keys to a program's window, one frame apart at least.
-keys() {
-  local name="$1"; shift
-  xdo "$name" key --delay 150 "$@"
-  sleep 0.3
-}
-type_text() {
-  xdo "$1" type --delay 150 "$2"
-  sleep 0.3
-}
-# Waits until a program's trace last showed a menu screen (-1: the game without a menu).
+# The screen a program's trace showed last (-1: the game without a menu).
+shown() { grep -a "^menu " "$work/$1.trace.txt" 2>/dev/null | tail -1 | cut -d' ' -f2; }
+# Waits until a program's trace last showed a menu screen.
 screen() {
   local name="$1" want="$2"
   for _ in $(seq 600); do
-    if [ "$(grep -a "^menu " "$work/$name.trace.txt" 2>/dev/null | tail -1)" = "menu $want" ]; then
-      sleep 0.5 # a key in the screen's first frame would be cleared with the keys that opened it
-      return 0
-    fi
+    [ "$(shown "$name")" = "$want" ] && return 0
     sleep 0.1
   done
   fail "$name: not at screen $want within 60 s"
 }
+# How many keys a program's menus have taken (a "keys:" trace line each).
+keys_taken() {
+  local n
+  n="$(grep -ac "^keys: " "$work/$1.trace.txt" 2>/dev/null)"
+  echo "${n:-0}"
+}
+# Presses keys in a program's menus one at a time, each once the menus took the one before (a menu
+# frame takes one key): name, then the keys.
+press() {
+  local name="$1" key n pid; shift
+  eval "pid=\$pid_$name"
+  for key in "$@"; do
+    n="$(keys_taken "$name")"
+    xdo "$name" key "$key"
+    for _ in $(seq 600); do
+      [ "$(keys_taken "$name")" -gt "$n" ] && break
+      kill -0 "$pid" 2>/dev/null || return 0 # a quit key ends the program: its caller checks the end
+      sleep 0.1
+    done
+    [ "$(keys_taken "$name")" -gt "$n" ] || fail "$name: the menus did not take the key $key on screen $(shown "$name")"
+  done
+}
+# Presses keys in a program's menus, then waits for the screen they lead to: name, screen, keys.
+to_screen() {
+  local name="$1" want="$2"; shift 2
+  press "$name" "$@"
+  screen "$name" "$want"
+}
 # The titles, then Escape to the menus (xwait.sh).
 to_menus() {
   local name="$1" trace="$work/$1.trace.txt" why
-  for _ in $(seq 300); do grep -aq "^mission: titles" "$trace" 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq 600); do grep -aq "^mission: titles" "$trace" 2>/dev/null && break; sleep 0.1; done
   grep -aq "^mission: titles" "$trace" 2>/dev/null || fail "$name: no title screens"
   why="$(escape_titles "$trace" xdo "$name")" || fail "$name: $why"
-}
-# The screen a program's trace showed last.
-shown() { grep -a "^menu " "$work/$1.trace.txt" 2>/dev/null | tail -1 | cut -d' ' -f2; }
-# Presses a key that leads from one screen to another, again while the screen stays (a key that
-# lands after the frame read the keys is cleared with them): name, from, to (* any), key.
-press() {
-  local name="$1" from="$2" to="$3" key="$4"
-  for _ in 1 2 3 4; do
-    keys "$name" "$key"
-    for _ in $(seq 50); do
-      [ "$(shown "$name")" != "$from" ] && break
-      sleep 0.1
-    done
-    [ "$(shown "$name")" != "$from" ] && break
-  done
-  [ "$to" = "*" ] || screen "$name" "$to"
 }
 # Waits up to 60 s for a line in a file.
 wait_for() {
@@ -152,23 +153,20 @@ start_game host
 to_menus host
 # each group of keys waits for its screen: the main menu, the player list, a new player's name,
 # the game-type screen: network; new game; TCP/IP with its port; the map list; the parameters
-screen host 0; press host 0 1 Return
-press host 1 2 Return
-type_text host "Host"; press host 2 4 Return
-keys host Down; press host 4 8 Return
-keys host Down; press host 8 9 Return
-keys host Down; press host 9 12 Return
-keys host Down BackSpace BackSpace BackSpace BackSpace BackSpace
-type_text host "$port"
-# Up to the map list's row and Enter; a lost Up leaves the port row, where Enter does nothing
-for _ in 1 2 3 4 5 6; do
-  keys host Up Return
-  sleep 1
-  [ "$(shown host)" != 12 ] && break
-done
-screen host 16
-press host 16 17 Return
-press host 17 "*" Return
+screen host 0
+to_screen host 1 Return
+to_screen host 2 Return
+press host H o s t
+to_screen host 4 Return
+press host Down; to_screen host 8 Return
+press host Down; to_screen host 9 Return
+press host Down; to_screen host 12 Return
+press host Down BackSpace BackSpace BackSpace BackSpace BackSpace
+press host $(echo "$port" | sed 's/./& /g')
+# Up to the map list's row and Enter
+to_screen host 16 Up Return
+to_screen host 17 Return
+press host Return
 wait_for host.trace "net server step: 5"
 screen host -1
 # the port the server took (a digit lost on the way would give another): the others join there
@@ -202,10 +200,10 @@ for t in host.trace guest.trace third; do
   [ "$(count "$t" "msg.*hello-all")" -eq 1 ] || fail "$t: the chat line arrived $(count "$t" "msg.*hello-all") times, not once"
 done
 # the host quits: its players lose the game and the guest shows the results
-press host -1 0 Escape
-keys host Up; press host 0 42 Return
-sleep 0.5 # the quit screen clears the keys that arrive while it is set up
-keys host Up Return
+xdo host key Escape
+screen host 0
+to_screen host 42 Up Return
+press host Up Return
 ended host
 wait_for guest.trace "net results:"
 wait_for guest.trace "net result: 'No Name'"
@@ -217,18 +215,20 @@ echo "ok: a server, a client from the command line and a third player"
 # ---- 2. A vote through the menus changes the map
 port="$(free_port)"
 start_peer server serve-udp Hills "$port" Server players:2 vote:Lake map:Lake players:2 wait:3
-sleep 0.5
+wait_for server "serving Hills"
 start_game voter -Join 127.0.0.1 "$port"
 wait_for voter.trace "net connect step: 5"
 # Escape opens the main menu: the player list, this player; the network screen; change the map;
 # the next map of the list; vote
-screen voter -1; press voter -1 0 Escape
-press voter 0 1 Return
-press voter 1 4 Return
-press voter 4 8 Return
-keys voter Down Down; press voter 8 16 Return
-keys voter Down; press voter 16 17 Return
-press voter 17 "*" Return
+screen voter -1
+xdo voter key Escape
+screen voter 0
+to_screen voter 1 Return
+to_screen voter 4 Return
+to_screen voter 8 Return
+press voter Down Down; to_screen voter 16 Return
+press voter Down; to_screen voter 17 Return
+press voter Return
 wait_for server "players want Lake"
 wait_for voter.trace "net step: 2"
 for _ in $(seq 300); do [ "$(count voter.trace "net connect step: 5")" -ge 2 ] && break; sleep 0.1; done

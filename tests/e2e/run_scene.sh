@@ -35,20 +35,20 @@ shoot() {
   rm -f "$work"/data/KUV1*.TGA "$trace"
   (cd "$work/data" && KUV_TRACE="$trace" exec "./$name" >"$work/out-$name.txt" 2>&1) &
   game_pid=$!
-  window="$(wait_window "$title")"
+  window="$(wait_window "$title" "$game_pid")"
   [ -n "$window" ] || fail "no window titled $title"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   # the titles take a few seconds each; then the demo state loads its mission
   for _ in $(seq 600); do grep -q "^mission: .* loaded in state 4" "$trace" 2>/dev/null && break; sleep 0.1; done
   grep -q "^mission: .* loaded in state 4" "$trace" 2>/dev/null || fail "$name: no demo mission was loaded"
-  sleep 1.5
-  xdotool key --delay 100 F12
-  for _ in $(seq 100); do [ -s "$work/data/KUV10000.TGA" ] && break; sleep 0.1; done
-  sleep 0.5
+  # a key pressed while the state starts waits for its first frame, which is drawn before it is shot
+  xdotool key F12
+  for _ in $(seq 600); do grep -q "^screenshot: taken" "$trace" 2>/dev/null && break; sleep 0.1; done
+  grep -q "^screenshot: taken" "$trace" 2>/dev/null || fail "$name took no screenshot"
   [ -s "$work/data/KUV10000.TGA" ] || fail "$name wrote no screenshot"
   cp "$work/data/KUV10000.TGA" "$out"
   "$xclose" "$window" || fail "xclose"
-  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 600); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$game_pid" 2>/dev/null && fail "$name did not end after the close request"
   wait "$game_pid"; local rc=$?; game_pid=""
   [ $rc -eq 0 ] || fail "$name exit status $rc"

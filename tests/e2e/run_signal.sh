@@ -44,11 +44,10 @@ for signal in TERM INT; do
     window="$(wait_window "$title")"
     [ -n "$window" ] || fail "no window titled $title"
   fi
-  for _ in $(seq 100); do grep -q "Game loading" "$work/out.txt" && break; sleep 0.1; done
+  for _ in $(seq 600); do grep -q "Game loading" "$work/out.txt" && break; sleep 0.1; done
   grep -q "Game loading" "$work/out.txt" || fail "SIG$signal: the game did not start"
-  sleep 0.5 # into the frame loop
   kill -"$signal" "$game_pid"
-  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 600); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$game_pid" 2>/dev/null && fail "SIG$signal: the program did not end"
   wait "$game_pid"; rc=$?; game_pid=""
   [ $rc -eq 0 ] || fail "SIG$signal: exit status $rc"

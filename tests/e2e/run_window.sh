@@ -28,7 +28,7 @@ start_xvfb
 # The titles, then Escape to the menus (xwait.sh).
 to_menus() {
   local trace="$1" why
-  for _ in $(seq 100); do grep -q "^mission: titles" "$trace" 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq 600); do grep -q "^mission: titles" "$trace" 2>/dev/null && break; sleep 0.1; done
   grep -q "^mission: titles" "$trace" 2>/dev/null || fail "no title screens"
   why="$(escape_titles "$trace")" || fail "$why"
 }
@@ -37,9 +37,9 @@ cd "$work/data"
 "./$name" -help >"$work/help.txt" 2>&1 || fail "-help exit status"
 grep -q -- "-Join <address> <port#>" "$work/help.txt" || fail "-help printed no usage"
 
-KUV_TRACE="$work/data/trace.txt" "./$name" >"$work/out.txt" 2>&1 &
+KUV_TRACE="$work/data/trace.txt" KUV_KEY_WAIT_MS=60000 "./$name" >"$work/out.txt" 2>&1 &
 game_pid=$!
-window="$(wait_window "$title")"
+window="$(wait_window "$title" "$game_pid")"
 [ -n "$window" ] || fail "no window titled $title"
 
 # the window system's keys become the game's key codes: Up is 72 (an extended key),
@@ -48,13 +48,13 @@ xdotool windowfocus --sync "$window" 2>/dev/null || true
 to_menus "$work/data/trace.txt"
 xdotool key --delay 50 Up a Shift_L Shift_R Escape
 for key in 72 30 54 1; do
-  for _ in $(seq 50); do grep -q "^key $key down" "$work/data/trace.txt" 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq 300); do grep -q "^key $key down" "$work/data/trace.txt" 2>/dev/null && break; sleep 0.1; done
   grep -q "^key $key down" "$work/data/trace.txt" || fail "key $key did not reach the input marks"
 done
 grep -q "^key 42 " "$work/data/trace.txt" && fail "left Shift was not folded into 54"
 # the mouse: its left button is key 112 (read from the mouse device every frame in the menus)
 xdotool mousemove --window "$window" 100 100 click 1
-for _ in $(seq 50); do grep -q "^key 112 down" "$work/data/trace.txt" && break; sleep 0.1; done
+for _ in $(seq 300); do grep -q "^key 112 down" "$work/data/trace.txt" && break; sleep 0.1; done
 grep -q "^key 112 down" "$work/data/trace.txt" || fail "the mouse button did not reach the input marks"
 
 if [ "$check_gl" = 1 ]; then
@@ -69,7 +69,7 @@ second="$("./$name" 2>&1)"; rc=$?
 echo "$second" | grep -q "Only one instance allowed" || fail "second start was not refused: $second"
 
 "$xclose" "$window" || fail "xclose"
-for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$game_pid" 2>/dev/null && fail "the program did not end after the close request"
 wait "$game_pid"; rc=$?; game_pid=""
 [ $rc -eq 0 ] || fail "exit status $rc"

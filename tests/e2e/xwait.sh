@@ -3,13 +3,18 @@
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-none}"
 
 # Sourced by the end-to-end scripts: waits up to 60 s for a window whose name matches a pattern and
-# prints its id. xdotool's own --sync wait gives up on an X error when a window it is looking at
-# goes away meanwhile (SDL makes and drops a window while it starts), so each look is a fresh one.
+# prints its id; given the program's process id, it stops (and says so on stderr) when the program
+# ends first. xdotool's own --sync wait gives up on an X error when a window it is looking at goes
+# away meanwhile (SDL makes and drops a window while it starts), so each look is a fresh one.
 wait_window() {
-  local pattern="$1" id=""
+  local pattern="$1" pid="${2:-}" id=""
   for _ in $(seq 600); do
     id="$(xdotool search --name "$pattern" 2>/dev/null | head -1)"
     [ -n "$id" ] && { echo "$id"; return 0; }
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+      echo "the program ended before a window titled '$pattern' showed" >&2
+      return 1
+    fi
     sleep 0.1
   done
   return 1
@@ -26,22 +31,23 @@ start_xvfb() {
   export DISPLAY=":$(head -1 "$work/display")"
 }
 
-# The game opens with its title pictures and then plays a demo; Escape during a title's wait leads
-# to the menus instead. While a title fades in, keys are not yet read, and a busy machine can take
-# seconds over the fade, so Escape goes in short bursts, each let finish (never stopped between a
-# key's press and its release), until the trace shows the menus' static screen; in the menus Escape
-# does nothing. usage: escape_titles TRACE [COMMAND...]: COMMAND takes xdotool's arguments
-# (xdotool itself by default). On failure prints why and returns 1.
+# The game opens with its title pictures and then plays a demo; Escape during a title's wait for a
+# key leads to the menus instead. A key from before the wait does not count, so Escape goes once the
+# trace shows the first title's wait (run the program with KUV_KEY_WAIT_MS long enough for a busy
+# machine to send it). usage: escape_titles TRACE [COMMAND...]: COMMAND takes
+# xdotool's arguments (xdotool itself by default). On failure prints why and returns 1.
 escape_titles() {
   local trace="$1"; shift
   [ $# -gt 0 ] || set -- xdotool
-  for _ in $(seq 60); do
-    "$@" key --repeat 5 --delay 40 Escape
+  for _ in $(seq 600); do
+    grep -aq "^wait: " "$trace" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -aq "^wait: " "$trace" 2>/dev/null || { echo "the titles never waited for a key"; return 1; }
+  "$@" key Escape
+  for _ in $(seq 600); do
     grep -aq "^mission: static screen loaded" "$trace" 2>/dev/null && return 0
     grep -aq "^mission: unload" "$trace" 2>/dev/null && { echo "the titles ended before Escape reached them"; return 1; }
-  done
-  for _ in $(seq 100); do
-    grep -aq "^mission: static screen loaded" "$trace" 2>/dev/null && return 0
     sleep 0.1
   done
   echo "Escape during the titles did not lead to the menus"

@@ -301,6 +301,8 @@ bool g_networkGoesOn = false;        // the client step answers 1: the game goes
 // is looked at, not what a state loads (mission loading has tests of its own).
 bool g_loadsAnswered = false;
 bool g_missionsLoaded = false; // the missions load for real while the other loads stay answered
+// Runs inside the menu key handler, as the window thread may while the game thread is there.
+void (*g_duringMenuKeys)() = nullptr;
 } // namespace
 
 extern "C" {
@@ -350,6 +352,9 @@ int __wrap__Z17NetCli_ClientStepi(int alone) {
 }
 int __real__Z14MenuKeyHandlerv();
 int __wrap__Z14MenuKeyHandlerv() {
+    if (g_duringMenuKeys != nullptr) {
+        g_duringMenuKeys();
+    }
     if (g_menuResults.empty()) {
         return __real__Z14MenuKeyHandlerv();
     }
@@ -548,4 +553,75 @@ TEST_F(GameStart, ARecordingEndsBeforeTheTickOfAHotKey) {
         ASSERT_EQ(file.size(), DEMO_HEADER + size_t(keyTick - 1) * ACTION_RECORD) << c.key;
         EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 13), "Sng01") << c.key;
     }
+}
+
+// ---- keys that land while a frame runs ----
+namespace {
+// The window thread presses a key while the game thread is inside a frame, after the frame read
+// the keys: R (the run toggle's key), so that the frame after shows whether the press was kept.
+void PressRunToggle() {
+    KeybWin_Msg(KeyParam(0x13), true);
+    KeybWin_Msg(KeyParam(0x13 | 0x80), false);
+}
+void SleepAndPressDuringThePause(uint32_t ms) {
+    SleepAndTick(ms);
+    if (ms == 60) {
+        PressRunToggle(); // the campaign's pause after a closed menu
+    }
+}
+const ClockSource kPressingDuringThePause = {.Milliseconds = Now, .Sleep = SleepAndPressDuringThePause};
+
+struct LateKeys : TickFixture {
+    void SetUp() override {
+        TickFixture::SetUp();
+        SetKeyboardHandler();
+        ControlStructure& c = LiveControls();
+        c.keyAction.fill(NO_BINDING);
+        c.keySlot.fill(NO_BINDING);
+        c.keyAction[19] = 10; // R: AlwaysRun
+        c.keySlot[19] = 0;
+        GameState = GS_CAMPAIGN;
+        ExitState = 0;
+        AlwaysRun = 1;
+        MenuMode = 1;
+        CurMenu = MENU_MAIN;
+    }
+    void TearDown() override {
+        g_duringMenuKeys = nullptr;
+        g_menuResults.clear();
+        MenuMode = 0;
+        TickFixture::TearDown();
+    }
+};
+} // namespace
+
+// A key pressed while the menu handles the frame's keys was not read by that frame: its clear keeps
+// it, and the next frame takes it. The keys the frame did read are cleared.
+TEST_F(LateKeys, AKeyPressedWhileTheMenuHandlesItsKeysReachesTheNextFrame) {
+    KeybWin_Msg(KeyParam(0x10), true); // Q, read by this frame
+    g_menuResults = {MR_STAY};
+    g_duringMenuKeys = PressRunToggle;
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    g_duringMenuKeys = nullptr;
+    EXPECT_FALSE(KeyWasPressed(0x10)) << "the frame's own keys are cleared";
+    EXPECT_TRUE(KeyWasPressed(0x13)) << "the late press is kept";
+    MenuMode = 0; // the next frame plays: the run toggle takes the press
+    AdvanceTicks(1);
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(AlwaysRun, 0) << "the late press toggled running in the next frame";
+}
+
+// Escape closes the campaign's menu; the frame then pauses 60 ms before play goes on, and a key
+// pressed in that pause is the player's first key of play.
+TEST_F(LateKeys, AKeyPressedInThePauseAfterAClosedMenuReachesTheNextFrame) {
+    Sys_SetClock(&kPressingDuringThePause);
+    KeybWin_Msg(KeyParam(0x01), true);
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(MenuMode, 0) << "Escape closed the main menu";
+    EXPECT_FALSE(KeyWasPressed(0x01)) << "Escape was the frame's and is cleared";
+    EXPECT_TRUE(KeyWasPressed(0x13)) << "the press in the pause is kept";
+    Sys_SetClock(&kTicking);
+    AdvanceTicks(1);
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(AlwaysRun, 0) << "the press in the pause toggled running in the next frame";
 }

@@ -93,6 +93,58 @@ TEST_F(InputFixture, AReleaseDuringAClearIsNeverLost) {
     EXPECT_EQ(stuckActions, 0) << "rounds whose action stayed held, of " << kRounds;
 }
 
+// The game thread reads the marks and clears them a moment later; the window thread may press a
+// key in between. A clear takes only what was read: the marks present at the frame's read and those
+// a was-pressed test found since. A press nothing read waits for the next frame.
+TEST_F(InputFixture, AClearTakesOnlyTheMarksThatWereRead) {
+    ControlStructure& c = LiveControls();
+    c.keyAction.fill(NO_BINDING);
+    c.keySlot.fill(NO_BINDING);
+    c.keyAction[17] = 0; // W: action 0, slot 2
+    c.keySlot[17] = 2;
+    auto press = [](int scan) {
+        KeybWin_Msg(Scan(scan), true);
+        KeybWin_Msg(Scan(scan | 0x80), false);
+    };
+    press(0x10); // Q before the read
+    ControlReadMarks();
+    press(0x11); // W after it
+    ControlClearAllWas();
+    EXPECT_EQ(State(16), 0) << "read, so cleared";
+    EXPECT_EQ(State(17), 2) << "pressed after the read: kept";
+    EXPECT_EQ(c.actionState[0], 0x20) << "its action's press kept too";
+    ControlReadMarks();
+    ControlClearAllWas();
+    EXPECT_EQ(State(17), 0) << "the next frame's read takes it";
+    EXPECT_EQ(c.actionState[0], 0);
+
+    // what a test found after the read counts as read: a key acted on is not acted on again
+    ControlReadMarks();
+    press(0x12); // E
+    press(0x13); // R
+    EXPECT_EQ(KeySomethingWasPressed(), 1);
+    press(0x14); // T, after the question
+    KeyClearAllWas();
+    EXPECT_EQ(State(18), 0) << "found by the question";
+    EXPECT_EQ(State(19), 0) << "found by the question as well";
+    EXPECT_EQ(State(20), 2) << "pressed after the question";
+
+    // a mark taken by its consumer and pressed again before the clear is a new press
+    ControlReadMarks();
+    ASSERT_TRUE(KeyWasPressed(20));
+    KeyClearWas(20);
+    press(0x14);
+    ControlClearAllWas();
+    EXPECT_EQ(State(20), 2) << "the second press of T survives the clear";
+    press(0x11);
+    ControlReadMarks();
+    ASSERT_TRUE(ActionWasPressed(0));
+    ActionClearWas(0);
+    press(0x11);
+    ControlClearAllWas();
+    EXPECT_EQ(c.actionState[0], 0x20) << "the second press of W's action survives the clear";
+}
+
 TEST_F(InputFixture, ShiftFoldingExtendedKeysAndThePauseSequence) {
     struct Step {
         int byte;

@@ -140,9 +140,13 @@ TEST(ShellServices, TheWorldReadsAndTakesTheInputMarks) {
     EXPECT_EQ(WorldSvc.controlTake(CTL_ACTION + 7), 1);
     EXPECT_EQ(live.actionState[7], 0x04);
     EXPECT_EQ(WorldSvc.controlTake(CTL_ACTION + 7), 0);
+    // the world clears what its frame read: a press after the frame's read waits for the next one
     live.keyState[5] = 2;
+    ControlReadMarks();
+    live.keyState[6] = 2;
     WorldSvc.controlClearAllWas();
     EXPECT_EQ(live.keyState[5], 0);
+    EXPECT_EQ(live.keyState[6], 2);
     live = saved;
     // The camera the world puts the renderer's screen at.
     const ScrRecord screen = Scr;
