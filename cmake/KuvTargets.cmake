@@ -11,6 +11,26 @@ function(kuv_library name)
   endif()
 endfunction()
 
+# kuv_test_code(target): how the tests' own code is compiled. Generating a test file's code costs
+# more than the code under test, so the tests keep just the line tables their failures' stack
+# traces need. In the sanitizer tree they need neither the optimisation nor the coverage marks
+# that the fuzz searches want of the code under test: unoptimised they compile faster, and the
+# sanitizers miss nothing in them. With clang, each test program parses the test framework's
+# headers once, into a precompiled header of its own (GCC's are so large that loading one costs
+# about what it saves, and clang's must see the same definitions as the program's files).
+function(kuv_test_code target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -g1)
+  endif()
+  if(KUV_FUZZ)
+    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=fuzzer-no-link)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint>
+      <cstdio> <cstdlib> <cstring> <filesystem> <functional> <map> <set> <string> <vector>)
+  endif()
+endfunction()
+
 # kuv_test(name SOURCES ... DEPS ... [LABEL label]): one GoogleTest program of a subsystem.
 function(kuv_test name)
   cmake_parse_arguments(K "" "LABEL" "SOURCES;DEPS" ${ARGN})
@@ -18,8 +38,16 @@ function(kuv_test name)
     set(K_LABEL unit)
   endif()
   add_executable(${name} ${K_SOURCES})
+  kuv_test_code(${name})
   target_link_libraries(${name} PRIVATE test_support ${K_DEPS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} PROPERTIES LABELS ${K_LABEL} DISCOVERY_TIMEOUT 60)
+  # The target unit_tests builds what `ctest -L unit` runs: the sanitizer tree builds just that.
+  if(K_LABEL STREQUAL unit)
+    if(NOT TARGET unit_tests)
+      add_custom_target(unit_tests)
+    endif()
+    add_dependencies(unit_tests ${name})
+  endif()
 endfunction()
 
 # kuv_fuzz(name SOURCES ... DEPS ...): a libFuzzer target, built only with KUV_FUZZ. The target
