@@ -1,12 +1,15 @@
 // A short run of the sound library as the game loads it: the sample data's presets, a shot to
 // the listener's left and an engine driving past from left to right, with what the mixer
-// produced written to a WAV file.
+// produced written to a WAV file. The drive's clock is the mix's: each step waits until the
+// recording holds a step's more sound, so that an audio thread late on a busy machine still
+// records the whole drive in its order.
 // Usage: sfxdemo <data folder holding kuv2w.sfs> <libsfx.so> <out.wav>
 #include "sfx/sfx.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +38,49 @@ template <typename F> bool Find(void* lib, const char* name, F& out) {
     return out != nullptr;
 }
 
-void Wait(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+// The recording so far: its rate and the sound frames it holds (16-bit samples after a 44-byte
+// header; the tee writes through a buffer, so the file lags the mix by a few milliseconds at most).
+struct Recorded {
+    int64_t rate = 0, frames = 0;
+};
+
+Recorded ReadRecorded(const char* wav) {
+    Recorded r;
+    std::FILE* f = std::fopen(wav, "rb");
+    if (f == nullptr) {
+        return r;
+    }
+    std::array<uint8_t, 44> h{};
+    const bool whole = std::fread(h.data(), 1, h.size(), f) == h.size();
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fclose(f);
+    const int64_t frameBytes = 2 * int64_t(h[22] | h[23] << 8);
+    if (!whole || frameBytes == 0) {
+        return r;
+    }
+    r.rate = int64_t(h[24] | h[25] << 8 | h[26] << 16) | int64_t(h[27]) << 24;
+    r.frames = (size - 44) / frameBytes;
+    return r;
+}
+
+// Waits until the recording has its header and holds at least frames; false when it stops
+// growing for ten seconds.
+bool WaitRecorded(const char* wav, int64_t frames, Recorded& now) {
+    now = ReadRecorded(wav);
+    int64_t last = now.frames;
+    auto since = std::chrono::steady_clock::now();
+    while (now.rate == 0 || now.frames < frames) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        now = ReadRecorded(wav);
+        if (now.frames != last) {
+            last = now.frames;
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(10)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int32_t Fixed(float units) {
@@ -86,10 +130,17 @@ int main(int argc, char** argv) {
     int32_t position[3] = {Fixed(2), Fixed(8), 0};
     SoundObjectHandle car = a.create(engine, position);
     const int kSteps = 75; // 3 s in game frames of 40 ms
-    for (int i = 0; i <= kSteps; i++) {
+    Recorded start, now;
+    bool mixing = WaitRecorded(argv[3], 0, start);
+    for (int i = 0; mixing && i <= kSteps; i++) {
         position[1] = Fixed(8.0f - 16.0f * float(i) / kSteps);
         a.listener(0, 0, 0, 0);
-        Wait(40);
+        mixing = WaitRecorded(argv[3], start.frames + (i + 1) * start.rate / 25, now);
+    }
+    if (!mixing) {
+        std::fprintf(stderr, "sfxdemo: the mix stopped\n");
+        a.shutdown();
+        return 1;
     }
     a.remove(car);
     a.shutdown();
