@@ -18,106 +18,13 @@ set -u
 export LC_ALL=C # the traces hold CP866 bytes
 run="$1"; mmx="$2"; plain="$3"; gl="$4"; mkdata="$5"
 
+show_skip="net pos:\|^key \|^mission: [a-z]"
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
-
-work="$(mktemp -d)"
-pids=()
-xvfbs=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-  for p in "${xvfbs[@]}"; do kill "$p" 2>/dev/null; done
-  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-show() {
-  for f in "$work"/*.txt; do
-    echo "--- $(basename "$f")"
-    sed 's/[\x80-\xff]/?/g' "$f" | grep -av "net pos:\|^key \|^mission: [a-z]" | tail -40
-  done
-}
-fail() { echo "FAIL: $*"; show; exit 1; }
+. "$(dirname "$0")/netrun.sh"
 
 "$mkdata" "$work/sample" >/dev/null || fail "mkdata"
-free_port() {
-  python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 
-# Starts a program on an X server of its own, in its own copy of the sample data, with a trace
-# file NAME.trace.txt: name, program, then its arguments (the caller's environment goes with it).
-# Sets pid_NAME, win_NAME and dpy_NAME.
-start_game() {
-  local name="$1" program="$2" title="K.U.V."; shift 2
-  [ "$(basename "$program")" = KuvWinGL ] && title="K.U.V. GL"
-  exec 3>"$work/$name.display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/$name.xvfb.log" 2>&1 &
-  xvfbs+=($!)
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$work/$name.display" ] && break; sleep 0.1; done
-  [ -s "$work/$name.display" ] || fail "Xvfb did not start: $(cat "$work/$name.xvfb.log")"
-  local dpy=":$(head -1 "$work/$name.display")"
-  eval "dpy_$name=$dpy"
-  cp -r "$work/sample" "$work/$name"
-  cp "$program" "$work/$name/"
-  # one rendering thread: the software GL's many would starve the other programs' frames
-  (cd "$work/$name" && DISPLAY="$dpy" LP_NUM_THREADS=1 KUV_TRACE="$work/$name.trace.txt" KUV_KEY_WAIT_MS=60000 \
-    exec "./$(basename "$program")" "$@" >"$work/$name.txt" 2>&1) &
-  pids+=($!)
-  eval "pid_$name=$!"
-  local w
-  w="$(DISPLAY="$dpy" wait_window "^$title\$")" || fail "no window of $name"
-  eval "win_$name=$w"
-}
-# Runs xdotool on a program's X server with its window focused: name, then xdotool's arguments.
-xdo() {
-  local name="$1" w dpy; shift
-  eval "w=\$win_$name; dpy=\$dpy_$name"
-  DISPLAY="$dpy" xdotool windowfocus --sync "$w" 2>/dev/null || true
-  DISPLAY="$dpy" xdotool "$@"
-}
-keys() {
-  local name="$1"; shift
-  xdo "$name" key --delay 150 "$@"
-  sleep 0.3
-}
-# The screen a program's trace showed last (-1: the game without a menu).
-shown() { grep -a "^menu " "$work/$1.trace.txt" 2>/dev/null | tail -1 | cut -d' ' -f2; }
-# Waits until a program's trace last showed a menu screen.
-screen() {
-  local name="$1" want="$2"
-  for _ in $(seq 600); do
-    if [ "$(shown "$name")" = "$want" ]; then
-      sleep 0.5 # a key in the screen's first frame would be cleared with the keys that opened it
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "$name: not at screen $want within 60 s"
-}
-# Presses a key that leads from one screen to another, again while the screen stays (a key that
-# lands after the frame read the keys is cleared with them): name, from, to (* any), key.
-press() {
-  local name="$1" from="$2" to="$3" key="$4"
-  for _ in 1 2 3 4; do
-    keys "$name" "$key"
-    for _ in $(seq 50); do
-      [ "$(shown "$name")" != "$from" ] && break
-      sleep 0.1
-    done
-    [ "$(shown "$name")" != "$from" ] && break
-  done
-  [ "$to" = "*" ] || screen "$name" "$to"
-}
-# Waits up to 60 s for a line in a file NAME.txt.
-wait_for() {
-  local file="$work/$1.txt" text="$2"
-  for _ in $(seq 600); do
-    grep -aq -- "$text" "$file" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "$1: no '$text' within 60 s"
-}
-count() { grep -ac -- "$2" "$work/$1.txt" 2>/dev/null; }
 # The slot of the other player in a program's trace (a trace names the others only).
 other_slot() { grep -ao "net player: [0-9]* '.*' state 1" "$work/$1.trace.txt" | head -1 | cut -d' ' -f3; }
 # Distinct places a trace saw a slot at.
@@ -129,8 +36,9 @@ walk_seen() {
   slot="$(other_slot "$watcher")"
   [ -n "$slot" ] || fail "$watcher sees no other player"
   xdo "$walker" keydown w
-  for _ in $(seq 300); do
+  for _ in $(seq 900); do
     [ "$(moves "$watcher" "$slot")" -ge 3 ] && break
+    alive "$walker" "its walk"
     sleep 0.1
   done
   xdo "$walker" keyup w
@@ -138,50 +46,40 @@ walk_seen() {
 }
 # A player sends a chat line to everyone through the chat screens (the message, the recipient:
 # 39 and 40 in the DOS programs, 40 and 41 in KuvWinGL): name, the text. A DOS player's feed
-# types it (feed_chat): a frame takes one key there.
+# types it (feed_chat) once the run opened the screen: a frame takes one key there.
 chat() {
-  local name="$1" text="$2" say=39 to=40
-  [ "$name" = gl ] && say=40 to=41
-  if [ "$say" = 39 ]; then
-    # again only while the chat screen did not open (the feed may have closed it already)
-    for _ in 1 2 3 4; do
-      keys "$name" m
-      for _ in $(seq 50); do grep -aq "^menu 39" "$work/$name.trace.txt" && break; sleep 0.1; done
-      grep -aq "^menu 39" "$work/$name.trace.txt" && break
-    done
+  local name="$1" text="$2"
+  if [ "$name" != gl ]; then
+    hot_key "$name" m 39
     wait_for "$name.trace" "^menu 40"
     screen "$name" -1
     return
   fi
-  press "$name" -1 "$say" m
-  xdo "$name" type --delay 150 "$text"
-  sleep 0.3
-  press "$name" "$say" "$to" Return
-  press "$name" "$to" -1 Return
-}
-# The other player's chat line arrived once: receiver, text.
-chat_seen() {
-  wait_for "$1.trace" "net msg: .*$2"
-  sleep 1
-  [ "$(count "$1.trace" "net msg: .*$2")" -eq 1 ] || fail "$1: the chat line arrived $(count "$1.trace" "net msg: .*$2") times"
+  hot_key "$name" m 40
+  press "$name" $(echo "$text" | sed 's/./& /g')
+  to_screen "$name" 41 Return
+  to_screen "$name" -1 Return
 }
 # Two players in one game: both see the other walk, then each sends a chat line that the other
-# gets once: the names, their texts.
+# gets: the names, their texts. Once each: checked when both have ended (done_meeting).
 meet() {
   walk_seen "$1" "$2"
   walk_seen "$2" "$1"
   chat "$1" "$3"
-  chat_seen "$2" "$3"
+  wait_for "$2.trace" "net msg: .*$3"
   chat "$2" "$4"
-  chat_seen "$1" "$4"
+  wait_for "$1.trace" "net msg: .*$4"
 }
-ended() {
-  local name="$1" pid
-  eval "pid=\$pid_$name"
-  kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "$name did not end"
-  wait "$pid" || fail "$name ended with status $?"
+# Both players are asked to end (as a signal would) and end in order; then each got the other's
+# chat line once in all its run: the names, their texts.
+done_meeting() {
+  local p
+  for p in "$1" "$2"; do
+    eval "kill -TERM \$pid_$p"
+    ended "$p"
+  done
+  [ "$(count "$2.trace" "net msg: .*$3")" -eq 1 ] || fail "$2: the chat line arrived $(count "$2.trace" "net msg: .*$3") times"
+  [ "$(count "$1.trace" "net msg: .*$4")" -eq 1 ] || fail "$1: the chat line arrived $(count "$1.trace" "net msg: .*$4") times"
 }
 # Scan codes of the key feed for a text of digits and small letters.
 scan_codes() {
@@ -220,31 +118,31 @@ ipx)
   node="7f000001$(printf '%04x' "$KUV_IPX_TUNNEL_PORT")"
   { feed_to_network; printf '%s\n' "9 28" "11 80$(scan_codes "$node") 28"; feed_chat hellowin; } >"$work/feed-mmx"
   KUV_KEYFEED="$work/feed-mmx" start_game mmx "$mmx"
-  start_game gl "$gl"
-  for _ in $(seq 300); do grep -aq "^mission: titles" "$work/gl.trace.txt" 2>/dev/null && break; sleep 0.1; done
-  why="$(escape_titles "$work/gl.trace.txt" xdo gl)" || fail "gl: $why"
+  # the titles wait for the Escape the run sends as long as a busy machine may take to send it
+  KUV_KEY_WAIT_MS=60000 start_game gl "$gl"
+  to_menus gl
   # the main menu, the player list, a new player "Win", the game type: network; a new game over
   # IPX (the first medium); the map list; the parameters; start
-  screen gl 0; press gl 0 1 Return
-  press gl 1 2 Return
-  xdo gl type --delay 150 "Win"; sleep 0.3; press gl 2 4 Return
-  keys gl Down; press gl 4 8 Return
-  keys gl Down; press gl 8 9 Return
-  press gl 9 10 Return
-  press gl 10 16 Return
-  press gl 16 17 Return
-  press gl 17 "*" Return
+  to_screen gl 1 Return
+  to_screen gl 2 Return
+  press gl W i n
+  to_screen gl 4 Return
+  press gl Down; to_screen gl 8 Return
+  press gl Down; to_screen gl 9 Return
+  to_screen gl 10 Return
+  to_screen gl 16 Return
+  to_screen gl 17 Return
+  press gl Return
   wait_for gl.trace "net server step: 5"
   screen gl -1
   screen mmx 8
-  press mmx 8 "*" Return
+  press mmx Return
   wait_for mmx.trace "net connect step: 5"
   wait_for gl.trace "net player: [0-9]* '.*' state 1"
   wait_for mmx.trace "net player: [0-9]* '.*' state 1"
   screen mmx -1
   meet mmx gl hellowin hellodos
-  ended mmx
-  ended gl
+  done_meeting mmx gl hellowin hellodos
   echo "ok: KuvMMX and KuvWinGL in one game over IPX"
   ;;
 udp)
@@ -262,8 +160,7 @@ udp)
   wait_for mmx.trace "net player: [0-9]* '.*' state 1"
   screen gl -1
   meet mmx gl hellowin hellodos
-  ended gl
-  ended mmx
+  done_meeting gl mmx hellodos hellowin
   echo "ok: KuvMMX and KuvWinGL in one game over UDP"
   ;;
 serial)
@@ -284,7 +181,7 @@ serial)
   wait_for mmx.trace "net server step: 5"
   screen mmx -1
   screen kuv 8
-  press kuv 8 "*" Return
+  press kuv Return
   wait_for kuv.trace "net connect step: 5"
   wait_for kuv.trace "net player: [0-9]* '.*' state 1"
   wait_for mmx.trace "net player: [0-9]* '.*' state 1"
@@ -292,8 +189,7 @@ serial)
   meet mmx kuv hellokuv hellommx
   wait_for mmx.trace "voice: player $(other_slot mmx) talks"
   wait_for kuv.trace "voice: player $(other_slot kuv) talks"
-  ended kuv
-  ended mmx
+  done_meeting kuv mmx hellommx hellokuv
   echo "ok: KuvMMX and Kuv in one game over a null-modem cable"
   ;;
 *)

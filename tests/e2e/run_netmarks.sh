@@ -12,26 +12,11 @@ export LC_ALL=C
 d3="$1"; gl="$2"; peer="$3"; mkdata="$4"; netmarkset="$5"; xgrab="$6"; xregion="$7"
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
+show_skip="net pos:\|peer: pos\|^key \|net msg: "
+. "$(dirname "$0")/netrun.sh"
 
-work="$(mktemp -d)"
-pids=()
-xvfbs=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-  for p in "${xvfbs[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.txt; do
-    echo "--- $(basename "$f")"
-    sed 's/[\x80-\xff]/?/g' "$f" | grep -av "net pos:\|peer: pos\|^key \|net msg: " | head -40
-  done
-  exit 1
-}
-
-port="$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+port="$(free_port)"
 
 # The players: program, birth x, y, facing (degrees), name, colour, marker over players, and the
 # colour's RGB in the players' colour table. Each faces the next one of its pair.
@@ -81,10 +66,8 @@ for p in "${players[@]}"; do
   start_xvfb_of "$p"
 done
 wait "$mk" || fail "mkdata"
-timeout 120 "$peer" "$work/sample" serve-udp Hills "$port" Server players:5 play >"$work/server.txt" 2>&1 &
-pids+=($!)
-for _ in $(seq 600); do grep -aq "^peer: serving" "$work/server.txt" && break; sleep 0.1; done
-grep -aq "^peer: serving" "$work/server.txt" || fail "the server did not start"
+start_peer server serve-udp Hills "$port" Server players:5 play
+wait_for server "^peer: serving"
 for p in "${players[@]}"; do
   cp -r "$work/sample" "$work/$p"
   cp "${prog[$p]}" "$work/$p/"

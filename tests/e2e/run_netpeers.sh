@@ -9,29 +9,11 @@
 set -u
 peer="$1"; nullmodem="$2"; mkdata="$3"
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  exec 7>&- 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-show() { for f in "$work"/*.txt; do echo "--- $(basename "$f")"; LC_ALL=C sed 's/[\x80-\xff]/?/g' "$f" | head -120; done; }
-fail() { echo "FAIL: $*"; show; exit 1; }
+show_skip="peer: pos"
+. "$(dirname "$0")/netrun.sh"
 
-"$mkdata" "$work/data" >/dev/null || fail "mkdata"
-free_port() {
-  python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+"$mkdata" "$work/sample" >/dev/null || fail "mkdata"
 
-# Runs a peer in the background: name, then its arguments.
-start() {
-  local name="$1"; shift
-  timeout 120 "$peer" "$work/data" "$@" >"$work/$name.txt" 2>&1 &
-  pids+=($!)
-  eval "pid_$name=$!"
-}
 finished() {
   local name="$1" pid
   eval "pid=\$pid_$name"
@@ -86,10 +68,10 @@ check_game() {
 
 # UDP: a server with its own player and two clients.
 port="$(free_port)"
-start Srv serve-udp Hills "$port" Srv players:3 expect:hello-all wait:1 vote:Lake players:3 wait:3
-sleep 0.5
-start Ann udp 127.0.0.1 "$port" Ann players:3 move:2 chat:hello-all expect:hello-all vote:Lake play
-start Bob udp 127.0.0.1 "$port" Bob players:3 expect:hello-all vote:Lake play
+start_peer Srv serve-udp Hills "$port" Srv players:3 expect:hello-all wait:1 vote:Lake players:3 wait:3
+wait_for Srv "^peer: serving" # its clients may join now
+start_peer Ann udp 127.0.0.1 "$port" Ann players:3 move:2 chat:hello-all expect:hello-all vote:Lake play
+start_peer Bob udp 127.0.0.1 "$port" Bob players:3 expect:hello-all vote:Lake play
 check_game Srv hello-all Lake Ann Bob
 echo "ok: three players over UDP"
 
@@ -97,9 +79,9 @@ echo "ok: three players over UDP"
 tunnel="$(free_port)"
 export KUV_IPX_TUNNEL_PORT="$tunnel"
 node="$(printf '00000000:7f000001%04x' "$tunnel")"
-start Srv serve-ipx Hills 21000 Srv players:2 expect:hi-ipx vote:Lake players:2 wait:2
-sleep 0.5
-start Ann ipx "$node" 21000 Ann players:2 move:2 chat:hi-ipx expect:hi-ipx vote:Lake play
+start_peer Srv serve-ipx Hills 21000 Srv players:2 expect:hi-ipx vote:Lake players:2 wait:2
+wait_for Srv "^peer: serving" # its clients may join now
+start_peer Ann ipx "$node" 21000 Ann players:2 move:2 chat:hi-ipx expect:hi-ipx vote:Lake play
 check_game Srv hi-ipx Lake Ann
 unset KUV_IPX_TUNNEL_PORT
 echo "ok: two players over the IPX tunnel"
@@ -112,8 +94,8 @@ exec 7>"$work/nullmodem.in"
 for _ in $(seq 50); do [ -s "$work/nullmodem.ptys" ] && break; sleep 0.1; done
 read -r ptyA ptyB <"$work/nullmodem.ptys" || fail "no null-modem"
 [ -n "$ptyB" ] || fail "no null-modem: $(cat "$work/nullmodem.ptys")"
-KUV_COM1="$ptyA" start Srv serve-com Hills 0 Srv players:2 expect:hi-com vote:Lake players:2 wait:2
-sleep 0.5
-KUV_COM1="$ptyB" start Ann com - 0 Ann players:2 move:2 chat:hi-com expect:hi-com vote:Lake play
+KUV_COM1="$ptyA" start_peer Srv serve-com Hills 0 Srv players:2 expect:hi-com vote:Lake players:2 wait:2
+wait_for Srv "^peer: serving" # its clients may join now
+KUV_COM1="$ptyB" start_peer Ann com - 0 Ann players:2 move:2 chat:hi-com expect:hi-com vote:Lake play
 check_game Srv hi-com Lake Ann
 echo "ok: two players over a null-modem cable"

@@ -20,15 +20,27 @@ wait_window() {
   return 1
 }
 
-# Starts Xvfb on a free display number chosen by the server itself and points DISPLAY at it; sets
-# xvfb_pid for the caller's clean-up. Needs work (a folder) and fail (reports and exits) set.
-start_xvfb() {
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+# Starts an X server on a free display number chosen by the server itself, its number written to
+# work/NAME.display and its messages to work/NAME.xvfb.log: sets xvfb_pid and new_display (":N").
+# Needs work (a folder) and fail (reports and exits) set.
+new_xvfb() {
+  local name="$1"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/$name.display" >"$work/$name.xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
-  export DISPLAY=":$(head -1 "$work/display")"
+  for _ in $(seq 300); do
+    [ -s "$work/$name.display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$work/$name.display" ] || fail "Xvfb did not start: $(cat "$work/$name.xvfb.log")"
+  new_display=":$(head -1 "$work/$name.display")"
+}
+
+# Starts Xvfb (new_xvfb) for the run's one program and points DISPLAY at it; sets xvfb_pid for the
+# caller's clean-up.
+start_xvfb() {
+  new_xvfb x
+  export DISPLAY="$new_display"
 }
 
 # The game opens with its title pictures and then plays a demo; Escape during a title's wait for a

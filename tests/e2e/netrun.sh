@@ -1,0 +1,167 @@
+# The helpers the runs of several programs at once share (the network games): each program runs
+# on an X server of its own (so that no other window takes its keys), in its own copy of the sample
+# data, and is watched through its trace NAME.trace.txt and its output NAME.txt in work. Sourced
+# (after xwait.sh where windows are started); sets work, the clean-up on exit and fail. Lines
+# matching show_skip (set before) are left out of what fail shows.
+
+work="$(mktemp -d)"
+pids=()
+xvfbs=()
+# The programs left running are asked to end (timeout passes it on to what it runs), then made to.
+cleanup() {
+  local p left
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  for _ in $(seq 20); do
+    left=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && left=1; done
+    [ "$left" -eq 0 ] && break
+    sleep 0.1
+  done
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  for p in "${xvfbs[@]}"; do kill "$p" 2>/dev/null; done
+  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+show_skip="${show_skip:-net pos:\|peer: pos\|^key }"
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/*.txt; do
+    echo "--- $(basename "$f")"
+    LC_ALL=C sed 's/[\x80-\xff]/?/g' "$f" | grep -av "$show_skip" | tail -60
+  done
+  exit 1
+}
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Starts a program on an X server of its own, in its own copy of the sample data in work/sample,
+# with a trace file NAME.trace.txt: name, program, then its arguments (the caller's environment goes
+# with it). Sets pid_NAME, win_NAME and dpy_NAME.
+start_game() {
+  local name="$1" program="$2" title="K.U.V."; shift 2
+  case "$(basename "$program")" in
+    KuvWinD3) title="K.U.V. D3D" ;;
+    KuvWinGL) title="K.U.V. GL" ;;
+  esac
+  new_xvfb "$name"
+  xvfbs+=("$xvfb_pid")
+  eval "dpy_$name=$new_display"
+  cp -r "$work/sample" "$work/$name"
+  cp "$program" "$work/$name/"
+  # one rendering thread: the software GL's many would starve the other programs' frames
+  (cd "$work/$name" && DISPLAY="$new_display" LP_NUM_THREADS=1 KUV_TRACE="$work/$name.trace.txt" \
+    exec "./$(basename "$program")" "$@" >"$work/$name.txt" 2>&1) &
+  pids+=($!)
+  eval "pid_$name=$!"
+  local w
+  w="$(DISPLAY="$new_display" wait_window "^$title\$" "$!")" || fail "no window of $name"
+  eval "win_$name=$w"
+}
+
+# Starts the scripted network player (peer: netgamepeer) on the sample data, its output in NAME.txt:
+# name, then its arguments. It gives up after two and a half minutes. Sets pid_NAME.
+start_peer() {
+  local name="$1"; shift
+  timeout 150 "$peer" "$work/sample" "$@" >"$work/$name.txt" 2>&1 &
+  pids+=($!)
+  eval "pid_$name=$!"
+}
+
+# Runs xdotool on a program's X server with its window focused: name, then xdotool's arguments.
+xdo() {
+  local name="$1" w dpy; shift
+  eval "w=\$win_$name; dpy=\$dpy_$name"
+  DISPLAY="$dpy" xdotool windowfocus --sync "$w" 2>/dev/null || true
+  DISPLAY="$dpy" xdotool "$@"
+}
+
+# Fails unless the program still runs: name, what was waited for.
+alive() {
+  local pid
+  eval "pid=\$pid_$1"
+  kill -0 "$pid" 2>/dev/null || fail "$1 ended while waiting for $2"
+}
+
+# Waits up to 90 s for a line in a file NAME.txt (a program's trace: NAME.trace).
+wait_for() {
+  local file="$work/$1.txt" text="$2"
+  for _ in $(seq 900); do
+    grep -aq -- "$text" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "$1: no '$text' within 90 s"
+}
+count() {
+  local n
+  n="$(grep -ac -- "$2" "$work/$1.txt" 2>/dev/null)"
+  echo "${n:-0}"
+}
+
+# The screen a program's trace showed last (-1: the game without a menu).
+shown() { grep -a "^menu " "$work/$1.trace.txt" 2>/dev/null | tail -1 | cut -d' ' -f2; }
+# Waits up to 90 s until a program's trace last showed a menu screen: name, screen.
+screen() {
+  local name="$1" want="$2"
+  for _ in $(seq 900); do
+    [ "$(shown "$name")" = "$want" ] && return 0
+    alive "$name" "screen $want"
+    sleep 0.1
+  done
+  fail "$name: not at screen $want within 90 s (the last was $(shown "$name"))"
+}
+
+# Presses keys in a program's menus one at a time, each once the menus took the one before (a menu
+# frame takes one key, a "keys:" trace line each): name, then the keys. A key that ends the program
+# (a quit) returns at once: its caller checks the end.
+press() {
+  local name="$1" key n pid; shift
+  eval "pid=\$pid_$name"
+  for key in "$@"; do
+    n="$(count "$name.trace" "^keys: ")"
+    xdo "$name" key "$key"
+    for _ in $(seq 900); do
+      [ "$(count "$name.trace" "^keys: ")" -gt "$n" ] && break
+      kill -0 "$pid" 2>/dev/null || return 0
+      sleep 0.1
+    done
+    [ "$(count "$name.trace" "^keys: ")" -gt "$n" ] || fail "$name: the menus did not take the key $key on screen $(shown "$name")"
+  done
+}
+# Presses keys in a program's menus, then waits for the screen they lead to: name, screen, keys.
+to_screen() {
+  local name="$1" want="$2"; shift 2
+  press "$name" "$@"
+  screen "$name" "$want"
+}
+# Presses a key once in the game without a menu, where it opens a screen (not a menu key: no
+# "keys:" line), and waits until the trace shows that screen once more: name, key, screen.
+hot_key() {
+  local name="$1" key="$2" want="$3" n
+  n="$(count "$name.trace" "^menu $want\$")"
+  xdo "$name" key "$key"
+  for _ in $(seq 900); do
+    [ "$(count "$name.trace" "^menu $want\$")" -gt "$n" ] && return 0
+    alive "$name" "screen $want"
+    sleep 0.1
+  done
+  fail "$name: the key $key did not open screen $want"
+}
+
+# The titles, then Escape to the menus (xwait.sh): the program runs with KUV_KEY_WAIT_MS.
+to_menus() {
+  local name="$1" why
+  wait_for "$name.trace" "^mission: titles"
+  why="$(escape_titles "$work/$name.trace.txt" xdo "$name")" || fail "$name: $why"
+  screen "$name" 0
+}
+
+# Waits up to 30 s for a program to end, then checks its exit status 0.
+ended() {
+  local name="$1" pid
+  eval "pid=\$pid_$name"
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "$name did not end"
+  wait "$pid" || fail "$name ended with status $?"
+}
