@@ -17,6 +17,7 @@
 #include "dos/netdos.h"
 #include "platform/vdos/vdos.h"
 #include "shell/base/error.h"
+#include "tests/net/portblock.h"
 
 #include <chrono>
 #include <cstdio>
@@ -109,7 +110,7 @@ int StopDriver(const char* role, uint8_t bit) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     std::printf("%s: driver stopped in %lld ms\n", role, static_cast<long long>(ms));
     Net_Context()->activeDrivers = 0;
-    return ms < 100 ? 0 : Fail(role, "stopping the driver took too long");
+    return ms < kQuickStopMs ? 0 : Fail(role, "stopping the driver took too long");
 }
 
 int Server(uint8_t bit, uint16_t port, uint32_t count) {

@@ -3,6 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 void TestTypes(NetTypeMsg* a, NetTypeMsg* b) {
     auto both = [&](int type, int32_t flags, uint16_t length) {
         a[type] = NetTypeMsg{flags, length};
@@ -72,6 +82,66 @@ void NetWorld::Step(int n) {
         for (NetContext* c : clients) {
             Use(c);
             Net_Exec();
+        }
+    }
+}
+
+namespace {
+
+// A thread's state letter from /proc: 'R' running or waiting for a processor, 'S' asleep, 'D' in
+// an uninterruptible wait; 0 when the thread is gone.
+char ThreadState(const char* tid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%s/stat", tid);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) {
+        return 0;
+    }
+    buf[n] = 0;
+    // the state follows the thread's name, which may itself hold blanks and parentheses
+    const char* end = std::strrchr(buf, ')');
+    return end != nullptr && end[1] == ' ' ? end[2] : 0;
+}
+
+bool OthersAsleep() {
+    const long self = ::gettid();
+    DIR* dir = ::opendir("/proc/self/task");
+    if (dir == nullptr) {
+        return true;
+    }
+    bool asleep = true;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.' || std::strtol(e->d_name, nullptr, 10) == self) {
+            continue;
+        }
+        const char state = ThreadState(e->d_name);
+        if (state == 'R' || state == 'D') {
+            asleep = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return asleep;
+}
+
+} // namespace
+
+void SettleThreads() {
+    // Three looks in a row: one look reads the threads one after another, and a thread that
+    // another one woke behind the reading is running at the next look.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int quiet = 0; quiet < 3 && std::chrono::steady_clock::now() < limit;) {
+        if (OthersAsleep()) {
+            quiet++;
+        } else {
+            quiet = 0;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     }
 }

@@ -49,3 +49,10 @@ struct NetWorld {
     void Step(int ticks = 1);
     void Use(NetContext* ctx) { Net_SetContext(ctx); }
 };
+
+// Waits until every other thread of the program is asleep (a driver's sender with nothing queued,
+// its receiver with nothing to read, a relay with nothing to pass): what one tick sent has then
+// arrived where it was going, however long the machine kept those threads waiting. Tests that
+// step real sockets call it between ticks, so that ticks never run ahead of the datagrams.
+// Gives up after a few seconds, for a thread that never sleeps.
+void SettleThreads();

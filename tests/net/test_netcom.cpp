@@ -376,7 +376,13 @@ TEST(NetComSession, GuaranteedMessagesCrossAPtyPair) {
     SerWorld w;
     ASSERT_EQ(w.StartServer(relay.slave[0].c_str()), 1);
     ASSERT_EQ(w.StartClient(relay.slave[1].c_str()), 1);
-    void (*pause)() = [] { usleep(200); };
+    // between two ticks the relay passes on what a tick wrote, however long a loaded machine keeps
+    // its thread waiting; the moment's sleep is for the kernel's own work on the ptys, which no
+    // thread of ours shows
+    void (*pause)() = [] {
+        SettleThreads();
+        usleep(200);
+    };
     bool connected = false;
     for (int i = 0; i < 3000 && !connected; i++) {
         connected = w.Connect(1);

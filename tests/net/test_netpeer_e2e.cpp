@@ -1,6 +1,7 @@
 // Two processes, a server and a client, meet on 127.0.0.1 through a proxy that drops,
 // duplicates and reorders datagrams: over UDP, and over IPX carried in UDP.
 #include "platform/winsock/winsock.h"
+#include "tests/net/portblock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <cstring>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -136,9 +138,45 @@ int RunPeerOutput(const std::string& args, std::string* out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The tests' ports in the program's block: each test its own, so that one left behind by an
+// earlier test of the same program cannot take another's datagrams.
+constexpr uint16_t kImpairedPorts = 0; // four
+constexpr uint16_t kLeavePorts = 4;    // two a case
+constexpr uint16_t kDosPorts = 16;     // two
+
+// Waits until a socket of this machine is bound to the UDP port (the started server's), or the
+// server has ended; true in the first case.
+bool WaitServing(uint16_t port, std::future<int>& server) {
+    char local[16];
+    std::snprintf(local, sizeof(local), ":%04X ", unsigned(port));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < limit) {
+        if (server.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) {
+            return false;
+        }
+        // the local address is the second field: "  12: 00000000:5DC0 00000000:0000 07 ..."
+        FILE* f = std::fopen("/proc/net/udp", "r");
+        if (!f) {
+            return true; // no table to look at: the client's resends wait for the server instead
+        }
+        char line[256];
+        bool bound = false;
+        while (!bound && std::fgets(line, sizeof(line), f)) {
+            const char* slot = std::strchr(line, ':');
+            const char* colon = slot ? std::strchr(slot + 1, ':') : nullptr;
+            bound = colon && std::strncmp(colon, local, 6) == 0;
+        }
+        std::fclose(f);
+        if (bound) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(NetTwoProcesses, GuaranteedMessagesThroughAnImpairedLink) {
-    std::random_device rd;
-    const uint16_t base = uint16_t(30000 + (rd() % 6000) * 4);
+    ASSERT_NE(TestPortBase(), 0) << "no free block of test ports";
+    const uint16_t base = uint16_t(TestPortBase() + kImpairedPorts);
     struct Case {
         const char* driver;
         uint16_t serverPort; // UDP port, or the IPX tunnel port
@@ -156,7 +194,7 @@ TEST(NetTwoProcesses, GuaranteedMessagesThroughAnImpairedLink) {
         auto server = std::async(std::launch::async, [&] {
             return RunPeer(std::string("server ") + k.driver + " " + port + " 1000");
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(WaitServing(k.serverPort, server)) << k.driver << ": the server did not start";
         auto client = std::async(std::launch::async, [&] {
             return RunPeer(std::string("client ") + k.driver + " " + std::to_string(proxyPort) + " " + host +
                            " 1000");
@@ -179,17 +217,14 @@ TEST(NetTwoProcesses, ProgramsEndWithLiveSessions) {
     };
     const Case cases[] = {{"udp", "return", 0}, {"udp", "exit", 0}, {"udp", "fatal", 1},
                           {"ipx", "return", 0}, {"ipx", "exit", 0}, {"ipx", "fatal", 1}};
-    uint16_t port = uint16_t(20000 + (getpid() * 7) % 20000);
+    ASSERT_NE(TestPortBase(), 0) << "no free block of test ports";
+    uint16_t port = uint16_t(TestPortBase() + kLeavePorts);
     for (const Case& k : cases) {
-        int status = 3;
+        setenv("KUV_IPX_TUNNEL_PORT", std::to_string(port).c_str(), 1);
         std::string output;
-        for (int attempt = 0; attempt < 5 && status == 3; attempt++) {
-            port = uint16_t(port + 2);
-            setenv("KUV_IPX_TUNNEL_PORT", std::to_string(port).c_str(), 1);
-            output.clear();
-            status = RunPeerOutput(
-                std::string("leave ") + k.driver + " " + std::to_string(port) + " " + k.how, &output);
-        }
+        const int status = RunPeerOutput(
+            std::string("leave ") + k.driver + " " + std::to_string(port) + " " + k.how, &output);
+        port = uint16_t(port + 2);
         EXPECT_EQ(status, k.status) << k.driver << ", " << k.how << ":\n" << output;
         EXPECT_NE(output.find("both sessions live"), std::string::npos) << k.driver << ", " << k.how;
         if (k.status == 0) {
@@ -208,8 +243,8 @@ namespace {
 // A client of the DOS builds (their drivers on a virtual DOS machine) and a server of the Windows
 // builds meet: over UDP by the server's address, over IPX by a search broadcast that finds it.
 TEST(NetTwoProcesses, DosClientMeetsWindowsServer) {
-    std::random_device rd;
-    const uint16_t base = uint16_t(36000 + (rd() % 6000) * 4);
+    ASSERT_NE(TestPortBase(), 0) << "no free block of test ports";
+    const uint16_t base = uint16_t(TestPortBase() + kDosPorts);
     setenv("KUV_NET_BROADCAST", "127.255.255.255", 1);
     struct Case {
         const char* driver;
@@ -223,7 +258,7 @@ TEST(NetTwoProcesses, DosClientMeetsWindowsServer) {
         auto server = std::async(std::launch::async, [&] {
             return RunPeer(std::string("server ") + k.driver + " " + port + " 100");
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(WaitServing(uint16_t(base + i), server)) << k.driver << ": the server did not start";
         std::string output;
         const int client = RunPeerOutput(
             std::string("dosclient ") + k.driver + " " + port + " " + k.server + " 100", &output);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -22,6 +23,7 @@ struct Loop : ::testing::Test {
     void SetUp() override {
         UseLoopbackBroadcast();
         port = TestPortBase();
+        ASSERT_NE(port, 0) << "no free block of test ports";
         setenv("KUV_IPX_TUNNEL_PORT", std::to_string(port + 3).c_str(), 1);
     }
     // Starts a server of the given command on the test's port.
@@ -70,13 +72,16 @@ TEST_F(Loop, SearchFindsTheServerWithTheAddressItAnsweredFrom) {
     Net_SetHostName("HOST-A");
     searcher.Use();
     searcher.Init().udpServerPort = port;
+    const uint32_t asked = searcher.ticks;
     ASSERT_EQ(Net_ExecCmd(NetCmd_Search, NetDrv_UDP), 1);
     std::vector<RawMsg> got;
+    uint32_t answered = 0;
     ASSERT_TRUE(StepUntil({&server, &searcher}, 200, [&] {
         searcher.Use();
         for (RawMsg& m : DrainC()) {
             got.push_back(m);
         }
+        answered = searcher.ticks;
         return Has(got, NetMsg_ServerInfo);
     })) << "no answer to the search";
     const RawMsg& info = got.back();
@@ -85,7 +90,10 @@ TEST_F(Loop, SearchFindsTheServerWithTheAddressItAnsweredFrom) {
     EXPECT_EQ(GetU32(info.body.data() + 2), kLoopback) << "address of the answer";
     EXPECT_EQ(GetU16(info.body.data() + 6), port) << "port of the answer";
     EXPECT_STREQ(reinterpret_cast<const char*>(info.body.data() + 20), "HOST-A");
-    EXPECT_LT(GetU32(info.body.data() + 54), 2000u) << "round trip in ms";
+    // in ms, 27.5 a tick: at least the tick between the search and the answer, at most the time
+    // since the first search
+    EXPECT_GE(GetU32(info.body.data() + 54), 27u) << "round trip in ms";
+    EXPECT_LE(GetU32(info.body.data() + 54), (answered - asked) * 55 / 2) << "round trip in ms";
 }
 
 TEST_F(Loop, RefusalsGiveTheirStatusTexts) {
@@ -117,8 +125,24 @@ TEST_F(Loop, RefusalsGiveTheirStatusTexts) {
     }
 }
 
+bool WaitLookUpEnded(NetDriver* d) {
+    SockLookup& look = *Sock(d)->lookup;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < limit) {
+        {
+            std::lock_guard guard(look.lock);
+            if (!look.running) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 TEST_F(Loop, ConnectingClientWaitsForTheHostLookUp) {
     RawSock listener(port);
+    ASSERT_TRUE(listener.bound);
     Peer client(7);
     // an IPv6 address, which the IPv4 look-up refuses at once: a name that does not resolve would
     // ask the name server, whose answer can take seconds, and only one look-up runs at a time
@@ -129,9 +153,12 @@ TEST_F(Loop, ConnectingClientWaitsForTheHostLookUp) {
     NetDriver* d = NetDrv_ByBit(NetDrv_UDP);
     EXPECT_EQ(d->life.Ready(d, &server), -1);
     EXPECT_EQ(Net_State(), 2) << "still connecting";
+    // one look-up runs at a time, on a thread of its own: the new text's begins when the first
+    // has ended, which takes real time, not ticks
+    ASSERT_TRUE(WaitLookUpEnded(d));
     std::strcpy(client.Init().udpServerHost.data(), "127.0.0.1");
     std::vector<RawSock::Got> got;
-    // the look-up runs on a thread of its own; the attempt itself ends after about 1100 ticks
+    // the attempt itself ends after about 1100 ticks
     StepUntil({&client}, 1000, [&] {
         for (auto& g : listener.Take()) {
             got.push_back(g);
@@ -170,6 +197,7 @@ TEST_F(Loop, ClientTakesAnswersOfAFakeServerAsBoundedAsTheyCome) {
     for (const Case& k : cases) {
         port = uint16_t(port + 4);
         RawSock fake(port);
+        ASSERT_TRUE(fake.bound) << k.what;
         Peer client(7);
         Connect(client);
         std::vector<RawSock::Got> got;
@@ -217,10 +245,6 @@ void CountingSetter(uint32_t v) {
 }
 
 TEST_F(Loop, ClientClockFollowsTheServerAcrossClockResets) {
-    struct SlowTicks {
-        SlowTicks() { StepSleepMicroseconds = 6000; }
-        ~SlowTicks() { StepSleepMicroseconds = 700; }
-    } slow;
     for (uint8_t bit : {NetDrv_UDP, NetDrv_IPX}) {
         port = uint16_t(port + 4);
         setenv("KUV_IPX_TUNNEL_PORT", std::to_string(port + 3).c_str(), 1);
@@ -396,10 +420,6 @@ TEST_F(Loop, AConnectThatFindsNoServerTimesOut) {
     };
     const Case cases[] = {{"a server name that does not resolve", "no-such-host.invalid"},
                           {"an address where nobody answers", "127.0.0.1"}};
-    struct FastTicks {
-        FastTicks() { StepSleepMicroseconds = 100; }
-        ~FastTicks() { StepSleepMicroseconds = 700; }
-    } fast;
     for (const Case& k : cases) {
         port = uint16_t(port + 4);
         Peer client(7);
@@ -426,10 +446,6 @@ TEST_F(Loop, AConnectThatFindsNoServerTimesOut) {
 }
 
 TEST_F(Loop, GuaranteedTrafficBothWaysIsNeverSentTwice) {
-    struct SlowTicks {
-        SlowTicks() { StepSleepMicroseconds = 3000; }
-        ~SlowTicks() { StepSleepMicroseconds = 700; }
-    } slow;
     Peer server(1000), client(7);
     Serve(server, NetCmd_ServerOnly);
     Connect(client);
@@ -532,7 +548,7 @@ TEST_F(Loop, StoppingADriverIsQuick) {
         EXPECT_EQ(d->life.End(d), 1);
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
-        EXPECT_LT(ms.count(), 100) << "driver " << int(bit);
+        EXPECT_LT(ms.count(), kQuickStopMs) << "driver " << int(bit);
         server.ctx->activeDrivers = 0;
         Net_ExecCmd(NetCmd_End, 0);
     }

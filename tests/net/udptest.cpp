@@ -3,16 +3,9 @@
 
 #include "common/bytes.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <random>
-
-uint16_t TestPortBase() {
-    std::random_device rd;
-    return uint16_t(30000 + (rd() % 6000) * 4);
-}
 
 void UseLoopbackBroadcast() {
     setenv("KUV_NET_BROADCAST", "127.255.255.255", 1);
@@ -29,8 +22,6 @@ Peer::~Peer() {
     Net_SetContext(nullptr);
 }
 
-int StepSleepMicroseconds = 700;
-
 void StepAll(std::initializer_list<Peer*> peers, int steps) {
     for (int i = 0; i < steps; i++) {
         for (Peer* p : peers) {
@@ -38,7 +29,7 @@ void StepAll(std::initializer_list<Peer*> peers, int steps) {
             p->Use();
             Net_Exec();
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(StepSleepMicroseconds));
+        SettleThreads();
     }
 }
 
@@ -67,7 +58,7 @@ RawSock::RawSock(uint16_t port) {
     s = ws::socket(ws::WS_AF_INET, ws::WS_SOCK_DGRAM, 0);
     ws::SOCKADDR_IN a;
     a.sin_port = ws::htons(port);
-    ws::bind(s, &a, sizeof(a));
+    bound = ws::bind(s, &a, sizeof(a)) == 0;
     reader = std::thread([this] {
         std::vector<uint8_t> buf(2048);
         while (running) {

@@ -1,8 +1,10 @@
 // Fixtures of the tests that run the real datagram drivers on the loopback network: peers with
-// their own tick counters, free ports, and a raw socket standing for an outside peer.
+// their own tick counters, steps that let the datagrams arrive, and a raw socket standing for an
+// outside peer.
 #pragma once
 #include "net/net.h"
 #include "tests/net/nettest.h"
+#include "tests/net/portblock.h"
 
 #include "platform/winsock/winsock.h"
 
@@ -11,8 +13,6 @@
 #include <thread>
 #include <vector>
 
-// Ports of one test: a random base so that tests run side by side do not meet.
-uint16_t TestPortBase();
 // The loopback broadcast address for searches (set once per program).
 void UseLoopbackBroadcast();
 
@@ -27,13 +27,12 @@ struct Peer {
     NetInit& Init() { return ctx->init; }
 };
 
-// Every peer steps one tick, then the sockets get a moment.
+// Every peer steps one tick, then what they sent arrives (SettleThreads) before the next tick:
+// ticks run far faster than the game's 27.5 ms here, and on a loaded machine the drivers' threads
+// can wait longer for a processor than many of them, so that resends and time-outs would fire
+// at datagrams still on their way.
 void StepAll(std::initializer_list<Peer*> peers, int steps = 1);
-// Real time between two steps (microseconds). Ticks run far faster than the game's 27.5 ms
-// here, so a test that measures time in ticks across real sockets slows them down: on a loaded
-// machine a loopback datagram can otherwise take several "ticks".
-extern int StepSleepMicroseconds;
-// Steps until pred() holds (at most `limit` steps); true when it did.
+// Steps until pred() holds (at most `limit` steps, that is ticks); true when it did.
 template <typename Pred> bool StepUntil(std::initializer_list<Peer*> peers, int limit, Pred pred) {
     for (int i = 0; i < limit; i++) {
         if (pred()) {
@@ -59,6 +58,7 @@ struct RawSock {
         uint16_t port = 0;
     };
     ws::SOCKET s = ws::INVALID_SOCKET;
+    bool bound = false; // the port was free
     std::thread reader;
     std::atomic<bool> running{true};
     std::mutex lock;
