@@ -1,4 +1,5 @@
-// One full game frame of a sample mission at 640x480: the mission loaded by the game's own loading,
+// One full game frame of a sample mission (640x480 unless --size=WxH says otherwise; the subset draws with
+// --threads=N threads, 0 for one per processor, 1 by default): the mission loaded by the game's own loading,
 // the camera on the land looking over water towards the sun, the world's objects and their lights,
 // drawn by the accelerated renderer. Built twice from this one source: with the GL subset on the
 // software stand-in (bench_landscape, as KuvWinD3 draws) and with Mesa's libGL through an
@@ -23,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -43,7 +45,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kW = 640, kH = 480;
+int kW = 640, kH = 480;
+uint32_t g_threads = 1;
 
 #ifdef KUV_BENCH_MESA
 EGLDisplay g_display = EGL_NO_DISPLAY;
@@ -94,6 +97,7 @@ HDC g_dc = reinterpret_cast<HDC>(0x2000);
 bool OpenContextOnce() {
     DXConfig config = DX_DefaultConfig();
     config.modes.push_back(DXMode{uint32_t(kW), uint32_t(kH), 32});
+    config.rasterThreads = g_threads;
     GLW_SetWindowServices(nullptr);
     GLW_SetHeadlessWindowSize(kW, kH);
     if (!DX_Configure(config)) {
@@ -199,13 +203,41 @@ void BM_GameFrame(benchmark::State& state) {
     }
     state.counters["quads"] = quads;
 #ifdef KUV_BENCH_MESA
-    state.SetLabel("Mesa");
+    state.SetLabel(std::to_string(kW) + "x" + std::to_string(kH) + " Mesa");
 #else
-    state.SetLabel("subset");
+    state.SetLabel(std::to_string(kW) + "x" + std::to_string(kH) + " subset");
 #endif
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
+// Takes this benchmark's own options out of the list before the library sees it.
+bool TakeOptions(int& argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strncmp(a, "--size=", 7) == 0) {
+            if (std::sscanf(a + 7, "%dx%d", &kW, &kH) != 2 || kW < 16 || kH < 16 || kW > 4096 || kH > 4096) {
+                std::fprintf(stderr, "bad %s: --size=WxH\n", a);
+                return false;
+            }
+        } else if (std::strncmp(a, "--threads=", 10) == 0) {
+            g_threads = uint32_t(std::strtoul(a + 10, nullptr, 10));
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return true;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!TakeOptions(argc, argv)) {
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

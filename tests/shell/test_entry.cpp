@@ -60,6 +60,39 @@ TEST(WindowSize, CommandLineAndIniRules) {
     }
 }
 
+TEST(RasterThreads, CommandLineThenIni) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string ini;
+        int threads;
+    };
+    const Case cases[] = {
+        {{}, "", 0},
+        {{"-threads", "3"}, "", 3},
+        {{"/THREADS", "2", "-window", "640"}, "[WINDOW]\nTHREADS=6\n", 2},
+        {{"-window", "640", "480", "-Threads", "1"}, "", 1},
+        {{}, "[window]\nthreads = 5\n", 5},
+        {{"-threads"}, "[WINDOW]\nTHREADS=4\n", 4},       // no value: the file decides
+        {{"-threads", "-2"}, "[WINDOW]\nTHREADS=4\n", 4}, // "-2" is an option, not a value
+        {{"-threads", "0"}, "[WINDOW]\nTHREADS=4\n", 0},  // the option's 0: one for each processor
+        {{}, "[WINDOW]\nTHREADS=-1\n", 0},
+        {{}, "[OTHER]\nTHREADS=3\n", 0},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        if (!c.ini.empty()) {
+            dir.Write("KuvWinD3.INI", c.ini);
+        }
+        std::vector<char*> argv = {const_cast<char*>("kuv")};
+        for (const std::string& a : c.args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        std::string ini = (dir.Path() / "KuvWinD3.INI").string();
+        EXPECT_EQ(SettleRasterThreads(int(argv.size()), argv.data(), ini.c_str()), c.threads)
+            << (c.args.empty() ? "ini " + c.ini : c.args[0]);
+    }
+}
+
 TEST(CommandWords, SplitsCutsAndBuildsTheList) {
     char word[8];
     const char* rest = GetCmdWord("  alpha\tbeta ", word, sizeof word);
