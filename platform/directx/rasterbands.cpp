@@ -99,7 +99,8 @@ uint32_t StateFor(RasterBands& b, const RasterTarget& t, const RasterState& s) {
     return static_cast<uint32_t>(b.states.size() - 1);
 }
 
-// The rows the vertices from `first` on can reach; every row of the target when one is not finite.
+// The rows the vertices from `first` on can reach. A vertex that is not finite draws nothing: every
+// primitive it belongs to is dropped.
 void RowsOf(const RasterBands& b, uint32_t first, int32_t height, BandCommand& c) {
     c.top = 0;
     c.bottom = height;
@@ -107,7 +108,7 @@ void RowsOf(const RasterBands& b, uint32_t first, int32_t height, BandCommand& c
     for (size_t i = first; i < b.vertices.size(); ++i) {
         float y = b.vertices[i].sy;
         if (!std::isfinite(y)) {
-            return;
+            continue;
         }
         lo = std::min(lo, y);
         hi = std::max(hi, y);

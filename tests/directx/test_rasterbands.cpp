@@ -190,9 +190,9 @@ class RasterBandsDevice : public ::testing::Test {
     HWND window = reinterpret_cast<HWND>(0x100);
 };
 
-// A texture: a system-memory image loaded into a video-memory texture, as the GL subset keeps them.
+// A texture: system-memory images loaded into a video-memory texture, as the GL subset keeps them.
 struct Texture {
-    IDirectDrawSurface* image = nullptr;
+    IDirectDrawSurface* images[2] = {};
     IDirectDrawSurface* video = nullptr;
     D3DTEXTUREHANDLE handle = 0;
     Texture(Chain& ch, DWORD w, DWORD h, int format) {
@@ -200,25 +200,30 @@ struct Texture {
         d.dwWidth = w;
         d.dwHeight = h;
         d.ddpfPixelFormat = DX_Config().textureFormats[static_cast<size_t>(format)];
-        EXPECT_EQ(ch.dd->CreateSurface(&d, &image, nullptr), DD_OK);
+        for (IDirectDrawSurface*& image : images) {
+            EXPECT_EQ(ch.dd->CreateSurface(&d, &image, nullptr), DD_OK);
+        }
         d.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY | DDSCAPS_ALLOCONLOAD;
         EXPECT_EQ(ch.dd->CreateSurface(&d, &video, nullptr), DD_OK);
         EXPECT_EQ(video->GetHandle(ch.device, &handle), DD_OK);
     }
-    // New texels from the dice, loaded into the video texture.
-    void Fill(Dice& d) {
+    // New texels from the dice in one image, loaded into the video texture.
+    void Fill(Dice& d, int which) {
         DDSURFACEDESC l = Desc(0, 0);
-        ASSERT_EQ(image->Lock(nullptr, &l, DDLOCK_WAIT, nullptr), DD_OK);
+        ASSERT_EQ(images[which]->Lock(nullptr, &l, DDLOCK_WAIT, nullptr), DD_OK);
         auto* p = static_cast<uint8_t*>(l.lpSurface);
         for (size_t i = 0; i < static_cast<size_t>(l.lPitch) * l.dwHeight; ++i) {
             p[i] = static_cast<uint8_t>(d.rng());
         }
-        image->Unlock(nullptr);
-        ASSERT_EQ(video->Load(image), DD_OK);
+        images[which]->Unlock(nullptr);
+        Load(which);
     }
+    void Load(int which) { ASSERT_EQ(video->Load(images[which]), DD_OK); }
     ~Texture() {
         video->Release();
-        image->Release();
+        for (IDirectDrawSurface* image : images) {
+            image->Release();
+        }
     }
 };
 
@@ -263,6 +268,7 @@ void RandomStates(Dice& d, IDirect3DDevice2* dev, const Texture& a, const Textur
 }
 
 struct Picture {
+    std::vector<uint32_t> presented; // the first frame
     std::vector<uint8_t> colour, depth;
     uint64_t flushes = 0; // the device's flushes that drew, 0 on one thread
 };
@@ -288,8 +294,10 @@ Picture DrawScene(HWND window, uint32_t seed, DWORD w, DWORD h, DWORD bits, uint
     Dice d(seed);
     Chain ch(window, w, h, bits);
     Texture a(ch, 16, 16, 2), b(ch, 8, 32, 3);
-    a.Fill(d);
-    b.Fill(d);
+    for (int which : {1, 0}) {
+        a.Fill(d, which);
+        b.Fill(d, which);
+    }
     ch.Background(0.25f, 0.5f, 0.75f);
     const int iw = static_cast<int>(w), ih = static_cast<int>(h);
     for (int frame = 0; frame < 2; ++frame) {
@@ -297,8 +305,12 @@ Picture DrawScene(HWND window, uint32_t seed, DWORD w, DWORD h, DWORD bits, uint
         ch.viewport->Clear(1, &all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
         EXPECT_EQ(ch.device->BeginScene(), D3D_OK);
         for (int i = 0; i < 240; ++i) {
+            if (i % 40 == 20) {
+                // another picture for a texture, nothing else touched
+                (d.Chance(50) ? a : b).Load(static_cast<int>(d.Below(2)));
+            }
             if (i % 60 == 59) {
-                (d.Chance(50) ? a : b).Fill(d);
+                (d.Chance(50) ? a : b).Fill(d, static_cast<int>(d.Below(2)));
                 const auto x = static_cast<LONG>(d.Below(w)), y = static_cast<LONG>(d.Below(h));
                 D3DRECT part{x, y, x + static_cast<LONG>(d.Below(w)), y + static_cast<LONG>(d.Below(h))};
                 ch.viewport->Clear(1, &part, d.Chance(50) ? D3DCLEAR_TARGET : D3DCLEAR_ZBUFFER);
@@ -327,7 +339,12 @@ Picture DrawScene(HWND window, uint32_t seed, DWORD w, DWORD h, DWORD bits, uint
         }
         EXPECT_EQ(ch.device->EndScene(), D3D_OK);
         if (frame == 0) {
+            // a clear after the scene, as the GL subset clears when nothing was drawn
+            D3DRECT corner{0, 0, iw / 2, ih / 2};
+            ch.viewport->Clear(1, &corner, D3DCLEAR_TARGET);
             EXPECT_EQ(ch.primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+            uint32_t fw = 0, fh = 0;
+            EXPECT_TRUE(DX_ReadFrontBuffer(out.presented, fw, fh));
         }
     }
     if (ch.device->bands) {
@@ -355,11 +372,12 @@ TEST_F(RasterBandsDevice, ThreadsDrawWhatOneThreadDraws) {
         Picture one = DrawScene(window, seed, c.w, c.h, c.bits, 1);
         Picture many = DrawScene(window, seed, c.w, c.h, c.bits, c.threads);
         EXPECT_EQ(one.flushes, 0u);
-        // each frame: drawn before the textures are changed four times and the back buffer is locked
-        // four times, and at the end of the scene
+        // drawn where something needed the pixels (texture loads and locks, some twenty times a
+        // frame) and at the ends of the scenes, never call by call (240 calls a frame)
         EXPECT_GE(many.flushes, 2u);
-        EXPECT_LE(many.flushes, 18u);
+        EXPECT_LE(many.flushes, 2u * 20u);
         const int bytes = static_cast<int>(c.bits / 8);
+        EXPECT_TRUE(one.presented == many.presented) << "the first frame differs";
         EXPECT_EQ(FirstDifference(one.colour, many.colour, static_cast<int>(c.w), bytes, "colour"), "");
         EXPECT_EQ(FirstDifference(one.depth, many.depth, static_cast<int>(c.w), 2, "depth"), "");
     }
