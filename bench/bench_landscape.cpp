@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #ifdef KUV_BENCH_MESA
@@ -168,6 +169,12 @@ bool LoadMission(const char* name) {
     return GamePlayLoading() == 1;
 }
 
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // One frame as the camera draws it: begin, the dynamic lights, the scene with the objects, end.
 void GameFrame() {
     RendFuncs.BeginFrame();
@@ -195,9 +202,12 @@ void BM_GameFrame(benchmark::State& state) {
     Scr.camHeading = 2048;
     Scr.camPitch = 0;
     int quads = 0;
+    const double cpu0 = ProcessCpuMs();
     for (auto _ : state) {
         GameFrame();
     }
+    // every thread's processor time: on a busy machine the frame waits for processors it did not get
+    state.counters["cpu_all_ms"] = benchmark::Counter((ProcessCpuMs() - cpu0) / double(state.iterations()));
     for (int q : KUV2_BaseQuads) {
         quads += q;
     }

@@ -64,9 +64,13 @@ struct RasterBands {
     std::atomic<int32_t> nextBand{0};
     std::mutex lock;
     std::condition_variable wake, done;
-    uint64_t generation = 0; // a new flush; under the lock
-    int32_t busy = 0;        // workers still drawing the current flush; under the lock
-    bool stop = false;       // under the lock
+    // Under the lock: a new flush; whether a worker that wakes may still join it; the workers
+    // drawing it. A flush never waits for a worker to wake: on a busy machine that can take a
+    // scheduler's time slice, and the threads already awake draw every band meanwhile.
+    uint64_t generation = 0;
+    bool open = false;
+    int32_t drawing = 0;
+    bool stop = false;
     uint64_t flushes = 0;
 };
 
@@ -173,10 +177,14 @@ void Work(RasterBands* b, size_t index) {
                 return;
             }
             seen = b->generation;
+            if (!b->open) {
+                continue; // woke too late: the flush's bands were all taken
+            }
+            ++b->drawing;
         }
         DrawBands(*b, *b->pipelines[index]);
         std::lock_guard<std::mutex> hold(b->lock);
-        if (--b->busy == 0) {
+        if (--b->drawing == 0) {
             b->done.notify_one();
         }
     }
@@ -273,13 +281,15 @@ void RasterBands_Flush(RasterBands& b) {
     {
         std::lock_guard<std::mutex> hold(b.lock);
         ++b.generation;
-        b.busy = static_cast<int32_t>(b.workers.size());
+        b.open = true;
     }
     b.wake.notify_all();
     DrawBands(b, *b.pipelines[0]);
     {
+        // every band is taken: what remains is the bands other threads are still drawing
         std::unique_lock<std::mutex> hold(b.lock);
-        b.done.wait(hold, [&] { return b.busy == 0; });
+        b.open = false;
+        b.done.wait(hold, [&] { return b.drawing == 0; });
     }
     ++b.flushes;
     b.commands.clear();
