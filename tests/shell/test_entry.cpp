@@ -17,15 +17,22 @@ struct SizeCase {
     int width, height, depth;
 };
 
-void Settle(const SizeCase& c, int* w, int* h, int* d) {
-    ScratchDir dir;
-    if (!c.ini.empty()) {
-        dir.Write("KuvWinD3.INI", c.ini);
+// The argument list of a program started with these arguments; the file KuvWinD3.INI in `dir` holds
+// `ini` unless it is empty.
+std::vector<char*> Start(ScratchDir& dir, const std::vector<std::string>& args, const std::string& ini) {
+    if (!ini.empty()) {
+        dir.Write("KuvWinD3.INI", ini);
     }
     std::vector<char*> argv = {const_cast<char*>("kuv")};
-    for (const std::string& a : c.args) {
+    for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
+    return argv;
+}
+
+void Settle(const SizeCase& c, int* w, int* h, int* d) {
+    ScratchDir dir;
+    std::vector<char*> argv = Start(dir, c.args, c.ini);
     *w = 640;
     *h = 480;
     *d = 16;
@@ -80,13 +87,7 @@ TEST(RasterThreads, CommandLineThenIni) {
     };
     for (const Case& c : cases) {
         ScratchDir dir;
-        if (!c.ini.empty()) {
-            dir.Write("KuvWinD3.INI", c.ini);
-        }
-        std::vector<char*> argv = {const_cast<char*>("kuv")};
-        for (const std::string& a : c.args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
+        std::vector<char*> argv = Start(dir, c.args, c.ini);
         std::string ini = (dir.Path() / "KuvWinD3.INI").string();
         EXPECT_EQ(SettleRasterThreads(int(argv.size()), argv.data(), ini.c_str()), c.threads)
             << (c.args.empty() ? "ini " + c.ini : c.args[0]);
