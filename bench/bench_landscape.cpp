@@ -23,10 +23,12 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,43 @@ double ProcessCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// Each thread's time on a processor and waiting for one, in ns, by thread id (the scheduler's own
+// counts; empty where the system keeps none).
+struct ThreadTime {
+    uint64_t run = 0, wait = 0;
+};
+std::map<std::string, ThreadTime> ThreadTimes() {
+    std::map<std::string, ThreadTime> out;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc/self/task", ec)) {
+        std::FILE* f = std::fopen((e.path() / "schedstat").c_str(), "r");
+        if (!f) {
+            continue;
+        }
+        unsigned long long run = 0, wait = 0;
+        if (std::fscanf(f, "%llu %llu", &run, &wait) == 2) {
+            out[e.path().filename().string()] = ThreadTime{run, wait};
+        }
+        std::fclose(f);
+    }
+    return out;
+}
+
+// A frame's time on the busiest thread (what the frame would take with a processor for each thread,
+// waking aside) and every thread's time spent waiting for a processor.
+void ThreadCounters(benchmark::State& state, const std::map<std::string, ThreadTime>& before) {
+    uint64_t busiest = 0, waited = 0;
+    for (const auto& [id, t] : ThreadTimes()) {
+        auto b = before.find(id);
+        ThreadTime start = b == before.end() ? ThreadTime{} : b->second;
+        busiest = std::max(busiest, t.run - start.run);
+        waited += t.wait - start.wait;
+    }
+    const double frames = double(state.iterations());
+    state.counters["busiest_thread_ms"] = benchmark::Counter(double(busiest) / 1e6 / frames);
+    state.counters["run_queue_ms"] = benchmark::Counter(double(waited) / 1e6 / frames);
+}
+
 // One frame as the camera draws it: begin, the dynamic lights, the scene with the objects, end.
 void GameFrame() {
     RendFuncs.BeginFrame();
@@ -203,9 +242,11 @@ void BM_GameFrame(benchmark::State& state) {
     Scr.camPitch = 0;
     int quads = 0;
     const double cpu0 = ProcessCpuMs();
+    const auto threads0 = ThreadTimes();
     for (auto _ : state) {
         GameFrame();
     }
+    ThreadCounters(state, threads0);
     // every thread's processor time: on a busy machine the frame waits for processors it did not get
     state.counters["cpu_all_ms"] = benchmark::Counter((ProcessCpuMs() - cpu0) / double(state.iterations()));
     for (int q : KUV2_BaseQuads) {
