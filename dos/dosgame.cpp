@@ -149,6 +149,8 @@ void Game_StartMission() {
     SetNewPalette(MissionPalette());
     StartClock();
     ControlDropAllWas();
+    // scripted runs press the mission's keys once this line shows: keys from before it were dropped
+    Win32_Trace("state: %d started", GameState);
 }
 
 void Game_StartNetGame() {

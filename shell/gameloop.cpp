@@ -140,6 +140,8 @@ void EnterPlayState() {
     BlackScreenAndPalette();
     StartClock();
     ControlDropAllWas();
+    // scripted runs press the mission's keys once this line shows: keys from before it were dropped
+    Win32_Trace("state: %d started", GameState);
     if (GameState == GS_BATTLE) {
         PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!BtlBeg!"),
                GetRedbookCDTrackNumForMiss_MustBe("!BtlEnd!"));

@@ -189,6 +189,7 @@ play_campaign_as_new_player() {
   xdotool key Return
   wait_trace "^briefing: left"
   wait_trace "^mission: $mission loaded in state 5" 60
+  wait_trace "^state: 5 started"
   wait_screen -1
 }
 

@@ -18,6 +18,7 @@ grab_other "$work/brief-top.ppm" "$work/brief-down.ppm" || fail "Page Down did n
 xdotool key Return
 wait_trace "^briefing: left at row [1-9][0-9]* (play)"
 wait_trace "^mission: Sng01 loaded in state 5"
+wait_trace "^state: 5 started"
 wait_screen -1
 quit_from_mission
 
@@ -30,6 +31,7 @@ to_screen 5 Down Down Return
 press Down Return
 wait_trace "^battle: Btl02"
 wait_trace "^mission: Btl02 loaded in state 3"
+wait_trace "^state: 3 started"
 wait_screen -1
 sleep 3 # the battle goes on for a while
 kill -0 "$game_pid" 2>/dev/null || fail "the battle ended the program"

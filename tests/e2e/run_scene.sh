@@ -38,12 +38,22 @@ shoot() {
   window="$(wait_window "$title" "$game_pid")"
   [ -n "$window" ] || fail "no window titled $title"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
-  # the titles take a few seconds each; then the demo state loads its mission
-  for _ in $(seq 600); do grep -q "^mission: .* loaded in state 4" "$trace" 2>/dev/null && break; sleep 0.1; done
+  # the titles take a few seconds each; then the demo state loads its mission and starts (a key
+  # from before the start does not count); a key waits for the state's first frame, which is drawn
+  # before it is shot
+  for _ in $(seq 600); do
+    grep -q "^state: 4 started" "$trace" 2>/dev/null && break
+    kill -0 "$game_pid" 2>/dev/null || fail "$name ended before its demo"
+    sleep 0.1
+  done
   grep -q "^mission: .* loaded in state 4" "$trace" 2>/dev/null || fail "$name: no demo mission was loaded"
-  # a key pressed while the state starts waits for its first frame, which is drawn before it is shot
+  grep -q "^state: 4 started" "$trace" 2>/dev/null || fail "$name: the demo did not start"
   xdotool key F12
-  for _ in $(seq 600); do grep -q "^screenshot: taken" "$trace" 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq 600); do
+    grep -q "^screenshot: taken" "$trace" 2>/dev/null && break
+    kill -0 "$game_pid" 2>/dev/null || fail "$name ended before its screenshot"
+    sleep 0.1
+  done
   grep -q "^screenshot: taken" "$trace" 2>/dev/null || fail "$name took no screenshot"
   [ -s "$work/data/KUV10000.TGA" ] || fail "$name wrote no screenshot"
   cp "$work/data/KUV10000.TGA" "$out"
