@@ -469,3 +469,35 @@ TEST(FontSheet, SizeAndEveryLineHasGlyphs) {
 }
 
 } // namespace
+
+// The campaign list marks each difficulty with 251 when the mission was completed at it and 249 when
+// not: in every text font 249 is a small dot (the code page's bullet) and 251 a check mark, taller
+// and wider than the dot.
+TEST(SampleFonts, DifficultyMarksTellCompletedFromOpen) {
+    for (int n = 0; n < 3; n++) {
+        const std::vector<uint8_t>& rec = SampleFonts()[size_t(n)].soft;
+        auto ink = [&](int code) {
+            std::set<std::pair<int, int>> pixels;
+            // the body with its shadow or outline
+            RefGlyph(rec, code, 0, 20, [&](int x, int y, int) { pixels.insert({x, y}); });
+            return pixels;
+        };
+        auto extent = [](const std::set<std::pair<int, int>>& pixels) {
+            int x0 = 99, x1 = -99, y0 = 99, y1 = -99;
+            for (const auto& [x, y] : pixels) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+            return std::pair<int, int>{x1 - x0 + 1, y1 - y0 + 1};
+        };
+        const auto open = ink(249), done = ink(251);
+        ASSERT_FALSE(open.empty()) << "font " << n;
+        ASSERT_FALSE(done.empty()) << "font " << n;
+        EXPECT_LE(extent(open).first, 3) << "font " << n << ": the open mark's width";
+        EXPECT_LE(extent(open).second, 3) << "font " << n << ": the open mark's height";
+        EXPECT_GE(extent(done).first, 4) << "font " << n << ": the check mark's width";
+        EXPECT_GE(extent(done).second, 4) << "font " << n << ": the check mark's height";
+    }
+}

@@ -212,6 +212,31 @@ Bitmap SliderGlyph(int rows, int code) {
     return b;
 }
 
+// The campaign list's difficulty marks, which the console fonts lack: 249 a mission not completed at
+// that difficulty (a small square dot), 251 one completed (a check mark). Both sit on the letters'
+// middle rows so that the three marks of a row line up.
+constexpr int kMarkOpen = 249, kMarkDone = 251;
+
+bool IsMark(int code) {
+    return code == kMarkOpen || code == kMarkDone;
+}
+
+Bitmap MarkGlyph(int rows, int code) {
+    Bitmap b(size_t(rows), 0);
+    const int mid = rows / 2;
+    if (code == kMarkOpen) {
+        b[size_t(mid - 1)] = b[size_t(mid)] = 0x30;
+        return b;
+    }
+    // six columns wide, as the narrowest font's cells: the short stroke down to the right, the long
+    // one up to the right
+    static constexpr std::array<uint8_t, 5> kCheck = {0x04, 0x04, 0x88, 0x50, 0x20};
+    for (size_t k = 0; k < kCheck.size(); k++) {
+        b[size_t(mid - 3) + k] = kCheck[k];
+    }
+    return b;
+}
+
 // A hollow box with a diagonal: the drawn stand-in when no console font is installed.
 Bitmap DrawnGlyph(int rows, int code) {
     Bitmap b(size_t(rows), 0);
@@ -405,6 +430,7 @@ MkFont Mk_Font(int n) {
         auto it = console.glyphs.find(CodePoint(code));
         const Bitmap b = slider                       ? SliderGlyph(srcRows, code)
                          : it != console.glyphs.end() ? it->second
+                         : IsMark(code)               ? MarkGlyph(srcRows, code)
                                                       : DrawnGlyph(srcRows, code);
         Grid grid = Shade(s, b);
         if (s.style == 0 && !slider) {
