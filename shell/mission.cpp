@@ -91,6 +91,17 @@ void LoadCampaignTexts() {
     LoadSRL(BuildFileName("BRIEF\\%s.fal", g_missionName), MissionFailText, MISSION_FAIL_TEXT_MAX);
 }
 
+// A demo of a campaign mission shows the mission's texts as its play does (the failure balloon above
+// all, which would read "!!! NO TEXT !!!" otherwise); a battle's demo has none.
+void LoadDemoTexts() {
+    if (FileExistsSFS(BuildFileName("BRIEF\\%s.shr", g_missionName))) {
+        LoadSRL(BuildFileName("BRIEF\\%s.shr", g_missionName), MissionBriefText, MISSION_BRIEF_TEXT_MAX);
+    }
+    if (FileExistsSFS(BuildFileName("BRIEF\\%s.fal", g_missionName))) {
+        LoadSRL(BuildFileName("BRIEF\\%s.fal", g_missionName), MissionFailText, MISSION_FAIL_TEXT_MAX);
+    }
+}
+
 void FindNetMission() {
     char title[256] = {};
     char fileName[256] = {};
@@ -110,6 +121,7 @@ void LoadStateData() {
         int skill = 0;
         LoadDemoFile(DemoFileName(DemoIndex), name, &skill);
         SetMissionFileName(name);
+        LoadDemoTexts();
         // the demo replays at the level it was recorded at
         SkillLevel = skill;
         DemoIndex = (DemoIndex + 1) % DEMO_FILES;
@@ -321,7 +333,22 @@ void StepMissionValues() {
     ReadLighting();
     ReadIconsColor();
 }
+// The static screen's colours 32..47 give the accelerated renderers' sprites and meshes their
+// camouflage codes in every mission. A mission loaded before the menus ever were (the demos after the
+// titles) reads them from the picture too: never read, they are all black, and so would be those codes.
+void KeepMenuColours() {
+    const bool known = std::any_of(StaticScreenMenuColours.begin(), StaticScreenMenuColours.end(),
+                                   [](const RGB& c) { return c.R != 0 || c.G != 0 || c.B != 0; });
+    if (known) {
+        return;
+    }
+    Palette staticPalette;
+    ReadDataFromFile("Static.pip", staticPalette.data(), 8 + int32_t(STATIC_PIXELS), sizeof staticPalette);
+    std::copy_n(staticPalette.begin() + 32, StaticScreenMenuColours.size(), StaticScreenMenuColours.begin());
+}
+
 void StepPalette() {
+    KeepMenuColours();
     Slot(RendFuncs.BeginLoading, g_same);
 }
 void StepCoders() {

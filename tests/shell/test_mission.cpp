@@ -137,6 +137,22 @@ TEST_F(MissionLoading, TheStaticScreensMenuColoursOutliveTheMenus) {
     EXPECT_TRUE(camouflageDiffers) << "the mission's camouflage is its own";
 }
 
+// The demos after the titles load their missions before the menus ever were: the sprites' and meshes'
+// colours 224..239 are the static screen's colours there as well, not black.
+TEST_F(MissionLoading, AMissionBeforeTheMenusTakesTheMenuColoursToo) {
+    StaticScreenMenuColours = {};
+    std::array<uint8_t, 768> palette{};
+    ReadDataFromFile("Static.pip", palette.data(), 8 + 64000, int32_t(palette.size()));
+    ASSERT_EQ(Load(GS_BATTLE, "Btl01"), "");
+    for (size_t i = 0; i < 16; i++) {
+        const RGB& c = StaticScreenMenuColours[i];
+        EXPECT_EQ(
+            (std::array<int, 3>{c.R, c.G, c.B}),
+            (std::array<int, 3>{palette[(32 + i) * 3], palette[(32 + i) * 3 + 1], palette[(32 + i) * 3 + 2]}))
+            << "colour " << i;
+    }
+}
+
 // The finish's magma streams hold looping sounds that follow the module's records: unloading the
 // mission lets go of them, so that the next mission starts its streams afresh.
 TEST_F(MissionLoading, UnloadingStopsTheMagmaStreams) {
@@ -750,6 +766,9 @@ TEST_F(DemoFiles, TheDemoStateLoadsTheNextDemosMissionAtItsLevel) {
     EXPECT_EQ(SkillLevel, 1);
     EXPECT_EQ(GetActiveSkillLevel(), 1);
     EXPECT_EQ(DemoIndex, 0) << "3 wraps to 0";
+    std::array<char, MISSION_FAIL_TEXT_MAX + 1> failure{};
+    LoadSRL("BRIEF\\Sng01.fal", failure.data(), MISSION_FAIL_TEXT_MAX);
+    EXPECT_STREQ(MissionFailText, failure.data()) << "a failed demo shows the mission's failure text";
     const std::vector<uint8_t> walk = Mk_ExitWalkDemo();
     EXPECT_EQ(Demo.data, std::vector<uint8_t>(walk.begin() + DEMO_HEADER, walk.end()));
     GamePlayUnloading();

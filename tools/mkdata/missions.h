@@ -120,8 +120,8 @@ std::vector<uint8_t> Mk_ExitWalkDemo();
 // A file of zero-terminated text (briefing and failure texts): lines joined by line feeds, a 0.
 std::vector<uint8_t> Mk_SrlText(const std::vector<std::string>& lines);
 
-// The static menu screen: its palette (colours 32..47 the menus' camouflage), its two pictures and
-// the black-and-white translucency table made for that palette.
+// The static menu screen: its palette (colours 32..47 the menus' camouflage, 208..223 the player
+// colours), its two pictures and the black-and-white translucency table made for that palette.
 std::vector<uint8_t> Mk_StaticPalette();
 std::vector<uint8_t> Mk_StaticPicture(int width, int height);
 std::vector<uint8_t> Mk_StaticBWTable(std::span<const uint8_t> palette);
