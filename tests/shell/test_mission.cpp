@@ -745,13 +745,14 @@ TEST_F(DemoFiles, TheDemoStateLoadsTheNextDemosMissionAtItsLevel) {
     }
     DemoIndex = 3;
     SkillLevel = 0;
+    SkillLevel = 2;
     ASSERT_EQ(Load(GS_DEMO, "Sng02"), "");
     EXPECT_STREQ(MissionFileName(), "Sng01");
-    EXPECT_EQ(SkillLevel, 1);
-    EXPECT_EQ(GetActiveSkillLevel(), 1);
+    EXPECT_EQ(SkillLevel, 0);
+    EXPECT_EQ(GetActiveSkillLevel(), 0);
     EXPECT_EQ(DemoIndex, 0) << "3 wraps to 0";
-    const std::vector<uint8_t> walk = Mk_ExitWalkDemo();
-    EXPECT_EQ(Demo.data, std::vector<uint8_t>(walk.begin() + DEMO_HEADER, walk.end()));
+    const std::vector<uint8_t> fight = Mk_FightDemo();
+    EXPECT_EQ(Demo.data, std::vector<uint8_t>(fight.begin() + DEMO_HEADER, fight.end()));
     GamePlayUnloading();
     EXPECT_TRUE(Demo.data.empty());
 }

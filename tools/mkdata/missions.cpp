@@ -187,16 +187,20 @@ std::vector<uint8_t> Mk_DemoRuns(std::span<const MkDemoRun> runs) {
     return out;
 }
 
-std::vector<uint8_t> Mk_ExitWalkDemo() {
-    // Recorded in KuvWinD3 (KUV_DEMO_RECORD) from the end-to-end exit walk: the running mode on,
-    // the hero stands, holds the forward key into the teleport, and the records end with the
-    // statistics. The programs replay it to one world-state hash (tests/e2e/exitwalk.txt).
+std::vector<uint8_t> Mk_FightDemo() {
+    // The hero runs onto the machine gun a step ahead, stops and fires at the turret on the rise
+    // until it falls, turns toward the teleport that then opens and runs into it; the records end while
+    // the hero rises (a demo whose hero has left waits at the statistics for a key). At the easy
+    // difficulty the turret is the mission's only target.
     static constexpr MkDemoRun kRuns[] = {
-        {65, 0, 0, 0, 0, 0x20},
-        {35, 0, 0, 1, 0, 0x20},
-        {17, 0, 0, 0, 0, 0x20},
+        {30, 0, 0, 0, 0, 0x20},
+        {12, 0, 0, 1, 0, 0x20},
+        {8, 0, 0, 0, 0, 0x20},
+        {400, 0, 0, 0, 0, 0x30},
+        {12, -17, 0, 0, 0, 0x20},
+        {273, 0, 0, 1, 0, 0x20},
     };
-    return Mk_DemoFile("Sng01", 1, Mk_DemoRuns(kRuns));
+    return Mk_DemoFile("Sng01", 0, Mk_DemoRuns(kRuns));
 }
 
 std::vector<uint8_t> Mk_SrlText(const std::vector<std::string>& lines) {
@@ -237,27 +241,38 @@ MkMission Sng01() {
     m.timeDepth2to1 = 25;
     m.waterSound = "Surf";
     m.objects = {
-        // the first mission is a walk: no target to destroy, and the exit a short run ahead of the
-        // hero, who faces it at birth, clear of the headquarters
+        // The hero faces the island's interior with his headquarters behind him. A turret on the
+        // rise ahead is the target at every difficulty; tanks in the hills and boats off the shore
+        // join it from the normal difficulty on. Tanks that are no targets come round the island
+        // and make for the headquarters: a hero who does not fight loses it.
         Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 540, 470, 90),
-        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 540, 486, 0),
-        Mk_ObjLine("Navigate", "-", "+++", 1, 0, "NAV1", "NONE", 600, 520, 0),
-        Mk_ObjLine("Navigate", "-", "+++", 1, 0, "NAV2", "NONE", 440, 560, 0),
-        Mk_ObjLine("Bld_A", "S", "+++", 0, 1, "HQ", "NONE", 500, 500, 0),
-        Mk_ObjLine("TankA", "-", "+++", 1, 1, "TK1", "NONE", 700, 300, 180),
-        Mk_ObjLine("TankA", "-", "-++", 1, 1, "TK2", "TK1", 710, 290, 180),
-        Mk_ObjLine("Tur_A", "-", "++-", 1, 1, "NONE", "NONE", 300, 700, 45),
-        Mk_ObjLine("BoatA", "-", "+++", 1, 1, "NONE", "NONE", 200, 200, 270),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 600, 630, 0),
+        Mk_ObjLine("Bld_A", "S", "+++", 0, 1, "HQ", "NONE", 560, 400, 0),
+        Mk_ObjLine("Bld_C", "-", "+++", 0, 0, "NONE", "NONE", 590, 410, 90),
+        Mk_ObjLine("Tur_A", "D", "+++", 1, 1, "NONE", "NONE", 540, 545, 270),
+        Mk_ObjLine("TankA", "D", "-++", 1, 1, "TK1", "NONE", 760, 760, 180),
+        Mk_ObjLine("TankB", "D", "-++", 1, 1, "NONE", "TK1", 780, 740, 180),
+        Mk_ObjLine("TankC", "D", "--+", 1, 1, "NONE", "NONE", 300, 760, 0),
+        Mk_ObjLine("BoatA", "D", "-++", 1, 1, "NONE", "NONE", 100, 100, 90),
+        Mk_ObjLine("BoatB", "D", "--+", 1, 1, "NONE", "NONE", 900, 100, 0),
+        Mk_ObjLine("TankA", "-", "+++", 1, 1, "NONE", "NONE", 250, 250, 45),
+        Mk_ObjLine("TankB", "-", "+++", 1, 1, "NONE", "NONE", 830, 300, 135),
         Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 480, 520, 0),
         Mk_ObjLine("TreeB", "-", "+++", 255, 0, "NONE", "NONE", 490, 540, 0),
+        Mk_ObjLine("TreeC", "-", "+++", 255, 0, "NONE", "NONE", 600, 500, 0),
+        Mk_ObjLine("TreeD", "-", "+++", 255, 0, "NONE", "NONE", 620, 560, 0),
+        Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 575, 600, 0),
+        Mk_ObjLine("FlowerA", "-", "+++", 255, 0, "NONE", "NONE", 520, 430, 0),
     };
     // A bonus's amount is its fifth value (the fourth is unused). The machine gun with 100 rounds lies
-    // on the way to the exit, so the walk picks it up.
+    // a step ahead of the hero; rockets and a plasma gun wait further on.
     m.souls = {
-        Mk_SoulLine("BonEnergy", "+++", 520, 480, 0, {50}),
-        Mk_SoulLine("BonAPlasmaGun", "++-", 530, 470, 0, {20}),
-        Mk_SoulLine("BonGMachineGun", "+--", 540, 460, 0),
         Mk_SoulLine("BonGMachineGun", "+++", 540, 476, 0, {100}),
+        Mk_SoulLine("BonEnergy", "+++", 520, 480, 0, {50}),
+        Mk_SoulLine("BonGRocketLauncher", "+++", 600, 520, 0, {10}),
+        Mk_SoulLine("BonAMachineGun", "+++", 500, 560, 0, {100}),
+        Mk_SoulLine("BonGPlasmaGun", "++-", 650, 450, 0, {30}),
+        Mk_SoulLine("BonEnergy", "+++", 640, 620, 0, {50}),
     };
     return m;
 }
@@ -531,7 +546,7 @@ void AddDemos(MkData& data) {
         char name[16];
         std::snprintf(name, sizeof name, "KUV1%04i.dem", i);
         Mk_AddBytes(data, "KUV1.SFS", name,
-                    i == 3 ? Mk_ExitWalkDemo()
+                    i == 3 ? Mk_FightDemo()
                            : Mk_DemoFile(walks[i].first, walks[i].second,
                                          Mk_DemoWalk(1800 + 300 * i, uint32_t(i + 1))));
     }

@@ -114,8 +114,9 @@ struct MkDemoRun {
     uint8_t flags;
 };
 std::vector<uint8_t> Mk_DemoRuns(std::span<const MkDemoRun> runs);
-// The first campaign mission's walk to its exit (at the normal difficulty) as a player recorded it.
-std::vector<uint8_t> Mk_ExitWalkDemo();
+// The first campaign mission fought through at the easy difficulty: a gun picked up, the target
+// destroyed with it, the exit reached.
+std::vector<uint8_t> Mk_FightDemo();
 
 // A file of zero-terminated text (briefing and failure texts): lines joined by line feeds, a 0.
 std::vector<uint8_t> Mk_SrlText(const std::vector<std::string>& lines);
