@@ -85,17 +85,21 @@ class SamplePlay : public MissionTest {
     static int Failed() { return WorldSvc.loopValue(LOOP_RESTART); }
 };
 
-// Every object type has a placement; a soul type has one unless it refuses to be placed.
+// The types a mission line may name, asked of the type tables: a soul type whose placement refuses
+// every line is none, nor is a type whose relations stop the loading of a mission that uses it (the
+// gun bonus of the mine launcher, which no mission can lay).
 std::vector<std::string> PlaceableTypes() {
     std::vector<std::string> names;
-    for (const ObjType& t : ObjTypes) {
-        if (t.Place != nullptr) {
-            names.push_back(t.name);
+    for (int t = 0; t < N_OBJ_TYPES; t++) {
+        if (ObjTypes[t].Place != nullptr && MissionReport([t] { ObjTypes[t].Relations(t); }) == "no report") {
+            names.push_back(ObjTypes[t].name);
         }
     }
-    for (const SoulObjType& t : SoulObjTypes) {
-        if (t.Place != nullptr && t.Place != WErrPlacPlace) {
-            names.push_back(t.name);
+    for (int t = 0; t < N_SOUL_TYPES; t++) {
+        const SoulObjType& type = SoulObjTypes[t];
+        if (type.Place != nullptr && type.Place != WErrPlacPlace &&
+            MissionReport([t] { SoulObjTypes[t].Relations(t); }) == "no report") {
+            names.push_back(type.name);
         }
     }
     return names;
@@ -133,15 +137,15 @@ TEST_F(SamplePlay, TheCampaignAndTheBattlesTogetherPlaceEveryPlaceableType) {
 
 // What a mission run showed, tick by tick.
 struct Timeline {
-    int exitOpened = -1;     // tick the exit opened
-    int failed = -1;         // tick the mission was marked failed
-    int heroDied = -1;       // tick the hero's energy reached 0
-    int teleported = -1;     // tick the hero started teleporting
-    int gunTaken = -1;       // tick the hero first held a gun
-    int gun = -1;            // that gun
-    int firstKill = -1;      // tick a destroy target first went, with the gun held
-    int ammoAtPickUp = 0;    // the gun's rounds when taken
-    int ammoAtKill = 0;      // and when the target went
+    int exitOpened = -1;  // tick the exit opened
+    int failed = -1;      // tick the mission was marked failed
+    int heroDied = -1;    // tick the hero's energy reached 0
+    int teleported = -1;  // tick the hero started teleporting
+    int gunTaken = -1;    // tick the hero first held a gun
+    int gun = -1;         // that gun
+    int firstKill = -1;   // tick a destroy target first went, with the gun held
+    int ammoAtPickUp = 0; // the gun's rounds when taken
+    int ammoAtKill = 0;   // and when the target went
     int ticks = 0;
 };
 
@@ -178,14 +182,14 @@ Timeline Play(int limit) {
             }
         }
         if (log && (i % 36 == 0 || i < 3)) {
-            std::printf("tick %d hero %.1f %.1f %.1f head %d energy %d gun %d ammo %d targets %d/%d protect %d/%d "
-                        "enemies %d/%d open %d failed %d\n",
-                        i, HeroData.x / 65536.0, HeroData.y / 65536.0, HeroData.z / 65536.0, HeroData.heading,
-                        HeroData.energy, HeroData.weapon,
-                        HeroData.weapon >= 0 ? HeroData.guns[size_t(HeroData.weapon)].ammo : 0,
-                        MisStat.destroyDestroyed, MisStat.destroyCreated, MisStat.protectLeft,
-                        MisStat.protectCreated, MisStat.enemyDestroyed, MisStat.enemyPlaced, ExitData.open,
-                        WorldSvc.loopValue(LOOP_RESTART));
+            std::printf(
+                "tick %d hero %.1f %.1f %.1f head %d energy %d gun %d ammo %d targets %d/%d protect %d/%d "
+                "enemies %d/%d open %d failed %d\n",
+                i, HeroData.x / 65536.0, HeroData.y / 65536.0, HeroData.z / 65536.0, HeroData.heading,
+                HeroData.energy, HeroData.weapon,
+                HeroData.weapon >= 0 ? HeroData.guns[size_t(HeroData.weapon)].ammo : 0,
+                MisStat.destroyDestroyed, MisStat.destroyCreated, MisStat.protectLeft, MisStat.protectCreated,
+                MisStat.enemyDestroyed, MisStat.enemyPlaced, ExitData.open, WorldSvc.loopValue(LOOP_RESTART));
         }
     }
     return t;
@@ -204,8 +208,25 @@ TEST_F(SamplePlay, TheFirstMissionWaitsForThePlayerAndIsLostByOneWhoDoesNotFight
         EXPECT_EQ(t.exitOpened, -1) << "difficulty " << skill;
         EXPECT_EQ(t.teleported, -1) << "difficulty " << skill;
         const int lost = t.failed >= 0 && (t.heroDied < 0 || t.failed < t.heroDied) ? t.failed : t.heroDied;
-        EXPECT_GT(lost, kTicksPerMinute / 3) << "difficulty " << skill << ": not lost in the first 20 seconds";
+        EXPECT_GT(lost, kTicksPerMinute / 3)
+            << "difficulty " << skill << ": not lost in the first 20 seconds";
         EXPECT_GE(lost, 0) << "difficulty " << skill << ": lost within four minutes";
+    }
+}
+
+// No campaign mission is decided before the player acts, nor over him in its first twenty seconds: its
+// exit stays shut (but for a convoy's arrival), the mission stands and the hero lives.
+TEST_F(SamplePlay, EveryCampaignMissionLeavesThePlayerTimeToAct) {
+    for (const auto& [state, name] : MenuMissions()) {
+        if (state != GS_CAMPAIGN) {
+            continue;
+        }
+        Enter(GS_CAMPAIGN, name, 1);
+        EXPECT_TRUE(MisStat.destroyCreated > 0 || MisStat.ownCarrier != 0) << name << ": something to do";
+        const Timeline t = Play(kTicksPerMinute / 3);
+        EXPECT_TRUE(t.exitOpened < 0 || MisStat.ownCarrier == 2) << name << ": opened at " << t.exitOpened;
+        EXPECT_EQ(t.failed, -1) << name;
+        EXPECT_EQ(t.heroDied, -1) << name;
     }
 }
 
@@ -218,7 +239,8 @@ TEST_F(SamplePlay, TheFightingDemoTakesAGunDestroysTheTargetWithItAndLeaves) {
     const Timeline t = Play(3 * kTicksPerMinute);
     if (std::getenv("KUV_PLAY_LOG") != nullptr) {
         std::printf("gun %d at %d (%d rounds), kill at %d (%d rounds), open %d, teleport %d, end %d\n", t.gun,
-                    t.gunTaken, t.ammoAtPickUp, t.firstKill, t.ammoAtKill, t.exitOpened, t.teleported, t.ticks);
+                    t.gunTaken, t.ammoAtPickUp, t.firstKill, t.ammoAtKill, t.exitOpened, t.teleported,
+                    t.ticks);
     }
     EXPECT_TRUE(LeaveMission) << "the records played out within three minutes";
     ASSERT_GE(t.gunTaken, 0);

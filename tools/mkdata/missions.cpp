@@ -1,6 +1,7 @@
 // The sample set's missions: mission texts, demo files, briefing and failure texts, and the step
 // that writes them with their land maps and pictures.
 #include "tools/mkdata/missions.h"
+#include "tools/mkdata/briefings.h"
 
 #include "common/bytes.h"
 #include "common/cp866.h"
@@ -193,12 +194,8 @@ std::vector<uint8_t> Mk_FightDemo() {
     // the hero rises (a demo whose hero has left waits at the statistics for a key). At the easy
     // difficulty the turret is the mission's only target.
     static constexpr MkDemoRun kRuns[] = {
-        {30, 0, 0, 0, 0, 0x20},
-        {12, 0, 0, 1, 0, 0x20},
-        {8, 0, 0, 0, 0, 0x20},
-        {400, 0, 0, 0, 0, 0x30},
-        {12, -17, 0, 0, 0, 0x20},
-        {273, 0, 0, 1, 0, 0x20},
+        {30, 0, 0, 0, 0, 0x20},  {12, 0, 0, 1, 0, 0x20},   {8, 0, 0, 0, 0, 0x20},
+        {400, 0, 0, 0, 0, 0x30}, {12, -17, 0, 0, 0, 0x20}, {273, 0, 0, 1, 0, 0x20},
     };
     return Mk_DemoFile("Sng01", 0, Mk_DemoRuns(kRuns));
 }
@@ -305,9 +302,13 @@ MkMission Sng02() {
     m.objects = {
         Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 300, 300, 0),
         Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 700, 700, 0),
-        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 400, 380, 90),
-        Mk_ObjLine("WalkerB", "D", "-++", 1, 1, "NONE", "NONE", 420, 380, 90),
-        Mk_ObjLine("Frog", "D", "+++", 1, 0, "NONE", "NONE", 450, 420, 0),
+        // the walkers and the frogs hold the far side of the swamp, out of sight of the base
+        Mk_ObjLine("Walker", "D", "+++", 1, 1, "WK1", "NONE", 600, 560, 180),
+        Mk_ObjLine("WalkerB", "D", "-++", 1, 1, "NONE", "WK1", 640, 530, 180),
+        Mk_ObjLine("Frog", "D", "+++", 1, 0, "NONE", "NONE", 560, 660, 0),
+        Mk_ObjLine("FrogB", "-", "++-", 1, 0, "NONE", "NONE", 520, 700, 0),
+        Mk_ObjLine("Tur_B", "D", "+++", 1, 1, "NONE", "NONE", 680, 660, 225),
+        Mk_ObjLine("Car", "-", "+++", 1, 1, "NONE", "NONE", 760, 600, 90),
         Mk_ObjLine("Bld_C", "S", "+++", 0, 1, "NONE", "NONE", 320, 310, 0),
         Mk_ObjLine("Lamp", "-", "+++", 255, 0, "NONE", "NONE", 330, 320, 0),
         Mk_ObjLine("FlowerA", "-", "+++", 255, 0, "NONE", "NONE", 360, 350, 0),
@@ -316,6 +317,11 @@ MkMission Sng02() {
     m.souls = {
         Mk_SoulLine("BonEnergy", "+++", 310, 300, 0, {25}),
         Mk_SoulLine("BonGSparkGun", "+++", 320, 300, 0),
+        Mk_SoulLine("BonASparkGun", "+++", 360, 330, 0, {40}),
+        Mk_SoulLine("BonGFlameThrower", "+++", 390, 420, 0, {60}),
+        Mk_SoulLine("BonAFlameThrower", "+++", 520, 520, 0, {60}),
+        Mk_SoulLine("BonAPlasmaGun", "+++", 600, 600, 0, {30}),
+        Mk_SoulLine("BonEnergy", "+++", 620, 640, 0, {50}),
     };
     return m;
 }
@@ -355,15 +361,138 @@ MkMission Sng03() {
         Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 200, 512, 0),
         Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 820, 512, 0),
         Mk_ObjLine("Volcano", "-", "+++", 255, 0, "NONE", "NONE", 512, 512, 0),
-        Mk_ObjLine("AeroA", "D", "+++", 1, 1, "NONE", "NONE", 400, 400, 0),
-        Mk_ObjLine("Bee", "D", "-++", 1, 0, "NONE", "NONE", 300, 520, 0),
+        // the fliers start beyond the volcano, out of sight of the base
+        Mk_ObjLine("AeroA", "D", "+++", 1, 1, "NONE", "NONE", 700, 300, 0),
+        Mk_ObjLine("AeroB", "-", "-++", 1, 1, "NONE", "NONE", 760, 760, 180),
+        Mk_ObjLine("Bee", "D", "-++", 1, 0, "NONE", "NONE", 650, 700, 0),
+        Mk_ObjLine("Mushroom", "D", "+++", 1, 1, "NONE", "NONE", 720, 560, 0),
         Mk_ObjLine("Pop_A", "D", "+++", 1, 1, "POP", "NONE", 600, 500, 0),
         Mk_ObjLine("Karlson", "D", "++-", 1, 0, "NONE", "POP", 610, 520, 0),
         Mk_ObjLine("Bld_B", "S", "+++", 0, 1, "NONE", "NONE", 220, 500, 0),
         Mk_ObjLine("TreeC", "-", "+++", 255, 0, "NONE", "NONE", 240, 540, 0),
     };
     m.souls = {Mk_SoulLine("BonEnergy", "+++", 210, 512, 0, {100}),
-               Mk_SoulLine("BonARocketLauncher", "+++", 230, 512, 0, {10})};
+               Mk_SoulLine("BonARocketLauncher", "+++", 230, 512, 0, {10}),
+               Mk_SoulLine("BonGMiniCannon", "+++", 260, 500, 0, {30}),
+               Mk_SoulLine("BonAMiniCannon", "+++", 380, 560, 0, {30}),
+               Mk_SoulLine("BonGGrenadeLauncher", "+++", 450, 420, 0, {10}),
+               Mk_SoulLine("BonAGrenadeLauncher", "+++", 650, 560, 0, {10}),
+               Mk_SoulLine("BonEnergy", "+++", 700, 480, 0, {50})};
+    return m;
+}
+
+// The bay of the outpost land in the rain: submarines and a gunboat in the water, turrets on the
+// shore battery as targets, pop-up guns along the way there. The battery's ground gives way once the
+// exit opens.
+MkMission Sng04() {
+    MkMission m;
+    m.name = "Sng04";
+    m.colors = {"land\\OutpostC"};
+    m.heights = "land\\Outpost";
+    m.solids = "AllSoft";
+    m.camouflage = "Green";
+    m.iconsColor = "White";
+    m.ambient = 80;
+    m.shadow = 50;
+    m.sky = "Dusk";
+    m.fogStart = 100;
+    m.fogEnd = 260;
+    m.ambientSound = "Wind";
+    m.waterImage = "Sea";
+    m.depth1 = 130;
+    m.depth2 = 130;
+    m.waterSound = "Surf";
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 820, 860, 225),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 560, 560, 0),
+        Mk_ObjLine("Droppings", "-", "+++", 255, 0, "NONE", "NONE", 512, 512, 0),
+        Mk_ObjLine("Finish", "-", "+++", 255, 0, "NONE", "NONE", 590, 300, 0, {40, -1, 24}),
+        Mk_ObjLine("Sub_A", "D", "+++", 1, 1, "NONE", "NONE", 300, 300, 0),
+        Mk_ObjLine("Sub_B", "D", "+++", 1, 1, "NONE", "NONE", 250, 360, 120),
+        Mk_ObjLine("Sub_C", "D", "-++", 1, 1, "NONE", "NONE", 360, 250, 240),
+        Mk_ObjLine("BoatB", "D", "+++", 1, 1, "NONE", "NONE", 330, 200, 90),
+        Mk_ObjLine("Bld_E", "-", "+++", 1, 1, "DEPOT", "NONE", 600, 300, 0),
+        Mk_ObjLine("Bld_F", "-", "+++", 1, 1, "NONE", "NONE", 620, 260, 90),
+        Mk_ObjLine("Lamp", "-", "+++", 1, 0, "NONE", "NONE", 610, 340, 0),
+        Mk_ObjLine("Fan_B", "-", "+++", 255, 0, "NONE", "NONE", 760, 800, 0),
+        Mk_ObjLine("TreeD", "-", "+++", 255, 0, "NONE", "NONE", 780, 760, 0),
+        Mk_ObjLine("TreeC", "-", "+++", 255, 0, "NONE", "NONE", 720, 820, 0),
+    };
+    // the battery: nine turrets on the shore, each kind once
+    for (int i = 0; i < 9; i++) {
+        m.objects.push_back(Mk_ObjLine(std::string("Tur_") + char('C' + i), "D", i < 5 ? "+++" : "-++", 1, 1,
+                                       "NONE", "DEPOT", 560 + 30 * (i % 3), 220 + 45 * (i / 3), 180));
+    }
+    // pop-up guns hidden along the hero's way, in pairs far apart
+    for (int i = 0; i < 11; i++) {
+        m.objects.push_back(Mk_ObjLine(std::string("Pop_") + char('B' + i), "-", i < 8 ? "+++" : "-++", 1, 1,
+                                       "NONE", "NONE", 780 - 22 * i + (i % 2) * 50, 760 - 40 * i, 0));
+    }
+    m.souls = {
+        Mk_SoulLine("BonEnergy", "+++", 800, 840, 0, {50}),
+        Mk_SoulLine("BonGTornadoLauncher", "+++", 790, 820, 0, {6}),
+        Mk_SoulLine("BonATornadoLauncher", "+++", 700, 600, 0, {6}),
+        Mk_SoulLine("BonAMineLauncher", "+++", 650, 420, 0, {10}),
+        Mk_SoulLine("BonARocketLauncher", "+++", 680, 500, 0, {10}),
+        Mk_SoulLine("BonEnergy", "+++", 660, 380, 0, {50}),
+    };
+    return m;
+}
+
+// The lake land under snow: tanks of every heavy kind on the plain, frogs and a ball at the shore, a
+// bomber and suicide flyers overhead, a car and a boat; the exit lies beyond the lake.
+MkMission Sng05() {
+    MkMission m;
+    m.name = "Sng05";
+    m.ground = {"sand0", "sand1", "foam0", "foam0", "foam0", "foam0", "sand0", "sand1"};
+    m.colors = {"land\\LakesC"};
+    m.heights = "land\\Lakes";
+    m.solids = "AllSoft";
+    m.camouflage = "Desert";
+    m.iconsColor = "Red";
+    m.ambient = 100;
+    m.shadow = 45;
+    m.sky = "Night";
+    m.fogStart = 120;
+    m.fogEnd = 280;
+    m.ambientSound = "Wind";
+    m.waterImage = "Sea";
+    m.depth1 = 40;
+    m.depth2 = 40;
+    m.landType = "Ice";
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 860, 512, 180),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 120, 512, 0),
+        Mk_ObjLine("Droppings", "-", "+++", 255, 0, "NONE", "NONE", 512, 512, -1),
+        Mk_ObjLine("TankC", "D", "+++", 1, 1, "NONE", "NONE", 660, 420, 180),
+        Mk_ObjLine("TankD", "D", "+++", 1, 1, "NONE", "NONE", 660, 610, 180),
+        Mk_ObjLine("TankE", "D", "+++", 1, 1, "NONE", "NONE", 560, 330, 90),
+        Mk_ObjLine("TankF", "D", "+++", 1, 1, "NONE", "NONE", 560, 700, 270),
+        Mk_ObjLine("TankG", "D", "-++", 1, 1, "NONE", "NONE", 300, 250, 0),
+        Mk_ObjLine("TankH", "D", "+++", 1, 1, "NONE", "NONE", 300, 780, 0),
+        Mk_ObjLine("Frog", "-", "+++", 1, 1, "NONE", "NONE", 500, 450, 0),
+        Mk_ObjLine("FrogB", "D", "+++", 1, 1, "NONE", "NONE", 500, 580, 0),
+        Mk_ObjLine("Ball", "D", "+++", 1, 1, "NONE", "NONE", 470, 512, 0),
+        Mk_ObjLine("AeroC", "D", "+++", 1, 1, "NONE", "NONE", 200, 400, 0),
+        Mk_ObjLine("Suicide", "-", "+++", 1, 1, "NONE", "NONE", 400, 200, 0),
+        Mk_ObjLine("Suicide", "-", "-++", 1, 1, "NONE", "NONE", 400, 820, 0),
+        Mk_ObjLine("Car", "D", "+++", 1, 1, "NONE", "NONE", 200, 650, 0),
+        Mk_ObjLine("BoatA", "D", "+++", 1, 1, "NONE", "NONE", 320, 512, 90),
+        Mk_ObjLine("Bld_G", "-", "+++", 1, 1, "NONE", "NONE", 160, 560, 0),
+        Mk_ObjLine("Fan_C", "-", "+++", 255, 0, "NONE", "NONE", 840, 440, 0),
+        Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 820, 560, 0),
+        Mk_ObjLine("TreeB", "-", "+++", 255, 0, "NONE", "NONE", 780, 600, 0),
+        Mk_ObjLine("FlowerB", "-", "+++", 255, 0, "NONE", "NONE", 760, 470, 0),
+    };
+    m.souls = {
+        Mk_SoulLine("BonEnergy", "+++", 840, 512, 0, {50}),
+        Mk_SoulLine("BonGMegaFlameThrower", "+++", 820, 500, 0, {40}),
+        Mk_SoulLine("BonAMegaFlameThrower", "+++", 620, 512, 0, {40}),
+        Mk_SoulLine("BonGRocketLauncher", "+++", 760, 520, 0, {10}),
+        Mk_SoulLine("BonARocketLauncher", "+++", 500, 760, 0, {10}),
+        Mk_SoulLine("BonEnergy", "+++", 500, 300, 0, {50}),
+        Mk_SoulLine("BonAMachineGun", "+++", 250, 512, 0, {100}),
+    };
     return m;
 }
 
@@ -529,10 +658,27 @@ void AddBriefings(MkData& data) {
         {"Sng03",
          {{Ru("У вулкана укрепилась последняя база."), Ru("Лава поднимается и опускается."), Ru("Удачи!")},
           {Ru("Вулкан оказался сильнее.")}}},
+        {"Sng04",
+         {{Ru("Бухту прикрывает береговая батарея."), Ru("Уничтожьте ее пушки и подводные лодки."),
+           Ru("После вашего ухода берег рухнет.")},
+          {Ru("Батарея устояла.")}}},
+        {"Sng05",
+         {{Ru("Танки стерегут замерзшее озеро."), Ru("Пробейтесь к телепорту за озером."),
+           Ru("Лед скользкий.")},
+          {Ru("Озеро осталось за врагом.")}}},
     };
     for (const auto& [name, t] : texts) {
         Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\" + name + ".shr", Mk_SrlText(t.first));
         Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\" + name + ".fal", Mk_SrlText(t.second));
+    }
+    // the briefing screens of the later missions (the first three come with the briefing step)
+    const std::pair<const char*, const char*> screens[] = {
+        {"Sng04", "~Бухта~^Береговая батарея и подводные лодки стерегут бухту. Идет дождь."},
+        {"Sng05", "~Озеро~^Танки на снежной равнине у озера. Телепорт за озером."},
+    };
+    for (const auto& [name, text] : screens) {
+        Mk_AddBytes(data, "KUVR.SFS", std::string("BRIEF\\") + name + ".brf", Mk_BriefText(Ru(text)));
+        Mk_AddBytes(data, "KUVR.SFS", std::string("BRIEF\\") + name + ".pal", Mk_BriefPalette());
     }
 }
 
@@ -613,6 +759,8 @@ std::vector<MkMission> Mk_SampleMissions() {
     return {Sng01(),
             Sng02(),
             Sng03(),
+            Sng04(),
+            Sng05(),
             Btl01(),
             Btl02(),
             Btl03(),
