@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The recorded exit walk of the first campaign mission (the sample set's demo 3, which both programs
-# play first after their titles) replayed in KuvWinD3 and KuvWinGL under Xvfb: each replay reaches
-# the teleport at the recorded tick and ends at the recorded tick with the stored world-state hash
-# (tests/e2e/exitwalk.txt), and the frames of the same demo ticks (KUV_DEMO_SHOTS) are not black and
+# The fighting demo of the first campaign mission (the sample set's demo 3, which both programs play
+# first after their titles) replayed in KuvWinD3 and KuvWinGL under Xvfb: each replay reaches the
+# teleport at the stored tick and ends at the stored tick with the stored world-state hash
+# (tests/e2e/fightdemo.txt), and the frames of the same demo ticks (KUV_DEMO_SHOTS) are not black and
 # agree between the two programs within the blending tolerance. Exit 77 (skipped) only when Xvfb
 # itself is missing.
-#   run_demo.sh KuvWinD3 KuvWinGL mkdata xclose tgacmp exitwalk.txt
+#   run_demo.sh KuvWinD3 KuvWinGL mkdata xclose tgacmp fightdemo.txt
 set -u
 . "$(dirname "$0")/xwait.sh"
 d3="$1"; gl="$2"; mkdata="$3"; xclose="$4"; tgacmp="$5"; expected="$6"
@@ -13,8 +13,9 @@ d3="$1"; gl="$2"; mkdata="$3"; xclose="$4"; tgacmp="$5"; expected="$6"
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 
-# exitwalk.txt: "mission M skill S exit T1 end T2 hash H" on its first line that is no comment
-read -r _ mission _ _ _ exit_tick _ end_tick _ hash < <(grep -v '^#' "$expected" | head -1)
+# fightdemo.txt: "mission M skill S gun G at T1 target T2 exit T3 end T4 hash H" on its first line that
+# is no comment
+read -r _ mission _ _ _ _ _ _ _ _ _ exit_tick _ end_tick _ hash < <(grep -v '^#' "$expected" | head -1)
 [ -n "${hash:-}" ] || { echo "FAIL: no expectations in $expected"; exit 1; }
 
 # Frames compared: standing at the start, walking just before the teleport (at 92), the flight

@@ -181,6 +181,16 @@ Timeline Play(int limit) {
                 t.ammoAtKill = HeroData.guns[size_t(t.gun)].ammo;
             }
         }
+        if (log && i == 1) {
+            for (int k = 0; k < SoulCount; k++) {
+                if (std::string(SoulObjTypes[SoulArray[k].type].name).starts_with("Bon")) {
+                    std::printf("  %s at %.1f %.1f %.1f r %.2f h %.2f\n",
+                                SoulObjTypes[SoulArray[k].type].name, SoulArray[k].x / 65536.0,
+                                SoulArray[k].y / 65536.0, SoulArray[k].z / 65536.0,
+                                SoulArray[k].radius / 65536.0, SoulArray[k].halfHeight / 65536.0);
+                }
+            }
+        }
         if (log && (i % 36 == 0 || i < 3)) {
             std::printf(
                 "tick %d hero %.1f %.1f %.1f head %d energy %d gun %d ammo %d targets %d/%d protect %d/%d "
@@ -227,6 +237,17 @@ TEST_F(SamplePlay, EveryCampaignMissionLeavesThePlayerTimeToAct) {
         EXPECT_TRUE(t.exitOpened < 0 || MisStat.ownCarrier == 2) << name << ": opened at " << t.exitOpened;
         EXPECT_EQ(t.failed, -1) << name;
         EXPECT_EQ(t.heroDied, -1) << name;
+    }
+}
+
+// A demo loads no failure text, so no demo of the sample set may fail its mission: its balloon would
+// have nothing to say.
+TEST_F(SamplePlay, NoDemoFailsItsMission) {
+    for (int n = 0; n < DEMO_FILES; n++) {
+        EnterDemo(n);
+        const Timeline t = Play(5 * kTicksPerMinute);
+        EXPECT_TRUE(LeaveMission) << "demo " << n << " played out";
+        EXPECT_EQ(t.failed, -1) << "demo " << n << " on " << MissionFileName();
     }
 }
 

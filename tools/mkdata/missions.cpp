@@ -193,10 +193,16 @@ std::vector<uint8_t> Mk_FightDemo() {
     // until it falls, turns toward the teleport that then opens and runs into it; the records end while
     // the hero rises (a demo whose hero has left waits at the statistics for a key). At the easy
     // difficulty the turret is the mission's only target.
+    // clang-format off
     static constexpr MkDemoRun kRuns[] = {
-        {30, 0, 0, 0, 0, 0x20},  {12, 0, 0, 1, 0, 0x20},   {8, 0, 0, 0, 0, 0x20},
-        {400, 0, 0, 0, 0, 0x30}, {12, -17, 0, 0, 0, 0x20}, {273, 0, 0, 1, 0, 0x20},
+        {30, 0, 0, 0, 0, 0x20},   // standing
+        {12, 0, 0, 1, 0, 0x20},   // onto the machine gun
+        {8, 0, 0, 0, 0, 0x20},
+        {400, 0, 0, 0, 0, 0x30},  // firing at the turret
+        {12, -17, 0, 0, 0, 0x20}, // toward the teleport
+        {273, 0, 0, 1, 0, 0x20},
     };
+    // clang-format on
     return Mk_DemoFile("Sng01", 0, Mk_DemoRuns(kRuns));
 }
 
@@ -662,6 +668,7 @@ void AddBriefings(MkData& data) {
          {{Ru("Бухту прикрывает береговая батарея."), Ru("Уничтожьте ее пушки и подводные лодки."),
            Ru("После вашего ухода берег рухнет.")},
           {Ru("Батарея устояла.")}}},
+        {"Walk", {{Ru("Телепорт впереди.")}, {Ru("Штаб разрушен.")}}},
         {"Sng05",
          {{Ru("Танки стерегут замерзшее озеро."), Ru("Пробейтесь к телепорту за озером."),
            Ru("Лед скользкий.")},
@@ -675,6 +682,7 @@ void AddBriefings(MkData& data) {
     const std::pair<const char*, const char*> screens[] = {
         {"Sng04", "~Бухта~^Береговая батарея и подводные лодки стерегут бухту. Идет дождь."},
         {"Sng05", "~Озеро~^Танки на снежной равнине у озера. Телепорт за озером."},
+        {"Walk", "~Прогулка~^Телепорт в нескольких шагах впереди."},
     };
     for (const auto& [name, text] : screens) {
         Mk_AddBytes(data, "KUVR.SFS", std::string("BRIEF\\") + name + ".brf", Mk_BriefText(Ru(text)));
@@ -755,6 +763,23 @@ MkMission Mk_ShoreMission() {
     return m;
 }
 
+MkMission Mk_WalkMission() {
+    MkMission m = Sng01();
+    m.name = "Walk";
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 540, 470, 90),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 540, 486, 0),
+        Mk_ObjLine("Bld_A", "S", "+++", 0, 1, "HQ", "NONE", 500, 500, 0),
+        Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 480, 520, 0),
+        Mk_ObjLine("TreeB", "-", "+++", 255, 0, "NONE", "NONE", 490, 540, 0),
+    };
+    m.souls = {
+        Mk_SoulLine("BonEnergy", "+++", 520, 480, 0, {50}),
+        Mk_SoulLine("BonGMachineGun", "+++", 540, 476, 0, {100}),
+    };
+    return m;
+}
+
 std::vector<MkMission> Mk_SampleMissions() {
     return {Sng01(),
             Sng02(),
@@ -774,8 +799,9 @@ void Mk_Missions(MkData& data) {
     for (const MkMission& m : Mk_SampleMissions()) {
         Mk_AddText(data, "KUV1.SFS", "missions\\" + m.name + ".mis", Mk_MissionText(m));
     }
-    const MkMission shore = Mk_ShoreMission();
-    Mk_AddText(data, "KUV1.SFS", "missions\\" + shore.name + ".mis", Mk_MissionText(shore));
+    for (const MkMission& m : {Mk_ShoreMission(), Mk_WalkMission()}) {
+        Mk_AddText(data, "KUV1.SFS", "missions\\" + m.name + ".mis", Mk_MissionText(m));
+    }
     AddLands(data);
     AddPictures(data);
     AddStaticScreen(data);

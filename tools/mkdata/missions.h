@@ -132,3 +132,7 @@ std::vector<MkMission> Mk_SampleMissions();
 // A mission beside them, in no list: the isle's shore with its trees in the rain, for whole frames
 // of every renderer (sky, land, water, sprites and rain in one view).
 MkMission Mk_ShoreMission();
+// A mission beside them, in no list: the first mission's island as a walk for scripted runs through
+// the campaign's menus, its exit open at once a short run ahead of the hero, a machine gun with 100
+// rounds on the way, no enemy.
+MkMission Mk_WalkMission();
