@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The recorded exit walk of the first campaign mission (the sample set's demo 3, which both programs
-# play first after their titles) replayed in KuvWinD3 and KuvWinGL under Xvfb: each replay reaches
-# the teleport at the recorded tick and ends at the recorded tick with the stored world-state hash
-# (tests/e2e/exitwalk.txt), and the frames of the same demo ticks (KUV_DEMO_SHOTS) are not black and
+# The fighting demo of the first campaign mission (the sample set's demo 3, which both programs play
+# first after their titles) replayed in KuvWinD3 and KuvWinGL under Xvfb: each replay reaches the
+# teleport at the stored tick and ends at the stored tick with the stored world-state hash
+# (tests/e2e/fightdemo.txt), and the frames of the same demo ticks (KUV_DEMO_SHOTS) are not black and
 # agree between the two programs within the blending tolerance. Exit 77 (skipped) only when Xvfb
 # itself is missing.
-#   run_demo.sh KuvWinD3 KuvWinGL mkdata xclose tgacmp exitwalk.txt
+#   run_demo.sh KuvWinD3 KuvWinGL mkdata xclose tgacmp fightdemo.txt
 set -u
 . "$(dirname "$0")/xwait.sh"
 d3="$1"; gl="$2"; mkdata="$3"; xclose="$4"; tgacmp="$5"; expected="$6"
@@ -13,18 +13,18 @@ d3="$1"; gl="$2"; mkdata="$3"; xclose="$4"; tgacmp="$5"; expected="$6"
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 
-# exitwalk.txt: "mission M skill S exit T1 end T2 hash H" on its first line that is no comment
-read -r _ mission _ _ _ exit_tick _ end_tick _ hash < <(grep -v '^#' "$expected" | head -1)
+# fightdemo.txt: "mission M skill S gun G at T1 target T2 exit T3 end T4 hash H" on its first line that
+# is no comment
+read -r _ mission _ _ _ _ _ _ _ _ _ exit_tick _ end_tick _ hash < <(grep -v '^#' "$expected" | head -1)
 [ -n "${hash:-}" ] || { echo "FAIL: no expectations in $expected"; exit 1; }
 
-# Frames compared: standing at the start, walking just before the teleport (at 92), the flight
-# after it; SHOTS replaces them for a look at others.
-shots="${SHOTS:-40,90,98}"
+# Frames compared: after the fight, on the run to the teleport, just before it (at 715); SHOTS
+# replaces them for a look at others.
+shots="${SHOTS:-500,650,712}"
 # Mean difference per channel allowed between the two programs' frames of one tick. KuvWinD3's
-# Direct3D layer fogs per vertex, Mesa per pixel, and they filter textures differently: measured 4.3
-# to 4.7 on these frames (rising to 11 when the flight's view is all fogged sky). The teleport's light
-# on the ground, which the two shade differently, brings the frame of tick 90 to 6.8. Frames of the
-# hero at tick 40 and of the flight at tick 98 differ by about 16.
+# Direct3D layer fogs per vertex, Mesa per pixel, and they filter textures differently: measured 4.0
+# and 4.3 on the first two frames. The teleport's light on the ground, which the two shade
+# differently, brings the frame of tick 712 to 6.1.
 tolerance=8.0
 
 work="$(mktemp -d)"
@@ -97,4 +97,4 @@ done
 last=$((n - 1))
 "$tgacmp" "$work/KuvWinD3-0.tga" "$work/KuvWinGL-$last.tga" "$tolerance" >/dev/null &&
   fail "the first and the last frame compare as alike"
-echo "ok: the exit walk replays alike in both programs"
+echo "ok: the fighting demo replays alike in both programs"

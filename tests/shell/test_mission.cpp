@@ -588,10 +588,11 @@ TEST_F(MissionLoading, LandMapsOfTheMission) {
     int wrong = 0;
     for (int y = 0; y < 1024; y += 7) {
         for (int x = 0; x < 1024; x += 5) {
-            // the headquarters at (500, 500) and the turret at (300, 700) level the ground they stand
-            // on when they are placed
-            const bool levelled = (std::abs(x - 500) <= 12 && std::abs(y - 500) <= 12) ||
-                                  (std::abs(x - 300) <= 8 && std::abs(y - 700) <= 8);
+            // the headquarters at (560, 400), the store beside it at (590, 410) and the turret at
+            // (540, 545) level the ground they stand on when they are placed
+            const bool levelled = (std::abs(x - 560) <= 12 && std::abs(y - 400) <= 12) ||
+                                  (std::abs(x - 590) <= 12 && std::abs(y - 410) <= 12) ||
+                                  (std::abs(x - 540) <= 8 && std::abs(y - 545) <= 8);
             wrong += !levelled && LandCode(x, y) != heights[size_t(y) * 1024 + size_t(x)] ? 1 : 0;
             // the cell's colour is the mission palette's nearest to the colour map's colour
             const RGB want = At(landPal, colours[size_t(y) * 1024 + size_t(x)]);
@@ -760,17 +761,17 @@ TEST_F(DemoFiles, TheDemoStateLoadsTheNextDemosMissionAtItsLevel) {
         EXPECT_EQ(DemoIndex, want);
     }
     DemoIndex = 3;
-    SkillLevel = 0;
+    SkillLevel = 2;
     ASSERT_EQ(Load(GS_DEMO, "Sng02"), "");
     EXPECT_STREQ(MissionFileName(), "Sng01");
-    EXPECT_EQ(SkillLevel, 1);
-    EXPECT_EQ(GetActiveSkillLevel(), 1);
+    EXPECT_EQ(SkillLevel, 0);
+    EXPECT_EQ(GetActiveSkillLevel(), 0);
     EXPECT_EQ(DemoIndex, 0) << "3 wraps to 0";
     std::array<char, MISSION_FAIL_TEXT_MAX + 1> failure{};
     LoadSRL("BRIEF\\Sng01.fal", failure.data(), MISSION_FAIL_TEXT_MAX);
     EXPECT_STREQ(MissionFailText, failure.data()) << "a failed demo shows the mission's failure text";
-    const std::vector<uint8_t> walk = Mk_ExitWalkDemo();
-    EXPECT_EQ(Demo.data, std::vector<uint8_t>(walk.begin() + DEMO_HEADER, walk.end()));
+    const std::vector<uint8_t> fight = Mk_FightDemo();
+    EXPECT_EQ(Demo.data, std::vector<uint8_t>(fight.begin() + DEMO_HEADER, fight.end()));
     GamePlayUnloading();
     EXPECT_TRUE(Demo.data.empty());
 }
