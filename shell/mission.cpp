@@ -91,17 +91,6 @@ void LoadCampaignTexts() {
     LoadSRL(BuildFileName("BRIEF\\%s.fal", g_missionName), MissionFailText, MISSION_FAIL_TEXT_MAX);
 }
 
-// A demo of a campaign mission shows the mission's texts as its play does (the failure balloon above
-// all, which would read "!!! NO TEXT !!!" otherwise); a battle's demo has none.
-void LoadDemoTexts() {
-    if (FileExistsSFS(BuildFileName("BRIEF\\%s.shr", g_missionName))) {
-        LoadSRL(BuildFileName("BRIEF\\%s.shr", g_missionName), MissionBriefText, MISSION_BRIEF_TEXT_MAX);
-    }
-    if (FileExistsSFS(BuildFileName("BRIEF\\%s.fal", g_missionName))) {
-        LoadSRL(BuildFileName("BRIEF\\%s.fal", g_missionName), MissionFailText, MISSION_FAIL_TEXT_MAX);
-    }
-}
-
 void FindNetMission() {
     char title[256] = {};
     char fileName[256] = {};
@@ -121,7 +110,6 @@ void LoadStateData() {
         int skill = 0;
         LoadDemoFile(DemoFileName(DemoIndex), name, &skill);
         SetMissionFileName(name);
-        LoadDemoTexts();
         // the demo replays at the level it was recorded at
         SkillLevel = skill;
         DemoIndex = (DemoIndex + 1) % DEMO_FILES;

@@ -767,9 +767,6 @@ TEST_F(DemoFiles, TheDemoStateLoadsTheNextDemosMissionAtItsLevel) {
     EXPECT_EQ(SkillLevel, 0);
     EXPECT_EQ(GetActiveSkillLevel(), 0);
     EXPECT_EQ(DemoIndex, 0) << "3 wraps to 0";
-    std::array<char, MISSION_FAIL_TEXT_MAX + 1> failure{};
-    LoadSRL("BRIEF\\Sng01.fal", failure.data(), MISSION_FAIL_TEXT_MAX);
-    EXPECT_STREQ(MissionFailText, failure.data()) << "a failed demo shows the mission's failure text";
     const std::vector<uint8_t> fight = Mk_FightDemo();
     EXPECT_EQ(Demo.data, std::vector<uint8_t>(fight.begin() + DEMO_HEADER, fight.end()));
     GamePlayUnloading();

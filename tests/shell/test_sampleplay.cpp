@@ -181,16 +181,6 @@ Timeline Play(int limit) {
                 t.ammoAtKill = HeroData.guns[size_t(t.gun)].ammo;
             }
         }
-        if (log && i == 1) {
-            for (int k = 0; k < SoulCount; k++) {
-                if (std::string(SoulObjTypes[SoulArray[k].type].name).starts_with("Bon")) {
-                    std::printf("  %s at %.1f %.1f %.1f r %.2f h %.2f\n",
-                                SoulObjTypes[SoulArray[k].type].name, SoulArray[k].x / 65536.0,
-                                SoulArray[k].y / 65536.0, SoulArray[k].z / 65536.0,
-                                SoulArray[k].radius / 65536.0, SoulArray[k].halfHeight / 65536.0);
-                }
-            }
-        }
         if (log && (i % 36 == 0 || i < 3)) {
             std::printf(
                 "tick %d hero %.1f %.1f %.1f head %d energy %d gun %d ammo %d targets %d/%d protect %d/%d "
