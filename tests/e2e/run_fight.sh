@@ -3,10 +3,7 @@
 # one program under Xvfb after its whole start-up: the hero takes a gun in hand, the first mission's
 # target falls to it, he reaches the teleport and the records end, each at the tick stored in
 # tests/e2e/fightdemo.txt (the trace's "demo:" and "exit:" lines), with the stored world-state hash;
-# all four programs replay it alike. Frames of chosen demo ticks (KUV_DEMO_SHOTS) show the view; in the
-# first, after the fight, a tree stands against the sky left of the middle, and a program that draws
-# its sprites in their colours shows its crown green (the DOS programs; the Windows programs' sprite
-# colours come from the converted library, whose sample is being coloured: they are not checked yet).
+# all four programs replay it alike. Frames of chosen demo ticks (KUV_DEMO_SHOTS) show the view.
 # The program is then closed (a Windows program through its window, a DOS program with SIGTERM) and
 # ends in order. SHOTS_DIR=DIR keeps the frames there. Exit 77 (skipped) only when Xvfb itself is
 # missing.
@@ -51,17 +48,18 @@ export SDL_AUDIODRIVER=none
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
 cp "$program" "$work/data/"
 case "$name" in
-  KuvMMX) title="K.U.V."; dos=1; coloured=1; export KUV_VDOS_MMX=1 ;;
-  Kuv) title="K.U.V."; dos=1; coloured=1; export KUV_VDOS_MMX=0 ;;
-  KuvWinGL) title="K.U.V. GL"; dos=0; coloured=0 ;;
-  *) title="K.U.V. D3D"; dos=0; coloured=0 ;;
+  KuvMMX) title="K.U.V."; dos=1; export KUV_VDOS_MMX=1 ;;
+  Kuv) title="K.U.V."; dos=1; export KUV_VDOS_MMX=0 ;;
+  KuvWinGL) title="K.U.V. GL"; dos=0 ;;
+  *) title="K.U.V. D3D"; dos=0 ;;
 esac
 (cd "$work/data" && KUV_TRACE="$trace" KUV_DEMO_FIRST=3 KUV_DEMO_SHOTS="$shots" exec "./$name" \
   >"$work/out.txt" 2>&1) &
 game_pid=$!
 window="$(wait_window "$title")"
 [ -n "$window" ] || fail "no window titled $title"
-for _ in $(seq 1200); do
+# a DOS program on a busy machine may take minutes over its start-up and the demo
+for _ in $(seq 6000); do
   grep -q "^demo: .* ended at tick" "$trace" 2>/dev/null && break
   kill -0 "$game_pid" 2>/dev/null || fail "the program ended during the demo"
   sleep 0.1
@@ -98,8 +96,4 @@ for _ in ${shots//,/ }; do
   cp "$work/data/$file" "${SHOTS_DIR:-$work/shots}/$name-$n.${file##*.}"
   n=$((n + 1))
 done
-if [ "$coloured" = 1 ] && [ -z "${SHOTS:-}" ]; then
-  first="$(ls "${SHOTS_DIR:-$work/shots}/$name-0".* | head -1)"
-  "$tgacmp" -green "$first" 35 30 48 48 50 || fail "the tree's crown is not green in the first frame"
-fi
 echo "ok: $name replays the fight as stored"

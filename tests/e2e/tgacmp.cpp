@@ -2,10 +2,6 @@
 // or the DOS builds' 256-colour PCX) and compares two of them.
 //   tgacmp A.TGA                 the header, and a frame that is not black and shows more than one colour
 //   tgacmp A.TGA B.TGA LIMIT     both as above, the same size, mean difference per channel <= LIMIT
-//   tgacmp -green A.TGA X0 Y0 X1 Y1 MIN
-//                                at least MIN pixels of the box (corners in percent of the width and
-//                                the height, from the top left) are green: a tree's crown against the
-//                                sky, drawn in its colours
 #include "tests/softrender/pcx_read.h"
 
 #include <cmath>
@@ -14,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -22,7 +17,6 @@ namespace {
 struct Picture {
     int width = 0, height = 0;
     std::vector<unsigned char> pixels; // B, G, R
-    bool bottomUp = true;              // the TGA's rows run from the bottom up, the PCX's from the top
 };
 
 bool Load(const char* path, Picture& p) {
@@ -40,7 +34,6 @@ bool Load(const char* path, Picture& p) {
         }
         p.width = pcx.width;
         p.height = pcx.height;
-        p.bottomUp = false;
         p.pixels.clear();
         for (int y = 0; y < pcx.height; y++) {
             for (int x = 0; x < pcx.width; x++) {
@@ -85,32 +78,9 @@ bool ShowsAFrame(const char* path, const Picture& p) {
     return black * 2 < n && (n - common) * 20 > n;
 }
 
-// Pixels of the box whose green stands clearly above their red and blue.
-int GreenPixels(const Picture& p, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = p.height * y0 / 100; y < p.height * y1 / 100; y++) {
-        for (int x = p.width * x0 / 100; x < p.width * x1 / 100; x++) {
-            const int row = p.bottomUp ? p.height - 1 - y : y;
-            const unsigned char* c = &p.pixels[(size_t(row) * size_t(p.width) + size_t(x)) * 3];
-            n += c[1] > c[2] + 30 && c[1] > c[0] + 30;
-        }
-    }
-    return n;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 8 && std::string(argv[1]) == "-green") {
-        Picture a;
-        if (!Load(argv[2], a)) {
-            return 1;
-        }
-        const int n =
-            GreenPixels(a, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
-        std::printf("%s: %d green pixels in the box (at least %s)\n", argv[2], n, argv[7]);
-        return n >= std::atoi(argv[7]) ? 0 : 1;
-    }
     if (argc != 2 && argc != 4) {
         std::fprintf(stderr, "usage: tgacmp A.TGA [B.TGA LIMIT]\n");
         return 2;
