@@ -56,6 +56,7 @@
 #include "world/ticks.h"
 
 #include "platform/sys/clock.h"
+#include "platform/sys/exitguard.h"
 #include "platform/sys/sysfile.h"
 #include "platform/vdos/memory.h"
 #include "platform/vdos/vdos.h"
@@ -573,6 +574,9 @@ int DosGame_Main(int argc, char** argv) {
         return code;
     }
     Forms_BootMachine();
+    // from here a library's exit() (the X library's when the display goes away) must not tear the
+    // statics down under the machine's audio and timer threads
+    Sys_GuardExit(true);
     std::printf("\n%s\n", "Game loading...");
     std::fflush(stdout);
     vdos::DelayMs(10);
@@ -616,6 +620,7 @@ int DosGame_Main(int argc, char** argv) {
     LibDoneWork();
     FS_Done();
     Forms_End();
+    Sys_GuardExit(false);
     std::printf("\nThank you for playing K.U.V.\n");
     std::fflush(stdout);
     return 0;

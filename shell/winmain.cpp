@@ -10,6 +10,7 @@
 #include "shell/sound.h"
 #include "shell/base/timerwin.h"
 
+#include "platform/sys/exitguard.h"
 #include "platform/sys/sysfile.h"
 #include "platform/win32/msgbox.h"
 
@@ -158,6 +159,8 @@ DWORD Main_Func(void*) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     Sound_LinkSfx();
     main_win(g_args.argc, g_args.argv);
+    // the game has ended in order: the window thread stops the rest and returns from main
+    Sys_GuardExit(false);
     // the context is let go here so that the window thread can delete it safely
     wglMakeCurrent(nullptr, nullptr);
     g_gameEnded = 1;
@@ -310,6 +313,9 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
         variant.AfterGLSetup();
     }
     DWORD id = 0;
+    // from here a library's exit() (the X library's when the display goes away) must not tear the
+    // statics down under the game thread
+    Sys_GuardExit(true);
     g_gameThread = CreateThread(nullptr, 0, Main_Func, nullptr, 0, &id);
     if (!g_gameThread) {
         return 0;
