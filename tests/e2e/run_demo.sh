@@ -8,10 +8,11 @@ set -u
 d3="$1"; gl="$2"; mkdata="$3"; tgacmp="$4"; expected="$5"
 
 # Mean difference per channel allowed between the two programs' frames of one tick. KuvWinD3's
-# Direct3D layer fogs per vertex, Mesa per pixel, and they filter textures differently: measured 4.0
-# and 4.3 on the first two frames. The teleport's light on the ground, which the two shade
-# differently, brings the frame of tick 712 to 6.1.
-tolerance=8.0
+# Direct3D layer fogs per vertex, Mesa per pixel, and they filter textures differently, and the
+# coloured sprites' edges blend differently: measured 4.5 to 6.3 on the first two frames from run to
+# run. The teleport's light on the ground, which the two shade differently, brings the frame of tick
+# 712 to 8.1. Frames of other ticks differ by 50 and more.
+tolerance=12.0
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
