@@ -1,4 +1,5 @@
-// One full game frame of a sample mission at 640x480: the mission loaded by the game's own loading,
+// One full game frame of a sample mission (640x480 unless --size=WxH says otherwise; the subset draws with
+// --threads=N threads, 0 for one per processor, 1 by default): the mission loaded by the game's own loading,
 // the camera on the land looking over water towards the sun, the world's objects and their lights,
 // drawn by the accelerated renderer. Built twice from this one source: with the GL subset on the
 // software stand-in (bench_landscape, as KuvWinD3 draws) and with Mesa's libGL through an
@@ -22,12 +23,16 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #ifdef KUV_BENCH_MESA
@@ -43,7 +48,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kW = 640, kH = 480;
+int kW = 640, kH = 480;
+uint32_t g_threads = 1;
 
 #ifdef KUV_BENCH_MESA
 EGLDisplay g_display = EGL_NO_DISPLAY;
@@ -94,6 +100,7 @@ HDC g_dc = reinterpret_cast<HDC>(0x2000);
 bool OpenContextOnce() {
     DXConfig config = DX_DefaultConfig();
     config.modes.push_back(DXMode{uint32_t(kW), uint32_t(kH), 32});
+    config.rasterThreads = g_threads;
     GLW_SetWindowServices(nullptr);
     GLW_SetHeadlessWindowSize(kW, kH);
     if (!DX_Configure(config)) {
@@ -164,6 +171,49 @@ bool LoadMission(const char* name) {
     return GamePlayLoading() == 1;
 }
 
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Each thread's time on a processor and waiting for one, in ns, by thread id (the scheduler's own
+// counts; empty where the system keeps none).
+struct ThreadTime {
+    uint64_t run = 0, wait = 0;
+};
+std::map<std::string, ThreadTime> ThreadTimes() {
+    std::map<std::string, ThreadTime> out;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc/self/task", ec)) {
+        std::FILE* f = std::fopen((e.path() / "schedstat").c_str(), "r");
+        if (!f) {
+            continue;
+        }
+        unsigned long long run = 0, wait = 0;
+        if (std::fscanf(f, "%llu %llu", &run, &wait) == 2) {
+            out[e.path().filename().string()] = ThreadTime{run, wait};
+        }
+        std::fclose(f);
+    }
+    return out;
+}
+
+// A frame's time on the busiest thread (what the frame would take with a processor for each thread,
+// waking aside) and every thread's time spent waiting for a processor.
+void ThreadCounters(benchmark::State& state, const std::map<std::string, ThreadTime>& before) {
+    uint64_t busiest = 0, waited = 0;
+    for (const auto& [id, t] : ThreadTimes()) {
+        auto b = before.find(id);
+        ThreadTime start = b == before.end() ? ThreadTime{} : b->second;
+        busiest = std::max(busiest, t.run - start.run);
+        waited += t.wait - start.wait;
+    }
+    const double frames = double(state.iterations());
+    state.counters["busiest_thread_ms"] = benchmark::Counter(double(busiest) / 1e6 / frames);
+    state.counters["run_queue_ms"] = benchmark::Counter(double(waited) / 1e6 / frames);
+}
+
 // One frame as the camera draws it: begin, the dynamic lights, the scene with the objects, end.
 void GameFrame() {
     RendFuncs.BeginFrame();
@@ -191,21 +241,54 @@ void BM_GameFrame(benchmark::State& state) {
     Scr.camHeading = 2048;
     Scr.camPitch = 0;
     int quads = 0;
+    const double cpu0 = ProcessCpuMs();
+    const auto threads0 = ThreadTimes();
     for (auto _ : state) {
         GameFrame();
     }
+    ThreadCounters(state, threads0);
+    // every thread's processor time: on a busy machine the frame waits for processors it did not get
+    state.counters["cpu_all_ms"] = benchmark::Counter((ProcessCpuMs() - cpu0) / double(state.iterations()));
     for (int q : KUV2_BaseQuads) {
         quads += q;
     }
     state.counters["quads"] = quads;
 #ifdef KUV_BENCH_MESA
-    state.SetLabel("Mesa");
+    state.SetLabel(std::to_string(kW) + "x" + std::to_string(kH) + " Mesa");
 #else
-    state.SetLabel("subset");
+    state.SetLabel(std::to_string(kW) + "x" + std::to_string(kH) + " subset");
 #endif
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
+// Takes this benchmark's own options out of the list before the library sees it.
+bool TakeOptions(int& argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strncmp(a, "--size=", 7) == 0) {
+            if (std::sscanf(a + 7, "%dx%d", &kW, &kH) != 2 || kW < 16 || kH < 16 || kW > 4096 || kH > 4096) {
+                std::fprintf(stderr, "bad %s: --size=WxH\n", a);
+                return false;
+            }
+        } else if (std::strncmp(a, "--threads=", 10) == 0) {
+            g_threads = uint32_t(std::strtoul(a + 10, nullptr, 10));
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return true;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!TakeOptions(argc, argv)) {
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

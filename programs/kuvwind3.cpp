@@ -1,11 +1,18 @@
 // KuvWinD3: the game drawing through the GL subset, in a topmost pop-up window.
 #include "glwrap/glwindow.h"
+#include "platform/directx/ddrawctl.h"
 #include "platform/win32/winentry.h"
 #include "shell/winmain.h"
 
 namespace {
 
-void ConnectSubset() { GLW_ShowInWindows(Main_Window); }
+// The settled drawing threads reach the device before any stand-in object exists.
+void ConnectSubset() {
+    DXConfig config = DX_Config();
+    config.rasterThreads = uint32_t(RasterThreads);
+    DX_Configure(config);
+    GLW_ShowInWindows(Main_Window);
+}
 
 const WinStartVariant kVariant = {
     .title = "K.U.V. D3D",

@@ -283,6 +283,7 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     g_args = BuildArgList(commandLine);
     std::string ini = programFolder + "\\" + variant.iniName;
     SettleWindowSize(g_args.argc, g_args.argv, ini.c_str(), &WindowWidth, &WindowHeight, &ColorDepth);
+    RasterThreads = SettleRasterThreads(g_args.argc, g_args.argv, ini.c_str());
     if (variant.BeforeWindow) {
         variant.BeforeWindow();
     }

@@ -11,6 +11,8 @@ extern HWND MainWnd;
 extern int WindowWidth;
 extern int WindowHeight;
 extern int ColorDepth;
+// Threads that draw the picture (KuvWinD3): the settled value, 0 for one for each processor.
+extern int RasterThreads;
 // 1 while the window is the active, non-minimised window.
 extern std::atomic<int> WindowActive;
 // 1 from the end of the GL set-up until StopGL: frame slots do nothing while 0.
@@ -64,3 +66,6 @@ ArgList BuildArgList(const char* commandLine);
 // Window size from the "WINDOW" option (first) or the [WINDOW] section of iniPath, capped
 // at 800 x 600, forced to 4:3, depth 16..32. width/height/depth hold the defaults on entry.
 void SettleWindowSize(int argc, char** argv, const char* iniPath, int* width, int* height, int* depth);
+// Drawing threads from the "THREADS" option (first) or THREADS in the [WINDOW] section of iniPath;
+// 0 (one for each processor) when neither gives a number above 0.
+int SettleRasterThreads(int argc, char** argv, const char* iniPath);

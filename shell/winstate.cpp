@@ -13,6 +13,7 @@ HWND MainWnd = nullptr;
 int WindowWidth = 640;
 int WindowHeight = 480;
 int ColorDepth = 16;
+int RasterThreads = 0;
 std::atomic<int> WindowActive{0};
 std::atomic<int> GLReady{0};
 std::atomic<int> CloseRequested{0};
@@ -36,10 +37,10 @@ bool IsOption(const char* arg) {
     return arg && (arg[0] == '-' || arg[0] == '/');
 }
 
-// Values of the first "-WINDOW" option, at most 4; -1 when the option is absent.
-int WindowOptionValues(int argc, char** argv, const char* values[4]) {
+// Values of the first option of this name, at most 4; -1 when the option is absent.
+int OptionValues(int argc, char** argv, const char* name, const char* values[4]) {
     for (int i = 1; i < argc; i++) {
-        if (!IsOption(argv[i]) || !StrIEq(argv[i] + 1, "WINDOW")) {
+        if (!IsOption(argv[i]) || !StrIEq(argv[i] + 1, name)) {
             continue;
         }
         int n = 0;
@@ -107,7 +108,7 @@ ArgList BuildArgList(const char* commandLine) {
 void SettleWindowSize(int argc, char** argv, const char* iniPath, int* width, int* height, int* depth) {
     int w = 0, h = 0, d = 0;
     const char* values[4] = {};
-    int n = WindowOptionValues(argc, argv, values);
+    int n = OptionValues(argc, argv, "WINDOW", values);
     if (n >= 1) {
         w = n >= 1 ? std::atoi(values[0]) : 0;
         h = n >= 2 ? std::atoi(values[1]) : 0;
@@ -139,4 +140,12 @@ void SettleWindowSize(int argc, char** argv, const char* iniPath, int* width, in
         }
     }
     *depth = std::clamp(*depth, 16, 32);
+}
+
+int SettleRasterThreads(int argc, char** argv, const char* iniPath) {
+    const char* values[4] = {};
+    int threads = OptionValues(argc, argv, "THREADS", values) >= 1
+                      ? std::atoi(values[0])
+                      : int(GetPrivateProfileIntA("WINDOW", "THREADS", 0, iniPath));
+    return std::max(threads, 0);
 }

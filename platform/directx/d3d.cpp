@@ -2,6 +2,7 @@
 // materials, and the texture and material handle tables.
 #include "platform/directx/ddrawint.h"
 #include "platform/directx/raster.h"
+#include "platform/directx/rasterbands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,12 @@ template <typename T> void DropId(std::vector<T*>& table, DWORD id) {
     if (id >= 1 && id <= table.size()) {
         table[id - 1] = nullptr;
     }
+}
+
+// The live devices: what they recorded is drawn before anyone touches surface memory.
+std::vector<IDirect3DDevice2*>& Devices() {
+    static std::vector<IDirect3DDevice2*> d;
+    return d;
 }
 
 const D3DPRIMCAPS& TriCaps() {
@@ -162,53 +169,27 @@ RasterState MakeState(const DWORD* s, RasterTexture& texture) {
     return r;
 }
 
-// Draws a primitive whose i-th vertex is vertices[index(i)].
-template <typename Index>
-void Assemble(IDirect3DDevice2* dev, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vx, DWORD n, Index index) {
+// Draws a primitive whose i-th vertex is vertices[indices[i]] (vertices[i] without indices), or records
+// it when the device draws on several threads.
+void Assemble(IDirect3DDevice2* dev, D3DPRIMITIVETYPE type, const D3DTLVERTEX* vx, DWORD vertexCount,
+              const WORD* indices, DWORD n) {
     RasterTexture texture;
     RasterState s = MakeState(dev->states, texture);
+    if (dev->bands) {
+        RasterBands_Draw(*dev->bands, MakeTarget(dev->target), s, type, std::span(vx, vertexCount), indices,
+                         n);
+        return;
+    }
     if (!dev->raster) {
         dev->raster = std::make_unique<RasterPipeline>();
     }
     RasterPipeline& p = *dev->raster;
     Raster_Prepare(p, MakeTarget(dev->target), s);
-    auto V = [&](DWORD i) -> const D3DTLVERTEX& { return vx[index(i)]; };
-    switch (type) {
-    case D3DPT_POINTLIST:
-        for (DWORD i = 0; i < n; ++i) {
-            Raster_DrawPoint(p, V(i));
-        }
-        break;
-    case D3DPT_LINELIST:
-        for (DWORD i = 0; i + 1 < n; i += 2) {
-            Raster_DrawLine(p, V(i), V(i + 1));
-        }
-        break;
-    case D3DPT_LINESTRIP:
-        for (DWORD i = 0; i + 1 < n; ++i) {
-            Raster_DrawLine(p, V(i), V(i + 1));
-        }
-        break;
-    case D3DPT_TRIANGLELIST:
-        for (DWORD i = 0; i + 2 < n; i += 3) {
-            Raster_DrawTriangle(p, V(i), V(i + 1), V(i + 2));
-        }
-        break;
-    case D3DPT_TRIANGLESTRIP:
-        // Every second triangle swaps its first two vertices so that all keep the strip's winding.
-        for (DWORD i = 0; i + 2 < n; ++i) {
-            if (i % 2 == 0) {
-                Raster_DrawTriangle(p, V(i), V(i + 1), V(i + 2));
-            } else {
-                Raster_DrawTriangle(p, V(i + 1), V(i), V(i + 2));
-            }
-        }
-        break;
-    case D3DPT_TRIANGLEFAN:
-        for (DWORD i = 1; i + 1 < n; ++i) {
-            Raster_DrawTriangle(p, V(0), V(i), V(i + 1));
-        }
-        break;
+    if (indices) {
+        Raster_DrawPrimitive(p, type, n,
+                             [vx, indices](DWORD i) -> const D3DTLVERTEX& { return vx[indices[i]]; });
+    } else {
+        Raster_DrawPrimitive(p, type, n, [vx](DWORD i) -> const D3DTLVERTEX& { return vx[i]; });
     }
 }
 
@@ -229,6 +210,14 @@ HRESULT CheckDraw(IDirect3DDevice2* dev, D3DPRIMITIVETYPE type, D3DVERTEXTYPE vt
 }
 
 } // namespace
+
+void DXI_FinishDrawing() {
+    for (IDirect3DDevice2* d : Devices()) {
+        if (d->bands) {
+            RasterBands_Flush(*d->bands);
+        }
+    }
+}
 
 D3DTEXTUREHANDLE DXI_NewTextureHandle(IDirectDrawSurface* s) {
     return NewId(Textures(), s);
@@ -303,6 +292,10 @@ HRESULT IDirect3D2::CreateDevice(REFCLSID guid, IDirectDrawSurface* target, IDir
     target->AddRef();
     dev->target = target;
     DefaultStates(dev->states);
+    if (int32_t threads = RasterBands_Threads(DX_Config().rasterThreads); threads > 1) {
+        dev->bands = RasterBands_Start(threads);
+    }
+    Devices().push_back(dev);
     DXI_Created();
     DXI_NoteCreated(dev->id);
     *out = dev;
@@ -346,6 +339,8 @@ ULONG IDirect3DDevice2::Release() {
     if (--refs > 0) {
         return refs;
     }
+    RasterBands_End(bands);
+    std::erase(Devices(), this);
     for (IDirect3DViewport2* v : viewports) {
         v->device = nullptr;
         v->Release();
@@ -445,6 +440,9 @@ HRESULT IDirect3DDevice2::EndScene() {
         return D3DERR_SCENE_NOT_IN_SCENE;
     }
     inScene = false;
+    if (bands) {
+        RasterBands_Flush(*bands);
+    }
     // A single front buffer is on the screen as soon as the scene is finished.
     if (target->desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) {
         DXI_Present(target);
@@ -491,7 +489,7 @@ HRESULT IDirect3DDevice2::DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vt,
     }
     auto* vx = static_cast<const D3DTLVERTEX*>(vertices);
     DXI_RecordVertices(vx, nullptr, count);
-    Assemble(this, type, vx, count, [](DWORD i) { return i; });
+    Assemble(this, type, vx, count, nullptr, count);
     return D3D_OK;
 }
 
@@ -514,7 +512,7 @@ HRESULT IDirect3DDevice2::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXT
     }
     auto* vx = static_cast<const D3DTLVERTEX*>(vertices);
     DXI_RecordVertices(vx, indices, indexCount);
-    Assemble(this, type, vx, indexCount, [indices](DWORD i) { return indices[i]; });
+    Assemble(this, type, vx, count, indices, indexCount);
     return D3D_OK;
 }
 
@@ -597,6 +595,11 @@ HRESULT IDirect3DViewport2::Clear(DWORD count, D3DRECT* rects, DWORD flags) {
     }
     RasterTarget t = MakeTarget(device->target);
     for (DWORD i = 0; i < count; ++i) {
+        if (device->bands) {
+            RasterBands_Clear(*device->bands, t, rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2,
+                              flags & D3DCLEAR_TARGET, colour, flags & D3DCLEAR_ZBUFFER);
+            continue;
+        }
         Raster_Clear(t, rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, flags & D3DCLEAR_TARGET, colour,
                      flags & D3DCLEAR_ZBUFFER);
     }

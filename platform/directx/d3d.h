@@ -236,6 +236,7 @@ inline constexpr DWORD D3DCLEAR_ZBUFFER = 0x2;
 class IDirect3DViewport2;
 class IDirect3DMaterial2;
 struct RasterPipeline;
+struct RasterBands;
 
 using LPD3DENUMDEVICESCALLBACK = HRESULT (*)(GUID* guid, char* description, char* name,
                                              D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulation,
@@ -283,6 +284,7 @@ class IDirect3DDevice2 {
     DWORD states[D3DRENDERSTATE_COUNT] = {};
     bool inScene = false;
     std::unique_ptr<RasterPipeline> raster; // the state resolved for the last draw, kept while it holds
+    RasterBands* bands = nullptr; // the drawing threads and the calls recorded for them; null: one thread
 };
 
 class IDirect3DViewport2 {

@@ -333,6 +333,7 @@ int64_t DXI_FloatBits(float f) {
 }
 
 void DX_LoseSurfaces(bool modeChanged) {
+    DXI_FinishDrawing();
     for (IDirectDrawSurface* s : M().surfaces) {
         if (s->desc.ddsCaps.dwCaps & (DDSCAPS_VIDEOMEMORY | DDSCAPS_PRIMARYSURFACE)) {
             s->lost = true;
@@ -648,6 +649,7 @@ ULONG IDirectDrawSurface::AddRef() {
 }
 
 ULONG IDirectDrawSurface::Release() {
+    DXI_FinishDrawing();
     DXI_Enter("Surface.Release", id, {refs - 1});
     if (--refs > 0) {
         return refs;
@@ -706,6 +708,7 @@ HRESULT IDirectDrawSurface::GetSurfaceDesc(DDSURFACEDESC* d) {
 }
 
 HRESULT IDirectDrawSurface::Lock(const void* rect, DDSURFACEDESC* d, DWORD flags, void*) {
+    DXI_FinishDrawing();
     if (HRESULT hr = DXI_Enter("Lock", id, {flags}); hr != DD_OK) {
         return hr;
     }
@@ -726,6 +729,7 @@ HRESULT IDirectDrawSurface::Lock(const void* rect, DDSURFACEDESC* d, DWORD flags
 }
 
 HRESULT IDirectDrawSurface::Unlock(void*) {
+    DXI_FinishDrawing();
     if (HRESULT hr = DXI_Enter("Unlock", id, {}); hr != DD_OK) {
         return hr;
     }
@@ -745,6 +749,7 @@ HRESULT IDirectDrawSurface::IsLost() {
 }
 
 HRESULT IDirectDrawSurface::Restore() {
+    DXI_FinishDrawing();
     if (HRESULT hr = DXI_Enter("Restore", id, {static_cast<int64_t>(desc.ddsCaps.dwCaps)}); hr != DD_OK) {
         return hr;
     }
@@ -762,6 +767,7 @@ HRESULT IDirectDrawSurface::Restore() {
 }
 
 HRESULT IDirectDrawSurface::Flip(IDirectDrawSurface*, DWORD flags) {
+    DXI_FinishDrawing();
     if (HRESULT hr = DXI_Enter("Flip", id, {flags}); hr != DD_OK) {
         return hr;
     }
@@ -818,6 +824,7 @@ HRESULT IDirectDrawSurface::AddAttachedSurface(IDirectDrawSurface* s) {
 }
 
 HRESULT IDirectDrawSurface::Load(IDirectDrawSurface* source) {
+    DXI_FinishDrawing();
     if (HRESULT hr = DXI_Enter("Load", id, {}); hr != DD_OK) {
         return hr;
     }

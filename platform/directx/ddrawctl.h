@@ -27,6 +27,7 @@ struct DXConfig {
     std::vector<DDPIXELFORMAT> textureFormats; // offered in this order
     uint32_t videoMemory = 32u << 20;          // bytes for surfaces in video memory
     bool backBufferInVideoMemory = true;
+    uint32_t rasterThreads = 0; // threads a device draws with; 0: one for each processor
 };
 
 DXConfig DX_DefaultConfig();

@@ -15,6 +15,10 @@ int64_t DXI_FloatBits(float f);
 void DXI_Created();
 void DXI_Destroyed();
 
+// Draws what the devices recorded for their drawing threads: called before surface memory is read,
+// written, swapped or freed.
+void DXI_FinishDrawing();
+
 // Frames leaving the stand-in.
 void DXI_Present(const IDirectDrawSurface* front);
 

@@ -33,6 +33,7 @@ struct Pipe {
     double zMax;
     uint32_t fogR, fogG, fogB;
     int wrapMaskU, wrapMaskV; // size - 1 when wrapping a power-of-two size, else 0
+    int32_t bandTop, bandBottom;
 };
 
 bool Usable(const D3DTLVERTEX& v) {
@@ -304,6 +305,8 @@ Pipe MakePipe(const RasterTarget& t, const RasterState& s) {
     p.fogR = (s.fogColor >> 16) & 255;
     p.fogG = (s.fogColor >> 8) & 255;
     p.fogB = s.fogColor & 255;
+    p.bandTop = 0;
+    p.bandBottom = INT32_MAX;
     return p;
 }
 
@@ -381,7 +384,7 @@ void LineSpan(const Pipe& p, const D3DTLVERTEX& a, const D3DTLVERTEX& b) {
         double minor = xMajor ? a.sy + tt * dy : a.sx + tt * dx;
         int64_t m = static_cast<int64_t>(std::floor(minor));
         int64_t x = xMajor ? i : m, y = xMajor ? m : i;
-        if (x < 0 || y < 0 || x >= p.t->width || y >= p.t->height) {
+        if (x < 0 || y < p.bandTop || x >= p.t->width || y >= p.t->height || y >= p.bandBottom) {
             continue;
         }
         double at[kAttrs];
@@ -554,7 +557,7 @@ void Raster_DrawPoint(RasterPipeline& pp, const D3DTLVERTEX& v) {
         return;
     }
     double fx = std::floor(v.sx), fy = std::floor(v.sy);
-    if (fx < 0 || fy < 0 || fx >= t.width || fy >= t.height) {
+    if (fx < 0 || fy < std::max(pp.bandTop, 0) || fx >= t.width || fy >= std::min(t.height, pp.bandBottom)) {
         return;
     }
     Pipe p = MakePipe(t, s);
@@ -570,6 +573,8 @@ void Raster_DrawLine(RasterPipeline& pp, const D3DTLVERTEX& a, const D3DTLVERTEX
     }
     Pipe p = MakePipe(pp.target, pp.state);
     p.linear = p.tex && IsLinear(pp.state.magFilter);
+    p.bandTop = pp.bandTop;
+    p.bandBottom = pp.bandBottom;
     LineSpan(p, a, b);
 }
 
@@ -649,19 +654,38 @@ __attribute__((always_inline)) inline void StepWalk(EdgeWalk& w) {
     }
 }
 
+// The walk `rows` rows further on, as that many StepWalk calls leave it.
+void AdvanceWalk(EdgeWalk& w, int64_t rows) {
+    w.value += w.whole * rows;
+    if (w.kind == 0) {
+        return;
+    }
+    int64_t carried = w.rest + w.fraction * rows;
+    w.rest = carried % w.divisor;
+    w.value += (w.kind == 1 ? -1 : 1) * (carried / w.divisor);
+}
+
 struct Plane {
     double dx, dy, at0; // value at the first centre of the box and its gradient
 };
 
+// The pixels whose centres lie in the triangle's bounding box, and the rows of them drawn: the planes
+// are measured from the box's corner whichever rows are drawn.
 struct Box {
     int64_t minX, minY, maxX, maxY;
+    int64_t firstRow, lastRow;
 };
 
 // Calls draw(y, lo, hi) for every row with covered pixels, lo .. hi as offsets from the box's left.
 template <typename Draw> void WalkRows(const Edge e[3], const Box& b, Draw draw) {
     const int64_t last = b.maxX - b.minX;
     EdgeWalk w[3] = {StartWalk(e[0]), StartWalk(e[1]), StartWalk(e[2])};
-    for (int64_t y = b.minY; y <= b.maxY; ++y) {
+    if (b.firstRow > b.minY) {
+        for (EdgeWalk& k : w) {
+            AdvanceWalk(k, b.firstRow - b.minY);
+        }
+    }
+    for (int64_t y = b.firstRow; y <= b.lastRow; ++y) {
         int64_t lo = 0, hi = last;
         bool empty = false;
         for (const EdgeWalk& k : w) {
@@ -809,7 +833,9 @@ void Raster_DrawTriangle(RasterPipeline& pp, const D3DTLVERTEX& a, const D3DTLVE
     int64_t minY = std::max<int64_t>(0, -FloorDiv(half - std::min({Y[0], Y[1], Y[2]}), kSub));
     int64_t maxX = std::min<int64_t>(t.width - 1, FloorDiv(std::max({X[0], X[1], X[2]}) - half, kSub));
     int64_t maxY = std::min<int64_t>(t.height - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}) - half, kSub));
-    if (minX > maxX || minY > maxY) {
+    const int64_t firstRow = std::max<int64_t>(minY, pp.bandTop);
+    const int64_t lastRow = std::min<int64_t>(maxY, static_cast<int64_t>(pp.bandBottom) - 1);
+    if (minX > maxX || firstRow > lastRow) {
         return;
     }
     int64_t cx = minX * kSub + kSub / 2, cy = minY * kSub + kSub / 2;
@@ -846,7 +872,7 @@ void Raster_DrawTriangle(RasterPipeline& pp, const D3DTLVERTEX& a, const D3DTLVE
         double texels = std::fabs(du1 * dv2 - du2 * dv1) * pp.texture.width * pp.texture.height;
         linear = IsLinear(texels > den ? s.minFilter : s.magFilter);
     }
-    Box box{minX, minY, maxX, maxY};
+    Box box{minX, minY, maxX, maxY, firstRow, lastRow};
     if (pp.spans) {
         FillSpans(pp, e, pl, box, linear, need);
     } else {

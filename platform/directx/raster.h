@@ -10,6 +10,7 @@
 #include "platform/directx/d3d.h"
 #include "platform/directx/rasterspan.h"
 
+#include <climits>
 #include <cstdint>
 
 struct RasterTarget {
@@ -77,6 +78,9 @@ struct RasterPipeline {
     bool wide = false;
     RasterSpanFn nearest = nullptr, bilinear = nullptr; // untextured: both the same
     RasterSpanSetup setup;
+    // The rows drawn: bandTop .. bandBottom - 1, clipped to the target. Every pixel's value comes from
+    // its own position alone, so the picture drawn band by band is the one drawn whole.
+    int32_t bandTop = 0, bandBottom = INT32_MAX;
 
     RasterPipeline() = default;
     RasterPipeline(const RasterPipeline&) = delete;
@@ -90,6 +94,48 @@ void Raster_DrawPoint(RasterPipeline& pipeline, const D3DTLVERTEX& v);
 void Raster_DrawLine(RasterPipeline& pipeline, const D3DTLVERTEX& a, const D3DTLVERTEX& b);
 void Raster_DrawTriangle(RasterPipeline& pipeline, const D3DTLVERTEX& a, const D3DTLVERTEX& b,
                          const D3DTLVERTEX& c);
+
+// A primitive of `count` vertices, the i-th being vertex(i), by the rules of its type.
+template <typename Vertex>
+void Raster_DrawPrimitive(RasterPipeline& p, D3DPRIMITIVETYPE type, DWORD count, Vertex vertex) {
+    switch (type) {
+    case D3DPT_POINTLIST:
+        for (DWORD i = 0; i < count; ++i) {
+            Raster_DrawPoint(p, vertex(i));
+        }
+        break;
+    case D3DPT_LINELIST:
+        for (DWORD i = 0; i + 1 < count; i += 2) {
+            Raster_DrawLine(p, vertex(i), vertex(i + 1));
+        }
+        break;
+    case D3DPT_LINESTRIP:
+        for (DWORD i = 0; i + 1 < count; ++i) {
+            Raster_DrawLine(p, vertex(i), vertex(i + 1));
+        }
+        break;
+    case D3DPT_TRIANGLELIST:
+        for (DWORD i = 0; i + 2 < count; i += 3) {
+            Raster_DrawTriangle(p, vertex(i), vertex(i + 1), vertex(i + 2));
+        }
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        // Every second triangle swaps its first two vertices so that all keep the strip's winding.
+        for (DWORD i = 0; i + 2 < count; ++i) {
+            if (i % 2 == 0) {
+                Raster_DrawTriangle(p, vertex(i), vertex(i + 1), vertex(i + 2));
+            } else {
+                Raster_DrawTriangle(p, vertex(i + 1), vertex(i), vertex(i + 2));
+            }
+        }
+        break;
+    case D3DPT_TRIANGLEFAN:
+        for (DWORD i = 1; i + 1 < count; ++i) {
+            Raster_DrawTriangle(p, vertex(0), vertex(i), vertex(i + 1));
+        }
+        break;
+    }
+}
 
 // One primitive with its own state.
 void Raster_Point(const RasterTarget& target, const RasterState& state, const D3DTLVERTEX& v);

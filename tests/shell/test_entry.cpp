@@ -17,15 +17,22 @@ struct SizeCase {
     int width, height, depth;
 };
 
-void Settle(const SizeCase& c, int* w, int* h, int* d) {
-    ScratchDir dir;
-    if (!c.ini.empty()) {
-        dir.Write("KuvWinD3.INI", c.ini);
+// The argument list of a program started with these arguments; the file KuvWinD3.INI in `dir` holds
+// `ini` unless it is empty.
+std::vector<char*> Start(ScratchDir& dir, const std::vector<std::string>& args, const std::string& ini) {
+    if (!ini.empty()) {
+        dir.Write("KuvWinD3.INI", ini);
     }
     std::vector<char*> argv = {const_cast<char*>("kuv")};
-    for (const std::string& a : c.args) {
+    for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
+    return argv;
+}
+
+void Settle(const SizeCase& c, int* w, int* h, int* d) {
+    ScratchDir dir;
+    std::vector<char*> argv = Start(dir, c.args, c.ini);
     *w = 640;
     *h = 480;
     *d = 16;
@@ -57,6 +64,33 @@ TEST(WindowSize, CommandLineAndIniRules) {
         EXPECT_EQ(w, c.width) << "width for " << name;
         EXPECT_EQ(h, c.height) << "height for " << name;
         EXPECT_EQ(d, c.depth) << "depth for " << name;
+    }
+}
+
+TEST(RasterThreads, CommandLineThenIni) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string ini;
+        int threads;
+    };
+    const Case cases[] = {
+        {{}, "", 0},
+        {{"-threads", "3"}, "", 3},
+        {{"/THREADS", "2", "-window", "640"}, "[WINDOW]\nTHREADS=6\n", 2},
+        {{"-window", "640", "480", "-Threads", "1"}, "", 1},
+        {{}, "[window]\nthreads = 5\n", 5},
+        {{"-threads"}, "[WINDOW]\nTHREADS=4\n", 4},       // no value: the file decides
+        {{"-threads", "-2"}, "[WINDOW]\nTHREADS=4\n", 4}, // "-2" is an option, not a value
+        {{"-threads", "0"}, "[WINDOW]\nTHREADS=4\n", 0},  // the option's 0: one for each processor
+        {{}, "[WINDOW]\nTHREADS=-1\n", 0},
+        {{}, "[OTHER]\nTHREADS=3\n", 0},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        std::vector<char*> argv = Start(dir, c.args, c.ini);
+        std::string ini = (dir.Path() / "KuvWinD3.INI").string();
+        EXPECT_EQ(SettleRasterThreads(int(argv.size()), argv.data(), ini.c_str()), c.threads)
+            << (c.args.empty() ? "ini " + c.ini : c.args[0]);
     }
 }
 
