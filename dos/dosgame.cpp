@@ -229,7 +229,7 @@ int RunElapsedTicks() {
         n = allowed; // the frame of a demo tick asked for by a test
         sampled = LastSimTick + uint32_t(n);
     }
-    const int pain = Game_SimTicks(n, nullptr);
+    const int pain = Game_SimTicks(n, DemoAid_TickDone);
     if (LeaveMission) {
         return Game_MissionEnd();
     }

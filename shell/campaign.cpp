@@ -104,11 +104,16 @@ void SetMissionProperties(int row) {
         return;
     }
     Choose(g_campaign, row);
-    // Test aid: KUV_CAMPAIGN_MISSION names a mission of the data set that the chosen campaign row
-    // starts instead, so that scripted runs reach sample missions no list offers. Only a plain
-    // mission name is taken.
+    // Test aid: KUV_CAMPAIGN_MISSION names a mission of the data set that the first campaign row
+    // chosen starts instead, so that scripted runs reach sample missions no list offers; a pass goes
+    // on to the row after it as usual. Only a plain mission name is taken.
+    static bool s_replaced = false;
     const char* replaced = std::getenv("KUV_CAMPAIGN_MISSION");
-    if (replaced != nullptr && replaced[0] != 0 && !SetMissionFileName(replaced)) {
+    if (s_replaced || replaced == nullptr || replaced[0] == 0) {
+        return;
+    }
+    s_replaced = true;
+    if (!SetMissionFileName(replaced)) {
         ERROR("Bad mission name %s", replaced);
     }
 }

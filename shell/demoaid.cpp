@@ -3,8 +3,11 @@
 #include "shell/demoaid.h"
 
 #include "shell/base/gamestate.h"
+#include "shell/gameloop.h"
 #include "shell/misdemo.h"
 #include "world/demo.h"
+#include "world/hero.h"
+#include "world/objects.h"
 #include "world/statehash.h"
 
 #include "platform/win32/trace.h"
@@ -24,6 +27,9 @@ int g_skill = 0;
 std::array<int32_t, DEMOAID_SHOTS_MAX> g_shots{};
 int g_shotCount = 0;
 int g_nextShot = 0;
+// what the trace last told of the demo's fight
+int32_t g_tracedGun = -1;
+int32_t g_tracedTargets = 0;
 
 } // namespace
 
@@ -94,8 +100,25 @@ void DemoAid_MissionEntered(int gameState, const char* mission, int skill) {
     g_mission = mission != nullptr ? mission : "";
     g_skill = skill;
     g_nextShot = gameState == GS_DEMO ? 0 : g_shotCount;
+    g_tracedGun = -1;
+    g_tracedTargets = 0;
     if (gameState == GS_CAMPAIGN && !g_recordFile.empty()) {
         Demo_RecordStart();
+    }
+}
+
+void DemoAid_TickDone() {
+    if (GameState != GS_DEMO) {
+        return;
+    }
+    if (HeroData.weapon != g_tracedGun) {
+        g_tracedGun = HeroData.weapon;
+        Win32_Trace("demo: gun %d in hand at tick %d", g_tracedGun, SimTickCount);
+    }
+    if (MisStat.destroyDestroyed != g_tracedTargets) {
+        g_tracedTargets = MisStat.destroyDestroyed;
+        Win32_Trace("demo: target %d of %d destroyed at tick %d", g_tracedTargets, MisStat.destroyCreated,
+                    SimTickCount);
     }
 }
 

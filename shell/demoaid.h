@@ -12,7 +12,9 @@
 //   KUV_DEMO_FIRST=N       the first demo played is demo N (0..3, the file KUV1000N.dem) instead of
 //                          the one the start-up draws; the draw itself still happens.
 // A demo mission whose records all played traces (KUV_TRACE) "demo: NAME ended at tick T, world
-// hash H", H in 16 hex digits.
+// hash H", H in 16 hex digits. While a demo plays, the hero's gun in hand and the destroyed targets go
+// to the trace as they change: "demo: gun G in hand at tick T" (G -1: none) and "demo: target K of N
+// destroyed at tick T".
 #pragma once
 #include <array>
 #include <cstdint>
@@ -34,6 +36,8 @@ void DemoAid_Start();
 // Sets the aids up for the mission (its file name, at most 8 characters, and difficulty) of the
 // game state just entered.
 void DemoAid_MissionEntered(int gameState, const char* mission, int skill);
+// After every simulation tick (both game loops): a demo's fight goes to the trace.
+void DemoAid_TickDone();
 // Before the mission is unloaded: saves a recording, traces the hash of a demo that played out.
 void DemoAid_MissionLeft(int gameState, int32_t tick);
 // How many ticks the world may run on from tick before the frame of the next shot (0 while the

@@ -218,8 +218,10 @@ void TraceHero() {
 }
 
 // The mission's goals go to the trace when they change, so that scripted runs can wait for them: the
-// own convoy's counter (1 under way, 2 arrived) and the exit's opening.
+// own convoy's counter (1 under way, 2 arrived) and the exit's opening; a demo's fight goes there through its
+// aid.
 void TraceGoals() {
+    DemoAid_TickDone();
     static int convoy = 0, open = 0;
     if (MisStat.ownCarrier != convoy) {
         convoy = MisStat.ownCarrier;

@@ -321,7 +321,22 @@ void StepMissionValues() {
     ReadLighting();
     ReadIconsColor();
 }
+// The static screen's colours 32..47 give the accelerated renderers' sprites and meshes their
+// camouflage codes in every mission. A mission loaded before the menus ever were (the demos after the
+// titles) reads them from the picture too: never read, they are all black, and so would be those codes.
+void KeepMenuColours() {
+    const bool known = std::any_of(StaticScreenMenuColours.begin(), StaticScreenMenuColours.end(),
+                                   [](const RGB& c) { return c.R != 0 || c.G != 0 || c.B != 0; });
+    if (known) {
+        return;
+    }
+    Palette staticPalette;
+    ReadDataFromFile("Static.pip", staticPalette.data(), 8 + int32_t(STATIC_PIXELS), sizeof staticPalette);
+    std::copy_n(staticPalette.begin() + 32, StaticScreenMenuColours.size(), StaticScreenMenuColours.begin());
+}
+
 void StepPalette() {
+    KeepMenuColours();
     Slot(RendFuncs.BeginLoading, g_same);
 }
 void StepCoders() {

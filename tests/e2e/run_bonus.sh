@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A bonus picked up in the first campaign mission, under Xvfb on the sample data with no sound device:
-# a machine gun with 100 rounds lies a few steps ahead of the birth point. Before it is taken the
+# A bonus picked up on the sample set's walk (started in the first campaign row's place by the test
+# aid KUV_CAMPAIGN_MISSION), under Xvfb on the sample data with no sound device: a machine gun with 100
+# rounds lies a few steps ahead of the birth point. Before it is taken the
 # status display's right-hand corner shows no number; the hero walks into it (held key FORWARD, "w" by
 # default) and stops short of the exit; then that corner shows the gun's 100 rounds exactly as the
 # left-hand corner shows the hero's untouched energy of 100 (the same figures, pixel for pixel). The
@@ -11,7 +12,8 @@ d3="$1"; mkdata="$2"; xgrab="$3"; xregion="$4"
 . "$(dirname "$0")/gamerun.sh"
 
 forward="${FORWARD:-w}"
-play_campaign_as_new_player Sng01
+export KUV_CAMPAIGN_MISSION=Walk
+play_campaign_as_new_player Walk
 wait_trace "^hero: energy 100 gun -1 ammo 0$"
 grab_view "$work/before.ppm"
 read -r w h <<<"$(image_size "$work/before.ppm")"

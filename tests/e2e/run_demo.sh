@@ -1,100 +1,33 @@
 #!/usr/bin/env bash
-# The recorded exit walk of the first campaign mission (the sample set's demo 3, which both programs
-# play first after their titles) replayed in KuvWinD3 and KuvWinGL under Xvfb: each replay reaches
-# the teleport at the recorded tick and ends at the recorded tick with the stored world-state hash
-# (tests/e2e/exitwalk.txt), and the frames of the same demo ticks (KUV_DEMO_SHOTS) are not black and
-# agree between the two programs within the blending tolerance. Exit 77 (skipped) only when Xvfb
-# itself is missing.
-#   run_demo.sh KuvWinD3 KuvWinGL mkdata xclose tgacmp exitwalk.txt
+# The fighting demo of the first campaign mission replayed in KuvWinD3 and KuvWinGL, each by
+# run_fight.sh (the fight, the exit, the stored end and world-state hash, the tree in colour), and
+# the frames of the same demo ticks agree between the two programs within the blending tolerance.
+# Exit 77 (skipped) only when Xvfb itself is missing.
+#   run_demo.sh KuvWinD3 KuvWinGL mkdata tgacmp fightdemo.txt
 set -u
-. "$(dirname "$0")/xwait.sh"
-d3="$1"; gl="$2"; mkdata="$3"; xclose="$4"; tgacmp="$5"; expected="$6"
+d3="$1"; gl="$2"; mkdata="$3"; tgacmp="$4"; expected="$5"
 
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
-command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
-
-# exitwalk.txt: "mission M skill S exit T1 end T2 hash H" on its first line that is no comment
-read -r _ mission _ _ _ exit_tick _ end_tick _ hash < <(grep -v '^#' "$expected" | head -1)
-[ -n "${hash:-}" ] || { echo "FAIL: no expectations in $expected"; exit 1; }
-
-# Frames compared: standing at the start, walking just before the teleport (at 92), the flight
-# after it; SHOTS replaces them for a look at others.
-shots="${SHOTS:-40,90,98}"
 # Mean difference per channel allowed between the two programs' frames of one tick. KuvWinD3's
-# Direct3D layer fogs per vertex, Mesa per pixel, and they filter textures differently: measured 4.3
-# to 4.7 on these frames (rising to 11 when the flight's view is all fogged sky). The teleport's light
-# on the ground, which the two shade differently, brings the frame of tick 90 to 6.8. Frames of the
-# hero at tick 40 and of the flight at tick 98 differ by about 16.
-tolerance=8.0
+# Direct3D layer fogs per vertex, Mesa per pixel, and they filter textures differently, and the
+# coloured sprites' edges blend differently: measured 4.5 to 6.3 on the first two frames from run to
+# run. The teleport's light on the ground, which the two shade differently, brings the frame of tick
+# 712 to 8.1. Frames of other ticks differ by 50 and more.
+tolerance=12.0
 
 work="$(mktemp -d)"
-xvfb_pid=""; game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/out-*.txt "$work"/trace-*.txt; do [ -f "$f" ] && { echo "--- $f"; grep -v '^key' "$f" | tail -30; }; done
-  exit 1
-}
-
-start_xvfb
-export SDL_AUDIODRIVER=none
-
-# Runs a program on fresh sample data until its first demo ends, then closes it; its trace goes to
-# trace-NAME.txt and its shots to NAME-N.tga.
-replay() {
-  local program="$1" title="$2" name window trace
-  name="$(basename "$program")"
-  trace="$work/trace-$name.txt"
-  rm -rf "$work/data"
-  "$mkdata" "$work/data" >/dev/null || fail "mkdata"
-  cp "$program" "$work/data/"
-  (cd "$work/data" && KUV_TRACE="$trace" KUV_DEMO_SHOTS="$shots" exec "./$name" >"$work/out-$name.txt" 2>&1) &
-  game_pid=$!
-  window="$(wait_window "$title")"
-  [ -n "$window" ] || fail "no window titled $title"
-  for _ in $(seq 900); do
-    grep -q "^demo: .* ended at tick" "$trace" 2>/dev/null && break
-    kill -0 "$game_pid" 2>/dev/null || fail "$name ended during the demo"
-    sleep 0.1
-  done
-  grep -q "^demo: .* ended at tick" "$trace" 2>/dev/null || fail "$name: the first demo did not end"
-  "$xclose" "$window" || fail "xclose"
-  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game_pid" 2>/dev/null && fail "$name did not end after the close request"
-  wait "$game_pid"; local rc=$?; game_pid=""
-  [ $rc -eq 0 ] || fail "$name exit status $rc"
-  grep -q "^mission: $mission loaded in state 4" "$trace" || fail "$name: the first demo is not the $mission walk"
-  grep -q "^exit: state 1 at tick $exit_tick\$" "$trace" || fail "$name: the replay did not reach the teleport at tick $exit_tick"
-  local n=0
-  for _ in ${shots//,/ }; do
-    local file; file="$(printf '%s/data/KUV1%04d.TGA' "$work" $n)"
-    [ -s "$file" ] || fail "$name wrote no shot $n"
-    mv "$file" "$work/$name-$n.tga"
-    "$tgacmp" "$work/$name-$n.tga" >/dev/null || fail "$name: shot $n"
-    n=$((n + 1))
-  done
-}
-
-replay "$d3" "K.U.V. D3D"
-replay "$gl" "K.U.V. GL"
-d3end="$(grep "^demo: .* ended at tick" "$work/trace-KuvWinD3.txt" | head -1)"
-glend="$(grep "^demo: .* ended at tick" "$work/trace-KuvWinGL.txt" | head -1)"
-echo "KuvWinD3: $d3end"
-echo "KuvWinGL: $glend"
-[ "$d3end" = "$glend" ] || fail "the two programs' replays end differently"
-[ "$d3end" = "demo: $mission ended at tick $end_tick, world hash $hash" ] || fail "the replay's end is not the stored one"
+trap 'rm -rf "$work"' EXIT
+for program in "$d3" "$gl"; do
+  SHOTS_DIR="$work" "$(dirname "$0")/run_fight.sh" "$program" "$mkdata" "$tgacmp" "$expected"
+  rc=$?
+  [ $rc -eq 0 ] || exit $rc
+done
 n=0
-for t in ${shots//,/ }; do
-  "$tgacmp" "$work/KuvWinD3-$n.tga" "$work/KuvWinGL-$n.tga" "$tolerance" || fail "the frames of tick $t differ"
+for d3shot in "$work"/KuvWinD3-*.TGA; do
+  "$tgacmp" "$d3shot" "$work/KuvWinGL-$n.TGA" "$tolerance" || { echo "FAIL: the frames of shot $n differ"; exit 1; }
   n=$((n + 1))
 done
+[ $n -ge 2 ] || { echo "FAIL: $n frames to compare"; exit 1; }
 # the comparison tells a frame of another tick apart
-last=$((n - 1))
-"$tgacmp" "$work/KuvWinD3-0.tga" "$work/KuvWinGL-$last.tga" "$tolerance" >/dev/null &&
-  fail "the first and the last frame compare as alike"
-echo "ok: the exit walk replays alike in both programs"
+"$tgacmp" "$work/KuvWinD3-0.TGA" "$work/KuvWinGL-$((n - 1)).TGA" "$tolerance" >/dev/null &&
+  { echo "FAIL: the first and the last frame compare as alike"; exit 1; }
+echo "ok: the fighting demo replays alike in both programs"

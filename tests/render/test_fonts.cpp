@@ -453,7 +453,7 @@ TEST(FontSheet, SizeAndEveryLineHasGlyphs) {
     EXPECT_EQ(ppm.size(), head.size() + sheet.size() * 3);
     // Every font's lines leave glyph pixels in their band of rows, spread over many columns.
     int top = 4;
-    for (int h : {17, 17, 16, 16, 10, 10, 34, 34, 12, 12}) {
+    for (int h : {17, 17, 16, 16, 10, 10, 34, 34, 10, 10}) {
         top += h + 2;
         int columns = 0;
         for (int x = 0; x < SHEET_WIDTH; x++) {
@@ -464,8 +464,89 @@ TEST(FontSheet, SizeAndEveryLineHasGlyphs) {
                 }
             }
         }
-        EXPECT_GT(columns, 40) << "line with baseline " << top;
+        // the weapon digits' font: eleven glyphs of three columns and a shadow
+        EXPECT_GT(columns, 30) << "line with baseline " << top;
     }
 }
 
 } // namespace
+
+// The campaign list marks each difficulty with 251 when the mission was completed at it and 249 when
+// not: in every text font 249 is a small dot (the code page's bullet) and 251 a check mark, taller
+// and wider than the dot.
+TEST(SampleFonts, DifficultyMarksTellCompletedFromOpen) {
+    for (int n = 0; n < 3; n++) {
+        const std::vector<uint8_t>& rec = SampleFonts()[size_t(n)].soft;
+        auto ink = [&](int code) {
+            std::set<std::pair<int, int>> pixels;
+            // the body with its shadow or outline
+            RefGlyph(rec, code, 0, 20, [&](int x, int y, int) { pixels.insert({x, y}); });
+            return pixels;
+        };
+        auto extent = [](const std::set<std::pair<int, int>>& pixels) {
+            int x0 = 99, x1 = -99, y0 = 99, y1 = -99;
+            for (const auto& [x, y] : pixels) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+            return std::pair<int, int>{x1 - x0 + 1, y1 - y0 + 1};
+        };
+        const auto open = ink(249), done = ink(251);
+        ASSERT_FALSE(open.empty()) << "font " << n;
+        ASSERT_FALSE(done.empty()) << "font " << n;
+        EXPECT_LE(extent(open).first, 3) << "font " << n << ": the open mark's width";
+        EXPECT_LE(extent(open).second, 3) << "font " << n << ": the open mark's height";
+        EXPECT_GE(extent(done).first, 4) << "font " << n << ": the check mark's width";
+        EXPECT_GE(extent(done).second, 4) << "font " << n << ": the check mark's height";
+    }
+}
+
+// The campaign list's two footer lines (font 2, centred on x 160, 72 and 85 rows below the list
+// window of 13-row rows) and the status display under them when the menus open over a mission (the
+// energy and ammunition in font 3 at the last row, the weapon digits in font 4 three rows above it
+// and the marker five above them): no pixel of one lies on a pixel of the other, on any of the DOS
+// and window screen sizes.
+TEST(SampleFonts, CampaignFooterClearsTheStatusDisplay) {
+    using Pixels = std::set<std::pair<int, int>>;
+    auto text = [](Pixels& into, int font, int x, int y, const std::string& s) {
+        for (unsigned char c : s) {
+            RefGlyph(SampleFonts()[size_t(font)].soft, c, x, y, [&](int px, int py, int) {
+                into.insert({px, py});
+            });
+            x += RecWidth(font, c);
+        }
+    };
+    auto width = [](int font, const std::string& s) {
+        int w = 0;
+        for (unsigned char c : s) {
+            w += RecWidth(font, c);
+        }
+        return w;
+    };
+    const std::string enter = Cp866_FromUtf8("Нажмите Enter для выбора миссии");
+    const std::string esc = Cp866_FromUtf8("или ESC для отказа");
+    for (const auto& [W, H] : {std::pair{320, 200}, std::pair{320, 240}, std::pair{640, 480}}) {
+        int rows = 3;
+        for (int v = 139; v <= H; v += 13) {
+            rows++;
+        }
+        Pixels footer, status;
+        text(footer, 2, 160 - width(2, enter) / 2, 13 * rows + 72, enter);
+        text(footer, 2, 160 - width(2, esc) / 2, 13 * rows + 85, esc);
+        const int big = RecWidth(3, '0');
+        text(status, 3, 3, H - 1, "100");
+        text(status, 3, W - 3 - (3 * big + 2), H - 1, "100");
+        const int d = RecWidth(4, '0');
+        const int x0 = (W - (10 * d + 27)) / 2;
+        for (int i = 0; i < 10; i++) {
+            text(status, 4, x0 + i * (d + 3), H - 3, std::string(1, char(i < 9 ? '1' + i : '0')));
+            text(status, 4, x0 + i * (d + 3), H - 8, ":");
+        }
+        for (const auto& p : footer) {
+            EXPECT_FALSE(status.contains(p)) << W << " x " << H << ": the footer meets the status display at "
+                                             << p.first << "," << p.second;
+        }
+    }
+}

@@ -137,6 +137,22 @@ TEST_F(MissionLoading, TheStaticScreensMenuColoursOutliveTheMenus) {
     EXPECT_TRUE(camouflageDiffers) << "the mission's camouflage is its own";
 }
 
+// The demos after the titles load their missions before the menus ever were: the sprites' and meshes'
+// colours 224..239 are the static screen's colours there as well, not black.
+TEST_F(MissionLoading, AMissionBeforeTheMenusTakesTheMenuColoursToo) {
+    StaticScreenMenuColours = {};
+    std::array<uint8_t, 768> palette{};
+    ReadDataFromFile("Static.pip", palette.data(), 8 + 64000, int32_t(palette.size()));
+    ASSERT_EQ(Load(GS_BATTLE, "Btl01"), "");
+    for (size_t i = 0; i < 16; i++) {
+        const RGB& c = StaticScreenMenuColours[i];
+        EXPECT_EQ(
+            (std::array<int, 3>{c.R, c.G, c.B}),
+            (std::array<int, 3>{palette[(32 + i) * 3], palette[(32 + i) * 3 + 1], palette[(32 + i) * 3 + 2]}))
+            << "colour " << i;
+    }
+}
+
 // The finish's magma streams hold looping sounds that follow the module's records: unloading the
 // mission lets go of them, so that the next mission starts its streams afresh.
 TEST_F(MissionLoading, UnloadingStopsTheMagmaStreams) {
@@ -572,10 +588,11 @@ TEST_F(MissionLoading, LandMapsOfTheMission) {
     int wrong = 0;
     for (int y = 0; y < 1024; y += 7) {
         for (int x = 0; x < 1024; x += 5) {
-            // the headquarters at (500, 500) and the turret at (300, 700) level the ground they stand
-            // on when they are placed
-            const bool levelled = (std::abs(x - 500) <= 12 && std::abs(y - 500) <= 12) ||
-                                  (std::abs(x - 300) <= 8 && std::abs(y - 700) <= 8);
+            // the headquarters at (560, 400), the store beside it at (590, 410) and the turret at
+            // (540, 545) level the ground they stand on when they are placed
+            const bool levelled = (std::abs(x - 560) <= 12 && std::abs(y - 400) <= 12) ||
+                                  (std::abs(x - 590) <= 12 && std::abs(y - 410) <= 12) ||
+                                  (std::abs(x - 540) <= 8 && std::abs(y - 545) <= 8);
             wrong += !levelled && LandCode(x, y) != heights[size_t(y) * 1024 + size_t(x)] ? 1 : 0;
             // the cell's colour is the mission palette's nearest to the colour map's colour
             const RGB want = At(landPal, colours[size_t(y) * 1024 + size_t(x)]);
@@ -744,14 +761,14 @@ TEST_F(DemoFiles, TheDemoStateLoadsTheNextDemosMissionAtItsLevel) {
         EXPECT_EQ(DemoIndex, want);
     }
     DemoIndex = 3;
-    SkillLevel = 0;
+    SkillLevel = 2;
     ASSERT_EQ(Load(GS_DEMO, "Sng02"), "");
     EXPECT_STREQ(MissionFileName(), "Sng01");
-    EXPECT_EQ(SkillLevel, 1);
-    EXPECT_EQ(GetActiveSkillLevel(), 1);
+    EXPECT_EQ(SkillLevel, 0);
+    EXPECT_EQ(GetActiveSkillLevel(), 0);
     EXPECT_EQ(DemoIndex, 0) << "3 wraps to 0";
-    const std::vector<uint8_t> walk = Mk_ExitWalkDemo();
-    EXPECT_EQ(Demo.data, std::vector<uint8_t>(walk.begin() + DEMO_HEADER, walk.end()));
+    const std::vector<uint8_t> fight = Mk_FightDemo();
+    EXPECT_EQ(Demo.data, std::vector<uint8_t>(fight.begin() + DEMO_HEADER, fight.end()));
     GamePlayUnloading();
     EXPECT_TRUE(Demo.data.empty());
 }

@@ -147,7 +147,8 @@ void Mk_Briefings(MkData& data) {
                     Mk_FullScreenPicture(w, h, descent, palette));
     }
     // The first mission's briefing is longer than any window, so that it scrolls.
-    std::string first = Ru("~Остров~^Танки высадились на острове и окружили штаб.") + "{Isle}" +
+    // a picture reference is a word of its own: it must not touch the words around it
+    std::string first = Ru("~Остров~^Танки высадились на острове и окружили штаб.^{Isle}^") +
                         Ru("Ваша задача: уничтожить танки и сохранить штаб.^");
     for (int i = 1; i <= 12; i++) {
         first += Ru("Донесение разведки ") + std::to_string(i) +

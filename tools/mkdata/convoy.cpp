@@ -6,6 +6,7 @@
 #include "tools/mkdata/briefings.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/sprites.h"
 #include "tools/mkdata/wavwriter.h"
 
 #include "common/bytes.h"
@@ -20,33 +21,17 @@ struct ConvoyLook {
     const char* stem; // pictures stem0 .. stem7
     int w, h;
     MkEnemySizes sizes; // height, shadow, ride or base offset, top, bottom, radius, three unused
-    int r, g, b;
 };
 
 // A carrier of 24 pixels is its 420 cm; the factory of 40 pixels its 600 cm (doors 17.8 units out,
 // beyond its radius of 12 units).
 constexpr ConvoyLook kLooks[] = {
-    {"Carrier", "CV_CA_", 64, 24, {24, 36, 4, 20, -4, 22, 0, 0, 0}, 150, 140, 90},
-    {"FactA", "CV_FA_", 64, 40, {40, 60, 0, 36, 0, 40, 0, 0, 0}, 110, 110, 120},
+    {"Carrier", "CV_CA_", 64, 24, {24, 36, 4, 20, -4, 22, 0, 0, 0}},
+    {"FactA", "CV_FA_", 64, 40, {40, 60, 0, 36, 0, 40, 0, 0, 0}},
 };
 
-using Palette = std::array<uint8_t, PIC_PALETTE_SIZE>;
-
-Palette LookPalette(const ConvoyLook& look) {
-    Palette p{};
-    for (int k = 1; k <= 64; k++) {
-        const uint8_t level = uint8_t(k * 4 - 1);
-        p[size_t(k) * 3] = p[size_t(k) * 3 + 1] = p[size_t(k) * 3 + 2] = level;
-    }
-    for (int k = 0; k < 16; k++) {
-        p[size_t(224 + k) * 3] = uint8_t(look.r * (k + 4) / 19);
-        p[size_t(224 + k) * 3 + 1] = uint8_t(look.g * (k + 4) / 19);
-        p[size_t(224 + k) * 3 + 2] = uint8_t(look.b * (k + 4) / 19);
-    }
-    return p;
-}
-
-// A long flat hull seen from direction d (of 8) with a dark skirt under it and a cargo box on top.
+// A long flat hull seen from direction d (of 8) with a dark skirt under it and a cargo box on top:
+// a hovercraft, which the world keeps above the ground.
 std::vector<uint8_t> LookPixels(const ConvoyLook& look, int d) {
     const int w = look.w, h = look.h;
     std::vector<uint8_t> px(size_t(w) * size_t(h), 0);
@@ -56,16 +41,20 @@ std::vector<uint8_t> LookPixels(const ConvoyLook& look, int d) {
     for (int y = h / 3; y < h; y++) {
         for (int x = 0; x < w; x++) {
             if (std::fabs(x - cx) <= half) {
+                // the skirt glows above its lowest row where the lift fans blow: it hovers on them
                 const bool skirt = y >= h - h / 6;
-                px[size_t(y) * size_t(w) + size_t(x)] =
-                    uint8_t(skirt ? 12 : 224 + (y - h / 3) * 15 / (h - h / 3));
+                const bool fan = y == h - 2 && int(std::fabs(x - cx)) % 6 < 3;
+                px[size_t(y) * size_t(w) + size_t(x)] = fan ? Mk_Fixed(MK_YELLOW)
+                                                        : skirt
+                                                            ? Mk_Grey(12)
+                                                            : Mk_Camo(15 - (y - h / 3) * 15 / (h - h / 3));
             }
         }
     }
     for (int y = 0; y < h / 3; y++) {
         for (int x = 0; x < w; x++) {
             if (std::fabs(x - cx) <= half * 0.6) {
-                px[size_t(y) * size_t(w) + size_t(x)] = uint8_t(30 + y * 2);
+                px[size_t(y) * size_t(w) + size_t(x)] = y < 2 ? Mk_Fixed(MK_RUST) : Mk_Grey(30 + y * 2);
             }
         }
     }
@@ -106,7 +95,7 @@ std::optional<MkEnemySizes> Mk_ConvoyPhaseSizes(const std::string& phase) {
 void Mk_ConvoyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures) {
     for (const ConvoyLook& look : kLooks) {
         phases.push_back({look.phase, LookPhaseItem(look)});
-        const Palette palette = LookPalette(look);
+        static const std::array<uint8_t, PIC_PALETTE_SIZE> palette = Mk_SpritePalette();
         for (int d = 0; d < 8; d++) {
             pictures.push_back({look.stem + std::to_string(d),
                                 Mk_PlainPicture(look.w, look.h, LookPixels(look, d), palette)});

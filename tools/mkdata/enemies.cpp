@@ -4,6 +4,7 @@
 #include "tools/mkdata/briefings.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/sprites.h"
 #include "tools/mkdata/wavwriter.h"
 
 #include "common/bytes.h"
@@ -20,43 +21,27 @@ struct EnemyLook {
     const char* stem; // pictures stem0 .. stem7
     int w, h;
     MkEnemySizes sizes; // height, shadow, float offset, top, bottom, radius, gun forward, side, height
-    int r, g, b;        // camouflage tint
+    int mark;           // the fixed colour of its markings (sprites.h)
     bool tank;
 };
 
 // Pixels are measured at half scale: a boat of 24 pixels is its 540 cm world size tall.
 constexpr EnemyLook kLooks[] = {
-    {"Boat_A", "EN_BA_", 64, 24, {24, 36, 2, 20, -4, 20, 22, 6, 12}, 60, 90, 140, false},
-    {"Boat_B", "EN_BB_", 56, 20, {20, 30, 2, 16, -4, 18, 20, 5, 10}, 40, 120, 120, false},
-    {"Tank_A", "EN_TA_", 60, 34, {34, 40, 0, 26, -6, 22, 24, 8, 20}, 110, 110, 60, true},
-    {"Tank_B", "EN_TB_", 60, 34, {34, 40, 0, 26, -6, 22, 24, 8, 20}, 130, 90, 50, true},
-    {"Tank_C", "EN_TC_", 60, 34, {34, 40, 0, 26, -6, 22, 24, 8, 20}, 90, 120, 70, true},
-    {"Tank_D", "EN_TD_", 48, 26, {26, 32, 0, 20, -5, 17, 18, 6, 15}, 120, 120, 120, true},
-    {"Tank_E", "EN_TE_", 48, 26, {26, 32, 0, 20, -5, 17, 18, 6, 15}, 150, 80, 80, true},
-    {"Tank_F", "EN_TF_", 48, 26, {26, 32, 0, 20, -5, 17, 18, 6, 15}, 80, 80, 150, true},
-    {"Tank_G", "EN_TG_", 48, 26, {26, 32, 0, 20, -5, 17, 18, 6, 15}, 150, 140, 60, true},
-    {"Tank_H", "EN_TH_", 48, 26, {26, 32, 0, 20, -5, 17, 18, 6, 15}, 60, 140, 60, true},
+    {"Boat_A", "EN_BA_", 64, 24, {24, 36, 2, 20, -4, 20, 22, 6, 12}, MK_AMBER, false},
+    {"Boat_B", "EN_BB_", 56, 20, {20, 30, 2, 16, -4, 18, 20, 5, 10}, MK_CREAM, false},
+    {"Tank_A", "EN_TA_", 60, 34, {34, 40, 0, 26, -6, 22, 24, 8, 20}, MK_BRICK, true},
+    {"Tank_B", "EN_TB_", 60, 34, {34, 40, 0, 26, -6, 22, 24, 8, 20}, MK_RUST, true},
+    {"Tank_C", "EN_TC_", 60, 34, {34, 40, 0, 26, -6, 22, 24, 8, 20}, MK_ORANGE, true},
+    {"Tank_D", "EN_TD_", 48, 26, {26, 32, 0, 20, -5, 17, 18, 6, 15}, MK_AMBER, true},
+    {"Tank_E", "EN_TE_", 48, 26, {26, 32, 0, 20, -5, 17, 18, 6, 15}, MK_GOLD, true},
+    {"Tank_F", "EN_TF_", 48, 26, {26, 32, 0, 20, -5, 17, 18, 6, 15}, MK_YELLOW, true},
+    {"Tank_G", "EN_TG_", 48, 26, {26, 32, 0, 20, -5, 17, 18, 6, 15}, MK_LIGHT, true},
+    {"Tank_H", "EN_TH_", 48, 26, {26, 32, 0, 20, -5, 17, 18, 6, 15}, MK_CREAM, true},
 };
 
-using Palette = std::array<uint8_t, PIC_PALETTE_SIZE>;
-
-// The grey ramp 1..64, the camouflage ramp 224..239 of the tint.
-Palette EnemyPalette(const EnemyLook& look) {
-    Palette p{};
-    for (int k = 1; k <= 64; k++) {
-        const uint8_t level = uint8_t(k * 4 - 1);
-        p[size_t(k) * 3] = p[size_t(k) * 3 + 1] = p[size_t(k) * 3 + 2] = level;
-    }
-    for (int k = 0; k < 16; k++) {
-        p[size_t(224 + k) * 3] = uint8_t(look.r * (k + 4) / 19);
-        p[size_t(224 + k) * 3 + 1] = uint8_t(look.g * (k + 4) / 19);
-        p[size_t(224 + k) * 3 + 2] = uint8_t(look.b * (k + 4) / 19);
-    }
-    return p;
-}
-
 // The hull seen from direction d (of 8): as long as the picture side-on, shorter end-on, in the
-// camouflage ramp; a grey cabin or turret on top; a tank's barrel points the way it heads.
+// camouflage ramp with a band of the type's mark along its top; a grey cabin or turret on top; a
+// tank's barrel points the way it heads.
 std::vector<uint8_t> EnemyPixels(const EnemyLook& look, int d) {
     const int w = look.w, h = look.h;
     std::vector<uint8_t> px(size_t(w) * size_t(h), 0);
@@ -68,7 +53,8 @@ std::vector<uint8_t> EnemyPixels(const EnemyLook& look, int d) {
         const double taper = look.tank ? 1.0 : 1.0 - 0.5 * (y - hullTop) / double(h - hullTop);
         for (int x = 0; x < w; x++) {
             if (std::fabs(x - cx) <= half * taper) {
-                px[size_t(y) * size_t(w) + size_t(x)] = uint8_t(224 + (y - hullTop) * 15 / (h - hullTop));
+                px[size_t(y) * size_t(w) + size_t(x)] =
+                    y < hullTop + 2 ? Mk_Fixed(look.mark) : Mk_Camo(15 - (y - hullTop) * 15 / (h - hullTop));
             }
         }
     }
@@ -76,18 +62,20 @@ std::vector<uint8_t> EnemyPixels(const EnemyLook& look, int d) {
     for (int y = h / 5; y < hullTop; y++) {
         for (int x = 0; x < w; x++) {
             if (std::fabs(x - cx) <= cab) {
-                px[size_t(y) * size_t(w) + size_t(x)] = uint8_t(20 + (y * 40) / h);
+                px[size_t(y) * size_t(w) + size_t(x)] = Mk_Grey(20 + (y * 40) / h);
             }
         }
     }
     if (look.tank) {
-        const int y = h / 3;
+        // three rows thick: the accelerated renderers clear the alpha of every pixel beside a hole
         const int dir = std::cos(a) >= 0 ? 1 : -1;
         const int length = int(std::lround(half * 0.9 * std::fabs(std::sin(a)))) + 2;
-        for (int k = 0; k < length; k++) {
-            const int x = int(cx) + dir * (int(cab) + k);
-            if (x >= 0 && x < w) {
-                px[size_t(y) * size_t(w) + size_t(x)] = 10;
+        for (int y = h / 3 - 1; y <= h / 3 + 1; y++) {
+            for (int k = 0; k < length; k++) {
+                const int x = int(cx) + dir * (int(cab) + k);
+                if (x >= 0 && x < w) {
+                    px[size_t(y) * size_t(w) + size_t(x)] = Mk_Grey(10);
+                }
             }
         }
     }
@@ -136,7 +124,7 @@ std::optional<MkEnemySizes> Mk_EnemyPhaseSizes(const std::string& phase) {
 void Mk_EnemyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures) {
     for (const EnemyLook& look : kLooks) {
         phases.push_back({look.phase, EnemyPhaseItem(look)});
-        const Palette palette = EnemyPalette(look);
+        static const std::array<uint8_t, PIC_PALETTE_SIZE> palette = Mk_SpritePalette();
         for (int d = 0; d < 8; d++) {
             pictures.push_back({look.stem + std::to_string(d),
                                 Mk_PlainPicture(look.w, look.h, EnemyPixels(look, d), palette)});

@@ -4,6 +4,7 @@
 #include "tools/lbrconv/lbrformat.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/sprites.h"
 #include "tools/mkdata/wavwriter.h"
 
 #include "common/bytes.h"
@@ -20,36 +21,34 @@ struct FlierLook {
     const char* stem; // pictures stem0 .. stem7
     int w, h;
     MkEnemySizes sizes; // height, shadow, flight offset, top, bottom, radius, gun forward, side, height
-    int r, g, b;
+    int mark;           // the fixed colour of its markings (sprites.h)
     Shape shape;
 };
 
 // The picture's height is the type's world size; the flight offset lifts the reference point above
 // the lowest pixel.
 constexpr FlierLook kLooks[] = {
-    {"Aero_A", "FL_AA_", 56, 24, {24, 30, 5, 8, -6, 10, 10, 8, -2}, 120, 130, 150, Shape::Plane},
-    {"Aero_B", "FL_AB_", 60, 24, {24, 32, 5, 8, -6, 11, 10, 9, -2}, 90, 110, 90, Shape::Plane},
-    {"Aero_C", "FL_AC_", 72, 24, {24, 36, 5, 8, -6, 12, 4, 4, -6}, 70, 70, 90, Shape::Plane},
-    {"Bee", "FL_BE_", 48, 24, {24, 28, 6, 9, -7, 10, 9, 8, 0}, 200, 170, 40, Shape::Bee},
-    {"Mushroom", "FL_MU_", 28, 20, {20, 18, 6, 8, -7, 8, 6, 5, 0}, 170, 60, 60, Shape::Mushroom},
-    {"Karlson", "FL_KA_", 36, 24, {24, 22, 6, 9, -8, 9, 8, 6, 0}, 60, 120, 170, Shape::Karlson},
+    {"Aero_A", "FL_AA_", 56, 24, {24, 30, 5, 8, -6, 10, 10, 8, -2}, MK_BRICK, Shape::Plane},
+    {"Aero_B", "FL_AB_", 60, 24, {24, 32, 5, 8, -6, 11, 10, 9, -2}, MK_AMBER, Shape::Plane},
+    {"Aero_C", "FL_AC_", 72, 24, {24, 36, 5, 8, -6, 12, 4, 4, -6}, MK_CREAM, Shape::Plane},
+    {"Bee", "FL_BE_", 48, 24, {24, 28, 6, 9, -7, 10, 9, 8, 0}, MK_GOLD, Shape::Bee},
+    {"Mushroom", "FL_MU_", 28, 20, {20, 18, 6, 8, -7, 8, 6, 5, 0}, MK_CREAM, Shape::Mushroom},
+    {"Karlson", "FL_KA_", 36, 24, {24, 22, 6, 9, -8, 9, 8, 6, 0}, MK_RUST, Shape::Karlson},
 };
 
-using Palette = std::array<uint8_t, PIC_PALETTE_SIZE>;
-
-// The grey ramp 1..64, the colour ramp 224..239 of the tint.
-Palette FlierPalette(const FlierLook& look) {
-    Palette p{};
-    for (int k = 1; k <= 64; k++) {
-        const uint8_t level = uint8_t(k * 4 - 1);
-        p[size_t(k) * 3] = p[size_t(k) * 3 + 1] = p[size_t(k) * 3 + 2] = level;
-    }
-    for (int k = 0; k < 16; k++) {
-        p[size_t(224 + k) * 3] = uint8_t(std::min(255, look.r * (k + 4) / 16));
-        p[size_t(224 + k) * 3 + 1] = uint8_t(std::min(255, look.g * (k + 4) / 16));
-        p[size_t(224 + k) * 3 + 2] = uint8_t(std::min(255, look.b * (k + 4) / 16));
-    }
-    return p;
+// Inks of the ellipses, from the bottom up.
+uint8_t Hull(int step) {
+    return Mk_Camo(step);
+}
+uint8_t Honey(int step) {
+    return Mk_Fixed(step);
+}
+uint8_t Wing(int step) {
+    return Mk_Grey(36 + step);
+}
+// a red cap with cream bands
+uint8_t Cap(int step) {
+    return step % 3 == 2 ? Mk_Fixed(MK_CREAM) : MK_RED;
 }
 
 class Canvas {
@@ -60,13 +59,13 @@ class Canvas {
             px_[size_t(y) * size_t(w_) + size_t(x)] = c;
         }
     }
-    // A filled ellipse around (cx, cy) shaded from its top (light) to its bottom.
-    void Ellipse(double cx, double cy, double rx, double ry, int firstColour, int colours) {
+    // A filled ellipse around (cx, cy) shaded from its top (ink(steps - 1)) to its bottom (ink(0)).
+    void Ellipse(double cx, double cy, double rx, double ry, uint8_t (*ink)(int), int steps) {
         for (int y = 0; y < h_; y++) {
             for (int x = 0; x < w_; x++) {
                 const double dx = (x - cx) / std::max(rx, 0.5), dy = (y - cy) / std::max(ry, 0.5);
                 if (dx * dx + dy * dy <= 1.0) {
-                    Put(x, y, uint8_t(firstColour + int((dy + 1.0) / 2.0 * (colours - 1))));
+                    Put(x, y, ink(int((1.0 - dy) / 2.0 * (steps - 1))));
                 }
             }
         }
@@ -94,30 +93,32 @@ std::vector<uint8_t> FlierPixels(const FlierLook& look, int d) {
     const double cx = (w - 1) / 2.0;
     switch (look.shape) {
     case Shape::Plane: {
-        c.Ellipse(cx, h * 0.55, (w / 2.0) * (0.3 + 0.7 * side), h * 0.18, 224, 16);
+        c.Ellipse(cx, h * 0.55, (w / 2.0) * (0.3 + 0.7 * side), h * 0.18, Hull, 16);
         const int span = int((w / 2.0) * (0.25 + 0.75 * end));
-        c.Bar(int(cx) - span, int(cx) + span, int(h * 0.55), int(h * 0.55) + 1, 232);
+        c.Bar(int(cx) - span, int(cx) + span, int(h * 0.55) - 1, int(h * 0.55) + 1, Mk_Camo(8));
+        c.Bar(int(cx) - span, int(cx) - span + 3, int(h * 0.55) - 1, int(h * 0.55) + 1, Mk_Fixed(look.mark));
+        c.Bar(int(cx) + span - 3, int(cx) + span, int(h * 0.55) - 1, int(h * 0.55) + 1, Mk_Fixed(look.mark));
         const int tail = int(cx + (std::cos(a) >= 0 ? -1 : 1) * (w / 2.0 - 3) * side);
-        c.Bar(tail - 1, tail + 1, int(h * 0.2), int(h * 0.5), 228);
+        c.Bar(tail - 1, tail + 1, int(h * 0.2), int(h * 0.5), Mk_Fixed(look.mark));
         break;
     }
     case Shape::Bee:
-        c.Ellipse(cx, h * 0.6, (w / 2.0) * (0.35 + 0.5 * side), h * 0.25, 224, 16);
+        c.Ellipse(cx, h * 0.6, (w / 2.0) * (0.35 + 0.5 * side), h * 0.25, Honey, 8);
         for (int k = -2; k <= 2; k += 2) {
-            c.Bar(int(cx) + k * 3, int(cx) + k * 3, int(h * 0.4), int(h * 0.8), 8);
+            c.Bar(int(cx) + k * 3 - 1, int(cx) + k * 3 + 1, int(h * 0.4), int(h * 0.8), Mk_Grey(6));
         }
-        c.Ellipse(cx - w * 0.2 * end, h * 0.25, w * 0.12 + w * 0.1 * end, h * 0.12, 40, 16);
-        c.Ellipse(cx + w * 0.2 * end, h * 0.25, w * 0.12 + w * 0.1 * end, h * 0.12, 40, 16);
+        c.Ellipse(cx - w * 0.2 * end, h * 0.25, w * 0.12 + w * 0.1 * end, h * 0.12, Wing, 16);
+        c.Ellipse(cx + w * 0.2 * end, h * 0.25, w * 0.12 + w * 0.1 * end, h * 0.12, Wing, 16);
         break;
     case Shape::Mushroom:
-        c.Bar(int(cx) - 2, int(cx) + 2, int(h * 0.45), h - 2, 30);
-        c.Ellipse(cx, h * 0.4, w / 2.0 - 1, h * 0.3, 224, 16);
+        c.Bar(int(cx) - 2, int(cx) + 2, int(h * 0.45), h - 2, Mk_Fixed(MK_CREAM));
+        c.Ellipse(cx, h * 0.4, w / 2.0 - 1, h * 0.3, Cap, 8);
         break;
     case Shape::Karlson:
-        c.Ellipse(cx, h * 0.6, w * 0.3, h * 0.32, 224, 16);
-        c.Bar(int(cx), int(cx), int(h * 0.1), int(h * 0.28), 12);
+        c.Ellipse(cx, h * 0.6, w * 0.3, h * 0.32, Hull, 16);
+        c.Bar(int(cx) - 1, int(cx) + 1, int(h * 0.1), int(h * 0.28), Mk_Grey(12));
         c.Bar(int(cx - (w / 2.0 - 2) * (0.4 + 0.6 * ((d & 1) ? end : side))), int(cx + (w / 2.0 - 2) * 0.5),
-              int(h * 0.1), int(h * 0.1), 16);
+              int(h * 0.1) - 1, int(h * 0.1) + 1, Mk_Fixed(look.mark));
         break;
     }
     return c.Take();
@@ -159,7 +160,7 @@ std::optional<MkEnemySizes> Mk_FlierPhaseSizes(const std::string& phase) {
 void Mk_FlierLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures) {
     for (const FlierLook& look : kLooks) {
         phases.push_back({look.phase, FlierPhaseItem(look)});
-        const Palette palette = FlierPalette(look);
+        static const std::array<uint8_t, PIC_PALETTE_SIZE> palette = Mk_SpritePalette();
         for (int d = 0; d < 8; d++) {
             pictures.push_back({look.stem + std::to_string(d),
                                 Mk_PlainPicture(look.w, look.h, FlierPixels(look, d), palette)});

@@ -27,20 +27,20 @@ struct ConsoleFont {
 struct FontSpec {
     int first, count, height, defWidth;
     int texW, texH;
-    const char* source; // console font file
+    const char* source; // console font file (none: drawn)
     int scale;          // source pixels are scale x scale
     int top;            // first glyph row of the source's top row
     int style;          // 0 text with a shadow, 1 large digits with an outline, 2 small digits
 };
 
 // The small font's source has 12 rows for its 10: the top row (above the accents) and the lowest
-// (the ends of the descenders) are left out.
+// (the ends of the descenders) are left out. The weapon digits are drawn (SmallGlyph).
 constexpr std::array<FontSpec, 5> kFonts = {{
     {33, 222, 17, 7, 256, 128, "CyrSlav-VGA16.psf.gz", 1, 0, 0},
     {24, 230, 16, 5, 128, 128, "CyrSlav-Terminus14.psf.gz", 1, 1, 0},
     {24, 231, 10, 4, 128, 128, "CyrSlav-Terminus12x6.psf.gz", 1, -1, 0},
     {48, 10, 34, 10, 256, 64, "CyrSlav-VGA16.psf.gz", 2, 6, 1},
-    {48, 11, 12, 6, 128, 32, "CyrSlav-VGA8.psf.gz", 1, 2, 2},
+    {48, 11, 10, 4, 128, 32, nullptr, 1, 0, 2},
 }};
 
 std::vector<uint8_t> Gunzip(const std::string& path) {
@@ -153,6 +153,9 @@ ConsoleFont ReadPsf2(const std::vector<uint8_t>& d) {
 
 // A console font with its Unicode table; empty when absent or not of a form read here.
 ConsoleFont ReadConsoleFont(const char* name) {
+    if (name == nullptr) {
+        return ConsoleFont{};
+    }
     const std::vector<uint8_t> d = Gunzip(std::string("/usr/share/consolefonts/") + name);
     if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) {
         return ReadPsf1(d);
@@ -208,6 +211,59 @@ Bitmap SliderGlyph(int rows, int code) {
             b[size_t(r)] = track ? 0xFF : 0x00;
             break;
         }
+    }
+    return b;
+}
+
+// The campaign list's difficulty marks, which the console fonts lack: 249 a mission not completed at
+// that difficulty (a small square dot), 251 one completed (a check mark). Both sit on the letters'
+// middle rows so that the three marks of a row line up.
+constexpr int kMarkOpen = 249, kMarkDone = 251;
+
+bool IsMark(int code) {
+    return code == kMarkOpen || code == kMarkDone;
+}
+
+Bitmap MarkGlyph(int rows, int code) {
+    Bitmap b(size_t(rows), 0);
+    const int mid = rows / 2;
+    if (code == kMarkOpen) {
+        b[size_t(mid - 1)] = b[size_t(mid)] = 0x30;
+        return b;
+    }
+    // six columns wide, as the narrowest font's cells: the short stroke down to the right, the long
+    // one up to the right
+    static constexpr std::array<uint8_t, 5> kCheck = {0x04, 0x04, 0x88, 0x50, 0x20};
+    for (size_t k = 0; k < kCheck.size(); k++) {
+        b[size_t(mid - 3) + k] = kCheck[k];
+    }
+    return b;
+}
+
+// The status display's weapon digits, 3 x 5, and the marker (':') above the current one. The status
+// display puts the marker's baseline five rows above the digits' and both on the screen's last dozen
+// rows, below the menus' footer lines: the digits take cell rows 4..8 and their shadow row 9, the
+// marker row 7 (so five rows higher on the screen) and its shadow row 8.
+constexpr std::array<std::array<uint8_t, 5>, 10> kSmallDigits = {{
+    {0xE0, 0xA0, 0xA0, 0xA0, 0xE0},
+    {0x40, 0xC0, 0x40, 0x40, 0xE0},
+    {0xE0, 0x20, 0xE0, 0x80, 0xE0},
+    {0xE0, 0x20, 0x60, 0x20, 0xE0},
+    {0xA0, 0xA0, 0xE0, 0x20, 0x20},
+    {0xE0, 0x80, 0xE0, 0x20, 0xE0},
+    {0xE0, 0x80, 0xE0, 0xA0, 0xE0},
+    {0xE0, 0x20, 0x20, 0x40, 0x40},
+    {0xE0, 0xA0, 0xE0, 0xA0, 0xE0},
+    {0xE0, 0xA0, 0xE0, 0x20, 0xE0},
+}};
+
+Bitmap SmallGlyph(int code) {
+    Bitmap b(10, 0);
+    if (code == ':') {
+        b[7] = 0xE0;
+    } else if (code >= '0' && code <= '9') {
+        std::copy(kSmallDigits[size_t(code - '0')].begin(), kSmallDigits[size_t(code - '0')].end(),
+                  b.begin() + 4);
     }
     return b;
 }
@@ -306,6 +362,9 @@ void TrimLeft(Grid& g) {
 
 // A letter advances by its body and shadow: the shadow column is the gap to the next letter.
 int Advance(const FontSpec& s, const Grid& g) {
+    if (s.style == 2) {
+        return 4; // the small digits' three columns and their shadow
+    }
     if (s.style != 0) {
         return 8 * s.scale + 2; // digits share one cell width
     }
@@ -403,8 +462,10 @@ MkFont Mk_Font(int n) {
         }
         const bool slider = s.style == 0 && IsSliderPiece(code);
         auto it = console.glyphs.find(CodePoint(code));
-        const Bitmap b = slider                       ? SliderGlyph(srcRows, code)
+        const Bitmap b = s.style == 2                 ? SmallGlyph(code)
+                         : slider                     ? SliderGlyph(srcRows, code)
                          : it != console.glyphs.end() ? it->second
+                         : IsMark(code)               ? MarkGlyph(srcRows, code)
                                                       : DrawnGlyph(srcRows, code);
         Grid grid = Shade(s, b);
         if (s.style == 0 && !slider) {

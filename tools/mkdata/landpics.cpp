@@ -2,6 +2,7 @@
 // drawn procedurally from seeds.
 #include "common/bytes.h"
 #include "tools/mkdata/missions.h"
+#include "tools/mkdata/sprites.h"
 
 #include <algorithm>
 #include <cmath>
@@ -242,14 +243,21 @@ std::vector<uint8_t> Mk_PaletteFile(int leadingBlack, const std::vector<Colour>&
 
 std::vector<uint8_t> Mk_StaticPalette() {
     std::vector<uint8_t> pal = Palette({{0, {0, 0, 0}}, {1, {10, 10, 40}}, {31, {90, 110, 200}}});
-    const std::vector<uint8_t> camo = Palette({{0, {0, 0, 0}}, {32, {50, 70, 30}}, {47, {140, 150, 90}}});
-    std::copy(camo.begin() + 32 * 3, camo.begin() + 48 * 3, pal.begin() + 32 * 3);
     const std::vector<uint8_t> rest = Palette({{0, {0, 0, 0}},
                                                {48, {40, 20, 10}},
                                                {200, {250, 200, 120}},
                                                {201, {30, 30, 30}},
                                                {255, {255, 255, 255}}});
     std::copy(rest.begin() + 48 * 3, rest.end(), pal.begin() + 48 * 3);
+    // 32..47 the menus' camouflage, which the accelerated renderers' sprites keep in the missions;
+    // 208..223 the player colours of the network screen's colour chooser
+    auto put = [&](int first, const std::array<MkRgb, 16>& colours) {
+        for (size_t k = 0; k < colours.size(); k++) {
+            std::copy(colours[k].begin(), colours[k].end(), pal.begin() + long((size_t(first) + k) * 3));
+        }
+    };
+    put(32, Mk_MenuCamouflage());
+    put(208, Mk_PlayerColours());
     return pal;
 }
 

@@ -1,4 +1,4 @@
-// mkdata DIR: writes the sample data set into DIR.
+// mkdata [-v] DIR: writes the sample data set into DIR.
 #include "tools/mkdata/mkdata.h"
 
 #include <cstdio>
@@ -6,7 +6,9 @@
 #include <exception>
 
 namespace {
-constexpr const char* kUsage = "usage: mkdata DIR\n  writes the K.U.V. sample data set into DIR\n";
+constexpr const char* kUsage =
+    "usage: mkdata [-v] DIR\n  writes the K.U.V. sample data set into DIR; -v shows "
+    "every step and every converted picture\n";
 }
 
 int main(int argc, char** argv) {
@@ -15,12 +17,16 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc != 2 || argv[1][0] == '-') {
+    const bool verbose = argc == 3 && std::strcmp(argv[1], "-v") == 0;
+    const char* dir = argv[argc - 1];
+    if ((argc != 2 && !verbose) || dir[0] == '-') {
         std::fputs(kUsage, stderr);
         return 2;
     }
     try {
-        Mk_Run(argv[1], [](const std::string& line) { std::printf("mkdata: %s\n", line.c_str()); });
+        Mk_Run(
+            dir, [](const std::string& line) { std::printf("mkdata: %s\n", line.c_str()); },
+            verbose ? stdout : nullptr);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mkdata: %s\n", e.what());
         return 1;

@@ -1,6 +1,7 @@
 // The sample set's missions: mission texts, demo files, briefing and failure texts, and the step
 // that writes them with their land maps and pictures.
 #include "tools/mkdata/missions.h"
+#include "tools/mkdata/briefings.h"
 
 #include "common/bytes.h"
 #include "common/cp866.h"
@@ -187,16 +188,22 @@ std::vector<uint8_t> Mk_DemoRuns(std::span<const MkDemoRun> runs) {
     return out;
 }
 
-std::vector<uint8_t> Mk_ExitWalkDemo() {
-    // Recorded in KuvWinD3 (KUV_DEMO_RECORD) from the end-to-end exit walk: the running mode on,
-    // the hero stands, holds the forward key into the teleport, and the records end with the
-    // statistics. The programs replay it to one world-state hash (tests/e2e/exitwalk.txt).
+std::vector<uint8_t> Mk_FightDemo() {
+    // The hero runs onto the machine gun a step ahead, stops and fires at the turret on the rise
+    // until it falls, turns toward the teleport that then opens and runs into it; the records end while
+    // the hero rises (a demo whose hero has left waits at the statistics for a key). At the easy
+    // difficulty the turret is the mission's only target.
+    // clang-format off
     static constexpr MkDemoRun kRuns[] = {
-        {65, 0, 0, 0, 0, 0x20},
-        {35, 0, 0, 1, 0, 0x20},
-        {17, 0, 0, 0, 0, 0x20},
+        {30, 0, 0, 0, 0, 0x20},   // standing
+        {12, 0, 0, 1, 0, 0x20},   // onto the machine gun
+        {8, 0, 0, 0, 0, 0x20},
+        {400, 0, 0, 0, 0, 0x30},  // firing at the turret
+        {12, -17, 0, 0, 0, 0x20}, // toward the teleport
+        {273, 0, 0, 1, 0, 0x20},
     };
-    return Mk_DemoFile("Sng01", 1, Mk_DemoRuns(kRuns));
+    // clang-format on
+    return Mk_DemoFile("Sng01", 0, Mk_DemoRuns(kRuns));
 }
 
 std::vector<uint8_t> Mk_SrlText(const std::vector<std::string>& lines) {
@@ -237,27 +244,38 @@ MkMission Sng01() {
     m.timeDepth2to1 = 25;
     m.waterSound = "Surf";
     m.objects = {
-        // the first mission is a walk: no target to destroy, and the exit a short run ahead of the
-        // hero, who faces it at birth, clear of the headquarters
+        // The hero faces the island's interior with his headquarters behind him. A turret on the
+        // rise ahead is the target at every difficulty; tanks in the hills and boats off the shore
+        // join it from the normal difficulty on. Tanks that are no targets come round the island
+        // and make for the headquarters: a hero who does not fight loses it.
         Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 540, 470, 90),
-        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 540, 486, 0),
-        Mk_ObjLine("Navigate", "-", "+++", 1, 0, "NAV1", "NONE", 600, 520, 0),
-        Mk_ObjLine("Navigate", "-", "+++", 1, 0, "NAV2", "NONE", 440, 560, 0),
-        Mk_ObjLine("Bld_A", "S", "+++", 0, 1, "HQ", "NONE", 500, 500, 0),
-        Mk_ObjLine("TankA", "-", "+++", 1, 1, "TK1", "NONE", 700, 300, 180),
-        Mk_ObjLine("TankA", "-", "-++", 1, 1, "TK2", "TK1", 710, 290, 180),
-        Mk_ObjLine("Tur_A", "-", "++-", 1, 1, "NONE", "NONE", 300, 700, 45),
-        Mk_ObjLine("BoatA", "-", "+++", 1, 1, "NONE", "NONE", 200, 200, 270),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 600, 630, 0),
+        Mk_ObjLine("Bld_A", "S", "+++", 0, 1, "HQ", "NONE", 560, 400, 0),
+        Mk_ObjLine("Bld_C", "-", "+++", 0, 0, "NONE", "NONE", 590, 410, 90),
+        Mk_ObjLine("Tur_A", "D", "+++", 1, 1, "NONE", "NONE", 540, 545, 270),
+        Mk_ObjLine("TankA", "D", "-++", 1, 1, "TK1", "NONE", 760, 760, 180),
+        Mk_ObjLine("TankB", "D", "-++", 1, 1, "NONE", "TK1", 780, 740, 180),
+        Mk_ObjLine("TankC", "D", "--+", 1, 1, "NONE", "NONE", 300, 760, 0),
+        Mk_ObjLine("BoatA", "D", "-++", 1, 1, "NONE", "NONE", 100, 100, 90),
+        Mk_ObjLine("BoatB", "D", "--+", 1, 1, "NONE", "NONE", 900, 100, 0),
+        Mk_ObjLine("TankA", "-", "+++", 1, 1, "NONE", "NONE", 250, 250, 45),
+        Mk_ObjLine("TankB", "-", "+++", 1, 1, "NONE", "NONE", 830, 300, 135),
         Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 480, 520, 0),
         Mk_ObjLine("TreeB", "-", "+++", 255, 0, "NONE", "NONE", 490, 540, 0),
+        Mk_ObjLine("TreeC", "-", "+++", 255, 0, "NONE", "NONE", 600, 500, 0),
+        Mk_ObjLine("TreeD", "-", "+++", 255, 0, "NONE", "NONE", 620, 560, 0),
+        Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 575, 600, 0),
+        Mk_ObjLine("FlowerA", "-", "+++", 255, 0, "NONE", "NONE", 520, 430, 0),
     };
     // A bonus's amount is its fifth value (the fourth is unused). The machine gun with 100 rounds lies
-    // on the way to the exit, so the walk picks it up.
+    // a step ahead of the hero; rockets and a plasma gun wait further on.
     m.souls = {
-        Mk_SoulLine("BonEnergy", "+++", 520, 480, 0, {50}),
-        Mk_SoulLine("BonAPlasmaGun", "++-", 530, 470, 0, {20}),
-        Mk_SoulLine("BonGMachineGun", "+--", 540, 460, 0),
         Mk_SoulLine("BonGMachineGun", "+++", 540, 476, 0, {100}),
+        Mk_SoulLine("BonEnergy", "+++", 520, 480, 0, {50}),
+        Mk_SoulLine("BonGRocketLauncher", "+++", 600, 520, 0, {10}),
+        Mk_SoulLine("BonAMachineGun", "+++", 500, 560, 0, {100}),
+        Mk_SoulLine("BonGPlasmaGun", "++-", 650, 450, 0, {30}),
+        Mk_SoulLine("BonEnergy", "+++", 640, 620, 0, {50}),
     };
     return m;
 }
@@ -290,9 +308,13 @@ MkMission Sng02() {
     m.objects = {
         Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 300, 300, 0),
         Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 700, 700, 0),
-        Mk_ObjLine("Walker", "D", "+++", 1, 1, "NONE", "NONE", 400, 380, 90),
-        Mk_ObjLine("WalkerB", "D", "-++", 1, 1, "NONE", "NONE", 420, 380, 90),
-        Mk_ObjLine("Frog", "D", "+++", 1, 0, "NONE", "NONE", 450, 420, 0),
+        // the walkers and the frogs hold the far side of the swamp, out of sight of the base
+        Mk_ObjLine("Walker", "D", "+++", 1, 1, "WK1", "NONE", 600, 560, 180),
+        Mk_ObjLine("WalkerB", "D", "-++", 1, 1, "NONE", "WK1", 640, 530, 180),
+        Mk_ObjLine("Frog", "D", "+++", 1, 0, "NONE", "NONE", 560, 660, 0),
+        Mk_ObjLine("FrogB", "-", "++-", 1, 0, "NONE", "NONE", 520, 700, 0),
+        Mk_ObjLine("Tur_B", "D", "+++", 1, 1, "NONE", "NONE", 680, 660, 225),
+        Mk_ObjLine("Car", "-", "+++", 1, 1, "NONE", "NONE", 760, 600, 90),
         Mk_ObjLine("Bld_C", "S", "+++", 0, 1, "NONE", "NONE", 320, 310, 0),
         Mk_ObjLine("Lamp", "-", "+++", 255, 0, "NONE", "NONE", 330, 320, 0),
         Mk_ObjLine("FlowerA", "-", "+++", 255, 0, "NONE", "NONE", 360, 350, 0),
@@ -301,6 +323,11 @@ MkMission Sng02() {
     m.souls = {
         Mk_SoulLine("BonEnergy", "+++", 310, 300, 0, {25}),
         Mk_SoulLine("BonGSparkGun", "+++", 320, 300, 0),
+        Mk_SoulLine("BonASparkGun", "+++", 360, 330, 0, {40}),
+        Mk_SoulLine("BonGFlameThrower", "+++", 390, 420, 0, {60}),
+        Mk_SoulLine("BonAFlameThrower", "+++", 520, 520, 0, {60}),
+        Mk_SoulLine("BonAPlasmaGun", "+++", 600, 600, 0, {30}),
+        Mk_SoulLine("BonEnergy", "+++", 620, 640, 0, {50}),
     };
     return m;
 }
@@ -340,15 +367,138 @@ MkMission Sng03() {
         Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 200, 512, 0),
         Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 820, 512, 0),
         Mk_ObjLine("Volcano", "-", "+++", 255, 0, "NONE", "NONE", 512, 512, 0),
-        Mk_ObjLine("AeroA", "D", "+++", 1, 1, "NONE", "NONE", 400, 400, 0),
-        Mk_ObjLine("Bee", "D", "-++", 1, 0, "NONE", "NONE", 300, 520, 0),
+        // the fliers start beyond the volcano, out of sight of the base
+        Mk_ObjLine("AeroA", "D", "+++", 1, 1, "NONE", "NONE", 700, 300, 0),
+        Mk_ObjLine("AeroB", "-", "-++", 1, 1, "NONE", "NONE", 760, 760, 180),
+        Mk_ObjLine("Bee", "D", "-++", 1, 0, "NONE", "NONE", 650, 700, 0),
+        Mk_ObjLine("Mushroom", "D", "+++", 1, 1, "NONE", "NONE", 720, 560, 0),
         Mk_ObjLine("Pop_A", "D", "+++", 1, 1, "POP", "NONE", 600, 500, 0),
         Mk_ObjLine("Karlson", "D", "++-", 1, 0, "NONE", "POP", 610, 520, 0),
         Mk_ObjLine("Bld_B", "S", "+++", 0, 1, "NONE", "NONE", 220, 500, 0),
         Mk_ObjLine("TreeC", "-", "+++", 255, 0, "NONE", "NONE", 240, 540, 0),
     };
     m.souls = {Mk_SoulLine("BonEnergy", "+++", 210, 512, 0, {100}),
-               Mk_SoulLine("BonARocketLauncher", "+++", 230, 512, 0, {10})};
+               Mk_SoulLine("BonARocketLauncher", "+++", 230, 512, 0, {10}),
+               Mk_SoulLine("BonGMiniCannon", "+++", 260, 500, 0, {30}),
+               Mk_SoulLine("BonAMiniCannon", "+++", 380, 560, 0, {30}),
+               Mk_SoulLine("BonGGrenadeLauncher", "+++", 450, 420, 0, {10}),
+               Mk_SoulLine("BonAGrenadeLauncher", "+++", 650, 560, 0, {10}),
+               Mk_SoulLine("BonEnergy", "+++", 700, 480, 0, {50})};
+    return m;
+}
+
+// The bay of the outpost land in the rain: submarines and a gunboat in the water, turrets on the
+// shore battery as targets, pop-up guns along the way there. The battery's ground gives way once the
+// exit opens.
+MkMission Sng04() {
+    MkMission m;
+    m.name = "Sng04";
+    m.colors = {"land\\OutpostC"};
+    m.heights = "land\\Outpost";
+    m.solids = "AllSoft";
+    m.camouflage = "Green";
+    m.iconsColor = "White";
+    m.ambient = 80;
+    m.shadow = 50;
+    m.sky = "Dusk";
+    m.fogStart = 100;
+    m.fogEnd = 260;
+    m.ambientSound = "Wind";
+    m.waterImage = "Sea";
+    m.depth1 = 130;
+    m.depth2 = 130;
+    m.waterSound = "Surf";
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 820, 860, 225),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 560, 560, 0),
+        Mk_ObjLine("Droppings", "-", "+++", 255, 0, "NONE", "NONE", 512, 512, 0),
+        Mk_ObjLine("Finish", "-", "+++", 255, 0, "NONE", "NONE", 590, 300, 0, {40, -1, 24}),
+        Mk_ObjLine("Sub_A", "D", "+++", 1, 1, "NONE", "NONE", 300, 300, 0),
+        Mk_ObjLine("Sub_B", "D", "+++", 1, 1, "NONE", "NONE", 250, 360, 120),
+        Mk_ObjLine("Sub_C", "D", "-++", 1, 1, "NONE", "NONE", 360, 250, 240),
+        Mk_ObjLine("BoatB", "D", "+++", 1, 1, "NONE", "NONE", 330, 200, 90),
+        Mk_ObjLine("Bld_E", "-", "+++", 1, 1, "DEPOT", "NONE", 600, 300, 0),
+        Mk_ObjLine("Bld_F", "-", "+++", 1, 1, "NONE", "NONE", 620, 260, 90),
+        Mk_ObjLine("Lamp", "-", "+++", 1, 0, "NONE", "NONE", 610, 340, 0),
+        Mk_ObjLine("Fan_B", "-", "+++", 255, 0, "NONE", "NONE", 760, 800, 0),
+        Mk_ObjLine("TreeD", "-", "+++", 255, 0, "NONE", "NONE", 780, 760, 0),
+        Mk_ObjLine("TreeC", "-", "+++", 255, 0, "NONE", "NONE", 720, 820, 0),
+    };
+    // the battery: nine turrets on the shore, each kind once
+    for (int i = 0; i < 9; i++) {
+        m.objects.push_back(Mk_ObjLine(std::string("Tur_") + char('C' + i), "D", i < 5 ? "+++" : "-++", 1, 1,
+                                       "NONE", "DEPOT", 560 + 30 * (i % 3), 220 + 45 * (i / 3), 180));
+    }
+    // pop-up guns hidden along the hero's way, in pairs far apart
+    for (int i = 0; i < 11; i++) {
+        m.objects.push_back(Mk_ObjLine(std::string("Pop_") + char('B' + i), "-", i < 8 ? "+++" : "-++", 1, 1,
+                                       "NONE", "NONE", 780 - 22 * i + (i % 2) * 50, 760 - 40 * i, 0));
+    }
+    m.souls = {
+        Mk_SoulLine("BonEnergy", "+++", 800, 840, 0, {50}),
+        Mk_SoulLine("BonGTornadoLauncher", "+++", 790, 820, 0, {6}),
+        Mk_SoulLine("BonATornadoLauncher", "+++", 700, 600, 0, {6}),
+        Mk_SoulLine("BonAMineLauncher", "+++", 650, 420, 0, {10}),
+        Mk_SoulLine("BonARocketLauncher", "+++", 680, 500, 0, {10}),
+        Mk_SoulLine("BonEnergy", "+++", 660, 380, 0, {50}),
+    };
+    return m;
+}
+
+// The lake land under snow: tanks of every heavy kind on the plain, frogs and a ball at the shore, a
+// bomber and suicide flyers overhead, a car and a boat; the exit lies beyond the lake.
+MkMission Sng05() {
+    MkMission m;
+    m.name = "Sng05";
+    m.ground = {"sand0", "sand1", "foam0", "foam0", "foam0", "foam0", "sand0", "sand1"};
+    m.colors = {"land\\LakesC"};
+    m.heights = "land\\Lakes";
+    m.solids = "AllSoft";
+    m.camouflage = "Desert";
+    m.iconsColor = "Red";
+    m.ambient = 100;
+    m.shadow = 45;
+    m.sky = "Night";
+    m.fogStart = 120;
+    m.fogEnd = 280;
+    m.ambientSound = "Wind";
+    m.waterImage = "Sea";
+    m.depth1 = 40;
+    m.depth2 = 40;
+    m.landType = "Ice";
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 860, 512, 180),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 120, 512, 0),
+        Mk_ObjLine("Droppings", "-", "+++", 255, 0, "NONE", "NONE", 512, 512, -1),
+        Mk_ObjLine("TankC", "D", "+++", 1, 1, "NONE", "NONE", 660, 420, 180),
+        Mk_ObjLine("TankD", "D", "+++", 1, 1, "NONE", "NONE", 660, 610, 180),
+        Mk_ObjLine("TankE", "D", "+++", 1, 1, "NONE", "NONE", 560, 330, 90),
+        Mk_ObjLine("TankF", "D", "+++", 1, 1, "NONE", "NONE", 560, 700, 270),
+        Mk_ObjLine("TankG", "D", "-++", 1, 1, "NONE", "NONE", 300, 250, 0),
+        Mk_ObjLine("TankH", "D", "+++", 1, 1, "NONE", "NONE", 300, 780, 0),
+        Mk_ObjLine("Frog", "-", "+++", 1, 1, "NONE", "NONE", 500, 450, 0),
+        Mk_ObjLine("FrogB", "D", "+++", 1, 1, "NONE", "NONE", 500, 580, 0),
+        Mk_ObjLine("Ball", "D", "+++", 1, 1, "NONE", "NONE", 470, 512, 0),
+        Mk_ObjLine("AeroC", "D", "+++", 1, 1, "NONE", "NONE", 200, 400, 0),
+        Mk_ObjLine("Suicide", "-", "+++", 1, 1, "NONE", "NONE", 400, 200, 0),
+        Mk_ObjLine("Suicide", "-", "-++", 1, 1, "NONE", "NONE", 400, 820, 0),
+        Mk_ObjLine("Car", "D", "+++", 1, 1, "NONE", "NONE", 200, 650, 0),
+        Mk_ObjLine("BoatA", "D", "+++", 1, 1, "NONE", "NONE", 320, 512, 90),
+        Mk_ObjLine("Bld_G", "-", "+++", 1, 1, "NONE", "NONE", 160, 560, 0),
+        Mk_ObjLine("Fan_C", "-", "+++", 255, 0, "NONE", "NONE", 840, 440, 0),
+        Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 820, 560, 0),
+        Mk_ObjLine("TreeB", "-", "+++", 255, 0, "NONE", "NONE", 780, 600, 0),
+        Mk_ObjLine("FlowerB", "-", "+++", 255, 0, "NONE", "NONE", 760, 470, 0),
+    };
+    m.souls = {
+        Mk_SoulLine("BonEnergy", "+++", 840, 512, 0, {50}),
+        Mk_SoulLine("BonGMegaFlameThrower", "+++", 820, 500, 0, {40}),
+        Mk_SoulLine("BonAMegaFlameThrower", "+++", 620, 512, 0, {40}),
+        Mk_SoulLine("BonGRocketLauncher", "+++", 760, 520, 0, {10}),
+        Mk_SoulLine("BonARocketLauncher", "+++", 500, 760, 0, {10}),
+        Mk_SoulLine("BonEnergy", "+++", 500, 300, 0, {50}),
+        Mk_SoulLine("BonAMachineGun", "+++", 250, 512, 0, {100}),
+    };
     return m;
 }
 
@@ -514,10 +664,29 @@ void AddBriefings(MkData& data) {
         {"Sng03",
          {{Ru("У вулкана укрепилась последняя база."), Ru("Лава поднимается и опускается."), Ru("Удачи!")},
           {Ru("Вулкан оказался сильнее.")}}},
+        {"Sng04",
+         {{Ru("Бухту прикрывает береговая батарея."), Ru("Уничтожьте ее пушки и подводные лодки."),
+           Ru("После вашего ухода берег рухнет.")},
+          {Ru("Батарея устояла.")}}},
+        {"Walk", {{Ru("Телепорт впереди.")}, {Ru("Штаб разрушен.")}}},
+        {"Sng05",
+         {{Ru("Танки стерегут замерзшее озеро."), Ru("Пробейтесь к телепорту за озером."),
+           Ru("Лед скользкий.")},
+          {Ru("Озеро осталось за врагом.")}}},
     };
     for (const auto& [name, t] : texts) {
         Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\" + name + ".shr", Mk_SrlText(t.first));
         Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\" + name + ".fal", Mk_SrlText(t.second));
+    }
+    // the briefing screens of the later missions (the first three come with the briefing step)
+    const std::pair<const char*, const char*> screens[] = {
+        {"Sng04", "~Бухта~^Береговая батарея и подводные лодки стерегут бухту. Идет дождь."},
+        {"Sng05", "~Озеро~^Танки на снежной равнине у озера. Телепорт за озером."},
+        {"Walk", "~Прогулка~^Телепорт в нескольких шагах впереди."},
+    };
+    for (const auto& [name, text] : screens) {
+        Mk_AddBytes(data, "KUVR.SFS", std::string("BRIEF\\") + name + ".brf", Mk_BriefText(Ru(text)));
+        Mk_AddBytes(data, "KUVR.SFS", std::string("BRIEF\\") + name + ".pal", Mk_BriefPalette());
     }
 }
 
@@ -531,7 +700,7 @@ void AddDemos(MkData& data) {
         char name[16];
         std::snprintf(name, sizeof name, "KUV1%04i.dem", i);
         Mk_AddBytes(data, "KUV1.SFS", name,
-                    i == 3 ? Mk_ExitWalkDemo()
+                    i == 3 ? Mk_FightDemo()
                            : Mk_DemoFile(walks[i].first, walks[i].second,
                                          Mk_DemoWalk(1800 + 300 * i, uint32_t(i + 1))));
     }
@@ -594,10 +763,29 @@ MkMission Mk_ShoreMission() {
     return m;
 }
 
+MkMission Mk_WalkMission() {
+    MkMission m = Sng01();
+    m.name = "Walk";
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 540, 470, 90),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 540, 486, 0),
+        Mk_ObjLine("Bld_A", "S", "+++", 0, 1, "HQ", "NONE", 500, 500, 0),
+        Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 480, 520, 0),
+        Mk_ObjLine("TreeB", "-", "+++", 255, 0, "NONE", "NONE", 490, 540, 0),
+    };
+    m.souls = {
+        Mk_SoulLine("BonEnergy", "+++", 520, 480, 0, {50}),
+        Mk_SoulLine("BonGMachineGun", "+++", 540, 476, 0, {100}),
+    };
+    return m;
+}
+
 std::vector<MkMission> Mk_SampleMissions() {
     return {Sng01(),
             Sng02(),
             Sng03(),
+            Sng04(),
+            Sng05(),
             Btl01(),
             Btl02(),
             Btl03(),
@@ -611,8 +799,9 @@ void Mk_Missions(MkData& data) {
     for (const MkMission& m : Mk_SampleMissions()) {
         Mk_AddText(data, "KUV1.SFS", "missions\\" + m.name + ".mis", Mk_MissionText(m));
     }
-    const MkMission shore = Mk_ShoreMission();
-    Mk_AddText(data, "KUV1.SFS", "missions\\" + shore.name + ".mis", Mk_MissionText(shore));
+    for (const MkMission& m : {Mk_ShoreMission(), Mk_WalkMission()}) {
+        Mk_AddText(data, "KUV1.SFS", "missions\\" + m.name + ".mis", Mk_MissionText(m));
+    }
     AddLands(data);
     AddPictures(data);
     AddStaticScreen(data);

@@ -114,14 +114,15 @@ struct MkDemoRun {
     uint8_t flags;
 };
 std::vector<uint8_t> Mk_DemoRuns(std::span<const MkDemoRun> runs);
-// The first campaign mission's walk to its exit (at the normal difficulty) as a player recorded it.
-std::vector<uint8_t> Mk_ExitWalkDemo();
+// The first campaign mission fought through at the easy difficulty: a gun picked up, the target
+// destroyed with it, the exit reached.
+std::vector<uint8_t> Mk_FightDemo();
 
 // A file of zero-terminated text (briefing and failure texts): lines joined by line feeds, a 0.
 std::vector<uint8_t> Mk_SrlText(const std::vector<std::string>& lines);
 
-// The static menu screen: its palette (colours 32..47 the menus' camouflage), its two pictures and
-// the black-and-white translucency table made for that palette.
+// The static menu screen: its palette (colours 32..47 the menus' camouflage, 208..223 the player
+// colours), its two pictures and the black-and-white translucency table made for that palette.
 std::vector<uint8_t> Mk_StaticPalette();
 std::vector<uint8_t> Mk_StaticPicture(int width, int height);
 std::vector<uint8_t> Mk_StaticBWTable(std::span<const uint8_t> palette);
@@ -131,3 +132,7 @@ std::vector<MkMission> Mk_SampleMissions();
 // A mission beside them, in no list: the isle's shore with its trees in the rain, for whole frames
 // of every renderer (sky, land, water, sprites and rain in one view).
 MkMission Mk_ShoreMission();
+// A mission beside them, in no list: the first mission's island as a walk for scripted runs through
+// the campaign's menus, its exit open at once a short run ahead of the hero, a machine gun with 100
+// rounds on the way, no enemy.
+MkMission Mk_WalkMission();

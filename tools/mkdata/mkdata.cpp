@@ -5,6 +5,7 @@
 #include "tools/mkdata/statics.h"
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -69,20 +70,29 @@ std::span<const MkStep> Mk_Steps() {
     return kSteps;
 }
 
-void Mk_Run(const std::string& dir, const std::function<void(const std::string&)>& progress) {
+void Mk_Run(const std::string& dir, const std::function<void(const std::string&)>& progress,
+            std::FILE* details) {
     std::filesystem::create_directories(dir);
     MkData data;
     data.dir = dir;
+    data.details = details;
     for (const MkStep& step : Mk_Steps()) {
-        progress(std::string("making ") + step.name);
+        if (details != nullptr) {
+            std::fprintf(details, "making %s\n", step.name);
+        }
         step.Make(data);
     }
     for (const auto& [name, archive] : data.archives) {
-        progress("writing " + name);
         Sfs_Write(archive, (std::filesystem::path(dir) / name).string());
+        progress(name + ": " + std::to_string(archive.files.size()) + " files, " +
+                 std::to_string(std::filesystem::file_size(std::filesystem::path(dir) / name) / 1024) +
+                 " KiB");
     }
     for (const auto& [name, bytes] : data.plain) {
-        progress("writing " + name);
+        if (details != nullptr) {
+            std::fprintf(details, "writing %s\n", name.c_str());
+        }
         WriteFile(std::filesystem::path(dir) / name, bytes);
     }
+    progress(std::to_string(data.plain.size()) + " files beside the archives");
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -16,6 +17,7 @@ struct MkData {
     std::string dir;                                   // where the set is written
     std::map<std::string, SfsArchive> archives;        // by archive file name, e.g. "KUV0.SFS"
     std::map<std::string, std::vector<uint8_t>> plain; // files beside the programs
+    std::FILE* details = nullptr;                      // the steps' and the converter's lines (none: dropped)
 };
 
 // The archive of that file name, created empty on first use.
@@ -36,8 +38,10 @@ struct MkStep {
 std::span<const MkStep> Mk_Steps();
 
 // Runs every step and writes the archives and plain files into dir (created when missing).
-// progress receives one line per step and per file written. Throws std::runtime_error.
-void Mk_Run(const std::string& dir, const std::function<void(const std::string&)>& progress);
+// progress receives one line per archive written and one for the files beside them; details, when
+// given, a line per step and the picture converter's own lines. Throws std::runtime_error.
+void Mk_Run(const std::string& dir, const std::function<void(const std::string&)>& progress,
+            std::FILE* details = nullptr);
 
 // Steps.
 void Mk_Archives(MkData& data);

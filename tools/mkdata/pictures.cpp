@@ -4,41 +4,20 @@
 #include "tools/lbrconv/lbrconv.h"
 #include "tools/lbrconv/lbrformat.h"
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/sprites.h"
 #include "tools/mkdata/statics.h"
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
 
 using Palette = std::array<uint8_t, PIC_PALETTE_SIZE>;
-
-void SetColour(Palette& p, int i, int r, int g, int b) {
-    p[size_t(i) * 3] = uint8_t(r);
-    p[size_t(i) * 3 + 1] = uint8_t(g);
-    p[size_t(i) * 3 + 2] = uint8_t(b);
-}
-
-// An ordinary family's palette: the grey ramp, the two markers, camouflage and fixed colours.
-Palette OrdinaryPalette(int tintR, int tintG, int tintB) {
-    Palette p{};
-    for (int k = 1; k <= 64; k++) {
-        int level = k * 4 - 1;
-        SetColour(p, k, level, level, level);
-    }
-    SetColour(p, 65, 255, 0, 0);
-    SetColour(p, 66, 0, 255, 0);
-    for (int k = 0; k < 16; k++) {
-        SetColour(p, 224 + k, tintR * (k + 4) / 19, tintG * (k + 4) / 19, tintB * (k + 4) / 19);
-    }
-    for (int k = 0; k < 8; k++) {
-        SetColour(p, 248 + k, 255 * (k & 1), 255 * ((k >> 1) & 1), 255 * ((k >> 2) & 1));
-    }
-    return p;
-}
 
 // Marked translucent: the pixels are translucent-sprite codes, the colours are not used.
 Palette TranslucentPalette() {
@@ -49,17 +28,19 @@ Palette TranslucentPalette() {
 
 // Entry 1 runs red > green > blue: the converter turns the family translucent.
 Palette FirePalette() {
-    Palette p = OrdinaryPalette(200, 120, 40);
+    Palette p = Mk_SpritePalette();
     for (int k = 1; k <= 8; k++) {
-        SetColour(p, k, 250, 200 - k * 10, 60 - k * 5);
+        p[size_t(k) * 3] = 250;
+        p[size_t(k) * 3 + 1] = uint8_t(200 - k * 10);
+        p[size_t(k) * 3 + 2] = uint8_t(60 - k * 5);
     }
     return p;
 }
 
 using Pixels = std::vector<uint8_t>;
 
-// A shaded hull: the grey ramp by distance from the centre, a camouflage stripe, a red and a
-// green marker whose places turn with the direction, a row of fixed colours.
+// A shaded hull: the camouflage ramp by distance from the centre, a grey band along the middle, a
+// red and a green marker whose places turn with the direction, a row of fixed colours.
 Pixels Hull(int w, int h, int direction, bool fillWidth) {
     Pixels px(size_t(w) * size_t(h), 0);
     const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
@@ -70,20 +51,20 @@ Pixels Hull(int w, int h, int direction, bool fillWidth) {
             if (d > 1.0) {
                 continue;
             }
-            uint8_t v = uint8_t(1 + int((1.0 - d) * 63));
+            uint8_t v = Mk_Camo(int((1.0 - d) * 15.99));
             if (y == h / 2) {
-                v = uint8_t(224 + (x * 16 / w));
+                v = Mk_Grey(20 + x * 40 / w);
             }
             px[size_t(y) * size_t(w) + size_t(x)] = v;
         }
     }
     double a = direction * 0.785398;
     int mx = int(cx + std::cos(a) * w / 4), my = int(cy + std::sin(a) * h / 4);
-    px[size_t(my) * size_t(w) + size_t(mx)] = 65;
-    px[size_t(h / 2 + (h > 2 ? 1 : 0)) * size_t(w) + size_t(w / 2)] = 66;
+    px[size_t(my) * size_t(w) + size_t(mx)] = MK_RED;
+    px[size_t(h / 2 + (h > 2 ? 1 : 0)) * size_t(w) + size_t(w / 2)] = MK_GREEN;
     for (int k = 0; k < 8 && k < w; k++) {
         if (h > 3) {
-            px[size_t(h / 2 - 1) * size_t(w) + size_t(k)] = uint8_t(248 + k);
+            px[size_t(h / 2 - 1) * size_t(w) + size_t(k)] = Mk_Fixed(k);
         }
     }
     return px;
@@ -255,25 +236,24 @@ void AddShotPhases(std::vector<MkLbrItem>& items, const std::vector<std::string>
 } // namespace
 
 std::vector<uint8_t> Mk_PictureLibrary() {
-    static const Palette boat = OrdinaryPalette(60, 90, 140), aero = OrdinaryPalette(120, 120, 90),
-                         land = OrdinaryPalette(70, 140, 60), walk = OrdinaryPalette(150, 100, 70);
-    static const Palette puff = TranslucentPalette(), fire = FirePalette();
+    // the ordinary families share one palette: their colours are the renderers' own
+    static const Palette ordinary = Mk_SpritePalette(), puff = TranslucentPalette(), fire = FirePalette();
     std::vector<Picture> pics;
     std::vector<std::string> boats, aeros, walkers, puffs, flames;
     for (int d = 0; d < 8; d++) {
         boats.push_back(Numbered("BOAT_A", d));
-        pics.push_back({boats.back(), 100, 20, Hull(100, 20, d, false), &boat});
+        pics.push_back({boats.back(), 100, 20, Hull(100, 20, d, false), &ordinary});
     }
     for (int d = 0; d < 4; d++) {
         aeros.push_back(Numbered("AERO_A", d));
-        pics.push_back({aeros.back(), 120, 15, Hull(120, 15, d * 2, false), &aero});
+        pics.push_back({aeros.back(), 120, 15, Hull(120, 15, d * 2, false), &ordinary});
     }
-    pics.push_back({"TREE_A", 200, 250, Hull(200, 250, 3, false), &land});
-    pics.push_back({"TREE_B", 30, 57, Hull(30, 57, 1, false), &land});
-    pics.push_back({"BLD__A", 64, 48, Hull(64, 48, 5, true), &land});
+    pics.push_back({"TREE_A", 200, 250, Hull(200, 250, 3, false), &ordinary});
+    pics.push_back({"TREE_B", 30, 57, Hull(30, 57, 1, false), &ordinary});
+    pics.push_back({"BLD__A", 64, 48, Hull(64, 48, 5, true), &ordinary});
     for (int d = 0; d < 5; d++) {
         walkers.push_back(Numbered("WALK_A", d));
-        pics.push_back({walkers.back(), 40 + d, 60 - d, Hull(40 + d, 60 - d, d, d % 2 == 1), &walk});
+        pics.push_back({walkers.back(), 40 + d, 60 - d, Hull(40 + d, 60 - d, d, d % 2 == 1), &ordinary});
     }
     for (int p = 0; p < 4; p++) {
         puffs.push_back(Numbered("FXPUF", p));
@@ -283,8 +263,12 @@ std::vector<uint8_t> Mk_PictureLibrary() {
         flames.push_back(Numbered("FIRE_A", p));
         pics.push_back({flames.back(), 24, 40, Flame(24, 40, p), &fire});
     }
-    pics.push_back({"DOT__A", 1, 1, Pixels{33}, &land});
-    pics.push_back({"SPK__A", 3, 5, Pixels{0, 250, 0, 20, 30, 40, 0, 65, 0, 1, 2, 3, 0, 64, 0}, &land});
+    pics.push_back({"DOT__A", 1, 1, Pixels{Mk_Camo(8)}, &ordinary});
+    pics.push_back(
+        {"SPK__A", 3, 5,
+         Pixels{0, Mk_Fixed(MK_CREAM), 0, Mk_Fixed(MK_YELLOW), Mk_Fixed(MK_LIGHT), Mk_Fixed(MK_YELLOW), 0,
+                MK_RED, 0, Mk_Fixed(MK_ORANGE), Mk_Fixed(MK_AMBER), Mk_Fixed(MK_ORANGE), 0, Mk_Grey(63), 0},
+         &ordinary});
 
     std::vector<MkLbrItem> items;
     items.push_back({"S_PHASES", {}});
@@ -309,12 +293,11 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     items.push_back({"Spk_A", Mk_PhaseItem(0, {"SPK__A"}, 5, 3)});
     AddShotPhases(items, puffs, flames, walkers);
     // Bonuses: the energy bonus's twelve frames (a ball that shrinks as it vanishes), the
-    // ammunition and gun bonuses (a box and a longer case, marked by their gun's camouflage colour).
-    static const Palette bonus = OrdinaryPalette(90, 160, 200);
+    // ammunition and gun bonuses (a box and a longer case, marked by a stripe of their gun's colour).
     for (int f = 4; f <= 15; f++) {
         const std::string pic = "ENRGY_" + std::to_string(f / 10) + std::to_string(f % 10);
         const int size = f < 8 ? 24 : 24 - (f - 7) * 2;
-        pics.push_back({pic, size, size, Hull(size, size, f, false), &bonus});
+        pics.push_back({pic, size, size, Hull(size, size, f, false), &ordinary});
         char phase[16];
         std::snprintf(phase, sizeof phase, "Enrgy%03i", f);
         items.push_back({phase, Mk_PhaseItem(0, {pic}, int16_t(size), int16_t(size))});
@@ -333,9 +316,9 @@ std::vector<uint8_t> Mk_PictureLibrary() {
             const int h = k == 0 ? 16 : 12;
             Pixels px = Hull(w, h, 0, true);
             for (int x = 2; x < w - 2; x++) {
-                px[size_t(h / 2) * size_t(w) + size_t(x)] = uint8_t(224 + g);
+                px[size_t(h / 2) * size_t(w) + size_t(x)] = g < 8 ? Mk_Fixed(g) : g == 8 ? MK_RED : MK_GREEN;
             }
-            pics.push_back({pic, w, h, px, &bonus});
+            pics.push_back({pic, w, h, px, &ordinary});
             items.push_back({kBonusNames[k][g], Mk_PhaseItem(0, {pic}, int16_t(h), int16_t(w))});
         }
     }
@@ -369,9 +352,30 @@ void Mk_Pictures(MkData& data) {
         ~InFolder() { std::filesystem::current_path(previous); }
     } inFolder;
     std::filesystem::current_path(dir);
+    // the converter's line per picture is a detail: dropped unless the caller shows details
+    struct Output {
+        std::FILE* sink = nullptr;
+        ~Output() {
+            LbrConv_SetOutput(nullptr);
+            if (sink != nullptr) {
+                std::fclose(sink);
+            }
+        }
+    } output;
+    if (data.details == nullptr) {
+        output.sink = std::fopen("/dev/null", "w");
+    }
+    LbrConv_SetOutput(data.details != nullptr ? data.details : output.sink);
     char program[] = "LbrConv", archive[] = "KUV0.SFS";
     char* argv[] = {program, archive, nullptr};
     if (LbrConv_Main(2, argv) != 0) {
         throw std::runtime_error("LbrConv failed");
+    }
+    // written again with the other files beside the archives
+    std::ifstream converted(dir / "kuvgl.lbr", std::ios::binary);
+    data.plain["kuvgl.lbr"].assign(std::istreambuf_iterator<char>(converted),
+                                   std::istreambuf_iterator<char>());
+    if (!converted) {
+        throw std::runtime_error("cannot read back kuvgl.lbr");
     }
 }

@@ -4,6 +4,7 @@
 #include "tools/lbrconv/lbrformat.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/sprites.h"
 #include "tools/mkdata/wavwriter.h"
 
 #include "common/bytes.h"
@@ -60,31 +61,6 @@ std::string FlyerPicture(int frame, bool lit) {
     char name[16];
     std::snprintf(name, sizeof name, "RD_SU%c%i", lit ? 'L' : 'D', frame);
     return name;
-}
-
-using Palette = std::array<uint8_t, PIC_PALETTE_SIZE>;
-
-// Grey 1..64; olive 224..239 (car, frogs); steel blue 240..247 (ball, flyer); red light 250..254.
-Palette RaiderPalette() {
-    Palette p{};
-    auto set = [&](int k, int r, int g, int b) {
-        p[size_t(k) * 3] = uint8_t(r);
-        p[size_t(k) * 3 + 1] = uint8_t(g);
-        p[size_t(k) * 3 + 2] = uint8_t(b);
-    };
-    for (int k = 1; k <= 64; k++) {
-        set(k, k * 4 - 1, k * 4 - 1, k * 4 - 1);
-    }
-    for (int k = 0; k < 16; k++) {
-        set(224 + k, 90 * (k + 4) / 19, 120 * (k + 4) / 19, 40 * (k + 4) / 19);
-    }
-    for (int k = 0; k < 8; k++) {
-        set(240 + k, 60 + 20 * k, 80 + 20 * k, 120 + 16 * k);
-    }
-    for (int k = 0; k < 5; k++) {
-        set(250 + k, 150 + 25 * k, 20 + 10 * k, 10);
-    }
-    return p;
 }
 
 using Pixels = std::vector<uint8_t>;
@@ -156,7 +132,7 @@ Pixels FrogPixels(const RaiderLook& l, int d) {
     return px;
 }
 
-// A sphere of steel; opening shows a dark slit that widens with a gun in it.
+// A sphere painted in the camouflage; opening shows a dark slit that widens with a gun in it.
 Pixels BallPixels(const RaiderLook& l) {
     Pixels px(size_t(l.w) * size_t(l.h), 0);
     const double c = (l.w - 1) / 2.0, r = l.w / 2.0;
@@ -164,7 +140,7 @@ Pixels BallPixels(const RaiderLook& l) {
         for (int x = 0; x < l.w; x++) {
             const double u = (x - c) / r, v = (y - c) / r;
             if (u * u + v * v <= 1.0) {
-                Put(px, l.w, l.h, x, y, uint8_t(240 + int((1.0 - v) * 3.5)));
+                Put(px, l.w, l.h, x, y, Mk_Camo(4 + int((1.0 - v) * 4.5)));
             }
         }
     }
@@ -179,7 +155,8 @@ Pixels BallPixels(const RaiderLook& l) {
     return px;
 }
 
-// A round bomb with stubby wings whose stripe turns with the frame; lit frames carry a red lamp.
+// A round bomb in the camouflage with stubby wings whose stripe turns with the frame; lit frames carry a red
+// lamp.
 Pixels FlyerPixels(int frame, bool lit) {
     const int w = 16, h = kFlyerSizes[0];
     Pixels px(size_t(w) * size_t(h), 0);
@@ -188,7 +165,7 @@ Pixels FlyerPixels(int frame, bool lit) {
         for (int x = 0; x < w; x++) {
             const double u = (x - cx) / 5.0, v = (y - cy) / 5.0;
             if (u * u + v * v <= 1.0) {
-                Put(px, w, h, x, y, uint8_t(241 + int((1.0 - v) * 2.5)));
+                Put(px, w, h, x, y, Mk_Camo(6 + int((1.0 - v) * 3.5)));
             } else if (std::fabs(y - cy) < 1.0) {
                 Put(px, w, h, x, y, 30); // wings
             }
@@ -201,7 +178,7 @@ Pixels FlyerPixels(int frame, bool lit) {
     if (lit) {
         for (int y = 0; y < 3; y++) {
             for (int x = 6; x < 10; x++) {
-                Put(px, w, h, x, y, uint8_t(250 + 2 * y));
+                Put(px, w, h, x, y, y == 0 ? Mk_Fixed(MK_LIGHT) : MK_RED);
             }
         }
     }
@@ -238,7 +215,7 @@ std::optional<MkEnemySizes> Mk_RaiderPhaseSizes(const std::string& phase) {
 }
 
 void Mk_RaiderLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures) {
-    const Palette palette = RaiderPalette();
+    static const std::array<uint8_t, PIC_PALETTE_SIZE> palette = Mk_SpritePalette();
     for (const RaiderLook& look : kLooks) {
         if (look.shape == BALL) {
             phases.push_back({look.phase, SizedItem(0, {look.stem}, look.sizes, look.w)});

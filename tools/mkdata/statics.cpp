@@ -5,6 +5,7 @@
 
 #include "common/bytes.h"
 #include "tools/lbrconv/lbrformat.h"
+#include "tools/mkdata/sprites.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,25 +15,18 @@ namespace {
 
 using Pixels = std::vector<uint8_t>;
 
-// Greens 1..32 (foliage), browns 33..48 (wood, walls), greys 49..64, fire 65..80, the lamp's glow
-// 81..96.
-std::vector<uint8_t> StaticPalette() {
-    std::vector<uint8_t> p(PIC_PALETTE_SIZE, 0);
-    auto set = [&](int i, int r, int g, int b) {
-        p[size_t(i) * 3] = uint8_t(r);
-        p[size_t(i) * 3 + 1] = uint8_t(g);
-        p[size_t(i) * 3 + 2] = uint8_t(b);
-    };
-    for (int k = 0; k < 32; k++) {
-        set(1 + k, 20 + k * 3, 60 + k * 5, 20 + k * 2);
-    }
-    for (int k = 0; k < 16; k++) {
-        set(33 + k, 70 + k * 8, 45 + k * 6, 25 + k * 3);
-        set(49 + k, 60 + k * 12, 60 + k * 12, 64 + k * 12);
-        set(65 + k, 255, 80 + k * 10, 20 + k * 4);
-        set(81 + k, 200 + k * 3, 200 + k * 3, 120 + k * 8);
-    }
-    return p;
+// Inks of the blobs, from the rim inward.
+uint8_t Leaves(int step) {
+    return Mk_Camo(2 + step);
+}
+uint8_t Charred(int step) {
+    return Mk_Grey(6 + step * 2);
+}
+uint8_t Flame(int step) {
+    return Mk_Fixed(step);
+}
+uint8_t Blossom(int step) {
+    return step < 4 ? MK_RED : Mk_Fixed(step);
 }
 
 struct Canvas {
@@ -51,14 +45,14 @@ struct Canvas {
             }
         }
     }
-    // A filled ellipse, shaded from its rim (base) to its centre (base + range - 1).
-    void Blob(double cx, double cy, double rx, double ry, int base, int range) {
+    // A filled ellipse, shaded from its rim (ink(0)) to its centre (ink(steps - 1)).
+    void Blob(double cx, double cy, double rx, double ry, uint8_t (*ink)(int), int steps) {
         for (int y = 0; y < h; y++) {
             for (int x = 0; x < w; x++) {
                 const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
                 const double d = dx * dx + dy * dy;
                 if (d <= 1.0) {
-                    Put(x, y, base + int((1.0 - d) * (range - 1)));
+                    Put(x, y, ink(int((1.0 - d) * (steps - 1))));
                 }
             }
         }
@@ -74,51 +68,71 @@ Canvas TreeFrame(int f, int standing, int frames, bool cactus, int& height) {
     height = std::max(4, int(96 * grown));
     const int top = 96 - height;
     const bool burning = f > standing;
+    // green in the camouflage ramp while standing, charred grey when burning
+    const uint8_t body = burning ? Mk_Grey(14) : Mk_Camo(6);
     if (cactus) {
-        c.Rect(20, top, 28, 96, burning ? 34 : 12);
-        c.Rect(10, top + height / 3, 14, top + height / 2, burning ? 34 : 10);
-        c.Rect(34, top + height / 4, 38, top + height / 2, burning ? 34 : 10);
+        c.Rect(20, top, 28, 96, body);
+        c.Rect(24, top, 26, 96, burning ? Mk_Grey(20) : Mk_Camo(9));
+        c.Rect(10, top + height / 3, 14, top + height / 2, body);
+        c.Rect(14, top + height / 2 - 4, 20, top + height / 2, body);
+        c.Rect(34, top + height / 4, 38, top + height / 2, body);
+        c.Rect(28, top + height / 2 - 4, 34, top + height / 2, body);
     } else {
-        c.Rect(22, top + height / 2, 26, 96, 36);
-        c.Blob(24, top + height * 0.35, 6 + 18 * grown, height * 0.35, burning ? 33 : 1, burning ? 8 : 32);
+        c.Rect(21, top + height / 2, 27, 96, burning ? Mk_Grey(8) : Mk_Fixed(MK_BRICK));
+        c.Blob(24, top + height * 0.35, 6 + 18 * grown, height * 0.35, burning ? Charred : Leaves, 12);
     }
     if (burning) {
         for (int k = 0; k < 6; k++) {
-            c.Blob(12 + k * 5 + (f % 3), top + (k % 3) * 4 + 4, 3, 6, 65, 16);
+            c.Blob(12 + k * 5 + (f % 3), top + (k % 3) * 4 + 4, 3, 6, Flame, 8);
         }
     }
     return c;
 }
 
+// A fire flower: a stem and a blossom that opens and closes, orange (A) or red and yellow (B).
 Canvas FlowerFrame(int f, bool second) {
     Canvas c(32, 40);
-    c.Rect(15, 16, 17, 40, 8);
+    c.Rect(14, 16, 18, 40, Mk_Camo(5));
     const double open = 0.6 + 0.4 * std::sin(f * 6.2831853 / 13);
-    c.Blob(16, 12, 10 * open + 2, 8 * open + 2, second ? 81 : 65, 16);
+    c.Blob(16, 12, 10 * open + 2, 8 * open + 2, second ? Blossom : Flame, 8);
     return c;
 }
 
+// A fan: a mast painted in the camouflage, three broad rust-red blades turning about a yellow hub.
 Canvas FanFrame(int f, int variant) {
     Canvas c(64, 80);
-    c.Rect(28, 30, 36, 80, 49 + variant * 2);
+    c.Rect(27, 30, 37, 80, Mk_Camo(4 + variant * 3));
+    c.Rect(31, 30, 33, 80, Mk_Camo(7 + variant * 3));
     for (int blade = 0; blade < 3; blade++) {
         const double a = f * 2.0944 / 3 + blade * 2.0944;
-        for (int r = 2; r < 26; r++) {
-            c.Put(32 + int(r * std::cos(a)), 26 + int(r * std::sin(a) * 0.8), 60);
-            c.Put(33 + int(r * std::cos(a)), 26 + int(r * std::sin(a) * 0.8), 58);
+        for (int r = 3; r < 26; r++) {
+            for (int across = -2; across <= 2; across++) {
+                const double x = 32 + r * std::cos(a) - across * std::sin(a);
+                const double y = 26 + (r * std::sin(a) + across * std::cos(a)) * 0.8;
+                c.Put(int(std::lround(x)), int(std::lround(y)), Mk_Fixed(across == 0 ? MK_ORANGE : MK_RUST));
+            }
         }
     }
+    c.Blob(32, 26, 4, 4, Flame, 8);
     return c;
 }
 
+// A house: walls of brick (A, C), camouflage (B) or concrete (D) with a brick or rust roof and lit
+// windows.
 Canvas BuildingPicture(int variant) {
     const int w = 64, h = variant == 0 ? 56 : 40 + variant * 4;
     Canvas c(w, h);
-    c.Rect(4, 6, w - 4, h, 37 + variant * 2);
-    c.Rect(0, 0, w, 6, 52);
-    for (int y = 12; y < h - 6; y += 10) {
+    const uint8_t walls[4] = {Mk_Fixed(MK_BRICK), Mk_Camo(7), Mk_Fixed(MK_BRICK), Mk_Grey(40)};
+    c.Rect(4, 10, w - 4, h, walls[variant]);
+    c.Rect(4, h - 4, w - 4, h, Mk_Grey(24));
+    for (int y = 0; y < 10; y++) {
+        // the roof narrows to its ridge
+        c.Rect(10 - y, y, w - 10 + y, y + 1, Mk_Fixed(variant == 3 ? MK_BRICK : MK_RUST));
+    }
+    for (int y = 16; y < h - 8; y += 10) {
         for (int x = 10; x < w - 10; x += 12) {
-            c.Rect(x, y, x + 5, y + 5, 95 - variant);
+            c.Rect(x, y, x + 6, y + 6, Mk_Grey(10));
+            c.Rect(x + 1, y + 1, x + 5, y + 5, Mk_Fixed(variant == 1 ? MK_CREAM : MK_LIGHT));
         }
     }
     return c;
@@ -131,7 +145,7 @@ std::array<int16_t, 9> SpriteSizes(int height, int width, int drawnHeight) {
 
 void Add(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& pictures, const std::string& phase,
          const std::string& picture, const Canvas& c, const std::array<int16_t, 9>& sizes) {
-    static const std::vector<uint8_t> palette = StaticPalette();
+    static const std::array<uint8_t, PIC_PALETTE_SIZE> palette = Mk_SpritePalette();
     phases.push_back({phase, Mk_SizedPhaseItem(picture, sizes)});
     pictures.push_back({picture, Mk_PlainPicture(c.w, c.h, c.px, palette)});
 }
@@ -195,7 +209,7 @@ void Mk_StaticFamilies(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& p
         }
     }
     Canvas lamp(24, 24);
-    lamp.Blob(12, 12, 11, 11, 81, 16);
+    lamp.Blob(12, 12, 11, 11, Flame, 8);
     Add(phases, pictures, "Lamp", "LAMP", lamp, SpriteSizes(24, 24, 24));
 }
 
