@@ -85,20 +85,24 @@ void BM_LandFrame640x480(benchmark::State& state) {
 }
 BENCHMARK(BM_LandFrame640x480)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
-// KuvMMX's frame; range(1) 1 through the packed routines, 0 through their reference forms.
+// KuvMMX's frame; range(1) 2 through the AVX2 routines, 1 the SSE2 ones, 0 their reference forms.
 void BM_LandFrameMMX640x480(benchmark::State& state) {
     TheSample();
     const int detail = int(state.range(0));
-    MMXOps = state.range(1) ? &MMXPackedRoutines : &MMXPlainRoutines;
+    const MMXRoutines* tables[] = {&MMXPlainRoutines, &MMXPackedRoutines, &MMXWideRoutines};
+    MMXOps = tables[state.range(1)];
     Soft_SetLandDetail(detail);
     for (auto _ : state) {
         Soft_DrawLandMMX();
         benchmark::ClobberMemory();
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetLabel(state.range(1) ? "packed" : "reference");
+    const char* names[] = {"reference", "SSE2", "AVX2"};
+    state.SetLabel(names[state.range(1)]);
 }
-BENCHMARK(BM_LandFrameMMX640x480)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandFrameMMX640x480)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {2, 1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,9 +18,11 @@
 #include "world/light.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 const std::array<MMXDetail, MMX_DETAILS> MMXDetailTable = {{
@@ -63,7 +65,6 @@ struct FrameArrays {
     std::vector<uint32_t> cellA, cellB, sampleA, sampleB, blended;
     std::vector<uint16_t> fraction;
     std::vector<GouraudSpan> spans;
-    std::vector<uint8_t> saved;
 };
 FrameArrays g;
 std::array<double, LIGHT_CODES> g_lightRamp{};
@@ -166,6 +167,63 @@ void AddSpan(uint32_t top, uint32_t bottom, int32_t d, int32_t count, uint32_t o
     g.spans.push_back(GouraudSpan{top, bottom, d, count, offset});
     if (int(g.spans.size()) >= MMX_SPANS_BATCH) {
         Soft_DrawPendingSpans();
+    }
+}
+
+// Soft_DrawLandColumn for the column whose top is top and whose first pixel is at column.
+inline void DrawColumn(int16_t& top, uint32_t column, int32_t row, int32_t previousRow, uint32_t colour,
+                       uint32_t previousColour) {
+    if (row >= top) {
+        return;
+    }
+    uint32_t* pixels = MMXBuffers.pixels.data() + column;
+    int32_t first = row, count = 0, d = 0;
+    if (row < 0) {
+        const int32_t oldTop = top;
+        top = int16_t(MMX_TOP_FULL);
+        if (oldTop <= 0) {
+            return;
+        }
+        // Clipped at the top row: the ramp goes on from its colour there.
+        const int64_t span = int64_t(previousRow) - row;
+        if (span > 0) {
+            colour = ColourAt(colour, previousColour, -int64_t(row), span);
+        }
+        first = 0;
+        count = oldTop;
+        d = previousRow;
+    } else {
+        count = top - row;
+        top = int16_t(row);
+        d = previousRow - row;
+    }
+    if (count <= 2) {
+        std::fill_n(pixels + first, count, colour);
+        return;
+    }
+    if (d >= kRampFlat) {
+        MMXOps->FillColumn(pixels + first, colour, 4 * count);
+        return;
+    }
+    const uint32_t offset = column + uint32_t(first);
+    if (d < kRampPieces) {
+        AddSpan(colour, previousColour, d, count, offset);
+        return;
+    }
+    // Eight pieces between nine colours made by halving, the last one with this slice's depth.
+    std::array<uint32_t, 9> c{};
+    c[0] = colour;
+    c[8] = (previousColour & kColourBits) | (colour & ~kColourBits);
+    c[4] = MMX_HalfWay(c[0], c[8]);
+    c[2] = MMX_HalfWay(c[0], c[4]);
+    c[6] = MMX_HalfWay(c[4], c[8]);
+    for (int k = 1; k < 8; k += 2) {
+        c[size_t(k)] = MMX_HalfWay(c[size_t(k - 1)], c[size_t(k + 1)]);
+    }
+    const int32_t piece = count / 8;
+    for (int k = 0; k < 8; k++) {
+        const int32_t pixelsHere = k < 7 ? piece : count - 7 * piece;
+        AddSpan(c[size_t(k)], c[size_t(k + 1)], d / 8, pixelsHere, offset + uint32_t(k * piece));
     }
 }
 
@@ -317,16 +375,16 @@ void DrawSlice(Frame& f, const Slice& sl, int n, int s) {
         std::copy_n(f.curColour, f.n, f.prevColour);
         f.first = false;
     }
-    for (int group = 0; group < f.n; group += 4) {
-        const int end = std::min(group + 4, f.n);
-        if (std::none_of(g.visible.begin() + group, g.visible.begin() + end,
-                         [](uint8_t v) { return v != 0; })) {
-            continue;
-        }
-        for (int i = group; i < end; i++) {
-            if (f.curRow[i] < g.tops[size_t(i)]) {
-                Soft_DrawLandColumn(i, f.curRow[i], f.prevRow[i], f.curColour[i], f.prevColour[i]);
-            }
+    // The visibility bytes eight at a time: only the columns that rise above their tops are drawn.
+    const uint8_t* visible = g.visible.data();
+    int16_t* tops = g.tops.data();
+    for (int group = 0; group < f.n; group += 8) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, visible + group, size_t(std::min(8, f.n - group)));
+        while (bits != 0) {
+            const int i = group + std::countr_zero(bits) / 8;
+            bits &= ~(uint64_t(0xFF) << (8 * (i - group)));
+            DrawColumn(tops[i], ColumnOffset(i), f.curRow[i], f.prevRow[i], f.curColour[i], f.prevColour[i]);
         }
     }
     Soft_DrawPendingSpans();
@@ -344,33 +402,6 @@ inline uint8_t* ViewPixel(int row, int pixel) {
     return ViewRow[size_t(row)] + 2 * pixel;
 }
 
-void ConvertPair(const Frame& f, int i) {
-    const int w = f.detail.w, r = f.detail.r;
-    const int32_t ta = g.tops[size_t(i)], tb = g.tops[size_t(i + 1)];
-    const int32_t y0 = std::min(ta, tb);
-    if (y0 >= f.rows) {
-        return;
-    }
-    // The column whose landscape starts lower converts from the higher one's top too: what the view
-    // shows above its own top is kept, and its buffer rows there are cleared so that nothing of an
-    // earlier frame diffuses into its pixels.
-    const int lower = ta > tb ? i : i + 1;
-    const int32_t lowerTop = std::max(ta, tb);
-    const int savedRows = (lowerTop - y0) * r;
-    uint32_t* lowerColumn = MMXBuffers.pixels.data() + ColumnOffset(lower);
-    std::fill(lowerColumn + y0, lowerColumn + lowerTop, 0u);
-    for (int k = 0; k < savedRows; k++) {
-        std::copy_n(ViewPixel(y0 * r + k, lower * w), 2 * w, g.saved.data() + 2 * w * k);
-    }
-    const int form = w == 1 ? MMX_CONVERT_1X1 : r == 1 ? MMX_CONVERT_2X1 : MMX_CONVERT_2X2;
-    const uint32_t* base = MMXBuffers.pixels.data();
-    MMXOps->ConvertColumns(base + ColumnOffset(i) + y0, base + ColumnOffset(i + 1) + y0, f.rows - y0,
-                           ViewPixel(y0 * r, i * w), 2 * ptrdiff_t(Scr.viewWidth), form, (f.rows - y0) & 1);
-    for (int k = 0; k < savedRows; k++) {
-        std::copy_n(g.saved.data() + 2 * w * k, 2 * w, ViewPixel(y0 * r + k, lower * w));
-    }
-}
-
 void FinishFrame(const Frame& f) {
     int32_t highest = 0;
     for (int i = 0; i < f.n; i++) {
@@ -385,9 +416,10 @@ void FinishFrame(const Frame& f) {
             ViewPixel(row, p)[1] = MMX_BACK_DEPTH;
         }
     }
-    for (int i = 0; i + 1 < f.n; i += 2) {
-        ConvertPair(f, i);
-    }
+    // Columns in pairs: an odd last column is left as the view has it.
+    const int form = f.detail.w == 1 ? MMX_CONVERT_1X1 : f.detail.r == 1 ? MMX_CONVERT_2X1 : MMX_CONVERT_2X2;
+    MMXOps->ConvertColumns(MMXBuffers.pixels.data() + ColumnOffset(0), MMXBuffers.columnStep, g.tops.data(),
+                           f.n & ~1, f.rows, ViewPixel(0, 0), 2 * ptrdiff_t(Scr.viewWidth), form);
     if (f.detail.w != 2) {
         return;
     }
@@ -491,59 +523,7 @@ void Soft_DrawLandMMX() {
 
 void Soft_DrawLandColumn(int column, int32_t row, int32_t previousRow, uint32_t colour,
                          uint32_t previousColour) {
-    int16_t& top = g.tops[size_t(column)];
-    if (row >= top) {
-        return;
-    }
-    uint32_t* pixels = MMXBuffers.pixels.data() + ColumnOffset(column);
-    int32_t first = row, count = 0, d = 0;
-    if (row < 0) {
-        const int32_t oldTop = top;
-        top = int16_t(MMX_TOP_FULL);
-        if (oldTop <= 0) {
-            return;
-        }
-        // Clipped at the top row: the ramp goes on from its colour there.
-        const int64_t span = int64_t(previousRow) - row;
-        if (span > 0) {
-            colour = ColourAt(colour, previousColour, -int64_t(row), span);
-        }
-        first = 0;
-        count = oldTop;
-        d = previousRow;
-    } else {
-        count = top - row;
-        top = int16_t(row);
-        d = previousRow - row;
-    }
-    if (count <= 2) {
-        std::fill_n(pixels + first, count, colour);
-        return;
-    }
-    if (d >= kRampFlat) {
-        MMXOps->FillColumn(pixels + first, colour, 4 * count);
-        return;
-    }
-    const uint32_t offset = ColumnOffset(column) + uint32_t(first);
-    if (d < kRampPieces) {
-        AddSpan(colour, previousColour, d, count, offset);
-        return;
-    }
-    // Eight pieces between nine colours made by halving, the last one with this slice's depth.
-    std::array<uint32_t, 9> c{};
-    c[0] = colour;
-    c[8] = (previousColour & kColourBits) | (colour & ~kColourBits);
-    c[4] = MMX_HalfWay(c[0], c[8]);
-    c[2] = MMX_HalfWay(c[0], c[4]);
-    c[6] = MMX_HalfWay(c[4], c[8]);
-    for (int k = 1; k < 8; k += 2) {
-        c[size_t(k)] = MMX_HalfWay(c[size_t(k - 1)], c[size_t(k + 1)]);
-    }
-    const int32_t piece = count / 8;
-    for (int k = 0; k < 8; k++) {
-        const int32_t pixelsHere = k < 7 ? piece : count - 7 * piece;
-        AddSpan(c[size_t(k)], c[size_t(k + 1)], d / 8, pixelsHere, offset + uint32_t(k * piece));
-    }
+    DrawColumn(g.tops[size_t(column)], ColumnOffset(column), row, previousRow, colour, previousColour);
 }
 
 void Soft_DrawPendingSpans() {
@@ -605,7 +585,7 @@ int MMX_Init() {
         MMX_BuildTables();
         built = true;
     }
-    MMXOps = &MMXPackedRoutines;
+    MMXOps = &MMX_PackedForThisProcessor();
     SoftMMX.AllocMMXBuffers = Soft_AllocMMXBuffers;
     SoftMMX.ResetColumnTable = Soft_ResetColumnTable;
     SoftMMX.BuildFogTablesMMX = Soft_BuildFogTablesMMX;
@@ -675,7 +655,6 @@ void Soft_AllocMMXBuffers(int width, int height) {
         }
         g.fraction.assign(records, 0);
         g.spans.reserve(MMX_SPANS_BATCH + 8);
-        g.saved.assign(size_t(4) * size_t(height), 0);
     } catch (const std::bad_alloc&) {
         Soft_FreeMMXBuffers();
         printfERROR("MMX:%i", int(std::min<int64_t>(4 * pixels, INT32_MAX)));
