@@ -64,7 +64,6 @@ struct FrameArrays {
     std::vector<LandRecord> record, smoothed;
     std::vector<uint32_t> cellA, cellB, sampleA, sampleB, blended;
     std::vector<uint16_t> fraction;
-    std::vector<GouraudSpan> spans;
 };
 FrameArrays g;
 std::array<double, LIGHT_CODES> g_lightRamp{};
@@ -160,57 +159,28 @@ uint32_t ColumnOffset(int column) {
     return uint32_t(MMXBuffers.columnTable[size_t(column)]);
 }
 
-void AddSpan(uint32_t top, uint32_t bottom, int32_t d, int32_t count, uint32_t offset) {
+// The ramps waiting to be drawn, a batch at a time.
+std::array<GouraudSpan, MMX_SPANS_BATCH + 8> g_spans{};
+int g_spanCount = 0;
+
+inline void AddSpan(uint32_t top, uint32_t bottom, int32_t d, int32_t count, uint32_t offset) {
     if (count <= 0) {
         return;
     }
-    g.spans.push_back(GouraudSpan{top, bottom, d, count, offset});
-    if (int(g.spans.size()) >= MMX_SPANS_BATCH) {
+    g_spans[size_t(g_spanCount++)] = GouraudSpan{top, bottom, d, count, offset};
+    if (g_spanCount >= MMX_SPANS_BATCH) {
         Soft_DrawPendingSpans();
     }
 }
 
-// Soft_DrawLandColumn for the column whose top is top and whose first pixel is at column.
-inline void DrawColumn(int16_t& top, uint32_t column, int32_t row, int32_t previousRow, uint32_t colour,
-                       uint32_t previousColour) {
-    if (row >= top) {
-        return;
-    }
-    uint32_t* pixels = MMXBuffers.pixels.data() + column;
-    int32_t first = row, count = 0, d = 0;
-    if (row < 0) {
-        const int32_t oldTop = top;
-        top = int16_t(MMX_TOP_FULL);
-        if (oldTop <= 0) {
-            return;
-        }
-        // Clipped at the top row: the ramp goes on from its colour there.
-        const int64_t span = int64_t(previousRow) - row;
-        if (span > 0) {
-            colour = ColourAt(colour, previousColour, -int64_t(row), span);
-        }
-        first = 0;
-        count = oldTop;
-        d = previousRow;
-    } else {
-        count = top - row;
-        top = int16_t(row);
-        d = previousRow - row;
-    }
-    if (count <= 2) {
-        std::fill_n(pixels + first, count, colour);
-        return;
-    }
+// A fill of 64 rows' ramp or more: flat from 1024 rows on, else eight pieces between nine colours made
+// by halving, the last one with this slice's depth.
+void FillLong(uint32_t* pixels, uint32_t offset, int32_t count, int32_t d, uint32_t colour,
+              uint32_t previousColour) {
     if (d >= kRampFlat) {
-        MMXOps->FillColumn(pixels + first, colour, 4 * count);
+        MMXOps->FillColumn(pixels + offset, colour, 4 * count);
         return;
     }
-    const uint32_t offset = column + uint32_t(first);
-    if (d < kRampPieces) {
-        AddSpan(colour, previousColour, d, count, offset);
-        return;
-    }
-    // Eight pieces between nine colours made by halving, the last one with this slice's depth.
     std::array<uint32_t, 9> c{};
     c[0] = colour;
     c[8] = (previousColour & kColourBits) | (colour & ~kColourBits);
@@ -225,6 +195,55 @@ inline void DrawColumn(int16_t& top, uint32_t column, int32_t row, int32_t previ
         const int32_t pixelsHere = k < 7 ? piece : count - 7 * piece;
         AddSpan(c[size_t(k)], c[size_t(k + 1)], d / 8, pixelsHere, offset + uint32_t(k * piece));
     }
+}
+
+// count (at least 1) pixels of a column from offset on: one or two take the colour, a ramp shorter
+// than 64 rows is one span, longer ones FillLong.
+inline void Fill(uint32_t* pixels, uint32_t offset, int32_t count, int32_t d, uint32_t colour,
+                 uint32_t previousColour) {
+    if (count <= 2) {
+        pixels[offset] = colour;
+        if (count == 2) {
+            pixels[offset + 1] = colour;
+        }
+        return;
+    }
+    if (d < kRampPieces) {
+        AddSpan(colour, previousColour, d, count, offset);
+        return;
+    }
+    FillLong(pixels, offset, count, d, colour, previousColour);
+}
+
+// A column whose new row lies above the top row: the ramp goes on from its colour at row 0 down to
+// the old top, and the column is full.
+void FillClipped(uint32_t* pixels, int16_t& top, uint32_t column, int32_t row, int32_t previousRow,
+                 uint32_t colour, uint32_t previousColour) {
+    const int32_t oldTop = top;
+    top = int16_t(MMX_TOP_FULL);
+    if (oldTop <= 0) {
+        return;
+    }
+    const int64_t span = int64_t(previousRow) - row;
+    if (span > 0) {
+        colour = ColourAt(colour, previousColour, -int64_t(row), span);
+    }
+    Fill(pixels, column, oldTop, previousRow, colour, previousColour);
+}
+
+// Soft_DrawLandColumn for the column whose top is top and whose first pixel is at column.
+inline void DrawColumn(uint32_t* pixels, int16_t& top, uint32_t column, int32_t row, int32_t previousRow,
+                       uint32_t colour, uint32_t previousColour) {
+    if (row >= top) {
+        return;
+    }
+    if (row < 0) {
+        FillClipped(pixels, top, column, row, previousRow, colour, previousColour);
+        return;
+    }
+    const int32_t count = top - row;
+    top = int16_t(row);
+    Fill(pixels, column + uint32_t(row), count, previousRow - row, colour, previousColour);
 }
 
 // ----- slices ---------------------------------------------------------------------------------
@@ -378,13 +397,16 @@ void DrawSlice(Frame& f, const Slice& sl, int n, int s) {
     // The visibility bytes eight at a time: only the columns that rise above their tops are drawn.
     const uint8_t* visible = g.visible.data();
     int16_t* tops = g.tops.data();
+    uint32_t* pixels = MMXBuffers.pixels.data();
+    const int32_t* columns = MMXBuffers.columnTable.data();
     for (int group = 0; group < f.n; group += 8) {
         uint64_t bits = 0;
         std::memcpy(&bits, visible + group, size_t(std::min(8, f.n - group)));
         while (bits != 0) {
             const int i = group + std::countr_zero(bits) / 8;
             bits &= ~(uint64_t(0xFF) << (8 * (i - group)));
-            DrawColumn(tops[i], ColumnOffset(i), f.curRow[i], f.prevRow[i], f.curColour[i], f.prevColour[i]);
+            DrawColumn(pixels, tops[i], uint32_t(columns[i]), f.curRow[i], f.prevRow[i], f.curColour[i],
+                       f.prevColour[i]);
         }
     }
     Soft_DrawPendingSpans();
@@ -410,10 +432,12 @@ void FinishFrame(const Frame& f) {
         highest = std::max<int32_t>(highest, t);
     }
     const int fillEnd = std::min((highest + 1) * f.detail.r, f.height);
+    const int width = Scr.viewWidth;
     for (int row = std::max(FirstOpenRow, 0); row < fillEnd; row++) {
-        for (int p = 0; p < Scr.viewWidth; p++) {
-            ViewPixel(row, p)[0] = MMX_BACK_COLOUR;
-            ViewPixel(row, p)[1] = MMX_BACK_DEPTH;
+        uint8_t* p = ViewPixel(row, 0);
+        for (int k = 0; k < 2 * width; k += 2) {
+            p[k] = MMX_BACK_COLOUR;
+            p[k + 1] = MMX_BACK_DEPTH;
         }
     }
     // Columns in pairs: an odd last column is left as the view has it.
@@ -523,13 +547,14 @@ void Soft_DrawLandMMX() {
 
 void Soft_DrawLandColumn(int column, int32_t row, int32_t previousRow, uint32_t colour,
                          uint32_t previousColour) {
-    DrawColumn(g.tops[size_t(column)], ColumnOffset(column), row, previousRow, colour, previousColour);
+    DrawColumn(MMXBuffers.pixels.data(), g.tops[size_t(column)], ColumnOffset(column), row, previousRow, colour,
+               previousColour);
 }
 
 void Soft_DrawPendingSpans() {
-    if (!g.spans.empty()) {
-        MMXOps->DrawGouraudSpans(g.spans.data(), int(g.spans.size()), MMXBuffers.pixels.data());
-        g.spans.clear();
+    if (g_spanCount > 0) {
+        MMXOps->DrawGouraudSpans(g_spans.data(), g_spanCount, MMXBuffers.pixels.data());
+        g_spanCount = 0;
     }
 }
 
@@ -570,8 +595,8 @@ int16_t* MMX_Tops() {
     return g.tops.data();
 }
 
-const std::vector<GouraudSpan>& MMX_PendingSpans() {
-    return g.spans;
+std::span<const GouraudSpan> MMX_PendingSpans() {
+    return {g_spans.data(), size_t(g_spanCount)};
 }
 
 // ----- set-up -----------------------------------------------------------------------------------
@@ -624,6 +649,7 @@ void Soft_ResetColumnTable() {
 void Soft_FreeMMXBuffers() {
     MMXBuffers = MMXBufferSet{};
     g = FrameArrays{};
+    g_spanCount = 0;
 }
 
 void Soft_AllocMMXBuffers(int width, int height) {
@@ -654,7 +680,6 @@ void Soft_AllocMMXBuffers(int width, int height) {
             v->assign(records, 0);
         }
         g.fraction.assign(records, 0);
-        g.spans.reserve(MMX_SPANS_BATCH + 8);
     } catch (const std::bad_alloc&) {
         Soft_FreeMMXBuffers();
         printfERROR("MMX:%i", int(std::min<int64_t>(4 * pixels, INT32_MAX)));

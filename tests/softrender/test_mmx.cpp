@@ -425,7 +425,7 @@ TEST_F(MMXTest, ColumnFillsSplitAsTheRampLengthSays) {
         for (GouraudSpan& s : want) {
             s.offset += base;
         }
-        const std::vector<GouraudSpan>& got = MMX_PendingSpans();
+        const std::span<const GouraudSpan> got = MMX_PendingSpans();
         ASSERT_EQ(got.size(), want.size());
         for (size_t k = 0; k < want.size(); k++) {
             EXPECT_EQ(got[k].top, want[k].top) << "span " << k;
