@@ -432,10 +432,16 @@ void FinishFrame(const Frame& f) {
         highest = std::max<int32_t>(highest, t);
     }
     const int fillEnd = std::min((highest + 1) * f.detail.r, f.height);
-    const int width = Scr.viewWidth;
-    for (int row = std::max(FirstOpenRow, 0); row < fillEnd; row++) {
+    // The first background row pixel by pixel, the others copies of it.
+    const int firstFill = std::max(FirstOpenRow, 0);
+    const size_t rowBytes = 2 * size_t(Scr.viewWidth);
+    for (int row = firstFill; row < fillEnd; row++) {
         uint8_t* p = ViewPixel(row, 0);
-        for (int k = 0; k < 2 * width; k += 2) {
+        if (row > firstFill) {
+            std::memcpy(p, ViewPixel(firstFill, 0), rowBytes);
+            continue;
+        }
+        for (size_t k = 0; k < rowBytes; k += 2) {
             p[k] = MMX_BACK_COLOUR;
             p[k + 1] = MMX_BACK_DEPTH;
         }

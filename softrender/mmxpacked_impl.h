@@ -407,6 +407,9 @@ KUV_INLINE void StorePixels32(uint8_t* out, Vec v) {
 KUV_INLINE Vec LoadCarry(const uint32_t* carry) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(carry));
 }
+KUV_INLINE void StoreLanes(uint32_t* out, Vec v) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), v);
+}
 
 #else
 
@@ -472,6 +475,9 @@ KUV_INLINE void StorePixels32(uint8_t* out, Vec v) {
 KUV_INLINE Vec LoadCarry(const uint32_t* carry) {
     return Load(carry);
 }
+KUV_INLINE void StoreLanes(uint32_t* out, Vec v) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), v);
+}
 
 #endif
 
@@ -484,7 +490,14 @@ KUV_INLINE void ConvertRow(Vec pixel, Vec& carry, int y, int rows, uint8_t* view
         Or(Or(And(Srl<9>(p), Splat(0x7C00)), And(Srl<6>(p), Splat(0x3E0))), And(Srl<3>(p), Splat(0x1F)));
     const Vec depth = Srl<24>(p);
     if constexpr (Form == MMX_CONVERT_1X1) {
-        StorePixels16(view + ptrdiff_t(y) * pitch, Or(Lookup<false>(index), Sll<8>(depth)));
+        // The depth bytes a store, then each colour byte straight from the table.
+        uint8_t* out = view + ptrdiff_t(y) * pitch;
+        StorePixels16(out, Sll<8>(depth));
+        alignas(32) uint32_t ix[kLanes];
+        StoreLanes(ix, index);
+        for (int c = 0; c < kLanes; c++) {
+            out[2 * c] = Pal8()[ix[c]];
+        }
         return;
     }
     const Vec q = Lookup<true>(index);
@@ -499,48 +512,67 @@ KUV_INLINE void ConvertRow(Vec pixel, Vec& carry, int y, int rows, uint8_t* view
     }
 }
 
-// kLanes adjacent columns: each one alone from its own top down to the lowest top of the group, then
-// all of them side by side.
+// Up to kChunkGroups groups of kLanes adjacent columns. Each column alone from its own top down to the
+// lowest top of its group; then every group side by side, its columns in the lanes, band of rows by
+// band, so that a band of the view is written whole while its lines are in the cache.
+constexpr int kChunkGroups = 32, kBandRows = 16;
+
 template <int Form>
-void ConvertGroup(const uint32_t* pixels, int32_t step, const int16_t* tops, int rows, uint8_t* view,
+void ConvertChunk(const uint32_t* pixels, int32_t step, const int16_t* tops, int groups, int rows, uint8_t* view,
                   ptrdiff_t pitch) {
     constexpr int kBytes = Form == MMX_CONVERT_1X1 ? 2 : 4;
-    int start = 0;
-    for (int c = 0; c < kLanes; c++) {
-        start = Max(start, Min(Max(tops[c], 0), rows));
-    }
-    alignas(32) uint32_t carry[kLanes];
-    for (int c = 0; c < kLanes; c++) {
-        carry[c] = 0;
-        ConvertRows(pixels + ptrdiff_t(c) * step, Max(tops[c], 0), start, rows, view + kBytes * c, pitch,
-                    Form, carry[c]);
-    }
-    Vec acc = LoadCarry(carry);
-    int y = start;
-    for (; y + 4 <= rows; y += 4) {
-        Vec v[4];
-        LoadRows(pixels, step, y, v);
-        for (int k = 0; k < 4; k++) {
-            ConvertRow<Form>(v[k], acc, y + k, rows, view, pitch);
+    int start[kChunkGroups];
+    Vec acc[kChunkGroups];
+    int first = rows;
+    for (int g = 0; g < groups; g++) {
+        const int16_t* t = tops + g * kLanes;
+        start[g] = 0;
+        for (int c = 0; c < kLanes; c++) {
+            start[g] = Max(start[g], Min(Max(t[c], 0), rows));
         }
+        alignas(32) uint32_t carry[kLanes];
+        for (int c = 0; c < kLanes; c++) {
+            const int column = g * kLanes + c;
+            carry[c] = 0;
+            ConvertRows(pixels + ptrdiff_t(column) * step, Max(t[c], 0), start[g], rows, view + kBytes * column,
+                        pitch, Form, carry[c]);
+        }
+        acc[g] = LoadCarry(carry);
+        first = Min(first, start[g]);
     }
-    for (; y < rows; y++) {
-        ConvertRow<Form>(LoadRow(pixels, step, y), acc, y, rows, view, pitch);
+    for (int band = first; band < rows; band += kBandRows) {
+        const int bandEnd = Min(band + kBandRows, rows);
+        for (int g = 0; g < groups; g++) {
+            const uint32_t* p = pixels + ptrdiff_t(g) * kLanes * step;
+            uint8_t* v = view + g * kLanes * kBytes;
+            int y = Max(band, start[g]);
+            for (; y + 4 <= bandEnd; y += 4) {
+                Vec r[4];
+                LoadRows(p, step, y, r);
+                for (int k = 0; k < 4; k++) {
+                    ConvertRow<Form>(r[k], acc[g], y + k, rows, v, pitch);
+                }
+            }
+            for (; y < bandEnd; y++) {
+                ConvertRow<Form>(LoadRow(p, step, y), acc[g], y, rows, v, pitch);
+            }
+        }
     }
 }
 
 template <int Form>
-void ConvertForm(const uint32_t* pixels, int32_t step, const int16_t* tops, int columns, int rows,
-                 uint8_t* view, ptrdiff_t pitch) {
+void ConvertForm(const uint32_t* pixels, int32_t step, const int16_t* tops, int columns, int rows, uint8_t* view,
+                 ptrdiff_t pitch) {
     constexpr int kBytes = Form == MMX_CONVERT_1X1 ? 2 : 4;
     int c = 0;
-    for (; c + kLanes <= columns; c += kLanes) {
-        ConvertGroup<Form>(pixels + ptrdiff_t(c) * step, step, tops + c, rows, view + kBytes * c, pitch);
+    while (c + kLanes <= columns) {
+        const int groups = Min((columns - c) / kLanes, kChunkGroups);
+        ConvertChunk<Form>(pixels + ptrdiff_t(c) * step, step, tops + c, groups, rows, view + kBytes * c, pitch);
+        c += groups * kLanes;
     }
     for (; c < columns; c++) {
         uint32_t carry = 0;
-        ConvertRows(pixels + ptrdiff_t(c) * step, Max(tops[c], 0), rows, rows, view + kBytes * c, pitch, Form,
-                    carry);
+        ConvertRows(pixels + ptrdiff_t(c) * step, Max(tops[c], 0), rows, rows, view + kBytes * c, pitch, Form, carry);
     }
 }
 
