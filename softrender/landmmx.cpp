@@ -202,10 +202,9 @@ void FillLong(uint32_t* pixels, uint32_t offset, int32_t count, int32_t d, uint3
 inline void Fill(uint32_t* pixels, uint32_t offset, int32_t count, int32_t d, uint32_t colour,
                  uint32_t previousColour) {
     if (count <= 2) {
+        // Without a branch on the count: the second store falls on the first pixel again for one.
         pixels[offset] = colour;
-        if (count == 2) {
-            pixels[offset + 1] = colour;
-        }
+        pixels[offset + uint32_t(count - 1)] = colour;
         return;
     }
     if (d < kRampPieces) {

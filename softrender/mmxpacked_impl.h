@@ -208,10 +208,12 @@ KUV_INLINE void ExpandOne(const LandRecord* records, int k, int32_t* rows, uint3
             if (first < end) {
                 const uint32_t rowStep = uint32_t(b.row - a.row) * Recip()[len];
                 const uint32_t rowAcc = (uint32_t(a.row) << 16) + 0x8000;
-                __m128i acc = _mm_add_epi32(
-                    _mm_set1_epi32(int32_t(rowAcc + uint32_t(first) * rowStep)),
-                    _mm_setr_epi32(0, int32_t(rowStep), int32_t(2 * rowStep), int32_t(3 * rowStep)));
-                const __m128i step4 = _mm_set1_epi32(int32_t(4 * rowStep));
+                // 0, 1, 2 and 3 steps in the lanes: the step shifted up by one, two and three lanes.
+                const __m128i s1 = _mm_set1_epi32(int32_t(rowStep));
+                const __m128i ramp = _mm_add_epi32(_mm_add_epi32(_mm_slli_si128(s1, 4), _mm_slli_si128(s1, 8)),
+                                                   _mm_slli_si128(s1, 12));
+                __m128i acc = _mm_add_epi32(_mm_set1_epi32(int32_t(rowAcc + uint32_t(first) * rowStep)), ramp);
+                const __m128i step4 = _mm_slli_epi32(s1, 2);
                 int j = first;
                 for (; j + 4 <= end; j += 4) {
                     Store(rows + a.column + j, _mm_srai_epi32(acc, 16));
@@ -396,13 +398,30 @@ template <bool Pairs> KUV_INLINE Vec Lookup(Vec index) {
     return q;
 }
 
-// 16-bit view pixels of the eight lanes (each below 0x10000), in order.
+// The eight lanes (each below 0x10000) as 16-bit view pixels in order, and a lane mask to match.
+KUV_INLINE __m128i Pack16(Vec v) {
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08));
+}
+KUV_INLINE __m128i Mask16(Vec m) {
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(m, m), 0x08));
+}
 KUV_INLINE void StorePixels16(uint8_t* out, Vec v) {
-    const Vec packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08);
-    Store(out, _mm256_castsi256_si128(packed));
+    Store(out, Pack16(v));
+}
+// Only the lanes of the mask; the view keeps the others.
+KUV_INLINE void StorePixels16(uint8_t* out, Vec v, Vec mask) {
+    Store(out, _mm_blendv_epi8(Load(out), Pack16(v), Mask16(mask)));
 }
 KUV_INLINE void StorePixels32(uint8_t* out, Vec v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+}
+KUV_INLINE void StorePixels32(uint8_t* out, Vec v, Vec mask) {
+    __m256i* p = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), v, mask));
+}
+// Per lane: the value is at most y (signed).
+KUV_INLINE Vec AtMost(Vec v, int y) {
+    return _mm256_cmpgt_epi32(Splat(y + 1), v);
 }
 KUV_INLINE Vec LoadCarry(const uint32_t* carry) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(carry));
@@ -463,14 +482,29 @@ template <bool Pairs> KUV_INLINE Vec Lookup(Vec index) {
     }
 }
 
-KUV_INLINE void StorePixels16(uint8_t* out, Vec v) {
+KUV_INLINE __m128i Pack16(Vec v) {
     // Values below 0x10000: subtracting 0x8000 lets the signed pack keep them.
     const Vec bias = _mm_set1_epi32(0x8000);
     const Vec packed = _mm_packs_epi32(_mm_sub_epi32(v, bias), _mm_sub_epi32(v, bias));
-    Store64(out, _mm_add_epi16(packed, _mm_set1_epi16(int16_t(-0x8000))));
+    return _mm_add_epi16(packed, _mm_set1_epi16(int16_t(-0x8000)));
+}
+KUV_INLINE Vec Blend(Vec old, Vec fresh, Vec mask) {
+    return _mm_or_si128(_mm_and_si128(mask, fresh), _mm_andnot_si128(mask, old));
+}
+KUV_INLINE void StorePixels16(uint8_t* out, Vec v) {
+    Store64(out, Pack16(v));
+}
+KUV_INLINE void StorePixels16(uint8_t* out, Vec v, Vec mask) {
+    Store64(out, Blend(Load64(out), Pack16(v), _mm_packs_epi32(mask, mask)));
 }
 KUV_INLINE void StorePixels32(uint8_t* out, Vec v) {
     Store(out, v);
+}
+KUV_INLINE void StorePixels32(uint8_t* out, Vec v, Vec mask) {
+    Store(out, Blend(Load(out), v, mask));
+}
+KUV_INLINE Vec AtMost(Vec v, int y) {
+    return _mm_cmpgt_epi32(Splat(y + 1), v);
 }
 KUV_INLINE Vec LoadCarry(const uint32_t* carry) {
     return Load(carry);
@@ -481,20 +515,30 @@ KUV_INLINE void StoreLanes(uint32_t* out, Vec v) {
 
 #endif
 
-// One row of the group's columns converted, the carry vector going on down.
-template <int Form>
-KUV_INLINE void ConvertRow(Vec pixel, Vec& carry, int y, int rows, uint8_t* view, ptrdiff_t pitch) {
+// One row of the group's columns converted, the carry vector going on down. Masked: only the lanes of
+// active take part; the others read as 0, carry nothing and leave the view as it is.
+template <int Form, bool Masked = false>
+KUV_INLINE void ConvertRow(Vec pixel, Vec& carry, int y, int rows, uint8_t* view, ptrdiff_t pitch,
+                           Vec active = Vec{}) {
+    if constexpr (Masked) {
+        pixel = And(pixel, active);
+    }
     const Vec p = AddSat8(pixel, carry);
     carry = And(p, Splat(0x070707));
     const Vec index =
         Or(Or(And(Srl<9>(p), Splat(0x7C00)), And(Srl<6>(p), Splat(0x3E0))), And(Srl<3>(p), Splat(0x1F)));
     const Vec depth = Srl<24>(p);
     if constexpr (Form == MMX_CONVERT_1X1) {
-        // The depth bytes a store, then each colour byte straight from the table.
         uint8_t* out = view + ptrdiff_t(y) * pitch;
+        if constexpr (Masked) {
+            StorePixels16(out, Or(Lookup<false>(index), Sll<8>(depth)), active);
+            return;
+        }
+        // The depth bytes a store, then each colour byte straight from the table.
         StorePixels16(out, Sll<8>(depth));
         alignas(32) uint32_t ix[kLanes];
         StoreLanes(ix, index);
+#pragma GCC unroll 8
         for (int c = 0; c < kLanes; c++) {
             out[2 * c] = Pal8()[ix[c]];
         }
@@ -504,11 +548,18 @@ KUV_INLINE void ConvertRow(Vec pixel, Vec& carry, int y, int rows, uint8_t* view
     const Vec depths = Or(Sll<8>(depth), Sll<24>(depth));
     const Vec straight = Or(Or(And(q, Splat(0xFF)), Sll<8>(And(q, Splat(0xFF00)))), depths);
     const Vec crossed = Or(Or(Srl<8>(q), Sll<16>(And(q, Splat(0xFF)))), depths);
+    const auto put = [&](uint8_t* out, Vec v) {
+        if constexpr (Masked) {
+            StorePixels32(out, v, active);
+        } else {
+            StorePixels32(out, v);
+        }
+    };
     if constexpr (Form == MMX_CONVERT_2X1) {
-        StorePixels32(view + ptrdiff_t(y) * pitch, ((rows - y) & 1) != 0 ? crossed : straight);
+        put(view + ptrdiff_t(y) * pitch, ((rows - y) & 1) != 0 ? crossed : straight);
     } else {
-        StorePixels32(view + ptrdiff_t(2 * y) * pitch, straight);
-        StorePixels32(view + ptrdiff_t(2 * y + 1) * pitch, crossed);
+        put(view + ptrdiff_t(2 * y) * pitch, straight);
+        put(view + ptrdiff_t(2 * y + 1) * pitch, crossed);
     }
 }
 
@@ -525,19 +576,22 @@ void ConvertChunk(const uint32_t* pixels, int32_t step, const int16_t* tops, int
     Vec acc[kChunkGroups];
     int first = rows;
     for (int g = 0; g < groups; g++) {
-        const int16_t* t = tops + g * kLanes;
+        // From the group's highest top to its lowest, the columns whose landscape has begun.
+        alignas(32) int32_t top[kLanes];
+        int highest = rows;
         start[g] = 0;
         for (int c = 0; c < kLanes; c++) {
-            start[g] = Max(start[g], Min(Max(t[c], 0), rows));
+            top[c] = Min(Max(tops[g * kLanes + c], 0), rows);
+            highest = Min(highest, top[c]);
+            start[g] = Max(start[g], top[c]);
         }
-        alignas(32) uint32_t carry[kLanes];
-        for (int c = 0; c < kLanes; c++) {
-            const int column = g * kLanes + c;
-            carry[c] = 0;
-            ConvertRows(pixels + ptrdiff_t(column) * step, Max(t[c], 0), start[g], rows, view + kBytes * column,
-                        pitch, Form, carry[c]);
+        const Vec topLanes = LoadCarry(reinterpret_cast<const uint32_t*>(top));
+        const uint32_t* p = pixels + ptrdiff_t(g) * kLanes * step;
+        uint8_t* v = view + g * kLanes * kBytes;
+        acc[g] = Splat(0);
+        for (int y = highest; y < start[g]; y++) {
+            ConvertRow<Form, true>(LoadRow(p, step, y), acc[g], y, rows, v, pitch, AtMost(topLanes, y));
         }
-        acc[g] = LoadCarry(carry);
         first = Min(first, start[g]);
     }
     for (int band = first; band < rows; band += kBandRows) {
