@@ -65,7 +65,9 @@ struct MMXRoutines {
     // 0xFF where the row lies above the column's top.
     void (*PrepareColumns)(const int32_t* rows, const uint32_t* colours, const int16_t* tops,
                            int16_t* curRows, uint32_t* curColours, uint8_t* visible, int n, int slice);
-    // The ramps into the column buffer.
+    // The ramps into the column buffer, which goes on for at least 8 pixels past every ramp (the
+    // frame's buffer has ten rows more than the screen): the packed forms may read and write back
+    // what lies there.
     void (*DrawGouraudSpans)(const GouraudSpan* spans, int n, uint32_t* buffer);
     // Adjacent buffer columns to view pixels, column c from pixels + c x step and from its own top
     // (tops[c]; at rows or below: none of it) down to buffer row rows - 1, each with error diffusion

@@ -68,6 +68,15 @@ KUV_INLINE void Store64(void* p, __m128i v) {
 KUV_INLINE uint32_t Low32(__m128i v) {
     return uint32_t(_mm_cvtsi128_si32(v));
 }
+KUV_INLINE __m128i Blend128(__m128i old, __m128i fresh, __m128i mask) {
+    return _mm_or_si128(_mm_and_si128(mask, fresh), _mm_andnot_si128(mask, old));
+}
+
+// Lane masks: from kFirstLanes + 8 - n, the first n of four or eight 32-bit lanes set.
+alignas(32) constexpr int32_t kFirstLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+KUV_INLINE __m128i FirstLanes(int n) {
+    return Load(kFirstLanes + 8 - n);
+}
 
 // ---- cells, blends, light ----------------------------------------------------------------------------
 
@@ -142,14 +151,16 @@ KUV_INLINE __m128i RampStep(uint32_t from, uint32_t to, int32_t len) {
 }
 
 // Pixels j0 .. j1 - 1 of a ramp whose pixel j is per channel the accumulator (from << 7) + 64 +
-// j x step in 16 bits, shifted back by 7 and saturated to a byte.
-KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, int j1) {
+// j x step in 16 bits, shifted back by 7 and saturated to a byte. Roomy: the memory goes on for a
+// whole store past j1, and the last store puts back what it holds there rather than taking a tail
+// pixel by pixel.
+KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, int j1, bool roomy) {
     if (j0 >= j1) {
         return;
     }
     const __m128i zero = _mm_setzero_si128();
-    const __m128i base = _mm_add_epi16(
-        _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(from)), zero), 7), _mm_set1_epi16(64));
+    const __m128i base = _mm_add_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(from)), zero), 7),
+                                       _mm_set1_epi16(64));
     const int16_t k0 = int16_t(j0), k1 = int16_t(j0 + 1);
     // a: pixels j and j + 1 in the low and high four lanes; b: j + 2 and j + 3.
     __m128i a = _mm_add_epi16(_mm_unpacklo_epi64(base, base),
@@ -159,26 +170,42 @@ KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, i
     __m128i b = _mm_add_epi16(a, step2);
     int j = j0;
 #if KUV_MMX_LANES == 8
-    if (j1 - j >= 8) {
-        // Pixels j, j + 1 | j + 4, j + 5 and j + 2, j + 3 | j + 6, j + 7: the in-lane pack puts the
-        // eight in order.
-        __m256i wa = _mm256_inserti128_si256(_mm256_castsi128_si256(a), _mm_add_epi16(a, step4), 1);
-        __m256i wb = _mm256_inserti128_si256(_mm256_castsi128_si256(b), _mm_add_epi16(b, step4), 1);
-        const __m256i step8 = _mm256_broadcastsi128_si256(_mm_add_epi16(step4, step4));
-        for (; j + 8 <= j1; j += 8) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
-                                _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7)));
-            wa = _mm256_add_epi16(wa, step8);
-            wb = _mm256_add_epi16(wb, step8);
-        }
-        a = _mm256_castsi256_si128(wa);
-        b = _mm256_castsi256_si128(wb);
+    // Pixels j, j + 1 | j + 4, j + 5 and j + 2, j + 3 | j + 6, j + 7: the in-lane pack puts the eight
+    // in order.
+    __m256i wa = _mm256_inserti128_si256(_mm256_castsi128_si256(a), _mm_add_epi16(a, step4), 1);
+    __m256i wb = _mm256_inserti128_si256(_mm256_castsi128_si256(b), _mm_add_epi16(b, step4), 1);
+    const __m256i step8 = _mm256_broadcastsi128_si256(_mm_add_epi16(step4, step4));
+    for (; j + 8 <= j1; j += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                            _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7)));
+        wa = _mm256_add_epi16(wa, step8);
+        wb = _mm256_add_epi16(wb, step8);
     }
+    if (j == j1) {
+        return;
+    }
+    if (roomy) {
+        __m256i* p = reinterpret_cast<__m256i*>(out + j);
+        const __m256i v = _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7));
+        const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirstLanes + 8 - (j1 - j)));
+        _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), v, mask));
+        return;
+    }
+    a = _mm256_castsi256_si128(wa);
+    b = _mm256_castsi256_si128(wb);
 #endif
     for (; j + 4 <= j1; j += 4) {
         Store(out + j, _mm_packus_epi16(_mm_srai_epi16(a, 7), _mm_srai_epi16(b, 7)));
         a = _mm_add_epi16(a, step4);
         b = _mm_add_epi16(b, step4);
+    }
+    if (j == j1) {
+        return;
+    }
+    if (roomy) {
+        const __m128i v = _mm_packus_epi16(_mm_srai_epi16(a, 7), _mm_srai_epi16(b, 7));
+        Store(out + j, Blend128(Load(out + j), v, FirstLanes(j1 - j)));
+        return;
     }
     if (j + 2 <= j1) {
         Store64(out + j, _mm_packus_epi16(_mm_srai_epi16(a, 7), zero));
@@ -187,6 +214,31 @@ KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, i
     }
     if (j < j1) {
         out[j] = Low32(_mm_packus_epi16(_mm_srai_epi16(a, 7), zero));
+    }
+}
+
+// Entries first .. end - 1 of a run of rows, entry j (rowAcc + j x rowStep) >> 16; roomy as above.
+KUV_INLINE void RowRun(int32_t* out, uint32_t rowAcc, uint32_t rowStep, int first, int end, bool roomy) {
+    // 0, 1, 2 and 3 steps in the lanes: the step shifted up by one, two and three lanes.
+    const __m128i s1 = _mm_set1_epi32(int32_t(rowStep));
+    const __m128i ramp =
+        _mm_add_epi32(_mm_add_epi32(_mm_slli_si128(s1, 4), _mm_slli_si128(s1, 8)), _mm_slli_si128(s1, 12));
+    __m128i acc = _mm_add_epi32(_mm_set1_epi32(int32_t(rowAcc + uint32_t(first) * rowStep)), ramp);
+    const __m128i step4 = _mm_slli_epi32(s1, 2);
+    int j = first;
+    for (; j + 4 <= end; j += 4) {
+        Store(out + j, _mm_srai_epi32(acc, 16));
+        acc = _mm_add_epi32(acc, step4);
+    }
+    if (j == end) {
+        return;
+    }
+    if (roomy) {
+        Store(out + j, Blend128(Load(out + j), _mm_srai_epi32(acc, 16), FirstLanes(end - j)));
+        return;
+    }
+    for (; j < end; j++) {
+        out[j] = int32_t(rowAcc + uint32_t(j) * rowStep) >> 16;
     }
 }
 
@@ -208,21 +260,9 @@ KUV_INLINE void ExpandOne(const LandRecord* records, int k, int32_t* rows, uint3
             if (first < end) {
                 const uint32_t rowStep = uint32_t(b.row - a.row) * Recip()[len];
                 const uint32_t rowAcc = (uint32_t(a.row) << 16) + 0x8000;
-                // 0, 1, 2 and 3 steps in the lanes: the step shifted up by one, two and three lanes.
-                const __m128i s1 = _mm_set1_epi32(int32_t(rowStep));
-                const __m128i ramp = _mm_add_epi32(_mm_add_epi32(_mm_slli_si128(s1, 4), _mm_slli_si128(s1, 8)),
-                                                   _mm_slli_si128(s1, 12));
-                __m128i acc = _mm_add_epi32(_mm_set1_epi32(int32_t(rowAcc + uint32_t(first) * rowStep)), ramp);
-                const __m128i step4 = _mm_slli_epi32(s1, 2);
-                int j = first;
-                for (; j + 4 <= end; j += 4) {
-                    Store(rows + a.column + j, _mm_srai_epi32(acc, 16));
-                    acc = _mm_add_epi32(acc, step4);
-                }
-                for (; j < end; j++) {
-                    rows[a.column + j] = int32_t(rowAcc + uint32_t(j) * rowStep) >> 16;
-                }
-                RampPixels(colours + a.column, a.colour, RampStep(a.colour, b.colour, len), first, end);
+                const bool roomy = a.column + end + kLanes <= columns;
+                RowRun(rows + a.column, rowAcc, rowStep, first, end, roomy);
+                RampPixels(colours + a.column, a.colour, RampStep(a.colour, b.colour, len), first, end, roomy);
             }
         }
     }
@@ -285,7 +325,7 @@ void DrawGouraudSpans(const GouraudSpan* spans, int n, uint32_t* buffer) {
             continue;
         }
         const int32_t len = Min(Max(Max(sp.d, sp.count + 1), 2), MMX_RECIP_ENTRIES - 1);
-        RampPixels(buffer + sp.offset, sp.top, RampStep(sp.top, sp.bottom, len), 0, sp.count);
+        RampPixels(buffer + sp.offset, sp.top, RampStep(sp.top, sp.bottom, len), 0, sp.count, true);
     }
 }
 

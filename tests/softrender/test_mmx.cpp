@@ -181,7 +181,8 @@ void CheckDrawGouraudSpans(Inputs& in) {
         spans.push_back(GouraudSpan{in.U32(), in.U32(), in.Int(-5, 1100), count, offset});
         offset += uint32_t(count) + uint32_t(in.Int(0, 3));
     }
-    std::vector<uint32_t> a(offset + 4, 0xABCDEF01), b(offset + 4, 0xABCDEF01);
+    // eight pixels past the last ramp, as the frame's buffer has
+    std::vector<uint32_t> a(offset + 8, 0xABCDEF01), b(offset + 8, 0xABCDEF01);
     MMXPlainRoutines.DrawGouraudSpans(spans.data(), n, a.data());
     Packed().DrawGouraudSpans(spans.data(), n, b.data());
     ASSERT_EQ(a, b);
@@ -326,7 +327,7 @@ TEST_F(MMXTest, RampPixelsByHand) {
     std::vector<PackedTable> tables = PackedTables();
     tables.insert(tables.begin(), PackedTable{"reference", &MMXPlainRoutines});
     for (const PackedTable& table : tables) {
-        std::vector<uint32_t> buf(28, 0xEEEEEEEE);
+        std::vector<uint32_t> buf(36, 0xEEEEEEEE);
         const GouraudSpan spans[] = {
             {0x00000000, 0x00FF0000, 10, 5, 1},
             // falling from 200 to 0 over 100 rows (8/d table: 5242, then >> 3), 3 drawn
@@ -344,7 +345,8 @@ TEST_F(MMXTest, RampPixelsByHand) {
             // 128 << 7 = 16384 x 16384 >> 16 = 4096: 0, 32, 64
             0x00000000, 0x00000020, 0x00000040, 0xEEEEEEEE,
             // (64 + 1365 j) >> 7
-            0, 11, 21, 32, 43, 53, 64, 75, 85, 96, 107, 0xEEEEEEEE};
+            0, 11, 21, 32, 43, 53, 64, 75, 85, 96, 107, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE,
+            0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE};
         EXPECT_EQ(buf, want) << table.name;
     }
 }
