@@ -117,7 +117,8 @@ void BM_ConvertColumns640x480(benchmark::State& state) {
     for (int c = 0; c < columns; c++) {
         for (int y = 0; y < rows; y++) {
             seed = seed * 1664525u + 1013904223u;
-            const uint32_t r = uint32_t(c / 3 + y / 5) & 255, g = uint32_t(2 * c + y) / 7 & 255, b = 90 + (seed >> 29);
+            const uint32_t r = uint32_t(c / 3 + y / 5) & 255, g = uint32_t(2 * c + y) / 7 & 255,
+                           b = 90 + (seed >> 29);
             pixels[size_t(c) * size_t(rows) + size_t(y)] = uint32_t(y / 4) << 24 | r << 16 | g << 8 | b;
         }
     }

@@ -59,6 +59,7 @@ struct FrameArrays {
     std::vector<int16_t> tops, rowA, rowB;
     std::vector<uint32_t> colourA, colourB;
     std::vector<uint8_t> visible;
+    std::vector<int32_t> others;
     std::vector<int32_t> rows;
     std::vector<uint32_t> colours;
     std::vector<LandRecord> record, smoothed;
@@ -393,20 +394,16 @@ void DrawSlice(Frame& f, const Slice& sl, int n, int s) {
         std::copy_n(f.curColour, f.n, f.prevColour);
         f.first = false;
     }
-    // The visibility bytes eight at a time: only the columns that rise above their tops are drawn.
-    const uint8_t* visible = g.visible.data();
+    // Columns rising a pixel or two are drawn at once; the others rising are listed and drawn here.
     int16_t* tops = g.tops.data();
     uint32_t* pixels = MMXBuffers.pixels.data();
     const int32_t* columns = MMXBuffers.columnTable.data();
-    for (int group = 0; group < f.n; group += 8) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, visible + group, size_t(std::min(8, f.n - group)));
-        while (bits != 0) {
-            const int i = group + std::countr_zero(bits) / 8;
-            bits &= ~(uint64_t(0xFF) << (8 * (i - group)));
-            DrawColumn(pixels, tops[i], uint32_t(columns[i]), f.curRow[i], f.prevRow[i], f.curColour[i],
-                       f.prevColour[i]);
-        }
+    const int listed =
+        MMXOps->RiseColumns(f.curRow, f.curColour, tops, columns, pixels, g.others.data(), f.n);
+    for (int k = 0; k < listed; k++) {
+        const int i = g.others[size_t(k)];
+        DrawColumn(pixels, tops[i], uint32_t(columns[i]), f.curRow[i], f.prevRow[i], f.curColour[i],
+                   f.prevColour[i]);
     }
     Soft_DrawPendingSpans();
     if (s >= f.fogSlice && f.fogRows < 0) {
@@ -552,8 +549,8 @@ void Soft_DrawLandMMX() {
 
 void Soft_DrawLandColumn(int column, int32_t row, int32_t previousRow, uint32_t colour,
                          uint32_t previousColour) {
-    DrawColumn(MMXBuffers.pixels.data(), g.tops[size_t(column)], ColumnOffset(column), row, previousRow, colour,
-               previousColour);
+    DrawColumn(MMXBuffers.pixels.data(), g.tops[size_t(column)], ColumnOffset(column), row, previousRow,
+               colour, previousColour);
 }
 
 void Soft_DrawPendingSpans() {
@@ -678,6 +675,7 @@ void Soft_AllocMMXBuffers(int width, int height) {
             v->assign(columns, 0);
         }
         g.visible.assign(columns, 0);
+        g.others.assign(columns, 0);
         g.rows.assign(columns, 0);
         g.record.assign(records, LandRecord{});
         g.smoothed.assign(records, LandRecord{});

@@ -135,6 +135,24 @@ void PrepareColumns(const int32_t* rows, const uint32_t* colours, const int16_t*
     }
 }
 
+int RiseColumns(const int16_t* rows, const uint32_t* colours, int16_t* tops, const int32_t* columnTable,
+                uint32_t* buffer, int32_t* others, int n) {
+    int listed = 0;
+    for (int i = 0; i < n; i++) {
+        const int32_t row = rows[i], top = tops[i];
+        if (row >= top) {
+            continue;
+        }
+        if (row >= 0 && top - row <= 2) {
+            std::fill_n(buffer + columnTable[i] + row, top - row, colours[i]);
+            tops[i] = int16_t(row);
+            continue;
+        }
+        others[listed++] = i;
+    }
+    return listed;
+}
+
 void DrawGouraudSpans(const GouraudSpan* spans, int n, uint32_t* buffer) {
     for (int s = 0; s < n; s++) {
         const GouraudSpan& sp = spans[s];
@@ -212,6 +230,7 @@ const MMXRoutines MMXPlainRoutines = {
     .LightAndFog = LightAndFog,
     .ExpandRecords = ExpandRecords,
     .PrepareColumns = PrepareColumns,
+    .RiseColumns = RiseColumns,
     .DrawGouraudSpans = DrawGouraudSpans,
     .ConvertColumns = ConvertColumns,
     .FillColumn = FillColumn,

@@ -65,6 +65,11 @@ struct MMXRoutines {
     // 0xFF where the row lies above the column's top.
     void (*PrepareColumns)(const int32_t* rows, const uint32_t* colours, const int16_t* tops,
                            int16_t* curRows, uint32_t* curColours, uint8_t* visible, int n, int slice);
+    // Per column i < n whose row lies above its top (tops[i]): a row at 0 or below one or two
+    // pixels above the top gives those pixels of the column (from buffer + columnTable[i]) its colour
+    // and becomes the top; the other rising columns are listed in others, their count returned.
+    int (*RiseColumns)(const int16_t* rows, const uint32_t* colours, int16_t* tops,
+                       const int32_t* columnTable, uint32_t* buffer, int32_t* others, int n);
     // The ramps into the column buffer, which goes on for at least 8 pixels past every ramp (the
     // frame's buffer has ten rows more than the screen): the packed forms may read and write back
     // what lies there.
@@ -81,8 +86,8 @@ struct MMXRoutines {
     // The colour bytes of count view pixels (count rounded down to a multiple of 8).
     void (*PackSpans)(int count, const uint8_t* source, uint8_t* destination);
 };
-inline constexpr int MMX_ROUTINES = 9;
-static_assert(sizeof(MMXRoutines) == MMX_ROUTINES * sizeof(void (*)()), "nine packed routines");
+inline constexpr int MMX_ROUTINES = 10;
+static_assert(sizeof(MMXRoutines) == MMX_ROUTINES * sizeof(void (*)()), "ten packed routines");
 
 // The reference forms; the packed forms in SSE2 (the reference again where it is missing) and in
 // AVX2, eight pixels or columns an instruction where the SSE2 forms take four.

@@ -159,8 +159,8 @@ KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, i
         return;
     }
     const __m128i zero = _mm_setzero_si128();
-    const __m128i base = _mm_add_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(from)), zero), 7),
-                                       _mm_set1_epi16(64));
+    const __m128i base = _mm_add_epi16(
+        _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(from)), zero), 7), _mm_set1_epi16(64));
     const int16_t k0 = int16_t(j0), k1 = int16_t(j0 + 1);
     // a: pixels j and j + 1 in the low and high four lanes; b: j + 2 and j + 3.
     __m128i a = _mm_add_epi16(_mm_unpacklo_epi64(base, base),
@@ -262,7 +262,8 @@ KUV_INLINE void ExpandOne(const LandRecord* records, int k, int32_t* rows, uint3
                 const uint32_t rowAcc = (uint32_t(a.row) << 16) + 0x8000;
                 const bool roomy = a.column + end + kLanes <= columns;
                 RowRun(rows + a.column, rowAcc, rowStep, first, end, roomy);
-                RampPixels(colours + a.column, a.colour, RampStep(a.colour, b.colour, len), first, end, roomy);
+                RampPixels(colours + a.column, a.colour, RampStep(a.colour, b.colour, len), first, end,
+                           roomy);
             }
         }
     }
@@ -316,6 +317,57 @@ void PrepareColumns(const int32_t* rows, const uint32_t* colours, const int16_t*
     }
     MMXPlainRoutines.PrepareColumns(rows + i, colours + i, tops + i, curRows + i, curColours + i, visible + i,
                                     n - i, slice);
+}
+
+// Eight columns a step: which rise, which by one or two pixels, and the new tops in 16-bit lanes; then
+// the pixels column by column without a branch (a column that does not take any writes a spare
+// pixel instead).
+int RiseColumns(const int16_t* rows, const uint32_t* colours, int16_t* tops, const int32_t* columnTable,
+                uint32_t* buffer, int32_t* others, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i none = _mm_set1_epi16(-1), three = _mm_set1_epi16(3), one = _mm_set1_epi16(1);
+    uint32_t spare[2] = {};
+    int listed = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i r = Load(rows + i), t = Load(tops + i);
+        const __m128i rises = _mm_cmpgt_epi16(t, r);
+        const __m128i count = _mm_sub_epi16(t, r);
+        const __m128i simple =
+            _mm_and_si128(rises, _mm_and_si128(_mm_cmpgt_epi16(r, none), _mm_cmpgt_epi16(three, count)));
+        const int simpleBits = _mm_movemask_epi8(_mm_packs_epi16(simple, zero));
+        const int otherBits = _mm_movemask_epi8(_mm_packs_epi16(_mm_andnot_si128(simple, rises), zero));
+        if (simpleBits != 0) {
+            Store(tops + i, Blend128(t, r, simple));
+            // The first pixel of each column and how far on its second lies (0: the same).
+            alignas(16) int32_t at[8];
+            alignas(16) int16_t second[8];
+            Store(at, _mm_add_epi32(Load(columnTable + i), _mm_srai_epi32(_mm_unpacklo_epi16(r, r), 16)));
+            Store(at + 4,
+                  _mm_add_epi32(Load(columnTable + i + 4), _mm_srai_epi32(_mm_unpackhi_epi16(r, r), 16)));
+            Store(second, _mm_and_si128(simple, _mm_sub_epi16(count, one)));
+#pragma GCC unroll 8
+            for (int c = 0; c < 8; c++) {
+                uint32_t* p = ((simpleBits >> c) & 1) != 0 ? buffer + at[c] : spare;
+                p[0] = colours[i + c];
+                p[second[c]] = colours[i + c];
+            }
+        }
+        if (otherBits != 0) {
+#pragma GCC unroll 8
+            for (int c = 0; c < 8; c++) {
+                others[listed] = i + c;
+                listed += (otherBits >> c) & 1;
+            }
+        }
+    }
+    // The last columns one by one, their indices moved on to these.
+    const int tail = MMXPlainRoutines.RiseColumns(rows + i, colours + i, tops + i, columnTable + i, buffer,
+                                                  others + listed, n - i);
+    for (int k = 0; k < tail; k++) {
+        others[listed + k] += i;
+    }
+    return listed + tail;
 }
 
 void DrawGouraudSpans(const GouraudSpan* spans, int n, uint32_t* buffer) {
@@ -609,8 +661,8 @@ KUV_INLINE void ConvertRow(Vec pixel, Vec& carry, int y, int rows, uint8_t* view
 constexpr int kChunkGroups = 32, kBandRows = 16;
 
 template <int Form>
-void ConvertChunk(const uint32_t* pixels, int32_t step, const int16_t* tops, int groups, int rows, uint8_t* view,
-                  ptrdiff_t pitch) {
+void ConvertChunk(const uint32_t* pixels, int32_t step, const int16_t* tops, int groups, int rows,
+                  uint8_t* view, ptrdiff_t pitch) {
     constexpr int kBytes = Form == MMX_CONVERT_1X1 ? 2 : 4;
     int start[kChunkGroups];
     Vec acc[kChunkGroups];
@@ -655,18 +707,20 @@ void ConvertChunk(const uint32_t* pixels, int32_t step, const int16_t* tops, int
 }
 
 template <int Form>
-void ConvertForm(const uint32_t* pixels, int32_t step, const int16_t* tops, int columns, int rows, uint8_t* view,
-                 ptrdiff_t pitch) {
+void ConvertForm(const uint32_t* pixels, int32_t step, const int16_t* tops, int columns, int rows,
+                 uint8_t* view, ptrdiff_t pitch) {
     constexpr int kBytes = Form == MMX_CONVERT_1X1 ? 2 : 4;
     int c = 0;
     while (c + kLanes <= columns) {
         const int groups = Min((columns - c) / kLanes, kChunkGroups);
-        ConvertChunk<Form>(pixels + ptrdiff_t(c) * step, step, tops + c, groups, rows, view + kBytes * c, pitch);
+        ConvertChunk<Form>(pixels + ptrdiff_t(c) * step, step, tops + c, groups, rows, view + kBytes * c,
+                           pitch);
         c += groups * kLanes;
     }
     for (; c < columns; c++) {
         uint32_t carry = 0;
-        ConvertRows(pixels + ptrdiff_t(c) * step, Max(tops[c], 0), rows, rows, view + kBytes * c, pitch, Form, carry);
+        ConvertRows(pixels + ptrdiff_t(c) * step, Max(tops[c], 0), rows, rows, view + kBytes * c, pitch, Form,
+                    carry);
     }
 }
 
@@ -716,6 +770,7 @@ constexpr MMXRoutines kPackedTable = {
     .LightAndFog = LightAndFog,
     .ExpandRecords = ExpandRecords,
     .PrepareColumns = PrepareColumns,
+    .RiseColumns = RiseColumns,
     .DrawGouraudSpans = DrawGouraudSpans,
     .ConvertColumns = ConvertColumns,
     .FillColumn = FillColumn,

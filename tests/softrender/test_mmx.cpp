@@ -172,6 +172,36 @@ void CheckPrepareColumns(Inputs& in) {
     ASSERT_EQ(vA, vB);
 }
 
+void CheckRiseColumns(Inputs& in) {
+    const int n = in.Int(0, 45), rows = 12;
+    const size_t columns = static_cast<size_t>(n);
+    std::vector<int16_t> curRows(columns), topsA(columns);
+    std::vector<uint32_t> colours(columns);
+    std::vector<int32_t> table(columns);
+    for (int i = 0; i < n; i++) {
+        // rows a few pixels around the top, some above the view; tops full, empty or between
+        topsA[size_t(i)] = int16_t(in.Int(0, 5) == 0 ? -30000 : in.Int(0, rows));
+        curRows[size_t(i)] = int16_t(std::clamp(topsA[size_t(i)] - in.Int(-2, 4), -32768, 32767));
+        if (in.Int(0, 6) == 0) {
+            curRows[size_t(i)] = int16_t(in.Int(-40, -1));
+        }
+        colours[size_t(i)] = in.U32();
+        table[size_t(i)] = i * rows;
+    }
+    std::vector<int16_t> topsB = topsA;
+    std::vector<uint32_t> a(size_t(n * rows + 8), 0x5A5A5A5A), b = a;
+    std::vector<int32_t> othersA(columns + 1, -7), othersB = othersA;
+    const int listedA = MMXPlainRoutines.RiseColumns(curRows.data(), colours.data(), topsA.data(),
+                                                     table.data(), a.data(), othersA.data(), n);
+    const int listedB = Packed().RiseColumns(curRows.data(), colours.data(), topsB.data(), table.data(),
+                                             b.data(), othersB.data(), n);
+    ASSERT_EQ(a, b);
+    ASSERT_EQ(topsA, topsB);
+    ASSERT_EQ(listedA, listedB);
+    ASSERT_EQ(std::vector<int32_t>(othersA.begin(), othersA.begin() + listedA),
+              std::vector<int32_t>(othersB.begin(), othersB.begin() + listedB));
+}
+
 void CheckDrawGouraudSpans(Inputs& in) {
     const int n = in.Int(0, 12);
     std::vector<GouraudSpan> spans;
@@ -237,13 +267,18 @@ void CheckPackSpans(Inputs& in) {
 
 TEST_F(MMXTest, EveryPackedRoutineGivesTheReferenceBytes) {
     const std::vector<std::pair<const char*, Check>> checks = {
-        {"SampleCells", CheckSampleCells},       {"BlendCells", CheckBlendCells},
-        {"LightAndFog", CheckLightAndFog},       {"ExpandRecords", CheckExpandRecords},
-        {"PrepareColumns", CheckPrepareColumns}, {"DrawGouraudSpans", CheckDrawGouraudSpans},
-        {"ConvertColumns", CheckConvertColumns}, {"FillColumn", CheckFillColumn},
+        {"SampleCells", CheckSampleCells},
+        {"BlendCells", CheckBlendCells},
+        {"LightAndFog", CheckLightAndFog},
+        {"ExpandRecords", CheckExpandRecords},
+        {"PrepareColumns", CheckPrepareColumns},
+        {"RiseColumns", CheckRiseColumns},
+        {"DrawGouraudSpans", CheckDrawGouraudSpans},
+        {"ConvertColumns", CheckConvertColumns},
+        {"FillColumn", CheckFillColumn},
         {"PackSpans", CheckPackSpans},
     };
-    static_assert(MMX_ROUTINES == 9);
+    static_assert(MMX_ROUTINES == 10);
     for (const PackedTable& table : PackedTables()) {
         SCOPED_TRACE(table.name);
         g_packed = table.ops;
@@ -345,8 +380,8 @@ TEST_F(MMXTest, RampPixelsByHand) {
             // 128 << 7 = 16384 x 16384 >> 16 = 4096: 0, 32, 64
             0x00000000, 0x00000020, 0x00000040, 0xEEEEEEEE,
             // (64 + 1365 j) >> 7
-            0, 11, 21, 32, 43, 53, 64, 75, 85, 96, 107, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE,
-            0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE};
+            0, 11, 21, 32, 43, 53, 64, 75, 85, 96, 107, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE,
+            0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE};
         EXPECT_EQ(buf, want) << table.name;
     }
 }
