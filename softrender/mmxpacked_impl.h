@@ -692,6 +692,11 @@ void ConvertChunk(const uint32_t* pixels, int32_t step, const int16_t* tops, int
             const uint32_t* p = pixels + ptrdiff_t(g) * kLanes * step;
             uint8_t* v = view + g * kLanes * kBytes;
             int y = Max(band, start[g]);
+            // The columns' lines two bands on, which no prefetcher following a few streams foresees.
+            for (int c = 0; c < kLanes; c++) {
+                _mm_prefetch(reinterpret_cast<const char*>(p + ptrdiff_t(c) * step + band + 2 * kBandRows),
+                             _MM_HINT_T0);
+            }
             for (; y + 4 <= bandEnd; y += 4) {
                 Vec r[4];
                 LoadRows(p, step, y, r);
