@@ -169,6 +169,12 @@ KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, i
     const __m128i step4 = _mm_add_epi16(step2, step2);
     __m128i b = _mm_add_epi16(a, step2);
     int j = j0;
+    if (roomy && j1 - j0 <= 4) {
+        // A short ramp in one store.
+        const __m128i v = _mm_packus_epi16(_mm_srai_epi16(a, 7), _mm_srai_epi16(b, 7));
+        Store(out + j, Blend128(Load(out + j), v, FirstLanes(j1 - j)));
+        return;
+    }
 #if KUV_MMX_LANES == 8
     // Pixels j, j + 1 | j + 4, j + 5 and j + 2, j + 3 | j + 6, j + 7: the in-lane pack puts the eight
     // in order.
@@ -346,9 +352,13 @@ int RiseColumns(const int16_t* rows, const uint32_t* colours, int16_t* tops, con
             Store(at + 4,
                   _mm_add_epi32(Load(columnTable + i + 4), _mm_srai_epi32(_mm_unpackhi_epi16(r, r), 16)));
             Store(second, _mm_and_si128(simple, _mm_sub_epi16(count, one)));
+            // The pixel's address or the spare one, chosen by a mask rather than a branch.
+            const uintptr_t base = reinterpret_cast<uintptr_t>(buffer), away = reinterpret_cast<uintptr_t>(spare);
 #pragma GCC unroll 8
             for (int c = 0; c < 8; c++) {
-                uint32_t* p = ((simpleBits >> c) & 1) != 0 ? buffer + at[c] : spare;
+                const uintptr_t take = uintptr_t(0) - uintptr_t((simpleBits >> c) & 1);
+                const uintptr_t at4 = base + uintptr_t(intptr_t(at[c]) * 4);
+                uint32_t* p = reinterpret_cast<uint32_t*>((at4 & take) | (away & ~take));
                 p[0] = colours[i + c];
                 p[second[c]] = colours[i + c];
             }
@@ -693,6 +703,7 @@ void ConvertChunk(const uint32_t* pixels, int32_t step, const int16_t* tops, int
             uint8_t* v = view + g * kLanes * kBytes;
             int y = Max(band, start[g]);
             // The columns' lines two bands on, which no prefetcher following a few streams foresees.
+#pragma GCC unroll 8
             for (int c = 0; c < kLanes; c++) {
                 _mm_prefetch(reinterpret_cast<const char*>(p + ptrdiff_t(c) * step + band + 2 * kBandRows),
                              _MM_HINT_T0);
