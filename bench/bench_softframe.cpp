@@ -5,7 +5,8 @@
 // screen with the window filling it, at landscape detail 4 and 5. Per setting it prints both builds'
 // frames per second, landscape alone (timed around the renderer's landscape call) and whole frame,
 // and KuvMMX's ratio to Kuv. The two builds take turns, repetition by repetition, and each figure is
-// the best of the repetitions, so that a busy machine slows both sides alike.
+// the best of the repetitions, so that a busy machine slows both sides alike; times are the thread's
+// processor time, which leaves out the time other programs hold the processor.
 //   bench_softframe [repetitions] [seconds per measurement]
 #include "softrender/land.h"
 #include "tools/mkdata/mkdata.h"
@@ -13,7 +14,7 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -25,7 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's processor time in seconds.
+double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 constexpr const char* kMission = "Sng01";
 // The hero's birth place (540, 470) facing the exit ahead; the game's default window.
@@ -92,12 +98,12 @@ struct Sample {
 
 // The landscape renderer in force, called through a wrapper that adds up its time.
 void (*g_land)() = nullptr;
-Clock::duration g_landTime{};
+double g_landTime = 0;
 
 void TimedLand() {
-    const Clock::time_point start = Clock::now();
+    const double start = Now();
     g_land();
-    g_landTime += Clock::now() - start;
+    g_landTime += Now() - start;
 }
 
 Figures Measure(const Setting& s, double seconds, int32_t& step) {
@@ -107,18 +113,17 @@ Figures Measure(const Setting& s, double seconds, int32_t& step) {
     for (int f = 0; f < kWarmFrames; f++) {
         SceneFrame_Draw(step++);
     }
-    g_landTime = {};
+    g_landTime = 0;
     int frames = 0;
-    const Clock::time_point start = Clock::now();
-    Clock::duration elapsed{};
+    const double start = Now();
+    double elapsed = 0;
     do {
         SceneFrame_Draw(step++);
         frames++;
-        elapsed = Clock::now() - start;
-    } while (elapsed < std::chrono::duration<double>(seconds));
+        elapsed = Now() - start;
+    } while (elapsed < seconds);
     LandRenderer = g_land;
-    const auto asSeconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-    return Figures{frames / std::max(asSeconds(g_landTime), 1e-9), frames / asSeconds(elapsed)};
+    return Figures{frames / std::max(g_landTime, 1e-9), frames / elapsed};
 }
 
 void Print(int repetitions) {
