@@ -142,8 +142,9 @@ void CheckExpandRecords(Inputs& in) {
         // runs of one record a column, and gaps of every width
         col += in.Int(0, 2) == 0 ? in.Int(0, 60) : 1;
     }
-    std::vector<int32_t> rowsA(columns, -1), rowsB(columns, -1);
-    std::vector<uint32_t> colA(columns, 1), colB(columns, 1);
+    // eight entries past the columns, which no form may touch
+    std::vector<int32_t> rowsA(size_t(columns) + 8, -1), rowsB = rowsA;
+    std::vector<uint32_t> colA(size_t(columns) + 8, 1), colB = colA;
     MMXPlainRoutines.ExpandRecords(r.data(), n, rowsA.data(), colA.data(), columns);
     Packed().ExpandRecords(r.data(), n, rowsB.data(), colB.data(), columns);
     ASSERT_EQ(rowsA, rowsB);
