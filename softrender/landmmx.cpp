@@ -325,11 +325,10 @@ int WalkBorders(const Frame& f, Slice& sl) {
         }
     };
     sample(g.cellA.data(), minor0);
-    const int64_t limit = (int64_t(f.n) << 16) + perCell;
-    int n = 0;
-    while (n < count && column0 + n * perCell < limit) {
-        n++;
-    }
+    // The crossings before the one a cell past the right edge.
+    const int64_t room = (int64_t(f.n) << 16) + perCell - column0;
+    const int n =
+        room > 0 ? int(std::max<int64_t>(std::min<int64_t>((room - 1) / perCell + 1, count), 0)) : 0;
     if (sl.level != 0) {
         for (int i = 0; i < n; i++) {
             g.record[size_t(i)] =
