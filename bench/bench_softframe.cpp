@@ -1,14 +1,22 @@
 // One whole game frame of the DOS builds: the first sample campaign mission loaded by the game's own
 // mission loading, seen from the hero's place at birth towards the exit, the headquarters and the
 // trees, drawn through the renderer's slots (lighting, then the scene: sky, land, water, sprites, the
-// border and the packing) by KuvMMX's renderer and by Kuv's plain one, on a 320x200 and a
-// 640x480 screen with the window filling it; frames per second for each of the four.
+// border and the packing) by KuvMMX's renderer and by Kuv's plain one, on a 320x200 and a 640x480
+// screen with the window filling it, at landscape detail 4 and 5. Per setting it prints both builds'
+// frames per second, landscape alone (timed around the renderer's landscape call) and whole frame,
+// and KuvMMX's ratio to Kuv. The two builds take turns, repetition by repetition, and each figure is
+// the best of the repetitions, so that a busy machine slows both sides alike; times are the thread's
+// processor time, which leaves out the time other programs hold the processor.
+//   bench_softframe [repetitions] [seconds per measurement]
+#include "softrender/land.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/sceneframe/sceneframe.h"
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <array>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -18,10 +26,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The thread's processor time in seconds.
+double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 constexpr const char* kMission = "Sng01";
-// The hero's birth place (540, 470) facing the exit ahead; the game's default window and detail.
+// The hero's birth place (540, 470) facing the exit ahead; the game's default window.
 constexpr SceneFrameCamera kHeroView{540, 470, -1, 1024, 0};
-constexpr int kScale = 6, kDetail = 4;
+constexpr int kScale = 6;
+constexpr int kWarmFrames = 8; // the first frames set the landscape's block skip up
+
+struct Setting {
+    int width, height, detail;
+};
+constexpr std::array<Setting, 4> kSettings{{{320, 200, 4}, {320, 200, 5}, {640, 480, 4}, {640, 480, 5}}};
+
+// Best frames per second of one build at one setting.
+struct Figures {
+    double land = 0, frame = 0;
+};
+// [setting][0 KuvMMX, 1 Kuv]
+std::array<std::array<Figures, 2>, kSettings.size()> g_best{};
 
 // Output of the sample writer and of the loading goes to /dev/null, so that only figures are printed.
 struct Quiet {
@@ -68,36 +96,69 @@ struct Sample {
     }
 };
 
-Sample& TheSample() {
-    static Sample sample;
-    return sample;
+// The landscape renderer in force, called through a wrapper that adds up its time.
+void (*g_land)() = nullptr;
+double g_landTime = 0;
+
+void TimedLand() {
+    const double start = Now();
+    g_land();
+    g_landTime += Now() - start;
 }
 
-// range(0): 0 KuvMMX, 1 Kuv; range(1), range(2): the screen.
-void BM_GameFrame(benchmark::State& state) {
-    const int plain = int(state.range(0)), w = int(state.range(1)), h = int(state.range(2));
-    TheSample().Use(plain);
-    SceneFrame_SetScreen(w, h, kScale, kDetail, kHeroView);
-    // The first frames set the landscape's block skip up; the clouds, waves and rain move by the step.
-    int32_t step = 100;
-    for (int f = 0; f < 8; f++) {
+Figures Measure(const Setting& s, double seconds, int32_t& step) {
+    SceneFrame_SetScreen(s.width, s.height, kScale, s.detail, kHeroView);
+    g_land = LandRenderer;
+    LandRenderer = TimedLand;
+    for (int f = 0; f < kWarmFrames; f++) {
         SceneFrame_Draw(step++);
     }
-    for (auto _ : state) {
+    g_landTime = 0;
+    int frames = 0;
+    const double start = Now();
+    double elapsed = 0;
+    do {
         SceneFrame_Draw(step++);
-        benchmark::ClobberMemory();
-    }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetLabel(std::string(plain ? "Kuv" : "KuvMMX") + " " + std::to_string(w) + "x" + std::to_string(h));
+        frames++;
+        elapsed = Now() - start;
+    } while (elapsed < seconds);
+    LandRenderer = g_land;
+    return Figures{frames / std::max(g_landTime, 1e-9), frames / elapsed};
 }
-BENCHMARK(BM_GameFrame)
-    ->ArgNames({"plain", "w", "h"})
-    ->Args({0, 320, 200})
-    ->Args({0, 640, 480})
-    ->Args({1, 320, 200})
-    ->Args({1, 640, 480})
-    ->Unit(benchmark::kMillisecond);
+
+void Print(int repetitions) {
+    std::printf("best of %d, frames/s: KuvMMX / Kuv = ratio\n", repetitions);
+    std::printf("%-10s %-6s | %-28s | %-28s\n", "screen", "detail", "landscape alone", "whole frame");
+    for (size_t k = 0; k < kSettings.size(); k++) {
+        const Setting& s = kSettings[k];
+        const Figures& mmx = g_best[k][0];
+        const Figures& plain = g_best[k][1];
+        const std::string screen = std::to_string(s.width) + "x" + std::to_string(s.height);
+        std::printf("%-10s %-6d | %8.0f / %8.0f = %5.2f | %8.0f / %8.0f = %5.2f\n", screen.c_str(), s.detail,
+                    mmx.land, plain.land, mmx.land / plain.land, mmx.frame, plain.frame,
+                    mmx.frame / plain.frame);
+    }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const double seconds = argc > 2 ? std::max(0.01, std::atof(argv[2])) : 0.3;
+    Sample sample;
+    int32_t step = 100; // the clouds, waves and rain move by the step
+    for (int r = 0; r < repetitions; r++) {
+        // Each build goes first every second repetition.
+        for (const int plain : {r & 1, 1 - (r & 1)}) {
+            sample.Use(plain);
+            for (size_t k = 0; k < kSettings.size(); k++) {
+                const Figures f = Measure(kSettings[k], seconds, step);
+                Figures& best = g_best[k][size_t(plain)];
+                best.land = std::max(best.land, f.land);
+                best.frame = std::max(best.frame, f.frame);
+            }
+        }
+    }
+    Print(repetitions);
+    return 0;
+}

@@ -85,20 +85,51 @@ void BM_LandFrame640x480(benchmark::State& state) {
 }
 BENCHMARK(BM_LandFrame640x480)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
-// KuvMMX's frame; range(1) 1 through the packed routines, 0 through their reference forms.
+// KuvMMX's frame; range(1) 2 through the AVX2 routines, 1 the SSE2 ones, 0 their reference forms.
 void BM_LandFrameMMX640x480(benchmark::State& state) {
     TheSample();
     const int detail = int(state.range(0));
-    MMXOps = state.range(1) ? &MMXPackedRoutines : &MMXPlainRoutines;
+    const MMXRoutines* tables[] = {&MMXPlainRoutines, &MMXPackedRoutines, &MMXWideRoutines};
+    MMXOps = tables[state.range(1)];
     Soft_SetLandDetail(detail);
     for (auto _ : state) {
         Soft_DrawLandMMX();
         benchmark::ClobberMemory();
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetLabel(state.range(1) ? "packed" : "reference");
+    const char* names[] = {"reference", "SSE2", "AVX2"};
+    state.SetLabel(names[state.range(1)]);
 }
-BENCHMARK(BM_LandFrameMMX640x480)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandFrameMMX640x480)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {2, 1, 0}})
+    ->Unit(benchmark::kMillisecond);
+
+// The end of a 640x480 frame alone: every column converted from the top row; range(0) the table as above,
+// range(1) the form.
+void BM_ConvertColumns640x480(benchmark::State& state) {
+    const MMXRoutines* tables[] = {&MMXPlainRoutines, &MMXPackedRoutines, &MMXWideRoutines};
+    const MMXRoutines* ops = tables[state.range(0)];
+    const int form = int(state.range(1));
+    const int columns = form == MMX_CONVERT_1X1 ? 640 : 320, rows = form == MMX_CONVERT_2X2 ? 240 : 480;
+    std::vector<uint32_t> pixels(size_t(columns) * size_t(rows));
+    // Smooth colours down and across, as the landscape leaves them, with a little noise.
+    uint32_t seed = 1;
+    for (int c = 0; c < columns; c++) {
+        for (int y = 0; y < rows; y++) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint32_t r = uint32_t(c / 3 + y / 5) & 255, g = uint32_t(2 * c + y) / 7 & 255,
+                           b = 90 + (seed >> 29);
+            pixels[size_t(c) * size_t(rows) + size_t(y)] = uint32_t(y / 4) << 24 | r << 16 | g << 8 | b;
+        }
+    }
+    const std::vector<int16_t> tops(size_t(columns), 0);
+    std::vector<uint8_t> view(640 * 480 * 2);
+    for (auto _ : state) {
+        ops->ConvertColumns(pixels.data(), rows, tops.data(), columns, rows, view.data(), 1280, form);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ConvertColumns640x480)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

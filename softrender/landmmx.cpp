@@ -18,9 +18,11 @@
 #include "world/light.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 const std::array<MMXDetail, MMX_DETAILS> MMXDetailTable = {{
@@ -57,13 +59,12 @@ struct FrameArrays {
     std::vector<int16_t> tops, rowA, rowB;
     std::vector<uint32_t> colourA, colourB;
     std::vector<uint8_t> visible;
+    std::vector<int32_t> others;
     std::vector<int32_t> rows;
     std::vector<uint32_t> colours;
     std::vector<LandRecord> record, smoothed;
     std::vector<uint32_t> cellA, cellB, sampleA, sampleB, blended;
     std::vector<uint16_t> fraction;
-    std::vector<GouraudSpan> spans;
-    std::vector<uint8_t> saved;
 };
 FrameArrays g;
 std::array<double, LIGHT_CODES> g_lightRamp{};
@@ -159,14 +160,90 @@ uint32_t ColumnOffset(int column) {
     return uint32_t(MMXBuffers.columnTable[size_t(column)]);
 }
 
-void AddSpan(uint32_t top, uint32_t bottom, int32_t d, int32_t count, uint32_t offset) {
+// The ramps waiting to be drawn, a batch at a time.
+std::array<GouraudSpan, MMX_SPANS_BATCH + 8> g_spans{};
+int g_spanCount = 0;
+
+inline void AddSpan(uint32_t top, uint32_t bottom, int32_t d, int32_t count, uint32_t offset) {
     if (count <= 0) {
         return;
     }
-    g.spans.push_back(GouraudSpan{top, bottom, d, count, offset});
-    if (int(g.spans.size()) >= MMX_SPANS_BATCH) {
+    g_spans[size_t(g_spanCount++)] = GouraudSpan{top, bottom, d, count, offset};
+    if (g_spanCount >= MMX_SPANS_BATCH) {
         Soft_DrawPendingSpans();
     }
+}
+
+// A fill of 64 rows' ramp or more: flat from 1024 rows on, else eight pieces between nine colours made
+// by halving, the last one with this slice's depth.
+void FillLong(uint32_t* pixels, uint32_t offset, int32_t count, int32_t d, uint32_t colour,
+              uint32_t previousColour) {
+    if (d >= kRampFlat) {
+        MMXOps->FillColumn(pixels + offset, colour, 4 * count);
+        return;
+    }
+    std::array<uint32_t, 9> c{};
+    c[0] = colour;
+    c[8] = (previousColour & kColourBits) | (colour & ~kColourBits);
+    c[4] = MMX_HalfWay(c[0], c[8]);
+    c[2] = MMX_HalfWay(c[0], c[4]);
+    c[6] = MMX_HalfWay(c[4], c[8]);
+    for (int k = 1; k < 8; k += 2) {
+        c[size_t(k)] = MMX_HalfWay(c[size_t(k - 1)], c[size_t(k + 1)]);
+    }
+    const int32_t piece = count / 8;
+    for (int k = 0; k < 8; k++) {
+        const int32_t pixelsHere = k < 7 ? piece : count - 7 * piece;
+        AddSpan(c[size_t(k)], c[size_t(k + 1)], d / 8, pixelsHere, offset + uint32_t(k * piece));
+    }
+}
+
+// count (at least 1) pixels of a column from offset on: one or two take the colour, a ramp shorter
+// than 64 rows is one span, longer ones FillLong.
+inline void Fill(uint32_t* pixels, uint32_t offset, int32_t count, int32_t d, uint32_t colour,
+                 uint32_t previousColour) {
+    if (count <= 2) {
+        // Without a branch on the count: the second store falls on the first pixel again for one.
+        pixels[offset] = colour;
+        pixels[offset + uint32_t(count - 1)] = colour;
+        return;
+    }
+    if (d < kRampPieces) {
+        AddSpan(colour, previousColour, d, count, offset);
+        return;
+    }
+    FillLong(pixels, offset, count, d, colour, previousColour);
+}
+
+// A column whose new row lies above the top row: the ramp goes on from its colour at row 0 down to
+// the old top, and the column is full.
+void FillClipped(uint32_t* pixels, int16_t& top, uint32_t column, int32_t row, int32_t previousRow,
+                 uint32_t colour, uint32_t previousColour) {
+    const int32_t oldTop = top;
+    top = int16_t(MMX_TOP_FULL);
+    if (oldTop <= 0) {
+        return;
+    }
+    const int64_t span = int64_t(previousRow) - row;
+    if (span > 0) {
+        colour = ColourAt(colour, previousColour, -int64_t(row), span);
+    }
+    Fill(pixels, column, oldTop, previousRow, colour, previousColour);
+}
+
+// Soft_DrawLandColumn for the column whose top is top and whose first pixel is at column.
+inline void DrawColumn(uint32_t* pixels, int16_t& top, uint32_t column, int32_t row, int32_t previousRow,
+                       uint32_t colour, uint32_t previousColour) {
+    if (row >= top) {
+        return;
+    }
+    if (row < 0) {
+        FillClipped(pixels, top, column, row, previousRow, colour, previousColour);
+        return;
+    }
+    const int32_t count = top - row;
+    top = int16_t(row);
+    Fill(pixels, column + uint32_t(row), count, previousRow - row, colour, previousColour);
 }
 
 // ----- slices ---------------------------------------------------------------------------------
@@ -248,11 +325,10 @@ int WalkBorders(const Frame& f, Slice& sl) {
         }
     };
     sample(g.cellA.data(), minor0);
-    const int64_t limit = (int64_t(f.n) << 16) + perCell;
-    int n = 0;
-    while (n < count && column0 + n * perCell < limit) {
-        n++;
-    }
+    // The crossings before the one a cell past the right edge.
+    const int64_t room = (int64_t(f.n) << 16) + perCell - column0;
+    const int n =
+        room > 0 ? int(std::max<int64_t>(std::min<int64_t>((room - 1) / perCell + 1, count), 0)) : 0;
     if (sl.level != 0) {
         for (int i = 0; i < n; i++) {
             g.record[size_t(i)] =
@@ -317,17 +393,16 @@ void DrawSlice(Frame& f, const Slice& sl, int n, int s) {
         std::copy_n(f.curColour, f.n, f.prevColour);
         f.first = false;
     }
-    for (int group = 0; group < f.n; group += 4) {
-        const int end = std::min(group + 4, f.n);
-        if (std::none_of(g.visible.begin() + group, g.visible.begin() + end,
-                         [](uint8_t v) { return v != 0; })) {
-            continue;
-        }
-        for (int i = group; i < end; i++) {
-            if (f.curRow[i] < g.tops[size_t(i)]) {
-                Soft_DrawLandColumn(i, f.curRow[i], f.prevRow[i], f.curColour[i], f.prevColour[i]);
-            }
-        }
+    // Columns rising a pixel or two are drawn at once; the others rising are listed and drawn here.
+    int16_t* tops = g.tops.data();
+    uint32_t* pixels = MMXBuffers.pixels.data();
+    const int32_t* columns = MMXBuffers.columnTable.data();
+    const int listed =
+        MMXOps->RiseColumns(f.curRow, f.curColour, tops, columns, pixels, g.others.data(), f.n);
+    for (int k = 0; k < listed; k++) {
+        const int i = g.others[size_t(k)];
+        DrawColumn(pixels, tops[i], uint32_t(columns[i]), f.curRow[i], f.prevRow[i], f.curColour[i],
+                   f.prevColour[i]);
     }
     Soft_DrawPendingSpans();
     if (s >= f.fogSlice && f.fogRows < 0) {
@@ -344,33 +419,6 @@ inline uint8_t* ViewPixel(int row, int pixel) {
     return ViewRow[size_t(row)] + 2 * pixel;
 }
 
-void ConvertPair(const Frame& f, int i) {
-    const int w = f.detail.w, r = f.detail.r;
-    const int32_t ta = g.tops[size_t(i)], tb = g.tops[size_t(i + 1)];
-    const int32_t y0 = std::min(ta, tb);
-    if (y0 >= f.rows) {
-        return;
-    }
-    // The column whose landscape starts lower converts from the higher one's top too: what the view
-    // shows above its own top is kept, and its buffer rows there are cleared so that nothing of an
-    // earlier frame diffuses into its pixels.
-    const int lower = ta > tb ? i : i + 1;
-    const int32_t lowerTop = std::max(ta, tb);
-    const int savedRows = (lowerTop - y0) * r;
-    uint32_t* lowerColumn = MMXBuffers.pixels.data() + ColumnOffset(lower);
-    std::fill(lowerColumn + y0, lowerColumn + lowerTop, 0u);
-    for (int k = 0; k < savedRows; k++) {
-        std::copy_n(ViewPixel(y0 * r + k, lower * w), 2 * w, g.saved.data() + 2 * w * k);
-    }
-    const int form = w == 1 ? MMX_CONVERT_1X1 : r == 1 ? MMX_CONVERT_2X1 : MMX_CONVERT_2X2;
-    const uint32_t* base = MMXBuffers.pixels.data();
-    MMXOps->ConvertColumns(base + ColumnOffset(i) + y0, base + ColumnOffset(i + 1) + y0, f.rows - y0,
-                           ViewPixel(y0 * r, i * w), 2 * ptrdiff_t(Scr.viewWidth), form, (f.rows - y0) & 1);
-    for (int k = 0; k < savedRows; k++) {
-        std::copy_n(g.saved.data() + 2 * w * k, 2 * w, ViewPixel(y0 * r + k, lower * w));
-    }
-}
-
 void FinishFrame(const Frame& f) {
     int32_t highest = 0;
     for (int i = 0; i < f.n; i++) {
@@ -379,15 +427,24 @@ void FinishFrame(const Frame& f) {
         highest = std::max<int32_t>(highest, t);
     }
     const int fillEnd = std::min((highest + 1) * f.detail.r, f.height);
-    for (int row = std::max(FirstOpenRow, 0); row < fillEnd; row++) {
-        for (int p = 0; p < Scr.viewWidth; p++) {
-            ViewPixel(row, p)[0] = MMX_BACK_COLOUR;
-            ViewPixel(row, p)[1] = MMX_BACK_DEPTH;
+    // The first background row pixel by pixel, the others copies of it.
+    const int firstFill = std::max(FirstOpenRow, 0);
+    const size_t rowBytes = 2 * size_t(Scr.viewWidth);
+    for (int row = firstFill; row < fillEnd; row++) {
+        uint8_t* p = ViewPixel(row, 0);
+        if (row > firstFill) {
+            std::memcpy(p, ViewPixel(firstFill, 0), rowBytes);
+            continue;
+        }
+        for (size_t k = 0; k < rowBytes; k += 2) {
+            p[k] = MMX_BACK_COLOUR;
+            p[k + 1] = MMX_BACK_DEPTH;
         }
     }
-    for (int i = 0; i + 1 < f.n; i += 2) {
-        ConvertPair(f, i);
-    }
+    // Columns in pairs: an odd last column is left as the view has it.
+    const int form = f.detail.w == 1 ? MMX_CONVERT_1X1 : f.detail.r == 1 ? MMX_CONVERT_2X1 : MMX_CONVERT_2X2;
+    MMXOps->ConvertColumns(MMXBuffers.pixels.data() + ColumnOffset(0), MMXBuffers.columnStep, g.tops.data(),
+                           f.n & ~1, f.rows, ViewPixel(0, 0), 2 * ptrdiff_t(Scr.viewWidth), form);
     if (f.detail.w != 2) {
         return;
     }
@@ -491,65 +548,14 @@ void Soft_DrawLandMMX() {
 
 void Soft_DrawLandColumn(int column, int32_t row, int32_t previousRow, uint32_t colour,
                          uint32_t previousColour) {
-    int16_t& top = g.tops[size_t(column)];
-    if (row >= top) {
-        return;
-    }
-    uint32_t* pixels = MMXBuffers.pixels.data() + ColumnOffset(column);
-    int32_t first = row, count = 0, d = 0;
-    if (row < 0) {
-        const int32_t oldTop = top;
-        top = int16_t(MMX_TOP_FULL);
-        if (oldTop <= 0) {
-            return;
-        }
-        // Clipped at the top row: the ramp goes on from its colour there.
-        const int64_t span = int64_t(previousRow) - row;
-        if (span > 0) {
-            colour = ColourAt(colour, previousColour, -int64_t(row), span);
-        }
-        first = 0;
-        count = oldTop;
-        d = previousRow;
-    } else {
-        count = top - row;
-        top = int16_t(row);
-        d = previousRow - row;
-    }
-    if (count <= 2) {
-        std::fill_n(pixels + first, count, colour);
-        return;
-    }
-    if (d >= kRampFlat) {
-        MMXOps->FillColumn(pixels + first, colour, 4 * count);
-        return;
-    }
-    const uint32_t offset = ColumnOffset(column) + uint32_t(first);
-    if (d < kRampPieces) {
-        AddSpan(colour, previousColour, d, count, offset);
-        return;
-    }
-    // Eight pieces between nine colours made by halving, the last one with this slice's depth.
-    std::array<uint32_t, 9> c{};
-    c[0] = colour;
-    c[8] = (previousColour & kColourBits) | (colour & ~kColourBits);
-    c[4] = MMX_HalfWay(c[0], c[8]);
-    c[2] = MMX_HalfWay(c[0], c[4]);
-    c[6] = MMX_HalfWay(c[4], c[8]);
-    for (int k = 1; k < 8; k += 2) {
-        c[size_t(k)] = MMX_HalfWay(c[size_t(k - 1)], c[size_t(k + 1)]);
-    }
-    const int32_t piece = count / 8;
-    for (int k = 0; k < 8; k++) {
-        const int32_t pixelsHere = k < 7 ? piece : count - 7 * piece;
-        AddSpan(c[size_t(k)], c[size_t(k + 1)], d / 8, pixelsHere, offset + uint32_t(k * piece));
-    }
+    DrawColumn(MMXBuffers.pixels.data(), g.tops[size_t(column)], ColumnOffset(column), row, previousRow,
+               colour, previousColour);
 }
 
 void Soft_DrawPendingSpans() {
-    if (!g.spans.empty()) {
-        MMXOps->DrawGouraudSpans(g.spans.data(), int(g.spans.size()), MMXBuffers.pixels.data());
-        g.spans.clear();
+    if (g_spanCount > 0) {
+        MMXOps->DrawGouraudSpans(g_spans.data(), g_spanCount, MMXBuffers.pixels.data());
+        g_spanCount = 0;
     }
 }
 
@@ -590,8 +596,8 @@ int16_t* MMX_Tops() {
     return g.tops.data();
 }
 
-const std::vector<GouraudSpan>& MMX_PendingSpans() {
-    return g.spans;
+std::span<const GouraudSpan> MMX_PendingSpans() {
+    return {g_spans.data(), size_t(g_spanCount)};
 }
 
 // ----- set-up -----------------------------------------------------------------------------------
@@ -605,7 +611,7 @@ int MMX_Init() {
         MMX_BuildTables();
         built = true;
     }
-    MMXOps = &MMXPackedRoutines;
+    MMXOps = &MMX_PackedForThisProcessor();
     SoftMMX.AllocMMXBuffers = Soft_AllocMMXBuffers;
     SoftMMX.ResetColumnTable = Soft_ResetColumnTable;
     SoftMMX.BuildFogTablesMMX = Soft_BuildFogTablesMMX;
@@ -644,6 +650,7 @@ void Soft_ResetColumnTable() {
 void Soft_FreeMMXBuffers() {
     MMXBuffers = MMXBufferSet{};
     g = FrameArrays{};
+    g_spanCount = 0;
 }
 
 void Soft_AllocMMXBuffers(int width, int height) {
@@ -667,6 +674,7 @@ void Soft_AllocMMXBuffers(int width, int height) {
             v->assign(columns, 0);
         }
         g.visible.assign(columns, 0);
+        g.others.assign(columns, 0);
         g.rows.assign(columns, 0);
         g.record.assign(records, LandRecord{});
         g.smoothed.assign(records, LandRecord{});
@@ -674,8 +682,6 @@ void Soft_AllocMMXBuffers(int width, int height) {
             v->assign(records, 0);
         }
         g.fraction.assign(records, 0);
-        g.spans.reserve(MMX_SPANS_BATCH + 8);
-        g.saved.assign(size_t(4) * size_t(height), 0);
     } catch (const std::bad_alloc&) {
         Soft_FreeMMXBuffers();
         printfERROR("MMX:%i", int(std::min<int64_t>(4 * pixels, INT32_MAX)));

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // Per landscape detail: screen pixels per landscape column, view rows per buffer row, far step.
@@ -89,4 +90,4 @@ void MMX_RecordsToColumns(LandRecord* records, int n, int columns, int32_t* rows
 void Soft_FinishLandMMX();
 // The per-column tops of the frame (buffer rows), and the ramps not yet drawn.
 int16_t* MMX_Tops();
-const std::vector<GouraudSpan>& MMX_PendingSpans();
+std::span<const GouraudSpan> MMX_PendingSpans();

@@ -135,6 +135,24 @@ void PrepareColumns(const int32_t* rows, const uint32_t* colours, const int16_t*
     }
 }
 
+int RiseColumns(const int16_t* rows, const uint32_t* colours, int16_t* tops, const int32_t* columnTable,
+                uint32_t* buffer, int32_t* others, int n) {
+    int listed = 0;
+    for (int i = 0; i < n; i++) {
+        const int32_t row = rows[i], top = tops[i];
+        if (row >= top) {
+            continue;
+        }
+        if (row >= 0 && top - row <= 2) {
+            std::fill_n(buffer + columnTable[i] + row, top - row, colours[i]);
+            tops[i] = int16_t(row);
+            continue;
+        }
+        others[listed++] = i;
+    }
+    return listed;
+}
+
 void DrawGouraudSpans(const GouraudSpan* spans, int n, uint32_t* buffer) {
     for (int s = 0; s < n; s++) {
         const GouraudSpan& sp = spans[s];
@@ -166,32 +184,29 @@ inline uint32_t Diffuse(uint32_t pixel, uint32_t& carry) {
     return p;
 }
 
-void ConvertColumns(const uint32_t* a, const uint32_t* b, int rows, uint8_t* view, ptrdiff_t pitch, int form,
-                    int swap) {
-    uint32_t ea = 0, eb = 0;
-    for (int y = 0; y < rows; y++) {
-        const uint32_t pa = Diffuse(a[y], ea), pb = Diffuse(b[y], eb);
-        const uint8_t da = uint8_t(pa >> 24), db = uint8_t(pb >> 24);
-        if (form == MMX_CONVERT_1X1) {
-            uint8_t* row = view + y * pitch;
-            row[0] = Hi2Pal8[MMX_Index15(pa)];
-            row[1] = da;
-            row[2] = Hi2Pal8[MMX_Index15(pb)];
-            row[3] = db;
-            continue;
-        }
-        const uint16_t qa = Hi2Pal16[MMX_Index15(pa)], qb = Hi2Pal16[MMX_Index15(pb)];
-        const uint8_t a0 = uint8_t(qa), a1 = uint8_t(qa >> 8), b0 = uint8_t(qb), b1 = uint8_t(qb >> 8);
-        const bool twoRows = form == MMX_CONVERT_2X2;
-        for (int half = 0; half < (twoRows ? 2 : 1); half++) {
-            uint8_t* row = view + (twoRows ? 2 * y + half : y) * pitch;
-            const bool swapped = twoRows ? half == 1 : ((swap ^ y) & 1) != 0;
-            row[0] = swapped ? a1 : a0;
-            row[2] = swapped ? a0 : a1;
-            row[4] = swapped ? b1 : b0;
-            row[6] = swapped ? b0 : b1;
-            row[1] = row[3] = da;
-            row[5] = row[7] = db;
+void ConvertColumns(const uint32_t* pixels, int32_t step, const int16_t* tops, int columns, int rows,
+                    uint8_t* view, ptrdiff_t pitch, int form) {
+    const int w = form == MMX_CONVERT_1X1 ? 1 : 2, r = form == MMX_CONVERT_2X2 ? 2 : 1;
+    for (int c = 0; c < columns; c++) {
+        const uint32_t* column = pixels + ptrdiff_t(c) * step;
+        uint32_t carry = 0;
+        for (int y = std::max<int>(tops[c], 0); y < rows; y++) {
+            const uint32_t p = Diffuse(column[y], carry);
+            const uint8_t depth = uint8_t(p >> 24);
+            uint8_t* out = view + ptrdiff_t(y) * r * pitch + 2 * w * c;
+            if (form == MMX_CONVERT_1X1) {
+                out[0] = Hi2Pal8[MMX_Index15(p)];
+                out[1] = depth;
+                continue;
+            }
+            const uint16_t q = Hi2Pal16[MMX_Index15(p)];
+            for (int half = 0; half < r; half++) {
+                const bool crossed = r == 2 ? half == 1 : ((rows - y) & 1) != 0;
+                uint8_t* row = out + half * pitch;
+                row[0] = uint8_t(crossed ? q >> 8 : q);
+                row[2] = uint8_t(crossed ? q : q >> 8);
+                row[1] = row[3] = depth;
+            }
         }
     }
 }
@@ -215,6 +230,7 @@ const MMXRoutines MMXPlainRoutines = {
     .LightAndFog = LightAndFog,
     .ExpandRecords = ExpandRecords,
     .PrepareColumns = PrepareColumns,
+    .RiseColumns = RiseColumns,
     .DrawGouraudSpans = DrawGouraudSpans,
     .ConvertColumns = ConvertColumns,
     .FillColumn = FillColumn,

@@ -65,24 +65,37 @@ struct MMXRoutines {
     // 0xFF where the row lies above the column's top.
     void (*PrepareColumns)(const int32_t* rows, const uint32_t* colours, const int16_t* tops,
                            int16_t* curRows, uint32_t* curColours, uint8_t* visible, int n, int slice);
-    // The ramps into the column buffer.
+    // Per column i < n whose row lies above its top (tops[i]): a row at 0 or below one or two
+    // pixels above the top gives those pixels of the column (from buffer + columnTable[i]) its colour
+    // and becomes the top; the other rising columns are listed in others, their count returned.
+    int (*RiseColumns)(const int16_t* rows, const uint32_t* colours, int16_t* tops,
+                       const int32_t* columnTable, uint32_t* buffer, int32_t* others, int n);
+    // The ramps into the column buffer, which goes on for at least 8 pixels past every ramp (the
+    // frame's buffer has ten rows more than the screen): the packed forms may read and write back
+    // what lies there.
     void (*DrawGouraudSpans)(const GouraudSpan* spans, int n, uint32_t* buffer);
-    // rows buffer pixels of two columns (a, b) from their first row into view pixels starting at
-    // view (pitch bytes a view row), with error diffusion down each column; swap: the first row's
-    // two pixels of the 2 x 1 form are exchanged (then every second row).
-    void (*ConvertColumns)(const uint32_t* a, const uint32_t* b, int rows, uint8_t* view, ptrdiff_t pitch,
-                           int form, int swap);
+    // Adjacent buffer columns to view pixels, column c from pixels + c x step and from its own top
+    // (tops[c]; at rows or below: none of it) down to buffer row rows - 1, each with error diffusion
+    // down the column starting anew at its top; view is the first column's pixel on view row 0 (pitch
+    // bytes a view row). What lies above a column's top is left as it is. The 2 x 1 form exchanges a
+    // row's two pixels where rows - row is odd, the 2 x 2 form on the lower of its two view rows.
+    void (*ConvertColumns)(const uint32_t* pixels, int32_t step, const int16_t* tops, int columns, int rows,
+                           uint8_t* view, ptrdiff_t pitch, int form);
     // bytes / 4 copies of the value.
     void (*FillColumn)(uint32_t* destination, uint32_t value, int bytes);
     // The colour bytes of count view pixels (count rounded down to a multiple of 8).
     void (*PackSpans)(int count, const uint8_t* source, uint8_t* destination);
 };
-inline constexpr int MMX_ROUTINES = 9;
-static_assert(sizeof(MMXRoutines) == MMX_ROUTINES * sizeof(void (*)()), "nine packed routines");
+inline constexpr int MMX_ROUTINES = 10;
+static_assert(sizeof(MMXRoutines) == MMX_ROUTINES * sizeof(void (*)()), "ten packed routines");
 
-// The reference forms, and the packed forms (SSE2; the reference again where it is missing).
+// The reference forms; the packed forms in SSE2 (the reference again where it is missing) and in
+// AVX2, eight pixels or columns an instruction where the SSE2 forms take four.
 extern const MMXRoutines MMXPlainRoutines;
 extern const MMXRoutines MMXPackedRoutines;
+extern const MMXRoutines MMXWideRoutines;
+// The packed table this processor runs best: the AVX2 one where the processor has AVX2.
+const MMXRoutines& MMX_PackedForThisProcessor();
 // The table the landscape calls: the reference until MMX_Init finds the processor's support.
 extern const MMXRoutines* MMXOps;
 

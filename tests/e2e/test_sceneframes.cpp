@@ -1,8 +1,10 @@
 // Whole frames of the sample shore mission (sky, land, water, trees and their shadows, rain, the
 // border) loaded through the game's mission loading and drawn by each DOS build's renderer into a
-// 640 x 480 screen: each equals its stored golden picture pixel by pixel. KUV_GOLDEN_UPDATE=1
+// 640 x 480 screen: each equals its stored golden picture pixel by pixel, KuvMMX's through its SSE2
+// and through its AVX2 routines alike. KUV_GOLDEN_UPDATE=1
 // writes the golden pictures anew; KUV_SCENEFRAMES_KEEP=DIR keeps each frame there as a PNG.
 #include "tests/e2e/goldenframe.h"
+#include "softrender/mmxops.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/missions.h"
 #include "tools/sceneframe/sceneframe.h"
@@ -34,7 +36,9 @@ fs::path g_previous, g_dir;
 
 struct Build {
     const char* name;
+    const char* golden;
     bool plain;
+    const MMXRoutines* routines; // KuvMMX's packed routines in force
 };
 
 class SceneFrames : public ::testing::TestWithParam<Build> {
@@ -58,13 +62,19 @@ class SceneFrames : public ::testing::TestWithParam<Build> {
 
 TEST_P(SceneFrames, ShoreInTheRainEqualsItsGoldenPicture) {
     const Build& b = GetParam();
+    if (b.routines == &MMXWideRoutines && !__builtin_cpu_supports("avx2")) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
     SceneFrame_Load(b.plain, Mk_ShoreMission().name);
+    if (b.routines != nullptr) {
+        MMXOps = b.routines;
+    }
     // on the north-east shore, looking over the trees to the sea
     SceneFrame_SetView(5, 4, SceneFrameCamera{600, 240, 28, 3630, -120});
     SceneFrame_Draw(100);
     const std::vector<uint8_t> frame = SceneFrame_Rgb();
     ASSERT_EQ(frame.size(), size_t(kW) * kH * 3);
-    const std::string name = std::string("Shore-") + b.name;
+    const std::string name = std::string("Shore-") + b.golden;
     if (const char* keep = std::getenv("KUV_SCENEFRAMES_KEEP")) {
         EXPECT_TRUE(SceneFrame_WritePng((fs::path(keep) / (name + ".png")).string(), frame, kW, kH));
     }
@@ -88,7 +98,9 @@ TEST_P(SceneFrames, ShoreInTheRainEqualsItsGoldenPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBuild, SceneFrames,
-                         ::testing::Values(Build{"mmx", false}, Build{"plain", true}),
+                         ::testing::Values(Build{"mmx_sse2", "mmx", false, &MMXPackedRoutines},
+                                           Build{"mmx_avx2", "mmx", false, &MMXWideRoutines},
+                                           Build{"plain", "plain", true, nullptr}),
                          [](const ::testing::TestParamInfo<Build>& p) { return std::string(p.param.name); });
 
 } // namespace

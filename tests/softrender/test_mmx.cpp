@@ -74,13 +74,31 @@ struct Inputs {
 
 using Check = void (*)(Inputs&);
 
+// The packed tables this processor can run (the AVX2 one only where it has AVX2), and the one the
+// checks compare with the reference.
+struct PackedTable {
+    const char* name;
+    const MMXRoutines* ops;
+};
+std::vector<PackedTable> PackedTables() {
+    std::vector<PackedTable> tables = {{"SSE2", &MMXPackedRoutines}};
+    if (__builtin_cpu_supports("avx2")) {
+        tables.push_back({"AVX2", &MMXWideRoutines});
+    }
+    return tables;
+}
+const MMXRoutines* g_packed = &MMXPackedRoutines;
+const MMXRoutines& Packed() {
+    return *g_packed;
+}
+
 void CheckSampleCells(Inputs& in) {
     const int n = in.Int(0, 61), side = in.Int(7, 10);
     const uint32_t x = in.U32(), y = in.U32();
     const int32_t dx = int32_t(in.U32()) >> in.Int(0, 16), dy = int32_t(in.U32()) >> in.Int(0, 16);
     std::vector<uint32_t> a(64, 7), b(64, 7);
     MMXPlainRoutines.SampleCells(a.data(), n, x, y, dx, dy, side);
-    MMXPackedRoutines.SampleCells(b.data(), n, x, y, dx, dy, side);
+    Packed().SampleCells(b.data(), n, x, y, dx, dy, side);
     ASSERT_EQ(a, b) << "n " << n << " side " << side;
 }
 
@@ -94,7 +112,7 @@ void CheckBlendCells(Inputs& in) {
         f[i] = uint16_t(in.Int(0, 32767));
     }
     MMXPlainRoutines.BlendCells(outA.data(), a.data(), b.data(), f.data(), n);
-    MMXPackedRoutines.BlendCells(outB.data(), a.data(), b.data(), f.data(), n);
+    Packed().BlendCells(outB.data(), a.data(), b.data(), f.data(), n);
     ASSERT_EQ(outA, outB) << "n " << n;
 }
 
@@ -107,7 +125,7 @@ void CheckLightAndFog(Inputs& in) {
     std::vector<LandRecord> b = a;
     const uint32_t fog = in.U32() & 0xFFFFFF;
     MMXPlainRoutines.LightAndFog(a.data(), n, fog);
-    MMXPackedRoutines.LightAndFog(b.data(), n, fog);
+    Packed().LightAndFog(b.data(), n, fog);
     for (int i = 0; i < n; i++) {
         ASSERT_EQ(a[i].colour, b[i].colour) << "record " << i;
         ASSERT_EQ(b[i].mult, a[i].mult);
@@ -121,12 +139,14 @@ void CheckExpandRecords(Inputs& in) {
     int col = in.Int(-30, 5);
     for (LandRecord& x : r) {
         x = LandRecord{col, in.Int(-32768, 32767), in.U32() & 0xFFFFFF, 0};
-        col += in.Int(0, 60);
+        // runs of one record a column, and gaps of every width
+        col += in.Int(0, 2) == 0 ? in.Int(0, 60) : 1;
     }
-    std::vector<int32_t> rowsA(columns, -1), rowsB(columns, -1);
-    std::vector<uint32_t> colA(columns, 1), colB(columns, 1);
+    // eight entries past the columns, which no form may touch
+    std::vector<int32_t> rowsA(size_t(columns) + 8, -1), rowsB = rowsA;
+    std::vector<uint32_t> colA(size_t(columns) + 8, 1), colB = colA;
     MMXPlainRoutines.ExpandRecords(r.data(), n, rowsA.data(), colA.data(), columns);
-    MMXPackedRoutines.ExpandRecords(r.data(), n, rowsB.data(), colB.data(), columns);
+    Packed().ExpandRecords(r.data(), n, rowsB.data(), colB.data(), columns);
     ASSERT_EQ(rowsA, rowsB);
     ASSERT_EQ(colA, colB);
 }
@@ -146,11 +166,41 @@ void CheckPrepareColumns(Inputs& in) {
     const int slice = in.Int(0, 186);
     MMXPlainRoutines.PrepareColumns(rows.data(), colours.data(), tops.data(), rA.data(), cA.data(), vA.data(),
                                     n, slice);
-    MMXPackedRoutines.PrepareColumns(rows.data(), colours.data(), tops.data(), rB.data(), cB.data(),
-                                     vB.data(), n, slice);
+    Packed().PrepareColumns(rows.data(), colours.data(), tops.data(), rB.data(), cB.data(), vB.data(), n,
+                            slice);
     ASSERT_EQ(rA, rB);
     ASSERT_EQ(cA, cB);
     ASSERT_EQ(vA, vB);
+}
+
+void CheckRiseColumns(Inputs& in) {
+    const int n = in.Int(0, 45), rows = 12;
+    const size_t columns = static_cast<size_t>(n);
+    std::vector<int16_t> curRows(columns), topsA(columns);
+    std::vector<uint32_t> colours(columns);
+    std::vector<int32_t> table(columns);
+    for (int i = 0; i < n; i++) {
+        // rows a few pixels around the top, some above the view; tops full, empty or between
+        topsA[size_t(i)] = int16_t(in.Int(0, 5) == 0 ? -30000 : in.Int(0, rows));
+        curRows[size_t(i)] = int16_t(std::clamp(topsA[size_t(i)] - in.Int(-2, 4), -32768, 32767));
+        if (in.Int(0, 6) == 0) {
+            curRows[size_t(i)] = int16_t(in.Int(-40, -1));
+        }
+        colours[size_t(i)] = in.U32();
+        table[size_t(i)] = i * rows;
+    }
+    std::vector<int16_t> topsB = topsA;
+    std::vector<uint32_t> a(size_t(n * rows + 8), 0x5A5A5A5A), b = a;
+    std::vector<int32_t> othersA(columns + 1, -7), othersB = othersA;
+    const int listedA = MMXPlainRoutines.RiseColumns(curRows.data(), colours.data(), topsA.data(),
+                                                     table.data(), a.data(), othersA.data(), n);
+    const int listedB = Packed().RiseColumns(curRows.data(), colours.data(), topsB.data(), table.data(),
+                                             b.data(), othersB.data(), n);
+    ASSERT_EQ(a, b);
+    ASSERT_EQ(topsA, topsB);
+    ASSERT_EQ(listedA, listedB);
+    ASSERT_EQ(std::vector<int32_t>(othersA.begin(), othersA.begin() + listedA),
+              std::vector<int32_t>(othersB.begin(), othersB.begin() + listedB));
 }
 
 void CheckDrawGouraudSpans(Inputs& in) {
@@ -162,24 +212,37 @@ void CheckDrawGouraudSpans(Inputs& in) {
         spans.push_back(GouraudSpan{in.U32(), in.U32(), in.Int(-5, 1100), count, offset});
         offset += uint32_t(count) + uint32_t(in.Int(0, 3));
     }
-    std::vector<uint32_t> a(offset + 4, 0xABCDEF01), b(offset + 4, 0xABCDEF01);
+    // eight pixels past the last ramp, as the frame's buffer has
+    std::vector<uint32_t> a(offset + 8, 0xABCDEF01), b(offset + 8, 0xABCDEF01);
     MMXPlainRoutines.DrawGouraudSpans(spans.data(), n, a.data());
-    MMXPackedRoutines.DrawGouraudSpans(spans.data(), n, b.data());
+    Packed().DrawGouraudSpans(spans.data(), n, b.data());
     ASSERT_EQ(a, b);
 }
 
 void CheckConvertColumns(Inputs& in) {
-    const int rows = in.Int(0, 40), form = in.Int(0, 2), swap = in.Int(0, 1);
-    std::vector<uint32_t> a(rows), b(rows);
-    for (int i = 0; i < rows; i++) {
-        a[i] = in.U32();
-        b[i] = in.U32();
+    const int columns = in.Int(0, 21), rows = in.Int(0, 40), form = in.Int(0, 2), step = rows + in.Int(0, 3);
+    std::vector<uint32_t> pixels(size_t(columns * step + 4));
+    for (uint32_t& p : pixels) {
+        // some near white, whose indices are the tables' last entries
+        p = in.Int(0, 7) == 0 ? in.U32() | 0x00FCFCFC : in.U32();
     }
-    const ptrdiff_t pitch = 24;
-    std::vector<uint8_t> va(pitch * (2 * rows + 1), 3), vb = va;
-    MMXPlainRoutines.ConvertColumns(a.data(), b.data(), rows, va.data(), pitch, form, swap);
-    MMXPackedRoutines.ConvertColumns(a.data(), b.data(), rows, vb.data(), pitch, form, swap);
-    ASSERT_EQ(va, vb) << "form " << form << " swap " << swap;
+    // tops: all alike, or each its own (above the first row, below the last, anywhere between)
+    std::vector<int16_t> tops(size_t(columns), int16_t(in.Int(-2, rows + 1)));
+    if (in.Int(0, 1) == 0) {
+        for (int16_t& t : tops) {
+            t = int16_t(in.Int(0, 5) == 0 ? -30000 : in.Int(-2, rows + 1));
+        }
+    }
+    const ptrdiff_t pitch = 4 * columns + 6;
+    std::vector<uint8_t> va(size_t(pitch * (2 * rows + 1)), 3);
+    for (uint8_t& v : va) {
+        v = uint8_t(in.U32());
+    }
+    std::vector<uint8_t> vb = va;
+    MMXPlainRoutines.ConvertColumns(pixels.data(), step, tops.data(), columns, rows, va.data() + 2, pitch,
+                                    form);
+    Packed().ConvertColumns(pixels.data(), step, tops.data(), columns, rows, vb.data() + 2, pitch, form);
+    ASSERT_EQ(va, vb) << "form " << form << " columns " << columns << " rows " << rows;
 }
 
 void CheckFillColumn(Inputs& in) {
@@ -187,7 +250,7 @@ void CheckFillColumn(Inputs& in) {
     std::vector<uint32_t> a(44, 5), b(44, 5);
     const uint32_t v = in.U32();
     MMXPlainRoutines.FillColumn(a.data(), v, bytes);
-    MMXPackedRoutines.FillColumn(b.data(), v, bytes);
+    Packed().FillColumn(b.data(), v, bytes);
     ASSERT_EQ(a, b);
 }
 
@@ -199,30 +262,46 @@ void CheckPackSpans(Inputs& in) {
     }
     std::vector<uint8_t> a(72, 1), b(72, 1);
     MMXPlainRoutines.PackSpans(count, src.data(), a.data());
-    MMXPackedRoutines.PackSpans(count, src.data(), b.data());
+    Packed().PackSpans(count, src.data(), b.data());
     ASSERT_EQ(a, b) << "count " << count;
 }
 
 TEST_F(MMXTest, EveryPackedRoutineGivesTheReferenceBytes) {
-    ASSERT_NE(&MMXPackedRoutines, &MMXPlainRoutines);
     const std::vector<std::pair<const char*, Check>> checks = {
-        {"SampleCells", CheckSampleCells},       {"BlendCells", CheckBlendCells},
-        {"LightAndFog", CheckLightAndFog},       {"ExpandRecords", CheckExpandRecords},
-        {"PrepareColumns", CheckPrepareColumns}, {"DrawGouraudSpans", CheckDrawGouraudSpans},
-        {"ConvertColumns", CheckConvertColumns}, {"FillColumn", CheckFillColumn},
+        {"SampleCells", CheckSampleCells},
+        {"BlendCells", CheckBlendCells},
+        {"LightAndFog", CheckLightAndFog},
+        {"ExpandRecords", CheckExpandRecords},
+        {"PrepareColumns", CheckPrepareColumns},
+        {"RiseColumns", CheckRiseColumns},
+        {"DrawGouraudSpans", CheckDrawGouraudSpans},
+        {"ConvertColumns", CheckConvertColumns},
+        {"FillColumn", CheckFillColumn},
         {"PackSpans", CheckPackSpans},
     };
-    static_assert(MMX_ROUTINES == 9);
-    for (const auto& [name, check] : checks) {
-        SCOPED_TRACE(name);
-        Inputs in;
-        for (int trial = 0; trial < 400; trial++) {
-            check(in);
-            if (HasFatalFailure()) {
-                return;
+    static_assert(MMX_ROUTINES == 10);
+    for (const PackedTable& table : PackedTables()) {
+        SCOPED_TRACE(table.name);
+        g_packed = table.ops;
+        for (const auto& [name, check] : checks) {
+            SCOPED_TRACE(name);
+            Inputs in;
+            for (int trial = 0; trial < 400; trial++) {
+                check(in);
+                if (HasFatalFailure()) {
+                    return;
+                }
             }
         }
     }
+}
+
+// The AVX2 table is the one in force wherever the processor has AVX2, else the SSE2 one.
+TEST_F(MMXTest, TheWidestPackedTableThisProcessorRuns) {
+    ASSERT_NE(&MMXPackedRoutines, &MMXPlainRoutines);
+    ASSERT_NE(&MMXWideRoutines, &MMXPackedRoutines);
+    EXPECT_EQ(&MMX_PackedForThisProcessor(),
+              __builtin_cpu_supports("avx2") ? &MMXWideRoutines : &MMXPackedRoutines);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -281,23 +360,30 @@ TEST_F(MMXTest, FogTablesFromTheMissionLight) {
 // Ramps worked out by hand: a span from black to red 255 over 10 rows, 5 drawn: the red step is
 // (255 << 7) x 6553 >> 16 = 3263 in 8.7, the accumulator starts at 64.
 TEST_F(MMXTest, RampPixelsByHand) {
-    for (const MMXRoutines* ops : {&MMXPlainRoutines, &MMXPackedRoutines}) {
-        std::vector<uint32_t> buf(16, 0xEEEEEEEE);
+    std::vector<PackedTable> tables = PackedTables();
+    tables.insert(tables.begin(), PackedTable{"reference", &MMXPlainRoutines});
+    for (const PackedTable& table : tables) {
+        std::vector<uint32_t> buf(36, 0xEEEEEEEE);
         const GouraudSpan spans[] = {
             {0x00000000, 0x00FF0000, 10, 5, 1},
             // falling from 200 to 0 over 100 rows (8/d table: 5242, then >> 3), 3 drawn
             {0x000000C8, 0x00000000, 100, 3, 8},
             // a span drawn longer than its ramp: the divisor is count + 1 = 4
             {0x00000000, 0x00000080, 2, 3, 12},
+            // eleven pixels (eight a store and the rest) with the divisor 12: 16384 x 5461 >> 16 = 1365
+            {0x00000000, 0x00000080, 2, 11, 16},
         };
-        ops->DrawGouraudSpans(spans, 3, buf.data());
+        table.ops->DrawGouraudSpans(spans, 4, buf.data());
         const std::vector<uint32_t> want = {
             0xEEEEEEEE, 0x00000000, 0x00190000, 0x00330000, 0x004C0000, 0x00660000, 0xEEEEEEEE, 0xEEEEEEEE,
             // 200 << 7 = 25600; step = ((-25600 x 5242) >> 16) >> 3 = -2048 >> 3 = -256: 200, 198, 196
             0x000000C8, 0x000000C6, 0x000000C4, 0xEEEEEEEE,
             // 128 << 7 = 16384 x 16384 >> 16 = 4096: 0, 32, 64
-            0x00000000, 0x00000020, 0x00000040, 0xEEEEEEEE};
-        EXPECT_EQ(buf, want) << (ops == &MMXPlainRoutines ? "reference" : "packed");
+            0x00000000, 0x00000020, 0x00000040, 0xEEEEEEEE,
+            // (64 + 1365 j) >> 7
+            0, 11, 21, 32, 43, 53, 64, 75, 85, 96, 107, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE,
+            0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE};
+        EXPECT_EQ(buf, want) << table.name;
     }
 }
 
@@ -377,7 +463,7 @@ TEST_F(MMXTest, ColumnFillsSplitAsTheRampLengthSays) {
         for (GouraudSpan& s : want) {
             s.offset += base;
         }
-        const std::vector<GouraudSpan>& got = MMX_PendingSpans();
+        const std::span<const GouraudSpan> got = MMX_PendingSpans();
         ASSERT_EQ(got.size(), want.size());
         for (size_t k = 0; k < want.size(); k++) {
             EXPECT_EQ(got[k].top, want[k].top) << "span " << k;
@@ -405,46 +491,50 @@ TEST_F(MMXTest, ColumnFillsSplitAsTheRampLengthSays) {
 // ---------------------------------------------------------------------------------------------
 // Column pairs to view pixels.
 
-TEST_F(MMXTest, ConvertingPairsDiffusesDownEachColumn) {
+TEST_F(MMXTest, ConvertingColumnsDiffusesDownEachColumn) {
     // Column a: the low bits of row 0 (R 6, G 5, B 4) carry into row 1, whose red saturates;
-    // column b: colours on the 8-grid carry nothing.
-    const uint32_t a[3] = {0x07060504, 0x07FA0A03, 0x08000000};
-    const uint32_t b[3] = {0x09102030, 0x09081018, 0x0A000000};
+    // column b: colours on the 8-grid carry nothing. They lie one after the other, three rows each.
+    const uint32_t pixels[6] = {0x07060504, 0x07FA0A03, 0x08000000, 0x09102030, 0x09081018, 0x0A000000};
+    const int16_t tops[2] = {0, 0};
     // a row 1 becomes 0x07FF0F07 (index 31 << 10 | 1 << 5 | 0), carry 7,7,7 into row 2: index 0
     const uint32_t ia[3] = {0, (31u << 10) | (1u << 5), 0};
     const uint32_t ib[3] = {(2u << 10) | (4u << 5) | 6u, (1u << 10) | (2u << 5) | 3u, 0};
     const uint8_t da[3] = {7, 7, 8}, db[3] = {9, 9, 10};
     const auto first = [](uint32_t i) { return uint8_t(i % 251); };
     const auto second = [](uint32_t i) { return uint8_t(i % 241); };
-    for (const MMXRoutines* ops : {&MMXPlainRoutines, &MMXPackedRoutines}) {
-        SCOPED_TRACE(ops == &MMXPlainRoutines ? "reference" : "packed");
+    std::vector<PackedTable> tables = PackedTables();
+    tables.insert(tables.begin(), PackedTable{"reference", &MMXPlainRoutines});
+    for (const PackedTable& table : tables) {
+        SCOPED_TRACE(table.name);
+        const MMXRoutines* ops = table.ops;
         const ptrdiff_t pitch = 16;
         {
             std::vector<uint8_t> v(pitch * 3, 0);
-            ops->ConvertColumns(a, b, 3, v.data(), pitch, MMX_CONVERT_1X1, 0);
+            ops->ConvertColumns(pixels, 3, tops, 2, 3, v.data(), pitch, MMX_CONVERT_1X1);
             for (int y = 0; y < 3; y++) {
                 const std::vector<uint8_t> want = {first(ia[y]), da[y], first(ib[y]), db[y]};
                 EXPECT_EQ(std::vector<uint8_t>(v.begin() + y * pitch, v.begin() + y * pitch + 4), want)
                     << "1x1 row " << y;
             }
         }
-        for (const int swap : {0, 1}) {
+        {
+            // crossed where 3 - row is odd: rows 0 and 2
             std::vector<uint8_t> v(pitch * 3, 0);
-            ops->ConvertColumns(a, b, 3, v.data(), pitch, MMX_CONVERT_2X1, swap);
+            ops->ConvertColumns(pixels, 3, tops, 2, 3, v.data(), pitch, MMX_CONVERT_2X1);
             for (int y = 0; y < 3; y++) {
-                const bool crossed = ((swap + y) & 1) != 0;
+                const bool crossed = y != 1;
                 const uint8_t a0 = crossed ? second(ia[y]) : first(ia[y]),
                               a1 = crossed ? first(ia[y]) : second(ia[y]);
                 const uint8_t b0 = crossed ? second(ib[y]) : first(ib[y]),
                               b1 = crossed ? first(ib[y]) : second(ib[y]);
                 const std::vector<uint8_t> want = {a0, da[y], a1, da[y], b0, db[y], b1, db[y]};
                 EXPECT_EQ(std::vector<uint8_t>(v.begin() + y * pitch, v.begin() + y * pitch + 8), want)
-                    << "2x1 swap " << swap << " row " << y;
+                    << "2x1 row " << y;
             }
         }
         {
             std::vector<uint8_t> v(pitch * 6, 0);
-            ops->ConvertColumns(a, b, 3, v.data(), pitch, MMX_CONVERT_2X2, 1);
+            ops->ConvertColumns(pixels, 3, tops, 2, 3, v.data(), pitch, MMX_CONVERT_2X2);
             for (int y = 0; y < 6; y++) {
                 const int src = y / 2;
                 const bool crossed = (y & 1) != 0;
@@ -540,11 +630,14 @@ TEST_F(SceneTest, PackedAndReferenceFramesAreByteIdenticalAtEveryDetail) {
                 Soft_DrawLandMMX();
                 const std::vector<uint8_t> plain = View();
                 const int32_t plainFog = LandFogRows;
-                MMXOps = &MMXPackedRoutines;
-                ClearView();
-                Soft_DrawLandMMX();
-                ASSERT_EQ(View(), plain);
-                ASSERT_EQ(LandFogRows, plainFog);
+                for (const PackedTable& table : PackedTables()) {
+                    SCOPED_TRACE(table.name);
+                    MMXOps = table.ops;
+                    ClearView();
+                    Soft_DrawLandMMX();
+                    ASSERT_EQ(View(), plain);
+                    ASSERT_EQ(LandFogRows, plainFog);
+                }
                 // the frame drew land over much of the view
                 int land = 0;
                 for (int row = 0; row < v.h; row++) {
@@ -715,7 +808,7 @@ TEST_F(MMXTest, WithoutMMXTheStartRefuses) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(MMX_CheckProcessor(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(MMXOps, &MMXPackedRoutines);
+    EXPECT_EQ(MMXOps, &MMX_PackedForThisProcessor());
     EXPECT_EQ(SoftMMX.AllocMMXBuffers, Soft_AllocMMXBuffers);
     EXPECT_EQ(SoftMMX.ResetColumnTable, Soft_ResetColumnTable);
     EXPECT_EQ(SoftMMX.BuildFogTablesMMX, Soft_BuildFogTablesMMX);

@@ -1,0 +1,798 @@
+// The packed forms of KuvMMX's landscape routines, written once and compiled twice: in SSE2
+// (mmxsse.cpp, KUV_MMX_LANES 4, every x86-64) and in AVX2 (mmxavx2.cpp, KUV_MMX_LANES 8, chosen at
+// run time where the processor has it). Both give the reference forms' bytes: the same 16-bit lanes,
+// wrapping adds, high-half multiplies and saturating packs that the reference spells out one channel
+// at a time. Ramps run several pixels a store; the frame's conversion runs four or eight columns side
+// by side, a row at a time, each lane carrying its own column's error down.
+//
+// Everything here has internal linkage (the two copies are compiled for different processors and must
+// never be merged), and nothing from the standard library is instantiated.
+#ifndef KUV_MMX_LANES
+#error "define KUV_MMX_LANES (4 or 8) before including this file"
+#endif
+
+#include "softrender/coders.h"
+#include "softrender/mmxops.h"
+
+#include <immintrin.h>
+
+#define KUV_INLINE __attribute__((always_inline)) inline
+
+namespace {
+
+constexpr int kLanes = KUV_MMX_LANES;
+
+// ---- helpers ---------------------------------------------------------------------------------------
+
+KUV_INLINE int Min(int a, int b) {
+    return a < b ? a : b;
+}
+KUV_INLINE int Max(int a, int b) {
+    return a > b ? a : b;
+}
+
+// The 15-bit index of a colour and the per-byte mean, as mmxops.h has them.
+KUV_INLINE uint32_t Index15(uint32_t c) {
+    return ((c >> 9) & 0x7C00) | ((c >> 6) & 0x3E0) | ((c >> 3) & 0x1F);
+}
+KUV_INLINE uint32_t HalfWay(uint32_t a, uint32_t b) {
+    return (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu);
+}
+
+// The tables as plain arrays.
+KUV_INLINE const uint16_t* Recip() {
+    return reinterpret_cast<const uint16_t*>(&MMXTables.recip);
+}
+KUV_INLINE const uint16_t* Recip8() {
+    return reinterpret_cast<const uint16_t*>(&MMXTables.recip8);
+}
+KUV_INLINE const uint8_t* Pal8() {
+    return reinterpret_cast<const uint8_t*>(&Hi2Pal8);
+}
+KUV_INLINE const uint16_t* Pal16() {
+    return reinterpret_cast<const uint16_t*>(&Hi2Pal16);
+}
+
+KUV_INLINE __m128i Load(const void* p) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+KUV_INLINE void Store(void* p, __m128i v) {
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
+KUV_INLINE __m128i Load64(const void* p) {
+    return _mm_loadl_epi64(static_cast<const __m128i*>(p));
+}
+KUV_INLINE void Store64(void* p, __m128i v) {
+    _mm_storel_epi64(static_cast<__m128i*>(p), v);
+}
+KUV_INLINE uint32_t Low32(__m128i v) {
+    return uint32_t(_mm_cvtsi128_si32(v));
+}
+KUV_INLINE __m128i Blend128(__m128i old, __m128i fresh, __m128i mask) {
+    return _mm_or_si128(_mm_and_si128(mask, fresh), _mm_andnot_si128(mask, old));
+}
+
+// Lane masks: from kFirstLanes + 8 - n, the first n of four or eight 32-bit lanes set.
+alignas(32) constexpr int32_t kFirstLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+KUV_INLINE __m128i FirstLanes(int n) {
+    return Load(kFirstLanes + 8 - n);
+}
+
+// ---- cells, blends, light ----------------------------------------------------------------------------
+
+void SampleCells(uint32_t* cells, int n, uint32_t x, uint32_t y, int32_t dx, int32_t dy, int sideLog2) {
+    const __m128i mask = _mm_set1_epi32(int32_t((1u << sideLog2) - 1));
+    const __m128i shift = _mm_cvtsi32_si128(sideLog2);
+    __m128i px = _mm_setr_epi32(int32_t(x), int32_t(x + uint32_t(dx)), int32_t(x + 2 * uint32_t(dx)),
+                                int32_t(x + 3 * uint32_t(dx)));
+    __m128i py = _mm_setr_epi32(int32_t(y), int32_t(y + uint32_t(dy)), int32_t(y + 2 * uint32_t(dy)),
+                                int32_t(y + 3 * uint32_t(dy)));
+    const __m128i sx = _mm_set1_epi32(int32_t(4 * uint32_t(dx))),
+                  sy = _mm_set1_epi32(int32_t(4 * uint32_t(dy)));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i cx = _mm_and_si128(_mm_srli_epi32(px, 16), mask);
+        const __m128i cy = _mm_sll_epi32(_mm_and_si128(_mm_srli_epi32(py, 16), mask), shift);
+        Store(cells + i, _mm_or_si128(cx, cy));
+        px = _mm_add_epi32(px, sx);
+        py = _mm_add_epi32(py, sy);
+    }
+    MMXPlainRoutines.SampleCells(cells + i, n - i, x + uint32_t(i) * uint32_t(dx),
+                                 y + uint32_t(i) * uint32_t(dy), dx, dy, sideLog2);
+}
+
+void BlendCells(uint32_t* out, const uint32_t* a, const uint32_t* b, const uint16_t* f, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128i va = _mm_unpacklo_epi8(Load64(a + i), zero);
+        const __m128i vb = _mm_unpacklo_epi8(Load64(b + i), zero);
+        // f[i] in the four lanes of the first pixel, f[i + 1] in those of the second.
+        const __m128i vf =
+            _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(f[i])), _mm_set1_epi16(int16_t(f[i + 1])));
+        // (2 x diff x f) >> 16 is (diff x f) >> 15.
+        const __m128i d = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(vb, va), 1), vf);
+        Store64(out + i, _mm_packus_epi16(_mm_add_epi16(va, d), zero));
+    }
+    MMXPlainRoutines.BlendCells(out + i, a + i, b + i, f + i, n - i);
+}
+
+void LightAndFog(LandRecord* records, int n, uint32_t fog) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i vfog = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(fog)), zero);
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128i r0 = Load(records + i), r1 = Load(records + i + 1);
+        // colour 0, colour 1, multiplier 0, multiplier 1
+        const __m128i cm = _mm_unpackhi_epi32(r0, r1);
+        const __m128i c = _mm_unpacklo_epi8(cm, zero), m = _mm_unpackhi_epi8(cm, zero);
+        const __m128i lit = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(c, m), 7), vfog);
+        const __m128i packed = _mm_packus_epi16(lit, zero);
+        records[i].colour = Low32(packed);
+        records[i + 1].colour = Low32(_mm_srli_si128(packed, 4));
+    }
+    MMXPlainRoutines.LightAndFog(records + i, n - i, fog);
+}
+
+// ---- ramps -------------------------------------------------------------------------------------------
+
+// A ramp's per-channel steps from one pixel to another over len rows (2 .. MMX_RECIP_ENTRIES - 1),
+// 8.7 fixed point in the four low 16-bit lanes and again in the four high ones: (diff << 7) times
+// 1/len kept to the high half of the product, or from 17 rows on times 8/len and shifted back by 3.
+KUV_INLINE __m128i RampStep(uint32_t from, uint32_t to, int32_t len) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i diff = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(to)), zero),
+                                       _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(from)), zero));
+    const bool longer = len > MMX_RECIP_SHORT;
+    const uint16_t r = longer ? Recip8()[len] : Recip()[len];
+    const __m128i step = _mm_sra_epi16(_mm_mulhi_epi16(_mm_slli_epi16(diff, 7), _mm_set1_epi16(int16_t(r))),
+                                       _mm_cvtsi32_si128(longer ? 3 : 0));
+    return _mm_unpacklo_epi64(step, step);
+}
+
+// Pixels j0 .. j1 - 1 of a ramp whose pixel j is per channel the accumulator (from << 7) + 64 +
+// j x step in 16 bits, shifted back by 7 and saturated to a byte. Roomy: the memory goes on for a
+// whole store past j1, and the last store puts back what it holds there rather than taking a tail
+// pixel by pixel.
+KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, int j1, bool roomy) {
+    if (j0 >= j1) {
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i base = _mm_add_epi16(
+        _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(from)), zero), 7), _mm_set1_epi16(64));
+    const int16_t k0 = int16_t(j0), k1 = int16_t(j0 + 1);
+    // a: pixels j and j + 1 in the low and high four lanes; b: j + 2 and j + 3.
+    __m128i a = _mm_add_epi16(_mm_unpacklo_epi64(base, base),
+                              _mm_mullo_epi16(step, _mm_setr_epi16(k0, k0, k0, k0, k1, k1, k1, k1)));
+    const __m128i step2 = _mm_add_epi16(step, step);
+    const __m128i step4 = _mm_add_epi16(step2, step2);
+    __m128i b = _mm_add_epi16(a, step2);
+    int j = j0;
+    if (roomy && j1 - j0 <= 4) {
+        // A short ramp in one store.
+        const __m128i v = _mm_packus_epi16(_mm_srai_epi16(a, 7), _mm_srai_epi16(b, 7));
+        Store(out + j, Blend128(Load(out + j), v, FirstLanes(j1 - j)));
+        return;
+    }
+#if KUV_MMX_LANES == 8
+    // Pixels j, j + 1 | j + 4, j + 5 and j + 2, j + 3 | j + 6, j + 7: the in-lane pack puts the eight
+    // in order.
+    __m256i wa = _mm256_inserti128_si256(_mm256_castsi128_si256(a), _mm_add_epi16(a, step4), 1);
+    __m256i wb = _mm256_inserti128_si256(_mm256_castsi128_si256(b), _mm_add_epi16(b, step4), 1);
+    const __m256i step8 = _mm256_broadcastsi128_si256(_mm_add_epi16(step4, step4));
+    for (; j + 8 <= j1; j += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                            _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7)));
+        wa = _mm256_add_epi16(wa, step8);
+        wb = _mm256_add_epi16(wb, step8);
+    }
+    if (j == j1) {
+        return;
+    }
+    if (roomy) {
+        __m256i* p = reinterpret_cast<__m256i*>(out + j);
+        const __m256i v = _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7));
+        const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirstLanes + 8 - (j1 - j)));
+        _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), v, mask));
+        return;
+    }
+    a = _mm256_castsi256_si128(wa);
+    b = _mm256_castsi256_si128(wb);
+#endif
+    for (; j + 4 <= j1; j += 4) {
+        Store(out + j, _mm_packus_epi16(_mm_srai_epi16(a, 7), _mm_srai_epi16(b, 7)));
+        a = _mm_add_epi16(a, step4);
+        b = _mm_add_epi16(b, step4);
+    }
+    if (j == j1) {
+        return;
+    }
+    if (roomy) {
+        const __m128i v = _mm_packus_epi16(_mm_srai_epi16(a, 7), _mm_srai_epi16(b, 7));
+        Store(out + j, Blend128(Load(out + j), v, FirstLanes(j1 - j)));
+        return;
+    }
+    if (j + 2 <= j1) {
+        Store64(out + j, _mm_packus_epi16(_mm_srai_epi16(a, 7), zero));
+        a = b;
+        j += 2;
+    }
+    if (j < j1) {
+        out[j] = Low32(_mm_packus_epi16(_mm_srai_epi16(a, 7), zero));
+    }
+}
+
+// Entries first .. end - 1 of a run of rows, entry j (rowAcc + j x rowStep) >> 16; roomy as above.
+KUV_INLINE void RowRun(int32_t* out, uint32_t rowAcc, uint32_t rowStep, int first, int end, bool roomy) {
+    // 0, 1, 2 and 3 steps in the lanes: the step shifted up by one, two and three lanes.
+    const __m128i s1 = _mm_set1_epi32(int32_t(rowStep));
+    const __m128i ramp =
+        _mm_add_epi32(_mm_add_epi32(_mm_slli_si128(s1, 4), _mm_slli_si128(s1, 8)), _mm_slli_si128(s1, 12));
+    __m128i acc = _mm_add_epi32(_mm_set1_epi32(int32_t(rowAcc + uint32_t(first) * rowStep)), ramp);
+    const __m128i step4 = _mm_slli_epi32(s1, 2);
+    int j = first;
+    for (; j + 4 <= end; j += 4) {
+        Store(out + j, _mm_srai_epi32(acc, 16));
+        acc = _mm_add_epi32(acc, step4);
+    }
+    if (j == end) {
+        return;
+    }
+    if (roomy) {
+        Store(out + j, Blend128(Load(out + j), _mm_srai_epi32(acc, 16), FirstLanes(end - j)));
+        return;
+    }
+    for (; j < end; j++) {
+        out[j] = int32_t(rowAcc + uint32_t(j) * rowStep) >> 16;
+    }
+}
+
+// ---- records to columns ----------------------------------------------------------------------------
+
+// Record k: the columns between it and record k - 1, then its own column.
+KUV_INLINE void ExpandOne(const LandRecord* records, int k, int32_t* rows, uint32_t* colours, int columns) {
+    const LandRecord& b = records[k];
+    if (k > 0) {
+        const LandRecord& a = records[k - 1];
+        const int32_t gap = b.column - a.column;
+        const int32_t mid = a.column + 1;
+        if (gap == 2 && mid >= 0 && mid < columns) {
+            rows[mid] = (a.row + b.row) >> 1;
+            colours[mid] = HalfWay(a.colour, b.colour);
+        } else if (gap >= 3) {
+            const int32_t len = Min(gap, MMX_RECIP_ENTRIES - 1);
+            const int first = Max(1, -a.column), end = Min(len, columns - a.column);
+            if (first < end) {
+                const uint32_t rowStep = uint32_t(b.row - a.row) * Recip()[len];
+                const uint32_t rowAcc = (uint32_t(a.row) << 16) + 0x8000;
+                const bool roomy = a.column + end + kLanes <= columns;
+                RowRun(rows + a.column, rowAcc, rowStep, first, end, roomy);
+                RampPixels(colours + a.column, a.colour, RampStep(a.colour, b.colour, len), first, end,
+                           roomy);
+            }
+        }
+    }
+    if (b.column >= 0 && b.column < columns) {
+        rows[b.column] = b.row;
+        colours[b.column] = b.colour;
+    }
+}
+
+void ExpandRecords(const LandRecord* records, int n, int32_t* rows, uint32_t* colours, int columns) {
+    if (n <= 0) {
+        return;
+    }
+    ExpandOne(records, 0, rows, colours, columns);
+    const __m128i ahead = _mm_setr_epi32(1, 2, 3, 4);
+    int k = 1;
+    while (k < n) {
+        // Four records on the four columns after the last one, all on the view, leave no gaps: their
+        // rows and colours are copied straight.
+        const int32_t last = records[k - 1].column;
+        if (k + 4 <= n && last >= -1 && last + 4 < columns) {
+            const __m128i r0 = Load(records + k), r1 = Load(records + k + 1);
+            const __m128i r2 = Load(records + k + 2), r3 = Load(records + k + 3);
+            const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+            const __m128i cols = _mm_unpacklo_epi64(t0, t1);
+            const __m128i want = _mm_add_epi32(_mm_set1_epi32(last), ahead);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(cols, want)) == 0xFFFF) {
+                Store(rows + last + 1, _mm_unpackhi_epi64(t0, t1));
+                Store(colours + last + 1,
+                      _mm_unpacklo_epi64(_mm_unpackhi_epi32(r0, r1), _mm_unpackhi_epi32(r2, r3)));
+                k += 4;
+                continue;
+            }
+        }
+        ExpandOne(records, k, rows, colours, columns);
+        k++;
+    }
+}
+
+void PrepareColumns(const int32_t* rows, const uint32_t* colours, const int16_t* tops, int16_t* curRows,
+                    uint32_t* curColours, uint8_t* visible, int n, int slice) {
+    const __m128i depth = _mm_set1_epi32(int32_t(uint32_t(slice) << 24));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i r = _mm_packs_epi32(Load(rows + i), Load(rows + i + 4));
+        Store(curRows + i, r);
+        Store(curColours + i, _mm_or_si128(Load(colours + i), depth));
+        Store(curColours + i + 4, _mm_or_si128(Load(colours + i + 4), depth));
+        const __m128i v = _mm_cmpgt_epi16(Load(tops + i), r);
+        Store64(visible + i, _mm_packs_epi16(v, v));
+    }
+    MMXPlainRoutines.PrepareColumns(rows + i, colours + i, tops + i, curRows + i, curColours + i, visible + i,
+                                    n - i, slice);
+}
+
+// Eight columns a step: which rise, which by one or two pixels, and the new tops in 16-bit lanes; then
+// the pixels column by column without a branch (a column that does not take any writes a spare
+// pixel instead).
+int RiseColumns(const int16_t* rows, const uint32_t* colours, int16_t* tops, const int32_t* columnTable,
+                uint32_t* buffer, int32_t* others, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i none = _mm_set1_epi16(-1), three = _mm_set1_epi16(3), one = _mm_set1_epi16(1);
+    uint32_t spare[2] = {};
+    int listed = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i r = Load(rows + i), t = Load(tops + i);
+        const __m128i rises = _mm_cmpgt_epi16(t, r);
+        const __m128i count = _mm_sub_epi16(t, r);
+        const __m128i simple =
+            _mm_and_si128(rises, _mm_and_si128(_mm_cmpgt_epi16(r, none), _mm_cmpgt_epi16(three, count)));
+        const int simpleBits = _mm_movemask_epi8(_mm_packs_epi16(simple, zero));
+        const int otherBits = _mm_movemask_epi8(_mm_packs_epi16(_mm_andnot_si128(simple, rises), zero));
+        if (simpleBits != 0) {
+            Store(tops + i, Blend128(t, r, simple));
+            // The first pixel of each column and how far on its second lies (0: the same).
+            alignas(16) int32_t at[8];
+            alignas(16) int16_t second[8];
+            Store(at, _mm_add_epi32(Load(columnTable + i), _mm_srai_epi32(_mm_unpacklo_epi16(r, r), 16)));
+            Store(at + 4,
+                  _mm_add_epi32(Load(columnTable + i + 4), _mm_srai_epi32(_mm_unpackhi_epi16(r, r), 16)));
+            Store(second, _mm_and_si128(simple, _mm_sub_epi16(count, one)));
+            // The pixel's address or the spare one, chosen by a mask rather than a branch.
+            const uintptr_t base = reinterpret_cast<uintptr_t>(buffer), away = reinterpret_cast<uintptr_t>(spare);
+#pragma GCC unroll 8
+            for (int c = 0; c < 8; c++) {
+                const uintptr_t take = uintptr_t(0) - uintptr_t((simpleBits >> c) & 1);
+                const uintptr_t at4 = base + uintptr_t(intptr_t(at[c]) * 4);
+                uint32_t* p = reinterpret_cast<uint32_t*>((at4 & take) | (away & ~take));
+                p[0] = colours[i + c];
+                p[second[c]] = colours[i + c];
+            }
+        }
+        if (otherBits != 0) {
+#pragma GCC unroll 8
+            for (int c = 0; c < 8; c++) {
+                others[listed] = i + c;
+                listed += (otherBits >> c) & 1;
+            }
+        }
+    }
+    // The last columns one by one, their indices moved on to these.
+    const int tail = MMXPlainRoutines.RiseColumns(rows + i, colours + i, tops + i, columnTable + i, buffer,
+                                                  others + listed, n - i);
+    for (int k = 0; k < tail; k++) {
+        others[listed + k] += i;
+    }
+    return listed + tail;
+}
+
+void DrawGouraudSpans(const GouraudSpan* spans, int n, uint32_t* buffer) {
+    for (int s = 0; s < n; s++) {
+        const GouraudSpan& sp = spans[s];
+        if (sp.count <= 0) {
+            continue;
+        }
+        const int32_t len = Min(Max(Max(sp.d, sp.count + 1), 2), MMX_RECIP_ENTRIES - 1);
+        RampPixels(buffer + sp.offset, sp.top, RampStep(sp.top, sp.bottom, len), 0, sp.count, true);
+    }
+}
+
+// ---- the frame's conversion ------------------------------------------------------------------------
+
+// A converted pixel's view pixels: the pair of the 2 x 1 and 2 x 2 forms from its palette pair q, the
+// first index left unless crossed, and the depth byte in each second byte.
+KUV_INLINE uint32_t PairPixels(uint32_t q, uint32_t depth, bool crossed) {
+    const uint32_t colours = crossed ? (q >> 8) | ((q & 0xFF) << 16) : (q & 0xFF) | ((q & 0xFF00) << 8);
+    return colours | depth * 0x01000100u;
+}
+
+KUV_INLINE void Put32(uint8_t* p, uint32_t v) {
+    __builtin_memcpy(p, &v, 4);
+}
+
+// Rows y0 .. y1 - 1 of one column one pixel at a time, the error carried on from and back into carry;
+// out is the column's view pixel on view row 0.
+void ConvertRows(const uint32_t* column, int y0, int y1, int rows, uint8_t* out, ptrdiff_t pitch, int form,
+                 uint32_t& carry) {
+    for (int y = y0; y < y1; y++) {
+        const __m128i p =
+            _mm_adds_epu8(_mm_cvtsi32_si128(int32_t(column[y])), _mm_cvtsi32_si128(int32_t(carry)));
+        const uint32_t v = Low32(p);
+        carry = v & 0x070707;
+        const uint32_t index = Index15(v), depth = v >> 24;
+        if (form == MMX_CONVERT_1X1) {
+            uint8_t* o = out + ptrdiff_t(y) * pitch;
+            o[0] = Pal8()[index];
+            o[1] = uint8_t(depth);
+        } else if (form == MMX_CONVERT_2X1) {
+            Put32(out + ptrdiff_t(y) * pitch, PairPixels(Pal16()[index], depth, ((rows - y) & 1) != 0));
+        } else {
+            Put32(out + ptrdiff_t(2 * y) * pitch, PairPixels(Pal16()[index], depth, false));
+            Put32(out + ptrdiff_t(2 * y + 1) * pitch, PairPixels(Pal16()[index], depth, true));
+        }
+    }
+}
+
+#if KUV_MMX_LANES == 8
+
+using Vec = __m256i;
+
+KUV_INLINE Vec Splat(int32_t v) {
+    return _mm256_set1_epi32(v);
+}
+KUV_INLINE Vec And(Vec a, Vec b) {
+    return _mm256_and_si256(a, b);
+}
+KUV_INLINE Vec Or(Vec a, Vec b) {
+    return _mm256_or_si256(a, b);
+}
+KUV_INLINE Vec AddSat8(Vec a, Vec b) {
+    return _mm256_adds_epu8(a, b);
+}
+template <int N> KUV_INLINE Vec Srl(Vec a) {
+    return _mm256_srli_epi32(a, N);
+}
+template <int N> KUV_INLINE Vec Sll(Vec a) {
+    return _mm256_slli_epi32(a, N);
+}
+
+// Rows y .. y + 3 of the eight columns, a vector a row, lane c column c.
+KUV_INLINE void LoadRows(const uint32_t* pixels, int32_t step, int y, Vec (&v)[4]) {
+    Vec x[4];
+    for (int c = 0; c < 4; c++) {
+        x[c] = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(pixels + ptrdiff_t(c) * step + y)),
+                                       Load(pixels + ptrdiff_t(c + 4) * step + y), 1);
+    }
+    const Vec t0 = _mm256_unpacklo_epi32(x[0], x[1]), t1 = _mm256_unpacklo_epi32(x[2], x[3]);
+    const Vec t2 = _mm256_unpackhi_epi32(x[0], x[1]), t3 = _mm256_unpackhi_epi32(x[2], x[3]);
+    v[0] = _mm256_unpacklo_epi64(t0, t1);
+    v[1] = _mm256_unpackhi_epi64(t0, t1);
+    v[2] = _mm256_unpacklo_epi64(t2, t3);
+    v[3] = _mm256_unpackhi_epi64(t2, t3);
+}
+
+KUV_INLINE Vec LoadRow(const uint32_t* pixels, int32_t step, int y) {
+    return _mm256_setr_epi32(int32_t(pixels[y]), int32_t(pixels[step + y]), int32_t(pixels[2 * step + y]),
+                             int32_t(pixels[3 * step + y]), int32_t(pixels[4 * step + y]),
+                             int32_t(pixels[5 * step + y]), int32_t(pixels[6 * step + y]),
+                             int32_t(pixels[7 * step + y]));
+}
+
+// Per lane the palette entry of the 15-bit index: byte entries (Hi2Pal8) or pairs (Hi2Pal16). The
+// gather reads four bytes, so the last few indices of a table are looked up one by one.
+template <bool Pairs> KUV_INLINE Vec Lookup(Vec index) {
+    constexpr int kSafe = Pairs ? HI2PAL_COLORS - 2 : HI2PAL_COLORS - 4;
+    const Vec safe = _mm256_cmpgt_epi32(Splat(kSafe + 1), index);
+    const Vec zero = _mm256_setzero_si256();
+    Vec q;
+    if constexpr (Pairs) {
+        q = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(Pal16()), index, safe, 2);
+        q = And(q, Splat(0xFFFF));
+    } else {
+        q = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(Pal8()), index, safe, 1);
+        q = And(q, Splat(0xFF));
+    }
+    if (_mm256_movemask_epi8(safe) != -1) {
+        alignas(32) uint32_t ix[kLanes], qs[kLanes];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ix), index);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(qs), q);
+        for (int c = 0; c < kLanes; c++) {
+            if (int32_t(ix[c]) > kSafe) {
+                qs[c] = Pairs ? Pal16()[ix[c]] : Pal8()[ix[c]];
+            }
+        }
+        q = _mm256_load_si256(reinterpret_cast<const __m256i*>(qs));
+    }
+    return q;
+}
+
+// The eight lanes (each below 0x10000) as 16-bit view pixels in order, and a lane mask to match.
+KUV_INLINE __m128i Pack16(Vec v) {
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08));
+}
+KUV_INLINE __m128i Mask16(Vec m) {
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(m, m), 0x08));
+}
+KUV_INLINE void StorePixels16(uint8_t* out, Vec v) {
+    Store(out, Pack16(v));
+}
+// Only the lanes of the mask; the view keeps the others.
+KUV_INLINE void StorePixels16(uint8_t* out, Vec v, Vec mask) {
+    Store(out, _mm_blendv_epi8(Load(out), Pack16(v), Mask16(mask)));
+}
+KUV_INLINE void StorePixels32(uint8_t* out, Vec v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+}
+KUV_INLINE void StorePixels32(uint8_t* out, Vec v, Vec mask) {
+    __m256i* p = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), v, mask));
+}
+// Per lane: the value is at most y (signed).
+KUV_INLINE Vec AtMost(Vec v, int y) {
+    return _mm256_cmpgt_epi32(Splat(y + 1), v);
+}
+KUV_INLINE Vec LoadCarry(const uint32_t* carry) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(carry));
+}
+KUV_INLINE void StoreLanes(uint32_t* out, Vec v) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), v);
+}
+
+#else
+
+using Vec = __m128i;
+
+KUV_INLINE Vec Splat(int32_t v) {
+    return _mm_set1_epi32(v);
+}
+KUV_INLINE Vec And(Vec a, Vec b) {
+    return _mm_and_si128(a, b);
+}
+KUV_INLINE Vec Or(Vec a, Vec b) {
+    return _mm_or_si128(a, b);
+}
+KUV_INLINE Vec AddSat8(Vec a, Vec b) {
+    return _mm_adds_epu8(a, b);
+}
+template <int N> KUV_INLINE Vec Srl(Vec a) {
+    return _mm_srli_epi32(a, N);
+}
+template <int N> KUV_INLINE Vec Sll(Vec a) {
+    return _mm_slli_epi32(a, N);
+}
+
+// Rows y .. y + 3 of the four columns, a vector a row, lane c column c.
+KUV_INLINE void LoadRows(const uint32_t* pixels, int32_t step, int y, Vec (&v)[4]) {
+    const Vec x0 = Load(pixels + y), x1 = Load(pixels + step + y);
+    const Vec x2 = Load(pixels + ptrdiff_t(2) * step + y), x3 = Load(pixels + ptrdiff_t(3) * step + y);
+    const Vec t0 = _mm_unpacklo_epi32(x0, x1), t1 = _mm_unpacklo_epi32(x2, x3);
+    const Vec t2 = _mm_unpackhi_epi32(x0, x1), t3 = _mm_unpackhi_epi32(x2, x3);
+    v[0] = _mm_unpacklo_epi64(t0, t1);
+    v[1] = _mm_unpackhi_epi64(t0, t1);
+    v[2] = _mm_unpacklo_epi64(t2, t3);
+    v[3] = _mm_unpackhi_epi64(t2, t3);
+}
+
+KUV_INLINE Vec LoadRow(const uint32_t* pixels, int32_t step, int y) {
+    return _mm_setr_epi32(int32_t(pixels[y]), int32_t(pixels[step + y]), int32_t(pixels[2 * step + y]),
+                          int32_t(pixels[3 * step + y]));
+}
+
+template <bool Pairs> KUV_INLINE Vec Lookup(Vec index) {
+    alignas(16) uint32_t ix[kLanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ix), index);
+    if constexpr (Pairs) {
+        return _mm_setr_epi32(int32_t(Pal16()[ix[0]]), int32_t(Pal16()[ix[1]]), int32_t(Pal16()[ix[2]]),
+                              int32_t(Pal16()[ix[3]]));
+    } else {
+        return _mm_setr_epi32(int32_t(Pal8()[ix[0]]), int32_t(Pal8()[ix[1]]), int32_t(Pal8()[ix[2]]),
+                              int32_t(Pal8()[ix[3]]));
+    }
+}
+
+KUV_INLINE __m128i Pack16(Vec v) {
+    // Values below 0x10000: subtracting 0x8000 lets the signed pack keep them.
+    const Vec bias = _mm_set1_epi32(0x8000);
+    const Vec packed = _mm_packs_epi32(_mm_sub_epi32(v, bias), _mm_sub_epi32(v, bias));
+    return _mm_add_epi16(packed, _mm_set1_epi16(int16_t(-0x8000)));
+}
+KUV_INLINE Vec Blend(Vec old, Vec fresh, Vec mask) {
+    return _mm_or_si128(_mm_and_si128(mask, fresh), _mm_andnot_si128(mask, old));
+}
+KUV_INLINE void StorePixels16(uint8_t* out, Vec v) {
+    Store64(out, Pack16(v));
+}
+KUV_INLINE void StorePixels16(uint8_t* out, Vec v, Vec mask) {
+    Store64(out, Blend(Load64(out), Pack16(v), _mm_packs_epi32(mask, mask)));
+}
+KUV_INLINE void StorePixels32(uint8_t* out, Vec v) {
+    Store(out, v);
+}
+KUV_INLINE void StorePixels32(uint8_t* out, Vec v, Vec mask) {
+    Store(out, Blend(Load(out), v, mask));
+}
+KUV_INLINE Vec AtMost(Vec v, int y) {
+    return _mm_cmpgt_epi32(Splat(y + 1), v);
+}
+KUV_INLINE Vec LoadCarry(const uint32_t* carry) {
+    return Load(carry);
+}
+KUV_INLINE void StoreLanes(uint32_t* out, Vec v) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), v);
+}
+
+#endif
+
+// One row of the group's columns converted, the carry vector going on down. Masked: only the lanes of
+// active take part; the others read as 0, carry nothing and leave the view as it is.
+template <int Form, bool Masked = false>
+KUV_INLINE void ConvertRow(Vec pixel, Vec& carry, int y, int rows, uint8_t* view, ptrdiff_t pitch,
+                           Vec active = Vec{}) {
+    if constexpr (Masked) {
+        pixel = And(pixel, active);
+    }
+    const Vec p = AddSat8(pixel, carry);
+    carry = And(p, Splat(0x070707));
+    const Vec index =
+        Or(Or(And(Srl<9>(p), Splat(0x7C00)), And(Srl<6>(p), Splat(0x3E0))), And(Srl<3>(p), Splat(0x1F)));
+    const Vec depth = Srl<24>(p);
+    if constexpr (Form == MMX_CONVERT_1X1) {
+        uint8_t* out = view + ptrdiff_t(y) * pitch;
+        if constexpr (Masked) {
+            StorePixels16(out, Or(Lookup<false>(index), Sll<8>(depth)), active);
+            return;
+        }
+        // The depth bytes a store, then each colour byte straight from the table.
+        StorePixels16(out, Sll<8>(depth));
+        alignas(32) uint32_t ix[kLanes];
+        StoreLanes(ix, index);
+#pragma GCC unroll 8
+        for (int c = 0; c < kLanes; c++) {
+            out[2 * c] = Pal8()[ix[c]];
+        }
+        return;
+    }
+    const Vec q = Lookup<true>(index);
+    const Vec depths = Or(Sll<8>(depth), Sll<24>(depth));
+    const Vec straight = Or(Or(And(q, Splat(0xFF)), Sll<8>(And(q, Splat(0xFF00)))), depths);
+    const Vec crossed = Or(Or(Srl<8>(q), Sll<16>(And(q, Splat(0xFF)))), depths);
+    const auto put = [&](uint8_t* out, Vec v) {
+        if constexpr (Masked) {
+            StorePixels32(out, v, active);
+        } else {
+            StorePixels32(out, v);
+        }
+    };
+    if constexpr (Form == MMX_CONVERT_2X1) {
+        put(view + ptrdiff_t(y) * pitch, ((rows - y) & 1) != 0 ? crossed : straight);
+    } else {
+        put(view + ptrdiff_t(2 * y) * pitch, straight);
+        put(view + ptrdiff_t(2 * y + 1) * pitch, crossed);
+    }
+}
+
+// Up to kChunkGroups groups of kLanes adjacent columns. Each column alone from its own top down to the
+// lowest top of its group; then every group side by side, its columns in the lanes, band of rows by
+// band, so that a band of the view is written whole while its lines are in the cache.
+constexpr int kChunkGroups = 32, kBandRows = 16;
+
+template <int Form>
+void ConvertChunk(const uint32_t* pixels, int32_t step, const int16_t* tops, int groups, int rows,
+                  uint8_t* view, ptrdiff_t pitch) {
+    constexpr int kBytes = Form == MMX_CONVERT_1X1 ? 2 : 4;
+    int start[kChunkGroups];
+    Vec acc[kChunkGroups];
+    int first = rows;
+    for (int g = 0; g < groups; g++) {
+        // From the group's highest top to its lowest, the columns whose landscape has begun.
+        alignas(32) int32_t top[kLanes];
+        int highest = rows;
+        start[g] = 0;
+        for (int c = 0; c < kLanes; c++) {
+            top[c] = Min(Max(tops[g * kLanes + c], 0), rows);
+            highest = Min(highest, top[c]);
+            start[g] = Max(start[g], top[c]);
+        }
+        const Vec topLanes = LoadCarry(reinterpret_cast<const uint32_t*>(top));
+        const uint32_t* p = pixels + ptrdiff_t(g) * kLanes * step;
+        uint8_t* v = view + g * kLanes * kBytes;
+        acc[g] = Splat(0);
+        for (int y = highest; y < start[g]; y++) {
+            ConvertRow<Form, true>(LoadRow(p, step, y), acc[g], y, rows, v, pitch, AtMost(topLanes, y));
+        }
+        first = Min(first, start[g]);
+    }
+    for (int band = first; band < rows; band += kBandRows) {
+        const int bandEnd = Min(band + kBandRows, rows);
+        for (int g = 0; g < groups; g++) {
+            const uint32_t* p = pixels + ptrdiff_t(g) * kLanes * step;
+            uint8_t* v = view + g * kLanes * kBytes;
+            int y = Max(band, start[g]);
+            // The columns' lines two bands on, which no prefetcher following a few streams foresees.
+#pragma GCC unroll 8
+            for (int c = 0; c < kLanes; c++) {
+                _mm_prefetch(reinterpret_cast<const char*>(p + ptrdiff_t(c) * step + band + 2 * kBandRows),
+                             _MM_HINT_T0);
+            }
+            for (; y + 4 <= bandEnd; y += 4) {
+                Vec r[4];
+                LoadRows(p, step, y, r);
+                for (int k = 0; k < 4; k++) {
+                    ConvertRow<Form>(r[k], acc[g], y + k, rows, v, pitch);
+                }
+            }
+            for (; y < bandEnd; y++) {
+                ConvertRow<Form>(LoadRow(p, step, y), acc[g], y, rows, v, pitch);
+            }
+        }
+    }
+}
+
+template <int Form>
+void ConvertForm(const uint32_t* pixels, int32_t step, const int16_t* tops, int columns, int rows,
+                 uint8_t* view, ptrdiff_t pitch) {
+    constexpr int kBytes = Form == MMX_CONVERT_1X1 ? 2 : 4;
+    int c = 0;
+    while (c + kLanes <= columns) {
+        const int groups = Min((columns - c) / kLanes, kChunkGroups);
+        ConvertChunk<Form>(pixels + ptrdiff_t(c) * step, step, tops + c, groups, rows, view + kBytes * c,
+                           pitch);
+        c += groups * kLanes;
+    }
+    for (; c < columns; c++) {
+        uint32_t carry = 0;
+        ConvertRows(pixels + ptrdiff_t(c) * step, Max(tops[c], 0), rows, rows, view + kBytes * c, pitch, Form,
+                    carry);
+    }
+}
+
+void ConvertColumns(const uint32_t* pixels, int32_t step, const int16_t* tops, int columns, int rows,
+                    uint8_t* view, ptrdiff_t pitch, int form) {
+    if (form == MMX_CONVERT_1X1) {
+        ConvertForm<MMX_CONVERT_1X1>(pixels, step, tops, columns, rows, view, pitch);
+    } else if (form == MMX_CONVERT_2X1) {
+        ConvertForm<MMX_CONVERT_2X1>(pixels, step, tops, columns, rows, view, pitch);
+    } else {
+        ConvertForm<MMX_CONVERT_2X2>(pixels, step, tops, columns, rows, view, pitch);
+    }
+}
+
+// ---- fills and packing -------------------------------------------------------------------------------
+
+void FillColumn(uint32_t* destination, uint32_t value, int bytes) {
+    const int n = Max(bytes, 0) / 4;
+    const __m128i v = _mm_set1_epi32(int32_t(value));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Store(destination + i, v);
+    }
+    for (; i < n; i++) {
+        destination[i] = value;
+    }
+}
+
+void PackSpans(int count, const uint8_t* source, uint8_t* destination) {
+    count &= ~7;
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i lo = _mm_and_si128(Load(source + 2 * i), lowBytes);
+        const __m128i hi = _mm_and_si128(Load(source + 2 * i + 16), lowBytes);
+        Store(destination + i, _mm_packus_epi16(lo, hi));
+    }
+    if (i < count) {
+        Store64(destination + i,
+                _mm_packus_epi16(_mm_and_si128(Load(source + 2 * i), lowBytes), _mm_setzero_si128()));
+    }
+}
+
+constexpr MMXRoutines kPackedTable = {
+    .SampleCells = SampleCells,
+    .BlendCells = BlendCells,
+    .LightAndFog = LightAndFog,
+    .ExpandRecords = ExpandRecords,
+    .PrepareColumns = PrepareColumns,
+    .RiseColumns = RiseColumns,
+    .DrawGouraudSpans = DrawGouraudSpans,
+    .ConvertColumns = ConvertColumns,
+    .FillColumn = FillColumn,
+    .PackSpans = PackSpans,
+};
+
+} // namespace
+
+#undef KUV_INLINE
