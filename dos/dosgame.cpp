@@ -249,6 +249,9 @@ int Frame() {
         }
     }
     Forms_TraceScreen();
+    // the tick first: one that moves before the count is taken is seen by its value
+    const uint32_t shownTick = CurrentTick();
+    const uint32_t interrupts = vdos::DeviceInterrupts();
     ShowFrame();
     if (const int shot = DemoAid_ShotDue(GameState, SimTickCount); shot >= 0) {
         ScreenShot(shot);
@@ -285,11 +288,13 @@ int Frame() {
         Snd_DimForMenu();
         SetEarsPosition(0, 0, 0, 0);
         RefreshSoundSources();
+        DosGame_WaitForTick(shownTick, interrupts);
         LastSimTick = CurrentTick();
         return 0;
     }
     if (GameState == GS_CAMPAIGN && MenuMode != 0) {
         RefreshSoundSources();
+        DosGame_WaitForTick(shownTick, interrupts);
         return 0;
     }
     if (GameState == GS_CAMPAIGN && menuBefore != 0) {
@@ -350,6 +355,10 @@ int StatePass() {
 
 } // namespace
 
+void DosGame_StartTicks() {
+    pTicks = &g_ticks;
+}
+
 void DosGame_SyncTicks() {
     const uint32_t raw = Snd_GameTicks();
     if (!g_ticksStarted) {
@@ -364,6 +373,12 @@ void DosGame_SyncTicks() {
 void DosGame_Idle() {
     vdos::Idle();
     DosGame_SyncTicks();
+}
+
+void DosGame_WaitForTick(uint32_t shownTick, uint32_t interrupts) {
+    while (CurrentTick() == shownTick && vdos::DeviceInterrupts() == interrupts) {
+        DosGame_Idle();
+    }
 }
 
 uint32_t DosGame_CatchUp(uint32_t sampled, uint32_t now) {
@@ -584,7 +599,7 @@ int DosGame_Main(int argc, char** argv) {
     vdos::DelayMs(10);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    pTicks = &g_ticks;
+    DosGame_StartTicks();
     Init_Rend();
     Forms_Start();
     FS_Init();

@@ -34,7 +34,13 @@ void VR_Shutdown();
 void PrintBanner();
 
 // The game's tick counter on the DOS machine: the sound kit's (or the DOS timer's) count carried
-// into the counter the game reads, once at each poll point.
+// into the counter the game reads, once at each poll point. StartTicks makes it the one the game
+// reads.
+void DosGame_StartTicks();
 void DosGame_SyncTicks();
 // Every wait of the game: a poll point of the machine, then the ticks.
 void DosGame_Idle();
+// A menu over a world that stands still has nothing new to show before the next tick: poll points
+// until the game's tick is no longer shownTick, or until a device interrupt (a key, the mouse, a
+// serial line) came after the count `interrupts` was taken, whose input the next frame then reads.
+void DosGame_WaitForTick(uint32_t shownTick, uint32_t interrupts);

@@ -48,6 +48,14 @@
 namespace {
 
 int g_menuShownAtStart = 0; // menu mode when the frame's input was read
+// The tick the frame was drawn at, and the wake-up count taken just after it (in this order: a
+// tick that moves in between is then seen by its value, not taken for input).
+uint32_t g_shownTick = 0;
+uint32_t g_wakesAtShow = 0;
+
+// The longest sleep between two frames: two ticks, a bound for a timer that has stopped (the
+// timer's wake-up ends a sleep as soon as its counter moves).
+constexpr uint32_t kTickWaitLimitMs = 55;
 
 // Every camera update moves the listener and tells the library the water level.
 void CameraListener(int32_t x, int32_t y, int32_t z, int32_t heading) {
@@ -271,6 +279,16 @@ int LeaveFinishedMission() {
     return r;
 }
 
+// A menu over a world that stands still has nothing new to show before the next tick: the frame
+// sleeps until the counter moves past the drawn tick, or until input reaches the window (its key is
+// then read by the next frame at once).
+void WaitForNextTick() {
+    if (CurrentTick() != g_shownTick) {
+        return; // the frame took a tick or more
+    }
+    Sys_SleepUntilWoken(kTickWaitLimitMs, g_wakesAtShow);
+}
+
 // Step 12: the world's part of the frame. Returns a result (0 stays).
 int SimulationPart() {
     if (GameState == GS_MENUS || GameState == GS_NETCONNECT) {
@@ -279,11 +297,13 @@ int SimulationPart() {
             SetEarsPosition(0, 0, 0, 0);
         }
         RefreshSoundSources();
+        WaitForNextTick();
         LastSimTick = CurrentTick();
         return 0;
     }
     if (GameState == GS_CAMPAIGN && MenuMode != 0) {
         RefreshSoundSources();
+        WaitForNextTick();
         return 0;
     }
     if (GameState == GS_CAMPAIGN && g_menuShownAtStart != 0) {
@@ -366,10 +386,13 @@ uint32_t GameLoop_CatchUp(uint32_t sampled) {
 }
 
 void GameLoop_RunElapsedTicks() {
+    // the world waits for a whole tick, asleep until the timer moves the counter
+    uint32_t wakes = Sys_WakeCount();
     uint32_t sampled = CurrentTick();
     int32_t n = int32_t(sampled - LastSimTick);
     while (n == 0) {
-        Sys_Sleep(1); // lets the timer thread run; the world waits for a whole tick
+        Sys_SleepUntilWoken(kTickWaitLimitMs, wakes);
+        wakes = Sys_WakeCount();
         sampled = CurrentTick();
         n = int32_t(sampled - LastSimTick);
     }
@@ -393,6 +416,8 @@ int GameLoop_Frame() {
         }
     }
     TraceScreen();
+    g_shownTick = CurrentTick();
+    g_wakesAtShow = Sys_WakeCount();
     V_CameraShow(0);
     if (const int shot = DemoAid_ShotDue(GameState, SimTickCount); shot >= 0) {
         ScreenShot(shot);

@@ -42,6 +42,8 @@ struct Machine {
     bool interruptsOn = true;
     int depth = 0;
     bool clockWork = false;
+    // Interrupts of the devices other than the timer that handlers have run for.
+    uint32_t deviceInterrupts = 0;
     // Devices' clock work and pollers.
     std::vector<const ClockClient*> clients;
     std::vector<void (*)()> pollers;
@@ -134,6 +136,9 @@ bool DeliverPending() {
             break;
         }
         RunIrq(irq);
+        if (irq != 0) {
+            g.deviceInterrupts++;
+        }
         any = true;
     }
     while (g.interruptsOn && g.depth == 0 && !g.clockWork) {
@@ -143,6 +148,7 @@ bool DeliverPending() {
             break;
         }
         RunMouseEvent(handler, bits);
+        g.deviceInterrupts++;
         any = true;
     }
     return any;
@@ -420,6 +426,10 @@ void DelayMs(uint32_t ms) {
         }
         std::this_thread::sleep_for(std::chrono::microseconds(std::min<uint64_t>(until - now, 1000)));
     }
+}
+
+uint32_t DeviceInterrupts() {
+    return g.deviceInterrupts;
 }
 
 uint64_t NowUs() {

@@ -54,6 +54,9 @@ void Cli();
 void Sti();
 bool InterruptsEnabled();
 void DelayMs(uint32_t ms);
+// How many interrupts of the devices other than the timer (keys, the mouse driver's events, serial
+// lines) handlers have run for since Boot: a wait for the next tick also ends on input this way.
+uint32_t DeviceInterrupts();
 
 // The virtual clock: microseconds since Boot, the run-time clock in 1/100 s (the DOS clock()),
 // and the sound kit's millisecond counter.

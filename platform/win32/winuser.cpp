@@ -1,6 +1,7 @@
 // Windows and message queues over SDL2, or headless (no window system at all).
 #include "platform/win32/sdlhost.h"
 #include "platform/win32/msgbox.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/sdlvideo.h"
 
 #include <array>
@@ -742,7 +743,10 @@ LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg || !Alive(msg->hwnd)) {
         return 0;
     }
-    return msg->hwnd->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    const LRESULT result = msg->hwnd->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    // a thread sleeping until the next tick sees what the message changed (a key, a close) now
+    Sys_Wake();
+    return result;
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {

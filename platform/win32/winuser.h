@@ -133,6 +133,8 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // system's events meanwhile); 0 on WM_QUIT, else 1.
 BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last);
 BOOL TranslateMessage(const MSG* msg);
+// Runs the window procedure, then wakes the sleepers of Sys_SleepUntilWoken: the game thread sees
+// the message's effect (a key marked, a close asked for) without waiting for its next tick.
 LRESULT DispatchMessageA(const MSG* msg);
 // WM_CLOSE destroys the window; everything else gives 0.
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

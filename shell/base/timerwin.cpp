@@ -1,6 +1,7 @@
 // The tick timer: recomputes the tick counter from the system's millisecond clock.
 #include "shell/base/timerwin.h"
 
+#include "platform/sys/clock.h"
 #include "platform/win32/mmtimer.h"
 
 #include <mutex>
@@ -45,7 +46,7 @@ void Timer_Func(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
     if (pTicks == nullptr) {
         return;
     }
-    std::lock_guard guard(g_baseLock);
+    std::unique_lock guard(g_baseLock);
     uint32_t past = g_lastValue - (g_baseTick + kRebasePeriod);
     if (past >= 1 && past <= 0x7FFFFFFEu) {
         g_baseTick = g_lastValue;
@@ -54,8 +55,15 @@ void Timer_Func(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
     uint32_t now = timeGetTime();
     g_lastTime = now;
     uint32_t elapsed = now - g_baseTime;
-    g_lastValue = g_baseTick + (elapsed * 2 + 27) / 55;
-    pTicks->store(g_lastValue, std::memory_order_relaxed);
+    const uint32_t before = pTicks->load(std::memory_order_relaxed);
+    const uint32_t value = g_baseTick + (elapsed * 2 + 27) / 55;
+    g_lastValue = value;
+    pTicks->store(value, std::memory_order_relaxed);
+    guard.unlock();
+    // a game thread sleeping for the next tick (a menu frame, the world's wait) goes on now
+    if (value != before) {
+        Sys_Wake();
+    }
 }
 
 void TimerWin_SetTicks(uint32_t ticks) {

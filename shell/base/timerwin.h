@@ -21,5 +21,6 @@ void TimerWin_End();
 // Sets the counter and makes that value the timer's new base, so that the next updates count
 // on from it (the network's clock synchronisation sets the game's clock this way).
 void TimerWin_SetTicks(uint32_t ticks);
-// One update of the counter from the system time (the timer callback; tests call it directly).
+// One update of the counter from the system time (the timer callback; tests call it directly);
+// a change of the counter wakes the sleepers of Sys_SleepUntilWoken.
 void Timer_Func(uint32_t id, uint32_t msg, uintptr_t user, uintptr_t dw1, uintptr_t dw2);

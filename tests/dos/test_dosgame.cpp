@@ -1,10 +1,12 @@
 // The DOS program entry's game-state loop: the state each result leads to, the backlog a frame
 // carries, the DOS numbering of the shell's screens, the shell's key record inside the DOS key
-// block, and the key that ends a finished mission.
+// block, the key that ends a finished mission, and a menu frame's wait for the next tick.
 #include "dos/dosforms.h"
 #include "dos/dosgame.h"
 #include "dos/keyblock.h"
 #include "dos/keyboard.h"
+#include "dos/timerdos.h"
+#include "shell/base/timerwin.h"
 #include "shell/base/gamestate.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
@@ -16,10 +18,13 @@
 #include "world/hero.h"
 #include "world/heroact.h"
 
+#include "platform/vdos/input.h"
 #include "platform/vdos/vdos.h"
+#include "platform/vdos/vdostest.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 
 namespace {
@@ -201,6 +206,39 @@ TEST_F(DosGameMachine, AKeyMarkedWhileTheMenuHandlesItsKeysReachesTheNextFrame) 
     EXPECT_FALSE(KeyWasPressed(28));
     row = saved;
     MenuMode = 0;
+}
+
+// A menu frame over a world that stands still waits on the machine's poll points for the game's next
+// tick (36.4 a second from the DOS timer), and a key's interrupt ends the wait at once.
+TEST_F(DosGameMachine, AMenuFrameWaitsForTheNextTickOrAKey) {
+    DosGame_StartTicks();
+    ASSERT_EQ(TimerDos_Begin(), 1);
+    vdos::test::SetIdleStepUs(100);
+    DosGame_SyncTicks();
+    // the first wait ends on a tick boundary, the second one tick later
+    DosGame_WaitForTick(CurrentTick(), vdos::DeviceInterrupts());
+    const uint32_t tick = CurrentTick();
+    const uint64_t start = vdos::NowUs();
+    DosGame_WaitForTick(tick, vdos::DeviceInterrupts());
+    EXPECT_EQ(CurrentTick(), tick + 1);
+    const uint64_t tickUs = 1000000ull * 32768 / 1193182; // 27463 us
+    EXPECT_NEAR(double(vdos::NowUs() - start), double(tickUs), 200.0) << "one whole tick";
+    // a tick that moved while the frame was drawn: no wait at all
+    const uint64_t late = vdos::NowUs();
+    DosGame_WaitForTick(tick, vdos::DeviceInterrupts());
+    EXPECT_EQ(vdos::NowUs(), late);
+    // Escape pressed a moment into the wait: the next frame reads it in the same tick
+    const uint32_t interrupts = vdos::DeviceInterrupts();
+    const std::array<uint8_t, 2> escape = {0x01, 0x81};
+    vdos::HostScanBytes(escape);
+    const uint64_t pressed = vdos::NowUs();
+    DosGame_WaitForTick(CurrentTick(), interrupts);
+    EXPECT_EQ(CurrentTick(), tick + 1) << "the key ended the wait, not the tick";
+    EXPECT_LE(vdos::NowUs() - pressed, 1000u);
+    EXPECT_TRUE(KeyWasPressed(1));
+    KeyBlock_Mark(1, KeyMark::Clear);
+    vdos::test::SetIdleStepUs(0);
+    TimerDos_End();
 }
 
 // Voice chat reads this game's values once the program's forms are in: a talker's place from the

@@ -61,14 +61,21 @@ TEST(GameLoop, MenuResultsLeadToStates) {
 }
 
 namespace {
-// A clock whose sleep also runs the tick timer, as its thread would meanwhile.
+// A clock whose sleep also runs the tick timer, as its thread would meanwhile, and at a chosen
+// time (0: never) hands Escape to the window as the window thread does: marked, then a wake-up.
 std::atomic<uint32_t> g_now{0};
+uint32_t g_escapeAt = 0;
 uint32_t Now() {
     return g_now.load();
 }
 void SleepAndTick(uint32_t ms) {
     g_now += ms;
     Timer_Func(0, 0, 0, 0, 0);
+    if (g_escapeAt != 0 && g_now >= g_escapeAt) {
+        g_escapeAt = 0;
+        KeybWin_Msg(LPARAM((0x01 << 16) | 1), true);
+        Sys_Wake();
+    }
 }
 const ClockSource kTicking = {.Milliseconds = Now, .Sleep = SleepAndTick};
 
@@ -250,6 +257,42 @@ TEST_F(TickFixture, HotKeysOpenMenusAndACampaignPausesUnderThem) {
     EXPECT_EQ(GameLoop_Frame(), 0);
     EXPECT_EQ(SimTickCount, 4);
     MenuMode = 0;
+}
+
+// A menu over a world that stands still is drawn once a tick: its frame sleeps until the counter
+// moves, and a key reaching the window meanwhile ends the sleep, so that the next frame reads it.
+TEST_F(TickFixture, AMenuFrameSleepsUntilTheNextTickOrAKey) {
+    SetKeyboardHandler();
+    // the tick at a time of the clock, by the timer's rule (the timer started at 1000 ms)
+    auto tickAt = [](uint32_t ms) { return ((ms - 1000) * 2 + 27) / 55; };
+    for (int state : {GS_CAMPAIGN, GS_MENUS}) {
+        GameState = state;
+        MenuMode = 1;
+        CurMenu = MENU_MAIN;
+        for (int frame = 0; frame < 3; frame++) {
+            const uint32_t shown = CurrentTick();
+            EXPECT_EQ(GameLoop_Frame(), 0);
+            EXPECT_EQ(CurrentTick(), shown + 1) << "state " << state << " frame " << frame;
+            EXPECT_EQ(tickAt(g_now - 1), shown) << "the frame ends as soon as the tick moves";
+            EXPECT_EQ(tickAt(g_now), shown + 1);
+        }
+        const uint32_t shown = CurrentTick();
+        const uint32_t keyAt = g_now + 5;
+        g_escapeAt = keyAt;
+        EXPECT_EQ(GameLoop_Frame(), 0);
+        EXPECT_EQ(g_now.load(), keyAt);
+        EXPECT_EQ(CurrentTick(), shown) << "state " << state << ": the key ends the sleep, not the tick";
+        EXPECT_TRUE(KeyWasPressed(0x01));
+        ControlClearAllWas();
+    }
+    // in a campaign the next frame takes Escape: the main menu closes
+    GameState = GS_CAMPAIGN;
+    CurMenu = MENU_MAIN;
+    g_escapeAt = g_now + 5;
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(MenuMode, 1);
+    EXPECT_EQ(GameLoop_Frame(), 0);
+    EXPECT_EQ(MenuMode, 0) << "the key woke the frame and reached the next one";
 }
 
 TEST_F(TickFixture, ToggleKeysAndTheWindowClose) {

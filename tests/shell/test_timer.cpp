@@ -2,6 +2,8 @@
 #include "shell/base/timerwin.h"
 #include "tests/support/kuvtest.h"
 
+#include "platform/sys/clock.h"
+
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -73,4 +75,21 @@ TEST(TickTimer, TimerThreadUpdatesTheCounter) {
     clock.Advance(1000);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(CurrentTick(), 4u) << "a stopped timer writes no more";
+}
+
+TEST(TickTimer, WakesSleepersOnlyWhenTheCounterMoves) {
+    ManualClock clock(5000);
+    ASSERT_EQ(TimerWin_Begin(), 1);
+    TimerWin_End();
+    struct Case {
+        uint32_t ms; // since the start
+        bool wakes;
+    };
+    // the counter moves at 14 ms (tick 1) and at 42 ms (tick 2)
+    const Case cases[] = {{0, false}, {13, false}, {14, true}, {14, false}, {41, false}, {42, true}};
+    for (const Case& c : cases) {
+        const uint32_t seen = Sys_WakeCount();
+        TicksAfter(clock, 5000, c.ms);
+        EXPECT_EQ(Sys_WakeCount() != seen, c.wakes) << c.ms << " ms";
+    }
 }

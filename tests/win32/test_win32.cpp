@@ -6,9 +6,12 @@
 
 #include "tests/support/kuvtest.h"
 
+#include "platform/sys/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -76,6 +79,45 @@ TEST(Win32Messages, PostSendCloseAndQuitAcrossThreads) {
     EXPECT_FALSE(IsWindow(w));
     EXPECT_EQ(PostMessageA(w, WM_USER, 0, 0), FALSE_) << "a destroyed window takes nothing";
     EXPECT_EQ(SendMessageA(w, WM_USER, 1, 0), 0);
+}
+
+// The game thread sleeps until the next tick or input: a key dispatched on the window thread ends the
+// sleep, after the window procedure has taken it; without a wake-up the sleep lasts its time.
+TEST(Win32Messages, ADispatchedKeyWakesASleepingGameThread) {
+    using Clock = std::chrono::steady_clock;
+    auto msSince = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+    };
+    const Clock::time_point quiet = Clock::now();
+    Sys_SleepUntilWoken(30, Sys_WakeCount());
+    EXPECT_GE(msSince(quiet), 30) << "nothing came: the whole time";
+    const Clock::time_point stale = Clock::now();
+    Sys_SleepUntilWoken(10000, Sys_WakeCount() - 1);
+    EXPECT_LT(msSince(stale), 5000) << "a wake-up before the sleep began ends it at once";
+
+    // a thread of its own owns the window and reads its messages (this thread's queue has quit)
+    g_seen.clear();
+    std::atomic<HWND> w{nullptr};
+    std::thread window([&] {
+        w = MakeWindow();
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0)) {
+            DispatchMessageA(&msg);
+        }
+    });
+    while (w.load() == nullptr) {
+        std::this_thread::yield();
+    }
+    const uint32_t wakes = Sys_WakeCount();
+    const Clock::time_point start = Clock::now();
+    PostMessageA(w, WM_KEYDOWN, 0, 0x1E0001);
+    Sys_SleepUntilWoken(10000, wakes);
+    const long long slept = msSince(start);
+    const size_t seenAtWake = g_seen.size();
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    window.join();
+    EXPECT_LT(slept, 5000) << "the key ended the sleep";
+    EXPECT_EQ(seenAtWake, 1u) << "the procedure had taken the key when the game thread woke";
 }
 
 TEST(Win32System, IniValuesAndSingleInstanceLock) {
