@@ -212,7 +212,8 @@ int Np_QueueSamples(int ms, int line, int queueSize) {
     if (line == kNpLineNear) {
         ms = queueSize;
     }
-    int samples = std::min(ms, kMaxWaitMs) * kNpPlayRate / 1000 / kNpFrameSamples * 181;
+    // QueueSize comes from the settings file as any number: a wait below nothing is no wait.
+    int samples = std::clamp(ms, 0, kMaxWaitMs) * kNpPlayRate / 1000 / kNpFrameSamples * 181;
     samples = std::max(samples, queueSize);
     samples = std::min(samples, kMaxQueue);
     return std::max(samples, kMinQueue);

@@ -9,6 +9,7 @@
 #include "voice/nplpc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -130,6 +131,10 @@ TEST(VoiceTables, PlayOutThreshold) {
         {9000, 2, 600, 2600 * 8 / 180 * 181}, // the wait is cut at 2600 ms
         {9000, 2, 30000, 24576},              // at most 24576
         {-50, 3, -7, 2048},
+        // the settings file's QueueSize is any number, and on the line '@' it is the wait
+        {-1000000, '@', -1000000, 2048},
+        {INT_MIN, 3, 600, 2048},
+        {INT_MAX, '@', INT_MAX, 24576},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Np_QueueSamples(c.ms, c.line, c.queue), c.want) << c.ms << " " << c.line;
