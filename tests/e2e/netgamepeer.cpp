@@ -7,6 +7,7 @@
 // netgamepeer DATA_DIR serve-udp|serve-ipx|serve-com MAP PORT NAME [STEP...]: a server with its
 // own player, which changes the map when the players vote for another.
 // Steps: wait:SECONDS  chat:TEXT  vote:MAP  move:SECONDS  expect:TEXT  players:N  map:MAP  leave
+// change:MAP (a server changes the map by itself)
 // load:SECONDS:MAP (the load runs' player: walks a circle, shoots, chats numbered lines "seq NAME N"
 // and votes for MAP, printing its own place and its view of the others with the time)
 // expect, players and map (the game's map is MAP) wait up to 60 s and fail the run otherwise.
@@ -394,6 +395,15 @@ bool RunStep(const std::string& step) {
         const size_t colon2 = arg.find(':');
         const std::string map = colon2 == std::string::npos ? Net_LevelName() : arg.substr(colon2 + 1);
         return Load(uint32_t(std::atof(arg.c_str()) * 1000), map);
+    }
+    if (verb == "change") {
+        // the serving machine changes the map by itself, as after a vote
+        if (!g_serving) {
+            return false;
+        }
+        Init_BeNondedServerChangeMap(arg.c_str(), NetSrv_Get_SkillLevel(), NetSrv_Get_EnergyValue(),
+                                     NetSrv_Get_BonusRegenerationTime(), NetSrv_Get_PhoneEnabled());
+        return Serve(1);
     }
     if (verb == "leave") {
         Net_Free();

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The soak (by hand): each game program left alone for a long time runs its demo rotation (the
+# titles time out, a demo plays, the titles again), all four at once, each on an X server of its own;
+# beside them a KuvWinD3 client follows a scripted server through ten changes of map. Every 20 s
+# each program's resident memory, open files and threads are sampled (soak-NAME.log). At the end
+# each program is asked to end (SIGTERM) and must end with status 0; it fails on a crash, a
+# sanitizer's report, resident memory growing by 2 % or more from the end of the first rotation
+# (every demo once; for the client the first change of map) to the end, or more open files or threads than then.
+#   run_soak.sh MINUTES KuvWinD3 KuvWinGL KuvMMX Kuv mkdata netgamepeer [libsfx.so]
+# Give the Windows programs from the sanitizer build (build/sanitize, with its libsfx.so) to run
+# them under AddressSanitizer. KEEP=1 keeps the folder of the run.
+set -u
+. "$(dirname "$0")/xwait.sh"
+export LC_ALL=C
+minutes="$1"; d3="$2"; gl="$3"; mmx="$4"; plain="$5"; mkdata="$6"; peer="$7"; sfx="${8:-}"
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
+show_skip="net pos:\|peer: pos\|^key \|^mission: [a-z]"
+. "$(dirname "$0")/netrun.sh"
+
+"$mkdata" "$work/sample" >/dev/null || fail "mkdata"
+[ -n "$sfx" ] && cp "$sfx" "$work/sample/"
+export SDL_AUDIODRIVER=dummy KUV_NET_BROADCAST=127.0.0.1
+# a sanitizer's report goes to the program's output; leaks are looked for at the end
+export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1"
+
+# One line of a program's figures: seconds, resident kB, open files, threads, rotations (demos
+# ended) and joins (connections made).
+sample() {
+  local name="$1" pid rss
+  eval "pid=\$pid_$name"
+  [ -d "/proc/$pid" ] || return 0
+  rss="$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)"
+  echo "$SECONDS ${rss:-0} $(ls "/proc/$pid/fd" 2>/dev/null | wc -l) $(ls "/proc/$pid/task" 2>/dev/null | wc -l)" \
+    "$(count "$name.trace" "^demo: .* ended at tick") $(count "$name.trace" "net connect step: 5")" >>"$work/soak-$name.log"
+}
+
+# ---- the demo rotations
+programs=(d3 gl mmx kuv)
+start_game d3 "$d3"
+start_game gl "$gl"
+start_game mmx "$mmx"
+start_game kuv "$plain"
+
+# ---- ten changes of map: a scripted server, a KuvWinD3 client joined from the command line
+port="$(free_port)"
+steps=(players:2 wait:5)
+for i in $(seq 1 10); do
+  map=Lake
+  [ $((i % 2)) -eq 0 ] && map=Hills
+  steps+=("change:$map" players:2 wait:15)
+done
+timeout 900 "$peer" "$work/sample" serve-udp Hills "$port" Server "${steps[@]}" >"$work/server.txt" 2>&1 &
+pids+=($!)
+pid_server=$!
+wait_for server "^peer: serving"
+start_game net "$d3" -Join 127.0.0.1 "$port"
+
+end=$((SECONDS + minutes * 60))
+changes_done=0
+while [ "$SECONDS" -lt "$end" ] || [ "$changes_done" -eq 0 ]; do
+  for n in "${programs[@]}" net; do
+    alive "$n" "the soak"
+    sample "$n"
+  done
+  if [ "$changes_done" -eq 0 ] && ! kill -0 "$pid_server" 2>/dev/null; then
+    wait "$pid_server" || fail "the server's script failed"
+    changes_done=1
+  fi
+  sleep 20
+done
+
+# ---- the end: each program ends in order
+for n in "${programs[@]}" net; do
+  eval "kill -TERM \$pid_$n"
+done
+for n in "${programs[@]}" net; do
+  ended "$n"
+done
+echo "soak: $minutes minutes"
+faults=0
+for n in "${programs[@]}" net; do
+  if grep -aq "AddressSanitizer\|LeakSanitizer\|runtime error:" "$work/$n.txt"; then
+    echo "$n: a sanitizer's report:"
+    grep -a -A12 "AddressSanitizer\|LeakSanitizer\|runtime error:" "$work/$n.txt" | head -40
+    faults=1
+  fi
+  # the sample after the first rotation (every demo played once; for the client the first change
+  # of map) is the base
+  col=5 first="$(grep -a "^demo: .* ended at tick" "$work/$n.trace.txt" | cut -d' ' -f2 | sort -u | wc -l)"
+  [ "$n" = net ] && col=6 first=2
+  read -r t0 rss0 fd0 th0 _ _ < <(awk -v c="$col" -v f="$first" 'f > 0 && $c >= f' "$work/soak-$n.log" | head -1)
+  read -r t1 rss1 fd1 th1 rot joins < <(tail -1 "$work/soak-$n.log")
+  if [ -z "${t0:-}" ]; then
+    echo "$n: no rotation ended"
+    faults=1
+    continue
+  fi
+  growth="$(awk -v a="$rss0" -v b="$rss1" 'BEGIN { printf "%.2f", (b - a) * 100 / a }')"
+  echo "$n: $rot rotations, $joins joins; resident ${rss0} kB at ${t0} s -> ${rss1} kB at ${t1} s" \
+    "(${growth} %), files $fd0 -> $fd1, threads $th0 -> $th1"
+  awk -v g="$growth" 'BEGIN { exit !(g >= 2) }' && { echo "$n: resident memory grew by $growth %"; faults=1; }
+  [ "$fd1" -le "$fd0" ] || { echo "$n: files left open"; faults=1; }
+  [ "$th1" -le "$th0" ] || { echo "$n: threads left behind"; faults=1; }
+done
+[ "$(count net.trace "net connect step: 5")" -ge 11 ] || { echo "net: $(count net.trace "net connect step: 5") joins, not 11"; faults=1; }
+[ "$faults" -eq 0 ] || fail "the soak found faults (above)"
+echo "soak: no fault"
