@@ -88,23 +88,20 @@ for r in 1 2; do
   wait_for "relay$r" "relay: ready"
   eval "rport$r=$rport"
 done
-# five players vote for the lake, the rest for the map they are on: never a majority to change
-start_loader Relayed1 Lake udp 127.0.0.1 "$rport1"
-start_loader Relayed2 Lake udp 127.0.0.1 "$rport2"
+# five players vote for the lake, the rest for the map they are on: never a majority to change;
+# each player's map and address
+declare -A how_of=([Relayed1]="Lake udp 127.0.0.1 $rport1" [Relayed2]="Lake udp 127.0.0.1 $rport2")
+first=(Relayed1 Relayed2)
 for i in $(seq 1 11); do
   map=Hills
   [ "$i" -le 3 ] && map=Lake
-  start_loader "P$i" "$map" udp 127.0.0.1 "$port"
+  how_of[P$i]="$map udp 127.0.0.1 $port"
+  first+=("P$i")
 done
+for n in "${first[@]}"; do start_loader "$n" ${how_of[$n]}; done
 start_game gl "$gl" -Join 127.0.0.1 "$port"
 start_game mmx "$mmx" -Join 127.0.0.1 "$port"
-joined Relayed1 Lake udp 127.0.0.1 "$rport1"
-joined Relayed2 Lake udp 127.0.0.1 "$rport2"
-for i in $(seq 1 11); do
-  map=Hills
-  [ "$i" -le 3 ] && map=Lake
-  joined "P$i" "$map" udp 127.0.0.1 "$port"
-done
+for n in "${first[@]}"; do joined "$n" ${how_of[$n]}; done
 wait_for gl.trace "net connect step: 5"
 wait_for mmx.trace "net connect step: 5"
 
@@ -124,7 +121,7 @@ joined SerCli Hills com - 0
 
 # ---- play: the windows' players walk (turning now and then), scripted players come and go
 for n in gl mmx; do xdo "$n" keydown w; done
-for n in Srv Relayed1 Relayed2 $(seq -f 'P%g' 1 11) SerSrv SerCli relay1 relay2 gl mmx nullmodem; do
+for n in Srv "${first[@]}" SerSrv SerCli relay1 relay2 gl mmx nullmodem; do
   sample_memory "$n" start
 done
 echo "start $(date +%s%3N) $seconds $churn" >"$work/churn.log"
