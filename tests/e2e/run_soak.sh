@@ -22,8 +22,12 @@ show_skip="net pos:\|peer: pos\|^key \|^mission: [a-z]"
 "$mkdata" "$work/sample" >/dev/null || fail "mkdata"
 [ -n "$sfx" ] && cp "$sfx" "$work/sample/"
 export SDL_AUDIODRIVER=dummy KUV_NET_BROADCAST=127.0.0.1
-# a sanitizer's report goes to the program's output; leaks are looked for at the end
-export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1"
+# a sanitizer's report goes to the program's output; leaks are looked for at the end. A small
+# quarantine of freed blocks: the default one (256 MB) fills for many minutes and would hide the
+# program's own resident memory
+export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:quarantine_size_mb=16" UBSAN_OPTIONS="print_stacktrace=1"
+# the leaks are judged below, not by the exit status
+export LSAN_OPTIONS="exitcode=0"
 
 # One line of a program's figures: seconds, resident kB, open files, threads, rotations (demos
 # ended) and joins (connections made).
@@ -81,10 +85,19 @@ done
 echo "soak: $minutes minutes"
 faults=0
 for n in "${programs[@]}" net; do
-  if grep -aq "AddressSanitizer\|LeakSanitizer\|runtime error:" "$work/$n.txt"; then
+  if grep -aq "ERROR: AddressSanitizer\|runtime error:" "$work/$n.txt"; then
     echo "$n: a sanitizer's report:"
-    grep -a -A12 "AddressSanitizer\|LeakSanitizer\|runtime error:" "$work/$n.txt" | head -40
+    grep -a -A12 "ERROR: AddressSanitizer\|runtime error:" "$work/$n.txt" | head -40
     faults=1
+  fi
+  # leaks at the end: a block whose allocating caller (frame 1) is a file of this project is the
+  # program's; the others are kept by the system's libraries (SDL, D-Bus, the GL driver)
+  if grep -aq "ERROR: LeakSanitizer" "$work/$n.txt"; then
+    read -r ours theirs < <(awk '/leak of/ { n++; getline; getline; if ($0 ~ /\.(cpp|h):[0-9]/) o++ }
+      END { print o + 0, n - o }' "$work/$n.txt")
+    echo "$n: at its end $ours blocks of its own and $theirs of the system's libraries not freed:" \
+      "$(grep -a "^SUMMARY: AddressSanitizer" "$work/$n.txt")"
+    [ "$ours" -eq 0 ] || { grep -a -B1 -A8 "leak of" "$work/$n.txt" | head -60; faults=1; }
   fi
   # the sample after the first rotation (every demo played once; for the client the first change
   # of map) is the base
