@@ -4,8 +4,7 @@
 # beside them a KuvWinD3 client follows a scripted server through ten changes of map. Every 20 s
 # each program's resident memory, open files and threads are sampled (soak-NAME.log). At the end
 # each program is asked to end (SIGTERM) and must end with status 0; it fails on a crash, a
-# sanitizer's report, resident memory growing by 2 % or more from the end of the first rotation
-# (every demo once; for the client the first change of map) to the end, or more open files or threads than then.
+# sanitizer's report, or (soakreport.py) memory, files or threads growing after the first rotation.
 #   run_soak.sh MINUTES KuvWinD3 KuvWinGL KuvMMX Kuv mkdata netgamepeer [libsfx.so]
 # Give the Windows programs from the sanitizer build (build/sanitize, with its libsfx.so) to run
 # them under AddressSanitizer. KEEP=1 keeps the folder of the run.
@@ -29,14 +28,14 @@ export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:quarantine_size_mb=16" UBSA
 # the leaks are judged below, not by the exit status
 export LSAN_OPTIONS="exitcode=0"
 
-# One line of a program's figures: seconds, resident kB, open files, threads, rotations (demos
-# ended) and joins (connections made).
+# One line of a program's figures: seconds, resident kB, peak resident kB, open files, threads,
+# rotations (demos ended) and joins (connections made).
 sample() {
-  local name="$1" pid rss
+  local name="$1" pid mem
   eval "pid=\$pid_$name"
   [ -d "/proc/$pid" ] || return 0
-  rss="$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)"
-  echo "$SECONDS ${rss:-0} $(ls "/proc/$pid/fd" 2>/dev/null | wc -l) $(ls "/proc/$pid/task" 2>/dev/null | wc -l)" \
+  mem="$(awk '/^VmRSS:/ { r = $2 } /^VmHWM:/ { h = $2 } END { print r + 0, h + 0 }' "/proc/$pid/status" 2>/dev/null)"
+  echo "$SECONDS ${mem:-0 0} $(ls "/proc/$pid/fd" 2>/dev/null | wc -l) $(ls "/proc/$pid/task" 2>/dev/null | wc -l)" \
     "$(count "$name.trace" "^demo: .* ended at tick") $(count "$name.trace" "net connect step: 5")" >>"$work/soak-$name.log"
 }
 
@@ -99,23 +98,11 @@ for n in "${programs[@]}" net; do
       "$(grep -a "^SUMMARY: AddressSanitizer" "$work/$n.txt")"
     [ "$ours" -eq 0 ] || { grep -a -B1 -A8 "leak of" "$work/$n.txt" | head -60; faults=1; }
   fi
-  # the sample after the first rotation (every demo played once; for the client the first change
-  # of map) is the base
-  col=5 first="$(grep -a "^demo: .* ended at tick" "$work/$n.trace.txt" | cut -d' ' -f2 | sort -u | wc -l)"
-  [ "$n" = net ] && col=6 first=2
-  read -r t0 rss0 fd0 th0 _ _ < <(awk -v c="$col" -v f="$first" 'f > 0 && $c >= f' "$work/soak-$n.log" | head -1)
-  read -r t1 rss1 fd1 th1 rot joins < <(tail -1 "$work/soak-$n.log")
-  if [ -z "${t0:-}" ]; then
-    echo "$n: no rotation ended"
-    faults=1
-    continue
-  fi
-  growth="$(awk -v a="$rss0" -v b="$rss1" 'BEGIN { printf "%.2f", (b - a) * 100 / a }')"
-  echo "$n: $rot rotations, $joins joins; resident ${rss0} kB at ${t0} s -> ${rss1} kB at ${t1} s" \
-    "(${growth} %), files $fd0 -> $fd1, threads $th0 -> $th1"
-  awk -v g="$growth" 'BEGIN { exit !(g >= 2) }' && { echo "$n: resident memory grew by $growth %"; faults=1; }
-  [ "$fd1" -le "$fd0" ] || { echo "$n: files left open"; faults=1; }
-  [ "$th1" -le "$th0" ] || { echo "$n: threads left behind"; faults=1; }
+  # the base is the sample after the first rotation: the demo ended that showed the last of the
+  # demos for the first time (for the client: the first change of map)
+  col=6 first="$(grep -a "^demo: .* ended at tick" "$work/$n.trace.txt" | awk '!seen[$2]++ { k = NR } END { print k + 0 }')"
+  [ "$n" = net ] && col=7 first=2
+  python3 "$(dirname "$0")/soakreport.py" "$work" "$n" "$first" "$col" || faults=1
 done
 [ "$(count net.trace "net connect step: 5")" -ge 11 ] || { echo "net: $(count net.trace "net connect step: 5") joins, not 11"; faults=1; }
 [ "$faults" -eq 0 ] || fail "the soak found faults (above)"
