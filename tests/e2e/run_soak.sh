@@ -101,8 +101,10 @@ for n in "${programs[@]}" net; do
   # the base is the sample after the first rotation: the demo ended that showed the last of the
   # demos for the first time (for the client: the first change of map)
   col=6 first="$(grep -a "^demo: .* ended at tick" "$work/$n.trace.txt" | awk '!seen[$2]++ { k = NR } END { print k + 0 }')"
-  [ "$n" = net ] && col=7 first=2
-  python3 "$(dirname "$0")/soakreport.py" "$work" "$n" "$first" "$col" || faults=1
+  only=""
+  # the client's game ends with its server's script: its memory before and after is another one's
+  [ "$n" = net ] && col=7 first=2 only=files-only
+  python3 "$(dirname "$0")/soakreport.py" "$work" "$n" "$first" "$col" $only || faults=1
 done
 [ "$(count net.trace "net connect step: 5")" -ge 11 ] || { echo "net: $(count net.trace "net connect step: 5") joins, not 11"; faults=1; }
 [ "$faults" -eq 0 ] || fail "the soak found faults (above)"
