@@ -39,6 +39,7 @@ class Peer:
         self.steps = None
         self.disconnected = False
         self.left = {}  # name -> when this player saw it leave (its slot empty)
+        self.emptied = []  # (slot, name, when) of every slot this player saw emptied
         for line in lines:
             if line.startswith("peer: self "):
                 _, _, t, x, y = line.split()
@@ -58,9 +59,10 @@ class Peer:
                 f = line.split()
                 self.steps = (int(f[3]), int(f[5]), int(f[8]), int(f[11]))
             elif line.startswith("peer: player ") and " state 0 at " in line:
-                m = re.match(r"peer: player \d+ '(.*)' state 0 at (\d+)", line)
+                m = re.match(r"peer: player (\d+) '(.*)' state 0 at (\d+)", line)
                 if m:
-                    self.left.setdefault(m.group(1), int(m.group(2)))
+                    self.left.setdefault(m.group(2), int(m.group(3)))
+                    self.emptied.append((int(m.group(1)), m.group(2), int(m.group(3))))
             elif line.startswith("peer: disconnected"):
                 self.disconnected = True
 
@@ -255,6 +257,11 @@ def main(work):
         if p.disconnected and name not in ("Srv", "SerSrv"):
             faults.append(f"{name} was dropped from the game")
     print(f"  {sum(1 for p in peers.values() if isinstance(p, Peer) and p.disconnected)} players dropped by a server")
+    # the windows' players never leave before the end: a slot of theirs emptied is a drop
+    for slot, name, when in peers["Srv"].emptied:
+        if name not in scripted and when < end:
+            faults.append(f"the server dropped the window player '{name}' (slot {slot}) "
+                          f"{(when - start) / 1000:.0f} s into the play")
 
     if faults:
         print("FAULTS:")
