@@ -519,9 +519,6 @@ int MainNet_Step() {
     } else {
         r = NetCli_ClientStep(1);
     }
-    if (r == 0) {
-        return 0;
-    }
     if (r == 1) {
         return Net_IsServer() && MainNet_ServerChangeMap() == 1 ? MR_NETCONNECT : 0;
     }

@@ -7,8 +7,12 @@
 // netgamepeer DATA_DIR serve-udp|serve-ipx|serve-com MAP PORT NAME [STEP...]: a server with its
 // own player, which changes the map when the players vote for another.
 // Steps: wait:SECONDS  chat:TEXT  vote:MAP  move:SECONDS  expect:TEXT  players:N  map:MAP  leave
-// expect, players and map (the game's map is MAP) wait up to 60 s and fail the run otherwise. Exit status 0 when the script
-// ended, 1 on a failure, 2 on bad arguments.
+// change:MAP (a server changes the map by itself)
+// load:SECONDS:MAP (the load runs' player: walks a circle, shoots, chats numbered lines "seq NAME N"
+// and votes for MAP, printing its own place and its view of the others with the time)
+// expect, players and map (the game's map is MAP) wait up to 60 s and fail the run otherwise.
+// Exit status 0 when the script ended, 1 on a failure, 2 on bad arguments. SIGTERM makes the
+// player leave the game in order (a server prints its step times first) and end with status 0.
 #include "common/text.h"
 #include "net/net.h"
 #include "platform/sys/clock.h"
@@ -29,7 +33,11 @@
 #include "world/objects.h"
 #include "world/player.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,22 +52,51 @@ int g_medium = 0; // 0 UDP, 1 IPX, 2 serial cable
 bool g_serving = false;
 std::string g_host;
 int g_port = 21000;
-int g_shownLines = 0;
+int g_lastTail = -1; // the message log's newest entry printed
 std::array<int32_t, 16> g_state{};
 std::array<std::string, 16> g_name;
 std::array<int32_t, 16> g_x{}, g_y{};
+volatile std::sig_atomic_t g_term = 0;
+std::vector<uint32_t> g_stepMicros; // the server's steps (its actions), microseconds each
+
+void OnTerm(int) {
+    g_term = 1;
+}
+
+// Milliseconds of the wall clock: the same in every process of a run and in its script's log.
+int64_t WallMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void PrintStepTimes() {
+    if (g_stepMicros.empty()) {
+        return;
+    }
+    std::vector<uint32_t> v = g_stepMicros;
+    std::sort(v.begin(), v.end());
+    const auto at = [&](size_t permille) { return v[std::min(v.size() - 1, v.size() * permille / 1000)]; };
+    std::printf("peer: server steps %zu median %u us p99 %u us max %u us\n", v.size(), at(500), at(990),
+                v.back());
+    std::fflush(stdout);
+}
 
 void Say(const char* format, const std::string& text) {
     std::printf(format, text.c_str());
     std::fflush(stdout);
 }
 
-// Prints the message log's new lines without their colour escapes.
+// Prints the message log's new lines without their colour escapes. The log keeps its newest 255
+// entries in a ring: the newest entry printed is remembered by its ring index.
 void PrintNewLines() {
-    const int total = TotalMessages();
-    for (int i = std::max(g_shownLines, total - 20); i < total; i++) {
+    const int tail = Msg_Tail();
+    if (TotalMessages() == 0 || tail == g_lastTail) {
+        return;
+    }
+    for (int i = g_lastTail < 0 ? Msg_Head() : (g_lastTail + 1) % MSG_ENTRIES;; i = (i + 1) % MSG_ENTRIES) {
         std::string line;
-        for (const char* p = Msg_Text(Msg_Head() + i); *p; p++) {
+        for (const char* p = Msg_Text(i); *p; p++) {
             if (*p == 1 && p[1] != 0) {
                 p++; // the colour code
             } else if (*p != 2) {
@@ -67,8 +104,11 @@ void PrintNewLines() {
             }
         }
         Say("peer: msg %s\n", line);
+        if (i == tail) {
+            break;
+        }
     }
-    g_shownLines = total;
+    g_lastTail = tail;
 }
 
 void PrintPlayers() {
@@ -78,7 +118,8 @@ void PrintPlayers() {
         if (r.state != g_state[size_t(i)] || g_name[size_t(i)] != NetCliPlayers[size_t(i)].name) {
             g_state[size_t(i)] = r.state;
             g_name[size_t(i)] = NetCliPlayers[size_t(i)].name;
-            std::printf("peer: player %d '%s' state %d\n", i, NetCliPlayers[size_t(i)].name, r.state);
+            std::printf("peer: player %d '%s' state %d at %lld\n", i, NetCliPlayers[size_t(i)].name, r.state,
+                        static_cast<long long>(WallMs()));
         }
         if (i != NetCli_LocalSlot() && r.state != NETPLR_EMPTY &&
             (std::abs(r.x - g_x[size_t(i)]) >= U || std::abs(r.y - g_y[size_t(i)]) >= U)) {
@@ -105,6 +146,13 @@ void LoadWorld() {
 }
 
 void Frame() {
+    if (g_term) {
+        PrintNewLines();
+        PrintStepTimes();
+        Net_Free();
+        std::printf("peer: left\n");
+        std::exit(0);
+    }
     Sys_Sleep(10);
     PrintNewLines();
     PrintPlayers();
@@ -157,7 +205,14 @@ bool Serve(int changeMap) {
 // The serving machine's frame: its actions, its own player's step, the players' votes.
 int ServerFrame() {
     const uint32_t passed = NetSrv_ComputeTimePassed(CurrentTick());
-    if (NetSrv_ServerActions(5, passed, pTicks, nullptr) == 0) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int acted = NetSrv_ServerActions(5, passed, pTicks, nullptr);
+    if (passed > 0) { // a step of the game's clock, not a frame between two ticks
+        g_stepMicros.push_back(uint32_t(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+                .count()));
+    }
+    if (acted == 0) {
         return 0;
     }
     const int r = NetCli_ClientStep(0);
@@ -242,6 +297,64 @@ template <typename Pred> bool PlayUntil(Pred pred) {
     return true;
 }
 
+// The load runs' player for a time: a circle around the birth point (its own radius and start from
+// the name), a shot every 3 s, a numbered chat line every 2 s and a vote every 10 s; its own
+// place every 250 ms and every other player's as it sees it every 500 ms, in 1/256 units.
+bool Load(uint32_t ms, const std::string& map) {
+    uint32_t hash = 0;
+    for (const char c : std::string(UserCfg.PlayerName)) {
+        hash = hash * 31 + uint8_t(c);
+    }
+    const double radius = 8 + hash % 8;
+    const double phase = (hash >> 3) % 360 * 3.14159265 / 180;
+    const int64_t start = WallMs();
+    int64_t nextSelf = start, nextView = start, nextChat = start + 1000, nextShot = start + 1500,
+            nextVote = start + 5000;
+    int chats = 0;
+    while (WallMs() - start < int64_t(ms)) {
+        const int64_t now = WallMs();
+        const double a = phase + double(now % 20000) / 20000 * 2 * 3.14159265;
+        HeroData.x = int32_t((100 + radius * std::cos(a)) * U);
+        HeroData.y = int32_t((100 + radius * std::sin(a)) * U);
+        HeroData.heading = int32_t(a / (2 * 3.14159265) * 4096 + 1024) & 4095;
+        if (now >= nextSelf) {
+            std::printf("peer: self %lld %d %d\n", static_cast<long long>(now), HeroData.x >> 8,
+                        HeroData.y >> 8);
+            nextSelf += 250;
+        }
+        if (now >= nextView) {
+            for (int i = 0; i < NET_PLAYERS; i++) {
+                const NetPlayerWorld& r = NetPlayers[size_t(i)];
+                if (i != NetCli_LocalSlot() && r.state == NETPLR_ALIVE) {
+                    std::printf("peer: view %lld %d %d %d %s\n", static_cast<long long>(now), i, r.x >> 8,
+                                r.y >> 8, NetCliPlayers[size_t(i)].name);
+                }
+            }
+            nextView += 500;
+        }
+        if (now >= nextChat) {
+            const std::string line = "seq " + std::string(UserCfg.PlayerName) + " " + std::to_string(chats);
+            if (SendAMessage(255, line.c_str())) {
+                std::printf("peer: sent %d\n", chats++);
+            }
+            nextChat += 2000;
+        }
+        if (now >= nextShot) {
+            const int32_t origin[3] = {HeroData.x, HeroData.y, HeroData.z};
+            SendABullet(1, HeroData.heading, 0, origin);
+            nextShot += 3000;
+        }
+        if (now >= nextVote) {
+            SendPlayerVote(map.c_str(), 1, 10, 17);
+            nextVote += 10000;
+        }
+        if (!Play()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool RunStep(const std::string& step) {
     const size_t colon = step.find(':');
     const std::string verb = step.substr(0, colon);
@@ -278,6 +391,20 @@ bool RunStep(const std::string& step) {
     if (verb == "players") {
         return PlayUntil([&] { return PlayersInUse() >= std::atoi(arg.c_str()); });
     }
+    if (verb == "load") {
+        const size_t colon2 = arg.find(':');
+        const std::string map = colon2 == std::string::npos ? Net_LevelName() : arg.substr(colon2 + 1);
+        return Load(uint32_t(std::atof(arg.c_str()) * 1000), map);
+    }
+    if (verb == "change") {
+        // the serving machine changes the map by itself, as after a vote
+        if (!g_serving) {
+            return false;
+        }
+        Init_BeNondedServerChangeMap(arg.c_str(), NetSrv_Get_SkillLevel(), NetSrv_Get_EnergyValue(),
+                                     NetSrv_Get_BonusRegenerationTime(), NetSrv_Get_PhoneEnabled());
+        return Serve(1);
+    }
     if (verb == "leave") {
         Net_Free();
         Say("peer: %s\n", "left");
@@ -303,6 +430,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string medium = argv[2];
+    std::signal(SIGTERM, OnTerm);
     g_serving = medium.rfind("serve-", 0) == 0;
     if (g_serving) {
         medium = medium.substr(6);
@@ -368,6 +496,7 @@ int main(int argc, char** argv) {
         }
     }
     Say("peer: %s\n", "done");
+    PrintStepTimes();
     Net_Free();
     return 0;
 }

@@ -1,121 +1,21 @@
 // Two processes, a server and a client, meet on 127.0.0.1 through a proxy that drops,
 // duplicates and reorders datagrams: over UDP, and over IPX carried in UDP.
 #include "platform/winsock/winsock.h"
+#include "tests/net/netproxy.h"
 #include "tests/net/portblock.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
-#include <mutex>
 #include <cstring>
-#include <random>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace {
-
-constexpr uint32_t kLoopback = 0x7F000001;
-
-// Between the client (on the front socket) and the server (behind the back socket).
-struct Proxy {
-    ws::SOCKET front = ws::INVALID_SOCKET, back = ws::INVALID_SOCKET;
-    uint16_t serverPort = 0;
-    std::atomic<bool> running{true};
-    std::mutex lock;
-    std::mt19937 random{12345};
-    uint32_t clientIp = 0;
-    uint16_t clientPort = 0;
-    std::vector<uint8_t> heldToServer, heldToClient; // a datagram kept back to be overtaken
-    std::atomic<int> dropped{0}, duplicated{0}, reordered{0}, passed{0};
-    std::thread a, b;
-
-    static ws::SOCKET Open(uint16_t port) {
-        ws::SOCKET s = ws::socket(ws::WS_AF_INET, ws::WS_SOCK_DGRAM, 0);
-        ws::SOCKADDR_IN at;
-        at.sin_port = ws::htons(port);
-        return ws::bind(s, &at, sizeof(at)) == 0 ? s : ws::INVALID_SOCKET;
-    }
-
-    static void SendTo(ws::SOCKET s, const std::vector<uint8_t>& d, uint32_t ip, uint16_t port) {
-        ws::SOCKADDR_IN to;
-        to.sin_addr = ws::htonl(ip);
-        to.sin_port = ws::htons(port);
-        ws::sendto(s, d.data(), int(d.size()), 0, &to, sizeof(to));
-    }
-
-    // 10 % lost, 10 % sent twice, 10 % held back until the next one has passed.
-    void Pass(ws::SOCKET out, std::vector<uint8_t>& held, const std::vector<uint8_t>& d, uint32_t ip,
-              uint16_t port) {
-        const uint32_t roll = random() % 100;
-        if (roll < 10) {
-            dropped++;
-            return;
-        }
-        if (roll < 20 && held.empty()) {
-            held = d;
-            reordered++;
-            return;
-        }
-        SendTo(out, d, ip, port);
-        if (roll < 30) {
-            SendTo(out, d, ip, port);
-            duplicated++;
-        }
-        passed++;
-        if (!held.empty()) {
-            SendTo(out, held, ip, port);
-            held.clear();
-        }
-    }
-
-    void Run(bool fromClient) {
-        std::vector<uint8_t> buf(2048);
-        ws::SOCKET in = fromClient ? front : back;
-        while (running) {
-            ws::SOCKADDR_IN from;
-            int len = sizeof(from);
-            const int r = ws::recvfrom(in, buf.data(), int(buf.size()), 0, &from, &len);
-            if (r <= 0) {
-                continue;
-            }
-            std::vector<uint8_t> d(buf.begin(), buf.begin() + r);
-            std::lock_guard g(lock);
-            if (fromClient) {
-                clientIp = ws::ntohl(from.sin_addr);
-                clientPort = ws::ntohs(from.sin_port);
-                Pass(back, heldToServer, d, kLoopback, serverPort);
-            } else if (clientPort != 0) {
-                Pass(front, heldToClient, d, clientIp, clientPort);
-            }
-        }
-    }
-
-    Proxy(uint16_t frontPort, uint16_t server) : serverPort(server) {
-        ws::WSADATA data;
-        ws::WSAStartup(0x0101, &data);
-        front = Open(frontPort);
-        back = Open(0);
-        a = std::thread([this] { Run(true); });
-        b = std::thread([this] { Run(false); });
-    }
-    ~Proxy() {
-        running = false;
-        ws::shutdown(front, ws::SD_BOTH);
-        ws::shutdown(back, ws::SD_BOTH);
-        a.join();
-        b.join();
-        ws::closesocket(front);
-        ws::closesocket(back);
-        ws::WSACleanup();
-    }
-};
 
 int RunPeer(const std::string& args) {
     const std::string cmd = std::string("timeout 90 ") + NETPEER_PATH + " " + args;

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The soak (by hand): each game program left alone for a long time runs its demo rotation (the
+# titles time out, a demo plays, the titles again), all four at once, each on an X server of its own;
+# beside them a KuvWinD3 client follows a scripted server through ten changes of map. Every 20 s
+# each program's resident memory, open files and threads are sampled (soak-NAME.log). At the end
+# each program is asked to end (SIGTERM) and must end with status 0; it fails on a crash, a
+# sanitizer's report, or (soakreport.py) memory, files or threads growing after the first rotation.
+#   run_soak.sh MINUTES KuvWinD3 KuvWinGL KuvMMX Kuv mkdata netgamepeer [libsfx.so]
+# Give the Windows programs from the sanitizer build (build/sanitize, with its libsfx.so) to run
+# them under AddressSanitizer. KEEP=1 keeps the folder of the run.
+set -u
+. "$(dirname "$0")/xwait.sh"
+export LC_ALL=C
+minutes="$1"; d3="$2"; gl="$3"; mmx="$4"; plain="$5"; mkdata="$6"; peer="$7"; sfx="${8:-}"
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
+show_skip="net pos:\|peer: pos\|^key \|^mission: [a-z]"
+. "$(dirname "$0")/netrun.sh"
+
+"$mkdata" "$work/sample" >/dev/null || fail "mkdata"
+[ -n "$sfx" ] && cp "$sfx" "$work/sample/"
+export SDL_AUDIODRIVER=dummy KUV_NET_BROADCAST=127.0.0.1
+# a sanitizer's report goes to the program's output; leaks are looked for at the end. A small
+# quarantine of freed blocks: the default one (256 MB) fills for many minutes and would hide the
+# program's own resident memory
+export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:quarantine_size_mb=16" UBSAN_OPTIONS="print_stacktrace=1"
+# the leaks are judged below, not by the exit status
+export LSAN_OPTIONS="exitcode=0"
+
+# One line of a program's figures: seconds, resident kB, peak resident kB, open files, threads,
+# rotations (demos ended) and joins (connections made).
+sample() {
+  local name="$1" pid mem
+  eval "pid=\$pid_$name"
+  [ -d "/proc/$pid" ] || return 0
+  mem="$(awk '/^VmRSS:/ { r = $2 } /^VmHWM:/ { h = $2 } END { print r + 0, h + 0 }' "/proc/$pid/status" 2>/dev/null)"
+  echo "$SECONDS ${mem:-0 0} $(ls "/proc/$pid/fd" 2>/dev/null | wc -l) $(ls "/proc/$pid/task" 2>/dev/null | wc -l)" \
+    "$(count "$name.trace" "^demo: .* ended at tick") $(count "$name.trace" "net connect step: 5")" >>"$work/soak-$name.log"
+}
+
+# ---- the demo rotations
+programs=(d3 gl mmx kuv)
+start_game d3 "$d3"
+start_game gl "$gl"
+start_game mmx "$mmx"
+start_game kuv "$plain"
+
+# ---- ten changes of map: a scripted server, a KuvWinD3 client joined from the command line
+port="$(free_port)"
+steps=(players:2 wait:5)
+for i in $(seq 1 10); do
+  map=Lake
+  [ $((i % 2)) -eq 0 ] && map=Hills
+  steps+=("change:$map" players:2 wait:15)
+done
+timeout 900 "$peer" "$work/sample" serve-udp Hills "$port" Server "${steps[@]}" >"$work/server.txt" 2>&1 &
+pids+=($!)
+pid_server=$!
+wait_for server "^peer: serving"
+start_game net "$d3" -Join 127.0.0.1 "$port"
+
+end=$((SECONDS + minutes * 60))
+changes_done=0
+while [ "$SECONDS" -lt "$end" ] || [ "$changes_done" -eq 0 ]; do
+  for n in "${programs[@]}" net; do
+    alive "$n" "the soak"
+    sample "$n"
+  done
+  if [ "$changes_done" -eq 0 ] && ! kill -0 "$pid_server" 2>/dev/null; then
+    wait "$pid_server" || fail "the server's script failed"
+    changes_done=1
+  fi
+  sleep 20
+done
+
+# ---- the end: each program ends in order
+for n in "${programs[@]}" net; do
+  eval "kill -TERM \$pid_$n"
+done
+for n in "${programs[@]}" net; do
+  ended "$n"
+done
+echo "soak: $minutes minutes"
+faults=0
+for n in "${programs[@]}" net; do
+  if grep -aq "ERROR: AddressSanitizer\|runtime error:" "$work/$n.txt"; then
+    echo "$n: a sanitizer's report:"
+    grep -a -A12 "ERROR: AddressSanitizer\|runtime error:" "$work/$n.txt" | head -40
+    faults=1
+  fi
+  # leaks at the end: a block whose allocating caller (frame 1) is a file of this project is the
+  # program's; the others are kept by the system's libraries (SDL, D-Bus, the GL driver)
+  if grep -aq "ERROR: LeakSanitizer" "$work/$n.txt"; then
+    read -r ours theirs < <(awk '/leak of/ { n++; getline; getline; if ($0 ~ /\.(cpp|h):[0-9]/) o++ }
+      END { print o + 0, n - o }' "$work/$n.txt")
+    echo "$n: at its end $ours blocks of its own and $theirs of the system's libraries not freed:" \
+      "$(grep -a "^SUMMARY: AddressSanitizer" "$work/$n.txt")"
+    [ "$ours" -eq 0 ] || { grep -a -B1 -A8 "leak of" "$work/$n.txt" | head -60; faults=1; }
+  fi
+  # the base is the sample after the first rotation: the demo ended that showed the last of the
+  # demos for the first time (for the client: the first change of map)
+  col=6 first="$(grep -a "^demo: .* ended at tick" "$work/$n.trace.txt" | awk '!seen[$2]++ { k = NR } END { print k + 0 }')"
+  only=""
+  # the client's game ends with its server's script: its memory before and after is another one's
+  [ "$n" = net ] && col=7 first=2 only=files-only
+  python3 "$(dirname "$0")/soakreport.py" "$work" "$n" "$first" "$col" $only || faults=1
+done
+[ "$(count net.trace "net connect step: 5")" -ge 11 ] || { echo "net: $(count net.trace "net connect step: 5") joins, not 11"; faults=1; }
+[ "$faults" -eq 0 ] || fail "the soak found faults (above)"
+echo "soak: no fault"
