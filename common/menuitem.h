@@ -26,3 +26,21 @@ struct MenuItemProvider {
 
 inline constexpr int MENU_ITEM_DISABLED = 1;
 inline constexpr int MENU_ITEM_GAP = 2;
+
+// The Summary of every provider: no screen asks for one.
+inline int MenuItem_NoSummary() {
+    return -1;
+}
+
+// The menu framework's slider text into buffer (length + 3 bytes): 242, then length x 240 with
+// 241 at the position, then 243.
+inline char* BuildSlider(char* buffer, int position, int length) {
+    int n = 0;
+    buffer[n++] = char(242);
+    for (int i = 0; i < length; i++) {
+        buffer[n++] = char(i == position ? 241 : 240);
+    }
+    buffer[n++] = char(243);
+    buffer[n] = 0;
+    return buffer;
+}

@@ -137,17 +137,6 @@ void MenuShowerDownRightTinyText(const char* text) {
     ShowText(MenuFrameBuf, MenuScreenWidth() - 4 - WidthS(text), MenuScreenHeight() - 2, text, 15, 15, 0);
 }
 
-char* BuildSlider(char* buffer, int position, int length) {
-    int n = 0;
-    buffer[n++] = char(242);
-    for (int i = 0; i < length; i++) {
-        buffer[n++] = char(i == position ? 241 : 240);
-    }
-    buffer[n++] = char(243);
-    buffer[n] = 0;
-    return buffer;
-}
-
 void MenuShowMsg(const char* const* lines, int nLines, const char* const* options, int nOptions,
                  int current) {
     SelectFont(1);

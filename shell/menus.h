@@ -124,7 +124,6 @@ void _MenuShowerRText(int x, int y, const char* text, int row, int selected);
 void MenuShowerRBoxTiny(int x, int width, int row, int selected);
 void MenuShowerTinyTextInBox(int x, int y, int width, const char* text, int selected);
 void MenuShowerDownRightTinyText(const char* text);
-char* BuildSlider(char* buffer, int position, int length);
 void MenuShowMsg(const char* const* lines, int nLines, const char* const* options, int nOptions, int current);
 int TransluOfCursor();
 int LightOfCursor();

@@ -3,8 +3,10 @@
 #include "softrender/settings.h"
 
 #include "common/cp866.h"
+#include "common/menuitem.h"
 #include "dos/videomodes.h"
 #include "render/view.h"
+#include "shell/base/setkeys.h"
 #include "softrender/land.h"
 #include "softrender/slots.h"
 #include "world/camera.h"
@@ -17,12 +19,7 @@
 
 namespace {
 
-struct Key {
-    const char* name;
-    int32_t SoftGraphicsSettings::*field;
-    int32_t low, high;
-};
-constexpr std::array<Key, 5> kKeys = {{
+constexpr std::array<SettingKey<SoftGraphicsSettings>, 5> kKeys = {{
     {"ScreenSize", &SoftGraphicsSettings::ScreenSize, 0, 6},
     {"LandscapeDetail", &SoftGraphicsSettings::LandscapeDetail, 0, LAND_DETAILS - 1},
     {"Clouds", &SoftGraphicsSettings::Clouds, 0, 1},
@@ -31,14 +28,6 @@ constexpr std::array<Key, 5> kKeys = {{
 }};
 
 int g_walk = 0;
-char g_valueText[16];
-
-// A decimal number as the configuration writes it; a text beyond the int32 range ends at its
-// limit, which every key's clamp then takes in.
-int32_t ToInt32(const char* text) {
-    const long long v = std::strtoll(text, nullptr, 10);
-    return int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-}
 
 // ---- the graphics menu ----
 
@@ -48,17 +37,6 @@ constexpr std::array<const char*, kItems> kNames = {
     CP866("Вода:"),          CP866("Яркость:"),  CP866("ВИДЕОРЕЖИМЫ..."),
 };
 char g_itemText[32];
-
-// The menu framework's slider text: 242, then positions x 240 with 241 at the position, then 243.
-void Slider(int position, int positions) {
-    int n = 0;
-    g_itemText[n++] = char(242);
-    for (int i = 0; i < positions; i++) {
-        g_itemText[n++] = char(i == position ? 241 : 240);
-    }
-    g_itemText[n++] = char(243);
-    g_itemText[n] = 0;
-}
 
 const char* GetTitle() {
     return CP866("НАСТРОЙКА ИЗОБРАЖЕНИЯ");
@@ -81,19 +59,19 @@ const char* GetItemValue(int i) {
     const SoftGraphicsSettings& g = SoftGraphicsCfg;
     switch (i) {
     case 0:
-        Slider(GetWinScale(), 7);
+        BuildSlider(g_itemText, GetWinScale(), 7);
         break;
     case 1:
-        Slider(LandDetail, LAND_DETAILS);
+        BuildSlider(g_itemText, LandDetail, LAND_DETAILS);
         break;
     case 2:
         std::snprintf(g_itemText, sizeof g_itemText, "%s", g.Clouds == 1 ? CP866("Да") : CP866("Нет"));
         break;
     case 3:
-        Slider(g.Water, 2);
+        BuildSlider(g_itemText, g.Water, 2);
         break;
     case 4:
-        Slider(g.Brightness, SOFT_BRIGHTNESS_MAX + 1);
+        BuildSlider(g_itemText, g.Brightness, SOFT_BRIGHTNESS_MAX + 1);
         break;
     default:
         break;
@@ -126,10 +104,6 @@ int ChangeItemValue(int i, int step) {
     return 0;
 }
 
-int Summary() {
-    return -1;
-}
-
 constexpr MenuItemOps kMenuOps = {
     .GetTitle = GetTitle,
     .GetNumItems = GetNumItems,
@@ -137,23 +111,14 @@ constexpr MenuItemOps kMenuOps = {
     .GetItemName = GetItemName,
     .GetItemValue = GetItemValue,
     .ChangeItemValue = ChangeItemValue,
-    .Summary = Summary,
+    .Summary = MenuItem_NoSummary,
 };
 constexpr MenuItemProvider kMenu = {&kMenuOps};
 
 } // namespace
 
 int Graphics_SetParam(const char* key, const char* value) {
-    if (key == nullptr || value == nullptr) {
-        return 0;
-    }
-    for (const Key& k : kKeys) {
-        if (strcasecmp(key, k.name) == 0) {
-            SoftGraphicsCfg.*k.field = std::clamp(ToInt32(value), k.low, k.high);
-            return 1;
-        }
-    }
-    return 0;
+    return SettingKeys_Set<SoftGraphicsSettings>(kKeys, SoftGraphicsCfg, key, value, strcasecmp);
 }
 
 void Graphics_GetParamStart() {
@@ -161,14 +126,7 @@ void Graphics_GetParamStart() {
 }
 
 int Graphics_GetNextParam(const char** key, const char** value) {
-    if (g_walk < 0 || g_walk >= int(kKeys.size())) {
-        return 0;
-    }
-    const Key& k = kKeys[size_t(g_walk++)];
-    std::snprintf(g_valueText, sizeof g_valueText, "%i", int(SoftGraphicsCfg.*k.field));
-    *key = k.name;
-    *value = g_valueText;
-    return 1;
+    return SettingKeys_Next<SoftGraphicsSettings>(kKeys, SoftGraphicsCfg, &g_walk, key, value);
 }
 
 void Graphics_SetDefaultParams() {
