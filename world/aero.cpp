@@ -2,7 +2,6 @@
 // (AeroC) that fly at a chosen height over the land, follow it by pitching, keep clear of the water
 // and attack. Shot down, an aircraft spins and falls, may bounce twice on the land and crashes into
 // a crater, or blows up in the air when it is hit again or falls onto something.
-#include "shell/base/error.h"
 #include "world/aero.h"
 #include "world/camera.h"
 #include "world/enemy.h"
@@ -13,7 +12,6 @@
 #include "world/shots.h"
 
 #include <cstddef>
-#include <cstdio>
 
 namespace {
 
@@ -116,20 +114,16 @@ int32_t g_blastSound;
 int32_t g_crashSound;
 
 // "Aero_?" with the letter of the subtype.
-void PhaseName(size_t subtype, char (&name)[8]) {
-    std::snprintf(name, sizeof name, "Aero_%c", char('A' + subtype));
+std::array<char, 8> PhaseName(size_t subtype) {
+    return Enemy_PhaseName("Aero_", subtype);
 }
 
 size_t SubtypeOf(int type) {
-    const int s = type - kFirstAero;
-    if (s < 0 || s >= kAeros) {
-        InternalERROR("Aero type %i", type);
-    }
-    return size_t(s);
+    return Enemy_Subtype(type, kFirstAero, kAeros, "Aero");
 }
 
 size_t SubtypeOf(const AeroArea& a) {
-    return size_t(a.subtype) < size_t(kAeros) ? size_t(a.subtype) : 0;
+    return Enemy_AreaSubtype(a.subtype, kAeros);
 }
 
 int32_t CruiseHeight(size_t s) {
@@ -214,17 +208,13 @@ int AeroInitPhases(int type) {
     g_blastSound = WorldSvc.loadSoundByName("ExplodeMesh");
     g_shotSound[s] = WorldSvc.loadSoundByName(kKinds[s].shotSound);
     g_engineSound = WorldSvc.loadCyclicSoundFX("AERO");
-    char name[8];
-    PhaseName(s, name);
-    WorldSvc.addObjectPhaseByName(name);
+    WorldSvc.addObjectPhaseByName(PhaseName(s).data());
     return 1;
 }
 
 int AeroInitPhases2(int type) {
     const size_t s = SubtypeOf(type);
-    char name[8];
-    PhaseName(s, name);
-    g_derived[s] = Enemy_Derive(kKinds[s].params, name);
+    g_derived[s] = Enemy_Derive(kKinds[s].params, PhaseName(s).data());
     g_least[s] = kKinds[s].leastCm * 1311 + g_derived[s].floatOffset;
     return 1;
 }

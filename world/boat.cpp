@@ -1,6 +1,5 @@
 // Boat enemies: two armed motor boats that patrol the water, keep off the shore, bob on the waves,
 // turn toward their target and fire (BoatA rockets in short bursts, BoatB machine-gun bullets).
-#include "shell/base/error.h"
 #include "world/camera.h"
 #include "world/enemy.h"
 #include "world/families.h"
@@ -10,7 +9,6 @@
 #include "world/shots.h"
 
 #include <cstddef>
-#include <cstdio>
 
 namespace {
 
@@ -70,20 +68,16 @@ std::array<int32_t, kBoats> g_engineSound;
 int32_t g_blastSound;
 
 // "Boat_?" with the letter of the subtype.
-void PhaseName(size_t subtype, char (&name)[8]) {
-    std::snprintf(name, sizeof name, "Boat_%c", char('A' + subtype));
+std::array<char, 8> PhaseName(size_t subtype) {
+    return Enemy_PhaseName("Boat_", subtype);
 }
 
 size_t SubtypeOf(int type) {
-    const int s = type - kFirstBoat;
-    if (s < 0 || s >= kBoats) {
-        InternalERROR("Boat type %i", type);
-    }
-    return size_t(s);
+    return Enemy_Subtype(type, kFirstBoat, kBoats, "Boat");
 }
 
 size_t SubtypeOf(const BoatArea& a) {
-    return size_t(a.subtype) < size_t(kBoats) ? size_t(a.subtype) : 0;
+    return Enemy_AreaSubtype(a.subtype, kBoats);
 }
 
 void Float(Object& o, BoatArea& a, int32_t floatOffset) {
@@ -145,17 +139,13 @@ int BoatInitPhases(int type) {
     g_blastSound = WorldSvc.loadSoundByName("ExplodeMesh");
     g_shotSound[s] = WorldSvc.loadSoundByName(kShotSounds[s]);
     g_engineSound[s] = WorldSvc.loadCyclicSoundFX(kEngineSounds[s]);
-    char name[8];
-    PhaseName(s, name);
-    WorldSvc.addObjectPhaseByName(name);
+    WorldSvc.addObjectPhaseByName(PhaseName(s).data());
     return 1;
 }
 
 int BoatInitPhases2(int type) {
     const size_t s = SubtypeOf(type);
-    char name[8];
-    PhaseName(s, name);
-    g_derived[s] = Enemy_Derive(kParams[s], name);
+    g_derived[s] = Enemy_Derive(kParams[s], PhaseName(s).data());
     return 1;
 }
 

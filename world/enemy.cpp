@@ -8,6 +8,8 @@
 #include "world/drawlist.h"
 #include "world/land.h"
 
+#include <cstdio>
+
 EnemySizes Enemy_ReadSizes(const char* phaseName) {
     const uint8_t* p = WorldSvc.temporaryReadPhaseSizes(WorldSvc.getOffsetOfPhaseByName(phaseName));
     EnemySizes sizes{};
@@ -98,6 +100,20 @@ uint8_t Enemy_PlaceFlags(const ObjectPlace* place) {
 }
 
 // A mission's whole units are wrapped to the map once, here: every later step adds and wraps.
+size_t Enemy_Subtype(int type, int first, int count, const char* family) {
+    const int s = type - first;
+    if (s < 0 || s >= count) {
+        InternalERROR("%s type %i", family, type);
+    }
+    return size_t(s);
+}
+
+std::array<char, 8> Enemy_PhaseName(const char* prefix, size_t subtype) {
+    std::array<char, 8> name{};
+    std::snprintf(name.data(), name.size(), "%s%c", prefix, char('A' + subtype));
+    return name;
+}
+
 int32_t Enemy_PlaceCoord(int16_t units) {
     return WrapCoord(int32_t(uint32_t(uint16_t(units)) << 16));
 }

@@ -147,6 +147,17 @@ enum EnemyManoeuvre : uint8_t {
 // The new wanted direction of a manoeuvre toward a target at angle (draws as the code needs).
 int Enemy_ManoeuvreDirection(int code, int angle, int wantedHeading);
 
+// A family's subtype of type (types first .. first + count - 1); another type is an internal error
+// that names the family.
+size_t Enemy_Subtype(int type, int first, int count, const char* family);
+// The subtype a record keeps in its area; a value out of range reads as the first.
+inline size_t Enemy_AreaSubtype(int32_t subtype, int count) {
+    return size_t(subtype) < size_t(count) ? size_t(subtype) : 0;
+}
+
+// A subtype's phase name: the family's prefix and the subtype's letter ("Tank_A").
+std::array<char, 8> Enemy_PhaseName(const char* prefix, size_t subtype);
+
 // The common place steps that are not the module's: flags, position wrapped to the map, heading.
 uint8_t Enemy_PlaceFlags(const ObjectPlace* place);
 int32_t Enemy_PlaceCoord(int16_t units);

@@ -3,7 +3,6 @@
 // Their manoeuvres are the directions of their jumps.
 #include "world/frog.h"
 
-#include "shell/base/error.h"
 #include "world/camera.h"
 #include "world/enemy.h"
 #include "world/enemymove.h"
@@ -103,15 +102,11 @@ int32_t g_jumpSound;
 int32_t g_blastSound;
 
 size_t SubtypeOf(int type) {
-    const int s = type - kFirstFrog;
-    if (s < 0 || s >= kFrogs) {
-        InternalERROR("Frog type %i", type);
-    }
-    return size_t(s);
+    return Enemy_Subtype(type, kFirstFrog, kFrogs, "Frog");
 }
 
 size_t SubtypeOf(const FrogArea& a) {
-    return size_t(a.subtype) < size_t(kFrogs) ? size_t(a.subtype) : 0;
+    return Enemy_AreaSubtype(a.subtype, kFrogs);
 }
 
 void PhaseName(size_t subtype, int phase, char (&name)[16]) {

@@ -1,7 +1,6 @@
 // Submarine enemies: three submarines that cruise under water at a chosen height above the sea
 // floor, pitch with the floor, keep below the surface, turn away from shallow water and fire single
 // rockets from short firing windows. One squeezed between the floor and the surface is stranded.
-#include "shell/base/error.h"
 #include "world/camera.h"
 #include "world/enemy.h"
 #include "world/families.h"
@@ -13,7 +12,6 @@
 #include "world/sub.h"
 
 #include <cstddef>
-#include <cstdio>
 
 namespace {
 
@@ -72,20 +70,16 @@ int32_t g_shotSound;
 int32_t g_blastSound;
 
 // "Sub_?" with the letter of the subtype.
-void PhaseName(size_t subtype, char (&name)[8]) {
-    std::snprintf(name, sizeof name, "Sub_%c", char('A' + subtype));
+std::array<char, 8> PhaseName(size_t subtype) {
+    return Enemy_PhaseName("Sub_", subtype);
 }
 
 size_t SubtypeOf(int type) {
-    const int s = type - kFirstSub;
-    if (s < 0 || s >= kSubs) {
-        InternalERROR("Sub type %i", type);
-    }
-    return size_t(s);
+    return Enemy_Subtype(type, kFirstSub, kSubs, "Sub");
 }
 
 size_t SubtypeOf(const SubArea& a) {
-    return size_t(a.subtype) < size_t(kSubs) ? size_t(a.subtype) : 0;
+    return Enemy_AreaSubtype(a.subtype, kSubs);
 }
 
 int32_t DrawCruise(size_t s) {
@@ -157,18 +151,15 @@ int SubInitPhases(int type) {
     g_shotSound = WorldSvc.loadSoundByName("EnemyRocket");
     g_blastSound = WorldSvc.loadSoundByName("ExplodeMesh");
     g_engineSound[s] = WorldSvc.loadCyclicSoundFX(kKinds[s].engineSound);
-    char name[8];
-    PhaseName(s, name);
-    WorldSvc.addObjectPhaseByName(name);
+    WorldSvc.addObjectPhaseByName(PhaseName(s).data());
     return 1;
 }
 
 int SubInitPhases2(int type) {
     const size_t s = SubtypeOf(type);
-    char name[8];
-    PhaseName(s, name);
+    const std::array<char, 8> name = PhaseName(s);
     const SubKind& k = kKinds[s];
-    g_derived[s] = Enemy_Derive(k.params, name);
+    g_derived[s] = Enemy_Derive(k.params, name.data());
     g_depths[s] = {k.floorClearance * 1311 + g_derived[s].floatOffset, k.leastWater * 1311,
                    k.belowSurface * 1311};
     return 1;

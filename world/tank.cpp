@@ -1,7 +1,6 @@
 // Tank enemies: eight kinds of hovering tank that cruise over flat ground inside the height band of
 // the ground they were placed on, swing toward their target while firing shells, rockets, bullets or
 // auto-targeting grenades, and die in a blast that leaves a crater. TankD to TankH dodge when hit.
-#include "shell/base/error.h"
 #include "world/camera.h"
 #include "world/enemy.h"
 #include "world/families.h"
@@ -12,7 +11,6 @@
 #include "world/shots.h"
 
 #include <cstddef>
-#include <cstdio>
 
 namespace {
 
@@ -84,20 +82,16 @@ std::array<int32_t, kTanks> g_engineSound;
 int32_t g_blastSound;
 
 // "Tank_?" with the letter of the subtype.
-void PhaseName(size_t subtype, char (&name)[8]) {
-    std::snprintf(name, sizeof name, "Tank_%c", char('A' + subtype));
+std::array<char, 8> PhaseName(size_t subtype) {
+    return Enemy_PhaseName("Tank_", subtype);
 }
 
 size_t SubtypeOf(int type) {
-    const int s = type - kFirstTank;
-    if (s < 0 || s >= kTanks) {
-        InternalERROR("Tank type %i", type);
-    }
-    return size_t(s);
+    return Enemy_Subtype(type, kFirstTank, kTanks, "Tank");
 }
 
 size_t SubtypeOf(const TankArea& a) {
-    return size_t(a.subtype) < size_t(kTanks) ? size_t(a.subtype) : 0;
+    return Enemy_AreaSubtype(a.subtype, kTanks);
 }
 
 void Hover(Object& o, const TankArea& a) {
@@ -165,17 +159,13 @@ int TankInitPhases(int type) {
     g_blastSound = WorldSvc.loadSoundByName("ExplodeMesh");
     g_shotSound[s] = WorldSvc.loadSoundByName(kKinds[s].shotSound);
     g_engineSound[s] = WorldSvc.loadCyclicSoundFX(kKinds[s].engineSound);
-    char name[8];
-    PhaseName(s, name);
-    WorldSvc.addObjectPhaseByName(name);
+    WorldSvc.addObjectPhaseByName(PhaseName(s).data());
     return 1;
 }
 
 int TankInitPhases2(int type) {
     const size_t s = SubtypeOf(type);
-    char name[8];
-    PhaseName(s, name);
-    g_derived[s] = Enemy_Derive(kKinds[s].params, name);
+    g_derived[s] = Enemy_Derive(kKinds[s].params, PhaseName(s).data());
     return 1;
 }
 

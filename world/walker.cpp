@@ -1,7 +1,6 @@
 // Walker enemies: two-legged war machines that stride over the land at a fixed pace, pitch with the
 // slopes, keep their feet in a narrow band above the ground and fire single heavy shots from short
 // firing windows (the Walker shells, the WalkerB auto-targeting napalm), their legs animated.
-#include "shell/base/error.h"
 #include "world/camera.h"
 #include "world/enemy.h"
 #include "world/families.h"
@@ -79,15 +78,11 @@ int32_t g_engineSound;
 int32_t g_blastSound;
 
 size_t SubtypeOf(int type) {
-    const int s = type - kFirstWalker;
-    if (s < 0 || s >= kWalkers) {
-        InternalERROR("Walker type %i", type);
-    }
-    return size_t(s);
+    return Enemy_Subtype(type, kFirstWalker, kWalkers, "Walker");
 }
 
 size_t SubtypeOf(const WalkerArea& a) {
-    return size_t(a.subtype) < size_t(kWalkers) ? size_t(a.subtype) : 0;
+    return Enemy_AreaSubtype(a.subtype, kWalkers);
 }
 
 // The pitch along the land, the band the feet keep to, the ceiling; then the object avoidance, after
