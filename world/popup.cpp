@@ -1,12 +1,9 @@
 // Pop-up gun enemies: twelve kinds of gun that lie retracted in the ground at half damage, rise with
 // a sound when they see a target, fire bursts like the turrets while raised, sink back and wait.
 // While retracted their box is cut to its lowest eighth.
-#include "shell/base/error.h"
 #include "world/camera.h"
 #include "world/families.h"
-#include "world/grenade.h"
 #include "world/popup.h"
-#include "world/projectile.h"
 #include "world/shots.h"
 #include "world/turret.h"
 
@@ -21,10 +18,6 @@ constexpr int32_t kLevelling = 450;
 // The first firing step of a gun that is not raised waits this long again.
 constexpr int32_t kNotRaisedWait = 5;
 
-constexpr int32_t F(int32_t v) {
-    return v << 16;
-}
-
 struct PopupKind {
     EnemyParams params;
     TurretFire fire;
@@ -33,76 +26,69 @@ struct PopupKind {
     const char* shotSound;
 };
 
-constexpr EnemyWeapon kBullet = {Bullet_TravelTime, CreateBullet, TURRET_CONE};
-constexpr EnemyWeapon kShell = {Shell_TravelTime, CreateShell, TURRET_CONE};
-constexpr EnemyWeapon kPlasma = {Plasma_TravelTime, CreatePlasma, TURRET_CONE};
-constexpr EnemyWeapon kGrenade = {GrenadeAutotarget_TravelTime, CreateGrenadeAutotarget, TURRET_CONE};
-constexpr EnemyWeapon kFlame = {Flame_TravelTime, CreateFlame, TURRET_CONE};
-constexpr EnemyWeapon kRocket = {Rocket_TravelTime, CreateRocket, TURRET_CONE};
-
 constexpr EnemyParams P(int32_t size, int32_t blast, int32_t death, int32_t hit) {
-    return {F(size), blast, hit, death, 0, 0, 0};
+    return Turret_Params(size, blast, death, hit);
 }
 
 constexpr std::array<PopupKind, kPopups> kKinds = {{
     {P(160, 150, 100, 35),
      {{1, 3, 1}, 25, 20, {180, 75, 8}, {65, 30, 5}, {10, 43, 5}},
-     kShell,
+     kTurretShell,
      ST_SHELL,
      "EnemyCannon"},
     {P(190, 160, 120, 35),
      {{1, 4, 1}, 22, 15, {160, 70, 8}, {65, 30, 5}, {11, 42, 5}},
-     kShell,
+     kTurretShell,
      ST_SHELL,
      "EnemyCannon"},
     {P(180, 155, 110, 35),
      {{1, 3, 1}, 30, 17, {190, 75, 8}, {75, 30, 5}, {9, 50, 5}},
-     kGrenade,
+     kTurretGrenade,
      ST_GRENADE,
      "EnemyGrenade"},
     {P(210, 180, 130, 35),
      {{2, 6, 1}, 11, 7, {140, 60, 8}, {50, 20, 5}, {18, 65, 5}},
-     kBullet,
+     kTurretBullet,
      ST_BULLET,
      "EnemyMachineGun"},
     {P(260, 200, 130, 40),
      {{1, 5, 1}, 12, 8, {140, 55, 8}, {50, 20, 5}, {18, 65, 5}},
-     kBullet,
+     kTurretBullet,
      ST_BULLET,
      "EnemyGun"},
     {P(270, 210, 140, 40),
      {{2, 5, 1}, 28, 13, {190, 75, 8}, {75, 30, 5}, {9, 50, 5}},
-     kGrenade,
+     kTurretGrenade,
      ST_GRENADE,
      "EnemyGrenade"},
     {P(250, 200, 130, 40),
      {{1, 5, 1}, 20, 18, {170, 70, 8}, {70, 25, 5}, {20, 60, 5}},
-     kPlasma,
+     kTurretPlasma,
      ST_PLASMA,
      "EnemyPlasma"},
     {P(270, 210, 140, 40),
      {{1, 5, 2}, 25, 20, {170, 70, 8}, {70, 25, 5}, {19, 60, 5}},
-     kFlame,
+     kTurretFlame,
      ST_FLAME,
      "EnemyFlame"},
     {P(280, 220, 145, 42),
      {{1, 3, 1}, 30, 20, {190, 72, 8}, {72, 35, 5}, {9, 38, 5}},
-     kRocket,
+     kTurretRocket,
      ST_ROCKET,
      "EnemyRocket"},
     {P(280, 220, 145, 42),
      {{2, 6, 1}, 30, 20, {180, 75, 8}, {72, 35, 5}, {9, 38, 5}},
-     kRocket,
+     kTurretRocket,
      ST_ROCKET,
      "EnemyRocket"},
     {P(280, 220, 145, 42),
      {{4, 13, 1}, 11, 5, {140, 65, 8}, {52, 20, 5}, {20, 67, 5}},
-     kBullet,
+     kTurretBullet,
      ST_BULLET,
      "EnemyMachineGun"},
     {P(280, 220, 145, 42),
      {{2, 8, 1}, 14, 7, {150, 65, 8}, {52, 20, 5}, {20, 67, 5}},
-     kBullet,
+     kTurretBullet,
      ST_BULLET,
      "EnemyGun"},
 }};
@@ -118,15 +104,11 @@ std::array<int32_t, kPopups> g_shotSound;
 int32_t g_openSound, g_closeSound, g_blastSound;
 
 size_t SubtypeOf(int type) {
-    const int s = type - kFirstPopup;
-    if (s < 0 || s >= kPopups) {
-        InternalERROR("Popup type %i", type);
-    }
-    return size_t(s);
+    return Enemy_Subtype(type, kFirstPopup, kPopups, "Popup");
 }
 
 size_t SubtypeOf(const PopupArea& a) {
-    return size_t(a.subtype) < size_t(kPopups) ? size_t(a.subtype) : 0;
+    return Enemy_AreaSubtype(a.subtype, kPopups);
 }
 
 // The box top while rising or sinking, timer ticks from the raised top.
@@ -244,15 +226,8 @@ int PopupPlace(Object* o, ObjectPlace* place) {
 }
 
 int PopupPlace2(Object* o, int pass) {
-    PopupArea& a = PopupWords(o);
-    const size_t s = SubtypeOf(a);
-    if (pass == 0) {
-        LandElevate(o->x, o->y, kLevelling);
-        return 1;
-    }
-    o->z = Turret_CellHeight(a.cellIndex) + g_derived[s].floatOffset;
-    o->underWater = o->z + o->top < WaterLevel ? 1 : 0;
-    return 1;
+    const PopupArea& a = PopupWords(o);
+    return Turret_Place2(o, pass, a, kLevelling, g_derived[SubtypeOf(a)]);
 }
 
 void PopupMove() {
@@ -265,8 +240,7 @@ void PopupMove() {
         Enemy_Die(a, kDeath, g_blastSound, k.params.blastSize, k.params.deathPieceSize);
         return;
     }
-    o.z = Turret_CellHeight(a.cellIndex) + g_derived[s].floatOffset;
-    o.underWater = o.z + o.top < WaterLevel ? 1 : 0;
+    Turret_Stand(o, a.cellIndex, g_derived[s]);
     Enemy_TrackTarget(self, a);
     PopCycle(o, a, s);
     Turret_Aim(self, a, k.fire);

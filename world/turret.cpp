@@ -1,25 +1,17 @@
 // Turret enemies: eleven kinds of fixed gun emplacement on levelled land. They re-aim at intervals,
 // swing their guns at a rate the AI factor sets and fire bursts from two barrels within a narrow cone;
 // they follow the land when craters lower it and die in a blast that leaves a crater.
-#include "shell/base/error.h"
 #include "world/camera.h"
 #include "world/families.h"
-#include "world/grenade.h"
-#include "world/projectile.h"
 #include "world/shots.h"
 #include "world/turret.h"
 
 #include <cstddef>
-#include <cstdio>
 
 namespace {
 
 constexpr int kFirstTurret = 43; // Tur_A
 constexpr int kTurrets = 11;
-
-constexpr int32_t F(int32_t v) {
-    return v << 16;
-}
 
 struct TurretKind {
     int32_t levelling; // for LandElevate, centimetres
@@ -30,82 +22,75 @@ struct TurretKind {
     const char* shotSound;
 };
 
-constexpr EnemyWeapon kBullet = {Bullet_TravelTime, CreateBullet, TURRET_CONE};
-constexpr EnemyWeapon kShell = {Shell_TravelTime, CreateShell, TURRET_CONE};
-constexpr EnemyWeapon kPlasma = {Plasma_TravelTime, CreatePlasma, TURRET_CONE};
-constexpr EnemyWeapon kGrenade = {GrenadeAutotarget_TravelTime, CreateGrenadeAutotarget, TURRET_CONE};
-constexpr EnemyWeapon kFlame = {Flame_TravelTime, CreateFlame, TURRET_CONE};
-constexpr EnemyWeapon kRocket = {Rocket_TravelTime, CreateRocket, TURRET_CONE};
-
 constexpr EnemyParams P(int32_t size, int32_t blast, int32_t death, int32_t hit) {
-    return {F(size), blast, hit, death, 0, 0, 0};
+    return Turret_Params(size, blast, death, hit);
 }
 
 constexpr std::array<TurretKind, kTurrets> kKinds = {{
     {400,
      P(160, 150, 100, 30),
      {{4, 12, 1}, 9, 6, {140, 40, 8}, {47, 15, 5}, {16, 69, 5}},
-     kBullet,
+     kTurretBullet,
      ST_BULLET,
      "EnemyMachineGun"},
     {450,
      P(190, 160, 110, 30),
      {{2, 8, 1}, 15, 16, {140, 40, 8}, {50, 19, 5}, {18, 69, 5}},
-     kBullet,
+     kTurretBullet,
      ST_BULLET,
      "EnemyGun"},
     {550,
      P(180, 155, 105, 35),
      {{1, 3, 1}, 30, 25, {190, 85, 8}, {70, 30, 5}, {11, 38, 5}},
-     kShell,
+     kTurretShell,
      ST_SHELL,
      "EnemyCannon"},
     {550,
      P(210, 170, 120, 35),
      {{2, 5, 1}, 24, 18, {140, 70, 8}, {70, 28, 5}, {11, 39, 5}},
-     kShell,
+     kTurretShell,
      ST_SHELL,
      "EnemyCannon"},
     {450,
      P(260, 220, 130, 40),
      {{1, 4, 1}, 30, 16, {150, 48, 8}, {60, 25, 5}, {14, 50, 5}},
-     kShell,
+     kTurretShell,
      ST_SHELL,
      "EnemyCannon"},
     {450,
      P(270, 225, 140, 40),
      {{2, 6, 1}, 12, 14, {135, 52, 8}, {44, 16, 5}, {20, 71, 5}},
-     kPlasma,
+     kTurretPlasma,
      ST_PLASMA,
      "EnemyPlasma"},
     {450,
      P(250, 215, 120, 40),
      {{1, 4, 1}, 40, 20, {200, 60, 8}, {70, 25, 5}, {10, 36, 5}},
-     kGrenade,
+     kTurretGrenade,
      ST_GRENADE,
      "EnemyGrenade"},
     {450,
      P(270, 225, 130, 40),
      {{2, 8, 1}, 28, 18, {150, 58, 8}, {57, 17, 5}, {18, 55, 5}},
-     kFlame,
+     kTurretFlame,
      ST_FLAME,
      "EnemyFlame"},
     {450,
      P(280, 230, 140, 42),
      {{2, 6, 1}, 25, 18, {190, 65, 8}, {70, 30, 5}, {9, 34, 5}},
-     kGrenade,
+     kTurretGrenade,
      ST_GRENADE,
      "EnemyGrenade"},
     {450,
      P(280, 240, 140, 42),
      {{1, 3, 1}, 40, 30, {180, 75, 8}, {60, 30, 5}, {9, 34, 5}},
-     kRocket,
+     kTurretRocket,
      ST_ROCKET,
      "EnemyRocket"},
     {450,
      P(280, 240, 140, 42),
      {{1, 6, 1}, 35, 28, {180, 80, 8}, {60, 30, 5}, {9, 34, 5}},
-     kRocket,
+     kTurretRocket,
      ST_ROCKET,
      "EnemyRocket"},
 }};
@@ -120,23 +105,24 @@ std::array<int32_t, kTurrets> g_shotSound;
 int32_t g_blastSound;
 
 // "Tur_?" with the letter of the subtype.
-void PhaseName(size_t subtype, char (&name)[8]) {
-    std::snprintf(name, sizeof name, "Tur_%c", char('A' + subtype));
+std::array<char, 8> PhaseName(size_t subtype) {
+    return Enemy_PhaseName("Tur_", subtype);
 }
 
 size_t SubtypeOf(int type) {
-    const int s = type - kFirstTurret;
-    if (s < 0 || s >= kTurrets) {
-        InternalERROR("Turret type %i", type);
-    }
-    return size_t(s);
+    return Enemy_Subtype(type, kFirstTurret, kTurrets, "Turret");
 }
 
 size_t SubtypeOf(const TurretArea& a) {
-    return size_t(a.subtype) < size_t(kTurrets) ? size_t(a.subtype) : 0;
+    return Enemy_AreaSubtype(a.subtype, kTurrets);
 }
 
 } // namespace
+
+void Turret_Stand(Object& o, int32_t cell, const EnemyDerived& d) {
+    o.z = Turret_CellHeight(cell) + d.floatOffset;
+    o.underWater = o.z + o.top < WaterLevel ? 1 : 0;
+}
 
 void TurretRelations(int type) {
     const size_t s = SubtypeOf(type);
@@ -151,17 +137,13 @@ int TurretInitPhases(int type) {
     const size_t s = SubtypeOf(type);
     g_blastSound = WorldSvc.loadSoundByName("ExplodeMesh");
     g_shotSound[s] = WorldSvc.loadSoundByName(kKinds[s].shotSound);
-    char name[8];
-    PhaseName(s, name);
-    WorldSvc.addObjectPhaseByName(name);
+    WorldSvc.addObjectPhaseByName(PhaseName(s).data());
     return 1;
 }
 
 int TurretInitPhases2(int type) {
     const size_t s = SubtypeOf(type);
-    char name[8];
-    PhaseName(s, name);
-    g_derived[s] = Enemy_Derive(kKinds[s].params, name);
+    g_derived[s] = Enemy_Derive(kKinds[s].params, PhaseName(s).data());
     return 1;
 }
 
@@ -176,17 +158,10 @@ int TurretPlace(Object* o, ObjectPlace* place) {
     return 1;
 }
 
-// Pass 0 levels the land under the turret while it is still the height plane; pass 1 stands it there.
 int TurretPlace2(Object* o, int pass) {
-    TurretArea& a = TurretWords(o);
+    const TurretArea& a = TurretWords(o);
     const size_t s = SubtypeOf(a);
-    if (pass == 0) {
-        LandElevate(o->x, o->y, kKinds[s].levelling);
-        return 1;
-    }
-    o->z = Turret_CellHeight(a.cellIndex) + g_derived[s].floatOffset;
-    o->underWater = o->z + o->top < WaterLevel ? 1 : 0;
-    return 1;
+    return Turret_Place2(o, pass, a, kKinds[s].levelling, g_derived[s]);
 }
 
 void TurretMove() {
@@ -199,9 +174,7 @@ void TurretMove() {
         Enemy_Die(a, kDeath, g_blastSound, k.params.blastSize, k.params.deathPieceSize);
         return;
     }
-    // Craters and levelled land carry the turret with them.
-    o.z = Turret_CellHeight(a.cellIndex) + g_derived[s].floatOffset;
-    o.underWater = o.z + o.top < WaterLevel ? 1 : 0;
+    Turret_Stand(o, a.cellIndex, g_derived[s]);
     Enemy_TrackTarget(self, a);
     Turret_Aim(self, a, k.fire);
     if (--a.shotTimer > 0) {

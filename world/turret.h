@@ -2,7 +2,9 @@
 // firing and placing steps that the turrets and the pop-up guns share.
 #pragma once
 #include "world/enemy.h"
+#include "world/grenade.h"
 #include "world/land.h"
+#include "world/projectile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,12 +44,41 @@ struct TurretFire {
 // The fixed guns fire within this cone around the heading (1/4096 turn).
 inline constexpr int TURRET_CONE = 113;
 
+// The guns' weapons, all firing within the cone.
+inline constexpr EnemyWeapon kTurretBullet = {Bullet_TravelTime, CreateBullet, TURRET_CONE};
+inline constexpr EnemyWeapon kTurretShell = {Shell_TravelTime, CreateShell, TURRET_CONE};
+inline constexpr EnemyWeapon kTurretPlasma = {Plasma_TravelTime, CreatePlasma, TURRET_CONE};
+inline constexpr EnemyWeapon kTurretGrenade = {GrenadeAutotarget_TravelTime, CreateGrenadeAutotarget,
+                                               TURRET_CONE};
+inline constexpr EnemyWeapon kTurretFlame = {Flame_TravelTime, CreateFlame, TURRET_CONE};
+inline constexpr EnemyWeapon kTurretRocket = {Rocket_TravelTime, CreateRocket, TURRET_CONE};
+
+// A gun's parameters: size in world units (a 16.16 length), blast and death sizes, hit reaction.
+constexpr EnemyParams Turret_Params(int32_t size, int32_t blast, int32_t death, int32_t hit) {
+    return {size << 16, blast, hit, death, 0, 0, 0};
+}
+
 // The land cell under a position, and its height (16.16).
 inline int32_t Turret_CellIndex(int32_t x, int32_t y) {
     return (((y >> 16) & LAND_MASK) << 10) | ((x >> 16) & LAND_MASK);
 }
 inline int32_t Turret_CellHeight(int32_t cell) {
     return int32_t(LandMap[2 * (size_t(uint32_t(cell)) & size_t(LAND_CELLS - 1))]) * HEIGHT_CODE_STEP;
+}
+
+// The gun stands on its land cell, raised by its float offset: craters and levelled land carry it.
+void Turret_Stand(Object& o, int32_t cell, const EnemyDerived& d);
+
+// The second place step: pass 0 levels the land under the gun while it is still the height plane
+// (levelling in centimetres); pass 1 stands the gun there.
+template <class A>
+int Turret_Place2(Object* o, int pass, const A& a, int32_t levelling, const EnemyDerived& d) {
+    if (pass == 0) {
+        LandElevate(o->x, o->y, levelling);
+        return 1;
+    }
+    Turret_Stand(*o, a.cellIndex, d);
+    return 1;
 }
 
 // The place steps both kinds share (not the draws): identity, position, heading, sizes, cell.
