@@ -7,9 +7,9 @@
 #include "shell/netgame.h"
 #include "shell/netmsg.h"
 #include "shell/services.h"
-#include "world/hero.h"
-#include "world/objects.h"
-#include "world/player.h"
+#include "world/hero/hero.h"
+#include "world/core/objects.h"
+#include "world/hero/player.h"
 
 #include <benchmark/benchmark.h>
 

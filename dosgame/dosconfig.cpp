@@ -1,10 +1,10 @@
 // The DOS builds' configuration files: kuv.cfg with the COM port, the modem and the i-glasses!
 // tracker port, and user%i.cfg with the shell's sections, the numeric sound section and the five
 // stereo devices' sections; defaults, clamping, the level setters and the tracker port items.
-#include "dos/dosconfig.h"
+#include "dosgame/dosconfig.h"
 
 #include "common/text.h"
-#include "dos/cfgsvc.h"
+#include "dosgame/cfgsvc.h"
 #include "dos/iglasses.h"
 #include "dos/vfx1.h"
 #include "dos/videomodes.h"

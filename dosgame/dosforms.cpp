@@ -1,12 +1,12 @@
 // The DOS builds' forms of the routines the shell's shared part takes from its program, and the
 // filling of every seam at start-up.
-#include "dos/dosforms.h"
+#include "dosgame/dosforms.h"
 
 #include "common/cp866.h"
-#include "dos/cfgsvc.h"
-#include "dos/dosconfig.h"
+#include "dosgame/cfgsvc.h"
+#include "dosgame/dosconfig.h"
 #include "dos/dosservices.h"
-#include "dos/dossetup.h"
+#include "dosgame/dossetup.h"
 #include "dos/joystick.h"
 #include "dos/keyblock.h"
 #include "dos/keyboard.h"
@@ -59,9 +59,9 @@
 #include "softrender/worldview.h"
 #include "voice/services.h"
 #include "voice/voice.h"
-#include "world/camera.h"
-#include "world/camshow.h"
-#include "world/hero.h"
+#include "world/core/camera.h"
+#include "world/core/camshow.h"
+#include "world/hero/hero.h"
 #include "world/services.h"
 
 #include "platform/sys/clock.h"

@@ -3,7 +3,7 @@
 // video calls, the picture library's name, the menu table, and the filling of every seam (world,
 // DOS drivers, video modes, trackers, configuration, software renderer, voice chat) at start-up.
 #pragma once
-#include "dos/dosgame.h"
+#include "dosgame/dosgame.h"
 
 // Starts the virtual DOS machine (headless by the environment) and makes its clock the game's.
 void Forms_BootMachine();

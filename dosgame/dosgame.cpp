@@ -1,12 +1,12 @@
 // The DOS builds' program entry and game-state loop: start-up, one pass per state, the frame loop
 // with its hot keys and simulation steps, the network frame step, the mission end and shut-down.
-#include "dos/dosgame.h"
+#include "dosgame/dosgame.h"
 
 #include "common/cp866.h"
 #include "common/random.h"
 #include "common/text.h"
-#include "dos/dosconfig.h"
-#include "dos/dosforms.h"
+#include "dosgame/dosconfig.h"
+#include "dosgame/dosforms.h"
 #include "dos/iglasses.h"
 #include "dos/keyboard.h"
 #include "dos/mouse.h"
@@ -51,8 +51,8 @@
 #include "softrender/pcx.h"
 #include "softrender/settings.h"
 #include "softrender/slots.h"
-#include "world/camera.h"
-#include "world/hero.h"
+#include "world/core/camera.h"
+#include "world/hero/hero.h"
 #include "world/ticks.h"
 
 #include "platform/sys/clock.h"

@@ -1,11 +1,11 @@
 // The DOS builds' setup screens: video modes with a timed test, the stereo and head-mounted
 // displays, the sound setup, the controls and the network player; drawn and driven through the
 // shell's menu framework.
-#include "dos/dossetup.h"
+#include "dosgame/dossetup.h"
 
 #include "common/cp866.h"
-#include "dos/cfgsvc.h"
-#include "dos/dosconfig.h"
+#include "dosgame/cfgsvc.h"
+#include "dosgame/dosconfig.h"
 #include "dos/joystick.h"
 #include "dos/sndsettings.h"
 #include "dos/vfx1.h"

@@ -1,7 +1,7 @@
 // The DOS builds' switching of players: each player's settings file with its sound settings
 // handed to the sound layer, and the start with the last player.
-#include "dos/cfgsvc.h"
-#include "dos/dosconfig.h"
+#include "dosgame/cfgsvc.h"
+#include "dosgame/dosconfig.h"
 #include "shell/base/files.h"
 #include "shell/users.h"
 

@@ -50,9 +50,9 @@ inline constexpr std::array<RGB, 8> FireRampColors = {{{152, 64, 32},
 void BuildPalette_Prepare(int netGame, const RGB* skyColors);
 // Builds MisPalette from the loading mission's pictures and makes it the coders' palette; 1.
 int BuildMissionPalette();
-// The uniform coder and its 81-entry companion (world/environ.h) for MisPalette and the camouflage.
+// The uniform coder and its 81-entry companion (world/core/environ.h) for MisPalette and the camouflage.
 void BuildUniformCamoufCoder();
-// The network players' colours in MisPalette (world/environ.h NetPlayerCoder).
+// The network players' colours in MisPalette (world/core/environ.h NetPlayerCoder).
 void BuildNetPlayColorCoder();
 // A colour given as three integers 0..255 ("30 60 90"); anything else is the fatal "Wrong RGB".
 void GetTextRGB(uint8_t out[3], const char* text);

@@ -18,7 +18,7 @@
 #include "shell/netmaps.h"
 #include "shell/sndsettings.h"
 #include "shell/users.h"
-#include "world/camera.h"
+#include "world/core/camera.h"
 
 #include <array>
 #include <algorithm>

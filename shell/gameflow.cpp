@@ -5,12 +5,12 @@
 #include "shell/menus.h"
 #include "shell/mission.h"
 #include "shell/sound.h"
-#include "world/ai.h"
-#include "world/camera.h"
-#include "world/hero.h"
-#include "world/light.h"
-#include "world/objects.h"
-#include "world/cellmap.h"
+#include "world/enemies/ai.h"
+#include "world/core/camera.h"
+#include "world/hero/hero.h"
+#include "world/core/light.h"
+#include "world/core/objects.h"
+#include "world/core/cellmap.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -31,9 +31,9 @@
 #include "shell/users.h"
 #include "shell/voicechat.h"
 #include "shell/winmain.h"
-#include "world/camera.h"
-#include "world/exit.h"
-#include "world/hero.h"
+#include "world/core/camera.h"
+#include "world/statics/exit.h"
+#include "world/hero/hero.h"
 #include "world/ticks.h"
 
 #include "platform/sys/clock.h"

@@ -21,7 +21,7 @@
 #include "net/net.h"
 #include "shell/sound.h"
 #include "shell/voicechat.h"
-#include "world/camera.h"
+#include "world/core/camera.h"
 
 #include "platform/sys/clock.h"
 

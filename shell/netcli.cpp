@@ -16,12 +16,12 @@
 #include "shell/netrating.h"
 #include "shell/netsmooth.h"
 #include "shell/voicechat.h"
-#include "world/camera.h"
-#include "world/hero.h"
-#include "world/netbonus.h"
-#include "world/netplayers.h"
-#include "world/netshot.h"
-#include "world/networld.h"
+#include "world/core/camera.h"
+#include "world/hero/hero.h"
+#include "world/statics/netbonus.h"
+#include "world/hero/netplayers.h"
+#include "world/shots/netshot.h"
+#include "world/core/networld.h"
 
 #include <algorithm>
 #include <cstdio>

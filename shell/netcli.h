@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-// What the shell keeps of each player slot besides the world's record (world/netplayers.h: state,
+// What the shell keeps of each player slot besides the world's record (world/hero/netplayers.h: state,
 // place, speed class and scores).
 struct NetCliPlayer {
     int32_t colour;    // index into the players' colour table, 0..15

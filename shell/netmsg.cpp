@@ -3,7 +3,7 @@
 #include "shell/netmsg.h"
 
 #include "common/bytes.h"
-#include "world/hero.h"
+#include "world/hero/hero.h"
 
 #include <algorithm>
 #include <cstring>

@@ -14,9 +14,9 @@
 #include "shell/netcli.h"
 #include "shell/netmaps.h"
 #include "shell/voicechat.h"
-#include "world/ai.h"
-#include "world/netplayers.h"
-#include "world/networld.h"
+#include "world/enemies/ai.h"
+#include "world/hero/netplayers.h"
+#include "world/core/networld.h"
 
 #include <algorithm>
 #include <array>

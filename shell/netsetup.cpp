@@ -15,9 +15,9 @@
 #include "shell/netmsg.h"
 #include "shell/netparams.h"
 #include "shell/netsrv.h"
-#include "world/netbonus.h"
-#include "world/netplayers.h"
-#include "world/networld.h"
+#include "world/statics/netbonus.h"
+#include "world/hero/netplayers.h"
+#include "world/core/networld.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // Remote-player smoothing: history, velocity, extrapolation, easing and height bounds.
 #include "shell/netsmooth.h"
 
-#include "world/land.h"
+#include "world/core/land.h"
 
 #include <algorithm>
 #include <array>

@@ -18,7 +18,7 @@
 #include "shell/netrating.h"
 #include "shell/voicechat.h"
 #include "shell/winmain.h"
-#include "world/environ.h"
+#include "world/core/environ.h"
 #include "world/services.h"
 
 #include <algorithm>

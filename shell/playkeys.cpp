@@ -11,8 +11,8 @@
 #include "shell/msglog.h"
 #include "shell/netrating.h"
 #include "shell/voicechat.h"
-#include "world/camera.h"
-#include "world/hero.h"
+#include "world/core/camera.h"
+#include "world/hero/hero.h"
 #include "world/ticks.h"
 
 #include "platform/win32/trace.h"

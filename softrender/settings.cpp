@@ -9,7 +9,7 @@
 #include "shell/base/setkeys.h"
 #include "softrender/land.h"
 #include "softrender/slots.h"
-#include "world/camera.h"
+#include "world/core/camera.h"
 
 #include <algorithm>
 #include <array>

@@ -27,11 +27,11 @@
 #include "shell/netmaps.h"
 #include "shell/netmsg.h"
 #include "shell/services.h"
-#include "world/detect.h"
-#include "world/hero.h"
-#include "world/networld.h"
-#include "world/objects.h"
-#include "world/player.h"
+#include "world/core/detect.h"
+#include "world/hero/hero.h"
+#include "world/core/networld.h"
+#include "world/core/objects.h"
+#include "world/hero/player.h"
 
 #include <algorithm>
 #include <array>

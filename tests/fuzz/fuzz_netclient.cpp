@@ -14,10 +14,10 @@
 #include "shell/netsmooth.h"
 #include "shell/services.h"
 #include "tools/mkdata/texts.h"
-#include "world/hero.h"
-#include "world/networld.h"
-#include "world/objects.h"
-#include "world/player.h"
+#include "world/hero/hero.h"
+#include "world/core/networld.h"
+#include "world/core/objects.h"
+#include "world/hero/player.h"
 
 #include <cstddef>
 #include <cstdint>

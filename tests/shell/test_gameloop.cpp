@@ -20,8 +20,8 @@
 #include "tests/render/video_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/mkdata.h"
-#include "world/demo.h"
-#include "world/hero.h"
+#include "world/hero/demo.h"
+#include "world/hero/hero.h"
 
 #include "platform/sys/clock.h"
 

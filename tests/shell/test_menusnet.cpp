@@ -15,9 +15,9 @@
 #include "tests/shell/menu_fixture.h"
 #include "tests/shell/netgame_fixture.h"
 #include "tools/mkdata/texts.h"
-#include "world/hero.h"
-#include "world/netplayers.h"
-#include "world/objects.h"
+#include "world/hero/hero.h"
+#include "world/hero/netplayers.h"
+#include "world/core/objects.h"
 
 #include <string>
 #include <vector>

@@ -14,10 +14,10 @@
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/texts.h"
 #include "shell/gameloop.h"
-#include "world/hero.h"
-#include "world/objects.h"
-#include "world/netplayers.h"
-#include "world/networld.h"
+#include "world/hero/hero.h"
+#include "world/core/objects.h"
+#include "world/hero/netplayers.h"
+#include "world/core/networld.h"
 
 #include <gtest/gtest.h>
 

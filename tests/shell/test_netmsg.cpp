@@ -2,7 +2,7 @@
 // received bodies, and what the local player's sends put on the wire.
 #include "shell/netgame.h"
 #include "shell/netmsg.h"
-#include "world/hero.h"
+#include "world/hero/hero.h"
 
 #include <gtest/gtest.h>
 

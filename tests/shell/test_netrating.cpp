@@ -9,9 +9,9 @@
 #include "shell/netmaps.h"
 #include "tests/shell/menu_fixture.h"
 #include "tools/mkdata/texts.h"
-#include "world/ai.h"
-#include "world/netplayers.h"
-#include "world/networld.h"
+#include "world/enemies/ai.h"
+#include "world/hero/netplayers.h"
+#include "world/core/networld.h"
 
 #include <string>
 #include <vector>

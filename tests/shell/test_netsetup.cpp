@@ -17,10 +17,10 @@
 #include "tests/shell/netgame_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/texts.h"
-#include "world/hero.h"
-#include "world/netplayers.h"
-#include "world/networld.h"
-#include "world/objects.h"
+#include "world/hero/hero.h"
+#include "world/hero/netplayers.h"
+#include "world/core/networld.h"
+#include "world/core/objects.h"
 
 #include <gtest/gtest.h>
 

@@ -16,9 +16,9 @@
 #include "shell/sound.h"
 #include "common/cp866.h"
 #include "common/eyespace.h"
-#include "world/camera.h"
-#include "world/drawlist.h"
-#include "world/netplayers.h"
+#include "world/core/camera.h"
+#include "world/core/drawlist.h"
+#include "world/hero/netplayers.h"
 #include "world/rendslots.h"
 #include "world/services.h"
 

@@ -1,14 +1,14 @@
 // The camera: the hero's eyes, the flight after the teleport, the battle camera, the water side and
 // the tide.
-#include "world/camera.h"
+#include "world/core/camera.h"
 
 #include "common/angles.h"
 #include "common/geometry.h"
 #include "common/random.h"
 #include "shell/base/gamestate.h"
-#include "world/hero.h"
-#include "world/land.h"
-#include "world/objects.h"
+#include "world/hero/hero.h"
+#include "world/core/land.h"
+#include "world/core/objects.h"
 #include "world/services.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // of the water level, and the hand-over of the hero's screen effects to the palette.
 #pragma once
 #include "common/depthstep.h"
-#include "world/environ.h"
+#include "world/core/environ.h"
 
 #include <array>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // The frame view: one displayed frame composed from the world seen through the camera (or the land
 // map) and the shell's pieces over it, through the renderer slot table.
-#include "world/camshow.h"
+#include "world/core/camshow.h"
 
 #include "common/cp866.h"
 #include "shell/base/gamestate.h"
-#include "world/drawlist.h"
-#include "world/exit.h"
-#include "world/light.h"
+#include "world/core/drawlist.h"
+#include "world/statics/exit.h"
+#include "world/core/light.h"
 #include "world/rendslots.h"
 #include "world/services.h"
 

@@ -1,10 +1,10 @@
 // The object cell map (four staggered 64 x 64 grids of object lists) and the tick loops
 // of objects and soul objects with their hit tests and the handlers' current globals.
-#include "world/cellmap.h"
+#include "world/core/cellmap.h"
 
 #include "common/geometry.h"
 #include "shell/base/error.h"
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstring>
 

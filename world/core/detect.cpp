@@ -1,9 +1,9 @@
 // Army detection.
-#include "world/detect.h"
+#include "world/core/detect.h"
 
 #include "common/random.h"
 #include "shell/base/error.h"
-#include "world/targeting.h"
+#include "world/core/targeting.h"
 
 #include <cstring>
 #include <utility>

@@ -1,7 +1,7 @@
 // Army detection: per army, which objects of the other armies it has listed and detected (by
 // sight, by pain or by a random sighting), with countdowns and permanent detections.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <array>
 #include <cstdint>

@@ -1,13 +1,13 @@
 // Draw lists: every visible object and soul object becomes an entry for the renderer.
-#include "world/drawlist.h"
+#include "world/core/drawlist.h"
 
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "shell/base/error.h"
-#include "world/camera.h"
-#include "world/families.h"
-#include "world/rain.h"
+#include "world/core/camera.h"
+#include "world/core/families.h"
+#include "world/shots/rain.h"
 
 #include <algorithm>
 #include <limits>
@@ -409,4 +409,3 @@ int32_t ScaleByPhaseHeight(int32_t twiceSize, int32_t phaseHeight) {
     }
     return int32_t((int64_t(twiceSize / phaseHeight) * 1311) >> 16);
 }
-

@@ -3,7 +3,7 @@
 // picture for its viewing angle; the renderer draws the opaque part, then the translucent part
 // sorted back to front. Lightning bolts and the cuts of the rain layer ride in the same list.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 #include "world/services.h"
 
 #include <array>
@@ -71,7 +71,7 @@ void DrawList_AddBolt(Object* o, int32_t depth, int32_t lateral);
 void ShowOpaqueObjects(int recompute);
 int CompareTranslucent(int a, int b);
 void ShowTranslucentObjects(int recompute);
-// The markers of the network players seen in this frame (world/netplayers.h), drawn over the view.
+// The markers of the network players seen in this frame (world/hero/netplayers.h), drawn over the view.
 void NetCli_ShowmarkVisiblePlayers();
 
 // The scale rule of sprites: (twiceSize / phaseHeight) x 1311 >> 16, the world size of one pixel

@@ -1,6 +1,6 @@
 // Element lists: a text file of named lines with parameters, grouped in bracketed
 // sections, loaded into one memory block and searched by case-insensitive name.
-#include "world/elemlist.h"
+#include "world/core/elemlist.h"
 
 #include "common/text.h"
 #include "shell/base/error.h"

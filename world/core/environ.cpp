@@ -1,9 +1,9 @@
 // The mission's environment as loading leaves it (see environ.h).
-#include "world/environ.h"
+#include "world/core/environ.h"
 
 #include "common/text.h"
 #include "shell/base/error.h"
-#include "world/elemlist.h"
+#include "world/core/elemlist.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The mission's environment as loading leaves it for the world and the renderers: the mission's
 // element list while it loads, its palette kind, land and water kinds, pain, gravity,
-// sky speed, tide and fog (its light values are the relief light's, world/light.h), the camouflage and player
-// colour tables and the static menu pictures. Mission loading (the shell) fills them; nothing here is
+// sky speed, tide and fog (its light values are the relief light's, world/core/light.h), the camouflage and
+// player colour tables and the static menu pictures. Mission loading (the shell) fills them; nothing here is
 // allocated per tick.
 #pragma once
 #include <array>
@@ -43,12 +43,12 @@ extern int32_t MisPaletteKind;
 enum : int32_t { ICONS_RED = 0, ICONS_GREEN = 1, ICONS_WHITE = 2 };
 extern int32_t MisIconsColor;
 // The values of [Atmosphere] "LandType", [Water] "WaterType" and [Water] "PainType" (mission loading
-// leaves them in the hero's MissionLandType, MissionWaterType and MissionWaterPainKind, world/hero.h).
+// leaves them in the hero's MissionLandType, MissionWaterType and MissionWaterPainKind, world/hero/hero.h).
 enum : int32_t { LANDTYPE_GROUND = 0, LANDTYPE_ICE = 1, LANDTYPE_SAND = 2 };
 enum : int32_t { WATERTYPE_WATER = 0, WATERTYPE_SWAMP = 1, WATERTYPE_LAVA = 2 };
 enum : int32_t { PAIN_NONE = 0, PAIN_ACID = 1, PAIN_LAVA = 2 };
 // Gravity g (16.16, 2.0..50.0) as the mission gives it; the falling acceleration made from it,
-// 100 g / 64800, is the world's MissionGravity (world/targeting.h).
+// 100 g / 64800, is the world's MissionGravity (world/core/targeting.h).
 extern int32_t MisGravity;
 // The sky's drift speed, 0..5.
 extern int32_t MisSkySpeed;

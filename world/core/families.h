@@ -1,6 +1,6 @@
 // Handlers of every object and soul-object family, entered only through the type tables.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstdint>
 

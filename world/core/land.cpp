@@ -1,5 +1,5 @@
 // Land deformation: the levelling of the ground under placed buildings and the solid mask.
-#include "world/land.h"
+#include "world/core/land.h"
 
 #include <algorithm>
 #include <cmath>

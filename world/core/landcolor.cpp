@@ -1,6 +1,6 @@
 // Procedural land colours: the noise map tiled over the land and the coder from noise plus height
 // code to a mission-palette colour.
-#include "world/land.h"
+#include "world/core/land.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 // Relief lighting and the dynamic lights of a frame.
-#include "world/light.h"
+#include "world/core/light.h"
 
 #include "common/fixed.h"
 #include "shell/base/error.h"
-#include "world/camera.h"
-#include "world/drawlist.h"
-#include "world/land.h"
-#include "world/objects.h"
+#include "world/core/camera.h"
+#include "world/core/drawlist.h"
+#include "world/core/land.h"
+#include "world/core/objects.h"
 #include "world/rendslots.h"
 
 #include <algorithm>

@@ -1,17 +1,17 @@
 // The object and soul-object registries, type look-up by name, used-type marking with the
 // load passes, mission statistics and repair.
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include "common/cp866.h"
 #include "common/text.h"
 #include "shell/base/error.h"
 #include "shell/base/gamestate.h"
-#include "world/ai.h"
-#include "world/arms.h"
-#include "world/cellmap.h"
-#include "world/elemlist.h"
-#include "world/exit.h"
-#include "world/placement.h"
+#include "world/enemies/ai.h"
+#include "world/hero/arms.h"
+#include "world/core/cellmap.h"
+#include "world/core/elemlist.h"
+#include "world/statics/exit.h"
+#include "world/core/placement.h"
 #include "world/services.h"
 
 #include <algorithm>

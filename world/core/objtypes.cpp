@@ -1,16 +1,16 @@
 // The object-type and soul-object-type tables, in the order mission files and the network rely on.
-#include "world/families.h"
-#include "world/objects.h"
-#include "world/aero.h"
-#include "world/bee.h"
-#include "world/boat.h"
-#include "world/car.h"
-#include "world/carrier.h"
-#include "world/karlson.h"
-#include "world/mushroom.h"
-#include "world/sub.h"
-#include "world/tank.h"
-#include "world/walker.h"
+#include "world/core/families.h"
+#include "world/core/objects.h"
+#include "world/enemies/aero.h"
+#include "world/enemies/bee.h"
+#include "world/enemies/boat.h"
+#include "world/enemies/car.h"
+#include "world/enemies/carrier.h"
+#include "world/enemies/karlson.h"
+#include "world/enemies/mushroom.h"
+#include "world/enemies/sub.h"
+#include "world/enemies/tank.h"
+#include "world/enemies/walker.h"
 
 #include <cstddef>
 

@@ -1,19 +1,19 @@
 // Mission placement: [PlaceObjects] and [PlaceSoulObjects] lines become objects and soul
 // objects, after the difficulty and game-mode filters.
-#include "world/placement.h"
+#include "world/core/placement.h"
 
 #include "common/text.h"
 #include "shell/base/error.h"
 #include "shell/base/gamestate.h"
-#include "world/ai.h"
-#include "world/bonus.h"
-#include "world/carrier.h"
-#include "world/cellmap.h"
-#include "world/detect.h"
-#include "world/elemlist.h"
-#include "world/netbonus.h"
-#include "world/networld.h"
-#include "world/player.h"
+#include "world/enemies/ai.h"
+#include "world/statics/bonus.h"
+#include "world/enemies/carrier.h"
+#include "world/core/cellmap.h"
+#include "world/core/detect.h"
+#include "world/core/elemlist.h"
+#include "world/statics/netbonus.h"
+#include "world/core/networld.h"
+#include "world/hero/player.h"
 #include "world/services.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // Mission placement: [PlaceObjects] and [PlaceSoulObjects] lines become objects and soul
 // objects, after the difficulty and game-mode filters.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 struct Elem;
 struct List;

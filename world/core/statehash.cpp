@@ -1,18 +1,18 @@
 // The world-state hash.
-#include "world/statehash.h"
+#include "world/core/statehash.h"
 
 #include "common/bytes.h"
 #include "common/random.h"
 #include "shell/base/gamestate.h"
-#include "world/ai.h"
-#include "world/bonus.h"
-#include "world/detect.h"
-#include "world/environ.h"
-#include "world/exit.h"
-#include "world/finish.h"
-#include "world/hero.h"
-#include "world/land.h"
-#include "world/objects.h"
+#include "world/enemies/ai.h"
+#include "world/statics/bonus.h"
+#include "world/core/detect.h"
+#include "world/core/environ.h"
+#include "world/statics/exit.h"
+#include "world/statics/finish.h"
+#include "world/hero/hero.h"
+#include "world/core/land.h"
+#include "world/core/objects.h"
 #include "world/services.h"
 
 #include <array>

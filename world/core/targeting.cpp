@@ -1,14 +1,14 @@
 // Targeting: directions, distances, line of sight, prediction, lobs and the player's automatic aim.
-#include "world/targeting.h"
+#include "world/core/targeting.h"
 
 #include "common/angles.h"
 #include "common/depthstep.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "world/drawlist.h"
-#include "world/hero.h"
-#include "world/land.h"
+#include "world/core/drawlist.h"
+#include "world/hero/hero.h"
+#include "world/core/land.h"
 #include "world/services.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // visibility ranges, where a moving target will be when a shot arrives, the launch angle of lobbed
 // shots, the player's automatic aim, and small helpers of the shooters and the AI.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <array>
 #include <cstdint>

@@ -2,14 +2,14 @@
 // (AeroC) that fly at a chosen height over the land, follow it by pitching, keep clear of the water
 // and attack. Shot down, an aircraft spins and falls, may bounce twice on the land and crashes into
 // a crater, or blows up in the air when it is hit again or falls onto something.
-#include "world/aero.h"
-#include "world/camera.h"
-#include "world/enemy.h"
-#include "world/families.h"
-#include "world/grenade.h"
-#include "world/land.h"
-#include "world/projectile.h"
-#include "world/shots.h"
+#include "world/enemies/aero.h"
+#include "world/core/camera.h"
+#include "world/enemies/enemy.h"
+#include "world/core/families.h"
+#include "world/shots/grenade.h"
+#include "world/core/land.h"
+#include "world/shots/projectile.h"
+#include "world/shots/shots.h"
 
 #include <cstddef>
 

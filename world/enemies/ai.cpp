@@ -1,12 +1,12 @@
 // The enemy framework's AI state: the skill table, the AI factor that follows the player's energy,
 // blended values and the energy a bonus gives, the per-tick AI service and the behaviour tables.
-#include "world/ai.h"
+#include "world/enemies/ai.h"
 
 #include "common/random.h"
 #include "shell/base/gamestate.h"
-#include "world/bonus.h"
-#include "world/detect.h"
-#include "world/objects.h"
+#include "world/statics/bonus.h"
+#include "world/core/detect.h"
+#include "world/core/objects.h"
 #include "world/services.h"
 
 #include <algorithm>

@@ -1,15 +1,15 @@
 // The ball enemy: a small armoured ball that floats over the land, wanders with random speed and height
 // changes, keeps its face toward its target and now and then opens its shell to fire one plasma shot.
 // Closed, it takes half damage.
-#include "world/ball.h"
+#include "world/enemies/ball.h"
 
-#include "world/camera.h"
-#include "world/enemy.h"
-#include "world/enemymove.h"
-#include "world/families.h"
-#include "world/land.h"
-#include "world/projectile.h"
-#include "world/shots.h"
+#include "world/core/camera.h"
+#include "world/enemies/enemy.h"
+#include "world/enemies/enemymove.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
+#include "world/shots/projectile.h"
+#include "world/shots/shots.h"
 
 namespace {
 

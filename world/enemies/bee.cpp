@@ -2,13 +2,13 @@
 // own choosing and, in short attack stages, swings toward its target and fires one rocket from a side
 // gun once it points at it. Shot down, it spins and falls, may bounce once, and crashes into a crater
 // or blows up in the air.
-#include "world/bee.h"
-#include "world/camera.h"
-#include "world/enemy.h"
-#include "world/families.h"
-#include "world/land.h"
-#include "world/projectile.h"
-#include "world/shots.h"
+#include "world/enemies/bee.h"
+#include "world/core/camera.h"
+#include "world/enemies/enemy.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
+#include "world/shots/projectile.h"
+#include "world/shots/shots.h"
 
 namespace {
 

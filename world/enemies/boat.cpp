@@ -1,12 +1,12 @@
 // Boat enemies: two armed motor boats that patrol the water, keep off the shore, bob on the waves,
 // turn toward their target and fire (BoatA rockets in short bursts, BoatB machine-gun bullets).
-#include "world/camera.h"
-#include "world/enemy.h"
-#include "world/families.h"
-#include "world/boat.h"
-#include "world/land.h"
-#include "world/projectile.h"
-#include "world/shots.h"
+#include "world/core/camera.h"
+#include "world/enemies/enemy.h"
+#include "world/core/families.h"
+#include "world/enemies/boat.h"
+#include "world/core/land.h"
+#include "world/shots/projectile.h"
+#include "world/shots/shots.h"
 
 #include <cstddef>
 

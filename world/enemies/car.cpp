@@ -1,15 +1,15 @@
 // The car enemy: an armed car that rides low over the land, changes its speed at random and attacks in
 // short stages, swinging toward its target and firing one cannon shell once it points at it. Hits make
 // it speed up.
-#include "world/car.h"
+#include "world/enemies/car.h"
 
-#include "world/camera.h"
-#include "world/enemy.h"
-#include "world/enemymove.h"
-#include "world/families.h"
-#include "world/land.h"
-#include "world/projectile.h"
-#include "world/shots.h"
+#include "world/core/camera.h"
+#include "world/enemies/enemy.h"
+#include "world/enemies/enemymove.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
+#include "world/shots/projectile.h"
+#include "world/shots/shots.h"
 
 namespace {
 

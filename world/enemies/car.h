@@ -1,6 +1,6 @@
 // The car enemy's state in the module area of its record.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,15 +1,15 @@
 // Carrier enemies and the navigation points they follow: an unarmed hovering transport that drives
 // from point to point along the mission's route and leaves the world at its end, recording its
 // arrival for the exit (a convoy of army 0 the player protects, any other army's one he must stop).
-#include "world/carrier.h"
+#include "world/enemies/carrier.h"
 
 #include "shell/base/error.h"
-#include "world/camera.h"
-#include "world/enemy.h"
-#include "world/families.h"
-#include "world/land.h"
-#include "world/shots.h"
-#include "world/spark.h"
+#include "world/core/camera.h"
+#include "world/enemies/enemy.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
+#include "world/shots/shots.h"
+#include "world/shots/spark.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Carrier enemies and the navigation points they follow.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <array>
 #include <cstddef>

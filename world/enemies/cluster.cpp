@@ -1,13 +1,13 @@
 // The cluster enemy: a floating flame thrower that stays above one spot of the land, rising and
 // sinking slowly with pauses at the top and the bottom, and throws flames at the target it sees.
 #include "shell/base/error.h"
-#include "world/camera.h"
-#include "world/cluster.h"
-#include "world/enemy.h"
-#include "world/families.h"
-#include "world/land.h"
-#include "world/projectile.h"
-#include "world/shots.h"
+#include "world/core/camera.h"
+#include "world/enemies/cluster.h"
+#include "world/enemies/enemy.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
+#include "world/shots/projectile.h"
+#include "world/shots/shots.h"
 
 #include <cstddef>
 

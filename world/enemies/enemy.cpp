@@ -1,12 +1,12 @@
 // The enemy framework's routines that are not templates: the scale rule, the behaviour tables, the
 // manoeuvre directions, the place steps, detection look-ups, the shot and the prediction.
-#include "world/enemy.h"
+#include "world/enemies/enemy.h"
 
 #include "common/bytes.h"
 #include "shell/base/error.h"
-#include "world/camera.h"
-#include "world/drawlist.h"
-#include "world/land.h"
+#include "world/core/camera.h"
+#include "world/core/drawlist.h"
+#include "world/core/land.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // The speed draw, placing, prediction and hit steps shared by the riding, floating, flying and jumping
 // enemies.
-#include "world/enemymove.h"
+#include "world/enemies/enemymove.h"
 
-#include "world/land.h"
+#include "world/core/land.h"
 
 int32_t Enemy_SpeedBetween(int32_t lower, int32_t upper) {
     return lower + int32_t((int64_t(upper - lower) * ((Random() & 8191) * 8)) >> 16);

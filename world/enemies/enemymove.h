@@ -2,7 +2,7 @@
 // by the frogs: the speed draw, the object part of placing, the prediction over the land, and the
 // parts of the manoeuvre choice and the hit that these modules combine in their own ways.
 #pragma once
-#include "world/enemy.h"
+#include "world/enemies/enemy.h"
 
 #include <cstdint>
 

@@ -2,17 +2,17 @@
 // placing a new one at one of its four doors from time to time while the army holds fewer of that
 // type than twice the number the mission placed. Sparks flicker at its doors. In a battle it cannot
 // be destroyed and every search passes over it.
-#include "world/factory.h"
+#include "world/enemies/factory.h"
 
 #include "common/bytes.h"
 #include "shell/base/error.h"
 #include "shell/base/gamestate.h"
-#include "world/camera.h"
-#include "world/enemy.h"
-#include "world/families.h"
-#include "world/land.h"
-#include "world/shots.h"
-#include "world/spark.h"
+#include "world/core/camera.h"
+#include "world/enemies/enemy.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
+#include "world/shots/shots.h"
+#include "world/shots/spark.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The enemy factory's state and its production table.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <array>
 #include <cstddef>

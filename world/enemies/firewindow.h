@@ -1,7 +1,7 @@
 // Firing windows: enemies that fire single shots wait through a pause, then open a short window in
 // which they turn toward their target and fire once it is lined up; the shot ends the window.
 #pragma once
-#include "world/enemy.h"
+#include "world/enemies/enemy.h"
 
 #include <cstdint>
 

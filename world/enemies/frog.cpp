@@ -1,15 +1,15 @@
 // Frog enemies: two jumping walkers that rest on the land, crouch and leap in long ballistic jumps,
 // turn in the air toward their target and fire from the air or the ground (Frog rockets, FrogB flames).
 // Their manoeuvres are the directions of their jumps.
-#include "world/frog.h"
+#include "world/enemies/frog.h"
 
-#include "world/camera.h"
-#include "world/enemy.h"
-#include "world/enemymove.h"
-#include "world/families.h"
-#include "world/land.h"
-#include "world/projectile.h"
-#include "world/shots.h"
+#include "world/core/camera.h"
+#include "world/enemies/enemy.h"
+#include "world/enemies/enemymove.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
+#include "world/shots/projectile.h"
+#include "world/shots/shots.h"
 
 #include <cstdio>
 

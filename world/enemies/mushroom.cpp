@@ -1,13 +1,13 @@
 // The mushroom enemy: a small flying machine that hovers over land and water at a changing height,
 // circles and strafes, and keeps its nose on its target while it flies past it, firing bursts of
 // machine-gun bullets.
-#include "world/camera.h"
-#include "world/enemy.h"
-#include "world/families.h"
-#include "world/land.h"
-#include "world/mushroom.h"
-#include "world/projectile.h"
-#include "world/shots.h"
+#include "world/core/camera.h"
+#include "world/enemies/enemy.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
+#include "world/enemies/mushroom.h"
+#include "world/shots/projectile.h"
+#include "world/shots/shots.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
-#include "world/land.h"
+#include "world/core/land.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // Pop-up gun enemies: twelve kinds of gun that lie retracted in the ground at half damage, rise with
 // a sound when they see a target, fire bursts like the turrets while raised, sink back and wait.
 // While retracted their box is cut to its lowest eighth.
-#include "world/camera.h"
-#include "world/families.h"
-#include "world/popup.h"
-#include "world/shots.h"
-#include "world/turret.h"
+#include "world/core/camera.h"
+#include "world/core/families.h"
+#include "world/enemies/popup.h"
+#include "world/shots/shots.h"
+#include "world/enemies/turret.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -1,15 +1,15 @@
 // Submarine enemies: three submarines that cruise under water at a chosen height above the sea
 // floor, pitch with the floor, keep below the surface, turn away from shallow water and fire single
 // rockets from short firing windows. One squeezed between the floor and the surface is stranded.
-#include "world/camera.h"
-#include "world/enemy.h"
-#include "world/families.h"
-#include "world/firewindow.h"
-#include "world/land.h"
-#include "world/pitchfollow.h"
-#include "world/projectile.h"
-#include "world/shots.h"
-#include "world/sub.h"
+#include "world/core/camera.h"
+#include "world/enemies/enemy.h"
+#include "world/core/families.h"
+#include "world/enemies/firewindow.h"
+#include "world/core/land.h"
+#include "world/enemies/pitchfollow.h"
+#include "world/shots/projectile.h"
+#include "world/shots/shots.h"
+#include "world/enemies/sub.h"
 
 #include <cstddef>
 

@@ -1,14 +1,14 @@
 // The suicide flyer: a fast flying bomb without a gun. It hunts its target at the target's own height
 // above the land, blinks a light and beeps now and then, and blows up with an area blast when it
 // touches an object of another army or is shot down.
-#include "world/suicide.h"
+#include "world/enemies/suicide.h"
 
-#include "world/camera.h"
-#include "world/enemy.h"
-#include "world/enemymove.h"
-#include "world/families.h"
-#include "world/land.h"
-#include "world/shots.h"
+#include "world/core/camera.h"
+#include "world/enemies/enemy.h"
+#include "world/enemies/enemymove.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
+#include "world/shots/shots.h"
 
 namespace {
 

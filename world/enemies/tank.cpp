@@ -1,14 +1,14 @@
 // Tank enemies: eight kinds of hovering tank that cruise over flat ground inside the height band of
 // the ground they were placed on, swing toward their target while firing shells, rockets, bullets or
 // auto-targeting grenades, and die in a blast that leaves a crater. TankD to TankH dodge when hit.
-#include "world/camera.h"
-#include "world/enemy.h"
-#include "world/families.h"
-#include "world/tank.h"
-#include "world/grenade.h"
-#include "world/land.h"
-#include "world/projectile.h"
-#include "world/shots.h"
+#include "world/core/camera.h"
+#include "world/enemies/enemy.h"
+#include "world/core/families.h"
+#include "world/enemies/tank.h"
+#include "world/shots/grenade.h"
+#include "world/core/land.h"
+#include "world/shots/projectile.h"
+#include "world/shots/shots.h"
 
 #include <cstddef>
 

@@ -1,10 +1,10 @@
 // Fixed gun emplacements: the turrets' state in the module area of their records, and the aiming,
 // firing and placing steps that the turrets and the pop-up guns share.
 #pragma once
-#include "world/enemy.h"
-#include "world/grenade.h"
-#include "world/land.h"
-#include "world/projectile.h"
+#include "world/enemies/enemy.h"
+#include "world/shots/grenade.h"
+#include "world/core/land.h"
+#include "world/shots/projectile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The walker enemies' state in the module area of their records.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The player's weapons: the gun table and frame programs, the arm's per-tick logic, the shots with
 // their recoil, FindArm, the arm pictures in hand and the weapons screen's information pictures.
-#include "world/arms.h"
+#include "world/hero/arms.h"
 
 #include "common/angles.h"
 #include "common/bytes.h"
@@ -9,17 +9,17 @@
 #include "platform/sys/sysfile.h"
 #include "shell/base/error.h"
 #include "shell/base/sfs.h"
-#include "world/environ.h"
-#include "world/grenade.h"
-#include "world/hero.h"
-#include "world/heroact.h"
-#include "world/heromove.h"
-#include "world/mine.h"
-#include "world/projectile.h"
+#include "world/core/environ.h"
+#include "world/shots/grenade.h"
+#include "world/hero/hero.h"
+#include "world/hero/heroact.h"
+#include "world/hero/heromove.h"
+#include "world/shots/mine.h"
+#include "world/shots/projectile.h"
 #include "world/services.h"
-#include "world/spark.h"
-#include "world/targeting.h"
-#include "world/tornado.h"
+#include "world/shots/spark.h"
+#include "world/core/targeting.h"
+#include "world/shots/tornado.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // and their recoil, the choice of a usable gun, the arm pictures in hand and the weapons screen's
 // information pictures.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 #include "world/rendslots.h"
 
 #include <array>

@@ -1,5 +1,5 @@
 // Demo records: the recorded stream of a demo mission, its file and the recorder.
-#include "world/demo.h"
+#include "world/hero/demo.h"
 
 #include "common/bytes.h"
 #include "platform/sys/sysfile.h"

@@ -2,7 +2,7 @@
 // world repeats the recorded game exactly. The recorded stream, its file "KUV1%04i.dem" (read and
 // written here; mission loading chooses the file) and the recorder.
 #pragma once
-#include "world/heroact.h"
+#include "world/hero/heroact.h"
 
 #include <cstdint>
 #include <span>

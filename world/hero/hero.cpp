@@ -1,18 +1,18 @@
 // The hero's life: the local hero's record, the player physics of the mission, births, deaths as
 // a floating soul, the teleport out of a single-player mission, and what the game loop asks.
-#include "world/hero.h"
+#include "world/hero/hero.h"
 
 #include "common/geometry.h"
 #include "shell/base/error.h"
 #include "shell/base/gamestate.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/debris.h"
-#include "world/detect.h"
-#include "world/effects.h"
-#include "world/land.h"
-#include "world/networld.h"
-#include "world/player.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/shots/debris.h"
+#include "world/core/detect.h"
+#include "world/shots/effects.h"
+#include "world/core/land.h"
+#include "world/core/networld.h"
+#include "world/hero/player.h"
 #include "world/services.h"
 
 #include <algorithm>

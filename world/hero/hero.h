@@ -2,7 +2,7 @@
 // hero's life (empty slot, birth, death as a floating soul, rebirth, the teleport out of a
 // single-player mission) for the local hero and the remote heroes of a network game.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <array>
 #include <cstdint>
@@ -18,7 +18,7 @@ inline constexpr int32_t HERO_MAX_ENERGY = 100;
 enum : int32_t { HERO_ON_LAND = 0, HERO_WADING = 1, HERO_DIVING = 2 };
 
 struct HeroGun {
-    int32_t state; // bit 0 carried, bit 1 loaded (GUN_ bits of world/arms.h); usable at 3
+    int32_t state; // bit 0 carried, bit 1 loaded (GUN_ bits of world/hero/arms.h); usable at 3
     int32_t ammo;
 };
 

@@ -1,11 +1,11 @@
 // The player's action of a tick: from a demo's records in a demo mission, else from the controls.
-#include "world/heroact.h"
+#include "world/hero/heroact.h"
 
 #include "common/bytes.h"
 #include "common/cp866.h"
 #include "shell/base/gamestate.h"
-#include "world/demo.h"
-#include "world/hero.h"
+#include "world/hero/demo.h"
+#include "world/hero/hero.h"
 #include "world/services.h"
 
 #include <algorithm>

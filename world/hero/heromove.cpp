@@ -1,19 +1,19 @@
 // The local hero's move of a tick: walking, wading, diving, a soul's flight and the rise of a
 // teleport, over the land and against the objects of the cell map.
-#include "world/heromove.h"
+#include "world/hero/heromove.h"
 
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
-#include "world/arms.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/hero.h"
-#include "world/heroact.h"
-#include "world/land.h"
-#include "world/networld.h"
+#include "world/hero/arms.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/hero/hero.h"
+#include "world/hero/heroact.h"
+#include "world/core/land.h"
+#include "world/core/networld.h"
 #include "world/services.h"
-#include "world/targeting.h"
+#include "world/core/targeting.h"
 
 #include <algorithm>
 #include <cstdlib>

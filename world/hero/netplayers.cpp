@@ -1,14 +1,14 @@
 // The network players' markers: which other players the view shows, where on the screen, and how
 // big their markers are; their names go to the message log while they are near the middle.
-#include "world/netplayers.h"
+#include "world/hero/netplayers.h"
 
 #include "common/cp866.h"
 #include "common/eyespace.h"
-#include "world/camera.h"
-#include "world/drawlist.h"
+#include "world/core/camera.h"
+#include "world/core/drawlist.h"
 #include "world/rendslots.h"
 #include "world/services.h"
-#include "world/targeting.h"
+#include "world/core/targeting.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,16 +1,16 @@
 // The Player object type: its handlers (sounds, sprite frames and scales of the heroes, the move
 // of remote heroes), the mission's birth points and the creation of the player objects.
-#include "world/player.h"
+#include "world/hero/player.h"
 
 #include "common/bytes.h"
 #include "common/geometry.h"
 #include "common/random.h"
 #include "shell/base/error.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/families.h"
-#include "world/hero.h"
-#include "world/heromove.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/core/families.h"
+#include "world/hero/hero.h"
+#include "world/hero/heromove.h"
 #include "world/services.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The Player object type: its handlers, the birth points of the mission and the creation of the
 // player objects (the hero in single play, the sixteen player slots of a network game).
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <array>
 #include <cstdint>

@@ -1,18 +1,18 @@
 // Craters and blasts: the Action soul object that acts once, a few ticks after an explosion.
-#include "world/crater.h"
+#include "world/shots/crater.h"
 
 #include "common/geometry.h"
 #include "common/random.h"
 #include "shell/base/gamestate.h"
-#include "world/cellmap.h"
-#include "world/debris.h"
-#include "world/families.h"
-#include "world/land.h"
-#include "world/light.h"
+#include "world/core/cellmap.h"
+#include "world/shots/debris.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
 #include "world/rendslots.h"
 #include "world/services.h"
-#include "world/shots.h"
-#include "world/targeting.h"
+#include "world/shots/shots.h"
+#include "world/core/targeting.h"
 
 #include <algorithm>
 #include <array>

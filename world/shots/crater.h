@@ -2,7 +2,7 @@
 // soul objects of type Action. A blast hurts the objects within its radius, less with distance; a
 // crater digs the land, recolours or blackens it and throws earth.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstdint>
 

@@ -1,20 +1,20 @@
 // Debris pieces: thrown in random directions, falling under gravity, bouncing off the slope of the
 // land up to three times, ending in a small explosion or a puff of dust.
-#include "world/debris.h"
+#include "world/shots/debris.h"
 
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
 #include "shell/base/error.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/effects.h"
-#include "world/families.h"
-#include "world/land.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/shots/effects.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
 #include "world/services.h"
-#include "world/shots.h"
-#include "world/targeting.h"
+#include "world/shots/shots.h"
+#include "world/core/targeting.h"
 
 #include <algorithm>
 #include <cstdio>

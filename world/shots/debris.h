@@ -1,7 +1,7 @@
 // Debris pieces: soul objects thrown by destroyed objects, blasts and craters that fly under gravity,
 // bounce off the land up to three times and end in a small explosion or, for earth, a puff of dust.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstdint>
 

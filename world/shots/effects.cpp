@@ -1,13 +1,13 @@
 // Explosions and visual effects: fireballs, bursts, flashes, splashes and smoke puffs. They never
 // collide, play their phases at a fixed pace, shed a fading light flash and delete themselves.
-#include "world/effects.h"
+#include "world/shots/effects.h"
 
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "world/families.h"
+#include "world/core/families.h"
 #include "world/services.h"
-#include "world/shots.h"
+#include "world/shots/shots.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,19 +1,19 @@
 // Grenades and napalm: lobbed shots under gravity; napalm bursts into fire balls of two more stages.
-#include "world/grenade.h"
+#include "world/shots/grenade.h"
 
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/crater.h"
-#include "world/effects.h"
-#include "world/families.h"
-#include "world/netshot.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/shots/crater.h"
+#include "world/shots/effects.h"
+#include "world/core/families.h"
+#include "world/shots/netshot.h"
 #include "world/services.h"
-#include "world/shots.h"
-#include "world/targeting.h"
+#include "world/shots/shots.h"
+#include "world/core/targeting.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Lobbed shots: grenades (also dropped as bombs by aircraft) and napalm, which bursts into smaller
 // fire balls in up to three stages. Both fly under the mission's gravity until they touch something.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstdint>
 

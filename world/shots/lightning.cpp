@@ -1,18 +1,18 @@
 // Lightning: a thunderstorm over the whole map. From time to time a bolt strikes a random point with
 // an area blast at ground level and a crack of thunder, and stays in the draw lists for seven ticks.
 // Move only chooses the point; the draw lists start the strike when they next take the object up.
-#include "world/lightning.h"
+#include "world/shots/lightning.h"
 
 #include "common/random.h"
 #include "shell/base/error.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/crater.h"
-#include "world/drawlist.h"
-#include "world/families.h"
-#include "world/land.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/shots/crater.h"
+#include "world/core/drawlist.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
 #include "world/services.h"
-#include "world/shots.h"
+#include "world/shots/shots.h"
 
 #include <algorithm>
 #include <cstdlib>

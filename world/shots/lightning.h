@@ -1,6 +1,6 @@
 // Lightning: the thunderstorm object and its bolt.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstdint>
 

@@ -1,21 +1,21 @@
 // Mines and crackers: they deal their damage only through a blast when they burst.
-#include "world/mine.h"
+#include "world/shots/mine.h"
 
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/crater.h"
-#include "world/debris.h"
-#include "world/effects.h"
-#include "world/families.h"
-#include "world/land.h"
-#include "world/netshot.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/shots/crater.h"
+#include "world/shots/debris.h"
+#include "world/shots/effects.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
+#include "world/shots/netshot.h"
 #include "world/services.h"
-#include "world/shots.h"
-#include "world/targeting.h"
+#include "world/shots/shots.h"
+#include "world/core/targeting.h"
 
 #include <algorithm>
 

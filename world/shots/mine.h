@@ -1,7 +1,7 @@
 // Mines and crackers: shots that wait before they blow up. A mine lands, arms itself and explodes when
 // something comes near or its time is up; a cracker rises out of a fire flower, hovers and bursts.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstdint>
 

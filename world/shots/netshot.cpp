@@ -1,15 +1,15 @@
 // Shots other players fired: checked field by field before anything is made of them (they come from
 // a peer), then created by the network creator of their kind with the last soul records opened.
-#include "world/netshot.h"
+#include "world/shots/netshot.h"
 
 #include "common/angles.h"
-#include "world/grenade.h"
-#include "world/mine.h"
-#include "world/objects.h"
-#include "world/projectile.h"
-#include "world/shots.h"
-#include "world/spark.h"
-#include "world/tornado.h"
+#include "world/shots/grenade.h"
+#include "world/shots/mine.h"
+#include "world/core/objects.h"
+#include "world/shots/projectile.h"
+#include "world/shots/shots.h"
+#include "world/shots/spark.h"
+#include "world/shots/tornado.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
 // Projectiles: plasma, bullets, harpoons, flames, shells, rockets. They fly straight at a constant
 // velocity and end on the ground, at the sky ceiling, after their lifetime or on an object.
-#include "world/projectile.h"
+#include "world/shots/projectile.h"
 
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/crater.h"
-#include "world/effects.h"
-#include "world/families.h"
-#include "world/land.h"
-#include "world/netshot.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/shots/crater.h"
+#include "world/shots/effects.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
+#include "world/shots/netshot.h"
 #include "world/services.h"
-#include "world/shots.h"
+#include "world/shots/shots.h"
 
 namespace {
 

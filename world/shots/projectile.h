@@ -1,7 +1,7 @@
 // Straight-flying projectiles: plasma, bullets, shells, rockets and flames (and the harpoon that no
 // gun fires). Positions are 16.16 world units as {x, y, z}; headings and pitches 1/4096 turn.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstdint>
 

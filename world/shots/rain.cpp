@@ -1,7 +1,7 @@
 // Rain and snow (the droppings layer): the Droppings object sets the layer up and hands it to the
 // frame; each frame one translucent cut per depth row draws the particles the view's line at that
 // depth crosses, falling streaks of rain or small flakes of snow.
-#include "world/rain.h"
+#include "world/shots/rain.h"
 
 #include "common/angles.h"
 #include "common/depthstep.h"
@@ -9,12 +9,12 @@
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "shell/base/timerwin.h"
-#include "world/camera.h"
-#include "world/drawlist.h"
-#include "world/environ.h"
-#include "world/families.h"
-#include "world/land.h"
-#include "world/targeting.h"
+#include "world/core/camera.h"
+#include "world/core/drawlist.h"
+#include "world/core/environ.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
+#include "world/core/targeting.h"
 
 #include <algorithm>
 #include <array>

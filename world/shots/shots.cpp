@@ -1,6 +1,6 @@
 // What every shot, blast and effect shares: the damage table, hits on objects, the spare object of a
 // blast, flight, sprite sizes from phase items, aiming and announcing straight shots.
-#include "world/shots.h"
+#include "world/shots/shots.h"
 
 #include "common/angles.h"
 #include "common/bytes.h"
@@ -9,8 +9,8 @@
 #include "common/random.h"
 #include "shell/base/error.h"
 #include "shell/base/gamestate.h"
-#include "world/cellmap.h"
-#include "world/land.h"
+#include "world/core/cellmap.h"
+#include "world/core/land.h"
 #include "world/services.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // object, the object a blast spares, the sky ceiling, flight by velocity, sprite sizes read from
 // phase items, the aim of straight shots and their announcement to the other players.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <array>
 #include <cstdint>

@@ -1,17 +1,17 @@
 // Sparks: the spark gun's weaving balls, the sparks that spiral out of the exit, and the sparks that
 // circle buildings, carriers and factories.
-#include "world/spark.h"
+#include "world/shots/spark.h"
 
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "world/cellmap.h"
-#include "world/effects.h"
-#include "world/families.h"
-#include "world/netshot.h"
+#include "world/core/cellmap.h"
+#include "world/shots/effects.h"
+#include "world/core/families.h"
+#include "world/shots/netshot.h"
 #include "world/services.h"
-#include "world/shots.h"
+#include "world/shots/shots.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Sparks: the spark gun's triple of glowing balls (two weave around the middle one), the sparks that
 // spiral out of an object and fly off, and the harmless sparks that circle a point.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstdint>
 

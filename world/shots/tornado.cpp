@@ -1,20 +1,20 @@
 // The tornado. The soul array is packed, so a record moves when an earlier one is deleted: the
 // looping sound follows a position record of this module, found through the loop number the tornado
 // carries in its own record and brought up to date by each of its moves.
-#include "world/tornado.h"
+#include "world/shots/tornado.h"
 
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "world/cellmap.h"
-#include "world/crater.h"
-#include "world/families.h"
-#include "world/land.h"
-#include "world/netshot.h"
+#include "world/core/cellmap.h"
+#include "world/shots/crater.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
+#include "world/shots/netshot.h"
 #include "world/services.h"
-#include "world/shots.h"
-#include "world/targeting.h"
+#include "world/shots/shots.h"
+#include "world/core/targeting.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 // heading, strikes thirteen times with a blast and a small crater, and dies away. Its looping sound
 // follows it until it dies or the mission unloads.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Bonuses lying in the world: their kinds, placing and creation, the energy bonuses enemies drop,
 // expiry, the fall and the bobbing, the pick-up, and the single player's ammunition resend.
-#include "world/bonus.h"
+#include "world/statics/bonus.h"
 
 #include "common/angles.h"
 #include "common/cp866.h"
@@ -9,17 +9,17 @@
 #include "common/random.h"
 #include "shell/base/error.h"
 #include "shell/base/gamestate.h"
-#include "world/ai.h"
-#include "world/arms.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/families.h"
-#include "world/hero.h"
-#include "world/land.h"
-#include "world/networld.h"
+#include "world/enemies/ai.h"
+#include "world/hero/arms.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/core/families.h"
+#include "world/hero/hero.h"
+#include "world/core/land.h"
+#include "world/core/networld.h"
 #include "world/services.h"
-#include "world/shots.h"
-#include "world/targeting.h"
+#include "world/shots/shots.h"
+#include "world/core/targeting.h"
 
 #include <algorithm>
 #include <array>

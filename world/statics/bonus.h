@@ -2,7 +2,7 @@
 // bob, and give the hero what they hold; the energy bonuses enemies drop and the ammunition sent
 // again in single-player missions. The network game's bags and bonuses share their records.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstdint>
 

@@ -1,21 +1,21 @@
 // The mission exit: the failure test, the teleport's opening once the targets are done, its flicker,
 // sparks and reminder, its descent toward the approaching hero and the start of the teleport out.
-#include "world/exit.h"
+#include "world/statics/exit.h"
 
 #include "common/cp866.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/families.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/core/families.h"
 
 #include <cstddef>
-#include "world/hero.h"
-#include "world/land.h"
+#include "world/hero/hero.h"
+#include "world/core/land.h"
 #include "world/services.h"
-#include "world/shots.h"
-#include "world/spark.h"
-#include "world/statics.h"
+#include "world/shots/shots.h"
+#include "world/shots/spark.h"
+#include "world/statics/statics.h"
 
 #include <cstdlib>
 

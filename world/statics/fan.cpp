@@ -1,17 +1,17 @@
 // Fans: spinning three-frame sprites on levelled ground with a looping hum; hit, they shed
 // debris, destroyed they explode with a crater, debris and an energy bonus.
 #include "common/random.h"
-#include "world/bonus.h"
-#include "world/crater.h"
-#include "world/debris.h"
-#include "world/detect.h"
-#include "world/effects.h"
-#include "world/cellmap.h"
-#include "world/families.h"
+#include "world/statics/bonus.h"
+#include "world/shots/crater.h"
+#include "world/shots/debris.h"
+#include "world/core/detect.h"
+#include "world/shots/effects.h"
+#include "world/core/cellmap.h"
+#include "world/core/families.h"
 #include "world/services.h"
-#include "world/land.h"
-#include "world/shots.h"
-#include "world/statics.h"
+#include "world/core/land.h"
+#include "world/shots/shots.h"
+#include "world/statics/statics.h"
 
 #include <array>
 #include <cstddef>

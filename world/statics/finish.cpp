@@ -1,26 +1,26 @@
 // The finish object: once set off (by blasts taking its hit points, or by the exit opening) it makes
 // the land soft and then bombards an area with shell blasts and napalm, or lets eighteen streams of
 // magma roam the whole map for the rest of the mission.
-#include "world/finish.h"
+#include "world/statics/finish.h"
 
 #include "common/angles.h"
 #include "common/random.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/crater.h"
-#include "world/detect.h"
-#include "world/effects.h"
-#include "world/enemy.h"
-#include "world/exit.h"
-#include "world/volcano.h"
-#include "world/families.h"
-#include "world/grenade.h"
-#include "world/land.h"
-#include "world/light.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/shots/crater.h"
+#include "world/core/detect.h"
+#include "world/shots/effects.h"
+#include "world/enemies/enemy.h"
+#include "world/statics/exit.h"
+#include "world/statics/volcano.h"
+#include "world/core/families.h"
+#include "world/shots/grenade.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
 #include "world/rendslots.h"
 #include "world/services.h"
-#include "world/shots.h"
-#include "world/statics.h"
+#include "world/shots/shots.h"
+#include "world/statics/statics.h"
 
 #include <algorithm>
 

@@ -2,12 +2,12 @@
 // collapses, shrinking while its animation runs backward, stays gone for a while and grows again
 // from a sixteenth of its size.
 #include "common/random.h"
-#include "world/cellmap.h"
-#include "world/families.h"
+#include "world/core/cellmap.h"
+#include "world/core/families.h"
 #include "world/services.h"
-#include "world/mine.h"
-#include "world/shots.h"
-#include "world/statics.h"
+#include "world/shots/mine.h"
+#include "world/shots/shots.h"
+#include "world/statics/statics.h"
 
 #include <array>
 

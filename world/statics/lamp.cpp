@@ -3,14 +3,14 @@
 // bonus.
 #include "common/angles.h"
 #include "common/random.h"
-#include "world/bonus.h"
-#include "world/cellmap.h"
-#include "world/debris.h"
-#include "world/effects.h"
-#include "world/families.h"
+#include "world/statics/bonus.h"
+#include "world/core/cellmap.h"
+#include "world/shots/debris.h"
+#include "world/shots/effects.h"
+#include "world/core/families.h"
 #include "world/services.h"
-#include "world/shots.h"
-#include "world/statics.h"
+#include "world/shots/shots.h"
+#include "world/statics/statics.h"
 
 namespace {
 

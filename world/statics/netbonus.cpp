@@ -1,15 +1,15 @@
 // Network bags and bonuses: the client's side inside the world. The server decides which bonuses and
 // bags exist; these routines show and hide the soul records as its messages say. Everything a peer
 // sent (slots, guns, amounts, masks) is checked before it picks a record or a table entry.
-#include "world/netbonus.h"
+#include "world/statics/netbonus.h"
 
 #include "common/geometry.h"
 #include "common/random.h"
-#include "world/arms.h"
-#include "world/bonus.h"
-#include "world/land.h"
-#include "world/networld.h"
-#include "world/shots.h"
+#include "world/hero/arms.h"
+#include "world/statics/bonus.h"
+#include "world/core/land.h"
+#include "world/core/networld.h"
+#include "world/shots/shots.h"
 
 #include <algorithm>
 

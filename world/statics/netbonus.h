@@ -1,7 +1,7 @@
 // Network bags and bonuses: the client's side inside the world (what the server's state
 // messages and deaths make of the bag and bonus soul records).
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 // What the static families share: phase sizes at a world size, land cells, the end of a destroyed
 // object.
-#include "world/statics.h"
+#include "world/statics/statics.h"
 
 #include "common/bytes.h"
 #include "shell/base/error.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/land.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/core/land.h"
 #include "world/services.h"
 
 #include <algorithm>

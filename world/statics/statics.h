@@ -2,7 +2,7 @@
 // gives at a world size, the land cell a static object stands on, its height there, and the end of
 // a destroyed one.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstdint>
 

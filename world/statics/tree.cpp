@@ -3,12 +3,12 @@
 // the trees it fells and applies the standing mask the server sends.
 #include "common/random.h"
 #include "shell/base/gamestate.h"
-#include "world/cellmap.h"
-#include "world/families.h"
+#include "world/core/cellmap.h"
+#include "world/core/families.h"
 #include "world/services.h"
-#include "world/networld.h"
-#include "world/shots.h"
-#include "world/statics.h"
+#include "world/core/networld.h"
+#include "world/shots/shots.h"
+#include "world/statics/statics.h"
 
 #include <array>
 #include <cstdio>

@@ -3,17 +3,17 @@
 // glowing mark at its mouth; in play it glows with a drifting light and erupts in series of two or
 // three blasts that throw debris, with rests of some seconds between. It takes no hits, belongs to no
 // army and never collides.
-#include "world/volcano.h"
+#include "world/statics/volcano.h"
 
 #include "common/random.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/crater.h"
-#include "world/families.h"
-#include "world/land.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/shots/crater.h"
+#include "world/core/families.h"
+#include "world/core/land.h"
 #include "world/rendslots.h"
 #include "world/services.h"
-#include "world/shots.h"
+#include "world/shots/shots.h"
 
 #include <algorithm>
 #include <utility>

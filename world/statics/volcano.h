@@ -1,7 +1,7 @@
 // The volcano: its state, and the land steps of its module (the cone raised into the height plane,
 // the blurs, the soot and the glowing mark painted into the colours).
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <array>
 #include <cstdint>
