@@ -5,19 +5,6 @@
 
 #include <cstdint>
 
-// Menu results.
-enum : int {
-    MR_STAY = 0,
-    MR_MENUS = 1,
-    MR_CAMPAIGN = 2,
-    MR_NETCONNECT = 3,
-    MR_NETSTART = 4,
-    MR_BATTLE = 5,
-    MR_DEMO = 6,
-    MR_INTRO = 7,
-    MR_FINAL = 8,
-    MR_QUIT = 9,
-};
 inline constexpr int CATCHUP_MAX_TICKS = 12;
 
 extern int GameState;

@@ -4,7 +4,7 @@
 
 #include "render/fonts.h"
 #include "render/layer2d.h"
-#include "shell/gameloop.h"
+#include "shell/base/gamestate.h"
 #include "shell/base/timerwin.h"
 
 #include <algorithm>
