@@ -15,7 +15,7 @@
 #include "shell/base/files.h"
 #include "shell/infomenu.h"
 #include "shell/input.h"
-#include "shell/netmaps.h"
+#include "shell/menuscreens.h"
 #include "shell/sndsettings.h"
 #include "shell/users.h"
 #include "world/core/camera.h"

@@ -28,6 +28,32 @@
 
 int MenuMultiDisconnected = 0;
 
+MenuListWindow NetMissionList{};
+
+void LoadAndPrepareNetMissions() {
+    LoadNetMissions();
+    MenuScreens[MENU_MULTIMISSION].current = 0;
+    NetMissionList = MenuListWindow{NetMissionRows(), 0, 1, 0, 0, isNetMisRowSelectable};
+}
+
+int PrepareListOfNetMissions() {
+    MenuListWindow& w = NetMissionList;
+    w.count = NetMissionRows();
+    w.isSelectable = isNetMisRowSelectable;
+    w.height = 3;
+    for (int y = 149; y <= MenuScreenHeight(); y += 13) {
+        w.height++;
+    }
+    const int current = MenuScreens[MENU_MULTIMISSION].current;
+    if (current > 0 && current < w.count) {
+        AlignPosIfNeed(&w, current, 0);
+    } else {
+        InitPos(&w, 1);
+    }
+    MenuScreens[MENU_MULTIMISSION].current = w.current;
+    return w.current;
+}
+
 namespace {
 
 enum : int { MEDIUM_IPX = 0, MEDIUM_UDP = 1, MEDIUM_CABLE = 2, MEDIUM_MODEM = 3, MEDIUM_CHANGE = -1 };

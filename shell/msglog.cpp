@@ -5,7 +5,7 @@
 #include "render/layer2d.h"
 #include "render/screen.h"
 #include "shell/base/error.h"
-#include "shell/gameloop.h"
+#include "shell/core/statevars.h"
 
 #include "platform/sys/clock.h"
 
@@ -446,4 +446,21 @@ int Msg_Display() {
         DisplayMsg(TextAt(g_top + i));
     }
     return std::min(g_row, rows);
+}
+
+// The connection console: the log's window centred under the connection screens' title.
+void Cons_SetWindow() {
+    int width = 0, height = 0;
+    _2D_GetScrSize(width, height);
+    Msg_SetWindow(width / 2 - 147, 90, 294, 104, 10);
+}
+
+void Cons_Reset() {
+    Msg_Reset(1);
+    Cons_SetWindow();
+}
+
+void Cons_AddMsg(const char* text) {
+    Cons_SetWindow();
+    ShowMsg("%s", text);
 }

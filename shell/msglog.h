@@ -46,3 +46,8 @@ int Msg_Top();
 // Ages the messages and draws them into the screen buffer; returns the rows drawn.
 int Msg_Display();
 void DisplayMsg(const char* text);
+
+// The connection console: the log's window inside the connection screens, frozen while they show.
+void Cons_SetWindow();
+void Cons_Reset();
+void Cons_AddMsg(const char* text);

@@ -1,12 +1,9 @@
-// The network map list and the map screen's list window over it.
+// The network map list: the maps a network game may be played on, by row and by code.
 #include "shell/netmaps.h"
 
 #include "common/text.h"
 #include "shell/base/files.h"
 #include "shell/base/textread.h"
-#include "shell/menus.h"
-
-MenuListWindow NetMissionList{};
 
 namespace {
 
@@ -18,10 +15,8 @@ bool ValidRow(int row) {
 
 } // namespace
 
-void LoadAndPrepareNetMissions() {
+void LoadNetMissions() {
     LoadBlockedTextFile(g_list, LanguagedFileName("MisNet_%c.txt"), 2, 1000, 2, 2);
-    MenuScreens[MENU_MULTIMISSION].current = 0;
-    NetMissionList = MenuListWindow{g_list.nBlocks, 0, 1, 0, 0, isNetMisRowSelectable};
 }
 
 int NetMissionRows() {
@@ -53,22 +48,4 @@ int FindNetMissionByID(const char* level, char* title, char* fileName) {
     StrCopyN(title, NetMissionTitle(row), kNetMisTextMax + 1);
     StrCopyN(fileName, NetMissionFile(row), kNetMisTextMax + 1);
     return 1;
-}
-
-int PrepareListOfNetMissions() {
-    MenuListWindow& w = NetMissionList;
-    w.count = g_list.nBlocks;
-    w.isSelectable = isNetMisRowSelectable;
-    w.height = 3;
-    for (int y = 149; y <= MenuScreenHeight(); y += 13) {
-        w.height++;
-    }
-    const int current = MenuScreens[MENU_MULTIMISSION].current;
-    if (current > 0 && current < w.count) {
-        AlignPosIfNeed(&w, current, 0);
-    } else {
-        InitPos(&w, 1);
-    }
-    MenuScreens[MENU_MULTIMISSION].current = w.current;
-    return w.current;
 }

@@ -1,11 +1,9 @@
 // The network map list ("MisNet_%c.txt"): blocks of a title and a mission file name, keyed by the
-// map's code name that servers and votes use; heading rows have no file name. Also the list
-// window of the map screen.
+// map's code name that servers and votes use; heading rows have no file name.
 #pragma once
-#include "shell/menuslist.h"
 
 // Read once at start-up (a malformed file is fatal).
-void LoadAndPrepareNetMissions();
+void LoadNetMissions();
 // Title and file name are cut to this many characters (buffers of 64 bytes and more).
 inline constexpr int kNetMisTextMax = 63;
 // 1 when a map with that code (any letter case) and a mission file is in the list; fills its
@@ -17,7 +15,3 @@ const char* NetMissionTitle(int row);
 const char* NetMissionFile(int row);
 const char* NetMissionCode(int row);
 int isNetMisRowSelectable(int row);
-// The map screen's list window: sized to the screen height, the current row in view (or the
-// first map chosen). Returns the current row.
-extern MenuListWindow NetMissionList;
-int PrepareListOfNetMissions();

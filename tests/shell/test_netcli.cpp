@@ -7,6 +7,7 @@
 #include "shell/config.h"
 #include "shell/msglog.h"
 #include "shell/netgame.h"
+#include "shell/menuscreens.h"
 #include "shell/netmaps.h"
 #include "shell/netmsg.h"
 #include "shell/netsmooth.h"

@@ -6,6 +6,7 @@
 #include "shell/base/error.h"
 #include "shell/base/sfs.h"
 #include "shell/netgame.h"
+#include "shell/menuscreens.h"
 #include "shell/netmaps.h"
 #include "tests/shell/menu_fixture.h"
 #include "tools/mkdata/texts.h"

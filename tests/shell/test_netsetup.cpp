@@ -12,6 +12,7 @@
 #include "shell/menus.h"
 #include "shell/msglog.h"
 #include "shell/netgame.h"
+#include "shell/menuscreens.h"
 #include "shell/netmaps.h"
 #include "shell/netmsg.h"
 #include "tests/shell/netgame_fixture.h"
