@@ -7,7 +7,7 @@
 #include "dos/sndsettings.h"
 #include "dos/tracksvc.h"
 #include "dos/videosvc.h"
-#include "shell/config.h"
+#include "shell/core/config.h"
 
 #include <array>
 #include <cstdint>

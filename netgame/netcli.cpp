@@ -1,7 +1,7 @@
 // The client step: the local player's position, birth and pending changes go out, then every
 // received game message is checked and applied to the local world (remote players through the
 // smoothing, births, deaths, departures, shots, sounds, chat, votes, pings and the shared masks).
-#include "shell/netcli.h"
+#include "netgame/netcli.h"
 
 #include "common/bytes.h"
 #include "common/cp866.h"
@@ -9,12 +9,12 @@
 #include "net/net.h"
 #include "platform/win32/trace.h"
 #include "shell/base/timerwin.h"
-#include "shell/config.h"
-#include "shell/msglog.h"
-#include "shell/netmaps.h"
-#include "shell/netmsg.h"
-#include "shell/netrating.h"
-#include "shell/netsmooth.h"
+#include "shell/core/config.h"
+#include "shell/core/msglog.h"
+#include "netgame/netmaps.h"
+#include "netgame/netmsg.h"
+#include "netgame/netrating.h"
+#include "netgame/netsmooth.h"
 #include "shell/voicechat.h"
 #include "world/core/camera.h"
 #include "world/hero/hero.h"

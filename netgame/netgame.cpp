@@ -1,11 +1,11 @@
 // The network game's start and end for the whole program.
-#include "shell/netgame.h"
+#include "netgame/netgame.h"
 
 #include "net/net.h"
 #include "platform/sys/clock.h"
 #include "shell/base/error.h"
 #include "shell/base/timerwin.h"
-#include "shell/netmsg.h"
+#include "netgame/netmsg.h"
 #include "shell/voicechat.h"
 
 int NetGame_Begin(int clients, std::atomic<uint32_t>* ticks) {

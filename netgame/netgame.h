@@ -2,11 +2,11 @@
 // session set-up, the server's parameters and votes, rating tables.
 #pragma once
 #include "net/net.h"
-#include "shell/netcli.h"
-#include "shell/netparams.h"
-#include "shell/netrating.h"
-#include "shell/netsetup.h"
-#include "shell/netsrv.h"
+#include "netgame/netcli.h"
+#include "netgame/netparams.h"
+#include "netgame/netrating.h"
+#include "netgame/netsetup.h"
+#include "netgame/netsrv.h"
 
 #include <atomic>
 #include <cstdint>

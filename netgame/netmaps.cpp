@@ -1,5 +1,5 @@
 // The network map list: the maps a network game may be played on, by row and by code.
-#include "shell/netmaps.h"
+#include "netgame/netmaps.h"
 
 #include "common/text.h"
 #include "shell/base/files.h"

@@ -1,6 +1,6 @@
 // The game's network messages: type tables, bit fields, packed bodies, received-body checks and
 // the local player's sends.
-#include "shell/netmsg.h"
+#include "netgame/netmsg.h"
 
 #include "common/bytes.h"
 #include "world/hero/hero.h"

@@ -1,9 +1,9 @@
 // Server parameters, votes for the next mission, and the join password's challenge and answer.
-#include "shell/netparams.h"
+#include "netgame/netparams.h"
 
 #include "common/text.h"
 #include "shell/base/error.h"
-#include "shell/netmsg.h"
+#include "netgame/netmsg.h"
 
 #include <sodium.h>
 

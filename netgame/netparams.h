@@ -1,6 +1,6 @@
 // A served game's parameters, the players' votes for the next mission, and the join password.
 #pragma once
-#include "shell/netsrv.h"
+#include "netgame/netsrv.h"
 
 #include <cstdint>
 

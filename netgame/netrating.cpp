@@ -1,6 +1,6 @@
 // The rating tables: a table kind is a string of column keys; each column kind stores a player's
 // cell into the row's bytes and draws it right-aligned at its column's edge.
-#include "shell/netrating.h"
+#include "netgame/netrating.h"
 
 #include "common/bytes.h"
 #include "common/cp866.h"
@@ -10,9 +10,9 @@
 #include "render/fonts.h"
 #include "render/layer2d.h"
 #include "shell/base/error.h"
-#include "shell/gameloop.h"
-#include "shell/netcli.h"
-#include "shell/netmaps.h"
+#include "shell/core/statevars.h"
+#include "netgame/netcli.h"
+#include "netgame/netmaps.h"
 #include "shell/voicechat.h"
 #include "world/enemies/ai.h"
 #include "world/hero/netplayers.h"

@@ -1,5 +1,5 @@
 // Remote-player smoothing: history, velocity, extrapolation, easing and height bounds.
-#include "shell/netsmooth.h"
+#include "netgame/netsmooth.h"
 
 #include "world/core/land.h"
 

@@ -1,13 +1,13 @@
 // The server step: players and scores, relayed positions thinned by distance, bags, bonuses and
 // trees, pings, the periodic broadcasts and the change of map.
-#include "shell/netsrv.h"
+#include "netgame/netsrv.h"
 
 #include "common/bytes.h"
 #include "common/random.h"
 #include "common/text.h"
 #include "shell/base/timerwin.h"
-#include "shell/netmsg.h"
-#include "shell/netparams.h"
+#include "netgame/netmsg.h"
+#include "netgame/netparams.h"
 #include "shell/voicechat.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The settings files kuv.cfg and user%i.cfg: line I/O, the sections and keys, defaults,
 // clamping, the serial-port tables and the start-up of all settings.
-#include "shell/config.h"
+#include "shell/core/config.h"
 
 #include "common/text.h"
 #include "platform/sys/sysfile.h"

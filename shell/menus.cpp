@@ -8,7 +8,7 @@
 #include "shell/base/error.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
-#include "shell/msglog.h"
+#include "shell/core/msglog.h"
 #include "shell/sound.h"
 #include "shell/base/timerwin.h"
 

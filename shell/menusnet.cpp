@@ -8,16 +8,16 @@
 #include "render/fonts.h"
 #include "render/layer2d.h"
 #include "shell/base/error.h"
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
 #include "shell/menuscreens.h"
 #include "shell/menusend.h"
 #include "shell/menuslist.h"
-#include "shell/msglog.h"
-#include "shell/netgame.h"
-#include "shell/netmaps.h"
-#include "shell/netmsg.h"
+#include "shell/core/msglog.h"
+#include "netgame/netgame.h"
+#include "netgame/netmaps.h"
+#include "netgame/netmsg.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // The message log: the text ring and the entry ring, adding, expiring, browsing and drawing.
-#include "shell/msglog.h"
+#include "shell/core/msglog.h"
 
 #include "render/fonts.h"
 #include "render/layer2d.h"

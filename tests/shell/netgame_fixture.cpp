@@ -1,9 +1,9 @@
 // A served network game in one process.
 #include "tests/shell/netgame_fixture.h"
 
-#include "shell/netgame.h"
+#include "netgame/netgame.h"
 #include "shell/gameloop.h"
-#include "shell/netmsg.h"
+#include "netgame/netmsg.h"
 #include "world/hero/arms.h"
 #include "world/statics/bonus.h"
 #include "world/core/detect.h"

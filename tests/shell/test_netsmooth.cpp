@@ -1,5 +1,5 @@
 // Smoothing of remote players: history, velocity, easing, extrapolation and height bounds.
-#include "shell/netsmooth.h"
+#include "netgame/netsmooth.h"
 #include "world/core/land.h"
 
 #include <gtest/gtest.h>
