@@ -134,4 +134,3 @@ bool delaySkipByKey(int milliseconds) {
     ControlClearAllWas();
     return key == 2;
 }
-

@@ -157,7 +157,6 @@ int MenuHandle_Base(MenuScreen* row, const MenuItemProvider* provider, int code,
 // Waits up to the time or a key; true only when Escape ended the wait.
 bool delaySkipByKey(int milliseconds);
 
-
 // The simple list screens' rule for Down and Up: the current item wraps over n items.
 void Menu_StepWrap(MenuScreen* row, int code, int n);
 
