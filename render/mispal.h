@@ -17,32 +17,7 @@ extern std::array<RGB, 16> CamouflageColors;
 // screen's loading into the missions after it.
 extern std::array<RGB, 16> StaticScreenMenuColours;
 
-// The network players' colours, in player order.
-inline constexpr std::array<RGB, 16> NetPlayerColors = {{{255, 0, 0},
-                                                         {0, 255, 0},
-                                                         {0, 0, 255},
-                                                         {255, 255, 0},
-                                                         {160, 0, 0},
-                                                         {0, 136, 60},
-                                                         {84, 52, 168},
-                                                         {252, 128, 0},
-                                                         {0, 220, 252},
-                                                         {128, 104, 0},
-                                                         {252, 128, 128},
-                                                         {0, 252, 192},
-                                                         {128, 0, 140},
-                                                         {252, 220, 132},
-                                                         {252, 0, 252},
-                                                         {252, 252, 252}}};
-// The fire ramp of entries 17..24.
-inline constexpr std::array<RGB, 8> FireRampColors = {{{152, 64, 32},
-                                                       {208, 96, 12},
-                                                       {244, 120, 24},
-                                                       {252, 148, 40},
-                                                       {252, 172, 64},
-                                                       {252, 200, 88},
-                                                       {252, 220, 132},
-                                                       {252, 252, 156}}};
+// NetPlayerColors and FireRampColors (common/palcolours.h) are the colours it fixes.
 
 // Clears the usage table and the candidates, fixes the reserved entries (black 0, the sky's 16
 // colours in 1..16 when given, the fire ramp, red and green or the network players' colours in
