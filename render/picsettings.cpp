@@ -25,7 +25,7 @@ constexpr std::array<SettingKey<GraphicsSettings>, 6> kKeys = {{
     {"Gamma", &GraphicsSettings::Gamma, 0, 9},
 }};
 
-int g_walk = 0;
+SettingKeyTable<GraphicsSettings> g_keys = {kKeys, &GraphicsCfg, std::strcmp};
 
 char g_itemText[64];
 
@@ -33,22 +33,6 @@ constexpr std::array<const char*, 7> kRows = {
     CP866("Ландшафт:"), CP866("Объекты:"), CP866("Свет и тени:"),   CP866("Облака:"),
     CP866("Вода:"),     CP866("Яркость:"), CP866("ВИДЕОРЕЖИМЫ..."),
 };
-
-const char* GetTitle() {
-    return CP866("НАСТРОЙКА ИЗОБРАЖЕНИЯ");
-}
-
-int GetNumItems() {
-    return int(kRows.size());
-}
-
-int GetItemInfo(int i) {
-    return i >= GetNumItems() - 2 ? 2 : 0;
-}
-
-const char* GetItemName(int i) {
-    return i >= 0 && i < GetNumItems() ? kRows[size_t(i)] : "";
-}
 
 const char* YesNo(int v) {
     return v ? CP866("Да") : CP866("Нет");
@@ -109,29 +93,21 @@ int ChangeItemValue(int i, int direction) {
     return 0;
 }
 
-constexpr MenuItemOps kMenuOps = {
-    .GetTitle = GetTitle,
-    .GetNumItems = GetNumItems,
-    .GetItemInfo = GetItemInfo,
-    .GetItemName = GetItemName,
-    .GetItemValue = GetItemValue,
-    .ChangeItemValue = ChangeItemValue,
-    .Summary = MenuItem_NoSummary,
-};
-constexpr MenuItemProvider kMenu = {&kMenuOps};
+constexpr SettingsScreen kScreen = {CP866("НАСТРОЙКА ИЗОБРАЖЕНИЯ"), kRows, 2, GetItemValue, ChangeItemValue};
+constexpr MenuItemProvider kMenu = {&SettingsScreen_Ops<kScreen>};
 
 } // namespace
 
 int Graphics_SetParam(const char* key, const char* value) {
-    return SettingKeys_Set<GraphicsSettings>(kKeys, GraphicsCfg, key, value, std::strcmp);
+    return SettingKeys_Set(g_keys, key, value);
 }
 
 void Graphics_GetParamStart() {
-    g_walk = 0;
+    SettingKeys_Start(g_keys);
 }
 
 int Graphics_GetNextParam(const char** key, const char** value) {
-    return SettingKeys_Next<GraphicsSettings>(kKeys, GraphicsCfg, &g_walk, key, value);
+    return SettingKeys_Next(g_keys, key, value);
 }
 
 void Graphics_SetDefaultParams() {

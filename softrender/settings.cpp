@@ -27,7 +27,7 @@ constexpr std::array<SettingKey<SoftGraphicsSettings>, 5> kKeys = {{
     {"Brightness", &SoftGraphicsSettings::Brightness, 0, SOFT_BRIGHTNESS_MAX},
 }};
 
-int g_walk = 0;
+SettingKeyTable<SoftGraphicsSettings> g_keys = {kKeys, &SoftGraphicsCfg, strcasecmp};
 
 // ---- the graphics menu ----
 
@@ -37,22 +37,6 @@ constexpr std::array<const char*, kItems> kNames = {
     CP866("Вода:"),          CP866("Яркость:"),  CP866("ВИДЕОРЕЖИМЫ..."),
 };
 char g_itemText[32];
-
-const char* GetTitle() {
-    return CP866("НАСТРОЙКА ИЗОБРАЖЕНИЯ");
-}
-
-int GetNumItems() {
-    return kItems;
-}
-
-int GetItemInfo(int i) {
-    return i < GetNumItems() - 2 ? 0 : 2;
-}
-
-const char* GetItemName(int i) {
-    return i >= 0 && i < kItems ? kNames[size_t(i)] : "";
-}
 
 const char* GetItemValue(int i) {
     g_itemText[0] = 0;
@@ -104,29 +88,21 @@ int ChangeItemValue(int i, int step) {
     return 0;
 }
 
-constexpr MenuItemOps kMenuOps = {
-    .GetTitle = GetTitle,
-    .GetNumItems = GetNumItems,
-    .GetItemInfo = GetItemInfo,
-    .GetItemName = GetItemName,
-    .GetItemValue = GetItemValue,
-    .ChangeItemValue = ChangeItemValue,
-    .Summary = MenuItem_NoSummary,
-};
-constexpr MenuItemProvider kMenu = {&kMenuOps};
+constexpr SettingsScreen kScreen = {CP866("НАСТРОЙКА ИЗОБРАЖЕНИЯ"), kNames, 2, GetItemValue, ChangeItemValue};
+constexpr MenuItemProvider kMenu = {&SettingsScreen_Ops<kScreen>};
 
 } // namespace
 
 int Graphics_SetParam(const char* key, const char* value) {
-    return SettingKeys_Set<SoftGraphicsSettings>(kKeys, SoftGraphicsCfg, key, value, strcasecmp);
+    return SettingKeys_Set(g_keys, key, value);
 }
 
 void Graphics_GetParamStart() {
-    g_walk = 0;
+    SettingKeys_Start(g_keys);
 }
 
 int Graphics_GetNextParam(const char** key, const char** value) {
-    return SettingKeys_Next<SoftGraphicsSettings>(kKeys, SoftGraphicsCfg, &g_walk, key, value);
+    return SettingKeys_Next(g_keys, key, value);
 }
 
 void Graphics_SetDefaultParams() {

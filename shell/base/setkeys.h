@@ -45,3 +45,26 @@ int SettingKeys_Next(std::span<const SettingKey<Settings>> keys, const Settings&
     *value = valueText;
     return 1;
 }
+
+// A settings record's keys with the record, the comparison of key names and the walk for saving:
+// the three routines the configuration reads and writes a record's section through.
+template <class Settings> struct SettingKeyTable {
+    std::span<const SettingKey<Settings>> keys;
+    Settings* settings;
+    int (*equal)(const char*, const char*);
+    int walk = 0;
+};
+
+template <class Settings>
+int SettingKeys_Set(const SettingKeyTable<Settings>& table, const char* key, const char* value) {
+    return SettingKeys_Set<Settings>(table.keys, *table.settings, key, value, table.equal);
+}
+
+template <class Settings> void SettingKeys_Start(SettingKeyTable<Settings>& table) {
+    table.walk = 0;
+}
+
+template <class Settings>
+int SettingKeys_Next(SettingKeyTable<Settings>& table, const char** key, const char** value) {
+    return SettingKeys_Next<Settings>(table.keys, *table.settings, &table.walk, key, value);
+}
