@@ -15,8 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-GlobalConfig GlobalCfg;
-UserConfig UserCfg;
 DosUserConfig DosCfg;
 SoundSettings CfgSound;
 TrackerPortConfig TrackerPort;
@@ -26,17 +24,6 @@ namespace {
 const DosCfgServices& Svc() {
     return DosCfg_Services();
 }
-
-struct PortDefaults {
-    int32_t addr, irq;
-};
-constexpr std::array<PortDefaults, 4> kPorts = {{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
-// The third speed is 34800, not 38400: its divisor 3 gives 38400 bits per second on the line.
-struct SpeedEntry {
-    int32_t speed, code;
-};
-constexpr std::array<SpeedEntry, 5> kSpeeds = {{{9600, 12}, {19200, 6}, {34800, 3}, {57600, 2}, {115200, 1}}};
-constexpr std::array<int32_t, 5> kIrqChoices = {2, 3, 4, 5, 7};
 
 // ---- Stereo levels
 
@@ -93,70 +80,12 @@ bool SetterValue(const CfgWords& w, int32_t* value) {
     return *value >= 0;
 }
 
-struct IntKey {
-    const char* key;
-    int32_t* field;
-    int32_t low, high;
-};
-
-bool ReadIntKey(const IntKey* keys, size_t count, const CfgWords& w) {
-    for (size_t i = 0; i < count; i++) {
-        if (StrIEq(keys[i].key, w.w[1])) {
-            *keys[i].field = GetNumWithCheckRanges(Num(w), keys[i].low, keys[i].high);
-            return true;
-        }
-    }
-    return false;
-}
-
-struct StrKey {
-    const char* key;
-    char* field;
-    int length;
-};
-
-bool ReadStrKey(const StrKey* keys, size_t count, const CfgWords& w, const char* line) {
-    for (size_t i = 0; i < count; i++) {
-        if (StrIEq(keys[i].key, w.w[1])) {
-            GetStrWithTrunc(keys[i].field, line, keys[i].length);
-            AllTrim(keys[i].field);
-            return true;
-        }
-    }
-    return false;
-}
-
 // ---- Global file
 
-const IntKey kGlobalInts[] = {
-    {"ComPortIRQ", &GlobalCfg.ComPortIRQ, 0, 15},
-    {"ComPortUse16550A", &GlobalCfg.ComPortUse16550A, 0, 1},
-    {"ComPortUseCTS", &GlobalCfg.ComPortUseCTS, 0, 1},
-    {"ComPortUseDSR", &GlobalCfg.ComPortUseDSR, 0, 1},
-    {"ComPortUseCD", &GlobalCfg.ComPortUseCD, 0, 1},
-    {"ModemTouchTone", &GlobalCfg.ModemTouchTone, 0, 1},
-};
-const StrKey kGlobalStrs[] = {
-    {"ModemClearStr", GlobalCfg.ModemClearStr, 31},
-    {"ModemInitStr", GlobalCfg.ModemInitStr, 31},
-    {"ModemHangupStr", GlobalCfg.ModemHangupStr, 15},
-};
-const IntKey kTrackerInts[] = {
+const CfgIntKey kTrackerInts[] = {
     {"ComPortIRQ", &TrackerPort.irq, 0, 15},
     {"ComPortUse16550A", &TrackerPort.use16550A, 0, 1},
 };
-
-void GlobalNetLine(const CfgWords& w, const char* line) {
-    if (StrIEq(w.w[1], "ComPortNum")) {
-        GlobalCfg.ComPortNum = GetNumWithCheckRanges(Num(w), 1, 4);
-    } else if (StrIEq(w.w[1], "ComPortAddr")) {
-        GlobalCfg.ComPortAddr = GetNumWithCheckRanges(Cfg_ToInt(w.At(2), 0), 1, 0xFFFF);
-    } else if (StrIEq(w.w[1], "ComPortSpeed")) {
-        GlobalCfg.ComPortSpeed = kSpeeds[size_t(GetIndexOfNearestNet_ComPortSpeed(Num(w)))].speed;
-    } else if (!ReadIntKey(kGlobalInts, std::size(kGlobalInts), w)) {
-        ReadStrKey(kGlobalStrs, std::size(kGlobalStrs), w, line);
-    }
-}
 
 void GlobalTrackerLine(const CfgWords& w) {
     if (StrIEq(w.w[1], "ComPortNum")) {
@@ -167,7 +96,7 @@ void GlobalTrackerLine(const CfgWords& w) {
     } else if (StrIEq(w.w[1], "ComPortAddr")) {
         TrackerPort.addr = GetNumWithCheckRanges(Cfg_ToInt(w.At(2), 0), 1, 0xFFFF);
     } else {
-        ReadIntKey(kTrackerInts, std::size(kTrackerInts), w);
+        Cfg_ReadIntKey(kTrackerInts, w);
     }
 }
 
@@ -176,7 +105,7 @@ void GlobalLine(const CfgWords& w, const char* line) {
         return;
     }
     if (StrIEq(w.w[0], "net")) {
-        GlobalNetLine(w, line);
+        Cfg_GlobalNetLine(CFG_DOS_COM_SPEEDS, w, line, true);
     } else if (StrIEq(w.w[0], "iGlasses")) {
         GlobalTrackerLine(w);
     }
@@ -184,22 +113,11 @@ void GlobalLine(const CfgWords& w, const char* line) {
 
 // ---- User file sections
 
-const IntKey kControlsInts[] = {
-    {"MouseSensitivityX", &UserCfg.MouseSensitivityX, 0, 11},
-    {"MouseSensitivityY", &UserCfg.MouseSensitivityY, 0, 11},
-    {"InvertMouse", &UserCfg.InvertMouse, 0, 1},
+const CfgIntKey kPhoneInts[] = {
+    {"PhoneMode", &CfgSound.phoneMode, 0, 2},
+    {"PhoneNEmit", &CfgSound.phoneNEmit, 1, 4},
 };
-const IntKey kStateInts[] = {
-    {"AlwaysRun", &UserCfg.AlwaysRun, 0, 1},
-    {"AutoTarget", &UserCfg.AutoTarget, 0, 1},
-};
-const IntKey kNetInts[] = {
-    {"PlayerColor", &UserCfg.PlayerColor, 0, 15}, {"ColorNames", &UserCfg.ColorNames, 0, 1},
-    {"ShowNames", &UserCfg.ShowNames, 0, 1},      {"HumanMarker", &UserCfg.HumanMarker, 0, 3},
-    {"SoulMarker", &UserCfg.SoulMarker, 0, 3},    {"BlackLand", &UserCfg.BlackLand, 0, 1},
-    {"PhoneMode", &CfgSound.phoneMode, 0, 2},     {"PhoneNEmit", &CfgSound.phoneNEmit, 1, 4},
-};
-const IntKey kSoundInts[] = {
+const CfgIntKey kSoundInts[] = {
     {"SamplingRate", &CfgSound.samplingRate, 5000, 50000},
     {"UseStereo", &CfgSound.useStereo, 0, 1},
     {"Redbook", &CfgSound.redbook, 0, 1},
@@ -214,46 +132,21 @@ const IntKey kSoundInts[] = {
 
 void ControlsLine(const CfgWords& w, const char*) {
     int32_t v = 0;
-    if (StrIEq(w.w[1], "JoystickEnabled")) {
-        if (SetterValue(w, &v)) {
-            Svc().Joystick_Slider_State(v);
-        }
-        return;
-    }
     if (StrIEq(w.w[1], "CyberPuckEnabled")) {
         if (SetterValue(w, &v)) {
             CyberPuck_Slider_State(v);
         }
         return;
     }
-    ReadIntKey(kControlsInts, std::size(kControlsInts), w);
+    Cfg_ControlsLine(w, Svc().Joystick_Slider_State);
 }
 
 void ActionLine(const CfgWords& w, const char*) {
     Svc().ParseAction(w.w[1], w.Or(2), w.Or(3), w.Or(4), w.Or(5));
 }
 
-void StateLine(const CfgWords& w, const char*) {
-    ReadIntKey(kStateInts, std::size(kStateInts), w);
-}
-
 void NetLine(const CfgWords& w, const char* line) {
-    if (StrIEq(w.w[1], "HostName") || StrIEq(w.w[1], "PlayerName")) {
-        char* field = StrIEq(w.w[1], "HostName") ? UserCfg.HostName : UserCfg.PlayerName;
-        GetStrWithTrunc(field, line, CFG_NAME_LEN);
-        AllTrimName(field);
-        return;
-    }
-    for (int i = 0; i < CFG_MESSAGES; i++) {
-        char key[16];
-        std::snprintf(key, sizeof key, "Message%i", i + 1);
-        if (StrIEq(w.w[1], key)) {
-            GetStrWithTrunc(UserCfg.Message[i], line, CFG_MESSAGE_LEN);
-            AllTrim(UserCfg.Message[i]);
-            return;
-        }
-    }
-    ReadIntKey(kNetInts, std::size(kNetInts), w);
+    Cfg_NetLine(w, line, kPhoneInts);
 }
 
 void SoundLine(const CfgWords& w, const char*) {
@@ -261,18 +154,11 @@ void SoundLine(const CfgWords& w, const char*) {
         CfgSound.bitsPerSample = GetNumWithCheckRanges(Num(w), 8, 16) == 16 ? 16 : 8;
         return;
     }
-    ReadIntKey(kSoundInts, std::size(kSoundInts), w);
+    Cfg_ReadIntKey(kSoundInts, w);
 }
 
 void GraphicsLine(const CfgWords& w, const char*) {
-    if (StrIEq(w.w[1], "VideoMode")) {
-        const int mode = V_FindModeByID(w.At(2));
-        if (mode >= 0) {
-            UserCfg.VideoMode = mode;
-        }
-        return;
-    }
-    Svc().Graphics_SetParam(w.w[1], w.At(2));
+    Cfg_GraphicsLine(w, V_FindModeByID, Svc().Graphics_SetParam);
 }
 
 // The level keys of the stereo sections, and the device a section names.
@@ -333,28 +219,12 @@ void DeviceLine(int device, const CfgWords& w) {
     }
 }
 
-struct Section {
-    const char* name;
-    void (*Line)(const CfgWords& w, const char* line);
-};
-constexpr std::array<Section, 6> kUserSections = {{
-    {.name = "controls", .Line = ControlsLine},
-    {.name = "action", .Line = ActionLine},
-    {.name = "state", .Line = StateLine},
-    {.name = "net", .Line = NetLine},
-    {.name = "sound", .Line = SoundLine},
-    {.name = "graphics", .Line = GraphicsLine},
-}};
+constexpr std::array<CfgLineHandler, CFG_USER_SECTIONS> kUserLines = {ControlsLine, ActionLine, Cfg_StateLine,
+                                                                      NetLine,      SoundLine,  GraphicsLine};
 
 void UserLine(const CfgWords& w, const char* line) {
-    if (w.n < 2) {
+    if (Cfg_UserLine(kUserLines, w, line)) {
         return;
-    }
-    for (const Section& s : kUserSections) {
-        if (StrIEq(s.name, w.w[0])) {
-            s.Line(w, line);
-            return;
-        }
     }
     for (int device = 0; device < STEREO_DEVICES; device++) {
         if (StrIEq(kDeviceSections[size_t(device)], w.w[0])) {
@@ -366,63 +236,21 @@ void UserLine(const CfgWords& w, const char* line) {
 
 // ---- Writing
 
-void WriteQuoted(const char* section, const char* key, const char* value) {
-    WriteCfgFmt("%s %-20s \"%s\"", section, key, value);
-}
-
 // A device switch as its setter reports it; 2 (no such device) is written as 0.
 int32_t SwitchForFile(int32_t state) {
     return state == 2 ? 0 : state;
 }
 
 void WriteControls() {
-    const UserConfig& u = UserCfg;
-    WriteCfgFmt("controls %-20s %6i", "MouseSensitivityX", u.MouseSensitivityX);
-    WriteCfgFmt("controls %-20s %6i", "MouseSensitivityY", u.MouseSensitivityY);
-    WriteCfgFmt("controls %-20s %6i", "InvertMouse", u.InvertMouse);
-    WriteCfgFmt("controls %-20s %6i", "JoystickEnabled", SwitchForFile(Svc().Joystick_Slider_State(CFG_ASK)));
+    Cfg_WriteControls(Svc().Joystick_Slider_State(CFG_ASK));
     WriteCfgFmt("controls %-20s %6i", "CyberPuckEnabled", SwitchForFile(CyberPuck_Slider_State(CFG_ASK)));
     WriteCfgStr("");
 }
 
-void WriteActions() {
-    for (int a = 0; a < DOSCFG_ACTIONS; a++) {
-        const char* name = Svc().NameOfAction(a);
-        if (name == nullptr) {
-            continue;
-        }
-        char line[128];
-        int len = std::snprintf(line, sizeof line, "action %-15s", name);
-        for (int slot = 0; slot < 4; slot++) {
-            const char* key = Svc().KeyNameForAction(a, slot);
-            if (key != nullptr && len > 0 && len < int(sizeof line)) {
-                len += std::snprintf(line + len, sizeof line - size_t(len), " %-8s", key);
-            }
-        }
-        WriteCfgStr(line);
-    }
-    WriteCfgStr("");
-}
-
-void WriteNet() {
-    const UserConfig& u = UserCfg;
-    WriteQuoted("net", "HostName", u.HostName);
-    WriteQuoted("net", "PlayerName", u.PlayerName);
-    WriteCfgFmt("net %-20s %i", "PlayerColor", u.PlayerColor);
-    WriteCfgFmt("net %-20s %i", "ColorNames", u.ColorNames);
-    WriteCfgFmt("net %-20s %i", "ShowNames", u.ShowNames);
-    WriteCfgFmt("net %-20s %i", "HumanMarker", u.HumanMarker);
-    WriteCfgFmt("net %-20s %i", "SoulMarker", u.SoulMarker);
-    WriteCfgFmt("net %-20s %i", "BlackLand", u.BlackLand);
+void WritePhone() {
     Snd_GetSettings(&CfgSound);
     WriteCfgFmt("net %-20s %i", "PhoneMode", CfgSound.phoneMode);
     WriteCfgFmt("net %-20s %i", "PhoneNEmit", CfgSound.phoneNEmit);
-    for (int i = 0; i < CFG_MESSAGES; i++) {
-        char key[16];
-        std::snprintf(key, sizeof key, "Message%i", i + 1);
-        WriteQuoted("net", key, u.Message[i]);
-    }
-    WriteCfgStr("");
 }
 
 void WriteSound() {
@@ -441,17 +269,6 @@ void WriteSound() {
     };
     for (const auto& k : keys) {
         WriteCfgFmt("sound %-20s %6i", k.key, k.value);
-    }
-    WriteCfgStr("");
-}
-
-void WriteGraphics() {
-    const char* id = V_GetVideoModeID(UserCfg.VideoMode);
-    WriteCfgFmt("graphics %-20s %s", "VideoMode", id != nullptr ? id : "");
-    const char *key = nullptr, *value = nullptr;
-    Svc().Graphics_GetParamStart();
-    while (Svc().Graphics_GetNextParam(&key, &value)) {
-        WriteCfgFmt("graphics %-20s %s", key, value);
     }
     WriteCfgStr("");
 }
@@ -615,8 +432,8 @@ int iGlasses_Port(int code) {
     port = port < 0 ? 4 : (port > 4 ? 0 : port);
     TrackerPort.num = port;
     if (port > 0) {
-        TrackerPort.addr = kPorts[size_t(port - 1)].addr;
-        TrackerPort.irq = kPorts[size_t(port - 1)].irq;
+        TrackerPort.addr = Cfg_ComPort(port).addr;
+        TrackerPort.irq = Cfg_ComPort(port).irq;
     }
     return port;
 }
@@ -635,16 +452,7 @@ int iGlasses_IRQ(int code) {
     if (code != CFG_STEP_UP && code != CFG_STEP_DOWN) {
         InternalERROR("i-glasses! IRQ");
     }
-    const int n = int(kIrqChoices.size());
-    int i = 0;
-    for (int k = 1; k < n; k++) {
-        if (std::abs(kIrqChoices[size_t(k)] - TrackerPort.irq) <
-            std::abs(kIrqChoices[size_t(i)] - TrackerPort.irq)) {
-            i = k;
-        }
-    }
-    i = (i + (code == CFG_STEP_UP ? 1 : n - 1)) % n;
-    TrackerPort.irq = kIrqChoices[size_t(i)];
+    TrackerPort.irq = Cfg_StepIrq(TrackerPort.irq, code == CFG_STEP_UP ? 1 : -1);
     return TrackerPort.irq;
 }
 
@@ -666,70 +474,13 @@ void DosCfg_FillTrackServices(DosTrackServices* services) {
 }
 
 int32_t DosCfg_ComSpeed(int index) {
-    return kSpeeds[size_t(std::clamp(index, 0, int(kSpeeds.size()) - 1))].speed;
-}
-
-// ---- Serial ports
-
-int GetIndexOfNearestNet_ComPortSpeed(int32_t speed) {
-    int best = 0;
-    for (int i = 1; i < int(kSpeeds.size()); i++) {
-        if (std::llabs(int64_t(kSpeeds[size_t(i)].speed) - speed) <
-            std::llabs(int64_t(kSpeeds[size_t(best)].speed) - speed)) {
-            best = i;
-        }
-    }
-    return best;
-}
-
-int GetCodeNet_ComPortSpeed(int32_t speed) {
-    return kSpeeds[size_t(GetIndexOfNearestNet_ComPortSpeed(speed))].code;
-}
-
-int32_t ChangeNet_ComPortSpeed(int dir) {
-    const int n = int(kSpeeds.size());
-    int i = GetIndexOfNearestNet_ComPortSpeed(GlobalCfg.ComPortSpeed);
-    i = (i + (dir > 0 ? 1 : n - 1)) % n;
-    GlobalCfg.ComPortSpeed = kSpeeds[size_t(i)].speed;
-    return GlobalCfg.ComPortSpeed;
-}
-
-void ChangeNet_ComPortNum(int dir) {
-    int port = GetNumWithCheckRanges(GlobalCfg.ComPortNum, 1, 4) - 1;
-    port = (port + (dir > 0 ? 1 : 3)) % 4;
-    GlobalCfg.ComPortNum = port + 1;
-    GlobalCfg.ComPortAddr = kPorts[size_t(port)].addr;
-    GlobalCfg.ComPortIRQ = kPorts[size_t(port)].irq;
-}
-
-void ChangeNet_ComPortIRQ(int dir) {
-    const int n = int(kIrqChoices.size());
-    int i = 0;
-    for (int k = 1; k < n; k++) {
-        if (std::abs(kIrqChoices[size_t(k)] - GlobalCfg.ComPortIRQ) <
-            std::abs(kIrqChoices[size_t(i)] - GlobalCfg.ComPortIRQ)) {
-            i = k;
-        }
-    }
-    i = (i + (dir > 0 ? 1 : n - 1)) % n;
-    GlobalCfg.ComPortIRQ = kIrqChoices[size_t(i)];
+    return CFG_DOS_COM_SPEEDS[size_t(std::clamp(index, 0, int(CFG_DOS_COM_SPEEDS.size()) - 1))].speed;
 }
 
 // ---- Global file
 
 void LoadDefaultGlobalConfig() {
-    GlobalCfg = GlobalConfig{};
-    GlobalCfg.ComPortNum = 1;
-    GlobalCfg.ComPortAddr = -1;
-    GlobalCfg.ComPortIRQ = -1;
-    GlobalCfg.ComPortSpeed = 9600;
-    GlobalCfg.ComPortUse16550A = 1;
-    GlobalCfg.ComPortUseCTS = 1;
-    GlobalCfg.ComPortUseDSR = 1;
-    GlobalCfg.ComPortUseCD = 1;
-    GlobalCfg.ModemTouchTone = 1;
-    StrCopyN(GlobalCfg.ModemClearStr, "ATZ", sizeof GlobalCfg.ModemClearStr);
-    StrCopyN(GlobalCfg.ModemHangupStr, "ATH", sizeof GlobalCfg.ModemHangupStr);
+    Cfg_GlobalDefaults(CFG_DOS_COM_SPEEDS);
     TrackerPort = TrackerPortConfig{.num = 0, .addr = -1, .irq = -1, .use16550A = 1};
 }
 
@@ -738,13 +489,7 @@ int ReadGlobalConfig(const char* name) {
 }
 
 void ActionsAfterLoadingGlobalConfig() {
-    const PortDefaults& port = kPorts[size_t(GetNumWithCheckRanges(GlobalCfg.ComPortNum, 1, 4) - 1)];
-    if (GlobalCfg.ComPortAddr < 0) {
-        GlobalCfg.ComPortAddr = port.addr;
-    }
-    if (GlobalCfg.ComPortIRQ < 0) {
-        GlobalCfg.ComPortIRQ = port.irq;
-    }
+    Cfg_GlobalPortDefaults();
     if (TrackerPort.num <= 0 || TrackerPort.addr < 0 || TrackerPort.irq < 0) {
         TrackerPort.num = 0;
         TrackerPort.addr = -1;
@@ -756,20 +501,7 @@ int WriteGlobalConfig(const char* name) {
     if (!CreateFile(name)) {
         return 0;
     }
-    const GlobalConfig& g = GlobalCfg;
-    WriteCfgFmt("net %-20s %i", "ComPortNum", g.ComPortNum);
-    WriteCfgFmt("net %-20s 0x%X", "ComPortAddr", uint32_t(g.ComPortAddr));
-    WriteCfgFmt("net %-20s %i", "ComPortIRQ", g.ComPortIRQ);
-    WriteCfgFmt("net %-20s %i", "ComPortSpeed", g.ComPortSpeed);
-    WriteCfgFmt("net %-20s %i", "ComPortUse16550A", g.ComPortUse16550A);
-    WriteCfgFmt("net %-20s %i", "ComPortUseCTS", g.ComPortUseCTS);
-    WriteCfgFmt("net %-20s %i", "ComPortUseDSR", g.ComPortUseDSR);
-    WriteCfgFmt("net %-20s %i", "ComPortUseCD", g.ComPortUseCD);
-    WriteCfgFmt("net %-20s %i", "ModemTouchTone", g.ModemTouchTone);
-    WriteQuoted("net", "ModemClearStr", g.ModemClearStr);
-    WriteQuoted("net", "ModemInitStr", g.ModemInitStr);
-    WriteQuoted("net", "ModemHangupStr", g.ModemHangupStr);
-    WriteCfgStr("");
+    Cfg_WriteGlobalNet();
     const bool port = TrackerPort.num > 0;
     WriteCfgFmt("iGlasses %-18s %i", "ComPortNum", port ? TrackerPort.num : -1);
     if (port && TrackerPort.addr > 0) {
@@ -786,22 +518,9 @@ int WriteGlobalConfig(const char* name) {
 // ---- User file
 
 void LoadDefaultConfig() {
-    UserConfig& u = UserCfg;
-    u = UserConfig{};
-    u.PlayerColor = 0;
-    u.ColorNames = 1;
-    u.ShowNames = 1;
-    u.HumanMarker = 1;
-    u.SoulMarker = 0;
-    u.BlackLand = 0;
-    u.MouseSensitivityX = 5;
-    u.MouseSensitivityY = 5;
-    u.InvertMouse = 0;
+    Cfg_UserDefaults();
     CyberPuck_Slider_State(CFG_DEFAULT);
-    u.AlwaysRun = 1;
-    u.AutoTarget = 1;
     Svc().InitControlsAsDefault();
-    u.VideoMode = 1;
     Svc().Graphics_SetDefaultParams();
     for (int device = 0; device < STEREO_DEVICES; device++) {
         for (int kind = 0; kind < LEVEL_KINDS; kind++) {
@@ -828,22 +547,17 @@ int WriteConfig(const char* name) {
         return 0;
     }
     WriteControls();
-    WriteActions();
-    WriteCfgFmt("state %-16s %6i", "AlwaysRun", UserCfg.AlwaysRun);
-    WriteCfgFmt("state %-16s %6i", "AutoTarget", UserCfg.AutoTarget);
-    WriteCfgStr("");
-    WriteNet();
+    Cfg_WriteActions(DOSCFG_ACTIONS, Svc().NameOfAction, Svc().KeyNameForAction);
+    Cfg_WriteState();
+    Cfg_WriteNet(WritePhone);
     WriteSound();
-    WriteGraphics();
+    Cfg_WriteGraphics(V_GetVideoModeID(UserCfg.VideoMode), Svc().Graphics_GetParamStart,
+                      Svc().Graphics_GetNextParam);
     WriteDevices();
     return CloseFile();
 }
 
 void SynchronizeCfgWithCurrentState() {
-    for (char* name : {UserCfg.HostName, UserCfg.PlayerName}) {
-        if (name[0] == 0) {
-            StrCopyN(name, "No Name", CFG_NAME_LEN + 1);
-        }
-    }
+    Cfg_NameDefaults();
     Svc().SynchronizeCfgWithCurrentState();
 }
