@@ -29,6 +29,7 @@
 #include "shell/core/config.h"
 #include "shell/controls.h"
 #include "shell/demoaid.h"
+#include "shell/gamesteps.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
 #include "shell/library.h"
@@ -85,96 +86,15 @@ void ShowFrame() {
     V_CameraShow(&camera);
 }
 
-void ClearStateWords() {
-    ExitState = 0;
-    ExitValue2 = 0;
-    RestartNoBrief = 0;
-    LeaveMission = 0;
-    MapShown = 0;
-    Caption = nullptr;
-}
-
-void StartClock() {
-    LastSimTick = CurrentTick();
-    SimTickCount = 0;
-}
-
-void Game_StartMenus(int) {
-    CampaignEntry = -1;
-    if (MenuChosenUser != -1) {
-        SetCurUser(MenuChosenUser, 1);
-        if (MenuUserEditName[0] != 0) {
-            StrCopyN(UserCfg.PlayerName, MenuUserEditName, sizeof UserCfg.PlayerName);
-        }
-    }
-    ClearStateWords();
-    ResetCam();
-    SetCamPos(0, 0, 0, 0, 0);
+void BlackOut() {
     V_ClearScrBlack();
     SetNewPalette(MissionPalette());
-    StartClock();
-    ControlDropAllWas();
-}
-
-void Game_StartMission() {
-    if (GameState == GS_CAMPAIGN) {
-        Hero_ClearImmortality();
-        AlwaysRun = UserCfg.AlwaysRun;
-        AutoTarget = UserCfg.AutoTarget;
-        TargetPrediction = Menu_DifficultyPrediction();
-    } else {
-        AlwaysRun = 1;
-        AutoTarget = 0;
-        TargetPrediction = GameState == GS_DEMO ? 0 : 1;
-    }
-    InitEnvironment(MissionLandType, MissionWaterType);
-    SetPlayerClassValue(SkillLevel + 3);
-    if (GameState == GS_BATTLE) {
-        SkillLevel = 2;
-    }
-    // A battle has no hero: every army fights and is repaired alike.
-    AI_SetParams(SkillLevel, GameState == GS_BATTLE ? NO_ARMY : LocalPlayerArmy());
-    ClearStateWords();
-    ResetCam();
-    SetCamPos(0, 0, 262144, 0, 0);
-    if (GameState == GS_BATTLE) {
-        Cam_Init_BattleMode();
-    } else {
-        SinglePlayerBirth();
-        Hero_SetCamToHero();
-        Cam_Init_InHero();
-    }
-    RecomputeCamPos();
-    V_ClearScrBlack();
-    SetNewPalette(MissionPalette());
-    StartClock();
-    ControlDropAllWas();
-    // scripted runs press the mission's keys once this line shows: keys from before it were dropped
-    Win32_Trace("state: %d started", GameState);
-}
-
-void Game_StartNetGame() {
-    AlwaysRun = UserCfg.AlwaysRun;
-    AutoTarget = UserCfg.AutoTarget;
-    TargetPrediction = 0;
-    InitEnvironment(MissionLandType, MissionWaterType);
-    SetPlayerClassValue(SkillLevel + 3);
-    AI_SetParams(SkillLevel, LocalPlayerArmy());
-    ClearStateWords();
-    ResetCam();
-    SetCamPos(0, 0, 0, 0, 0);
-    Cam_Init_InHero();
-    RecomputeCamPos();
-    V_ClearScrBlack();
-    SetNewPalette(MissionPalette());
-    StartClock();
-    Hero_RequestNetBirth();
 }
 
 // The start of a state inside RunGameLoop.
-void StartState(int loadResult) {
+void StartState(int) {
     if (GameState == GS_MENUS) {
-        Game_StartMenus(loadResult);
+        GameSteps_EnterMenus(BlackOut);
     } else if (GameState == GS_NETCONNECT) {
         // The connection screens run inside the frame loop, drawn and with the network step, so
         // that the connection makes progress while they wait.
@@ -182,31 +102,11 @@ void StartState(int loadResult) {
             ControlsMenuDesactivise();
         }
         MenuMode = 1;
-        StartClock();
+        GameSteps_StartClock();
     } else {
-        Game_StartMission();
-        if (GameState == GS_BATTLE) {
-            PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!BtlBeg!"),
-                   GetRedbookCDTrackNumForMiss_MustBe("!BtlEnd!"));
-        } else {
-            PlayCD(GetRedbookCDTrackNumForMiss(MissionFileName()), 0);
-        }
+        GameSteps_EnterPlay(262144, BlackOut);
     }
-    if (GameState != GS_MENUS && GameState != GS_NETCONNECT) {
-        Msg_Reset(0);
-        DemoAid_MissionEntered(GameState, MissionFileName(), SkillLevel);
-    }
-}
-
-void EnterNetGame() {
-    GameState = GS_NETGAME;
-    Game_StartNetGame();
-    PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!NetBeg!"), GetRedbookCDTrackNumForMiss_MustBe("!NetEnd!"));
-    Msg_Reset(0);
-}
-
-bool LastCampaignMission() {
-    return CampaignEntry >= 0 && Campaign_NumMissions() - 1 <= Campaign_MissionNumber(CampaignEntry);
+    GameSteps_MissionEntered();
 }
 
 // The zoom actions step the map while it is shown, else the screen size.
@@ -221,14 +121,7 @@ int RunElapsedTicks() {
         DosGame_Idle();
         sampled = CurrentTick();
     }
-    int32_t n = int32_t(sampled - LastSimTick);
-    if (n < 0) {
-        n = 1; // the network set the counter back
-    }
-    if (const int32_t allowed = DemoAid_TicksAllowed(GameState, SimTickCount); n > allowed) {
-        n = allowed; // the frame of a demo tick asked for by a test
-        sampled = LastSimTick + uint32_t(n);
-    }
+    const int32_t n = GameSteps_TicksToRun(&sampled);
     const int pain = Game_SimTicks(n, DemoAid_TickDone);
     if (LeaveMission) {
         return Game_MissionEnd();
@@ -267,22 +160,11 @@ int Frame() {
         r = Game_HotKeys();
     }
     if (r == MR_NETSTART && GameState == GS_NETCONNECT) {
-        EnterNetGame();
+        GameSteps_EnterNetGame(BlackOut);
         return 0;
     }
     if (r != 0) {
-        if (r == MR_MENUS || r == MR_CAMPAIGN || r == MR_BATTLE || r == MR_DEMO || r == MR_INTRO) {
-            Caption = Keys_LoadingText();
-        } else if (r == MR_QUIT) {
-            Caption = CP866("ВЫХОД...");
-        }
-        if (r != MR_NETCONNECT) {
-            MenuMode = 0;
-            ShowFrame();
-        }
-        RestartNoBrief = 0;
-        ControlClearAllWas();
-        return r;
+        return GameSteps_LeaveFrame(r, ShowFrame);
     }
     if (GameState == GS_MENUS || GameState == GS_NETCONNECT) {
         Snd_DimForMenu();
@@ -319,29 +201,12 @@ void OnSignal(int) {
 // The state loop's pass over one state: 1 when the program is to end.
 int StatePass() {
     Dos_InitRandom(GameState == GS_INTRO || GameState == GS_FINAL || GameState == GS_DEMO);
-    BeforeGameLoading(RestartNoBrief);
-    if (GameState == GS_MENUS) {
-        if (StaticScreenLoading() < 1) {
-            ERROR("Can't load game data");
-        }
-        MenuMode = 1;
-    } else if (GamePlayLoading() < 1) {
-        ERROR("Can't load mission data");
-    }
-    AfterGameLoading(RestartNoBrief != 0);
+    GameSteps_Load();
     const int r = RunGameLoop(0);
     StopCD();
     ClearAllSoundFX();
     WaitDoneAllSoundFX();
-    if ((GameState == GS_NETCONNECT || GameState == GS_NETGAME) && r != MR_NETCONNECT && r != MR_NETSTART &&
-        !KeepNetwork) {
-        Net_Free();
-    }
-    KeepNetwork = 0;
-    if (GameState != GS_MENUS && GameState != GS_NETCONNECT) {
-        DemoAid_MissionLeft(GameState, SimTickCount);
-    }
-    GamePlayUnloading();
+    GameSteps_Leave(r);
     if (r == MR_QUIT) {
         return 1;
     }
@@ -440,38 +305,7 @@ int Game_HotKeys() {
 }
 
 int Game_MissionEnd() {
-    if (GameState == GS_DEMO) {
-        Caption = Keys_LoadingText();
-        ShowFrame();
-        RestartNoBrief = 0;
-        return MR_DEMO;
-    }
-    if (GameState != GS_CAMPAIGN) {
-        InternalERROR("misCompl");
-    }
-    Caption = Keys_LoadingText();
-    int r = MR_CAMPAIGN;
-    const bool won = ExitState != 0 && !Hero_ImmortalityUsed();
-    if (won && LastCampaignMission()) {
-        r = MR_FINAL;
-    }
-    ShowFrame();
-    if (won) {
-        RestartNoBrief = 0;
-        AfterMissionMovie = AskAfterMissionMovie(CampaignEntry);
-        int next = CampaignEntry + 1;
-        if (next >= Campaign_NumEntries()) {
-            next = 1;
-        }
-        if (next < Campaign_NumEntries() && Campaign_MissionNumber(next) < 0) {
-            next++; // a heading only
-        }
-        CampaignEntry = next;
-        SetMissionProperties(CampaignEntry);
-    } else {
-        RestartNoBrief = 1;
-    }
-    return r;
+    return GameSteps_MissionEnd(ShowFrame);
 }
 
 int RunGameLoop(int loadResult) {
@@ -482,65 +316,8 @@ int RunGameLoop(int loadResult) {
     return r;
 }
 
-int MainNet_ServerChangeMap() {
-    if (!NetSrv_Get_AllowVotes()) {
-        return 0;
-    }
-    NetGameDesc now{};
-    StrCopyN(now.level, Net_LevelName(), 16);
-    now.skill = NetSrv_Get_SkillLevel();
-    now.energy = NetSrv_Get_EnergyValue();
-    now.bonusTime = NetSrv_Get_BonusRegenerationTime();
-    NetGameDesc wanted{};
-    char title[64];
-    char file[64];
-    if (!NetSrv_PlayersWantsChanges(&now, &wanted) || !FindNetMissionByID(wanted.level, title, file)) {
-        return 0;
-    }
-    SetResultRatingTable();
-    Caption = CP866("СЕРВЕР МЕНЯЕТ МЕСТНОСТЬ...");
-    ShowFrame();
-    RestartNoBrief = 0;
-    MenuMode = 1;
-    Menu_OpenMultiStartnew(1);
-    KeepNetwork = 1;
-    MenuChosenUser = -1;
-    Init_BeNondedServerChangeMap(wanted.level, wanted.skill, wanted.energy, wanted.bonusTime,
-                                 NetSrv_Get_PhoneEnabled());
-    ControlClearAllWas();
-    return 1;
-}
-
 int MainNet_Step() {
-    int r = 0;
-    if (Net_IsServer()) {
-        const uint32_t t = NetSrv_ComputeTimePassed(CurrentTick());
-        r = NetSrv_ServerActions(5, t, [](const char*) {}) == 0 ? 0 : NetCli_ClientStep(0);
-    } else {
-        r = NetCli_ClientStep(1);
-    }
-    if (r == 1) {
-        return Net_IsServer() && MainNet_ServerChangeMap() == 1 ? MR_NETCONNECT : 0;
-    }
-    SetResultRatingTable();
-    if (r == 2) {
-        Caption = CP866("СЕРВЕР МЕНЯЕТ МЕСТНОСТЬ...");
-        ShowFrame();
-        RestartNoBrief = 0;
-        Menu_OpenMultiConnect(2, MENU_MULTI);
-        MenuMode = 1;
-        MenuChosenUser = -1;
-        ControlClearAllWas();
-        return MR_NETCONNECT;
-    }
-    Caption = CP866("ОТСОЕДИНЕНИЕ...");
-    ShowFrame();
-    RestartNoBrief = 0;
-    Menu_OpenMulti(1);
-    MenuMode = 1;
-    MenuChosenUser = -1;
-    ControlClearAllWas();
-    return MR_MENUS;
+    return GameSteps_NetStep(ShowFrame);
 }
 
 void VR_Shutdown() {

@@ -15,7 +15,6 @@ int RunGameLoop(int loadResult);
 int Game_HotKeys();
 // The network frame step (state 7): 0 go on, 1 back to the menus, 3 to the network connection.
 int MainNet_Step();
-int MainNet_ServerChangeMap();
 // After the mission-end flag was set: the result.
 int Game_MissionEnd();
 // Print Screen or F12: the screenshot routine's result, else 0.
