@@ -249,8 +249,9 @@ void WriteControls() {
 
 void WritePhone() {
     Snd_GetSettings(&CfgSound);
-    WriteCfgFmt("net %-20s %i", "PhoneMode", CfgSound.phoneMode);
-    WriteCfgFmt("net %-20s %i", "PhoneNEmit", CfgSound.phoneNEmit);
+    for (const CfgIntKey& k : kPhoneInts) {
+        WriteCfgFmt("net %-20s %i", k.key, *k.field);
+    }
 }
 
 void WriteSound() {

@@ -187,14 +187,13 @@ void Cfg_WriteGlobalNet() {
     WriteCfgFmt("net %-20s 0x%X", "ComPortAddr", uint32_t(g.ComPortAddr));
     WriteCfgFmt("net %-20s %i", "ComPortIRQ", g.ComPortIRQ);
     WriteCfgFmt("net %-20s %i", "ComPortSpeed", g.ComPortSpeed);
-    WriteCfgFmt("net %-20s %i", "ComPortUse16550A", g.ComPortUse16550A);
-    WriteCfgFmt("net %-20s %i", "ComPortUseCTS", g.ComPortUseCTS);
-    WriteCfgFmt("net %-20s %i", "ComPortUseDSR", g.ComPortUseDSR);
-    WriteCfgFmt("net %-20s %i", "ComPortUseCD", g.ComPortUseCD);
-    WriteCfgFmt("net %-20s %i", "ModemTouchTone", g.ModemTouchTone);
-    Cfg_WriteQuoted("net", "ModemClearStr", g.ModemClearStr);
-    Cfg_WriteQuoted("net", "ModemInitStr", g.ModemInitStr);
-    Cfg_WriteQuoted("net", "ModemHangupStr", g.ModemHangupStr);
+    // the int keys after the IRQ, in their order
+    for (const CfgIntKey& k : std::span(kGlobalInts).subspan(1)) {
+        WriteCfgFmt("net %-20s %i", k.key, *k.field);
+    }
+    for (const StrKey& k : kGlobalStrs) {
+        Cfg_WriteQuoted("net", k.key, k.field);
+    }
     WriteCfgStr("");
 }
 
@@ -322,12 +321,9 @@ void Cfg_WriteNet(void (*more)()) {
     const UserConfig& u = UserCfg;
     Cfg_WriteQuoted("net", "HostName", u.HostName);
     Cfg_WriteQuoted("net", "PlayerName", u.PlayerName);
-    WriteCfgFmt("net %-20s %i", "PlayerColor", u.PlayerColor);
-    WriteCfgFmt("net %-20s %i", "ColorNames", u.ColorNames);
-    WriteCfgFmt("net %-20s %i", "ShowNames", u.ShowNames);
-    WriteCfgFmt("net %-20s %i", "HumanMarker", u.HumanMarker);
-    WriteCfgFmt("net %-20s %i", "SoulMarker", u.SoulMarker);
-    WriteCfgFmt("net %-20s %i", "BlackLand", u.BlackLand);
+    for (const CfgIntKey& k : kNetInts) {
+        WriteCfgFmt("net %-20s %i", k.key, *k.field);
+    }
     if (more != nullptr) {
         more();
     }
