@@ -16,8 +16,8 @@
 #include "shell/services.h"
 #include "tests/render/video_fixture.h"
 #include "tools/mkdata/mkdata.h"
-#include "world/land.h"
-#include "world/light.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
 #include "world/rendslots.h"
 
 #include <GL/gl.h>

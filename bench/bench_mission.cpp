@@ -9,7 +9,7 @@
 #include "shell/services.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/missions.h"
-#include "world/objects.h"
+#include "world/core/objects.h"
 #include "world/rendslots.h"
 #include "world/services.h"
 

@@ -4,12 +4,12 @@
 #include "net/memlink.h"
 #include "net/net.h"
 #include "shell/gameloop.h"
-#include "shell/netgame.h"
-#include "shell/netmsg.h"
+#include "netgame/netgame.h"
+#include "netgame/netmsg.h"
 #include "shell/services.h"
-#include "world/hero.h"
-#include "world/objects.h"
-#include "world/player.h"
+#include "world/hero/hero.h"
+#include "world/core/objects.h"
+#include "world/hero/player.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "softrender/land.h"
 #include "softrender/landmmx.h"
 #include "softrender/maplevels.h"
-#include "world/light.h"
+#include "world/core/light.h"
 #include "tools/landview/landview.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/missions.h"

@@ -3,10 +3,10 @@
 #include "common/angles.h"
 #include "common/random.h"
 #include "tests/world/world_harness.h"
-#include "world/detect.h"
-#include "world/land.h"
-#include "world/light.h"
-#include "world/targeting.h"
+#include "world/core/detect.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
+#include "world/core/targeting.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -59,7 +59,8 @@ void TargetingTick() {
             Detect_ObjectsWithVisualContact(self, target);
             const int32_t gun[3] = {a.x, a.y, a.z};
             int32_t aim[3];
-            benchmark::DoNotOptimize(PredictTarget_FireFromPoint(a.heading, 455, gun, ShellTicks, target, aim));
+            benchmark::DoNotOptimize(
+                PredictTarget_FireFromPoint(a.heading, 455, gun, ShellTicks, target, aim));
         }
         benchmark::DoNotOptimize(ComputeAngle(self, target));
     }

@@ -3,7 +3,7 @@
 #include "tests/world/world_harness.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "world/cellmap.h"
+#include "world/core/cellmap.h"
 
 #include <benchmark/benchmark.h>
 

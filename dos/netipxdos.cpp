@@ -460,15 +460,10 @@ constexpr NetDriverLife kIpxLife = {
 } // namespace
 
 void NetIPXDos_Init() {
-    NetDriver d;
+    NetDriver d; // the record's timings but the resends'
     d.bit = NetDrv_IPX;
-    d.transit = 2;
     d.resend = 4;
     d.nakInterval = 6;
-    d.timeout = 1091;
-    d.searchInterval = 18;
-    d.gWindow = 4;
-    d.lateWindow = 0;
     d.ops = kIpxOps;
     d.life = kIpxLife;
     auto state = std::make_shared<IpxState>();
@@ -479,9 +474,5 @@ void NetIPXDos_Init() {
     if (present) {
         CloseSocket(state.get());
     }
-    if (present) {
-        NetDrv_Register(d, true);
-    } else if (NetDriver* slot = NetDrv_ByBit(NetDrv_IPX)) {
-        *slot = d;
-    }
+    NetDrv_Install(d, present);
 }

@@ -483,15 +483,8 @@ constexpr NetDriverLife kUdpLife = {
 } // namespace
 
 void NetUDPDos_Init() {
-    NetDriver d;
+    NetDriver d; // the record's timings
     d.bit = NetDrv_UDP;
-    d.transit = 2;
-    d.resend = 12;
-    d.nakInterval = 16;
-    d.timeout = 1091;
-    d.searchInterval = 18;
-    d.gWindow = 4;
-    d.lateWindow = 0;
     d.ops = kUdpOps;
     d.life = kUdpLife;
     auto state = std::make_shared<UdpState>();
@@ -508,9 +501,5 @@ void NetUDPDos_Init() {
             Close(s);
         }
     }
-    if (present) {
-        NetDrv_Register(d, true);
-    } else if (NetDriver* slot = NetDrv_ByBit(NetDrv_UDP)) {
-        *slot = d;
-    }
+    NetDrv_Install(d, present);
 }

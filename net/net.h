@@ -54,6 +54,9 @@ enum : uint8_t {
 NetDriver* NetDrv_ByBit(int bit);
 // Installs a driver into the slot of its bit and makes it available (and searching when asked).
 void NetDrv_Register(const NetDriver& proto, bool canSearch);
+// A driver's start: registered (and searching) when present, else its slot filled with the record
+// all the same, not available.
+void NetDrv_Install(const NetDriver& proto, bool present);
 int NetDrvNewClient(NetDriver* d, int client, int sendBlocks, int recvBlocks);
 void NetDrvDelClient(NetDriver* d, int client, int sendBlocks, int recvBlocks);
 int NewGBPut(NetDriver* d, int client, int count);

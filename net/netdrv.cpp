@@ -50,6 +50,14 @@ void NetDrv_Register(const NetDriver& proto, bool canSearch) {
     }
 }
 
+void NetDrv_Install(const NetDriver& proto, bool present) {
+    if (present) {
+        NetDrv_Register(proto, true);
+    } else if (NetDriver* d = NetDrv_ByBit(proto.bit)) {
+        *d = proto;
+    }
+}
+
 namespace {
 
 int g_winsock = -1; // -1 not tried yet, else whether it started

@@ -120,15 +120,10 @@ void NetIPX_ExecEnd(NetDriver* d) {
 } // namespace
 
 void NetIPX_Init() {
-    NetDriver d;
+    NetDriver d; // the record's timings but the resends'
     d.bit = NetDrv_IPX;
-    d.transit = 2;
     d.resend = 4;
     d.nakInterval = 6;
-    d.timeout = 1091;
-    d.searchInterval = 18;
-    d.gWindow = 4;
-    d.lateWindow = 0;
     NetSock_Init(&d, &kIpx);
     d.ops.ToStrAddress = IpxToStrAddress;
     d.ops.FromStrAddress = FromStr;
@@ -138,9 +133,5 @@ void NetIPX_Init() {
                            .ExecEnd = NetIPX_ExecEnd,
                            .SearchStep = NetSock_SearchStep,
                            .Ready = NetSock_Ready};
-    if (NetDrv_ExistWinsock() && NetSock_Present(ws::WS_AF_IPX)) {
-        NetDrv_Register(d, true);
-    } else if (NetDriver* slot = NetDrv_ByBit(NetDrv_IPX)) {
-        *slot = d;
-    }
+    NetDrv_Install(d, NetDrv_ExistWinsock() && NetSock_Present(ws::WS_AF_IPX));
 }

@@ -150,15 +150,8 @@ void NetUDP_ExecEnd(NetDriver* d) {
 } // namespace
 
 void NetUDP_Init() {
-    NetDriver d;
+    NetDriver d; // the record's timings
     d.bit = NetDrv_UDP;
-    d.transit = 2;
-    d.resend = 12;
-    d.nakInterval = 16;
-    d.timeout = 1091;
-    d.searchInterval = 18;
-    d.gWindow = 4;
-    d.lateWindow = 0;
     NetSock_Init(&d, &kUdp);
     d.ops.ToStrAddress = NetUDP_ToStrAddress;
     d.ops.FromStrAddress = NetUDP_FromStrAddress;
@@ -168,9 +161,5 @@ void NetUDP_Init() {
                            .ExecEnd = NetUDP_ExecEnd,
                            .SearchStep = NetSock_SearchStep,
                            .Ready = NetSock_Ready};
-    if (NetDrv_ExistWinsock() && NetSock_Present(ws::WS_AF_INET)) {
-        NetDrv_Register(d, true);
-    } else if (NetDriver* slot = NetDrv_ByBit(NetDrv_UDP)) {
-        *slot = d; // the record is filled although the driver is not available
-    }
+    NetDrv_Install(d, NetDrv_ExistWinsock() && NetSock_Present(ws::WS_AF_INET));
 }

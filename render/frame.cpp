@@ -11,11 +11,11 @@
 #include "render/services.h"
 #include "render/sprites.h"
 #include "shell/base/gamestate.h"
-#include "world/arms.h"
-#include "world/camera.h"
-#include "world/drawlist.h"
-#include "world/hero.h"
-#include "world/land.h"
+#include "world/hero/arms.h"
+#include "world/core/camera.h"
+#include "world/core/drawlist.h"
+#include "world/hero/hero.h"
+#include "world/core/land.h"
 
 #include "platform/sys/clock.h"
 

@@ -7,10 +7,10 @@
 #include "render/overmap.h"
 #include "render/services.h"
 #include "shell/base/files.h"
-#include "world/elemlist.h"
-#include "world/environ.h"
-#include "world/land.h"
-#include "world/light.h"
+#include "world/core/elemlist.h"
+#include "world/core/environ.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
 
 #include <GL/gl.h>
 

@@ -2,7 +2,7 @@
 #include "render/landpal.h"
 
 #include "shell/base/error.h"
-#include "world/land.h"
+#include "world/core/land.h"
 
 #include <algorithm>
 

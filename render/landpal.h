@@ -10,5 +10,5 @@ RGB* CMap_GetAddrOfOrigLandPal();
 // (minL) shades and six blends between them are added to the palette under construction.
 // reserved is not read (callers pass 0).
 void CMap_AddLandColors(RGB* out, const RGB* keys, int n, int reserved, double minL, double maxL);
-// Builds the world's land colour coder (world/land.h) against the finished mission palette.
+// Builds the world's land colour coder (world/core/land.h) against the finished mission palette.
 void CMap_BuildCoder_SumHC2PI(const RGB* missionPalette);

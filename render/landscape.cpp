@@ -6,7 +6,7 @@
 #include "common/eyespace.h"
 #include "render/frame.h"
 #include "render/picsettings.h"
-#include "world/land.h"
+#include "world/core/land.h"
 
 #include <GL/gl.h>
 

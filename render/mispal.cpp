@@ -7,8 +7,8 @@
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "shell/base/gamestate.h"
-#include "world/environ.h"
-#include "world/light.h"
+#include "world/core/environ.h"
+#include "world/core/light.h"
 #include "world/services.h"
 
 #include <algorithm>

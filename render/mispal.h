@@ -17,32 +17,7 @@ extern std::array<RGB, 16> CamouflageColors;
 // screen's loading into the missions after it.
 extern std::array<RGB, 16> StaticScreenMenuColours;
 
-// The network players' colours, in player order.
-inline constexpr std::array<RGB, 16> NetPlayerColors = {{{255, 0, 0},
-                                                         {0, 255, 0},
-                                                         {0, 0, 255},
-                                                         {255, 255, 0},
-                                                         {160, 0, 0},
-                                                         {0, 136, 60},
-                                                         {84, 52, 168},
-                                                         {252, 128, 0},
-                                                         {0, 220, 252},
-                                                         {128, 104, 0},
-                                                         {252, 128, 128},
-                                                         {0, 252, 192},
-                                                         {128, 0, 140},
-                                                         {252, 220, 132},
-                                                         {252, 0, 252},
-                                                         {252, 252, 252}}};
-// The fire ramp of entries 17..24.
-inline constexpr std::array<RGB, 8> FireRampColors = {{{152, 64, 32},
-                                                       {208, 96, 12},
-                                                       {244, 120, 24},
-                                                       {252, 148, 40},
-                                                       {252, 172, 64},
-                                                       {252, 200, 88},
-                                                       {252, 220, 132},
-                                                       {252, 252, 156}}};
+// NetPlayerColors and FireRampColors (common/palcolours.h) are the colours it fixes.
 
 // Clears the usage table and the candidates, fixes the reserved entries (black 0, the sky's 16
 // colours in 1..16 when given, the fire ramp, red and green or the network players' colours in
@@ -50,9 +25,9 @@ inline constexpr std::array<RGB, 8> FireRampColors = {{{152, 64, 32},
 void BuildPalette_Prepare(int netGame, const RGB* skyColors);
 // Builds MisPalette from the loading mission's pictures and makes it the coders' palette; 1.
 int BuildMissionPalette();
-// The uniform coder and its 81-entry companion (world/environ.h) for MisPalette and the camouflage.
+// The uniform coder and its 81-entry companion (world/core/environ.h) for MisPalette and the camouflage.
 void BuildUniformCamoufCoder();
-// The network players' colours in MisPalette (world/environ.h NetPlayerCoder).
+// The network players' colours in MisPalette (world/core/environ.h NetPlayerCoder).
 void BuildNetPlayColorCoder();
 // A colour given as three integers 0..255 ("30 60 90"); anything else is the fatal "Wrong RGB".
 void GetTextRGB(uint8_t out[3], const char* text);

@@ -8,11 +8,11 @@
 #include "render/sky.h"
 #include "render/screen.h"
 #include "shell/base/timerwin.h"
-#include "world/environ.h"
-#include "world/hero.h"
-#include "world/land.h"
-#include "world/objects.h"
-#include "world/spark.h"
+#include "world/core/environ.h"
+#include "world/hero/hero.h"
+#include "world/core/land.h"
+#include "world/core/objects.h"
+#include "world/shots/spark.h"
 
 #include <GL/gl.h>
 

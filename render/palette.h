@@ -1,15 +1,9 @@
 // Palettes: the median-cut palette builder, the colour cube, nearest colours and palette arithmetic.
 #pragma once
+#include "common/palcolours.h"
+
 #include <array>
 #include <cstdint>
-
-struct RGB {
-    uint8_t R = 0;
-    uint8_t G = 0;
-    uint8_t B = 0;
-    friend bool operator==(const RGB&, const RGB&) = default;
-};
-static_assert(sizeof(RGB) == 3, "colour arrays are packed triples");
 
 using Palette = std::array<RGB, 256>;
 static_assert(sizeof(Palette) == 768);

@@ -4,7 +4,7 @@
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "render/view.h"
-#include "world/camera.h"
+#include "world/core/camera.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 
 #include "render/picsettings.h"
 #include "shell/base/error.h"
-#include "world/camera.h"
+#include "world/core/camera.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "render/picsettings.h"
 #include "render/sun.h"
 #include "shell/base/files.h"
-#include "world/environ.h"
+#include "world/core/environ.h"
 
 #include <GL/gl.h>
 

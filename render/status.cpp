@@ -8,7 +8,7 @@
 #include "render/services.h"
 #include "shell/base/gamestate.h"
 #include "shell/base/timerwin.h"
-#include "world/hero.h"
+#include "world/hero/hero.h"
 
 #include <algorithm>
 #include <cstdio>

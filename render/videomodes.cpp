@@ -13,8 +13,8 @@
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "shell/base/textread.h"
-#include "world/camera.h"
-#include "world/camshow.h"
+#include "world/core/camera.h"
+#include "world/core/camshow.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -14,7 +14,7 @@
 #include "shell/menus.h"
 #include "shell/menuscreens.h"
 #include "shell/mission.h"
-#include "shell/netrating.h"
+#include "netgame/netrating.h"
 #include "shell/users.h"
 
 #include "platform/win32/trace.h"

@@ -5,10 +5,10 @@
 #include "shell/base/gamestate.h"
 #include "shell/gameloop.h"
 #include "shell/misdemo.h"
-#include "world/demo.h"
-#include "world/hero.h"
-#include "world/objects.h"
-#include "world/statehash.h"
+#include "world/hero/demo.h"
+#include "world/hero/hero.h"
+#include "world/core/objects.h"
+#include "world/core/statehash.h"
 
 #include "platform/win32/trace.h"
 

@@ -5,35 +5,16 @@
 #include "shell/menus.h"
 #include "shell/mission.h"
 #include "shell/sound.h"
-#include "world/ai.h"
-#include "world/camera.h"
-#include "world/hero.h"
-#include "world/light.h"
-#include "world/objects.h"
-#include "world/cellmap.h"
+#include "world/enemies/ai.h"
+#include "world/core/camera.h"
+#include "world/hero/hero.h"
+#include "world/core/light.h"
+#include "world/core/objects.h"
+#include "world/core/cellmap.h"
 
 #include <algorithm>
 #include <cstdio>
 
-int GameState = GS_INTRO;
-int MenuMode = 0;
-int CurMenu = 0;
-int SimTickCount = 0;
-uint32_t LastSimTick = 0;
-int LeaveMission = 0;
-int ExitState = 0;
-int ExitValue2 = 0;
-int ExitTick = 0;
-int RestartNoBrief = 0;
-const char* Caption = nullptr;
-const char* AfterMissionMovie = nullptr;
-int KeepNetwork = 0;
-int JoinViaCmdLine = 0;
-int NoVESA2 = 0;
-int SecondSoundFlag = 0;
-int AlwaysRun = 1, AutoTarget = 0, MapShown = 0, BattleAutoCam = 1, BattleNextObject = 0,
-    TargetPrediction = 1;
-int CampaignEntry = -1;
 const char* CmdParams[4] = {};
 int NoSound = 0;
 

@@ -11,9 +11,10 @@
 #include "render/stretch.h"
 #include "shell/campaign.h"
 #include "shell/cdaudio.h"
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "shell/controls.h"
 #include "shell/demoaid.h"
+#include "shell/gamesteps.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "shell/input.h"
@@ -21,9 +22,9 @@
 #include "shell/menus.h"
 #include "shell/misdemo.h"
 #include "shell/mission.h"
-#include "shell/msglog.h"
-#include "shell/netgame.h"
-#include "shell/netmaps.h"
+#include "shell/core/msglog.h"
+#include "netgame/netgame.h"
+#include "netgame/netmaps.h"
 #include "shell/services.h"
 #include "shell/sound.h"
 #include "shell/base/timerwin.h"
@@ -31,9 +32,9 @@
 #include "shell/users.h"
 #include "shell/voicechat.h"
 #include "shell/winmain.h"
-#include "world/camera.h"
-#include "world/exit.h"
-#include "world/hero.h"
+#include "world/core/camera.h"
+#include "world/statics/exit.h"
+#include "world/hero/hero.h"
 #include "world/ticks.h"
 
 #include "platform/sys/clock.h"
@@ -64,15 +65,8 @@ void CameraListener(int32_t x, int32_t y, int32_t z, int32_t heading) {
     SetEnvironmentFX();
 }
 
-void ClearFlagsAndCamera() {
-    ExitState = 0;
-    ExitValue2 = 0;
-    RestartNoBrief = 0;
-    LeaveMission = 0;
-    MapShown = 0;
-    Caption = nullptr;
-    ResetCam();
-    SetCamPos(0, 0, 0, 0, 0);
+void ShowFrame() {
+    V_CameraShow(0);
 }
 
 void BlackScreenAndPalette() {
@@ -80,115 +74,24 @@ void BlackScreenAndPalette() {
     SetNewPalette(MissionPalette());
 }
 
-void StartClock() {
-    LastSimTick = CurrentTick();
-    SimTickCount = 0;
-}
-
-void EnterMenus() {
-    CampaignEntry = -1;
-    if (MenuChosenUser >= 0) {
-        SetCurUser(MenuChosenUser, 1);
-        if (MenuUserEditName[0] != 0) {
-            StrCopyN(UserCfg.PlayerName, MenuUserEditName, sizeof UserCfg.PlayerName);
-        }
-    }
-    ClearFlagsAndCamera();
-    BlackScreenAndPalette();
-    StartClock();
-    ControlDropAllWas();
-}
-
-void StartNetworkGame() {
-    GameState = GS_NETGAME;
-    AlwaysRun = UserCfg.AlwaysRun;
-    AutoTarget = UserCfg.AutoTarget;
-    TargetPrediction = 0;
-    InitEnvironment(MissionLandType, MissionWaterType);
-    SetPlayerClassValue(SkillLevel + 3);
-    AI_SetParams(SkillLevel, LocalPlayerArmy());
-    ClearFlagsAndCamera();
-    Cam_Init_InHero();
-    RecomputeCamPos();
-    BlackScreenAndPalette();
-    StartClock();
-    Hero_RequestNetBirth();
-    PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!NetBeg!"), GetRedbookCDTrackNumForMiss_MustBe("!NetEnd!"));
-    // the entry of state 6 ends here, where the connection menus hand over the game
-    Msg_Reset(0);
-}
-
-void EnterPlayState() {
-    if (GameState == GS_CAMPAIGN) {
-        Hero_ClearImmortality();
-        AlwaysRun = UserCfg.AlwaysRun;
-        AutoTarget = UserCfg.AutoTarget;
-        TargetPrediction = Menu_DifficultyPrediction();
-    } else {
-        AlwaysRun = 1;
-        AutoTarget = 0;
-        TargetPrediction = GameState == GS_DEMO ? 0 : 1;
-    }
-    InitEnvironment(MissionLandType, MissionWaterType);
-    SetPlayerClassValue(SkillLevel + 3);
-    if (GameState == GS_BATTLE) {
-        SkillLevel = 2;
-    }
-    // A battle has no hero: no army is the player's, so every army fights and is repaired alike.
-    AI_SetParams(SkillLevel, GameState == GS_BATTLE ? NO_ARMY : LocalPlayerArmy());
-    ClearFlagsAndCamera();
-    if (GameState == GS_BATTLE) {
-        Cam_Init_BattleMode();
-    } else {
-        SinglePlayerBirth();
-        Hero_SetCamToHero();
-        Cam_Init_InHero();
-    }
-    RecomputeCamPos();
-    BlackScreenAndPalette();
-    StartClock();
-    ControlDropAllWas();
-    // scripted runs press the mission's keys once this line shows: keys from before it were dropped
-    Win32_Trace("state: %d started", GameState);
-    if (GameState == GS_BATTLE) {
-        PlayCD(GetRedbookCDTrackNumForMiss_MustBe("!BtlBeg!"),
-               GetRedbookCDTrackNumForMiss_MustBe("!BtlEnd!"));
-    } else {
-        PlayCD(GetRedbookCDTrackNumForMiss(MissionFileName()), 0);
-    }
-}
-
 } // namespace
 
 void GameLoop_EnterState() {
     // every state starts the generator again; the fixed seed where demos must replay
     InitRandom(GameState == GS_INTRO || GameState == GS_FINAL || GameState == GS_DEMO);
-    BeforeGameLoading(RestartNoBrief);
+    GameSteps_Load();
     if (GameState == GS_MENUS) {
-        if (StaticScreenLoading() < 1) {
-            ERROR("Can't load game data");
-        }
-        MenuMode = 1;
-    } else if (GamePlayLoading() < 1) {
-        ERROR("Can't load mission data");
-    }
-    AfterGameLoading(RestartNoBrief != 0);
-    if (GameState == GS_MENUS) {
-        EnterMenus();
+        GameSteps_EnterMenus(BlackScreenAndPalette);
     } else if (GameState == GS_NETCONNECT) {
         // the connection menus run inside the normal frame loop (drawn, with the network
         // step), so that the connection can make progress while they wait
         ControlsMenuDesactivise();
         MenuMode = 1;
-        StartClock();
+        GameSteps_StartClock();
     } else {
-        EnterPlayState();
+        GameSteps_EnterPlay(0, BlackScreenAndPalette);
     }
-    // state 6 resets the log when its menus start the game (StartNetworkGame)
-    if (GameState != GS_MENUS && GameState != GS_NETCONNECT) {
-        Msg_Reset(0);
-        DemoAid_MissionEntered(GameState, MissionFileName(), SkillLevel);
-    }
+    GameSteps_MissionEntered();
 }
 
 namespace {
@@ -241,44 +144,6 @@ void TraceGoals() {
     }
 }
 
-// Step 7 of a simulation step: the mission is to be left. Returns the result.
-int LeaveFinishedMission() {
-    if (GameState == GS_DEMO) {
-        Caption = Keys_LoadingText();
-        V_CameraShow(0);
-        RestartNoBrief = 0;
-        return MR_DEMO;
-    }
-    if (GameState != GS_CAMPAIGN) {
-        InternalERROR("misCompl");
-    }
-    Caption = Keys_LoadingText();
-    int r = MR_CAMPAIGN;
-    bool done = ExitState != 0 && !Hero_ImmortalityUsed();
-    bool lastMission =
-        CampaignEntry >= 0 && Campaign_NumMissions() - 1 <= Campaign_MissionNumber(CampaignEntry);
-    if (done && lastMission) {
-        r = MR_FINAL;
-    }
-    V_CameraShow(0);
-    if (done) {
-        RestartNoBrief = 0;
-        AfterMissionMovie = AskAfterMissionMovie(CampaignEntry);
-        int next = CampaignEntry + 1;
-        if (next >= Campaign_NumEntries()) {
-            next = 1;
-        }
-        if (next < Campaign_NumEntries() && Campaign_MissionNumber(next) < 0) {
-            next++; // a heading only
-        }
-        CampaignEntry = next;
-        SetMissionProperties(CampaignEntry);
-    } else {
-        RestartNoBrief = 1;
-    }
-    return r;
-}
-
 // A menu over a world that stands still has nothing new to show before the next tick: the frame
 // sleeps until the counter moves past the drawn tick, or until input reaches the window (its key is
 // then read by the next frame at once).
@@ -317,7 +182,7 @@ int SimulationPart() {
     GameLoop_RunElapsedTicks();
     TraceHero();
     if (LeaveMission) {
-        return LeaveFinishedMission();
+        return GameSteps_MissionEnd(ShowFrame);
     }
     return 0;
 }
@@ -343,15 +208,7 @@ void ShutDown() {
 int LeaveState(int r) {
     StopCD();
     ClearAllSoundFX();
-    if ((GameState == GS_NETCONNECT || GameState == GS_NETGAME) && r != MR_NETCONNECT && r != MR_NETSTART &&
-        !KeepNetwork) {
-        Net_Free();
-    }
-    KeepNetwork = 0;
-    if (GameState != GS_MENUS && GameState != GS_NETCONNECT) {
-        DemoAid_MissionLeft(GameState, SimTickCount);
-    }
-    GamePlayUnloading();
+    GameSteps_Leave(r);
     if (r == MR_QUIT) {
         ShutDown();
         return 1;
@@ -389,20 +246,12 @@ void GameLoop_RunElapsedTicks() {
     // the world waits for a whole tick, asleep until the timer moves the counter
     uint32_t wakes = Sys_WakeCount();
     uint32_t sampled = CurrentTick();
-    int32_t n = int32_t(sampled - LastSimTick);
-    while (n == 0) {
+    while (sampled == LastSimTick) {
         Sys_SleepUntilWoken(kTickWaitLimitMs, wakes);
         wakes = Sys_WakeCount();
         sampled = CurrentTick();
-        n = int32_t(sampled - LastSimTick);
     }
-    if (n < 0) {
-        n = 1; // the network set the counter back
-    }
-    if (const int32_t allowed = DemoAid_TicksAllowed(GameState, SimTickCount); n > allowed) {
-        n = allowed; // the frame of a demo tick asked for by a test
-        sampled = LastSimTick + uint32_t(n);
-    }
+    const int32_t n = GameSteps_TicksToRun(&sampled);
     const int pain = Game_SimTicks(n, TraceGoals);
     RegisterPalette_Pain(pain);
     LastSimTick = GameLoop_CatchUp(sampled);
@@ -441,7 +290,7 @@ int GameLoop_Frame() {
         r = MenuKeyHandler();
         ControlClearAllWas();
         if (r == MR_NETSTART && GameState == GS_NETCONNECT) {
-            StartNetworkGame();
+            GameSteps_EnterNetGame(BlackScreenAndPalette);
             return 0;
         }
     } else if (int screen = Keys_HotKeyScreen(); screen >= 0) {
@@ -454,18 +303,7 @@ int GameLoop_Frame() {
         r = Keys_Play(nullptr);
     }
     if (r != 0) {
-        if (r == MR_MENUS || r == MR_CAMPAIGN || r == MR_BATTLE || r == MR_DEMO || r == MR_INTRO) {
-            Caption = Keys_LoadingText();
-        } else if (r == MR_QUIT) {
-            Caption = CP866("ВЫХОД...");
-        }
-        if (r != MR_NETCONNECT) {
-            MenuMode = 0;
-            V_CameraShow(0);
-        }
-        RestartNoBrief = 0;
-        ControlClearAllWas();
-        return r;
+        return GameSteps_LeaveFrame(r, ShowFrame);
     }
     return SimulationPart();
 }
@@ -473,60 +311,7 @@ int GameLoop_Frame() {
 void PlayMovie(const char*, int) {}
 
 int MainNet_Step() {
-    int r;
-    if (Net_IsServer()) {
-        uint32_t t = NetSrv_ComputeTimePassed(CurrentTick());
-        int s = NetSrv_ServerActions(5, t, [](const char*) {});
-        r = s == 0 ? 0 : NetCli_ClientStep(0);
-    } else {
-        r = NetCli_ClientStep(1);
-    }
-    if (r == 1) {
-        if (!Net_IsServer() || !NetSrv_Get_AllowVotes()) {
-            return 0;
-        }
-        NetGameDesc now{};
-        StrCopyN(now.level, Net_LevelName(), 16);
-        now.skill = NetSrv_Get_SkillLevel();
-        now.energy = NetSrv_Get_EnergyValue();
-        now.bonusTime = NetSrv_Get_BonusRegenerationTime();
-        NetGameDesc wanted{};
-        char title[64], file[64];
-        if (!NetSrv_PlayersWantsChanges(&now, &wanted) || !FindNetMissionByID(wanted.level, title, file)) {
-            return 0;
-        }
-        SetResultRatingTable();
-        Caption = CP866("СЕРВЕР МЕНЯЕТ МЕСТНОСТЬ...");
-        V_CameraShow(0);
-        RestartNoBrief = 0;
-        Menu_OpenMultiStartnew(1);
-        MenuMode = 1;
-        MenuChosenUser = -1;
-        KeepNetwork = 1;
-        Init_BeNondedServerChangeMap(wanted.level, wanted.skill, wanted.energy, wanted.bonusTime,
-                                     NetSrv_Get_PhoneEnabled());
-        ControlClearAllWas();
-        return MR_NETCONNECT;
-    }
-    SetResultRatingTable();
-    if (r == 2) {
-        Caption = CP866("СЕРВЕР МЕНЯЕТ МЕСТНОСТЬ...");
-        V_CameraShow(0);
-        RestartNoBrief = 0;
-        Menu_OpenMultiConnect(2, MENU_MULTI);
-        MenuMode = 1;
-        MenuChosenUser = -1;
-        ControlClearAllWas();
-        return MR_NETCONNECT;
-    }
-    Caption = CP866("ОТСОЕДИНЕНИЕ...");
-    V_CameraShow(0);
-    RestartNoBrief = 0;
-    Menu_OpenMulti(1);
-    MenuMode = 1;
-    MenuChosenUser = -1;
-    ControlClearAllWas();
-    return MR_MENUS;
+    return GameSteps_NetStep(ShowFrame);
 }
 
 int main_win(int argc, char** argv) {

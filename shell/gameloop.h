@@ -2,42 +2,11 @@
 // loop with its frame loop, the network frame step and the shut-down.
 #pragma once
 #include "shell/base/gamestate.h"
+#include "shell/core/statevars.h"
 
 #include <cstdint>
 
-// Menu results.
-enum : int {
-    MR_STAY = 0,
-    MR_MENUS = 1,
-    MR_CAMPAIGN = 2,
-    MR_NETCONNECT = 3,
-    MR_NETSTART = 4,
-    MR_BATTLE = 5,
-    MR_DEMO = 6,
-    MR_INTRO = 7,
-    MR_FINAL = 8,
-    MR_QUIT = 9,
-};
 inline constexpr int CATCHUP_MAX_TICKS = 12;
-
-extern int GameState;
-extern int MenuMode; // 0 none, 1 over the view, 2 covering the screen
-extern int CurMenu;  // current menu screen
-extern int SimTickCount;
-extern uint32_t LastSimTick;
-extern int LeaveMission;
-extern int ExitState; // 0 playing, 1 teleporting out, 2 mission completed
-extern int ExitValue2;
-extern int ExitTick; // simulation tick of the completion
-extern int RestartNoBrief;
-extern const char* Caption;
-extern const char* AfterMissionMovie;
-extern int KeepNetwork;
-extern int JoinViaCmdLine;
-extern int NoVESA2;
-extern int SecondSoundFlag;
-extern int AlwaysRun, AutoTarget, MapShown, BattleAutoCam, BattleNextObject, TargetPrediction;
-extern int CampaignEntry;
 
 int main_win(int argc, char** argv);
 int ParseCommandLine(int argc, char** argv);

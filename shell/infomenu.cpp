@@ -14,9 +14,9 @@
 #include "shell/menuscreens.h"
 #include "shell/menusend.h"
 #include "shell/mission.h"
-#include "world/ai.h"
-#include "world/arms.h"
-#include "world/objects.h"
+#include "world/enemies/ai.h"
+#include "world/hero/arms.h"
+#include "world/core/objects.h"
 #include "world/rendslots.h"
 
 #include "platform/sys/clock.h"

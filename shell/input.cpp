@@ -2,7 +2,7 @@
 // and buttons, the joystick controller and the text keys of the menus.
 #include "shell/input.h"
 
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "shell/controls.h"
 #include "shell/winmain.h"
 

@@ -4,7 +4,7 @@
 
 #include "render/fonts.h"
 #include "render/layer2d.h"
-#include "shell/gameloop.h"
+#include "shell/base/gamestate.h"
 #include "shell/base/timerwin.h"
 
 #include <algorithm>
@@ -135,17 +135,6 @@ void MenuShowerTinyTextInBox(int x, int y, int width, const char* text, int sele
 void MenuShowerDownRightTinyText(const char* text) {
     SelectFont(2);
     ShowText(MenuFrameBuf, MenuScreenWidth() - 4 - WidthS(text), MenuScreenHeight() - 2, text, 15, 15, 0);
-}
-
-char* BuildSlider(char* buffer, int position, int length) {
-    int n = 0;
-    buffer[n++] = char(242);
-    for (int i = 0; i < length; i++) {
-        buffer[n++] = char(i == position ? 241 : 240);
-    }
-    buffer[n++] = char(243);
-    buffer[n] = 0;
-    return buffer;
 }
 
 void MenuShowMsg(const char* const* lines, int nLines, const char* const* options, int nOptions,

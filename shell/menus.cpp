@@ -8,7 +8,7 @@
 #include "shell/base/error.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
-#include "shell/msglog.h"
+#include "shell/core/msglog.h"
 #include "shell/sound.h"
 #include "shell/base/timerwin.h"
 
@@ -21,7 +21,6 @@
 
 int MenuChosenUser = -1;
 char MenuUserEditName[16] = {};
-int SkillLevel = 1;
 namespace {
 
 struct NavKey {
@@ -134,18 +133,4 @@ bool delaySkipByKey(int milliseconds) {
     }
     ControlClearAllWas();
     return key == 2;
-}
-
-void Cons_SetWindow() {
-    Msg_SetWindow(MenuScreenWidth() / 2 - 147, 90, 294, 104, 10);
-}
-
-void Cons_Reset() {
-    Msg_Reset(1);
-    Cons_SetWindow();
-}
-
-void Cons_AddMsg(const char* text) {
-    Cons_SetWindow();
-    ShowMsg("%s", text);
 }

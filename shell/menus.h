@@ -92,7 +92,6 @@ extern std::array<MenuScreen, MENU_SCREENS> MenuScreens;
 // The values the menus choose for the game loop.
 extern int MenuChosenUser;        // the user to activate on entering the menus, -1 none
 extern char MenuUserEditName[16]; // the player-name editor's buffer
-extern int SkillLevel;            // the difficulty chosen for the mission
 int Menu_DifficultyPrediction();  // the target-prediction switch of the difficulty screen
 
 // The click sounds' handles (-1 until loaded) and their loading by name.
@@ -124,7 +123,6 @@ void _MenuShowerRText(int x, int y, const char* text, int row, int selected);
 void MenuShowerRBoxTiny(int x, int width, int row, int selected);
 void MenuShowerTinyTextInBox(int x, int y, int width, const char* text, int selected);
 void MenuShowerDownRightTinyText(const char* text);
-char* BuildSlider(char* buffer, int position, int length);
 void MenuShowMsg(const char* const* lines, int nLines, const char* const* options, int nOptions, int current);
 int TransluOfCursor();
 int LightOfCursor();
@@ -158,11 +156,6 @@ int MenuHandle_Base(MenuScreen* row, const MenuItemProvider* provider, int code,
 
 // Waits up to the time or a key; true only when Escape ended the wait.
 bool delaySkipByKey(int milliseconds);
-
-// The connection console: the message log's window inside the connection screens.
-void Cons_SetWindow();
-void Cons_Reset();
-void Cons_AddMsg(const char* text);
 
 // The simple list screens' rule for Down and Up: the current item wraps over n items.
 void Menu_StepWrap(MenuScreen* row, int code, int n);

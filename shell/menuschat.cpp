@@ -3,13 +3,13 @@
 #include "common/cp866.h"
 #include "render/fonts.h"
 #include "render/layer2d.h"
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
 #include "shell/menuscreens.h"
 #include "shell/menuslist.h"
-#include "shell/netcli.h"
-#include "shell/netmsg.h"
+#include "netgame/netcli.h"
+#include "netgame/netmsg.h"
 
 #include "platform/sys/clock.h"
 

@@ -1,6 +1,7 @@
 // The show and handle routines of the 43 menu screens, for the framework's table.
 #pragma once
 #include "shell/menus.h"
+#include "shell/menuslist.h"
 
 void mS_Main(MenuScreen* row);
 int mH_Main(MenuScreen* row, int code, int32_t* sound);
@@ -88,3 +89,10 @@ void mS_MultiSaySend(MenuScreen* row);
 int mH_MultiSaySend(MenuScreen* row, int code, int32_t* sound);
 void mS_Quit(MenuScreen* row);
 int mH_Quit(MenuScreen* row, int code, int32_t* sound);
+
+// The network map list read at start-up, with the map screen's cursor on its first row.
+void LoadAndPrepareNetMissions();
+// The map screen's list window: sized to the screen height, the current row in view (or the
+// first map chosen). Returns the current row.
+extern MenuListWindow NetMissionList;
+int PrepareListOfNetMissions();

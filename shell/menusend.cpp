@@ -7,8 +7,8 @@
 #include "shell/gameloop.h"
 #include "shell/menus.h"
 #include "shell/mission.h"
-#include "world/ai.h"
-#include "world/objects.h"
+#include "world/enemies/ai.h"
+#include "world/core/objects.h"
 
 #include <algorithm>
 #include <cstdio>

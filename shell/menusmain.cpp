@@ -4,11 +4,11 @@
 #include "common/text.h"
 #include "render/layer2d.h"
 #include "shell/campaign.h"
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "shell/gameloop.h"
 #include "shell/menuscreens.h"
 #include "shell/menuslist.h"
-#include "shell/netgame.h"
+#include "netgame/netgame.h"
 #include "shell/users.h"
 #include "render/fonts.h"
 

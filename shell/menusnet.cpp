@@ -8,16 +8,16 @@
 #include "render/fonts.h"
 #include "render/layer2d.h"
 #include "shell/base/error.h"
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
 #include "shell/menuscreens.h"
 #include "shell/menusend.h"
 #include "shell/menuslist.h"
-#include "shell/msglog.h"
-#include "shell/netgame.h"
-#include "shell/netmaps.h"
-#include "shell/netmsg.h"
+#include "shell/core/msglog.h"
+#include "netgame/netgame.h"
+#include "netgame/netmaps.h"
+#include "netgame/netmsg.h"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +27,32 @@
 #include <string_view>
 
 int MenuMultiDisconnected = 0;
+
+MenuListWindow NetMissionList{};
+
+void LoadAndPrepareNetMissions() {
+    LoadNetMissions();
+    MenuScreens[MENU_MULTIMISSION].current = 0;
+    NetMissionList = MenuListWindow{NetMissionRows(), 0, 1, 0, 0, isNetMisRowSelectable};
+}
+
+int PrepareListOfNetMissions() {
+    MenuListWindow& w = NetMissionList;
+    w.count = NetMissionRows();
+    w.isSelectable = isNetMisRowSelectable;
+    w.height = 3;
+    for (int y = 149; y <= MenuScreenHeight(); y += 13) {
+        w.height++;
+    }
+    const int current = MenuScreens[MENU_MULTIMISSION].current;
+    if (current > 0 && current < w.count) {
+        AlignPosIfNeed(&w, current, 0);
+    } else {
+        InitPos(&w, 1);
+    }
+    MenuScreens[MENU_MULTIMISSION].current = w.current;
+    return w.current;
+}
 
 namespace {
 

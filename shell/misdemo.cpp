@@ -5,7 +5,7 @@
 #include "common/text.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
-#include "world/demo.h"
+#include "world/hero/demo.h"
 
 int DemoIndex = 0;
 

@@ -1,5 +1,5 @@
 // Demo missions: which demo file "KUV1%04i.dem" plays next, and reading it for mission loading (the
-// file's reader and the recorded stream are the world's, world/demo.h).
+// file's reader and the recorded stream are the world's, world/hero/demo.h).
 #pragma once
 
 inline constexpr int DEMO_FILES = 4;

@@ -7,9 +7,9 @@
 #include "render/mispal.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
-#include "world/elemlist.h"
-#include "world/environ.h"
-#include "world/land.h"
+#include "world/core/elemlist.h"
+#include "world/core/environ.h"
+#include "world/core/land.h"
 
 #include <algorithm>
 #include <array>

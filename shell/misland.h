@@ -1,5 +1,5 @@
 // The loading mission's land: the solid mask, the height and colour maps read into the world's
-// land map (world/land.h) and interleaved into its cells, or the colours computed from the heights.
+// land map (world/core/land.h) and interleaved into its cells, or the colours computed from the heights.
 #pragma once
 
 // [Maps] "Solids": every cell soft ("AllSoft", "Empty"), every cell solid ("AllHard"), or the mask

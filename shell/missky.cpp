@@ -3,9 +3,9 @@
 
 #include "common/depthstep.h"
 #include "render/coders.h"
-#include "world/environ.h"
+#include "world/core/environ.h"
 #include "world/rendslots.h"
-#include "world/targeting.h"
+#include "world/core/targeting.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The mission's sky, water, tide and fog: the [Atmosphere] and [Water] sections of the loading
-// mission read into the world's environment (world/environ.h) and handed to the renderer's sky
+// mission read into the world's environment (world/core/environ.h) and handed to the renderer's sky
 // and water slots.
 #pragma once
 #include <cstdint>

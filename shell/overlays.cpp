@@ -13,12 +13,12 @@
 #include "shell/gameloop.h"
 #include "shell/menus.h"
 #include "shell/menusend.h"
-#include "shell/msglog.h"
-#include "shell/netcli.h"
-#include "shell/netrating.h"
+#include "shell/core/msglog.h"
+#include "netgame/netcli.h"
+#include "netgame/netrating.h"
 #include "shell/voicechat.h"
 #include "shell/winmain.h"
-#include "world/environ.h"
+#include "world/core/environ.h"
 #include "world/services.h"
 
 #include <algorithm>

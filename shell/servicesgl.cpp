@@ -13,8 +13,8 @@
 #include "shell/gameloop.h"
 #include "shell/library.h"
 #include "shell/mission.h"
-#include "shell/msglog.h"
-#include "shell/netcli.h"
+#include "shell/core/msglog.h"
+#include "netgame/netcli.h"
 #include "shell/winmain.h"
 #include "world/services.h"
 

@@ -440,9 +440,6 @@ int VolChange(int i, int dir) {
     }
     return 1;
 }
-int NoSummary() {
-    return -1;
-}
 
 // Sound card screen.
 const char* CardTitle() {
@@ -533,14 +530,14 @@ constexpr MenuItemOps kVolumeOps = {.GetTitle = VolTitle,
                                     .GetItemName = VolName,
                                     .GetItemValue = VolValue,
                                     .ChangeItemValue = VolChange,
-                                    .Summary = NoSummary};
+                                    .Summary = MenuItem_NoSummary};
 constexpr MenuItemOps kCardOps = {.GetTitle = CardTitle,
                                   .GetNumItems = VolCount,
                                   .GetItemInfo = CardInfo,
                                   .GetItemName = CardName,
                                   .GetItemValue = CardValue,
                                   .ChangeItemValue = CardChange,
-                                  .Summary = NoSummary};
+                                  .Summary = MenuItem_NoSummary};
 constexpr std::array<MenuItemProvider, 2> kProviders = {{{&kVolumeOps}, {&kCardOps}}};
 
 void mS_SoundAny(MenuScreen* row, int which) {

@@ -8,7 +8,7 @@
 #include "shell/cdaudio.h"
 #include "shell/sndsettings.h"
 #include "shell/winmain.h"
-#include "world/environ.h" // the water level
+#include "world/core/environ.h" // the water level
 
 #include <cstdarg>
 #include <cstdio>

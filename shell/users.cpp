@@ -2,7 +2,7 @@
 #include "shell/users.h"
 
 #include "shell/campaign.h"
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "shell/base/files.h"
 #include "shell/sound.h"
 

@@ -3,7 +3,7 @@
 
 #include "common/angles.h"
 #include "render/coders.h"
-#include "world/land.h"
+#include "world/core/land.h"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 // test, the column tops and the fog row count the renderers leave, and the plane rows of the sky.
 #include "softrender/land.h"
 
-#include "world/land.h"
-#include "world/light.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
 
 #include <algorithm>
 

@@ -5,10 +5,10 @@
 #include "render/coders.h"
 #include "render/view.h"
 #include "softrender/land.h"
-#include "world/camera.h"
-#include "world/environ.h"
-#include "world/land.h"
-#include "world/light.h"
+#include "world/core/camera.h"
+#include "world/core/environ.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 
 #include "softrender/land.h"
 #include "softrender/maplevels.h"
-#include "world/light.h"
+#include "world/core/light.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "softrender/palreg.h"
 #include "softrender/picload.h"
 #include "softrender/services.h"
-#include "world/environ.h"
+#include "world/core/environ.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 
 #include "softrender/landmmx.h"
 #include "softrender/land.h"
-#include "world/land.h"
-#include "world/light.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
 
 #include <algorithm>
 

@@ -16,13 +16,13 @@
 #include "softrender/services.h"
 #include "softrender/settings.h"
 #include "softrender/sprites.h"
-#include "world/arms.h"
-#include "world/camera.h"
-#include "world/drawlist.h"
-#include "world/environ.h"
-#include "world/hero.h"
+#include "world/hero/arms.h"
+#include "world/core/camera.h"
+#include "world/core/drawlist.h"
+#include "world/core/environ.h"
+#include "world/hero/hero.h"
 #include "world/rendslots.h"
-#include "world/targeting.h"
+#include "world/core/targeting.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,11 +3,13 @@
 #include "softrender/settings.h"
 
 #include "common/cp866.h"
+#include "common/menuitem.h"
 #include "dos/videomodes.h"
 #include "render/view.h"
+#include "shell/base/setkeys.h"
 #include "softrender/land.h"
 #include "softrender/slots.h"
-#include "world/camera.h"
+#include "world/core/camera.h"
 
 #include <algorithm>
 #include <array>
@@ -17,12 +19,7 @@
 
 namespace {
 
-struct Key {
-    const char* name;
-    int32_t SoftGraphicsSettings::*field;
-    int32_t low, high;
-};
-constexpr std::array<Key, 5> kKeys = {{
+constexpr std::array<SettingKey<SoftGraphicsSettings>, 5> kKeys = {{
     {"ScreenSize", &SoftGraphicsSettings::ScreenSize, 0, 6},
     {"LandscapeDetail", &SoftGraphicsSettings::LandscapeDetail, 0, LAND_DETAILS - 1},
     {"Clouds", &SoftGraphicsSettings::Clouds, 0, 1},
@@ -30,15 +27,7 @@ constexpr std::array<Key, 5> kKeys = {{
     {"Brightness", &SoftGraphicsSettings::Brightness, 0, SOFT_BRIGHTNESS_MAX},
 }};
 
-int g_walk = 0;
-char g_valueText[16];
-
-// A decimal number as the configuration writes it; a text beyond the int32 range ends at its
-// limit, which every key's clamp then takes in.
-int32_t ToInt32(const char* text) {
-    const long long v = std::strtoll(text, nullptr, 10);
-    return int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-}
+SettingKeyTable<SoftGraphicsSettings> g_keys = {kKeys, &SoftGraphicsCfg, strcasecmp};
 
 // ---- the graphics menu ----
 
@@ -49,51 +38,24 @@ constexpr std::array<const char*, kItems> kNames = {
 };
 char g_itemText[32];
 
-// The menu framework's slider text: 242, then positions x 240 with 241 at the position, then 243.
-void Slider(int position, int positions) {
-    int n = 0;
-    g_itemText[n++] = char(242);
-    for (int i = 0; i < positions; i++) {
-        g_itemText[n++] = char(i == position ? 241 : 240);
-    }
-    g_itemText[n++] = char(243);
-    g_itemText[n] = 0;
-}
-
-const char* GetTitle() {
-    return CP866("НАСТРОЙКА ИЗОБРАЖЕНИЯ");
-}
-
-int GetNumItems() {
-    return kItems;
-}
-
-int GetItemInfo(int i) {
-    return i < GetNumItems() - 2 ? 0 : 2;
-}
-
-const char* GetItemName(int i) {
-    return i >= 0 && i < kItems ? kNames[size_t(i)] : "";
-}
-
 const char* GetItemValue(int i) {
     g_itemText[0] = 0;
     const SoftGraphicsSettings& g = SoftGraphicsCfg;
     switch (i) {
     case 0:
-        Slider(GetWinScale(), 7);
+        BuildSlider(g_itemText, GetWinScale(), 7);
         break;
     case 1:
-        Slider(LandDetail, LAND_DETAILS);
+        BuildSlider(g_itemText, LandDetail, LAND_DETAILS);
         break;
     case 2:
         std::snprintf(g_itemText, sizeof g_itemText, "%s", g.Clouds == 1 ? CP866("Да") : CP866("Нет"));
         break;
     case 3:
-        Slider(g.Water, 2);
+        BuildSlider(g_itemText, g.Water, 2);
         break;
     case 4:
-        Slider(g.Brightness, SOFT_BRIGHTNESS_MAX + 1);
+        BuildSlider(g_itemText, g.Brightness, SOFT_BRIGHTNESS_MAX + 1);
         break;
     default:
         break;
@@ -126,49 +88,21 @@ int ChangeItemValue(int i, int step) {
     return 0;
 }
 
-int Summary() {
-    return -1;
-}
-
-constexpr MenuItemOps kMenuOps = {
-    .GetTitle = GetTitle,
-    .GetNumItems = GetNumItems,
-    .GetItemInfo = GetItemInfo,
-    .GetItemName = GetItemName,
-    .GetItemValue = GetItemValue,
-    .ChangeItemValue = ChangeItemValue,
-    .Summary = Summary,
-};
-constexpr MenuItemProvider kMenu = {&kMenuOps};
+constexpr SettingsScreen kScreen = {CP866("НАСТРОЙКА ИЗОБРАЖЕНИЯ"), kNames, 2, GetItemValue, ChangeItemValue};
+constexpr MenuItemProvider kMenu = {&SettingsScreen_Ops<kScreen>};
 
 } // namespace
 
 int Graphics_SetParam(const char* key, const char* value) {
-    if (key == nullptr || value == nullptr) {
-        return 0;
-    }
-    for (const Key& k : kKeys) {
-        if (strcasecmp(key, k.name) == 0) {
-            SoftGraphicsCfg.*k.field = std::clamp(ToInt32(value), k.low, k.high);
-            return 1;
-        }
-    }
-    return 0;
+    return SettingKeys_Set(g_keys, key, value);
 }
 
 void Graphics_GetParamStart() {
-    g_walk = 0;
+    SettingKeys_Start(g_keys);
 }
 
 int Graphics_GetNextParam(const char** key, const char** value) {
-    if (g_walk < 0 || g_walk >= int(kKeys.size())) {
-        return 0;
-    }
-    const Key& k = kKeys[size_t(g_walk++)];
-    std::snprintf(g_valueText, sizeof g_valueText, "%i", int(SoftGraphicsCfg.*k.field));
-    *key = k.name;
-    *value = g_valueText;
-    return 1;
+    return SettingKeys_Next(g_keys, key, value);
 }
 
 void Graphics_SetDefaultParams() {

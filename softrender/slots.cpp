@@ -11,7 +11,7 @@
 #include "softrender/settings.h"
 #include "softrender/sprites.h"
 #include "softrender/worldview.h"
-#include "world/rain.h"
+#include "world/shots/rain.h"
 
 #include "render/view.h"
 

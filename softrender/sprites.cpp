@@ -3,9 +3,9 @@
 
 #include "common/bytes.h"
 #include "render/view.h"
-#include "world/camera.h"
-#include "world/land.h"
-#include "world/targeting.h"
+#include "world/core/camera.h"
+#include "world/core/land.h"
+#include "world/core/targeting.h"
 
 #include <algorithm>
 #include <array>

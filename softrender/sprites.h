@@ -5,7 +5,7 @@
 #include "render/palette.h"
 #include "render/spans.h"
 #include "softrender/loading.h"
-#include "world/rain.h"
+#include "world/shots/rain.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,13 +11,13 @@
 #include "softrender/picload.h"
 #include "softrender/sprites.h"
 #include "common/angles.h"
-#include "world/camera.h"
-#include "world/drawlist.h"
-#include "world/environ.h"
-#include "world/hero.h"
-#include "world/land.h"
-#include "world/objects.h"
-#include "world/spark.h"
+#include "world/core/camera.h"
+#include "world/core/drawlist.h"
+#include "world/core/environ.h"
+#include "world/hero/hero.h"
+#include "world/core/land.h"
+#include "world/core/objects.h"
+#include "world/shots/spark.h"
 
 #include <vector>
 

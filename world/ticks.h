@@ -1,7 +1,6 @@
 // What the game loop calls of the world each tick and at mission start.
 #pragma once
-#include "world/ai.h"
-#include "world/arms.h"
-#include "world/cellmap.h"
-#include "world/light.h"
-
+#include "world/enemies/ai.h"
+#include "world/hero/arms.h"
+#include "world/core/cellmap.h"
+#include "world/core/light.h"

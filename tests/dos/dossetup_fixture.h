@@ -1,13 +1,13 @@
 // The DOS configuration and setup screens' tests: a headless machine on the manual clock with
 // every stereo device and a VESA mode that the BIOS refuses, the sample video-mode list, a fresh
-// sound layer, the players' files in a scratch folder, the game's side of dos/cfgsvc.h recorded,
+// sound layer, the players' files in a scratch folder, the game's side of dosgame/cfgsvc.h recorded,
 // and the screens drawn with the sample fonts through the software 2D layer into a picture with
 // room around the screen.
 #pragma once
 #include "common/text.h"
-#include "dos/cfgsvc.h"
-#include "dos/dosconfig.h"
-#include "dos/dossetup.h"
+#include "dosgame/cfgsvc.h"
+#include "dosgame/dosconfig.h"
+#include "dosgame/dossetup.h"
 #include "dos/sndtest.h"
 #include "dos/videomodes.h"
 #include "dos/videosvc.h"

@@ -1,8 +1,8 @@
 // The DOS program entry's game-state loop: the state each result leads to, the backlog a frame
 // carries, the DOS numbering of the shell's screens, the shell's key record inside the DOS key
 // block, the key that ends a finished mission, and a menu frame's wait for the next tick.
-#include "dos/dosforms.h"
-#include "dos/dosgame.h"
+#include "dosgame/dosforms.h"
+#include "dosgame/dosgame.h"
 #include "dos/keyblock.h"
 #include "dos/keyboard.h"
 #include "dos/timerdos.h"
@@ -14,9 +14,9 @@
 #include "dos/sndpos.h"
 #include "voice/services.h"
 #include "voice/voice.h"
-#include "world/demo.h"
-#include "world/hero.h"
-#include "world/heroact.h"
+#include "world/hero/demo.h"
+#include "world/hero/hero.h"
+#include "world/hero/heroact.h"
 
 #include "platform/vdos/input.h"
 #include "platform/vdos/vdos.h"

@@ -19,7 +19,7 @@
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
-#include "world/land.h"
+#include "world/core/land.h"
 #include "world/rendslots.h"
 
 #include <GL/gl.h>
@@ -33,7 +33,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
 
 #ifdef KUV_LANDFRAMES_MESA
 #include <EGL/egl.h>

@@ -5,7 +5,7 @@
 #include "shell/base/error.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tests/world/world_harness.h"
-#include "world/arms.h"
+#include "world/hero/arms.h"
 
 #include <cstddef>
 #include <cstdint>

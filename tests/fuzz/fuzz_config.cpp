@@ -1,7 +1,7 @@
 // Arbitrary bytes as a player's settings file and as the global settings file.
 #include "platform/sys/sysfile.h"
 #include "render/picsettings.h"
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "shell/controls.h"
 #include "shell/base/error.h"
 #include "shell/input.h"

@@ -1,7 +1,7 @@
 // Arbitrary bytes as the DOS builds' player settings file and as their global settings file: the
 // shell's line form with the stereo devices, the numeric sound section and the tracker port.
-#include "dos/cfgsvc.h"
-#include "dos/dosconfig.h"
+#include "dosgame/cfgsvc.h"
+#include "dosgame/dosconfig.h"
 #include "platform/sys/sysfile.h"
 #include "shell/base/error.h"
 #include "tests/fuzz/fuzz_doscheck.h"

@@ -6,8 +6,8 @@
 #include "shell/base/sfs.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tests/world/world_harness.h"
-#include "world/elemlist.h"
-#include "world/placement.h"
+#include "world/core/elemlist.h"
+#include "world/core/placement.h"
 
 #include <cstddef>
 #include <algorithm>

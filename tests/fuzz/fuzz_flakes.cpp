@@ -7,7 +7,7 @@
 #include "common/random.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tools/mkdata/statics.h"
-#include "world/rain.h"
+#include "world/shots/rain.h"
 
 #include <algorithm>
 #include <array>

@@ -11,8 +11,8 @@
 #include "shell/mission.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tools/mkdata/missions.h"
-#include "world/environ.h"
-#include "world/land.h"
+#include "world/core/environ.h"
+#include "world/core/land.h"
 
 #include <algorithm>
 #include <cstring>

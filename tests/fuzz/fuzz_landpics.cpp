@@ -7,7 +7,7 @@
 #include "shell/base/error.h"
 #include "shell/base/sfs.h"
 #include "tests/fuzz/fuzz_limits.h"
-#include "world/environ.h"
+#include "world/core/environ.h"
 
 #include <array>
 #include <cstddef>

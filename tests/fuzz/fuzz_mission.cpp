@@ -11,8 +11,8 @@
 #include "shell/menus.h"
 #include "shell/mission.h"
 #include "tests/fuzz/fuzz_limits.h"
-#include "world/environ.h"
-#include "world/hero.h"
+#include "world/core/environ.h"
+#include "world/hero/hero.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include "render/screen.h"
 #include "shell/base/error.h"
 #include "shell/gameloop.h"
-#include "shell/msglog.h"
+#include "shell/core/msglog.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tools/mkdata/mkdata.h"
 

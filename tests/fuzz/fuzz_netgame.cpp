@@ -5,10 +5,10 @@
 // the server's in-queue as the transport would deliver it (fixed-length types at their length).
 #include "common/random.h"
 #include "net/memlink.h"
-#include "shell/netgame.h"
-#include "shell/netmsg.h"
-#include "shell/netsmooth.h"
-#include "shell/netsrv.h"
+#include "netgame/netgame.h"
+#include "netgame/netmsg.h"
+#include "netgame/netsmooth.h"
+#include "netgame/netsrv.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <algorithm>

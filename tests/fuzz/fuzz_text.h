@@ -1,6 +1,6 @@
 // What the settings readers must leave in a player's texts, whichever build read them.
 #pragma once
-#include "shell/config.h"
+#include "shell/core/config.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Arbitrary bytes as the players' files: users.dat (the list every build reads alike), then
 // lastuser.dat, then the settings file of whichever player the DOS builds start with.
-#include "dos/cfgsvc.h"
-#include "dos/dosconfig.h"
+#include "dosgame/cfgsvc.h"
+#include "dosgame/dosconfig.h"
 #include "platform/sys/sysfile.h"
 #include "shell/base/error.h"
 #include "shell/users.h"

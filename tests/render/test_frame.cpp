@@ -13,12 +13,12 @@
 #include "tests/render/font_fixture.h"
 #include "tests/render/scene_fixture.h"
 #include "tests/support/kuvtest.h"
-#include "world/camera.h"
-#include "world/land.h"
+#include "world/core/camera.h"
+#include "world/core/land.h"
 #include "shell/base/sfs.h"
 #include "tools/mkdata/missions.h"
-#include "world/elemlist.h"
-#include "world/environ.h"
+#include "world/core/elemlist.h"
+#include "world/core/environ.h"
 
 #include <gtest/gtest.h>
 

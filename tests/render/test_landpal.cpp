@@ -3,7 +3,7 @@
 #include "tests/support/kuvtest.h"
 
 #include "render/landpal.h"
-#include "world/land.h"
+#include "world/core/land.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/landscape.h"
 #include "tools/mkdata/missions.h"
-#include "world/elemlist.h"
-#include "world/environ.h"
-#include "world/land.h"
-#include "world/light.h"
+#include "world/core/elemlist.h"
+#include "world/core/environ.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "render/screen.h"
 #include "render/picsettings.h"
 #include "tests/render/video_fixture.h"
-#include "world/camera.h"
-#include "world/environ.h"
+#include "world/core/camera.h"
+#include "world/core/environ.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "shell/base/gamestate.h"
 #include "shell/base/timerwin.h"
 #include "tests/render/font_fixture.h"
-#include "world/hero.h"
+#include "world/hero/hero.h"
 
 #include <gtest/gtest.h>
 

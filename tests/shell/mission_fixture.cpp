@@ -10,7 +10,7 @@
 #include "shell/services.h"
 #include "tests/render/video_fixture.h"
 #include "tools/mkdata/mkdata.h"
-#include "world/objects.h"
+#include "world/core/objects.h"
 #include "world/rendslots.h"
 #include "world/services.h"
 

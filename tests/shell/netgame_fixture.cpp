@@ -1,17 +1,17 @@
 // A served network game in one process.
 #include "tests/shell/netgame_fixture.h"
 
-#include "shell/netgame.h"
+#include "netgame/netgame.h"
 #include "shell/gameloop.h"
-#include "shell/netmsg.h"
-#include "world/arms.h"
-#include "world/bonus.h"
-#include "world/detect.h"
-#include "world/hero.h"
-#include "world/netbonus.h"
-#include "world/networld.h"
-#include "world/objects.h"
-#include "world/player.h"
+#include "netgame/netmsg.h"
+#include "world/hero/arms.h"
+#include "world/statics/bonus.h"
+#include "world/core/detect.h"
+#include "world/hero/hero.h"
+#include "world/statics/netbonus.h"
+#include "world/core/networld.h"
+#include "world/core/objects.h"
+#include "world/hero/player.h"
 
 #include <gtest/gtest.h>
 

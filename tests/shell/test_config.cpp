@@ -1,5 +1,5 @@
 // The settings files: line format, golden bytes, round trips, clamping and damaged files.
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "shell/sndsettings.h"
 #include "render/layer2d.h"
 #include "shell/cdaudio.h"

@@ -3,7 +3,7 @@
 
 #include "shell/base/gamestate.h"
 #include "tests/support/kuvtest.h"
-#include "world/demo.h"
+#include "world/hero/demo.h"
 
 #include <gtest/gtest.h>
 

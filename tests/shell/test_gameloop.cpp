@@ -4,7 +4,7 @@
 
 #include "common/cp866.h"
 #include "common/random.h"
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "shell/demoaid.h"
 #include "shell/base/files.h"
 #include "shell/library.h"
@@ -12,7 +12,7 @@
 #include "shell/input.h"
 #include "shell/menus.h"
 #include "shell/mission.h"
-#include "shell/netgame.h"
+#include "netgame/netgame.h"
 #include "shell/services.h"
 #include "shell/sound.h"
 #include "shell/winmain.h"
@@ -20,8 +20,8 @@
 #include "tests/render/video_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/mkdata.h"
-#include "world/demo.h"
-#include "world/hero.h"
+#include "world/hero/demo.h"
+#include "world/hero/hero.h"
 
 #include "platform/sys/clock.h"
 

@@ -5,7 +5,7 @@
 #include "shell/winmain.h"
 
 #include "common/cp866.h"
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "tests/support/kuvtest.h"
 
 #include "platform/win32/joystick.h"

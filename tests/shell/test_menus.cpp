@@ -3,7 +3,7 @@
 #include "shell/menus.h"
 
 #include "common/cp866.h"
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "shell/controls.h"
 #include "shell/users.h"
 #include "tests/shell/menu_fixture.h"

@@ -6,8 +6,8 @@
 #include "render/coders.h"
 #include "shell/mission.h"
 #include "tests/shell/menu_fixture.h"
-#include "world/ai.h"
-#include "world/objects.h"
+#include "world/enemies/ai.h"
+#include "world/core/objects.h"
 
 #include <cstring>
 #include <string>

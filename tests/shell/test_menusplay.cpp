@@ -7,7 +7,7 @@
 #include "shell/base/sfs.h"
 #include "shell/briefing.h"
 #include "shell/campaign.h"
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "shell/infomenu.h"
 #include "shell/menusopts.h"
 #include "shell/mission.h"

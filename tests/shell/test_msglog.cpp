@@ -1,6 +1,6 @@
 // The message log: storage limits, scrolling and expiry on a manual clock, repeats, browsing,
 // colour escapes and wrapping as drawn through a recording 2D back end.
-#include "shell/msglog.h"
+#include "shell/core/msglog.h"
 
 #include "render/fonts.h"
 #include "render/screen.h"

@@ -1,8 +1,8 @@
 // Game message bodies: bit fields, packed layouts byte by byte, the type tables, the checks of
 // received bodies, and what the local player's sends put on the wire.
-#include "shell/netgame.h"
-#include "shell/netmsg.h"
-#include "world/hero.h"
+#include "netgame/netgame.h"
+#include "netgame/netmsg.h"
+#include "world/hero/hero.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Server parameters, votes for the next mission, and the join password's challenge and answer.
-#include "shell/netgame.h"
-#include "shell/netmsg.h"
+#include "netgame/netgame.h"
+#include "netgame/netmsg.h"
 #include "tests/shell/netgame_fixture.h"
 
 #include <gtest/gtest.h>

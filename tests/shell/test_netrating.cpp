@@ -5,13 +5,14 @@
 #include "common/text.h"
 #include "shell/base/error.h"
 #include "shell/base/sfs.h"
-#include "shell/netgame.h"
-#include "shell/netmaps.h"
+#include "netgame/netgame.h"
+#include "shell/menuscreens.h"
+#include "netgame/netmaps.h"
 #include "tests/shell/menu_fixture.h"
 #include "tools/mkdata/texts.h"
-#include "world/ai.h"
-#include "world/netplayers.h"
-#include "world/networld.h"
+#include "world/enemies/ai.h"
+#include "world/hero/netplayers.h"
+#include "world/core/networld.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // Smoothing of remote players: history, velocity, easing, extrapolation and height bounds.
-#include "shell/netsmooth.h"
-#include "world/land.h"
+#include "netgame/netsmooth.h"
+#include "world/core/land.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // bags, bonuses and trees, pings, map change, and every check of what clients send.
 #include "common/bytes.h"
 #include "common/random.h"
-#include "shell/netgame.h"
-#include "shell/netmsg.h"
+#include "netgame/netgame.h"
+#include "netgame/netmsg.h"
 #include "tests/shell/netgame_fixture.h"
 
 #include <gtest/gtest.h>

@@ -11,12 +11,12 @@
 #include "shell/gameloop.h"
 #include "shell/misdemo.h"
 #include "shell/mission.h"
-#include "world/bonus.h"
-#include "world/carrier.h"
-#include "world/demo.h"
-#include "world/exit.h"
-#include "world/hero.h"
-#include "world/objects.h"
+#include "world/statics/bonus.h"
+#include "world/enemies/carrier.h"
+#include "world/hero/demo.h"
+#include "world/statics/exit.h"
+#include "world/hero/hero.h"
+#include "world/core/objects.h"
 #include "world/services.h"
 
 #include <cstdio>

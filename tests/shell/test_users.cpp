@@ -1,5 +1,5 @@
 // The players' list: users.dat scramble and checks, lastuser.dat, switching players.
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "shell/users.h"
 #include "tests/support/kuvtest.h"
 

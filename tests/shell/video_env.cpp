@@ -1,5 +1,5 @@
 // The shell's tests save and load settings that name the video mode: the window mode is listed.
-#include "shell/config.h"
+#include "shell/core/config.h"
 #include "tests/render/video_fixture.h"
 
 #include <gtest/gtest.h>

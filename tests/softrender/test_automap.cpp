@@ -2,7 +2,7 @@
 // and the weapon in hand.
 #include "render/coders.h"
 #include "softrender/automap.h"
-#include "world/land.h"
+#include "world/core/land.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 #include "softrender/screen.h"
 #include "softrender/settings.h"
 #include "softrender/slots.h"
-#include "world/camera.h"
-#include "world/environ.h"
-#include "world/land.h"
-#include "world/light.h"
+#include "world/core/camera.h"
+#include "world/core/environ.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "softrender/lighting.h"
 #include "softrender/maplevels.h"
 #include "softrender/slots.h"
-#include "world/land.h"
-#include "world/light.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
 #include "world/rendslots.h"
 
 #include <gtest/gtest.h>

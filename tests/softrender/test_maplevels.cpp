@@ -3,8 +3,8 @@
 #include "softrender/land.h"
 #include "softrender/landmmx.h"
 #include "softrender/maplevels.h"
-#include "world/land.h"
-#include "world/light.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
 
 #include <gtest/gtest.h>
 

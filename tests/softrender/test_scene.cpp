@@ -20,11 +20,11 @@
 #include "softrender/sprites.h"
 #include "tools/lbrconv/lbrformat.h"
 #include "tools/mkdata/mkdata.h"
-#include "world/camera.h"
-#include "world/environ.h"
-#include "world/hero.h"
-#include "world/objects.h"
-#include "world/targeting.h"
+#include "world/core/camera.h"
+#include "world/core/environ.h"
+#include "world/hero/hero.h"
+#include "world/core/objects.h"
+#include "world/core/targeting.h"
 
 #include "platform/vdos/vdostest.h"
 

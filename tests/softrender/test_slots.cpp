@@ -16,9 +16,9 @@
 #include "softrender/slots.h"
 #include "softrender/worldview.h"
 #include "tools/mkdata/missions.h"
-#include "world/elemlist.h"
-#include "world/environ.h"
-#include "world/land.h"
+#include "world/core/elemlist.h"
+#include "world/core/environ.h"
+#include "world/core/land.h"
 
 #include <cstring>
 

@@ -4,9 +4,9 @@
 #include "render/coders.h"
 #include "softrender/sprites.h"
 #include "tools/mkdata/mkdata.h"
-#include "world/camera.h"
-#include "world/land.h"
-#include "world/targeting.h"
+#include "world/core/camera.h"
+#include "world/core/land.h"
+#include "world/core/targeting.h"
 
 #include <gtest/gtest.h>
 

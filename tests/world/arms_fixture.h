@@ -3,11 +3,11 @@
 #pragma once
 #include "tests/world/hero_fixture.h"
 
-#include "world/ai.h"
-#include "world/arms.h"
-#include "world/bonus.h"
-#include "world/elemlist.h"
-#include "world/netbonus.h"
+#include "world/enemies/ai.h"
+#include "world/hero/arms.h"
+#include "world/statics/bonus.h"
+#include "world/core/elemlist.h"
+#include "world/statics/netbonus.h"
 
 #include <string>
 #include <vector>

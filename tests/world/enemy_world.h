@@ -6,13 +6,13 @@
 #include "shell/base/gamestate.h"
 #include "tests/world/world_test.h"
 #include "tools/mkdata/mkdata.h"
-#include "world/ai.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/detect.h"
-#include "world/elemlist.h"
-#include "world/land.h"
-#include "world/targeting.h"
+#include "world/enemies/ai.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/core/detect.h"
+#include "world/core/elemlist.h"
+#include "world/core/land.h"
+#include "world/core/targeting.h"
 
 #include <cstdint>
 #include <string>

@@ -3,9 +3,9 @@
 #pragma once
 #include "tests/world/enemy_world.h"
 
-#include "world/enemy.h"
-#include "world/placement.h"
-#include "world/shots.h"
+#include "world/enemies/enemy.h"
+#include "world/core/placement.h"
+#include "world/shots/shots.h"
 
 #include <functional>
 

@@ -6,9 +6,9 @@
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
-#include "world/cellmap.h"
-#include "world/enemy.h"
-#include "world/shots.h"
+#include "world/core/cellmap.h"
+#include "world/enemies/enemy.h"
+#include "world/shots/shots.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,15 +3,15 @@
 
 #include "common/random.h"
 #include "shell/base/gamestate.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/crater.h"
-#include "world/elemlist.h"
-#include "world/land.h"
-#include "world/light.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/shots/crater.h"
+#include "world/core/elemlist.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
 #include "world/rendslots.h"
-#include "world/shots.h"
-#include "world/targeting.h"
+#include "world/shots/shots.h"
+#include "world/core/targeting.h"
 
 ShotRange* ShotRange::self_ = nullptr;
 

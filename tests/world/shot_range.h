@@ -3,7 +3,7 @@
 // copy of the random generator to predict draws.
 #pragma once
 #include "tests/world/world_test.h"
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,7 +24,7 @@ struct HitRec {
     int32_t damage;
     int soulType; // the soul object that hit (the Action of a blast)
     int shooter;
-    int blast; // 1 during a blast
+    int blast;          // 1 during a blast
     int32_t dx, dy, dz; // a blast's offsets from its centre to the object
     int heading;        // the heading of the soul object that hit
 };

@@ -5,12 +5,12 @@
 #include "shell/base/gamestate.h"
 #include "tests/world/world_test.h"
 #include "tools/mkdata/statics.h"
-#include "world/camera.h"
-#include "world/cellmap.h"
-#include "world/elemlist.h"
-#include "world/land.h"
-#include "world/objects.h"
-#include "world/shots.h"
+#include "world/core/camera.h"
+#include "world/core/cellmap.h"
+#include "world/core/elemlist.h"
+#include "world/core/land.h"
+#include "world/core/objects.h"
+#include "world/shots/shots.h"
 
 #include <array>
 #include <cstring>

@@ -6,9 +6,9 @@
 #include "common/bytes.h"
 #include "common/fixed.h"
 #include "tools/mkdata/mkdata.h"
-#include "world/environ.h"
+#include "world/core/environ.h"
 #include "world/rendslots.h"
-#include "world/shots.h"
+#include "world/shots/shots.h"
 
 #include <filesystem>
 #include <fstream>

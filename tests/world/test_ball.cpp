@@ -3,7 +3,7 @@
 // nothing never opens; the half damage of the closed shell and the speed-up of hits.
 #include "tests/world/raider_world.h"
 
-#include "world/ball.h"
+#include "world/enemies/ball.h"
 
 #include <gtest/gtest.h>
 

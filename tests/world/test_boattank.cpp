@@ -6,11 +6,11 @@
 #include "tools/mkdata/missions.h"
 
 #include "common/random.h"
-#include "world/boat.h"
-#include "world/enemy.h"
-#include "world/shots.h"
-#include "world/environ.h"
-#include "world/tank.h"
+#include "world/enemies/boat.h"
+#include "world/enemies/enemy.h"
+#include "world/shots/shots.h"
+#include "world/core/environ.h"
+#include "world/enemies/tank.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -187,9 +187,14 @@ TEST_F(Tanks, GroundBandFromHomeLevelToThreeAbove) {
         bool blocked;
     };
     const Case cases[] = {
-        {NEAR, 43, false}, {FAR, 43, false}, {BOTH, 43, false}, {NEAR, 44, true},
-        {FAR, 44, true},   {BOTH, 39, true}, {NEAR, 39, false}, // the cell 14 ahead is at home level: the
-                                                                // higher one decides
+        {NEAR, 43, false},
+        {FAR, 43, false},
+        {BOTH, 43, false},
+        {NEAR, 44, true},
+        {FAR, 44, true},
+        {BOTH, 39, true},
+        {NEAR, 39, false}, // the cell 14 ahead is at home level: the
+                           // higher one decides
         {FAR, 41, false},
     };
     for (const Case& c : cases) {

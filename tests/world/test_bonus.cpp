@@ -5,8 +5,8 @@
 #include "common/cp866.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
-#include "world/crater.h"
-#include "world/shots.h"
+#include "world/shots/crater.h"
+#include "world/shots/shots.h"
 
 #include <cstring>
 

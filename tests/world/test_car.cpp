@@ -3,8 +3,8 @@
 // and the death with its small crater.
 #include "tests/world/raider_world.h"
 
-#include "world/car.h"
-#include "world/enemy.h"
+#include "world/enemies/car.h"
+#include "world/enemies/enemy.h"
 
 #include <gtest/gtest.h>
 
@@ -109,8 +109,8 @@ TEST_F(Cars, OneShellAnAttackStagePointingAtTheTarget) {
     EXPECT_FALSE(hits_.empty()) << "shells reached the target";
 }
 
-// A target behind: 40 a tick toward it (a steady turn stopped) for the whole stage (its 21 ticks: timer 20 down to 0), never
-// within 256 of it, so no shell.
+// A target behind: 40 a tick toward it (a steady turn stopped) for the whole stage (its 21 ticks: timer 20
+// down to 0), never within 256 of it, so no shell.
 TEST_F(Cars, AStageThatNeverPointsAtTheTargetFiresNothing) {
     const int car = LoadCar();
     const int target = Target(0, 560 * EU, 500 * EU, Ground() + EU);

@@ -5,11 +5,11 @@
 #include "tests/world/hero_fixture.h"
 #include "tools/mkdata/missions.h"
 
-#include "world/carrier.h"
-#include "world/enemy.h"
-#include "world/exit.h"
+#include "world/enemies/carrier.h"
+#include "world/enemies/enemy.h"
+#include "world/statics/exit.h"
 #include "world/services.h"
-#include "world/shots.h"
+#include "world/shots/shots.h"
 
 #include <algorithm>
 #include <cstring>

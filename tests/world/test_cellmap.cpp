@@ -3,7 +3,7 @@
 
 #include "common/geometry.h"
 #include "common/random.h"
-#include "world/cellmap.h"
+#include "world/core/cellmap.h"
 
 #include <algorithm>
 #include <set>

@@ -5,13 +5,13 @@
 
 #include "common/bytes.h"
 #include "common/geometry.h"
-#include "world/ai.h"
-#include "world/bonus.h"
-#include "world/elemlist.h"
-#include "world/environ.h"
-#include "world/exit.h"
-#include "world/finish.h"
-#include "world/statehash.h"
+#include "world/enemies/ai.h"
+#include "world/statics/bonus.h"
+#include "world/core/elemlist.h"
+#include "world/core/environ.h"
+#include "world/statics/exit.h"
+#include "world/statics/finish.h"
+#include "world/core/statehash.h"
 
 #include <algorithm>
 #include <array>

@@ -2,9 +2,9 @@
 #include "tests/world/world_test.h"
 
 #include "common/random.h"
-#include "world/detect.h"
-#include "world/land.h"
-#include "world/targeting.h"
+#include "world/core/detect.h"
+#include "world/core/land.h"
+#include "world/core/targeting.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "common/angles.h"
 #include "common/depthstep.h"
-#include "world/camera.h"
-#include "world/drawlist.h"
-#include "world/families.h"
-#include "world/lightning.h"
+#include "world/core/camera.h"
+#include "world/core/drawlist.h"
+#include "world/core/families.h"
+#include "world/shots/lightning.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "tests/world/world_test.h"
 
 #include "shell/base/textread.h"
-#include "world/elemlist.h"
+#include "world/core/elemlist.h"
 
 #include <cstring>
 

@@ -4,9 +4,9 @@
 #include "tests/world/enemy_world.h"
 
 #include "common/random.h"
-#include "world/ai.h"
-#include "world/enemy.h"
-#include "world/shots.h"
+#include "world/enemies/ai.h"
+#include "world/enemies/enemy.h"
+#include "world/shots/shots.h"
 
 #include <array>
 #include <gtest/gtest.h>

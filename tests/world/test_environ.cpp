@@ -3,9 +3,9 @@
 #include "tests/world/world_test.h"
 
 #include "tools/mkdata/missions.h"
-#include "world/elemlist.h"
-#include "world/environ.h"
-#include "world/land.h"
+#include "world/core/elemlist.h"
+#include "world/core/environ.h"
+#include "world/core/land.h"
 
 using MissionValues = WorldTest;
 

@@ -6,10 +6,10 @@
 #include "common/cp866.h"
 
 #include "tools/mkdata/missions.h"
-#include "world/exit.h"
-#include "world/families.h"
-#include "world/finish.h"
-#include "world/hero.h"
+#include "world/statics/exit.h"
+#include "world/core/families.h"
+#include "world/statics/finish.h"
+#include "world/hero/hero.h"
 #include "world/services.h"
 
 namespace {

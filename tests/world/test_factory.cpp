@@ -3,9 +3,9 @@
 // battle's factory cannot be destroyed, another's dies in a blast with six craters.
 #include "tests/world/convoy_world.h"
 
-#include "world/enemy.h"
-#include "world/factory.h"
-#include "world/shots.h"
+#include "world/enemies/enemy.h"
+#include "world/enemies/factory.h"
+#include "world/shots/shots.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -7,14 +7,14 @@
 #include "tools/mkdata/missions.h"
 
 #include "common/random.h"
-#include "world/aero.h"
-#include "world/bee.h"
-#include "world/enemy.h"
-#include "world/environ.h"
-#include "world/grenade.h"
-#include "world/karlson.h"
-#include "world/mushroom.h"
-#include "world/shots.h"
+#include "world/enemies/aero.h"
+#include "world/enemies/bee.h"
+#include "world/enemies/enemy.h"
+#include "world/core/environ.h"
+#include "world/shots/grenade.h"
+#include "world/enemies/karlson.h"
+#include "world/enemies/mushroom.h"
+#include "world/shots/shots.h"
 
 #include <cmath>
 #include <functional>

@@ -4,11 +4,11 @@
 // walkers and clusters placed at and past the edge of the map.
 #include "tests/world/guns_world.h"
 
-#include "world/cluster.h"
-#include "world/enemy.h"
-#include "world/popup.h"
-#include "world/turret.h"
-#include "world/walker.h"
+#include "world/enemies/cluster.h"
+#include "world/enemies/enemy.h"
+#include "world/enemies/popup.h"
+#include "world/enemies/turret.h"
+#include "world/enemies/walker.h"
 
 #include <gtest/gtest.h>
 #include <map>

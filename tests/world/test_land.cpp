@@ -2,7 +2,7 @@
 // the noise map and procedural colours.
 #include "tests/world/world_test.h"
 
-#include "world/land.h"
+#include "world/core/land.h"
 
 #include <cmath>
 

@@ -2,10 +2,10 @@
 // rows to light again, and the dynamic shadows and flashes of a frame.
 #include "tests/world/world_test.h"
 
-#include "world/camera.h"
-#include "world/drawlist.h"
-#include "world/land.h"
-#include "world/light.h"
+#include "world/core/camera.h"
+#include "world/core/drawlist.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
 #include "world/rendslots.h"
 
 #include <cmath>

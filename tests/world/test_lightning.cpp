@@ -3,9 +3,9 @@
 // and its thunder, the bolt shown for seven ticks, and the next strike 181 to 540 ticks after.
 #include "tests/world/convoy_world.h"
 
-#include "world/drawlist.h"
-#include "world/lightning.h"
-#include "world/shots.h"
+#include "world/core/drawlist.h"
+#include "world/shots/lightning.h"
+#include "world/shots/shots.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -4,10 +4,10 @@
 
 #include "common/cp866.h"
 #include "common/eyespace.h"
-#include "world/camera.h"
-#include "world/drawlist.h"
-#include "world/land.h"
-#include "world/netplayers.h"
+#include "world/core/camera.h"
+#include "world/core/drawlist.h"
+#include "world/core/land.h"
+#include "world/hero/netplayers.h"
 #include "world/rendslots.h"
 #include "world/services.h"
 

@@ -4,8 +4,8 @@
 
 #include "common/random.h"
 #include "shell/base/gamestate.h"
-#include "world/netshot.h"
-#include "world/shots.h"
+#include "world/shots/netshot.h"
+#include "world/shots/shots.h"
 
 #include <string>
 

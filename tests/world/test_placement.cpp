@@ -2,11 +2,11 @@
 #include "tests/world/world_test.h"
 #include "tools/mkdata/statics.h"
 
-#include "world/cellmap.h"
-#include "world/drawlist.h"
-#include "world/elemlist.h"
-#include "world/networld.h"
-#include "world/placement.h"
+#include "world/core/cellmap.h"
+#include "world/core/drawlist.h"
+#include "world/core/elemlist.h"
+#include "world/core/networld.h"
+#include "world/core/placement.h"
 
 #include <cstring>
 #include <fstream>

@@ -6,10 +6,10 @@
 #include "tools/mkdata/missions.h"
 
 #include "common/geometry.h"
-#include "world/ball.h"
-#include "world/car.h"
-#include "world/frog.h"
-#include "world/suicide.h"
+#include "world/enemies/ball.h"
+#include "world/enemies/car.h"
+#include "world/enemies/frog.h"
+#include "world/enemies/suicide.h"
 
 #include <gtest/gtest.h>
 #include <map>

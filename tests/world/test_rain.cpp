@@ -2,9 +2,9 @@
 // drawing of cuts into a small software view buffer.
 #include "common/depthstep.h"
 #include "tests/world/statics_fixture.h"
-#include "world/drawlist.h"
-#include "world/environ.h"
-#include "world/rain.h"
+#include "world/core/drawlist.h"
+#include "world/core/environ.h"
+#include "world/shots/rain.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 #include "tests/world/world_test.h"
 
 #include "common/cp866.h"
-#include "world/cellmap.h"
-#include "world/elemlist.h"
-#include "world/objects.h"
+#include "world/core/cellmap.h"
+#include "world/core/elemlist.h"
+#include "world/core/objects.h"
 #include "world/services.h"
 
 #include <set>

@@ -8,13 +8,13 @@
 #include "common/geometry.h"
 #include "common/random.h"
 #include "shell/base/gamestate.h"
-#include "world/cellmap.h"
-#include "world/debris.h"
-#include "world/grenade.h"
-#include "world/projectile.h"
-#include "world/shots.h"
-#include "world/land.h"
-#include "world/spark.h"
+#include "world/core/cellmap.h"
+#include "world/shots/debris.h"
+#include "world/shots/grenade.h"
+#include "world/shots/projectile.h"
+#include "world/shots/shots.h"
+#include "world/core/land.h"
+#include "world/shots/spark.h"
 
 #include <cmath>
 #include <functional>
@@ -428,7 +428,8 @@ TEST_F(Shots, ExitSparksOrbitThenFlyOff) {
     WH_RunTicks(222);
     EXPECT_TRUE(Hits().empty()) << "orbiting sparks pass through";
     const double r = std::hypot(double(SoulArray[0].x - ObjectsArray[centre].x),
-                                double(SoulArray[0].y - ObjectsArray[centre].y)) / U;
+                                double(SoulArray[0].y - ObjectsArray[centre].y)) /
+                     U;
     EXPECT_NEAR(r, 222 * 3241 / 65536.0, 0.01);
     EXPECT_EQ(SoulArray[0].heading, (222 * 45) & 4095);
     WH_RunTicks(1);

@@ -2,8 +2,8 @@
 // through their timelines to their ends, and the network trees' masks.
 #include "common/angles.h"
 #include "tests/world/statics_fixture.h"
-#include "world/detect.h"
-#include "world/networld.h"
+#include "world/core/detect.h"
+#include "world/core/networld.h"
 
 #include <algorithm>
 

@@ -5,14 +5,14 @@
 #include "tests/world/hero_fixture.h"
 #include "tools/mkdata/missions.h"
 
-#include "world/cluster.h"
-#include "world/enemy.h"
-#include "world/environ.h"
-#include "world/firewindow.h"
-#include "world/popup.h"
-#include "world/sub.h"
-#include "world/turret.h"
-#include "world/walker.h"
+#include "world/enemies/cluster.h"
+#include "world/enemies/enemy.h"
+#include "world/core/environ.h"
+#include "world/enemies/firewindow.h"
+#include "world/enemies/popup.h"
+#include "world/enemies/sub.h"
+#include "world/enemies/turret.h"
+#include "world/enemies/walker.h"
 
 #include <gtest/gtest.h>
 #include <map>

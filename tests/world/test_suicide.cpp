@@ -3,7 +3,7 @@
 // and the frame animation; a hit that turns it and one that kills it.
 #include "tests/world/raider_world.h"
 
-#include "world/suicide.h"
+#include "world/enemies/suicide.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "tests/world/convoy_world.h"
 
 #include "world/rendslots.h"
-#include "world/volcano.h"
+#include "world/statics/volcano.h"
 
 #include <algorithm>
 #include <array>

@@ -5,13 +5,13 @@
 
 #include "shell/base/error.h"
 #include "tools/mkdata/missions.h"
-#include "world/ai.h"
-#include "world/cellmap.h"
-#include "world/drawlist.h"
-#include "world/hero.h"
-#include "world/elemlist.h"
-#include "world/networld.h"
-#include "world/placement.h"
+#include "world/enemies/ai.h"
+#include "world/core/cellmap.h"
+#include "world/core/drawlist.h"
+#include "world/hero/hero.h"
+#include "world/core/elemlist.h"
+#include "world/core/networld.h"
+#include "world/core/placement.h"
 #include "world/services.h"
 
 #include <cmath>
@@ -543,8 +543,8 @@ uint8_t* StaticScreenFake() {
     static uint8_t screen[320 * 200];
     return screen;
 }
-const char* const kPieceNames[FRAME_PIECES] = {"gouraud", "status", "messages", "ratings", "voice", "menu",
-                                               "statistics", "failed", "mode", "bar", "static"};
+const char* const kPieceNames[FRAME_PIECES] = {"gouraud",    "status", "messages", "ratings", "voice", "menu",
+                                               "statistics", "failed", "mode",     "bar",     "static"};
 int FramePieceFake(int piece, const char* text) {
     std::string entry = kPieceNames[piece];
     if (text != nullptr) {

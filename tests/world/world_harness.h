@@ -2,7 +2,7 @@
 // picture library, the sound client, the message log and the camera set-up; a synthetic land map,
 // mission texts, type-handler overrides and a tick driver.
 #pragma once
-#include "world/objects.h"
+#include "world/core/objects.h"
 
 #include <array>
 #include <cstdint>
@@ -156,7 +156,8 @@ struct WH_Land {
 };
 WH_Land WH_MakeLand(uint32_t seed);
 
-// A [PlaceObjects] line: type, role, skill, army, flag, tag, guard tag, x, y, angle (the sample set's writer).
+// A [PlaceObjects] line: type, role, skill, army, flag, tag, guard tag, x, y, angle (the sample set's
+// writer).
 std::string WH_ObjLine(const std::string& type, const std::string& role, const std::string& skill, int army,
                        int flag, const std::string& tag, const std::string& guard, int x, int y, int angle);
 // A [PlaceSoulObjects] line: type, skill, x, y, p3.

@@ -15,12 +15,11 @@
 #include "softrender/land.h"
 #include "softrender/screen.h"
 #include "tools/pngfile/pngfile.h"
-#include "world/camera.h"
-#include "world/environ.h"
-#include "world/land.h"
-#include "world/light.h"
+#include "world/core/camera.h"
+#include "world/core/environ.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
 #include "world/rendslots.h"
-
 
 #include <algorithm>
 #include <array>
@@ -59,7 +58,6 @@ void StaticLightReady() {
         LandLightMap = LightMap.data();
     }
 }
-
 
 } // namespace
 

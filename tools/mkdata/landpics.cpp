@@ -257,7 +257,7 @@ std::vector<uint8_t> Mk_StaticPalette() {
         }
     };
     put(32, Mk_MenuCamouflage());
-    put(208, Mk_PlayerColours());
+    put(208, MK_PLAYER_COLOURS);
     return pal;
 }
 

@@ -13,25 +13,6 @@ std::array<MkRgb, 16> Mk_MenuCamouflage() {
     return ramp;
 }
 
-std::array<MkRgb, 16> Mk_PlayerColours() {
-    return {{{255, 0, 0},
-             {0, 255, 0},
-             {0, 0, 255},
-             {255, 255, 0},
-             {160, 0, 0},
-             {0, 136, 60},
-             {84, 52, 168},
-             {252, 128, 0},
-             {0, 220, 252},
-             {128, 104, 0},
-             {252, 128, 128},
-             {0, 252, 192},
-             {128, 0, 140},
-             {252, 220, 132},
-             {252, 0, 252},
-             {252, 252, 252}}};
-}
-
 std::array<uint8_t, PIC_PALETTE_SIZE> Mk_SpritePalette() {
     std::array<uint8_t, PIC_PALETTE_SIZE> p{};
     auto set = [&](int i, const MkRgb& c) { std::copy(c.begin(), c.end(), p.begin() + i * 3); };

@@ -4,6 +4,7 @@
 // builds map the same codes through the picture's palette, taking the camouflage from the mission.
 // Drawn in these codes alone, a sprite looks alike in all four programs.
 #pragma once
+#include "common/palcolours.h"
 #include "tools/lbrconv/lbrformat.h"
 
 #include <algorithm>
@@ -31,22 +32,26 @@ inline constexpr int MK_BRICK = 0, MK_RUST = 1, MK_ORANGE = 2, MK_AMBER = 3, MK_
                      MK_LIGHT = 6, MK_CREAM = 7;
 
 using MkRgb = std::array<uint8_t, 3>;
+// A palette colour as the pictures' palettes store it.
+constexpr MkRgb Mk_Rgb(RGB c) {
+    return {c.R, c.G, c.B};
+}
+template <size_t N> constexpr std::array<MkRgb, N> Mk_Rgbs(const std::array<RGB, N>& colours) {
+    std::array<MkRgb, N> out{};
+    for (size_t k = 0; k < N; k++) {
+        out[k] = Mk_Rgb(colours[k]);
+    }
+    return out;
+}
 // Every mission palette keeps the fire ramp at 17..24; the renderers show codes 248..255 in it.
-inline constexpr std::array<MkRgb, 8> MK_FIRE_RAMP = {{{152, 64, 32},
-                                                       {208, 96, 12},
-                                                       {244, 120, 24},
-                                                       {252, 148, 40},
-                                                       {252, 172, 64},
-                                                       {252, 200, 88},
-                                                       {252, 220, 132},
-                                                       {252, 252, 156}}};
+inline constexpr std::array<MkRgb, 8> MK_FIRE_RAMP = Mk_Rgbs(FireRampColors);
 
 // The menus' camouflage: the static screen's colours 32..47, which the accelerated renderers give
 // codes 224..239 in every mission; a ramp from dark olive to light khaki.
 std::array<MkRgb, 16> Mk_MenuCamouflage();
 // The sixteen network player colours, in player order, as the static screen's colours 208..223:
 // the colour chooser of the network screen shows them.
-std::array<MkRgb, 16> Mk_PlayerColours();
+inline constexpr std::array<MkRgb, 16> MK_PLAYER_COLOURS = Mk_Rgbs(NetPlayerColors);
 
 // The palette of an ordinary sprite family: the accelerated renderers' greys at 1..64, the markers,
 // the menus' camouflage at 224..239 and the fire ramp at 248..255; every other entry black.

@@ -1,0 +1,692 @@
+// The DOS builds' forms of the routines the shell's shared part takes from its program, and the
+// filling of every seam at start-up.
+#include "dosgame/dosforms.h"
+
+#include "common/cp866.h"
+#include "dosgame/cfgsvc.h"
+#include "dosgame/dosconfig.h"
+#include "dos/dosservices.h"
+#include "dosgame/dossetup.h"
+#include "dos/joystick.h"
+#include "dos/keyblock.h"
+#include "dos/keyboard.h"
+#include "dos/mouse.h"
+#include "dos/sndchan.h"
+#include "dos/snddriver.h"
+#include "dos/sndfx.h"
+#include "dos/sndpos.h"
+#include "dos/sndsettings.h"
+#include "dos/sndvoice.h"
+#include "dos/tracksvc.h"
+#include "dos/vfx1.h"
+#include "dos/videodrv.h"
+#include "dos/videomodes.h"
+#include "dos/videosvc.h"
+#include "render/layer2d.h"
+#include "render/mispal.h"
+#include "render/palflash.h"
+#include "render/services.h"
+#include "render/stretch.h"
+#include "render/view.h"
+#include "shell/base/error.h"
+#include "shell/base/files.h"
+#include "shell/campaign.h"
+#include "shell/cdaudio.h"
+#include "shell/core/config.h"
+#include "shell/controls.h"
+#include "shell/gameloop.h"
+#include "shell/infomenu.h"
+#include "shell/library.h"
+#include "shell/input.h"
+#include "shell/menus.h"
+#include "shell/menuscreens.h"
+#include "shell/menuslist.h"
+#include "shell/mission.h"
+#include "shell/core/msglog.h"
+#include "netgame/netcli.h"
+#include "netgame/netgame.h"
+#include "netgame/netsrv.h"
+#include "netgame/netmaps.h"
+#include "shell/services.h"
+#include "shell/sound.h"
+#include "shell/users.h"
+#include "softrender/automap.h"
+#include "softrender/picload.h"
+#include "softrender/screen.h"
+#include "softrender/services.h"
+#include "softrender/settings.h"
+#include "softrender/slots.h"
+#include "softrender/worldview.h"
+#include "voice/services.h"
+#include "voice/voice.h"
+#include "world/core/camera.h"
+#include "world/core/camshow.h"
+#include "world/hero/hero.h"
+#include "world/services.h"
+
+#include "platform/sys/clock.h"
+#include "platform/vdos/input.h"
+#include "platform/vdos/memory.h"
+#include "platform/vdos/vdos.h"
+#include "platform/win32/trace.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// The shell's loop values that the Windows program entry keeps: the overlays' "ready to draw"
+// (here: a screen buffer exists) and the window's close request (here: the machine's).
+std::atomic<int> GLReady{0};
+std::atomic<int> CloseRequested{0};
+
+namespace {
+
+// The shell's key and action record lies inside the DOS key block, field for field, from the
+// block's extended-key flag on (the flag takes the place of the Windows Pause sequence mark).
+constexpr uint32_t kControlsInBlock = KB_ActionOfKey - 1;
+static_assert(offsetof(ControlStructure, keyAction) == KB_ActionOfKey - kControlsInBlock);
+static_assert(offsetof(ControlStructure, keySlot) == KB_PositionOfKey - kControlsInBlock);
+static_assert(offsetof(ControlStructure, keyState) == KB_KeyState - kControlsInBlock);
+static_assert(offsetof(ControlStructure, actionState) == KB_ActionState - kControlsInBlock);
+static_assert(kControlsInBlock + sizeof(ControlStructure) <= KEYBLOCK_SIZE);
+
+// Before the keyboard handler made the block, the record is a plain one.
+ControlStructure g_beforeBlock{};
+
+int DosGameState() {
+    return GameState;
+}
+int DosExitState() {
+    return ExitState;
+}
+int DosNoVESA2() {
+    return NoVESA2;
+}
+int DosNoSound() {
+    return NoSound;
+}
+int DosGraphicsBrightness() {
+    return SoftGraphicsCfg.Brightness;
+}
+int DosMouseX() {
+    return UserCfg.MouseSensitivityX;
+}
+int DosMouseY() {
+    return UserCfg.MouseSensitivityY;
+}
+void DosInternalError(const char* text) {
+    InternalERROR("%s", text);
+}
+int DosWaterAboveZero() {
+    return WaterLevel > 0 ? 1 : 0;
+}
+void DosRecomputeScaler() {
+    RecomputeScalerIfNeed(CamUnderWater);
+}
+int DosJoystick(int code) {
+    return Joystick_Slider_State(code);
+}
+const char* DosKeyNameForAction(int action, int slot) {
+    return CfgGetKeyNameForAction(&LiveControls(), action, slot);
+}
+void DosNetSetHostName(const char* name) {
+    Net_SetHostName(name);
+}
+
+// The camera start of the DOS builds: the renderer's camera values, then the view's.
+void DosResetCam() {
+    Graphics_InitCam();
+    ResetCam();
+}
+
+uint32_t MachineMilliseconds() {
+    return vdos::MsCount();
+}
+void MachineSleep(uint32_t ms) {
+    vdos::DelayMs(ms);
+    DosGame_SyncTicks();
+}
+constexpr ClockSource kMachineClock = {MachineMilliseconds, MachineSleep};
+
+// The screens in the DOS order; the shell's screens number them by the shell's table, whose row 32
+// (the second sound screen of the other builds) has no DOS screen.
+constexpr int kNoDosScreen = MENU_SOUND2;
+
+MenuScreen Row(MenuShowFn show, MenuHandleFn handle) {
+    return MenuScreen{.show = show, .handle = handle, .current = 0, .spare = 0};
+}
+
+} // namespace
+
+// ---- input over the key block
+
+ControlStructure& LiveControls() {
+    const uint32_t block = KeyBlock_Address();
+    if (block == 0) {
+        return g_beforeBlock;
+    }
+    uint8_t* p = vdos::LowPtr(block + kControlsInBlock, sizeof(ControlStructure));
+    return *reinterpret_cast<ControlStructure*>(p);
+}
+
+// The DOS drivers mark keys at poll points on the game's one thread: nothing to lock.
+void ControlWin_InitLock() {}
+void ControlWin_Lock() {}
+void ControlWin_UnLock() {}
+
+// The mouse sensitivities step within 0..11 and reach the driver at once.
+int ChangeMouseXSensitivity(int step) {
+    const int v = UserCfg.MouseSensitivityX + step;
+    if (v >= 0 && v <= 11) {
+        UserCfg.MouseSensitivityX = v;
+        ForceSetMouseSensitivity();
+    }
+    return UserCfg.MouseSensitivityX;
+}
+
+int ChangeMouseYSensitivity(int step) {
+    const int v = UserCfg.MouseSensitivityY + step;
+    if (v >= 0 && v <= 11) {
+        UserCfg.MouseSensitivityY = v;
+        ForceSetMouseSensitivity();
+    }
+    return UserCfg.MouseSensitivityY;
+}
+
+// The joystick switch: the controller "Joy" added or removed; 2 while the game port has none.
+int Joystick_Slider_State(int request) {
+    const int state = JoystickDos_Info().state;
+    if (state == 2) {
+        return 2;
+    }
+    int wanted = state;
+    if (request == -4 || request == -3) {
+        wanted = state == 1 ? 0 : 1;
+    } else if (request == 1) {
+        wanted = 1;
+    } else if (request != -2) {
+        wanted = 0;
+    }
+    if (wanted != state) {
+        if (state == 1) {
+            Controllers_Del("Joy");
+        } else {
+            Controllers_Add("Joy", Joystick_Controller);
+        }
+    }
+    return JoystickDos_Info().state;
+}
+
+// ---- the pictures of the phase items
+
+// The shell's picture loader by its shared name: the software renderer's.
+int32_t PicLoad(uint8_t* slot) {
+    return Soft_PicLoad(slot);
+}
+
+void PicLoad_Reset() {
+    Soft_PicturesReset();
+}
+
+// ---- the sound client's names over the DOS sound layer
+
+int32_t SoundFXmono(int32_t preset) {
+    return SoundFXmono(preset, 0, 127);
+}
+
+void SetBackgroundFX(const char* name) {
+    SetBackgroundFX(0, name, 0);
+}
+
+void SetEnvironmentFX() {
+    SetEnvironmentFX(CamUnderWater != 0 ? 1 : 0);
+}
+
+// ---- the video calls of the full-screen pictures and the palette fades
+
+void V_PutScr(const uint8_t* picture) {
+    if (picture != nullptr) {
+        V_PutScr(const_cast<uint8_t*>(picture));
+    }
+}
+
+void V_SetPal(const Palette& palette) {
+    std::array<uint8_t, PALETTE_BYTES> bytes{};
+    for (size_t i = 0; i < 256; i++) {
+        bytes[3 * i] = palette[i].R;
+        bytes[3 * i + 1] = palette[i].G;
+        bytes[3 * i + 2] = palette[i].B;
+    }
+    V_SetPal(VideoPalette(bytes));
+}
+
+namespace {
+Palette ScaledPalette(const Palette& palette, int n) {
+    Palette out;
+    for (size_t i = 0; i < 256; i++) {
+        const RGB c = palette[i];
+        out[i] =
+            RGB{uint8_t((n * c.R + 16) / 32), uint8_t((n * c.G + 16) / 32), uint8_t((n * c.B + 16) / 32)};
+    }
+    return out;
+}
+} // namespace
+
+// The fades wait at the machine's poll points, where the timers and the keyboard run.
+void FadePalUp(const Palette& palette, int delay) {
+    if (delay <= 0) {
+        V_SetPal(palette);
+        return;
+    }
+    for (int i = 1; i <= 32; i++) {
+        Sys_Sleep(uint32_t(delay));
+        V_SetPal(ScaledPalette(palette, i));
+    }
+}
+
+void FadePalDown(int delay) {
+    if (delay <= 0) {
+        V_SetBlackPal();
+        return;
+    }
+    Palette last;
+    const auto& bytes = V_LastPalette();
+    for (size_t i = 0; i < 256; i++) {
+        last[i] = RGB{bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
+    }
+    for (int n = 32; n >= 0; n--) {
+        V_SetPal(ScaledPalette(last, n));
+        Sys_Sleep(uint32_t(delay));
+    }
+}
+
+// ---- the picture library of the DOS builds
+
+const char* LibraryFName() {
+    return "KUV.LBR";
+}
+
+// ---- the menu table
+
+namespace {
+void mS_DosOptions(MenuScreen* row);
+int mH_DosOptions(MenuScreen* row, int code, int32_t* sound);
+void mS_DosGraphics(MenuScreen* row);
+int mH_DosGraphics(MenuScreen* row, int code, int32_t* sound);
+} // namespace
+
+std::array<MenuScreen, MENU_SCREENS> MenuScreens = {{
+    Row(mS_Main, mH_Main),                       // 0
+    Row(mS_UserList, mH_UserList),               // 1
+    Row(mS_UserListEdit, mH_UserListEdit),       // 2
+    Row(mS_UserListAskDel, mH_UserListAskDel),   // 3
+    Row(mS_Game, mH_Game),                       // 4
+    Row(mS_Battles, mH_Battles),                 // 5
+    Row(mS_SingMission, mH_SingMission),         // 6
+    Row(mS_SingDifficulty, mH_SingDifficulty),   // 7
+    Row(mS_Multi, mH_Multi),                     // 8
+    Row(mS_MultiMedia, mH_MultiMedia),           // 9
+    Row(mS_MultiNewIPX, mH_MultiNewIPX),         // 10
+    Row(mS_MultiJoinIPX, mH_MultiJoinIPX),       // 11
+    Row(mS_MultiNewUDP, mH_MultiNewUDP),         // 12
+    Row(mS_MultiJoinUDP, mH_MultiJoinUDP),       // 13
+    Row(mS_MultiCom, mH_MultiCom),               // 14
+    Row(mS_MultiModemSetup, mH_MultiModemSetup), // 15
+    Row(mS_MultiMission, mH_MultiMission),       // 16
+    Row(mS_MultiParams, mH_MultiParams),         // 17
+    Row(mS_MultiStartnew, mH_MultiStartnew),     // 18
+    Row(mS_MultiSearch, mH_MultiSearch),         // 19
+    Row(mS_MultiConnect, mH_MultiConnect),       // 20
+    Row(mS_DosOptions, mH_DosOptions),           // 21
+    Row(mS_DosGraphics, mH_DosGraphics),         // 22
+    Row(mS_VideoModes, mH_VideoModes),           // 23
+    Row(mS_SimulEyes, mH_SimulEyes),             // 24
+    Row(mS_BIOS3D, mH_BIOS3D),                   // 25
+    Row(mS_VFX1mono, mH_VFX1mono),               // 26
+    Row(mS_VFX1stereo, mH_VFX1stereo),           // 27
+    Row(mS_iGlassesmono, mH_iGlassesmono),       // 28
+    Row(mS_iGlassesstereo, mH_iGlassesstereo),   // 29
+    Row(mS_EyeFx, mH_EyeFx),                     // 30
+    Row(mS_Sound1, mH_Sound1),                   // 31
+    Row(mS_Sound1, mH_Sound1),                   // (32: no DOS screen; the one sound screen)
+    Row(mS_Controls, mH_Controls),               // 33 (DOS 32)
+    Row(mS_MultiSetup, mH_MultiSetup),           // 34 (DOS 33)
+    Row(mS_Info, mH_Info),                       // 35 (DOS 34)
+    Row(mS_InfoHelp, mH_InfoHelp),               // 36 (DOS 35)
+    Row(mS_InfoWeapons, mH_InfoWeapons),         // 37 (DOS 36)
+    Row(mS_InfoCredits, mH_InfoCredits),         // 38 (DOS 37)
+    Row(mS_MisBrief, mH_MisBrief),               // 39 (DOS 38)
+    Row(mS_MultiSay, mH_MultiSay),               // 40 (DOS 39)
+    Row(mS_MultiSaySend, mH_MultiSaySend),       // 41 (DOS 40)
+    Row(mS_Quit, mH_Quit),                       // 42 (DOS 41)
+}};
+static_assert(int(MENU_SCREENS) - 1 == int(DMENU_SCREENS),
+              "the DOS table has one screen fewer than the shell's");
+static_assert(int(DMENU_OPTIONS) == int(MENU_OPTIONS) && int(DMENU_EYEFX) == int(MENU_EYEFX) &&
+                  int(DMENU_SOUND1) == int(MENU_SOUND1),
+              "below the second sound screen both numberings agree");
+static_assert(int(DMENU_CONTROLS) == int(MENU_CONTROLS) - 1 && int(DMENU_QUIT) == int(MENU_QUIT) - 1,
+              "above it the DOS numbers are one lower");
+
+int Forms_DosScreen(int screen) {
+    if (screen < kNoDosScreen) {
+        return screen;
+    }
+    return screen == kNoDosScreen ? DMENU_SOUND1 : screen - 1;
+}
+
+namespace {
+
+// The settings screen: picture, sound set-up, controls, network player.
+constexpr int kOptionItems = 4;
+
+void mS_DosOptions(MenuScreen* row) {
+    static const std::array<const char*, kOptionItems> items = {
+        CP866("ИЗОБРАЖЕНИЕ"), CP866("УСТАНОВКА ЗВУКА"), CP866("УПРАВЛЕНИЕ"), CP866("ИГРА ПО СЕТИ")};
+    MenuStdHeader(CP866("НАСТРОЙКА"), 0);
+    FillMnuShw(items.data(), kOptionItems, 0);
+    ShowMnuShw(row->current);
+}
+
+int mH_DosOptions(MenuScreen* row, int code, int32_t* sound) {
+    if (code == MK_DOWN || code == MK_UP) {
+        Menu_StepWrap(row, code, kOptionItems);
+        return MR_STAY;
+    }
+    if (code == MK_ESC) {
+        CurMenu = MENU_MAIN;
+        return MR_STAY;
+    }
+    if (code != MK_ENTER) {
+        *sound = -1;
+        return MR_STAY;
+    }
+    static constexpr std::array<int, kOptionItems> next = {MENU_GRAPHICS, MENU_SOUND1, MENU_CONTROLS,
+                                                           MENU_MULTISETUP};
+    CurMenu = next[size_t(row->current)];
+    return MR_STAY;
+}
+
+void mS_DosGraphics(MenuScreen* row) {
+    MenuShow_Base(row, Graphics_GetMenu());
+}
+
+int mH_DosGraphics(MenuScreen* row, int code, int32_t* sound) {
+    const MenuItemProvider* p = Graphics_GetMenu();
+    if (code == MK_ESC) {
+        CurMenu = MENU_OPTIONS;
+        return MR_STAY;
+    }
+    AlignCurItem(row, p, +1);
+    if (code == MK_ENTER && row->current == p->ops->GetNumItems() - 1) {
+        VmScreen.helpShown = 1;
+        MenuScreens[MENU_VIDEOMODES].current = PrepareListOfVideoModes(-1);
+        CurMenu = MENU_VIDEOMODES;
+        return MR_STAY;
+    }
+    return MenuHandle_Base(row, p, code, sound);
+}
+
+} // namespace
+
+// ---- start-up
+
+void Forms_BootMachine() {
+    // the network drivers find the IPX driver and the UDP service on the machine
+    vdos::Config config;
+    config.network.ipx = true;
+    config.network.udp = true;
+    vdos::Boot(config);
+    Sys_SetClock(&kMachineClock);
+}
+
+void Forms_End() {
+    Sys_SetClock(nullptr);
+    vdos::Shutdown();
+}
+
+namespace {
+
+// A scripted run's keys (the file named by KUV_KEYFEED): each line "screen key key ..." presses
+// and releases its keys (scan codes), one a frame, once its screen (-1: the game without a menu)
+// is shown.
+struct KeyFeed {
+    std::vector<std::vector<int>> lines;
+    size_t next = 0;
+    size_t key = 0; // the next key of the line begun, 0 before it began
+    bool loaded = false;
+};
+KeyFeed g_feed;
+
+void LoadKeyFeed() {
+    g_feed.loaded = true;
+    const char* path = std::getenv("KUV_KEYFEED");
+    if (path == nullptr || *path == 0) {
+        return;
+    }
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) {
+        ERROR("Can't read the key feed %s", path);
+    }
+    char line[256];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        std::vector<int> values;
+        char* p = line;
+        char* end = nullptr;
+        for (long v = std::strtol(p, &end, 10); end != p; v = std::strtol(p, &end, 10)) {
+            values.push_back(int(v));
+            p = end;
+        }
+        if (values.size() >= 2) {
+            g_feed.lines.push_back(std::move(values));
+        }
+    }
+    std::fclose(file);
+}
+
+void FeedKeys(int screen) {
+    if (!g_feed.loaded) {
+        LoadKeyFeed();
+    }
+    if (g_feed.next >= g_feed.lines.size()) {
+        return;
+    }
+    const std::vector<int>& line = g_feed.lines[g_feed.next];
+    if (g_feed.key == 0) {
+        if (line[0] != screen) {
+            return;
+        }
+        g_feed.key = 1;
+        Win32_Trace("feed %zu", g_feed.next + 1);
+    }
+    const uint8_t scan = uint8_t(line[g_feed.key] & 0x7F);
+    const std::array<uint8_t, 2> bytes = {scan, uint8_t(scan | 0x80)};
+    vdos::HostScanBytes(bytes);
+    // delivered now, so that this frame's menu keys see it before the simulation's ticks read keys
+    DosGame_Idle();
+    if (++g_feed.key >= line.size()) {
+        g_feed.next++;
+        g_feed.key = 0;
+    }
+}
+
+// A talker's place for voice chat's proximity line: the client's record of that player.
+int VoicePlayerPlace(int player, int32_t* x, int32_t* y) {
+    if (player < 0 || player >= NET_PLAYERS || NetPlayers[size_t(player)].state == NETPLR_EMPTY) {
+        return 0;
+    }
+    *x = NetPlayers[size_t(player)].x;
+    *y = NetPlayers[size_t(player)].y;
+    return 1;
+}
+
+// What voice chat reads of this game: the server's distances between players, the client's
+// player records, the sound layer's listener and its voice settings. The transport stays the
+// network library's.
+VoiceSvc DosVoiceServices() {
+    VoiceSvc s = Np_DefaultServices();
+    s.DistBetweenClients = NetSrv_DistBetweenClients;
+    s.PlayerPlace = VoicePlayerPlace;
+    s.EarsX = Snd_GetEarsX;
+    s.EarsY = Snd_GetEarsY;
+    s.ApproxDistance = Snd_ApproxDistance;
+    s.AngleToEars = Snd_AngleToEars;
+    s.PhoneMode = Snd_GetPhoneMode;
+    s.PhoneSimplexMode = Snd_PhoneSimplexMode;
+    return s;
+}
+
+} // namespace
+
+void Forms_TraceScreen() {
+    static int shown = -2;
+    const int now = MenuMode != 0 ? Forms_DosScreen(CurMenu) : -1;
+    if (now != shown) {
+        shown = now;
+        Win32_Trace("menu %d", now);
+    }
+    FeedKeys(now);
+}
+
+void Forms_Start() {
+    Services_StartShared();
+    WorldSvc.resetCam = DosResetCam;
+    WorldSvc.drawSprite = Soft_DrawSpriteRecord;
+    LibPictureLoader = Soft_PicLoad;
+    LibFileName = LibraryFName;
+
+    static const DosServices dos = {
+        .MouseSensitivityX = DosMouseX,
+        .MouseSensitivityY = DosMouseY,
+        .InternalError = DosInternalError,
+        .SetVideoMode = SetVideoMode,
+    };
+    Dos_SetServices(&dos);
+
+    static DosVideoServices video{};
+    video = DosVideo_Services();
+    DosCfg_FillVideoServices(&video);
+    video.CamShow = CamShow;
+    video.CameraRegisterPalette = CameraRegisterPalette;
+    video.GameState = DosGameState;
+    video.SetSoft2D = _2D_SetFuncs_Soft;
+    video.Set2DScreenSize = _2D_SetScrSize;
+    video.NoVESA2 = DosNoVESA2;
+    video.GraphicsBrightness = DosGraphicsBrightness;
+    DosVideo_SetServices(&video);
+
+    static DosTrackServices track{};
+    track = DosTrack_Services();
+    DosCfg_FillTrackServices(&track);
+    track.Controllers_Add = Controllers_Add;
+    track.Controllers_Del = Controllers_Del;
+    DosTrack_SetServices(&track);
+
+    static const DosCfgServices cfg = {
+        .InitControlsAsDefault = InitControlsAsDefault,
+        .ParseAction = CfgParseAction,
+        .NameOfAction = CfgNameOfAction,
+        .KeyNameForAction = DosKeyNameForAction,
+        .Joystick_Slider_State = DosJoystick,
+        .Graphics_SetDefaultParams = Graphics_SetDefaultParams,
+        .Graphics_SetParam = Graphics_SetParam,
+        .Graphics_GetParamStart = Graphics_GetParamStart,
+        .Graphics_GetNextParam = Graphics_GetNextParam,
+        .SynchronizeCfgWithCurrentState = ActivizeControlsAfterReadCfg,
+        .ResetSngListPosition = ResetSngListPosition,
+        .NoSoundFlag = DosNoSound,
+        .SetVideoMode = SetVideoMode,
+        .GameState = DosGameState,
+        .WaterLevelAboveZero = DosWaterAboveZero,
+        .RecomputeScalerIfNeed = DosRecomputeScaler,
+        .ControlClearAllWas = ControlClearAllWas,
+        .ActivizeControlsMenu = ActivizeControlsMenu,
+        .GetMouseXSensitivity = GetMouseXSensitivity,
+        .GetMouseYSensitivity = GetMouseYSensitivity,
+        .ChangeMouseXSensitivity = ChangeMouseXSensitivity,
+        .ChangeMouseYSensitivity = ChangeMouseYSensitivity,
+        .NetIsServer = Net_IsServer,
+        .NetSetHostName = DosNetSetHostName,
+        .NetCli_SendLocPlayerInfo = NetCli_SendLocPlayerInfo,
+        .PlayerColourCode = NetCli_ColourCode,
+    };
+    DosCfg_SetServices(&cfg);
+
+    static const SoftRenderServices soft = {
+        .gameState = DosGameState,
+        .heroStatus = DosExitState,
+        .showMsg = ShowMsg,
+        .massageNet = MassageNet,
+        .buildMissionPalette = nullptr,
+        .stepCounter = [] { return int32_t(SimTickCount); },
+        .netRememberVisiblePlayers = NetCli_RememberVisiblePlayers,
+        .stereoView =
+            [](int32_t* interaxial, int32_t* convergence) {
+                *interaxial = VideoStereo.interaxial;
+                *convergence = VideoStereo.convergence;
+            },
+        .libFindPicture = LibFindPicture,
+        .libRead = LibRead,
+        .libReadMore = LibReadMore,
+    };
+    SoftRender_SetServices(&soft);
+
+    // the status bar and the full-screen pictures that every build shares read the renderer's table
+    RenderSvc = RenderServices{
+        .gameState = DosGameState,
+        .exitState = DosExitState,
+        .autoTarget = [] { return AutoTarget; },
+        .glReady = [] { return GLReady.load(); },
+        .swapBuffers = [] {},
+        .showMsg = ShowMsg,
+        .libFindPicture = LibFindPicture,
+        .libRead = LibRead,
+        .libReadMore = LibReadMore,
+        .buildMissionPalette = [](int) { BuildMissionPalette(); },
+        .missionPalette = MissionPalette,
+        .netRememberVisiblePlayers = NetCli_RememberVisiblePlayers,
+    };
+
+    Snd_SetVoiceServices(&kNpSndServices);
+    static const VoiceSvc voice = DosVoiceServices();
+    Np_SetServices(&voice);
+    // the titles and other full-screen pictures end early on a key, as in the other builds
+    FullScreen_Wait = delaySkipByKey;
+    Scr_SetMsgWindow = Msg_SetWindow;
+    // every camera position of a frame moves the sound layer's listener
+    Scr_SetListener = [](int32_t x, int32_t y, int32_t z, int32_t heading) {
+        SetEarsPosition(x, y, z, heading);
+        RefreshSoundSources();
+    };
+}
+
+void Forms_InitWithDefaultConfiguration() {
+    NoCurrentUser();
+    ResetSngListPosition();
+    if (!SetKeyboardHandler()) {
+        ERROR("Keyboard error");
+    }
+    SetMouseHandler();
+    LoadDefaultGlobalConfig();
+    ReadGlobalConfig("kuv.cfg");
+    ActionsAfterLoadingGlobalConfig();
+    VFX1_Init();
+    V_Init();
+    ReadDataFromFile("Soul.pip", SoulImage.data(), 8, uint32_t(SoulImage.size()));
+    LoadRedbookCDTracksAssignments();
+    Help_Load();
+    Credits_Load();
+    LoadAndPrepareSngMissions();
+    LoadAndPrepareNetMissions();
+    LoadAndPrepareBattleMissions();
+    LoadUsersList();
+    LoadDefaultConfig();
+    ActivizeControlsAfterReadCfg();
+    UserCfg.VideoMode = InitScr(UserCfg.VideoMode);
+    // the overlays draw once a screen buffer exists: the software 2D layer needs no context
+    GLReady = 1;
+    InitCam();
+}

@@ -1,0 +1,22 @@
+// The DOS builds' forms of what the shell's shared part takes from its program: the input over the
+// DOS key block, the sound client's names over the DOS sound layer, the full-screen pictures'
+// video calls, the picture library's name, the menu table, and the filling of every seam (world,
+// DOS drivers, video modes, trackers, configuration, software renderer, voice chat) at start-up.
+#pragma once
+#include "dosgame/dosgame.h"
+
+// Starts the virtual DOS machine (headless by the environment) and makes its clock the game's.
+void Forms_BootMachine();
+// Fills every seam, after the renderer's start (Init_Rend).
+void Forms_Start();
+// Settings start-up: handlers, configuration files, helmet, video modes, the shell's start-up
+// data, the player's defaults, the screen and the camera.
+void Forms_InitWithDefaultConfiguration();
+// The screen shown (-1 the game without a menu) goes to the trace when it changes, so that scripted
+// runs can wait for a screen before they press its keys.
+void Forms_TraceScreen();
+// Stops the machine at the program's end.
+void Forms_End();
+// The DOS table's screen of a shell screen number (the shell's second sound screen has none and
+// shows the one sound screen).
+int Forms_DosScreen(int screen);

@@ -1,0 +1,57 @@
+// Procedural land colours: the noise map tiled over the land and the coder from noise plus height
+// code to a mission-palette colour.
+#include "world/core/land.h"
+
+#include <algorithm>
+
+std::array<uint8_t, LAND_CODER_SIZE> LandColorCoder{};
+int LandProcedural = 0;
+
+namespace {
+
+constexpr int kNoiseLevels = 251;
+std::array<uint8_t, NOISE_SIDE * NOISE_SIDE> g_noise{};
+
+uint8_t CellColour(int x, int y) {
+    const int noise = g_noise[size_t((y & (NOISE_SIDE - 1)) * NOISE_SIDE + (x & (NOISE_SIDE - 1)))];
+    return LandColorCoder[size_t(noise + LandCode(x, y))];
+}
+
+} // namespace
+
+uint8_t* CMap_GetAddrOfNoiseMap() {
+    return g_noise.data();
+}
+
+void CMap_BuildNoiseHMap(const uint8_t* raw, int amplitude) {
+    // Kept within +-127, the noise stays within 0..254, so noise + height code always lies inside
+    // the 510-entry coder.
+    amplitude = std::clamp(amplitude, -127, 127);
+    std::array<uint8_t, kNoiseLevels> lookup{};
+    for (int i = 0; i < kNoiseLevels; i++) {
+        lookup[size_t(i)] = uint8_t(int(127.0 + 0.008 * amplitude * (i - 125)));
+    }
+    // Pattern bytes are mission data: those above the table's last entry read the last entry.
+    for (size_t k = 0; k < g_noise.size(); k++) {
+        g_noise[k] = lookup[std::min<size_t>(raw[k], kNoiseLevels - 1)];
+    }
+}
+
+void CMap_ColorizeAllLand() {
+    for (int y = 0; y < LAND_SIDE; y++) {
+        for (int x = 0; x < LAND_SIDE; x++) {
+            LandMap[2 * ((size_t(y) << 10) | size_t(x)) + 1] = CellColour(x, y);
+        }
+    }
+}
+
+void CMap_ColorizeZone(const uint8_t*, int x, int y, int n) {
+    n = std::min(n, LAND_SIDE);
+    for (int i = 0; i < n; i++) {
+        for (int j = 0; j < n; j++) {
+            const int cx = (x + j) & LAND_MASK;
+            const int cy = (y + i) & LAND_MASK;
+            LandMap[2 * ((size_t(cy) << 10) | size_t(cx)) + 1] = CellColour(cx, cy);
+        }
+    }
+}

@@ -1,0 +1,25 @@
+// The Player object type: its handlers, the birth points of the mission and the creation of the
+// player objects (the hero in single play, the sixteen player slots of a network game).
+#pragma once
+#include "world/core/objects.h"
+
+#include <array>
+#include <cstdint>
+
+// Birth points: at most 40, from the mission's Player lines.
+inline constexpr int MAX_BIRTH_POINTS = 40;
+struct BirthPoint {
+    int32_t x, y;    // 16.16
+    int32_t heading; // 1/4096 turn
+};
+extern std::array<BirthPoint, MAX_BIRTH_POINTS> BirthPoints;
+extern int32_t BirthPointCount;
+
+// Forgets the birth points (placement starts from none).
+void ResetPointsOfBirth();
+void AddPointOfBirth(const ObjectPlace* place);
+// A random birth point (the game's random generator); -1 when the mission has none.
+int SelectRndPointOfBirth();
+
+int SINGLE_InitPlayer(int missionFlag);
+int NET_InitPlayers();

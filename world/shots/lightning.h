@@ -1,0 +1,20 @@
+// Lightning: the thunderstorm object and its bolt.
+#pragma once
+#include "world/core/objects.h"
+
+#include <cstdint>
+
+enum LightningBolt : int32_t { BOLT_WAITING = 0, BOLT_CHOSEN = 1, BOLT_SHOWING = 2 };
+
+// The module area of a Lightning object.
+struct LightningArea {
+    int32_t boltState;   // LightningBolt
+    int32_t strikeTimer; // ticks left while waiting or showing
+    int32_t period;      // strike period, ticks
+    int32_t baseHeight;  // land height at the strike point: the foot of the bolt
+    int32_t seed;        // the random generator's state when the strike started
+    int32_t brightness;  // 16.16
+    int32_t decay;       // 16.16 per tick
+};
+
+void Lightning_StartShow(Object* o);
