@@ -125,9 +125,10 @@ for n in "${programs[@]}" net; do
       "$(grep -a "^SUMMARY: AddressSanitizer" "$work/$n.txt")"
     [ "$ours" -eq 0 ] || { grep -a -B1 -A8 "leak of" "$work/$n.txt" | head -60; faults=1; }
   fi
-  # the base is the sample after the first rotation: the demo ended that showed the last of the
-  # demos for the first time (for the client: the first change of map)
-  col=6 first="$(grep -a "^demo: .* ended at tick" "$work/$n.trace.txt" | awk '!seen[$2]++ { k = NR } END { print k + 0 }')"
+  # the base is the sample after the first rotation: the first demo of the second one ended (a
+  # demo is its mission and its end tick; one mission plays twice, another ends without a line),
+  # for the client the first change of map
+  col=6 first="$(grep -a "^demo: .* ended at tick" "$work/$n.trace.txt" | awk '!seen[$2 $6]++ { k++ } END { print k + 1 }')"
   until=""
   # the client's game ends with its server's script: its memory is judged from the first change of
   # map to the end of the game
