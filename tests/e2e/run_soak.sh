@@ -36,17 +36,26 @@ export LSAN_OPTIONS="exitcode=0"
 # ended or a join was made since the last one, so that each rotation and each change of map has
 # its own figures.
 sample() {
-  local name="$1" pid mem events last
+  local name="$1" pid events last key value rest rss=0 hwm=0 fds tasks
   eval "pid=\$pid_$name"
   [ -d "/proc/$pid" ] || return 0
-  events="$(count "$name.trace" "^demo: .* ended at tick") $(count "$name.trace" "net connect step: 5")"
+  # one process for the two counts and none for the rest: on a busy machine each one started takes
+  # a while, and the samples are to come close to the demos' ends and the joins
+  events="$(awk '/^demo: .* ended at tick/ { d++ } /net connect step: 5/ { j++ } END { print d + 0, j + 0 }' \
+    "$work/$name.trace.txt" 2>/dev/null)"
   eval "last=\${sampled_$name:-}"
   if [ -n "$last" ] && [ "${2:-}" != now ] && [ "$events" = "${last#* }" ] && [ "$SECONDS" -lt "$((${last%% *} + 20))" ]; then
     return 0
   fi
-  mem="$(awk '/^VmRSS:/ { r = $2 } /^VmHWM:/ { h = $2 } END { print r + 0, h + 0 }' "/proc/$pid/status" 2>/dev/null)"
-  echo "$SECONDS ${mem:-0 0} $(ls "/proc/$pid/fd" 2>/dev/null | wc -l) $(ls "/proc/$pid/task" 2>/dev/null | wc -l) $events" \
-    >>"$work/soak-$name.log"
+  while read -r key value rest; do
+    case "$key" in
+      VmRSS:) rss="$value" ;;
+      VmHWM:) hwm="$value" ;;
+    esac
+  done <"/proc/$pid/status" 2>/dev/null
+  fds=("/proc/$pid/fd"/*)
+  tasks=("/proc/$pid/task"/*)
+  echo "$SECONDS $rss $hwm ${#fds[@]} ${#tasks[@]} ${events:-0 0}" >>"$work/soak-$name.log"
   eval "sampled_$name=\"$SECONDS $events\""
 }
 
