@@ -8,8 +8,8 @@ samples is higher than that of the first third, or when the most open at the end
 join) in the last third is higher than in the first third: those are the same places of the
 rotation each time.
   soakreport.py FOLDER NAME FIRST COLUMN [UNTIL]: the samples are FOLDER/soak-NAME.log, the first
-rotation ends where COLUMN (6 demos, 7 joins) reaches FIRST; UNTIL (seconds) ends the samples judged
-(a client whose game ended then), each join is shown. Exit status 1 on a fault."""
+rotation ends where COLUMN (6 demos, 7 joins) reaches FIRST; the samples judged are those before
+UNTIL (seconds: a client whose game ended then), and each join is shown. Exit status 1 on a fault."""
 import sys
 
 
@@ -28,7 +28,7 @@ def main(folder, name, first, column, until=None):
     with open(f"{folder}/soak-{name}.log") as f:
         for line in f:
             rows.append([int(v) for v in line.split()])
-    judged = [r for r in rows if until is None or r[0] <= until]
+    judged = [r for r in rows if until is None or r[0] < until]
     after = [r for r in judged if first > 0 and r[column - 1] >= first]
     if len(after) < 3:
         print(f"{name}: {len(after)} samples after the first rotation: too few to judge")
