@@ -10,7 +10,9 @@
 // change:MAP (a server changes the map by itself)
 // load:SECONDS:MAP (the load runs' player: walks a circle, shoots, chats numbered lines "seq NAME N"
 // and votes for MAP, printing its own place and its view of the others with the time)
-// expect, players and map (the game's map is MAP) wait up to 60 s and fail the run otherwise.
+// expect, players and map (the game's map is MAP) wait up to 60 s and fail the run otherwise;
+// players:N:SECONDS waits up to SECONDS (a client that starts slowly, as a sanitizer's build on a busy
+// machine).
 // Exit status 0 when the script ended, 1 on a failure, 2 on bad arguments. SIGTERM makes the
 // player leave the game in order (a server prints its step times first) and end with status 0.
 #include "common/text.h"
@@ -288,10 +290,10 @@ int PlayersInUse() {
     return n;
 }
 
-template <typename Pred> bool PlayUntil(Pred pred) {
+template <typename Pred> bool PlayUntil(Pred pred, uint32_t limitMs = 60000) {
     const uint32_t start = Sys_Milliseconds();
     while (!pred()) {
-        if (Sys_Milliseconds() - start > 60000 || !Play()) {
+        if (Sys_Milliseconds() - start > limitMs || !Play()) {
             return false;
         }
     }
@@ -390,7 +392,9 @@ bool RunStep(const std::string& step) {
         return PlayUntil([&] { return Stricmp_(Net_LevelName(), arg.c_str()) == 0; });
     }
     if (verb == "players") {
-        return PlayUntil([&] { return PlayersInUse() >= std::atoi(arg.c_str()); });
+        const size_t colon2 = arg.find(':');
+        const int seconds = colon2 == std::string::npos ? 60 : std::atoi(arg.c_str() + colon2 + 1);
+        return PlayUntil([&] { return PlayersInUse() >= std::atoi(arg.c_str()); }, uint32_t(seconds) * 1000);
     }
     if (verb == "load") {
         const size_t colon2 = arg.find(':');

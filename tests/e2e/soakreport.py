@@ -4,44 +4,65 @@ resident kB, open files, threads, demos ended, joins) from the end of its first 
 Resident memory rises and falls as missions load: it is flat when its peak grew by less than 2 %
 from then to the end (the medians of the first and last third of the samples are shown beside).
 Open files and threads come and go too: one is left behind when the median of the last third of the
-samples is higher than that of the first third.
-  soakreport.py FOLDER NAME FIRST COLUMN [files-only]: the samples are FOLDER/soak-NAME.log, the
-first rotation ends where COLUMN (6 demos, 7 joins) reaches FIRST; files-only judges files and
-threads only (a client whose game ended meanwhile). Exit status 1 on a fault."""
+samples is higher than that of the first third, or when the most open at the end of a demo (or at a
+join) in the last third is higher than in the first third: those are the same places of the
+rotation each time.
+  soakreport.py FOLDER NAME FIRST COLUMN [UNTIL]: the samples are FOLDER/soak-NAME.log, the first
+rotation ends where COLUMN (6 demos, 7 joins) reaches FIRST; the samples judged are those before
+UNTIL (seconds: a client whose game ended then), and each join is shown. Exit status 1 on a fault."""
 import sys
 
 
-def main(folder, name, first, column, files_only=False):
+def median(rows, i):
+    v = sorted(r[i] for r in rows)
+    return v[len(v) // 2]
+
+
+def thirds(rows):
+    third = max(1, len(rows) // 3)
+    return rows[:third], rows[-third:]
+
+
+def main(folder, name, first, column, until=None):
     rows = []
     with open(f"{folder}/soak-{name}.log") as f:
         for line in f:
             rows.append([int(v) for v in line.split()])
-    after = [r for r in rows if first > 0 and r[column - 1] >= first]
+    judged = [r for r in rows if until is None or r[0] < until]
+    after = [r for r in judged if first > 0 and r[column - 1] >= first]
     if len(after) < 3:
         print(f"{name}: {len(after)} samples after the first rotation: too few to judge")
         return 1
     base, last = after[0], after[-1]
-    third = max(1, len(after) // 3)
-    head, tail = after[:third], after[-third:]
-
-    def median(rows, i):
-        v = sorted(r[i] for r in rows)
-        return v[len(v) // 2]
+    head, tail = thirds(after)
+    # the samples taken as a demo ended or a join was made
+    events = [r for prev, r in zip(after, after[1:]) if r[column - 1] > prev[column - 1]]
 
     rss0, rss1 = median(head, 1), median(tail, 1)
     files0, files1 = median(head, 3), median(tail, 3)
     threads0, threads1 = median(head, 4), median(tail, 4)
     growth = (last[2] - base[2]) * 100 / base[2]
-    print(f"{name}: {last[5]} demos, {last[6]} joins in {last[0]} s; from {base[0]} s on: peak resident "
-          f"{base[2]} -> {last[2]} kB ({growth:+.2f} %); resident (medians of the first and last third) "
-          f"{rss0} -> {rss1} kB ({(rss1 - rss0) * 100 / rss0:+.2f} %), lowest {min(r[1] for r in after)}, "
-          f"highest {max(r[1] for r in after)}; files {files0} -> {files1}, threads {threads0} -> {threads1}")
+    print(f"{name}: {last[5]} demos, {last[6]} joins in {last[0]} s; from {base[0]} s on: resident "
+          f"{base[1]} -> {last[1]} kB, peak resident {base[2]} -> {last[2]} kB ({growth:+.2f} %); "
+          f"resident (medians of the first and last third) {rss0} -> {rss1} kB "
+          f"({(rss1 - rss0) * 100 / rss0:+.2f} %), lowest {min(r[1] for r in after)}, highest "
+          f"{max(r[1] for r in after)}; files {files0} -> {files1}, threads {threads0} -> {threads1}; "
+          f"at the start of the run {rows[0][3]} files, {rows[0][4]} threads, at its end {rows[-1][3]} "
+          f"files, {rows[-1][4]} threads")
+    if until is not None:
+        for r in [base] + events:
+            print(f"  join {r[6]} at {r[0]} s: resident {r[1]} kB, peak {r[2]} kB, {r[3]} files, "
+                  f"{r[4]} threads")
+    elif events:
+        print(f"  at the end of each demo: files {' '.join(str(r[3]) for r in events)}; threads "
+              f"{' '.join(str(r[4]) for r in events)}")
     faults = []
-    if growth >= 2 and not files_only:
+    if growth >= 2:
         faults.append(f"{name}: the peak resident memory grew by {growth:.2f} %")
-    if files1 > files0:
+    early, late = thirds(events) if events else ([base], [last])
+    if files1 > files0 or max(r[3] for r in late) > max(r[3] for r in early):
         faults.append(f"{name}: files left open")
-    if threads1 > threads0:
+    if threads1 > threads0 or max(r[4] for r in late) > max(r[4] for r in early):
         faults.append(f"{name}: threads left behind")
     for fault in faults:
         print(fault)
@@ -49,4 +70,5 @@ def main(folder, name, first, column, files_only=False):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), len(sys.argv) > 5))
+    sys.exit(main(sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]),
+                  int(sys.argv[5]) if len(sys.argv) > 5 else None))
