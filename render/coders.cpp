@@ -2,11 +2,13 @@
 #include "render/coders.h"
 
 #include "common/depthstep.h"
+#include "common/untraced.h"
 #include "shell/base/error.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 Palette CoderPalette;
 std::array<CoderRow, TRBW_ROWS> TrBWCoder;
@@ -230,11 +232,12 @@ void BuildConvertPalette(const Palette& target, const Palette& source, int n) {
     n = std::clamp(n, 0, 256);
     ConvertPal[0] = 0;
     for (int i = 1; i < n; i++) {
+        const RGB s = source[size_t(i)];
         int best = 0;
         int bestDistance = 1000000000;
         for (int j = 1; j <= 255; j++) {
-            const int d = std::abs(target[j].R - source[i].R) + std::abs(target[j].G - source[i].G) +
-                          std::abs(target[j].B - source[i].B);
+            const RGB& t = target.data()[j];
+            const int d = std::abs(t.R - s.R) + std::abs(t.G - s.G) + std::abs(t.B - s.B);
             if (d < bestDistance) {
                 best = j;
                 bestDistance = d;
@@ -248,9 +251,17 @@ void GetConvertPalette(uint8_t* dst, int n) {
     std::copy_n(ConvertPal.begin(), std::clamp(n, 0, 256), dst);
 }
 
-void ConvertColors(uint8_t* pixels, int n) {
-    const uint8_t* table = ConvertPal.data();
-    for (int i = 0; i < n; i++) {
-        pixels[i] = table[pixels[i]];
+KUV_UNTRACED void ConvertColors(uint8_t* pixels, int n) {
+    // Eight pixels a step, in words: a mission's land colours are a million of them.
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t in = 0;
+        std::memcpy(&in, pixels + i, sizeof in);
+        const auto at = [&](int b) { return uint64_t(ConvertPal[(in >> b) & 0xFF]) << b; };
+        const uint64_t out = at(0) | at(8) | at(16) | at(24) | at(32) | at(40) | at(48) | at(56);
+        std::memcpy(pixels + i, &out, sizeof out);
+    }
+    for (; i < n; i++) {
+        pixels[i] = ConvertPal[pixels[i]];
     }
 }

@@ -68,6 +68,9 @@ std::string PartName(const char* name) {
 void PutOnImage(int x, int y, int width, int height, const uint8_t* pixels, int stride) {
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = std::min(x + width, int(Brief.pw)), y1 = std::min(y + height, int(Brief.ph));
+    if (x1 <= x0) {
+        return; // a part placed wholly beside the image shows nothing of itself
+    }
     for (int r = y0; r < y1; r++) {
         std::memcpy(g_image.data() + size_t(r) * size_t(Brief.pw) + size_t(x0),
                     pixels + size_t(r - y) * size_t(stride) + size_t(x0 - x), size_t(x1 - x0));

@@ -2,6 +2,7 @@
 #include "shell/misland.h"
 
 #include "common/text.h"
+#include "common/untraced.h"
 #include "render/coders.h"
 #include "render/landpal.h"
 #include "render/mispal.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -23,6 +25,28 @@ constexpr int NONE = -1;
 
 uint8_t* PhysRow(int row) {
     return LandMap.data() + size_t(row) * ROW;
+}
+
+// Widens four bytes b0..b3 to b0 0 b1 0 b2 0 b3 0 in memory order.
+KUV_UNTRACED uint64_t SpreadBytes(uint32_t four) {
+    uint64_t v = four;
+    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+    return (v | v << 8) & 0x00FF00FF00FF00FFull;
+}
+
+// One row of cells: height, colour, height, colour... Eight cells a step, in words: the load of
+// every mission goes through here a million cells at a time.
+KUV_UNTRACED void InterleaveRow(const uint8_t* heights, const uint8_t* colours, uint8_t* out) {
+    static_assert(std::endian::native == std::endian::little, "words hold their bytes lowest first");
+    for (int x = 0; x < ROW; x += 8) {
+        uint64_t h = 0, c = 0;
+        std::memcpy(&h, heights + x, sizeof h);
+        std::memcpy(&c, colours + x, sizeof c);
+        const std::array<uint64_t, 2> pairs = {SpreadBytes(uint32_t(h)) | SpreadBytes(uint32_t(c)) << 8,
+                                               SpreadBytes(uint32_t(h >> 32)) | SpreadBytes(uint32_t(c >> 32))
+                                                                                    << 8};
+        std::memcpy(out + 2 * x, pairs.data(), sizeof pairs);
+    }
 }
 
 // The n-th value of [Maps] "Colors" (its count was checked when the palette kind was set).
@@ -83,13 +107,8 @@ void InterleaveMaps() {
         where[size_t(h)] = int16_t(h);
     }
     for (int y = 0; y < LAND_SIDE; y++) {
-        const uint8_t* heights = PhysRow(where[size_t(y)]);
-        const uint8_t* colours = PhysRow(LAND_SIDE + y); // colour rows are never moved
-        uint8_t* out = spare.data();
-        for (int x = 0; x < ROW; x++) {
-            out[2 * x] = heights[x];
-            out[2 * x + 1] = colours[x];
-        }
+        InterleaveRow(PhysRow(where[size_t(y)]), PhysRow(LAND_SIDE + y),
+                      spare.data()); // colour rows never move
         holds[size_t(where[size_t(y)])] = NONE;
         // The two rows the output covers may still hold unused height rows: move them into the rows
         // just freed that lie outside the output.

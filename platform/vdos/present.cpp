@@ -2,23 +2,25 @@
 // eye, the two eyes side by side, or a red/cyan anaglyph of both.
 #include "platform/vdos/video.h"
 
+#include "common/untraced.h"
+
 namespace vdos {
 namespace {
 
 // A six-bit DAC level as eight bits (63 becomes 255).
-uint32_t Level(uint8_t v) {
+KUV_UNTRACED uint32_t Level(uint8_t v) {
     v &= 0x3F;
     return uint32_t((v << 2) | (v >> 4));
 }
 
-uint32_t Colour(const uint8_t* dac, uint8_t index) {
+KUV_UNTRACED uint32_t Colour(const uint8_t* dac, uint8_t index) {
     const uint8_t* c = dac + size_t(index) * 3;
     return 0xFF000000u | Level(c[0]) << 16 | Level(c[1]) << 8 | Level(c[2]);
 }
 
 // width x height indices at pitch into out (row length outWidth) from column x0.
-void Convert(const uint8_t* dac, const uint8_t* pixels, int pitch, int width, int height, uint32_t* out,
-             int outWidth) {
+KUV_UNTRACED void Convert(const uint8_t* dac, const uint8_t* pixels, int pitch, int width, int height,
+                          uint32_t* out, int outWidth) {
     for (int y = 0; y < height; y++) {
         const uint8_t* row = pixels + size_t(y) * size_t(pitch);
         uint32_t* dst = out + size_t(y) * size_t(outWidth);

@@ -5,7 +5,10 @@
 #include "platform/vdos/vdosint.h"
 #include "platform/vdos/video.h"
 
+#include "common/untraced.h"
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vdos {
@@ -268,10 +271,41 @@ void WindowRead(uint32_t offset, uint8_t* out, uint32_t length) {
     }
 }
 
+// Chained with every plane enabled, a run of bytes lands in video memory as it stands: how a
+// 320 x 200 program draws each frame.
+bool AllPlanesChained(uint32_t offset) {
+    return (v.seq[4] & kChain4) != 0 && (v.seq[2] & 0x0F) == 0x0F && offset < kPlaneBytes;
+}
+
+// Unchained, byte i of a run goes to every enabled plane of cell offset + i (the run cut at the
+// planes' end), a cell a step: a program clears the screen so before it sets its mode.
+template <typename ByteAt> KUV_UNTRACED void PlanarRun(uint32_t offset, uint32_t length, ByteAt byteAt) {
+    static_assert(std::endian::native == std::endian::little, "a cell's plane p is byte p of its word");
+    const uint8_t mask = uint8_t(v.seq[2] & 0x0F);
+    const uint32_t planes = (mask & 1 ? 0xFFu : 0u) | (mask & 2 ? 0xFF00u : 0u) |
+                            (mask & 4 ? 0xFF0000u : 0u) | (mask & 8 ? 0xFF000000u : 0u);
+    const uint32_t n = offset < kPlaneBytes ? std::min(length, kPlaneBytes - offset) : 0;
+    uint8_t* cells = v.memory.data() + size_t(offset) * 4;
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t cell = 0;
+        std::memcpy(&cell, cells + size_t(i) * 4, sizeof cell);
+        cell = (cell & ~planes) | (uint32_t(byteAt(i)) * 0x01010101u & planes);
+        std::memcpy(cells + size_t(i) * 4, &cell, sizeof cell);
+    }
+}
+
 void WindowWrite(uint32_t offset, const uint8_t* data, uint32_t length) {
     if (v.mode.bios == kModeVesa) {
         VesaAccess(offset, length, true,
                    [&](uint8_t* at, uint32_t done, uint32_t n) { std::memcpy(at, data + done, n); });
+        return;
+    }
+    if (AllPlanesChained(offset)) {
+        std::memcpy(v.memory.data() + offset, data, std::min(length, kPlaneBytes - offset));
+        return;
+    }
+    if ((v.seq[4] & kChain4) == 0) {
+        PlanarRun(offset, length, [&](uint32_t i) { return data[i]; });
         return;
     }
     for (uint32_t i = 0; i < length && offset + i < kPlaneBytes; i++) {
@@ -283,6 +317,14 @@ void WindowFill(uint32_t offset, uint8_t value, uint32_t length) {
     if (v.mode.bios == kModeVesa) {
         VesaAccess(offset, length, true,
                    [&](uint8_t* at, uint32_t, uint32_t n) { std::memset(at, value, n); });
+        return;
+    }
+    if (AllPlanesChained(offset)) {
+        std::memset(v.memory.data() + offset, value, std::min(length, kPlaneBytes - offset));
+        return;
+    }
+    if ((v.seq[4] & kChain4) == 0) {
+        PlanarRun(offset, length, [&](uint32_t) { return value; });
         return;
     }
     for (uint32_t i = 0; i < length && offset + i < kPlaneBytes; i++) {

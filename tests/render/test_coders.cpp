@@ -2,6 +2,7 @@
 #include "render/coders.h"
 #include "tests/render/render_fixture.h"
 
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -215,6 +216,19 @@ TEST(ConvertTable, NearestByFullScanAndUntouchedTail) {
     const uint8_t converted[5] = {255, 0, 40, 77, 2};
     for (int i = 0; i < 5; i++) {
         EXPECT_EQ(pixels[i], converted[i]) << "pixel " << i;
+    }
+    // every pixel of a longer run through the table, each byte of a word in its own place
+    for (int i = 0; i < 256; i++) {
+        ConvertPal[size_t(i)] = uint8_t(255 - i);
+    }
+    std::array<uint8_t, 29> run{};
+    for (size_t i = 0; i < run.size(); i++) {
+        run[i] = uint8_t(i * 37 + 5);
+    }
+    ConvertColors(run.data() + 1, 27);
+    for (size_t i = 0; i < run.size(); i++) {
+        const bool converted = i >= 1 && i < 28;
+        EXPECT_EQ(run[i], converted ? 255 - uint8_t(i * 37 + 5) : uint8_t(i * 37 + 5)) << "pixel " << i;
     }
 }
 

@@ -85,6 +85,21 @@ TEST_F(Vga, ModeThirteenIsChainFourWithTheBiosRegisters) {
     vdos::MemWrite8(0xA0000 + 5, 0xBB);
     EXPECT_EQ(Shown().pixels[4], 0xAA);
     EXPECT_EQ(Shown().pixels[5], picture[5]);
+    // runs of bytes and fills keep to the enabled planes too (planes 0 and 2: every other byte)
+    outpw(0x3C4, 0x0502);
+    const std::vector<uint8_t> run(13, 0x11);
+    vdos::MemWrite(0xA0000 + 100, run.data(), uint32_t(run.size()));
+    vdos::MemFill(0xA0000 + 200, 0x22, 13);
+    s = Shown();
+    for (uint32_t i = 0; i < 13; i++) {
+        const bool enabled = (i & 1) == 0; // 100 and 200 lie in plane 0
+        EXPECT_EQ(s.pixels[100 + i], enabled ? 0x11 : picture[100 + i]) << "write, byte " << i;
+        EXPECT_EQ(s.pixels[200 + i], enabled ? 0x22 : picture[200 + i]) << "fill, byte " << i;
+    }
+    outpw(0x3C4, 0x0F02);
+    vdos::MemFill(0xA0000 + 300, 0x33, 5);
+    EXPECT_EQ(std::vector<uint8_t>(Shown().pixels + 299, Shown().pixels + 306),
+              (std::vector<uint8_t>{picture[299], 0x33, 0x33, 0x33, 0x33, 0x33, picture[305]}));
     Int10(0x0003);
     EXPECT_FALSE(vdos::GetScanout(&s));
 }
@@ -169,6 +184,16 @@ TEST_F(Vga, PlanesAreWrittenByTheMapMaskAndReadByTheReadMap) {
     }
     EXPECT_EQ(Shown().pixels[40], 0x77);
     EXPECT_EQ(Shown().pixels[41], 0x33);
+    // a run of different bytes: each to the enabled planes (1 and 3) of its own cell
+    const uint8_t run[3] = {0x81, 0x82, 0x83};
+    vdos::MemWrite(0xA0000 + 20, run, 3);
+    for (int p = 0; p < 4; p++) {
+        outpw(0x3CE, uint16_t(p << 8 | 0x04));
+        for (uint32_t i = 0; i < 4; i++) {
+            EXPECT_EQ(vdos::MemRead8(0xA0000 + 20 + i), p % 2 == 1 && i < 3 ? run[i] : 0)
+                << "plane " << p << ", " << i;
+        }
+    }
 }
 
 TEST_F(Vga, TheDacStepsThroughItsTriplesAndTheRetraceAlwaysComes) {

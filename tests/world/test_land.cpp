@@ -164,6 +164,16 @@ TEST_F(Land, ProceduralColoursFromNoiseAndHeight) {
     EXPECT_EQ(colour(128, 0), 128 / 2 + 1); // noise 127 (tiled) + height 128
     EXPECT_EQ(colour(1, 0), 1);             // noise 27 + height 1: below the ramp
     EXPECT_EQ(colour(2 + 128, 0), std::clamp(227 + 130 - 127, 0, 255) / 2 + 1);
+    // every cell: its own height plus the noise of its place in the tiled pattern, heights untouched
+    int wrong = 0;
+    for (int y = 0; y < 1024; y++) {
+        for (int x = 0; x < 1024; x++) {
+            const int height = (x + 3 * y) & 255;
+            const int want = std::clamp(noise[(y % 128) * 128 + x % 128] + height - 127, 0, 255) / 2 + 1;
+            wrong += colour(x, y) != want || LandMap[2 * (size_t(y) * 1024 + size_t(x))] != height ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
     // A zone is recoloured after the heights under it changed, wrapping, and nothing else.
     LandMap[2 * (size_t(1023) * 1024 + 1023)] = 200;
     LandMap[2 * (size_t(0) * 1024 + 0)] = 100;

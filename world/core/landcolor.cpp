@@ -2,7 +2,11 @@
 // code to a mission-palette colour.
 #include "world/core/land.h"
 
+#include "common/untraced.h"
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 std::array<uint8_t, LAND_CODER_SIZE> LandColorCoder{};
 int LandProcedural = 0;
@@ -37,10 +41,23 @@ void CMap_BuildNoiseHMap(const uint8_t* raw, int amplitude) {
     }
 }
 
-void CMap_ColorizeAllLand() {
+KUV_UNTRACED void CMap_ColorizeAllLand() {
+    // Four cells a step, in words (height the lower byte of a cell, colour the upper): every
+    // procedural mission's load colours a million cells.
+    static_assert(std::endian::native == std::endian::little, "words hold their bytes lowest first");
     for (int y = 0; y < LAND_SIDE; y++) {
-        for (int x = 0; x < LAND_SIDE; x++) {
-            LandMap[2 * ((size_t(y) << 10) | size_t(x)) + 1] = CellColour(x, y);
+        const uint8_t* noise = g_noise.data() + size_t(y & (NOISE_SIDE - 1)) * NOISE_SIDE;
+        uint8_t* row = LandMap.data() + 2 * (size_t(y) << 10);
+        for (int x = 0; x < LAND_SIDE; x += 4) {
+            uint64_t cells = 0;
+            std::memcpy(&cells, row + 2 * x, sizeof cells);
+            const uint8_t* n = noise + (x & (NOISE_SIDE - 1));
+            const auto colour = [&](int k) {
+                return uint64_t(LandColorCoder[n[k] + (size_t(cells >> (16 * k)) & 0xFF)]) << (16 * k + 8);
+            };
+            const uint64_t out =
+                (cells & 0x00FF00FF00FF00FFull) | colour(0) | colour(1) | colour(2) | colour(3);
+            std::memcpy(row + 2 * x, &out, sizeof out);
         }
     }
 }
