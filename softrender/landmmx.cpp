@@ -339,19 +339,22 @@ int WalkBorders(const Frame& f, Slice& sl) {
     // The whole map: each crossing blends the cell beyond the border with its neighbour across the
     // minor axis by where the line crosses; rows at twice the precision.
     sample(g.cellB.data(), minor0 + 0x10000u);
+    // One pass over both cells' map entries (height and material side by side) while their lines are
+    // in the cache; the colours are blended after it, all at once.
     for (int i = 0; i < n; i++) {
-        g.sampleA[size_t(i)] = MapColour(g.cellA[size_t(i)]);
-        g.sampleB[size_t(i)] = MapColour(g.cellB[size_t(i)]);
-        g.fraction[size_t(i)] = uint16_t(((minor0 + uint32_t(i) * uint32_t(minorStep)) & 0xFFFF) >> 1);
+        const uint32_t cellA = g.cellA[size_t(i)], cellB = g.cellB[size_t(i)];
+        const uint32_t fraction = (minor0 + uint32_t(i) * uint32_t(minorStep)) & 0xFFFF;
+        g.sampleA[size_t(i)] = MapColour(cellA);
+        g.sampleB[size_t(i)] = MapColour(cellB);
+        g.fraction[size_t(i)] = uint16_t(fraction >> 1);
+        const int64_t a = ((sl.eye - sl.heights[LandMap[2 * size_t(cellA)]]) * 2) >> 14;
+        const int64_t b = ((sl.eye - sl.heights[LandMap[2 * size_t(cellB)]]) * 2) >> 14;
+        const int64_t row = a + (((b - a) * int64_t(fraction)) >> 16);
+        g.record[size_t(i)] = LandRecord{int32_t((column0 + i * perCell) >> 16), Saturate16(row >> 1), 0, 0};
     }
     MMXOps->BlendCells(g.blended.data(), g.sampleA.data(), g.sampleB.data(), g.fraction.data(), n);
     for (int i = 0; i < n; i++) {
-        const uint32_t fraction = (minor0 + uint32_t(i) * uint32_t(minorStep)) & 0xFFFF;
-        const int64_t a = ((sl.eye - sl.heights[LandMap[2 * size_t(g.cellA[size_t(i)])]]) * 2) >> 14;
-        const int64_t b = ((sl.eye - sl.heights[LandMap[2 * size_t(g.cellB[size_t(i)])]]) * 2) >> 14;
-        const int64_t row = a + (((b - a) * int64_t(fraction)) >> 16);
-        g.record[size_t(i)] =
-            LandRecord{int32_t((column0 + i * perCell) >> 16), Saturate16(row >> 1), g.blended[size_t(i)], 0};
+        g.record[size_t(i)].colour = g.blended[size_t(i)];
     }
     return n;
 }
