@@ -398,6 +398,7 @@ template <int N> KUV_INLINE Vec Sll(Vec a) {
 // Rows y .. y + 3 of the eight columns, a vector a row, lane c column c.
 KUV_INLINE void LoadRows(const uint32_t* pixels, int32_t step, int y, Vec (&v)[4]) {
     Vec x[4];
+#pragma GCC unroll 4
     for (int c = 0; c < 4; c++) {
         x[c] = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(pixels + ptrdiff_t(c) * step + y)),
                                        Load(pixels + ptrdiff_t(c + 4) * step + y), 1);
@@ -656,6 +657,7 @@ void ConvertChunk(const uint32_t* pixels, int32_t step, const int16_t* tops, int
             for (; y + 4 <= bandEnd; y += 4) {
                 Vec r[4];
                 LoadRows(p, step, y, r);
+#pragma GCC unroll 4
                 for (int k = 0; k < 4; k++) {
                     ConvertRow<Form>(r[k], acc[g], y + k, rows, v, pitch);
                 }
