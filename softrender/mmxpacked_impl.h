@@ -43,8 +43,12 @@ KUV_INLINE uint32_t HalfWay(uint32_t a, uint32_t b) {
 KUV_INLINE const uint16_t* Recip() {
     return reinterpret_cast<const uint16_t*>(&MMXTables.recip);
 }
-KUV_INLINE const uint16_t* Recip8() {
-    return reinterpret_cast<const uint16_t*>(&MMXTables.recip8);
+// Both reciprocal tables, 1/i and from MMX_RECIP_ENTRIES on 8/i.
+KUV_INLINE const uint16_t* RecipBoth() {
+    static_assert(offsetof(MMXTableSet, recip) == 0 &&
+                      offsetof(MMXTableSet, recip8) == sizeof(MMXTables.recip),
+                  "the 8/i table follows the 1/i table");
+    return reinterpret_cast<const uint16_t*>(&MMXTables);
 }
 KUV_INLINE const uint8_t* Pal8() {
     return reinterpret_cast<const uint8_t*>(&Hi2Pal8);
@@ -143,10 +147,11 @@ KUV_INLINE __m128i RampStep(uint32_t from, uint32_t to, int32_t len) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i diff = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(to)), zero),
                                        _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(from)), zero));
-    const bool longer = len > MMX_RECIP_SHORT;
-    const uint16_t r = longer ? Recip8()[len] : Recip()[len];
+    // Ramp lengths come in no order, so the table is chosen by arithmetic rather than a branch.
+    const int longer = len > MMX_RECIP_SHORT ? 1 : 0;
+    const uint16_t r = RecipBoth()[len + longer * MMX_RECIP_ENTRIES];
     const __m128i step = _mm_sra_epi16(_mm_mulhi_epi16(_mm_slli_epi16(diff, 7), _mm_set1_epi16(int16_t(r))),
-                                       _mm_cvtsi32_si128(longer ? 3 : 0));
+                                       _mm_cvtsi32_si128(3 * longer));
     return _mm_unpacklo_epi64(step, step);
 }
 
@@ -161,10 +166,9 @@ KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, i
     const __m128i zero = _mm_setzero_si128();
     const __m128i base = _mm_add_epi16(
         _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(from)), zero), 7), _mm_set1_epi16(64));
-    const int16_t k0 = int16_t(j0), k1 = int16_t(j0 + 1);
     // a: pixels j and j + 1 in the low and high four lanes; b: j + 2 and j + 3.
-    __m128i a = _mm_add_epi16(_mm_unpacklo_epi64(base, base),
-                              _mm_mullo_epi16(step, _mm_setr_epi16(k0, k0, k0, k0, k1, k1, k1, k1)));
+    const __m128i first = _mm_add_epi16(base, _mm_mullo_epi16(step, _mm_set1_epi16(int16_t(j0))));
+    __m128i a = _mm_unpacklo_epi64(first, _mm_add_epi16(first, step));
     const __m128i step2 = _mm_add_epi16(step, step);
     const __m128i step4 = _mm_add_epi16(step2, step2);
     __m128i b = _mm_add_epi16(a, step2);
@@ -309,8 +313,8 @@ void ExpandRecords(const LandRecord* records, int n, int32_t* rows, uint32_t* co
     }
 }
 
-void PrepareColumns(const int32_t* rows, const uint32_t* colours, const int16_t* tops, int16_t* curRows,
-                    uint32_t* curColours, uint8_t* visible, int n, int slice) {
+void PrepareColumns(const int32_t* rows, const uint32_t* colours, int16_t* curRows, uint32_t* curColours,
+                    int n, int slice) {
     const __m128i depth = _mm_set1_epi32(int32_t(uint32_t(slice) << 24));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -318,11 +322,8 @@ void PrepareColumns(const int32_t* rows, const uint32_t* colours, const int16_t*
         Store(curRows + i, r);
         Store(curColours + i, _mm_or_si128(Load(colours + i), depth));
         Store(curColours + i + 4, _mm_or_si128(Load(colours + i + 4), depth));
-        const __m128i v = _mm_cmpgt_epi16(Load(tops + i), r);
-        Store64(visible + i, _mm_packs_epi16(v, v));
     }
-    MMXPlainRoutines.PrepareColumns(rows + i, colours + i, tops + i, curRows + i, curColours + i, visible + i,
-                                    n - i, slice);
+    MMXPlainRoutines.PrepareColumns(rows + i, colours + i, curRows + i, curColours + i, n - i, slice);
 }
 
 void DrawGouraudSpans(const GouraudSpan* spans, int n, uint32_t* buffer) {
