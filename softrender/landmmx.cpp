@@ -58,7 +58,6 @@ struct FrameArrays {
     int records = 0;
     std::vector<int16_t> tops, rowA, rowB;
     std::vector<uint32_t> colourA, colourB;
-    std::vector<uint8_t> visible;
     std::vector<int32_t> others;
     std::vector<int32_t> rows;
     std::vector<uint32_t> colours;
@@ -164,23 +163,27 @@ uint32_t ColumnOffset(int column) {
 std::array<GouraudSpan, MMX_SPANS_BATCH + 8> g_spans{};
 int g_spanCount = 0;
 
-inline void AddSpan(uint32_t top, uint32_t bottom, int32_t d, int32_t count, uint32_t offset) {
+// The ramp added to the n waiting in g_spans, a full batch drawn: the count waiting after it. The count
+// goes from call to call rather than through memory, so that a run of columns keeps it in a register.
+inline int AddSpan(int n, uint32_t top, uint32_t bottom, int32_t d, int32_t count, uint32_t offset) {
     if (count <= 0) {
-        return;
+        return n;
     }
-    g_spans[size_t(g_spanCount++)] = GouraudSpan{top, bottom, d, count, offset};
-    if (g_spanCount >= MMX_SPANS_BATCH) {
-        Soft_DrawPendingSpans();
+    g_spans[size_t(n++)] = GouraudSpan{top, bottom, d, count, offset};
+    if (n >= MMX_SPANS_BATCH) {
+        MMXOps->DrawGouraudSpans(g_spans.data(), n, MMXBuffers.pixels.data());
+        n = 0;
     }
+    return n;
 }
 
 // A fill of 64 rows' ramp or more: flat from 1024 rows on, else eight pieces between nine colours made
 // by halving, the last one with this slice's depth.
-void FillLong(uint32_t* pixels, uint32_t offset, int32_t count, int32_t d, uint32_t colour,
-              uint32_t previousColour) {
+int FillLong(int n, uint32_t* pixels, uint32_t offset, int32_t count, int32_t d, uint32_t colour,
+             uint32_t previousColour) {
     if (d >= kRampFlat) {
         MMXOps->FillColumn(pixels + offset, colour, 4 * count);
-        return;
+        return n;
     }
     std::array<uint32_t, 9> c{};
     c[0] = colour;
@@ -194,56 +197,56 @@ void FillLong(uint32_t* pixels, uint32_t offset, int32_t count, int32_t d, uint3
     const int32_t piece = count / 8;
     for (int k = 0; k < 8; k++) {
         const int32_t pixelsHere = k < 7 ? piece : count - 7 * piece;
-        AddSpan(c[size_t(k)], c[size_t(k + 1)], d / 8, pixelsHere, offset + uint32_t(k * piece));
+        n = AddSpan(n, c[size_t(k)], c[size_t(k + 1)], d / 8, pixelsHere, offset + uint32_t(k * piece));
     }
+    return n;
 }
 
 // count (at least 1) pixels of a column from offset on: one or two take the colour, a ramp shorter
 // than 64 rows is one span, longer ones FillLong.
-inline void Fill(uint32_t* pixels, uint32_t offset, int32_t count, int32_t d, uint32_t colour,
-                 uint32_t previousColour) {
+inline int Fill(int n, uint32_t* pixels, uint32_t offset, int32_t count, int32_t d, uint32_t colour,
+                uint32_t previousColour) {
     if (count <= 2) {
         // Without a branch on the count: the second store falls on the first pixel again for one.
         pixels[offset] = colour;
         pixels[offset + uint32_t(count - 1)] = colour;
-        return;
+        return n;
     }
     if (d < kRampPieces) {
-        AddSpan(colour, previousColour, d, count, offset);
-        return;
+        return AddSpan(n, colour, previousColour, d, count, offset);
     }
-    FillLong(pixels, offset, count, d, colour, previousColour);
+    return FillLong(n, pixels, offset, count, d, colour, previousColour);
 }
 
 // A column whose new row lies above the top row: the ramp goes on from its colour at row 0 down to
 // the old top, and the column is full.
-void FillClipped(uint32_t* pixels, int16_t& top, uint32_t column, int32_t row, int32_t previousRow,
-                 uint32_t colour, uint32_t previousColour) {
+int FillClipped(int n, uint32_t* pixels, int16_t& top, uint32_t column, int32_t row, int32_t previousRow,
+                uint32_t colour, uint32_t previousColour) {
     const int32_t oldTop = top;
     top = int16_t(MMX_TOP_FULL);
     if (oldTop <= 0) {
-        return;
+        return n;
     }
     const int64_t span = int64_t(previousRow) - row;
     if (span > 0) {
         colour = ColourAt(colour, previousColour, -int64_t(row), span);
     }
-    Fill(pixels, column, oldTop, previousRow, colour, previousColour);
+    return Fill(n, pixels, column, oldTop, previousRow, colour, previousColour);
 }
 
-// Soft_DrawLandColumn for the column whose top is top and whose first pixel is at column.
-inline void DrawColumn(uint32_t* pixels, int16_t& top, uint32_t column, int32_t row, int32_t previousRow,
-                       uint32_t colour, uint32_t previousColour) {
+// Soft_DrawLandColumn for the column whose top is top and whose first pixel is at column, n ramps
+// waiting before it: the count waiting after it.
+inline int DrawColumn(int n, uint32_t* pixels, int16_t& top, uint32_t column, int32_t row,
+                      int32_t previousRow, uint32_t colour, uint32_t previousColour) {
     if (row >= top) {
-        return;
+        return n;
     }
     if (row < 0) {
-        FillClipped(pixels, top, column, row, previousRow, colour, previousColour);
-        return;
+        return FillClipped(n, pixels, top, column, row, previousRow, colour, previousColour);
     }
     const int32_t count = top - row;
     top = int16_t(row);
-    Fill(pixels, column + uint32_t(row), count, previousRow - row, colour, previousColour);
+    return Fill(n, pixels, column + uint32_t(row), count, previousRow - row, colour, previousColour);
 }
 
 // ----- slices ---------------------------------------------------------------------------------
@@ -339,19 +342,22 @@ int WalkBorders(const Frame& f, Slice& sl) {
     // The whole map: each crossing blends the cell beyond the border with its neighbour across the
     // minor axis by where the line crosses; rows at twice the precision.
     sample(g.cellB.data(), minor0 + 0x10000u);
+    // One pass over both cells' map entries (height and material side by side) while their lines are
+    // in the cache; the colours are blended after it, all at once.
     for (int i = 0; i < n; i++) {
-        g.sampleA[size_t(i)] = MapColour(g.cellA[size_t(i)]);
-        g.sampleB[size_t(i)] = MapColour(g.cellB[size_t(i)]);
-        g.fraction[size_t(i)] = uint16_t(((minor0 + uint32_t(i) * uint32_t(minorStep)) & 0xFFFF) >> 1);
+        const uint32_t cellA = g.cellA[size_t(i)], cellB = g.cellB[size_t(i)];
+        const uint32_t fraction = (minor0 + uint32_t(i) * uint32_t(minorStep)) & 0xFFFF;
+        g.sampleA[size_t(i)] = MapColour(cellA);
+        g.sampleB[size_t(i)] = MapColour(cellB);
+        g.fraction[size_t(i)] = uint16_t(fraction >> 1);
+        const int64_t a = ((sl.eye - sl.heights[LandMap[2 * size_t(cellA)]]) * 2) >> 14;
+        const int64_t b = ((sl.eye - sl.heights[LandMap[2 * size_t(cellB)]]) * 2) >> 14;
+        const int64_t row = a + (((b - a) * int64_t(fraction)) >> 16);
+        g.record[size_t(i)] = LandRecord{int32_t((column0 + i * perCell) >> 16), Saturate16(row >> 1), 0, 0};
     }
     MMXOps->BlendCells(g.blended.data(), g.sampleA.data(), g.sampleB.data(), g.fraction.data(), n);
     for (int i = 0; i < n; i++) {
-        const uint32_t fraction = (minor0 + uint32_t(i) * uint32_t(minorStep)) & 0xFFFF;
-        const int64_t a = ((sl.eye - sl.heights[LandMap[2 * size_t(g.cellA[size_t(i)])]]) * 2) >> 14;
-        const int64_t b = ((sl.eye - sl.heights[LandMap[2 * size_t(g.cellB[size_t(i)])]]) * 2) >> 14;
-        const int64_t row = a + (((b - a) * int64_t(fraction)) >> 16);
-        g.record[size_t(i)] =
-            LandRecord{int32_t((column0 + i * perCell) >> 16), Saturate16(row >> 1), g.blended[size_t(i)], 0};
+        g.record[size_t(i)].colour = g.blended[size_t(i)];
     }
     return n;
 }
@@ -386,8 +392,7 @@ void RecordsToColumns(const Frame& f, const Slice& sl, int n) {
 
 void DrawSlice(Frame& f, const Slice& sl, int n, int s) {
     RecordsToColumns(f, sl, n);
-    MMXOps->PrepareColumns(g.rows.data(), g.colours.data(), g.tops.data(), f.curRow, f.curColour,
-                           g.visible.data(), f.n, s);
+    MMXOps->PrepareColumns(g.rows.data(), g.colours.data(), f.curRow, f.curColour, f.n, s);
     if (f.first) {
         std::fill_n(f.prevRow, f.n, int16_t(f.rows));
         std::copy_n(f.curColour, f.n, f.prevColour);
@@ -399,11 +404,13 @@ void DrawSlice(Frame& f, const Slice& sl, int n, int s) {
     const int32_t* columns = MMXBuffers.columnTable.data();
     const int listed =
         MMXOps->RiseColumns(f.curRow, f.curColour, tops, columns, pixels, g.others.data(), f.n);
+    int pending = g_spanCount;
     for (int k = 0; k < listed; k++) {
         const int i = g.others[size_t(k)];
-        DrawColumn(pixels, tops[i], uint32_t(columns[i]), f.curRow[i], f.prevRow[i], f.curColour[i],
-                   f.prevColour[i]);
+        pending = DrawColumn(pending, pixels, tops[i], uint32_t(columns[i]), f.curRow[i], f.prevRow[i],
+                             f.curColour[i], f.prevColour[i]);
     }
+    g_spanCount = pending;
     Soft_DrawPendingSpans();
     if (s >= f.fogSlice && f.fogRows < 0) {
         f.fogRows =
@@ -548,8 +555,8 @@ void Soft_DrawLandMMX() {
 
 void Soft_DrawLandColumn(int column, int32_t row, int32_t previousRow, uint32_t colour,
                          uint32_t previousColour) {
-    DrawColumn(MMXBuffers.pixels.data(), g.tops[size_t(column)], ColumnOffset(column), row, previousRow,
-               colour, previousColour);
+    g_spanCount = DrawColumn(g_spanCount, MMXBuffers.pixels.data(), g.tops[size_t(column)],
+                             ColumnOffset(column), row, previousRow, colour, previousColour);
 }
 
 void Soft_DrawPendingSpans() {
@@ -673,7 +680,6 @@ void Soft_AllocMMXBuffers(int width, int height) {
         for (std::vector<uint32_t>* v : {&g.colourA, &g.colourB, &g.colours}) {
             v->assign(columns, 0);
         }
-        g.visible.assign(columns, 0);
         g.others.assign(columns, 0);
         g.rows.assign(columns, 0);
         g.record.assign(records, LandRecord{});

@@ -126,12 +126,11 @@ void ExpandRecords(const LandRecord* records, int n, int32_t* rows, uint32_t* co
     }
 }
 
-void PrepareColumns(const int32_t* rows, const uint32_t* colours, const int16_t* tops, int16_t* curRows,
-                    uint32_t* curColours, uint8_t* visible, int n, int slice) {
+void PrepareColumns(const int32_t* rows, const uint32_t* colours, int16_t* curRows, uint32_t* curColours,
+                    int n, int slice) {
     for (int i = 0; i < n; i++) {
         curRows[i] = int16_t(std::clamp(rows[i], -32768, 32767));
         curColours[i] = colours[i] | (uint32_t(slice) << 24);
-        visible[i] = tops[i] > curRows[i] ? 0xFF : 0;
     }
 }
 

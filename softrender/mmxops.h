@@ -61,10 +61,10 @@ struct MMXRoutines {
     // Rows and colours of columns 0 .. columns - 1 from records in column order: each record's own
     // column, the mean between two records one column apart, linear runs across longer gaps.
     void (*ExpandRecords)(const LandRecord* records, int n, int32_t* rows, uint32_t* colours, int columns);
-    // Per column: the row saturated to 16 bits, the colour with the slice in its depth byte, and
-    // 0xFF where the row lies above the column's top.
-    void (*PrepareColumns)(const int32_t* rows, const uint32_t* colours, const int16_t* tops,
-                           int16_t* curRows, uint32_t* curColours, uint8_t* visible, int n, int slice);
+    // Per column: the row saturated to 16 bits and the colour with the slice in its depth byte. Which
+    // columns rise is RiseColumns' to find.
+    void (*PrepareColumns)(const int32_t* rows, const uint32_t* colours, int16_t* curRows,
+                           uint32_t* curColours, int n, int slice);
     // Per column i < n whose row lies above its top (tops[i]): a row at 0 or below one or two
     // pixels above the top gives those pixels of the column (from buffer + columnTable[i]) its colour
     // and becomes the top; the other rising columns are listed in others, their count returned.
@@ -94,6 +94,9 @@ static_assert(sizeof(MMXRoutines) == MMX_ROUTINES * sizeof(void (*)()), "ten pac
 extern const MMXRoutines MMXPlainRoutines;
 extern const MMXRoutines MMXPackedRoutines;
 extern const MMXRoutines MMXWideRoutines;
+// The packed RiseColumns, one form in both packed tables.
+int MMX_RiseColumnsPacked(const int16_t* rows, const uint32_t* colours, int16_t* tops,
+                          const int32_t* columnTable, uint32_t* buffer, int32_t* others, int n);
 // The packed table this processor runs best: the AVX2 one where the processor has AVX2.
 const MMXRoutines& MMX_PackedForThisProcessor();
 // The table the landscape calls: the reference until MMX_Init finds the processor's support.

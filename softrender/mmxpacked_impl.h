@@ -43,8 +43,12 @@ KUV_INLINE uint32_t HalfWay(uint32_t a, uint32_t b) {
 KUV_INLINE const uint16_t* Recip() {
     return reinterpret_cast<const uint16_t*>(&MMXTables.recip);
 }
-KUV_INLINE const uint16_t* Recip8() {
-    return reinterpret_cast<const uint16_t*>(&MMXTables.recip8);
+// Both reciprocal tables, 1/i and from MMX_RECIP_ENTRIES on 8/i.
+KUV_INLINE const uint16_t* RecipBoth() {
+    static_assert(offsetof(MMXTableSet, recip) == 0 &&
+                      offsetof(MMXTableSet, recip8) == sizeof(MMXTables.recip),
+                  "the 8/i table follows the 1/i table");
+    return reinterpret_cast<const uint16_t*>(&MMXTables);
 }
 KUV_INLINE const uint8_t* Pal8() {
     return reinterpret_cast<const uint8_t*>(&Hi2Pal8);
@@ -143,10 +147,11 @@ KUV_INLINE __m128i RampStep(uint32_t from, uint32_t to, int32_t len) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i diff = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(to)), zero),
                                        _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(from)), zero));
-    const bool longer = len > MMX_RECIP_SHORT;
-    const uint16_t r = longer ? Recip8()[len] : Recip()[len];
+    // Ramp lengths come in no order, so the table is chosen by arithmetic rather than a branch.
+    const int longer = len > MMX_RECIP_SHORT ? 1 : 0;
+    const uint16_t r = RecipBoth()[len + longer * MMX_RECIP_ENTRIES];
     const __m128i step = _mm_sra_epi16(_mm_mulhi_epi16(_mm_slli_epi16(diff, 7), _mm_set1_epi16(int16_t(r))),
-                                       _mm_cvtsi32_si128(longer ? 3 : 0));
+                                       _mm_cvtsi32_si128(3 * longer));
     return _mm_unpacklo_epi64(step, step);
 }
 
@@ -161,10 +166,9 @@ KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, i
     const __m128i zero = _mm_setzero_si128();
     const __m128i base = _mm_add_epi16(
         _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(from)), zero), 7), _mm_set1_epi16(64));
-    const int16_t k0 = int16_t(j0), k1 = int16_t(j0 + 1);
     // a: pixels j and j + 1 in the low and high four lanes; b: j + 2 and j + 3.
-    __m128i a = _mm_add_epi16(_mm_unpacklo_epi64(base, base),
-                              _mm_mullo_epi16(step, _mm_setr_epi16(k0, k0, k0, k0, k1, k1, k1, k1)));
+    const __m128i first = _mm_add_epi16(base, _mm_mullo_epi16(step, _mm_set1_epi16(int16_t(j0))));
+    __m128i a = _mm_unpacklo_epi64(first, _mm_add_epi16(first, step));
     const __m128i step2 = _mm_add_epi16(step, step);
     const __m128i step4 = _mm_add_epi16(step2, step2);
     __m128i b = _mm_add_epi16(a, step2);
@@ -309,8 +313,8 @@ void ExpandRecords(const LandRecord* records, int n, int32_t* rows, uint32_t* co
     }
 }
 
-void PrepareColumns(const int32_t* rows, const uint32_t* colours, const int16_t* tops, int16_t* curRows,
-                    uint32_t* curColours, uint8_t* visible, int n, int slice) {
+void PrepareColumns(const int32_t* rows, const uint32_t* colours, int16_t* curRows, uint32_t* curColours,
+                    int n, int slice) {
     const __m128i depth = _mm_set1_epi32(int32_t(uint32_t(slice) << 24));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -318,66 +322,8 @@ void PrepareColumns(const int32_t* rows, const uint32_t* colours, const int16_t*
         Store(curRows + i, r);
         Store(curColours + i, _mm_or_si128(Load(colours + i), depth));
         Store(curColours + i + 4, _mm_or_si128(Load(colours + i + 4), depth));
-        const __m128i v = _mm_cmpgt_epi16(Load(tops + i), r);
-        Store64(visible + i, _mm_packs_epi16(v, v));
     }
-    MMXPlainRoutines.PrepareColumns(rows + i, colours + i, tops + i, curRows + i, curColours + i, visible + i,
-                                    n - i, slice);
-}
-
-// Eight columns a step: which rise, which by one or two pixels, and the new tops in 16-bit lanes; then
-// the pixels column by column without a branch (a column that does not take any writes a spare
-// pixel instead).
-int RiseColumns(const int16_t* rows, const uint32_t* colours, int16_t* tops, const int32_t* columnTable,
-                uint32_t* buffer, int32_t* others, int n) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i none = _mm_set1_epi16(-1), three = _mm_set1_epi16(3), one = _mm_set1_epi16(1);
-    uint32_t spare[2] = {};
-    int listed = 0;
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128i r = Load(rows + i), t = Load(tops + i);
-        const __m128i rises = _mm_cmpgt_epi16(t, r);
-        const __m128i count = _mm_sub_epi16(t, r);
-        const __m128i simple =
-            _mm_and_si128(rises, _mm_and_si128(_mm_cmpgt_epi16(r, none), _mm_cmpgt_epi16(three, count)));
-        const int simpleBits = _mm_movemask_epi8(_mm_packs_epi16(simple, zero));
-        const int otherBits = _mm_movemask_epi8(_mm_packs_epi16(_mm_andnot_si128(simple, rises), zero));
-        if (simpleBits != 0) {
-            Store(tops + i, Blend128(t, r, simple));
-            // The first pixel of each column and how far on its second lies (0: the same).
-            alignas(16) int32_t at[8];
-            alignas(16) int16_t second[8];
-            Store(at, _mm_add_epi32(Load(columnTable + i), _mm_srai_epi32(_mm_unpacklo_epi16(r, r), 16)));
-            Store(at + 4,
-                  _mm_add_epi32(Load(columnTable + i + 4), _mm_srai_epi32(_mm_unpackhi_epi16(r, r), 16)));
-            Store(second, _mm_and_si128(simple, _mm_sub_epi16(count, one)));
-            // The pixel's address or the spare one, chosen by a mask rather than a branch.
-            const uintptr_t base = reinterpret_cast<uintptr_t>(buffer), away = reinterpret_cast<uintptr_t>(spare);
-#pragma GCC unroll 8
-            for (int c = 0; c < 8; c++) {
-                const uintptr_t take = uintptr_t(0) - uintptr_t((simpleBits >> c) & 1);
-                const uintptr_t at4 = base + uintptr_t(intptr_t(at[c]) * 4);
-                uint32_t* p = reinterpret_cast<uint32_t*>((at4 & take) | (away & ~take));
-                p[0] = colours[i + c];
-                p[second[c]] = colours[i + c];
-            }
-        }
-        if (otherBits != 0) {
-#pragma GCC unroll 8
-            for (int c = 0; c < 8; c++) {
-                others[listed] = i + c;
-                listed += (otherBits >> c) & 1;
-            }
-        }
-    }
-    // The last columns one by one, their indices moved on to these.
-    const int tail = MMXPlainRoutines.RiseColumns(rows + i, colours + i, tops + i, columnTable + i, buffer,
-                                                  others + listed, n - i);
-    for (int k = 0; k < tail; k++) {
-        others[listed + k] += i;
-    }
-    return listed + tail;
+    MMXPlainRoutines.PrepareColumns(rows + i, colours + i, curRows + i, curColours + i, n - i, slice);
 }
 
 void DrawGouraudSpans(const GouraudSpan* spans, int n, uint32_t* buffer) {
@@ -453,6 +399,7 @@ template <int N> KUV_INLINE Vec Sll(Vec a) {
 // Rows y .. y + 3 of the eight columns, a vector a row, lane c column c.
 KUV_INLINE void LoadRows(const uint32_t* pixels, int32_t step, int y, Vec (&v)[4]) {
     Vec x[4];
+#pragma GCC unroll 4
     for (int c = 0; c < 4; c++) {
         x[c] = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(pixels + ptrdiff_t(c) * step + y)),
                                        Load(pixels + ptrdiff_t(c + 4) * step + y), 1);
@@ -711,6 +658,7 @@ void ConvertChunk(const uint32_t* pixels, int32_t step, const int16_t* tops, int
             for (; y + 4 <= bandEnd; y += 4) {
                 Vec r[4];
                 LoadRows(p, step, y, r);
+#pragma GCC unroll 4
                 for (int k = 0; k < 4; k++) {
                     ConvertRow<Form>(r[k], acc[g], y + k, rows, v, pitch);
                 }
@@ -786,7 +734,7 @@ constexpr MMXRoutines kPackedTable = {
     .LightAndFog = LightAndFog,
     .ExpandRecords = ExpandRecords,
     .PrepareColumns = PrepareColumns,
-    .RiseColumns = RiseColumns,
+    .RiseColumns = MMX_RiseColumnsPacked,
     .DrawGouraudSpans = DrawGouraudSpans,
     .ConvertColumns = ConvertColumns,
     .FillColumn = FillColumn,

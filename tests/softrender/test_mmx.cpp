@@ -155,22 +155,17 @@ void CheckPrepareColumns(Inputs& in) {
     const int n = in.Int(0, 45);
     std::vector<int32_t> rows(n);
     std::vector<uint32_t> colours(n);
-    std::vector<int16_t> tops(n), rA(n + 1, 9), rB(n + 1, 9);
+    std::vector<int16_t> rA(n + 1, 9), rB(n + 1, 9);
     std::vector<uint32_t> cA(n + 1, 9), cB(n + 1, 9);
-    std::vector<uint8_t> vA(n + 1, 9), vB(n + 1, 9);
     for (int i = 0; i < n; i++) {
         rows[i] = in.Int(0, 3) == 0 ? int32_t(in.U32()) : in.Int(-600, 600);
         colours[i] = in.U32() & 0xFFFFFF;
-        tops[i] = int16_t(in.Int(0, 3) == 0 ? -30000 : in.Int(-10, 600));
     }
     const int slice = in.Int(0, 186);
-    MMXPlainRoutines.PrepareColumns(rows.data(), colours.data(), tops.data(), rA.data(), cA.data(), vA.data(),
-                                    n, slice);
-    Packed().PrepareColumns(rows.data(), colours.data(), tops.data(), rB.data(), cB.data(), vB.data(), n,
-                            slice);
+    MMXPlainRoutines.PrepareColumns(rows.data(), colours.data(), rA.data(), cA.data(), n, slice);
+    Packed().PrepareColumns(rows.data(), colours.data(), rB.data(), cB.data(), n, slice);
     ASSERT_EQ(rA, rB);
     ASSERT_EQ(cA, cB);
-    ASSERT_EQ(vA, vB);
 }
 
 void CheckRiseColumns(Inputs& in) {
