@@ -49,6 +49,18 @@ TexID g_screenTexture = 0;
 bool g_screenParamsSet = false;
 std::array<uint32_t, kTile * kTile> g_tile{};
 
+// The screen's tiles keep textures of their own from frame to frame: a menu over a still picture
+// changes none of them between ticks, and a tile is converted and uploaded again only when its
+// pixels or the palette changed. `shown` is the buffer the textures hold.
+struct ScreenTiles {
+    std::vector<TexID> names;
+    std::vector<uint8_t> shown;
+    std::array<uint32_t, 256> colours{};
+    int width = 0;
+    int height = 0;
+};
+ScreenTiles g_tiles;
+
 void GlideLookUp() {
     g_glide = GetModuleHandleA(kGlideModule);
     if (g_glide == nullptr) {
@@ -96,23 +108,63 @@ void WriteThroughGlide(const uint8_t* buffer, const std::array<uint32_t, 256>& c
     }
 }
 
+// Whether the textures hold this buffer's screen in these colours; a context made since holds none
+// of them.
+bool TilesHold(const std::array<uint32_t, 256>& colours) {
+    const ScreenTiles& t = g_tiles;
+    return t.width == Scr.width && t.height == Scr.height && t.colours == colours && !t.names.empty() &&
+           t.names[0] != 0 && glIsTexture(t.names[0]);
+}
+
+bool TileUnchanged(const uint8_t* buffer, int x, int y, int k, int m) {
+    for (int r = 0; r < m; r++) {
+        const size_t at = size_t(y + r) * size_t(Scr.width) + size_t(x);
+        if (!std::equal(buffer + at, buffer + at + size_t(k), g_tiles.shown.begin() + ptrdiff_t(at))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void UploadTile(TexID& name, const uint8_t* buffer, const std::array<uint32_t, 256>& colours, int x, int y,
+                int k, int m) {
+    const bool fresh = name == 0;
+    NextID(name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    if (fresh) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+    for (int r = 0; r < m; r++) {
+        const uint8_t* row = buffer + size_t(y + r) * size_t(Scr.width) + size_t(x);
+        for (int col = 0; col < k; col++) {
+            g_tile[size_t(r) * kTile + size_t(col)] = colours[row[col]];
+        }
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kTile, kTile, 0, GL_RGBA, GL_UNSIGNED_BYTE, g_tile.data());
+}
+
 void DrawTiles(const uint8_t* buffer, const std::array<uint32_t, 256>& colours) {
     const float sx = 640.0f / float(Scr.width);
     const float sy = -480.0f / float(Scr.height);
     const float hw = float(Scr.width) / 2.0f;
     const float hh = float(Scr.height) / 2.0f;
+    ScreenTiles& tiles = g_tiles;
+    const bool held = TilesHold(colours);
+    const size_t across = size_t((Scr.width + kTile - 1) / kTile);
+    tiles.names.resize(across * size_t((Scr.height + kTile - 1) / kTile), 0);
     for (int y = 0; y < Scr.height; y += kTile) {
         const int m = std::min(kTile, Scr.height - y);
         for (int x = 0; x < Scr.width; x += kTile) {
             const int k = std::min(kTile, Scr.width - x);
-            for (int r = 0; r < m; r++) {
-                const uint8_t* row = buffer + size_t(y + r) * size_t(Scr.width) + size_t(x);
-                for (int col = 0; col < k; col++) {
-                    g_tile[size_t(r) * kTile + size_t(col)] = colours[row[col]];
-                }
+            TexID& name = tiles.names[size_t(y / kTile) * across + size_t(x / kTile)];
+            if (held && TileUnchanged(buffer, x, y, k, m)) {
+                glBindTexture(GL_TEXTURE_2D, name);
+            } else {
+                UploadTile(name, buffer, colours, x, y, k, m);
             }
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kTile, kTile, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         g_tile.data());
             const float x0 = (float(x) - hw) * sx, x1 = (float(x + k) - hw) * sx;
             const float y0 = (float(y) - hh) * sy, y1 = (float(y + m) - hh) * sy;
             const float u = float(k) / kTile, v = float(m) / kTile;
@@ -128,6 +180,10 @@ void DrawTiles(const uint8_t* buffer, const std::array<uint32_t, 256>& colours) 
             glEnd();
         }
     }
+    tiles.shown.assign(buffer, buffer + size_t(Scr.width) * size_t(Scr.height));
+    tiles.colours = colours;
+    tiles.width = Scr.width;
+    tiles.height = Scr.height;
 }
 
 // "KUV1%04i.TGA" for a number, or the first one that does not exist yet (the last one again when
@@ -222,6 +278,7 @@ void KUV2_DrawScreenBuf(const uint8_t* buffer) {
             WriteThroughGlide(buffer, colours);
         } else {
             DrawTiles(buffer, colours);
+            glBindTexture(GL_TEXTURE_2D, g_screenTexture);
         }
     }
     glLoadIdentity();

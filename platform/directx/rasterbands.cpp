@@ -19,6 +19,10 @@ constexpr int32_t kMinBandRows = 16;
 constexpr int32_t kBandsPerThread = 4;
 // Rows a primitive may reach beyond its vertices' own rows (snapping, lines' rounding).
 constexpr int32_t kRowMargin = 2;
+// A flush whose calls reach at most this many pixels (the sum of their rectangles, clipped to the
+// target) is drawn by the flushing thread alone: a menu frame (a clear, the screen's picture and some
+// text) takes it a few milliseconds, and waking the workers each frame would cost more than it saves.
+constexpr int64_t kSoloPixels = 3 * 640 * 480;
 
 // A state entry: what Raster_Prepare takes, kept by value (the texture record too).
 struct BandState {
@@ -72,6 +76,10 @@ struct RasterBands {
     int32_t drawing = 0;
     bool stop = false;
     uint64_t flushes = 0;
+    uint64_t sharedFlushes = 0;
+    // the pixels the recorded calls may reach, and the most a flush draws alone
+    int64_t work = 0;
+    int64_t soloPixels = kSoloPixels;
 };
 
 namespace {
@@ -105,26 +113,34 @@ uint32_t StateFor(RasterBands& b, const RasterTarget& t, const RasterState& s) {
 
 // The rows the vertices from `first` on can reach. A vertex that is not finite draws nothing: every
 // primitive it belongs to is dropped.
-void RowsOf(const RasterBands& b, uint32_t first, int32_t height, BandCommand& c) {
+// Also returns how many pixels of the target the vertices' rectangle covers.
+int64_t RowsOf(const RasterBands& b, uint32_t first, const RasterTarget& target, BandCommand& c) {
     c.top = 0;
-    c.bottom = height;
-    float lo = INFINITY, hi = -INFINITY;
+    c.bottom = target.height;
+    float lo = INFINITY, hi = -INFINITY, left = INFINITY, right = -INFINITY;
     for (size_t i = first; i < b.vertices.size(); ++i) {
-        float y = b.vertices[i].sy;
-        if (!std::isfinite(y)) {
+        const D3DTLVERTEX& v = b.vertices[i];
+        if (!std::isfinite(v.sy) || !std::isfinite(v.sx)) {
             continue;
         }
-        lo = std::min(lo, y);
-        hi = std::max(hi, y);
+        lo = std::min(lo, v.sy);
+        hi = std::max(hi, v.sy);
+        left = std::min(left, v.sx);
+        right = std::max(right, v.sx);
     }
     if (lo > hi) {
         c.bottom = 0;
-        return;
+        return 0;
     }
-    double top = std::floor(static_cast<double>(lo)) - kRowMargin;
-    double bottom = std::ceil(static_cast<double>(hi)) + kRowMargin;
-    c.top = static_cast<int32_t>(std::clamp(top, 0.0, static_cast<double>(height)));
-    c.bottom = static_cast<int32_t>(std::clamp(bottom, 0.0, static_cast<double>(height)));
+    const auto clamp = [](float f, int32_t margin, int32_t most) {
+        return static_cast<int32_t>(
+            std::clamp(static_cast<double>(f) + margin, 0.0, static_cast<double>(most)));
+    };
+    c.top = clamp(std::floor(lo), -kRowMargin, target.height);
+    c.bottom = clamp(std::ceil(hi), kRowMargin, target.height);
+    const int32_t x1 = clamp(std::floor(left), -kRowMargin, target.width);
+    const int32_t x2 = clamp(std::ceil(right), kRowMargin, target.width);
+    return static_cast<int64_t>(c.bottom - c.top) * (x2 - x1);
 }
 
 void Prepare(RasterPipeline& p, const BandState& e) {
@@ -190,6 +206,16 @@ void Work(RasterBands* b, size_t index) {
     }
 }
 
+// A flush drawn: its calls are done with.
+void Forget(RasterBands& b) {
+    ++b.flushes;
+    b.work = 0;
+    b.commands.clear();
+    b.vertices.clear();
+    b.states.clear();
+    b.clears.clear();
+}
+
 int32_t UsableProcessors() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -246,9 +272,10 @@ void RasterBands_Draw(RasterBands& b, const RasterTarget& target, const RasterSt
     for (DWORD i = 0; i < count; ++i) {
         b.vertices.push_back(vertices[indices ? indices[i] : i]);
     }
-    RowsOf(b, c.first, target.height, c);
+    const int64_t pixels = RowsOf(b, c.first, target, c);
     if (c.top < c.bottom) {
         b.commands.push_back(c);
+        b.work += pixels;
     }
 }
 
@@ -264,6 +291,8 @@ void RasterBands_Clear(RasterBands& b, const RasterTarget& target, int32_t x1, i
     }
     b.clears.push_back(BandClear{target, x1, y1, x2, y2, color, value, depth});
     b.commands.push_back(c);
+    b.work += static_cast<int64_t>(c.bottom - c.top) *
+              (std::clamp(x2, 0, target.width) - std::clamp(x1, 0, target.width));
 }
 
 void RasterBands_Flush(RasterBands& b) {
@@ -273,6 +302,11 @@ void RasterBands_Flush(RasterBands& b) {
     int32_t rows = 0;
     for (const BandCommand& c : b.commands) {
         rows = std::max(rows, c.bottom);
+    }
+    if (b.work <= b.soloPixels) {
+        DrawBand(b, *b.pipelines[0], 0, rows);
+        Forget(b);
+        return;
     }
     const auto threads = static_cast<int32_t>(b.pipelines.size());
     b.bandRows = std::max(kMinBandRows, (rows + threads * kBandsPerThread - 1) / (threads * kBandsPerThread));
@@ -291,13 +325,18 @@ void RasterBands_Flush(RasterBands& b) {
         b.open = false;
         b.done.wait(hold, [&] { return b.drawing == 0; });
     }
-    ++b.flushes;
-    b.commands.clear();
-    b.vertices.clear();
-    b.states.clear();
-    b.clears.clear();
+    ++b.sharedFlushes;
+    Forget(b);
 }
 
 uint64_t RasterBands_Flushes(const RasterBands& b) {
     return b.flushes;
+}
+
+uint64_t RasterBands_SharedFlushes(const RasterBands& b) {
+    return b.sharedFlushes;
+}
+
+void RasterBands_SetSoloPixels(RasterBands& b, int64_t pixels) {
+    b.soloPixels = pixels;
 }

@@ -26,7 +26,12 @@ void RasterBands_Draw(RasterBands& bands, const RasterTarget& target, const Rast
 // Records a clear, as Raster_Clear takes it.
 void RasterBands_Clear(RasterBands& bands, const RasterTarget& target, int32_t x1, int32_t y1, int32_t x2,
                        int32_t y2, bool color, D3DCOLOR value, bool depth);
-// Draws everything recorded and returns when all of it is in the target.
+// Draws everything recorded and returns when all of it is in the target. Calls that reach few pixels
+// are drawn by the calling thread alone, without waking the workers.
 void RasterBands_Flush(RasterBands& bands);
 // How many flushes drew something since the start (for tests and benchmarks).
 uint64_t RasterBands_Flushes(const RasterBands& bands);
+// How many of them woke the workers.
+uint64_t RasterBands_SharedFlushes(const RasterBands& bands);
+// The most pixels a flush draws on the calling thread alone (tests set 0: every flush is shared).
+void RasterBands_SetSoloPixels(RasterBands& bands, int64_t pixels);

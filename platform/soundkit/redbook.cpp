@@ -9,6 +9,7 @@
 #include "platform/vdos/vdos.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -69,11 +70,20 @@ bool ReadFile(const std::string& path, uint32_t limit, std::vector<uint8_t>* out
     if (!f) {
         return false;
     }
-    out->assign(size_t(limit) + 1, 0);
-    size_t n = std::fread(out->data(), 1, out->size(), f);
+    // grown by what is read: a track of a few seconds, replayed whenever it ends, costs its own length
+    // and not the largest sound there may be
+    out->clear();
+    std::array<uint8_t, 65536> chunk;
+    for (;;) {
+        const size_t room = std::min(chunk.size(), size_t(limit) + 1 - out->size());
+        const size_t n = room == 0 ? 0 : std::fread(chunk.data(), 1, room, f);
+        if (n == 0) {
+            break;
+        }
+        out->insert(out->end(), chunk.begin(), chunk.begin() + ptrdiff_t(n));
+    }
     std::fclose(f);
-    out->resize(n);
-    return n <= limit;
+    return out->size() <= limit;
 }
 
 bool SafeName(const std::string& name) {

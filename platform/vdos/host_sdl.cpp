@@ -22,6 +22,12 @@ struct Window {
     int textureH = 0;
     RgbPicture picture;
     SDL_Joystick* joystick = nullptr;
+    // What the window shows (the scan-out's key; empty: nothing yet) and whether the window system
+    // lost it since.
+    std::vector<uint8_t> shownKey;
+    std::vector<uint8_t> key;
+    bool shownNothing = false;
+    bool lost = true;
 };
 Window g_win;
 
@@ -108,35 +114,44 @@ void Stop() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
 }
 
+void Take(const SDL_Event& e, bool* quit) {
+    switch (e.type) {
+    case SDL_QUIT:
+        *quit = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            g_win.lost = true;
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        HostKeyEvent(uint16_t(e.key.keysym.scancode), e.type == SDL_KEYDOWN, e.key.repeat != 0);
+        break;
+    case SDL_MOUSEMOTION:
+        HostMouseMotion(e.motion.xrel, e.motion.yrel);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        HostMouseButton(ButtonOf(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    case SDL_JOYDEVICEADDED:
+        OpenJoystick();
+        break;
+    case SDL_JOYDEVICEREMOVED:
+        if (g_win.joystick && e.jdevice.which == SDL_JoystickInstanceID(g_win.joystick)) {
+            CloseJoystick();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 void Pump(bool* quit) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-        case SDL_QUIT:
-            *quit = true;
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            HostKeyEvent(uint16_t(e.key.keysym.scancode), e.type == SDL_KEYDOWN, e.key.repeat != 0);
-            break;
-        case SDL_MOUSEMOTION:
-            HostMouseMotion(e.motion.xrel, e.motion.yrel);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            HostMouseButton(ButtonOf(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
-            break;
-        case SDL_JOYDEVICEADDED:
-            OpenJoystick();
-            break;
-        case SDL_JOYDEVICEREMOVED:
-            if (g_win.joystick && e.jdevice.which == SDL_JoystickInstanceID(g_win.joystick)) {
-                CloseJoystick();
-            }
-            break;
-        default:
-            break;
-        }
+        Take(e, quit);
     }
     ReadJoystick();
 }
@@ -158,8 +173,28 @@ bool Upload(const RgbPicture& p) {
     return true;
 }
 
+// Whether the window shows this picture already (a program waiting in a menu shows the same one 70
+// times a second); otherwise it becomes the one shown.
+bool Shown(const Scanout* picture) {
+    if (!picture) {
+        const bool same = g_win.shownNothing && !g_win.lost;
+        g_win.shownNothing = true;
+        g_win.shownKey.clear();
+        return same;
+    }
+    ScanoutKey(*picture, &g_win.key);
+    const bool same = !g_win.shownNothing && !g_win.lost && g_win.key == g_win.shownKey;
+    g_win.shownNothing = false;
+    std::swap(g_win.key, g_win.shownKey);
+    return same;
+}
+
 // The picture fills the 4:3 window; two eyes side by side keep each eye's 4:3 shape.
 void Present(const Scanout* picture) {
+    if (Shown(picture)) {
+        return;
+    }
+    g_win.lost = false;
     SDL_SetRenderDrawColor(g_win.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g_win.renderer);
     if (picture && ComposePicture(*picture, &g_win.picture) && Upload(g_win.picture)) {
@@ -169,7 +204,15 @@ void Present(const Scanout* picture) {
     SDL_RenderPresent(g_win.renderer);
 }
 
-const HostOps kSdlHost = {.Start = Start, .Stop = Stop, .Pump = Pump, .Present = Present};
+void WaitForInput(uint32_t ms, bool* quit) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, int(ms))) {
+        Take(e, quit);
+    }
+}
+
+const HostOps kSdlHost = {
+    .Start = Start, .Stop = Stop, .Pump = Pump, .Present = Present, .WaitForInput = WaitForInput};
 
 } // namespace
 

@@ -28,6 +28,11 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kClockWorkPerPoll = 100000;
 // The window is shown at most this often.
 constexpr uint64_t kPresentIntervalUs = 1000000 / 70;
+// The longest sleep of a waiting machine while devices poll their host lines (serial lines, the
+// network, the recorder): what comes in on them is seen within this time.
+constexpr uint64_t kPollIntervalUs = 4000;
+// The longest sleep of a waiting machine with a window (a stop signal does not end the sleep).
+constexpr uint64_t kLongestWaitUs = 50000;
 
 struct Machine {
     bool running = false;
@@ -221,13 +226,27 @@ void StallCheck() {
     }
 }
 
+// A waiting program has nothing to do before the next clock work (its timer's interrupt) or the
+// next showing of the window; the window's input (a key) ends the sleep at once. Without a window
+// nothing wakes it early: it looks again after a millisecond at most.
 void IdleSleep() {
     uint64_t now = ClockUs();
-    uint64_t due = NextDue();
-    uint64_t wait = due > now ? std::min<uint64_t>(due - now, 1000) : 0;
-    if (wait > 0) {
-        std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    uint64_t due = std::min(NextDue(), now + (g.host ? kLongestWaitUs : 1000));
+    if (g.host) {
+        due = std::min(due, g.lastPresentUs + kPresentIntervalUs);
     }
+    if (!g.pollers.empty()) {
+        due = std::min(due, now + kPollIntervalUs);
+    }
+    if (due <= now) {
+        return;
+    }
+    const uint64_t wait = due - now;
+    if (g.host && g.host->WaitForInput && wait >= 1000) {
+        g.host->WaitForInput(uint32_t(wait / 1000), &g.quit);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(wait));
 }
 
 } // namespace

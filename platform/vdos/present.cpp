@@ -4,6 +4,8 @@
 
 #include "common/untraced.h"
 
+#include <array>
+
 namespace vdos {
 namespace {
 
@@ -78,6 +80,36 @@ bool ComposePicture(const Scanout& s, RgbPicture* out) {
     }
     }
     return false;
+}
+
+namespace {
+
+void AppendRows(const uint8_t* pixels, int pitch, int width, int height, std::vector<uint8_t>* key) {
+    for (int y = 0; y < height; y++) {
+        const uint8_t* row = pixels + size_t(y) * size_t(pitch);
+        key->insert(key->end(), row, row + width);
+    }
+}
+
+} // namespace
+
+void ScanoutKey(const Scanout& s, std::vector<uint8_t>* key) {
+    const std::array<int, 7> sizes = {s.width,     s.height,   s.pitch,    s.eyeWidth,
+                                      s.eyeHeight, s.eyePitch, int(s.view)};
+    const auto* head = reinterpret_cast<const uint8_t*>(sizes.data());
+    key->assign(head, head + sizeof sizes);
+    key->push_back(uint8_t((s.pixels ? 1 : 0) | (s.eye[0] ? 2 : 0) | (s.eye[1] ? 4 : 0)));
+    if (s.dac) {
+        key->insert(key->end(), s.dac, s.dac + 768);
+    }
+    if (s.pixels && Sane(s.width, s.height, s.pitch)) {
+        AppendRows(s.pixels, s.pitch, s.width, s.height, key);
+    }
+    for (const uint8_t* eye : s.eye) {
+        if (eye && Sane(s.eyeWidth, s.eyeHeight, s.eyePitch)) {
+            AppendRows(eye, s.eyePitch, s.eyeWidth, s.eyeHeight, key);
+        }
+    }
 }
 
 } // namespace vdos

@@ -92,7 +92,11 @@ struct HostOps {
     bool (*Start)(const char* title);
     void (*Stop)();
     void (*Pump)(bool* quit);
-    void (*Present)(const Scanout* picture); // null: nothing to show
+    // null: nothing to show. A picture equal to the one shown before is shown again only after the
+    // window system lost it (the window was uncovered or resized).
+    void (*Present)(const Scanout* picture);
+    // Sleeps until the window has input (taken as Pump takes it) or ms milliseconds passed.
+    void (*WaitForInput)(uint32_t ms, bool* quit);
 };
 const HostOps* WindowHost();
 

@@ -83,5 +83,8 @@ struct RgbPicture {
 };
 // The scan-out as the window shows it (one eye, both side by side, or an anaglyph of both).
 bool ComposePicture(const Scanout& scanout, RgbPicture* out);
+// The bytes that make the scan-out's picture (sizes, the DAC, the rows shown) in *key: two scan-outs
+// with equal keys show the same picture.
+void ScanoutKey(const Scanout& scanout, std::vector<uint8_t>* key);
 
 } // namespace vdos

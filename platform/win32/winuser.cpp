@@ -4,6 +4,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/sdlvideo.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -56,6 +57,8 @@ struct WindowRecord {
     int frameWidth = 0;
     int frameHeight = 0;
     bool frameNew = false;
+    // frames handed over that differed from the one before (the others are not shown again)
+    uint32_t framesChanged = 0;
 };
 
 namespace {
@@ -68,6 +71,15 @@ std::atomic<bool> g_glWindows{false};
 std::thread::id g_videoThread;
 std::atomic<HWND> g_mainWindow{nullptr};
 std::atomic<int> g_cursorX{0}, g_cursorY{0};
+
+// The window thread sleeps on the window system's events; the other threads wake it with an event of
+// this type when they leave it something to do (a frame, a message). One wake-up stands for any
+// number of them until the window thread looks again.
+std::atomic<Uint32> g_wakeEvent{0};
+std::atomic<bool> g_wakePending{false};
+// The longest sleep of the window thread: a stop request (a signal, which cannot wake it) is served
+// within this time.
+constexpr int kEventWaitMs = 50;
 
 // SIGINT and SIGTERM: the handler only marks the request (lock-free atomics are safe there);
 // the main window's thread turns it into WM_CLOSE, so the program ends as a closed window does.
@@ -130,10 +142,27 @@ HWND WindowOfSdl(Uint32 id) {
     return nullptr;
 }
 
+bool IsVideoThread();
+
+void WakeVideoThread() {
+    const Uint32 type = g_wakeEvent.load();
+    if (type == 0 || IsVideoThread() || g_wakePending.exchange(true)) {
+        return;
+    }
+    SDL_Event e{};
+    e.type = type;
+    SDL_PushEvent(&e);
+}
+
 void Post(HWND window, const std::shared_ptr<ThreadQueue>& q, UINT message, WPARAM wParam, LPARAM lParam) {
-    std::lock_guard<std::mutex> hold(q->lock);
-    q->posted.push_back(MSG{window, message, wParam, lParam});
-    q->ready.notify_all();
+    {
+        std::lock_guard<std::mutex> hold(q->lock);
+        q->posted.push_back(MSG{window, message, wParam, lParam});
+        q->ready.notify_all();
+    }
+    if (window->owner == g_videoThread) {
+        WakeVideoThread();
+    }
 }
 
 // Set-1 scan codes of the keyboard, with Windows' extended-key bit (0x100) where the key
@@ -320,6 +349,10 @@ void TranslateSdl(const SDL_Event& e) {
         }
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
             PostMessageA(w, WM_CLOSE, 0, 0);
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            // the window system lost what the window showed: the last frame again
+            std::lock_guard<std::mutex> hold(w->frameLock);
+            w->frameNew = !w->frame.empty();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
             PostMessageA(w, WM_ACTIVATE, 1, 0);
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -445,6 +478,8 @@ int SdlHost_Start() {
     }
     g_videoThread = std::this_thread::get_id();
     g_video = true;
+    const Uint32 wake = SDL_RegisterEvents(1);
+    g_wakeEvent = wake == Uint32(-1) ? 0 : wake;
     return 1;
 }
 
@@ -475,11 +510,29 @@ void Win32_PresentFrame(HWND window, const uint32_t* pixels, int width, int heig
     if (!Alive(window) || width <= 0 || height <= 0) {
         return;
     }
+    {
+        std::lock_guard<std::mutex> hold(window->frameLock);
+        const size_t count = size_t(width) * size_t(height);
+        // a menu over a still world hands over the same picture tick after tick: the window keeps it
+        if (width == window->frameWidth && height == window->frameHeight && window->frame.size() == count &&
+            std::equal(pixels, pixels + count, window->frame.begin())) {
+            return;
+        }
+        window->frame.assign(pixels, pixels + count);
+        window->frameWidth = width;
+        window->frameHeight = height;
+        window->frameNew = true;
+        window->framesChanged++;
+    }
+    WakeVideoThread();
+}
+
+uint32_t Win32_FramesChanged(HWND window) {
+    if (!Alive(window)) {
+        return 0;
+    }
     std::lock_guard<std::mutex> hold(window->frameLock);
-    window->frame.assign(pixels, pixels + size_t(width) * size_t(height));
-    window->frameWidth = width;
-    window->frameHeight = height;
-    window->frameNew = true;
+    return window->framesChanged;
 }
 
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
@@ -695,6 +748,11 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     q.sent.push_back(s);
     q.ready.notify_all();
+    if (window->owner == g_videoThread) {
+        held.unlock();
+        WakeVideoThread();
+        held.lock();
+    }
     // the window thread may leave its loop without answering: look again now and then
     while (!s->done && q.reading) {
         q.ready.wait_for(held, std::chrono::milliseconds(50));
@@ -706,6 +764,9 @@ BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
     std::shared_ptr<ThreadQueue> q = QueueOfThisThread();
     std::unique_lock<std::mutex> held(q->lock);
     for (;;) {
+        if (IsVideoThread()) {
+            g_wakePending = false; // what woke it is looked at below
+        }
         HandleSent(*q, held);
         ServeStopRequest(*q);
         if (!q->posted.empty()) {
@@ -721,8 +782,9 @@ BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
         }
         if (IsVideoThread()) {
             held.unlock();
+            ShowFrames();
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, 5)) {
+            if (SDL_WaitEventTimeout(&e, kEventWaitMs)) {
                 do {
                     TranslateSdl(e);
                 } while (SDL_PollEvent(&e));

@@ -175,5 +175,8 @@ void SetLastError(DWORD code);
 int Win32_HasDisplay();
 // Windows created from now on can carry an OpenGL context (the system's OpenGL build).
 void Win32_UseOpenGLWindows(int on);
-// A frame of 0x00RRGGBB pixels for the window; the window thread shows it on its next turn.
+// A frame of 0x00RRGGBB pixels for the window; the window thread shows it on its next turn. A frame
+// equal to the one before is not shown again (the window still shows it); FramesChanged counts the
+// frames that were not.
 void Win32_PresentFrame(HWND window, const uint32_t* pixels, int width, int height);
+uint32_t Win32_FramesChanged(HWND window);

@@ -293,6 +293,9 @@ Picture DrawScene(HWND window, uint32_t seed, DWORD w, DWORD h, DWORD bits, uint
     Picture out;
     Dice d(seed);
     Chain ch(window, w, h, bits);
+    if (ch.device->bands) {
+        RasterBands_SetSoloPixels(*ch.device->bands, 0); // every flush on the threads
+    }
     Texture a(ch, 16, 16, 2), b(ch, 8, 32, 3);
     for (int which : {1, 0}) {
         a.Fill(d, which);
@@ -419,6 +422,38 @@ TEST_F(RasterBandsDevice, PixelsAreDrawnBeforeAnyoneReadsThem) {
     uint32_t p;
     std::memcpy(&p, &after[240 * 640 * 4 + 320 * 4], 4);
     EXPECT_EQ(p & 0xFFFFFF, 0xFF0000u);
+}
+
+// A flush that reaches few pixels (a menu frame) is drawn without waking the workers; one that reaches
+// more than three 640 x 480 screens' worth is shared. Both draw every pixel they reach.
+TEST_F(RasterBandsDevice, OnlyLargeFlushesWakeTheWorkers) {
+    DXConfig config = DX_DefaultConfig();
+    config.rasterThreads = 4;
+    ASSERT_TRUE(DX_Configure(config));
+    Chain ch(window, 640, 480, 32);
+    ASSERT_NE(ch.device->bands, nullptr);
+    ch.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    // `times` full-screen quads of a colour, then a lock: the colour of the centre and the shared flushes
+    const auto quads = [&](int times, D3DCOLOR colour) {
+        EXPECT_EQ(ch.device->BeginScene(), D3D_OK);
+        D3DTLVERTEX v[4] = {{0, 0, 0.5f, 1, colour, 0xFF000000, 0, 0},
+                            {640, 0, 0.5f, 1, colour, 0xFF000000, 0, 0},
+                            {0, 480, 0.5f, 1, colour, 0xFF000000, 0, 0},
+                            {640, 480, 0.5f, 1, colour, 0xFF000000, 0, 0}};
+        for (int i = 0; i < times; ++i) {
+            EXPECT_EQ(ch.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, v, 4, 0), D3D_OK);
+        }
+        std::vector<uint8_t> px = LockedBytes(ch.back);
+        EXPECT_EQ(ch.device->EndScene(), D3D_OK);
+        uint32_t p;
+        std::memcpy(&p, &px[240 * 640 * 4 + 320 * 4], 4);
+        return std::pair{p & 0xFFFFFF, RasterBands_SharedFlushes(*ch.device->bands)};
+    };
+    // the rectangles of the calls count, clipped to the target: 3 x 640 x 480 pixels at most alone
+    EXPECT_EQ(quads(3, 0xFF00FF00), std::pair(0x00FF00u, uint64_t{0}));
+    EXPECT_EQ(quads(4, 0xFFFF0000), std::pair(0xFF0000u, uint64_t{1}));
+    EXPECT_EQ(quads(1, 0xFF0000FF), std::pair(0x0000FFu, uint64_t{1}));
+    EXPECT_EQ(RasterBands_Flushes(*ch.device->bands), 3u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // Glide's frame-buffer writes, reads and gamma when a test puts a simulated Glide in the process.
 #include "common/bytes.h"
 #include "common/cp866.h"
+#include "platform/directx/ddrawctl.h"
 #include "platform/win32/module.h"
 #include "render/picsettings.h"
 #include "render/screenbuf.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -95,6 +97,40 @@ TEST_F(ScreenFrames, TheScreenBufferIsShownTileByTile) {
     RendFuncs.EndFrame(0);
     EXPECT_EQ(At(Frame(), 15, 55), Rgb(255, 255, 255));
     EXPECT_NE(At(Frame(), 25, 55), Rgb(255, 255, 255));
+}
+
+// A menu over a still picture shows the same screen buffer tick after tick: its tiles stay in their
+// textures, and only a tile whose pixels changed (or every tile, under a new palette) is uploaded again.
+TEST_F(ScreenFrames, OnlyChangedTilesAreUploadedAgain) {
+    Open(100, 70); // four tiles
+    VideoColours();
+    std::vector<uint8_t> screen(100 * 70);
+    ShowScreen(screen);
+    // the tiles uploaded (loaded into the device's textures) for one more frame of the buffer as it is
+    const auto tilesUploaded = [&] {
+        DX_StartRecording();
+        DX_ClearCalls();
+        RendFuncs.GrabScreen(screen.data());
+        RendFuncs.EndFrame(0);
+        DX_StopRecording();
+        return std::count_if(DX_Calls().begin(), DX_Calls().end(),
+                             [](const DXCall& c) { return c.name == "Load"; });
+    };
+    EXPECT_EQ(tilesUploaded(), 0);
+    screen[size_t(20 * 100 + 70)] = 200; // in the top right tile
+    EXPECT_EQ(tilesUploaded(), 1);
+    const uint32_t changed = At(Frame(), 70, 20);
+    EXPECT_LE(std::abs(R(changed) - 200), 8) << "the changed pixel shows";
+    EXPECT_LE(std::abs(G(changed) - 55), 8);
+    screen[size_t(69 * 100 + 99)] = 0; // the last one, in the bottom right tile
+    EXPECT_EQ(tilesUploaded(), 1);
+    EXPECT_EQ(tilesUploaded(), 0);
+
+    uint8_t* e = V_DibHeader.data() + DIB_HEADER_BYTES + 4 * 200;
+    e[0] = e[1] = e[2] = 0; // colour 200 black: every tile again
+    EXPECT_EQ(tilesUploaded(), 4);
+    EXPECT_EQ(At(Frame(), 70, 20), Rgb(0, 0, 0));
+    EXPECT_EQ(tilesUploaded(), 0);
 }
 
 TEST_F(ScreenFrames, ScreenshotsAreTheFrameAsATga) {

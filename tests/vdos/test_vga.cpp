@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -464,6 +465,65 @@ TEST(VgaPicture, TheWindowShowsOneEyeBothOrAnAnaglyph) {
     }
     s.pitch = 1;
     EXPECT_FALSE(vdos::ComposePicture(s, &p)) << "rows shorter than the picture";
+}
+
+// The window shows a picture again only when its key changed: the key follows what is seen (a pixel,
+// a colour, the size, the eyes) and nothing else (the bytes past a row's end).
+TEST(VgaPicture, ThePictureKeyChangesWithWhatIsSeen) {
+    std::array<uint8_t, 768> dac{};
+    std::array<uint8_t, 8> pixels = {1, 2, 3, 9, 4, 5, 6, 9}; // 3 x 2 at pitch 4
+    vdos::Scanout s;
+    s.width = 3;
+    s.height = 2;
+    s.pitch = 4;
+    s.pixels = pixels.data();
+    s.dac = dac.data();
+    std::vector<uint8_t> shown;
+    vdos::ScanoutKey(s, &shown);
+    const auto same = [&] {
+        std::vector<uint8_t> key;
+        vdos::ScanoutKey(s, &key);
+        return key == shown;
+    };
+    EXPECT_TRUE(same());
+    pixels[3] = 7;
+    EXPECT_TRUE(same()) << "past the end of the first row";
+    struct Change {
+        const char* what;
+        std::function<void()> make, undo;
+    };
+    const Change changes[] = {
+        {"the last pixel", [&] { pixels[6] = 0; }, [&] { pixels[6] = 6; }},
+        {"a colour", [&] { dac[767] = 1; }, [&] { dac[767] = 0; }},
+        {"the width", [&] { s.width = 2; }, [&] { s.width = 3; }},
+        {"the pitch", [&] { s.pitch = 3; }, [&] { s.pitch = 4; }},
+        {"the left eye",
+         [&] {
+             s.eye = {pixels.data(), pixels.data() + 4};
+             s.eyeWidth = 3;
+             s.eyeHeight = 1;
+             s.eyePitch = 4;
+         },
+         [&] {
+             s.eye = {};
+             s.eyeWidth = s.eyeHeight = s.eyePitch = 0;
+         }},
+        {"the view", [&] { s.view = vdos::StereoView::Anaglyph; },
+         [&] { s.view = vdos::StereoView::LeftEye; }},
+    };
+    for (const Change& c : changes) {
+        c.make();
+        EXPECT_FALSE(same()) << c.what;
+        c.undo();
+        EXPECT_TRUE(same()) << c.what << " as before";
+    }
+    s.eye = {pixels.data(), pixels.data() + 4};
+    s.eyeWidth = 3;
+    s.eyeHeight = 1;
+    s.eyePitch = 4;
+    vdos::ScanoutKey(s, &shown);
+    pixels[5] = 0; // in the right eye's row
+    EXPECT_FALSE(same()) << "a pixel of the right eye";
 }
 
 } // namespace

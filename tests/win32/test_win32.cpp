@@ -120,6 +120,27 @@ TEST(Win32Messages, ADispatchedKeyWakesASleepingGameThread) {
     EXPECT_EQ(seenAtWake, 1u) << "the procedure had taken the key when the game thread woke";
 }
 
+// A menu over a still world hands the window the same picture tick after tick: only a frame that
+// differs from the one before (in a pixel or in its size) is taken as new.
+TEST(Win32Messages, OnlyAChangedFrameIsShownAgain) {
+    HWND w = MakeWindow();
+    ASSERT_NE(w, nullptr);
+    std::vector<uint32_t> pixels(4 * 3, 0x123456);
+    const uint32_t before = Win32_FramesChanged(w);
+    Win32_PresentFrame(w, pixels.data(), 4, 3);
+    EXPECT_EQ(Win32_FramesChanged(w), before + 1) << "the first frame";
+    Win32_PresentFrame(w, pixels.data(), 4, 3);
+    EXPECT_EQ(Win32_FramesChanged(w), before + 1) << "the same frame again";
+    pixels[11] = 0x123457;
+    Win32_PresentFrame(w, pixels.data(), 4, 3);
+    EXPECT_EQ(Win32_FramesChanged(w), before + 2) << "its last pixel changed";
+    Win32_PresentFrame(w, pixels.data(), 3, 4);
+    EXPECT_EQ(Win32_FramesChanged(w), before + 3) << "the same pixels in another shape";
+    Win32_PresentFrame(w, pixels.data(), 3, 4);
+    EXPECT_EQ(Win32_FramesChanged(w), before + 3);
+    DestroyWindow(w);
+}
+
 TEST(Win32System, IniValuesAndSingleInstanceLock) {
     ScratchDir dir;
     dir.Write("Game.INI", "; comment\n[Other]\nWIDTH=1\n[WINDOW]\n  Width = 720 \nDEPTH=abc\n");
