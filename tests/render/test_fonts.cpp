@@ -406,13 +406,25 @@ void __wrap_glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei wid
 }
 
 // Every load end uploads the five fonts again, each into the one texture name its slot got
-// from the renderer's name counter the first time: no name is generated or left behind.
+// from the renderer's name counter the first time: no name is generated or left behind. The names
+// last for the process, so a font an earlier test's load end named keeps that name here.
 TEST(FontTextures, EachFontKeepsOneNameFromTheCounter) {
     InstallSampleFonts();
     const std::array<std::pair<int, int>, FONT_COUNT> sizes = {
         {{256, 128}, {128, 128}, {128, 128}, {256, 64}, {128, 32}}};
     TexID probe = 0;
     NextID(probe); // the name the counter gave last
+    // Each font's name so far (0: none yet), read from the texture its selection binds; a font
+    // without one takes the counter's next name at the first load end, in font order.
+    std::array<GLuint, FONT_COUNT> want{};
+    TexID fresh = probe;
+    _2D_SetFuncs_Soft();
+    _2D_SetScrSize(kPicW, kPicH);
+    for (int n = 0; n < FONT_COUNT; n++) {
+        SelectFont(n);
+        GL_AckSelectFont();
+        want[size_t(n)] = g_bound != 0 ? g_bound : ++fresh;
+    }
     g_generated = 0;
     g_uploads.clear();
     GL_InitFonts();
@@ -420,14 +432,14 @@ TEST(FontTextures, EachFontKeepsOneNameFromTheCounter) {
     ASSERT_EQ(g_uploads.size(), size_t(2 * FONT_COUNT));
     for (size_t i = 0; i < g_uploads.size(); i++) {
         const size_t n = i % FONT_COUNT;
-        EXPECT_EQ(g_uploads[i].name, probe + 1 + n) << "font " << n << ", load end " << i / FONT_COUNT + 1;
+        EXPECT_EQ(g_uploads[i].name, want[n]) << "font " << n << ", load end " << i / FONT_COUNT + 1;
         EXPECT_EQ(g_uploads[i].width, sizes[n].first) << "font " << n;
         EXPECT_EQ(g_uploads[i].height, sizes[n].second) << "font " << n;
     }
     EXPECT_EQ(g_generated, 0) << "names come from the counter, never from the GL";
     TexID next = 0;
     NextID(next);
-    EXPECT_EQ(next, probe + 1 + FONT_COUNT) << "the second load end took no names";
+    EXPECT_EQ(next, fresh + 1) << "the load ends took no names beyond the fonts' first ones";
 }
 
 // The sample set's archives hold the fonts under the names the loader reads.
