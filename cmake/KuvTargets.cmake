@@ -11,8 +11,9 @@ function(kuv_library name)
   endif()
 endfunction()
 
-# How many test files GCC compiles as one (see kuv_test_code); 0: each on its own.
-set(KUV_TEST_BATCH 0 CACHE STRING "Test files per unity batch in GCC trees (0: no batches)")
+# How many test files GCC compiles as one (see kuv_test_code); 0: each on its own. Eight halve the
+# processor time of the test code's compiles.
+set(KUV_TEST_BATCH 8 CACHE STRING "Test files per unity batch in GCC trees (0: no batches)")
 
 # kuv_test_code(target): how the tests' own code is compiled. Generating a test file's code costs
 # more than the code under test, so the tests keep just the line tables their failures' stack
