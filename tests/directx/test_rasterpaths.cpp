@@ -20,12 +20,12 @@ const char* Name(RasterPath p) {
 }
 
 // A 32-bit target with a 16-bit z-buffer.
-struct Canvas {
+struct PathCanvas {
     int w, h;
     std::vector<uint32_t> px;
     std::vector<uint16_t> z;
     RasterTarget t;
-    Canvas(int width, int height, uint32_t fill = 0xFF000000u)
+    PathCanvas(int width, int height, uint32_t fill = 0xFF000000u)
         : w(width), h(height), px(static_cast<size_t>(width * height), fill),
           z(static_cast<size_t>(width * height), 0xFFFF) {
         t.pixels = reinterpret_cast<uint8_t*>(px.data());
@@ -47,7 +47,7 @@ void Draw(const RasterTarget& t, const RasterState& s, RasterPath path, const D3
     Raster_DrawTriangle(p, a, b, c);
 }
 
-D3DTLVERTEX V(float x, float y, D3DCOLOR c = 0xFFFFFFFF, float u = 0, float v = 0) {
+D3DTLVERTEX PathV(float x, float y, D3DCOLOR c = 0xFFFFFFFF, float u = 0, float v = 0) {
     return D3DTLVERTEX{x, y, 0.5f, 1.0f, c, 0xFF000000, u, v};
 }
 
@@ -112,7 +112,7 @@ TEST(RasterPaths, CoverageFollowsTheTopLeftRuleExactly) {
         float spread = n % 5 == 0 ? 400.0f : (n % 5 == 1 ? 3.0f : 40.0f);
         float cx = coord(0, W), cy = coord(0, H);
         for (auto& p : v) {
-            p = V(cx + coord(-spread, spread), cy + coord(-spread, spread));
+            p = PathV(cx + coord(-spread, spread), cy + coord(-spread, spread));
         }
         if (n % 7 == 0) {
             v[1].sy = v[0].sy; // a horizontal edge
@@ -121,7 +121,7 @@ TEST(RasterPaths, CoverageFollowsTheTopLeftRuleExactly) {
             v[2].sx = v[1].sx; // a vertical edge
         }
         for (RasterPath path : kPaths) {
-            Canvas cv(W, H);
+            PathCanvas cv(W, H);
             RasterState s;
             Draw(cv.t, s, path, v[0], v[1], v[2]);
             for (int y = 0; y < H; ++y) {
@@ -142,7 +142,7 @@ TEST(RasterPaths, CoverageFollowsTheTopLeftRuleExactly) {
 // A 256 x 256 picture whose texel (x, y) is given, drawn one texel to a pixel over a 256 x 256 target
 // whose pixel (x, y) is given: every pair of bytes meets once.
 struct Sweep {
-    Canvas cv{256, 256};
+    PathCanvas cv{256, 256};
     std::vector<uint32_t> texels = std::vector<uint32_t>(256 * 256);
     RasterTexture tex{texels.data(), 256, 256, true};
 
@@ -159,7 +159,7 @@ struct Sweep {
     void Fill(RasterState s, RasterPath path, bool ramp = false) {
         s.texture = &tex;
         auto vtx = [&](float x, float y, float u, float v) {
-            D3DTLVERTEX p = V(x, y, 0xFFFFFFFF, u, v);
+            D3DTLVERTEX p = PathV(x, y, 0xFFFFFFFF, u, v);
             if (ramp) {
                 uint32_t c = static_cast<uint32_t>(std::lround((y - 0.5f) * 255.0f / 255.0f));
                 p.color = 0xFF000000u | (c << 16) | (c << 8) | c;
@@ -251,8 +251,8 @@ TEST(RasterPaths, ModulateAndFogRoundExactlyForEveryPairOfBytes) {
             fs.fogColor = 0x00C85A14; // 200, 90, 20
             fs.texture = &f.tex;
             // Row 0 is covered up to x = 223 and takes texel (x, 0) at every pixel.
-            D3DTLVERTEX a = V(0, 0, 0, 0, 0.5f / 256), b = V(256, 0, 0, 1, 0.5f / 256),
-                        c = V(0, 4, 0, 0, 0.5f / 256);
+            D3DTLVERTEX a = PathV(0, 0, 0, 0, 0.5f / 256), b = PathV(256, 0, 0, 1, 0.5f / 256),
+                        c = PathV(0, 4, 0, 0, 0.5f / 256);
             for (D3DTLVERTEX* p : {&a, &b, &c}) {
                 p->specular = static_cast<D3DCOLOR>(k) << 24;
             }

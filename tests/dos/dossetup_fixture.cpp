@@ -200,10 +200,6 @@ void Screen_Shot(const std::string& name) {
 
 namespace {
 
-void ThrowReport(FatalKind kind, const char* text) {
-    throw FatalReport(kind, text);
-}
-
 const char* kActionNames[] = {"Fire", "Jump"};
 
 const DosCfgServices kFakeGame = {

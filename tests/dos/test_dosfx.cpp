@@ -32,12 +32,6 @@ namespace {
 
 namespace kt = soundkit::test;
 
-constexpr int32_t U = 65536; // one map unit in 16.16
-
-void ThrowReport(FatalKind kind, const char* text) {
-    throw FatalReport(kind, text);
-}
-
 std::vector<uint8_t> Tone16(size_t samples) {
     std::vector<uint8_t> out(samples * 2);
     for (size_t i = 0; i < samples; i++) {

@@ -42,11 +42,11 @@ uint32_t Base() {
 }
 
 // A machine with its hub and serial ports, and transport contexts with the DOS drivers.
-struct Dos {
+struct NetDos {
     std::atomic<uint32_t> ticks{1000};
     std::vector<NetContext*> contexts;
 
-    explicit Dos(const vdos::SerialConfig& serial = {}, uint64_t idleStepUs = 200) {
+    explicit NetDos(const vdos::SerialConfig& serial = {}, uint64_t idleStepUs = 200) {
         vdos::Config c;
         c.manualClock = true;
         c.headless = true;
@@ -57,15 +57,15 @@ struct Dos {
         vdos::Boot(c);
         vdos::test::SetIdleStepUs(idleStepUs);
     }
-    ~Dos() {
+    ~NetDos() {
         for (NetContext* ctx : contexts) {
             Net_DeleteContext(ctx);
         }
         Net_SetContext(nullptr);
         vdos::Shutdown();
     }
-    Dos(const Dos&) = delete;
-    Dos& operator=(const Dos&) = delete;
+    NetDos(const NetDos&) = delete;
+    NetDos& operator=(const NetDos&) = delete;
 
     NetContext* Context() {
         NetContext* ctx = Net_NewContext();
@@ -80,7 +80,7 @@ struct Dos {
 // ---- real-mode memory ----
 
 TEST(DosNetMemory, RequestsAreRoundedUpToParagraphs) {
-    Dos dos;
+    NetDos dos;
     struct Case {
         uint32_t bytes, paragraphs;
     };
@@ -101,11 +101,11 @@ TEST(DosNetMemory, RequestsAreRoundedUpToParagraphs) {
 }
 
 TEST(DosNetMemory, ABlockOfAnEarlierMachineIsLeftAlone) {
-    Dos dos;
+    NetDos dos;
     uint16_t old = 0;
     ASSERT_NE(NetDos_RealAlloc(565, &old), 0u);
     const uint32_t oldBoot = vdos::BootCount();
-    Dos again; // a fresh machine
+    NetDos again; // a fresh machine
     uint16_t now = 0;
     ASSERT_NE(NetDos_RealAlloc(565, &now), 0u);
     ASSERT_EQ(now, old) << "the new machine hands out the same selector";
@@ -139,7 +139,7 @@ TEST(DosNetSerial, OpeningFindsTheUartAndInstallsTheRoutine) {
     for (const Case& k : cases) {
         vdos::SerialConfig serial;
         serial.ports[0] = vdos::SerialPortConfig{.type = k.type, .line = "none"};
-        Dos dos(serial);
+        NetDos dos(serial);
         dos.Context();
         vdos::SetPmVector(uint8_t(k.irq + 8), Forbidden);
         const uint8_t picBefore = inp(0x21);
@@ -212,7 +212,7 @@ TEST(DosNetSerial, LoopedPortsCarryAThousandStuffedFramesUnderFlowControl) {
     vdos::SerialConfig serial;
     serial.ports[0] = vdos::SerialPortConfig{.type = vdos::UartType::U16550A, .line = "loop:COM2"};
     serial.ports[1] = vdos::SerialPortConfig{.type = vdos::UartType::U16550A, .line = "loop:COM1"};
-    Dos dos(serial, 100);
+    NetDos dos(serial, 100);
     const NetComLine* line = NetComDos_Line();
     NetComLineState a, b;
     a.index = 0;
@@ -290,7 +290,7 @@ TEST(DosNetSerial, AFullRingWithoutWholeFramesStartsAgain) {
     vdos::SerialConfig serial;
     serial.ports[0] = vdos::SerialPortConfig{.type = vdos::UartType::U16550A, .line = "loop:COM2"};
     serial.ports[1] = vdos::SerialPortConfig{.type = vdos::UartType::U16550A, .line = "loop:COM1"};
-    Dos dos(serial, 100);
+    NetDos dos(serial, 100);
     const NetComLine* line = NetComDos_Line();
     NetComLineState a, b;
     a.index = 0;
@@ -322,7 +322,7 @@ TEST(DosNetSerial, ASessionCrossesTheCable) {
     vdos::SerialConfig serial;
     serial.ports[0] = vdos::SerialPortConfig{.type = vdos::UartType::U16550A, .line = "loop:COM2"};
     serial.ports[1] = vdos::SerialPortConfig{.type = vdos::UartType::U16450, .line = "loop:COM1"};
-    Dos dos(serial, 100);
+    NetDos dos(serial, 100);
     NetContext* server = dos.Context();
     Net_GetInit()->com[0].speedCode = 1;
     ASSERT_TRUE(Net_ExecCmd(NetCmd_ServerOnly, NetDrv_COM1));
@@ -373,7 +373,7 @@ uint16_t BE16(const std::vector<uint8_t>& v, size_t at) {
 
 // A client that has asked a server at 127.0.0.1:5208 (socket 5208h) to connect.
 struct IpxClient {
-    Dos dos;
+    NetDos dos;
     NetDriver* d = nullptr;
     uint16_t socket = 0;
     HubDatagram request;
@@ -526,7 +526,7 @@ TEST(DosNetIpx, GuaranteedBlocksStayOutOfTheSendListAndFailuresBreakTheLink) {
 }
 
 TEST(DosNetIpx, AddressTexts) {
-    Dos dos;
+    NetDos dos;
     dos.Context();
     NetDriver* d = NetDrv_ByBit(NetDrv_IPX);
     ASSERT_TRUE(Net_ExistProtocols() & NetDrv_IPX);
@@ -549,7 +549,7 @@ TEST(DosNetIpx, AddressTexts) {
 // ---- UDP ----
 
 struct UdpClient {
-    Dos dos;
+    NetDos dos;
     NetDriver* d = nullptr;
     HubDatagram request;
     UdpClient() {

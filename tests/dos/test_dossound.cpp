@@ -34,10 +34,6 @@ namespace {
 
 namespace kt = soundkit::test;
 
-void ThrowReport(FatalKind kind, const char* text) {
-    throw FatalReport(kind, text);
-}
-
 std::vector<uint8_t> Pcm16(const std::vector<int16_t>& v) {
     std::vector<uint8_t> out(v.size() * 2);
     for (size_t i = 0; i < v.size(); i++) {
@@ -52,7 +48,7 @@ enum : uint16_t { Tone, Click, Looped, Unused, Water };
 constexpr uint16_t kEnvAir = 0x100;
 constexpr uint16_t kEnvWater = 0x200;
 
-MkBankSample Sample(uint16_t format, uint32_t rate, std::vector<uint8_t> data) {
+MkBankSample BankSample(uint16_t format, uint32_t rate, std::vector<uint8_t> data) {
     MkBankSample s;
     s.format = format;
     s.rate = rate;
@@ -63,9 +59,9 @@ MkBankSample Sample(uint16_t format, uint32_t rate, std::vector<uint8_t> data) {
 // The test's bank: presets over five samples, one preset name with environment variants.
 MkBank TestBank() {
     MkBank b;
-    b.samples = {Sample(1, 22050, Pcm16(kTone)), Sample(0, 11025, {128, 200, 56, 128}),
-                 Sample(3, 22050, Pcm16({1, 2, 3, 4, 5, 6, 7, 8})), Sample(1, 22050, Pcm16({11, 12})),
-                 Sample(1, 22050, Pcm16({21, 22, 23, 24}))};
+    b.samples = {BankSample(1, 22050, Pcm16(kTone)), BankSample(0, 11025, {128, 200, 56, 128}),
+                 BankSample(3, 22050, Pcm16({1, 2, 3, 4, 5, 6, 7, 8})), BankSample(1, 22050, Pcm16({11, 12})),
+                 BankSample(1, 22050, Pcm16({21, 22, 23, 24}))};
     b.samples[Looped].loopBlock = {7, 8};
     b.samples[Looped].loopOrder = {9};
     b.presets = {
@@ -289,7 +285,7 @@ TEST_F(DosSound, BankThatCannotBeReadOrDoesNotMatch) {
     Snd_TestReset();
     bank = MkBank{};
     for (uint16_t i = 0; i < 5000; i++) {
-        MkBankSample alias = Sample(1, 22050, {});
+        MkBankSample alias = BankSample(1, 22050, {});
         alias.lengthOverride = 65536;
         alias.offsetOverride = 5000 * 64;
         if (i == 0) {

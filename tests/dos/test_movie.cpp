@@ -33,15 +33,11 @@ namespace {
 
 namespace kt = soundkit::test;
 
-void ThrowReport(FatalKind kind, const char* text) {
-    throw FatalReport(kind, text);
-}
-
 using Bytes = std::vector<uint8_t>;
 using Palette = std::array<uint8_t, 768>;
 
 // The test's pictures: bands, a filled rectangle on them, then a diagonal line.
-Bytes Picture(int which, int w, int h) {
+Bytes MoviePicture(int which, int w, int h) {
     Bytes p(size_t(w) * size_t(h));
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
@@ -89,12 +85,12 @@ MkAvf ThreeFrames(const std::string& magic, const Sound& sound, size_t audioByte
     const Bytes change = {10, 20, 30};
     m.frames.resize(3);
     m.frames[0].chunks = {{MovieColor256, Mk_FlcPalette(0, levels)},
-                          {MovieByteRun, Mk_FlcByteRun(Picture(0, 320, 200), 320, 200)}};
+                          {MovieByteRun, Mk_FlcByteRun(MoviePicture(0, 320, 200), 320, 200)}};
     m.frames[1].chunks = {
         {MovieColor64, Mk_FlcPalette(2, change)},
-        {MovieDeltaFlc, Mk_FlcDeltaWords(Picture(0, 320, 200), Picture(1, 320, 200), 320, 200)}};
+        {MovieDeltaFlc, Mk_FlcDeltaWords(MoviePicture(0, 320, 200), MoviePicture(1, 320, 200), 320, 200)}};
     m.frames[2].chunks = {
-        {MovieDeltaFli, Mk_FlcDeltaBytes(Picture(1, 320, 200), Picture(2, 320, 200), 320, 200)}};
+        {MovieDeltaFli, Mk_FlcDeltaBytes(MoviePicture(1, 320, 200), MoviePicture(2, 320, 200), 320, 200)}};
     for (int f = 0; f < 3; f++) {
         m.frames[size_t(f)].audio = AudioBytes(f, audioBytes);
     }
@@ -258,7 +254,7 @@ TEST_F(Movie, ThreeFramesScanOutDacAndAudioAfterEachFrame) {
             vdos::Scanout s = Screen();
             ASSERT_EQ(s.width, 320) << what;
             ASSERT_EQ(s.height, 200) << what;
-            const Bytes want = Picture(frame, 320, 200);
+            const Bytes want = MoviePicture(frame, 320, 200);
             int wrong = 0;
             for (int y = 0; y < 200; y++) {
                 for (int x = 0; x < 320; x++) {

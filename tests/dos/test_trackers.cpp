@@ -28,43 +28,43 @@ constexpr uint16_t COM1 = 0x3F8;
 constexpr uint16_t COM2 = 0x2F8;
 constexpr uint16_t COM3 = 0x3E8;
 
-void ThrowFault(const char* text) {
+void TrackerFault(const char* text) {
     throw std::runtime_error(text);
 }
 
 // The game's side of the trackers: its controllers list (each started on adding), the tracker
 // port of the global configuration and the centre cells.
-struct Game {
+struct TrackGame {
     std::vector<std::pair<std::string, int (*)(int)>> controllers;
     int portNum = 1;
     int use16550A = 1;
     int32_t centreYaw[STEREO_DEVICES] = {};
     int32_t centrePitch[STEREO_DEVICES] = {};
 };
-Game g_game;
+TrackGame g_trackGame;
 
 int AddController(const char* name, int (*handler)(int)) {
-    g_game.controllers.emplace_back(name, handler);
+    g_trackGame.controllers.emplace_back(name, handler);
     return handler(1);
 }
 void DelController(const char* name) {
-    std::erase_if(g_game.controllers, [&](const auto& c) { return c.first == name; });
+    std::erase_if(g_trackGame.controllers, [&](const auto& c) { return c.first == name; });
 }
 
-const DosTrackServices kGame = {
+const DosTrackServices kTrackGame = {
     .Controllers_Add = AddController,
     .Controllers_Del = DelController,
-    .TrackerPortNum = [] { return g_game.portNum; },
+    .TrackerPortNum = [] { return g_trackGame.portNum; },
     .TrackerPortAddr = [] { return int(COM1); },
     .TrackerPortIRQ = [] { return 4; },
-    .TrackerPortUse16550A = [] { return g_game.use16550A; },
-    .CenterYawCell = [](int device) { return &g_game.centreYaw[device]; },
-    .CenterPitchCell = [](int device) { return &g_game.centrePitch[device]; },
+    .TrackerPortUse16550A = [] { return g_trackGame.use16550A; },
+    .CenterYawCell = [](int device) { return &g_trackGame.centreYaw[device]; },
+    .CenterPitchCell = [](int device) { return &g_trackGame.centrePitch[device]; },
 };
 
 std::vector<std::string> ControllerNames() {
     std::vector<std::string> names;
-    for (const auto& c : g_game.controllers) {
+    for (const auto& c : g_trackGame.controllers) {
         names.push_back(c.first);
     }
     return names;
@@ -73,8 +73,8 @@ std::vector<std::string> ControllerNames() {
 class Trackers : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_game = Game{};
-        DosTrack_SetServices(&kGame);
+        g_trackGame = TrackGame{};
+        DosTrack_SetServices(&kTrackGame);
     }
     void TearDown() override {
         iGlasses_Off();
@@ -104,7 +104,7 @@ class Trackers : public ::testing::Test {
         c.serial.ports[1] = {.type = vdos::UartType::U16550A, .line = line2};
         c.helmet = std::move(helmet);
         vdos::Boot(c);
-        vdos::SetFaultHandler(ThrowFault);
+        vdos::SetFaultHandler(TrackerFault);
         vdos::test::SetIdleStepUs(100);
     }
     static void RunMs(int ms) {
@@ -125,7 +125,7 @@ class Trackers : public ::testing::Test {
     }
     // One frame of the game: the controllers' step, a frame's time, the head's angles read.
     static std::pair<int32_t, int32_t> Frame(int recentre = 0) {
-        for (const auto& c : std::vector(g_game.controllers)) {
+        for (const auto& c : std::vector(g_trackGame.controllers)) {
             c.second(0);
         }
         RunMs(20);
@@ -269,8 +269,8 @@ TEST_F(Trackers, TheHeadTrackerStartsOnlyWhenEveryReplyIsRight) {
     };
     for (const StartCase& c : cases) {
         Boot(vdos::UartType::U16550A, "iglasses");
-        g_game = Game{};
-        g_game.portNum = c.portNum;
+        g_trackGame = TrackGame{};
+        g_trackGame.portNum = c.portNum;
         vdos::HeadTrackerSetScript(c.script);
         iGlasses_SetModeActive(1);
         uint32_t started = vdos::Clock100();
@@ -288,12 +288,12 @@ TEST_F(Trackers, TheHeadTrackerStartsOnlyWhenEveryReplyIsRight) {
         }
         iGlasses_Off();
         EXPECT_EQ(HeadTrack_IsOn(), 0);
-        EXPECT_TRUE(g_game.controllers.empty());
+        EXPECT_TRUE(g_trackGame.controllers.empty());
         iGlasses_SetModeActive(0);
         vdos::Shutdown();
     }
     Boot(vdos::UartType::U16550A, "iglasses");
-    g_game.portNum = 1;
+    g_trackGame.portNum = 1;
     EXPECT_EQ(iGlasses_On(), 1) << "outside its video mode there is nothing to do";
     EXPECT_TRUE(vdos::HeadTrackerHeard().empty());
 }
@@ -328,7 +328,7 @@ TEST_F(Trackers, TheHeadTrackerFiltersTheLastSamplesAcrossTheWrap) {
     };
     for (const Case& c : cases) {
         Boot(vdos::UartType::U16550A, "iglasses");
-        g_game = Game{};
+        g_trackGame = TrackGame{};
         vdos::HeadTrackerSetScript({.version = vdos::HeadTrackerVersion(1, c.minor)});
         iGlasses_SetModeActive(1);
         iGlasses_SetSmoothing(c.smoothing);
@@ -376,8 +376,8 @@ TEST_F(Trackers, BadPacketsAreDroppedAndTheNewestGoodOneCounts) {
 
     // Recentring: the present position becomes the centre, kept in the configuration's cells.
     EXPECT_EQ(Frame(1), std::make_pair(0, 0));
-    EXPECT_EQ(g_game.centreYaw[STEREO_IGLASSES], 800);
-    EXPECT_EQ(g_game.centrePitch[STEREO_IGLASSES], 400);
+    EXPECT_EQ(g_trackGame.centreYaw[STEREO_IGLASSES], 800);
+    EXPECT_EQ(g_trackGame.centrePitch[STEREO_IGLASSES], 400);
     vdos::HeadTrackerSetHead(1000, 300);
     EXPECT_EQ(Frame(), std::make_pair(200 >> 3, ((300 - 400) & 0x3FFF) >> 2));
 }
@@ -495,10 +495,10 @@ TEST_F(Trackers, TheHelmetTurnsSensorWordsIntoHeadAngles) {
     }
     vdos::HelmetSetHead(0x2000, 0);
     EXPECT_EQ(Frame(1).first, 0);
-    EXPECT_EQ(g_game.centreYaw[STEREO_VFX1], 0x1000);
+    EXPECT_EQ(g_trackGame.centreYaw[STEREO_VFX1], 0x1000);
     VFX1_HeadTrackOff();
     EXPECT_EQ(HeadTrack_IsOn(), 0);
-    EXPECT_TRUE(g_game.controllers.empty());
+    EXPECT_TRUE(g_trackGame.controllers.empty());
 }
 
 TEST_F(Trackers, APuckTiltBeyondTheDeadZoneAndItsButtonsSetKeys) {
@@ -546,7 +546,7 @@ TEST_F(Trackers, APuckTiltBeyondTheDeadZoneAndItsButtonsSetKeys) {
     Frame();
     EXPECT_EQ(CyberPuck_Slider_State(-3), 0) << "toggled off";
     EXPECT_EQ(KeyBlock_KeyState(122) & 3, 0) << "its keys cleared, the pressed latch too";
-    EXPECT_TRUE(g_game.controllers.empty());
+    EXPECT_TRUE(g_trackGame.controllers.empty());
     EXPECT_EQ(CyberPuck_Slider_State(-4), 1) << "toggled on";
     EXPECT_EQ(CyberPuck_Slider_State(5), 1);
     EXPECT_EQ(CyberPuck_Slider_State(0), 0);

@@ -10,11 +10,11 @@
 
 namespace {
 
-uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
+uint32_t RenderRgb(uint32_t r, uint32_t g, uint32_t b) {
     return (r << 16) | (g << 8) | b;
 }
 // x * y / 255 rounded to nearest: the device's product of two bytes.
-uint32_t Mul(uint32_t x, uint32_t y) {
+uint32_t RenderMul(uint32_t x, uint32_t y) {
     return static_cast<uint32_t>(std::lround(x * y / 255.0));
 }
 // One channel of a frame-buffer blend, rounded to nearest and saturated.
@@ -99,7 +99,7 @@ TEST_F(GlRender, EachWrapModeReachesTheDeviceWhateverWasDrawnBefore) {
                 int u = x / 8, v = y / 6;
                 int tu = s == GL_CLAMP ? std::min(u, 3) : u % 4;
                 int tv = t == GL_CLAMP ? std::min(v, 3) : v % 4;
-                ASSERT_EQ(At(frame, x, y), Rgb(60 * tu + 10, 60 * tv + 10, 0))
+                ASSERT_EQ(At(frame, x, y), RenderRgb(60 * tu + 10, 60 * tv + 10, 0))
                     << "wrap " << s << "/" << t << " pixel " << x << "," << y;
             }
         }
@@ -150,7 +150,7 @@ TEST_F(GlRender, LuminanceImagesStoredWithAlphaAreOpaque) {
                 }
                 uint32_t shown = (stored * 255 + k.maxValue / 2) / k.maxValue;
                 uint32_t got = At(frame, tx * 16 + 8, ty * 12 + 6);
-                EXPECT_EQ(got, Rgb(shown, shown, shown))
+                EXPECT_EQ(got, RenderRgb(shown, shown, shown))
                     << "internal " << k.internal << " size " << k.size << " texel " << tx << "," << ty;
             }
         }
@@ -182,7 +182,7 @@ TEST_F(GlRender, OneBitAlphaIsSetFromHalfOfFullScale) {
     for (int ty = 0; ty < 4; ++ty) {
         for (int tx = 0; tx < 4; ++tx) {
             const uint8_t a = alphas[static_cast<size_t>(ty * 4 + tx)];
-            EXPECT_EQ(At(frame, tx * 16 + 8, ty * 12 + 6), a >= 128 ? Rgb(255, 255, 255) : 0u)
+            EXPECT_EQ(At(frame, tx * 16 + 8, ty * 12 + 6), a >= 128 ? RenderRgb(255, 255, 255) : 0u)
                 << "alpha " << int(a);
         }
     }
@@ -239,13 +239,13 @@ TEST_F(GlRender, ModulateAndReplaceCombineAsTheirBaseFormatsSay) {
         uint32_t out[4];
         for (int ch = 0; ch < 4; ++ch) {
             bool replace = k.env == GL_REPLACE && !(k.format == GL_ALPHA && ch < 3);
-            out[ch] = replace ? t[ch] : Mul(colour[ch], t[ch]);
+            out[ch] = replace ? t[ch] : RenderMul(colour[ch], t[ch]);
         }
         uint32_t want[3];
         for (int ch = 0; ch < 3; ++ch) {
             want[ch] = BlendByte(out[ch], out[3], back[ch], 255 - out[3]);
         }
-        EXPECT_EQ(At(frame, 20, 20), Rgb(want[0], want[1], want[2])) << k.what;
+        EXPECT_EQ(At(frame, 20, 20), RenderRgb(want[0], want[1], want[2])) << k.what;
     }
 }
 
@@ -413,9 +413,9 @@ TEST_F(GlRender, FogOnClippedEdgesFollowsTheEyeDistance) {
             uint32_t kk = static_cast<uint32_t>(std::clamp(std::lround(k) + dk, 0L, 255L));
             uint32_t want[3];
             for (int ch = 0; ch < 3; ++ch) {
-                want[ch] = Mul(colour[ch], kk) + Mul(fogColour[ch], 255 - kk);
+                want[ch] = RenderMul(colour[ch], kk) + RenderMul(fogColour[ch], 255 - kk);
             }
-            near = got == Rgb(want[0], want[1], want[2]);
+            near = got == RenderRgb(want[0], want[1], want[2]);
         }
         EXPECT_TRUE(near) << "pixel " << x << " shows " << std::hex << got << std::dec << " for fog " << k;
     }
@@ -473,7 +473,7 @@ TEST_F(GlRender, FlatShadingGivesOneVertexColourAndSmoothInterpolates) {
         if (model == GL_FLAT) {
             bool aVertexColour = false;
             for (const auto& c : colours) {
-                aVertexColour = aVertexColour || first == Rgb(c[0], c[1], c[2]);
+                aVertexColour = aVertexColour || first == RenderRgb(c[0], c[1], c[2]);
             }
             EXPECT_TRUE(aVertexColour) << std::hex << first;
         }

@@ -86,7 +86,7 @@ std::vector<uint8_t> Ping(uint8_t value) {
     return {NetMsg_Ping, value};
 }
 
-std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+std::vector<uint8_t> TimeCat(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;
     for (const auto& part : parts) {
         out.insert(out.end(), part.begin(), part.end());
@@ -230,7 +230,7 @@ TEST(NetClock, PeerPingValuesSetTheBudgetAndTheQueueCapacity) {
     };
     for (const Row& r : rows) {
         p.ticks++;
-        p.Block(1, p.Now(), Cat({kFixed8, Ping(r.value)}));
+        p.Block(1, p.Now(), TimeCat({kFixed8, Ping(r.value)}));
         EXPECT_EQ(c.pingPeer, r.peer) << "ping " << int(r.value);
         EXPECT_EQ(c.flowBudget, r.budget) << "ping " << int(r.value);
         EXPECT_EQ(c.putQ.capacity, r.capacity) << "ping " << int(r.value);
@@ -420,7 +420,7 @@ TEST(NetClock, HostileStampsKeepTheEstimatesInRange) {
         for (int round = 0; round < 40; round++) {
             for (int32_t s : stamps) {
                 p.ticks += 1000;
-                p.Block(1, int32_t(uint32_t(s) + uint32_t(round) * 77777u), Cat({kFixed8, Ping(255)}));
+                p.Block(1, int32_t(uint32_t(s) + uint32_t(round) * 77777u), TimeCat({kFixed8, Ping(255)}));
                 const NetClient& c = p.Peer();
                 ASSERT_GE(c.pingSmooth, 0);
                 ASSERT_LE(c.pingSmooth, kMax);

@@ -34,7 +34,7 @@ void StepAll(std::initializer_list<Peer*> peers, int steps) {
 }
 
 namespace {
-std::vector<RawMsg> Drain(bool server) {
+std::vector<RawMsg> DrainRaw(bool server) {
     std::vector<RawMsg> out;
     NetMsgHeader h;
     std::vector<uint8_t> buf(600);
@@ -46,10 +46,10 @@ std::vector<RawMsg> Drain(bool server) {
 } // namespace
 
 std::vector<RawMsg> DrainC() {
-    return Drain(false);
+    return DrainRaw(false);
 }
 std::vector<RawMsg> DrainS() {
-    return Drain(true);
+    return DrainRaw(true);
 }
 
 RawSock::RawSock(uint16_t port) {

@@ -20,21 +20,21 @@
 
 namespace {
 
-constexpr int W = 96, H = 40;
+constexpr int kPicW = 96, kPicH = 40;
 
 class Fonts : public ::testing::Test {
   protected:
     void SetUp() override {
         InstallSampleFonts();
         _2D_SetFuncs_Soft();
-        _2D_SetScrSize(W, H);
+        _2D_SetScrSize(kPicW, kPicH);
         DistinctTrBWRows();
-        pic.assign(W * H, 0);
+        pic.assign(kPicW * kPicH, 0);
     }
     // Compares the picture with want, pixel by pixel.
     void Expect(const std::vector<uint8_t>& want, const std::string& what) {
-        for (int i = 0; i < W * H; i++) {
-            ASSERT_EQ(pic[size_t(i)], want[size_t(i)]) << what << ": pixel " << i % W << "," << i / W;
+        for (int i = 0; i < kPicW * kPicH; i++) {
+            ASSERT_EQ(pic[size_t(i)], want[size_t(i)]) << what << ": pixel " << i % kPicW << "," << i / kPicW;
         }
     }
     std::vector<uint8_t> pic;
@@ -86,9 +86,9 @@ TEST_F(Fonts, MeasuringTables) {
 TEST_F(Fonts, SelectionFaults) {
     EXPECT_EQ(CatchReport([] { SelectFont(5); }).text, "Wrong font: 5");
     EXPECT_EQ(CatchReport([] { SelectFont(-1); }).text, "Wrong font: -1");
-    _2D_SetScrSize(0, H);
+    _2D_SetScrSize(0, kPicH);
     EXPECT_EQ(CatchReport([] { SelectFont(0); }).text, "SelectFont: no init");
-    _2D_SetScrSize(W, H);
+    _2D_SetScrSize(kPicW, kPicH);
     _2D_FuncTable none{};
     _2D_SetFuncs(none);
     EXPECT_EQ(CatchReport([] { SelectFont(0); }).text, "SelectFont: no init");
@@ -142,11 +142,11 @@ TEST_F(Fonts, ShadeClassesInEveryColourMode) {
     const uint8_t bg = 0x40;
     const int y = 10; // the row drawn is y - 1
     auto run = [&](const std::function<void(int x)>& draw, int x) {
-        pic.assign(W * H, bg);
+        pic.assign(kPicW * kPicH, bg);
         draw(x);
         std::vector<int> got;
         for (int k = 0; k < 6; k++) {
-            got.push_back(pic[size_t((y - 1) * W + x + k)]);
+            got.push_back(pic[size_t((y - 1) * kPicW + x + k)]);
         }
         return got;
     };
@@ -172,12 +172,13 @@ TEST_F(Fonts, TextMatchesItsGlyphRunsAndThePenAdvances) {
     SetFontSpacing(1);
     const std::string text = std::string("Hi") + "\xff" + CP866("Юж") + " !";
     ShowText(pic.data(), 3, 20, text.c_str(), -1, 200, 100);
-    std::vector<uint8_t> want(W * H, 0);
+    std::vector<uint8_t> want(kPicW * kPicH, 0);
     int x = 3;
     for (char ch : text) {
         const int c = uint8_t(ch);
-        RefGlyph(SampleFonts()[0].soft, c, x, 20,
-                 [&](int px, int py, int cls) { want[size_t(py * W + px)] = uint8_t(cls >= 4 ? 200 : 100); });
+        RefGlyph(SampleFonts()[0].soft, c, x, 20, [&](int px, int py, int cls) {
+            want[size_t(py * kPicW + px)] = uint8_t(cls >= 4 ? 200 : 100);
+        });
         x += c == 255 ? 1 : RecWidth(0, c) != 0 ? RecWidth(0, c) + 1 : 7;
     }
     Expect(want, "opaque text");
@@ -189,9 +190,9 @@ TEST_F(Fonts, CentringSameCharsAndClipping) {
     SelectFont(1);
     // x = -1 centres on the 2D screen width.
     ShowText(pic.data(), -1, 20, "Centre", -1, 9, 8);
-    const int start = (W - WidthS("Centre")) >> 1;
+    const int start = (kPicW - WidthS("Centre")) >> 1;
     std::vector<uint8_t> centred = pic;
-    pic.assign(W * H, 0);
+    pic.assign(kPicW * kPicH, 0);
     ShowText(pic.data(), start, 20, "Centre", -1, 9, 8);
     Expect(centred, "centred text");
     _2D_SetScrSize(640, 480);
@@ -199,7 +200,7 @@ TEST_F(Fonts, CentringSameCharsAndClipping) {
     SelectFont(1);
     ShowText(big.data(), -1, 20, "Wide text", -1, 9, 8);
     EXPECT_EQ(GetPosX() - WidthS("Wide text"), (640 - WidthS("Wide text")) >> 1);
-    _2D_SetScrSize(W, H);
+    _2D_SetScrSize(kPicW, kPicH);
     // n copies: none for n <= 0 and the pen stays; else each starts where the last left it.
     ShowText(pic.data(), 5, 20, "A", -1, 9, 8);
     const int pen = GetPosX();
@@ -210,17 +211,17 @@ TEST_F(Fonts, CentringSameCharsAndClipping) {
     ShowNSameChars(pic.data(), 30, 30, 'B', 3, -1, 9, 8);
     EXPECT_EQ(GetPosX(), 30 + 3 * RecWidth(1, 'B'));
     // Text reaching past every edge writes nothing outside the picture.
-    std::vector<uint8_t> guarded(W * (H + 2), 0x77);
-    uint8_t* inner = guarded.data() + W;
+    std::vector<uint8_t> guarded(kPicW * (kPicH + 2), 0x77);
+    uint8_t* inner = guarded.data() + kPicW;
     ShowText(inner, -4, 3, "WWWW", -1, 9, 8);
-    ShowText(inner, W - 6, H + 5, "WWWW", -1, 9, 8);
-    ShowText(inner, W - 6, H + 5, "WWWW", 4, 9, 8);
-    for (int i = 0; i < W; i++) {
+    ShowText(inner, kPicW - 6, kPicH + 5, "WWWW", -1, 9, 8);
+    ShowText(inner, kPicW - 6, kPicH + 5, "WWWW", 4, 9, 8);
+    for (int i = 0; i < kPicW; i++) {
         ASSERT_EQ(guarded[size_t(i)], 0x77) << "guard above, byte " << i;
-        ASSERT_EQ(guarded[size_t(W * (H + 1) + i)], 0x77) << "guard below, byte " << i;
+        ASSERT_EQ(guarded[size_t(kPicW * (kPicH + 1) + i)], 0x77) << "guard below, byte " << i;
     }
     int drawn = 0;
-    for (int i = 0; i < W * H; i++) {
+    for (int i = 0; i < kPicW * kPicH; i++) {
         drawn += inner[size_t(i)] != 0x77 ? 1 : 0;
     }
     EXPECT_GT(drawn, 10) << "the parts inside the picture are still drawn";
@@ -348,7 +349,7 @@ TEST_F(Fonts, SliderPiecesJoinIntoASlider) {
 
         // A whole slider drawn: the band is unbroken from the left end's bar to the right end's.
         SelectFont(n);
-        pic.assign(W * H, 0);
+        pic.assign(kPicW * kPicH, 0);
         std::string slider(1, char(kLeft));
         for (int i = 0; i < 6; i++) {
             slider += char(i == 2 ? kKnob : kTrack);
@@ -360,7 +361,7 @@ TEST_F(Fonts, SliderPiecesJoinIntoASlider) {
         const int from = 4 + *body(kLeft).at(band).begin();
         const int to = 4 + 7 * w + *body(kRight).at(band).rbegin();
         for (int x = from; x <= to; x++) {
-            EXPECT_EQ(pic[size_t(row * W + x)], 200) << "font " << n << " track at x " << x;
+            EXPECT_EQ(pic[size_t(row * kPicW + x)], 200) << "font " << n << " track at x " << x;
         }
     }
 }
@@ -405,13 +406,25 @@ void __wrap_glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei wid
 }
 
 // Every load end uploads the five fonts again, each into the one texture name its slot got
-// from the renderer's name counter the first time: no name is generated or left behind.
+// from the renderer's name counter the first time: no name is generated or left behind. The names
+// last for the process, so a font an earlier test's load end named keeps that name here.
 TEST(FontTextures, EachFontKeepsOneNameFromTheCounter) {
     InstallSampleFonts();
     const std::array<std::pair<int, int>, FONT_COUNT> sizes = {
         {{256, 128}, {128, 128}, {128, 128}, {256, 64}, {128, 32}}};
     TexID probe = 0;
     NextID(probe); // the name the counter gave last
+    // Each font's name so far (0: none yet), read from the texture its selection binds; a font
+    // without one takes the counter's next name at the first load end, in font order.
+    std::array<GLuint, FONT_COUNT> want{};
+    TexID fresh = probe;
+    _2D_SetFuncs_Soft();
+    _2D_SetScrSize(kPicW, kPicH);
+    for (int n = 0; n < FONT_COUNT; n++) {
+        SelectFont(n);
+        GL_AckSelectFont();
+        want[size_t(n)] = g_bound != 0 ? g_bound : ++fresh;
+    }
     g_generated = 0;
     g_uploads.clear();
     GL_InitFonts();
@@ -419,14 +432,14 @@ TEST(FontTextures, EachFontKeepsOneNameFromTheCounter) {
     ASSERT_EQ(g_uploads.size(), size_t(2 * FONT_COUNT));
     for (size_t i = 0; i < g_uploads.size(); i++) {
         const size_t n = i % FONT_COUNT;
-        EXPECT_EQ(g_uploads[i].name, probe + 1 + n) << "font " << n << ", load end " << i / FONT_COUNT + 1;
+        EXPECT_EQ(g_uploads[i].name, want[n]) << "font " << n << ", load end " << i / FONT_COUNT + 1;
         EXPECT_EQ(g_uploads[i].width, sizes[n].first) << "font " << n;
         EXPECT_EQ(g_uploads[i].height, sizes[n].second) << "font " << n;
     }
     EXPECT_EQ(g_generated, 0) << "names come from the counter, never from the GL";
     TexID next = 0;
     NextID(next);
-    EXPECT_EQ(next, probe + 1 + FONT_COUNT) << "the second load end took no names";
+    EXPECT_EQ(next, fresh + 1) << "the load ends took no names beyond the fonts' first ones";
 }
 
 // The sample set's archives hold the fonts under the names the loader reads.
@@ -437,7 +450,7 @@ TEST(SampleFonts, LoadFromTheArchives) {
     Fonts_Load();
     FS_Done();
     _2D_SetFuncs_Soft();
-    _2D_SetScrSize(W, H);
+    _2D_SetScrSize(kPicW, kPicH);
     for (int n = 0; n < FONT_COUNT; n++) {
         SelectFont(n);
         EXPECT_EQ(WidthC('7'), RecWidth(n, '7')) << "font " << n;
@@ -527,26 +540,27 @@ TEST(SampleFonts, CampaignFooterClearsTheStatusDisplay) {
     };
     const std::string enter = Cp866_FromUtf8("Нажмите Enter для выбора миссии");
     const std::string esc = Cp866_FromUtf8("или ESC для отказа");
-    for (const auto& [W, H] : {std::pair{320, 200}, std::pair{320, 240}, std::pair{640, 480}}) {
+    for (const auto& [kPicW, kPicH] : {std::pair{320, 200}, std::pair{320, 240}, std::pair{640, 480}}) {
         int rows = 3;
-        for (int v = 139; v <= H; v += 13) {
+        for (int v = 139; v <= kPicH; v += 13) {
             rows++;
         }
         Pixels footer, status;
         text(footer, 2, 160 - width(2, enter) / 2, 13 * rows + 72, enter);
         text(footer, 2, 160 - width(2, esc) / 2, 13 * rows + 85, esc);
         const int big = RecWidth(3, '0');
-        text(status, 3, 3, H - 1, "100");
-        text(status, 3, W - 3 - (3 * big + 2), H - 1, "100");
+        text(status, 3, 3, kPicH - 1, "100");
+        text(status, 3, kPicW - 3 - (3 * big + 2), kPicH - 1, "100");
         const int d = RecWidth(4, '0');
-        const int x0 = (W - (10 * d + 27)) / 2;
+        const int x0 = (kPicW - (10 * d + 27)) / 2;
         for (int i = 0; i < 10; i++) {
-            text(status, 4, x0 + i * (d + 3), H - 3, std::string(1, char(i < 9 ? '1' + i : '0')));
-            text(status, 4, x0 + i * (d + 3), H - 8, ":");
+            text(status, 4, x0 + i * (d + 3), kPicH - 3, std::string(1, char(i < 9 ? '1' + i : '0')));
+            text(status, 4, x0 + i * (d + 3), kPicH - 8, ":");
         }
         for (const auto& p : footer) {
-            EXPECT_FALSE(status.contains(p)) << W << " x " << H << ": the footer meets the status display at "
-                                             << p.first << "," << p.second;
+            EXPECT_FALSE(status.contains(p))
+                << kPicW << " x " << kPicH << ": the footer meets the status display at " << p.first << ","
+                << p.second;
         }
     }
 }

@@ -37,7 +37,7 @@ class Frames : public SceneTest {
     }
 };
 
-std::vector<uint8_t> Solid(int w, int h, uint8_t index) {
+std::vector<uint8_t> SolidFrame(int w, int h, uint8_t index) {
     return std::vector<uint8_t>(size_t(w) * size_t(h), index);
 }
 
@@ -56,7 +56,7 @@ TEST_F(Frames, AMissionLoadOpensARegistrationAndEndsWithTheScene) {
     List mission;
     Fill(mission, "test.mis", "test.mis");
     MissionList = &mission;
-    AddPicture("PIC_A", Picture(8, 8, Solid(8, 8, 3), false, 8, 8));
+    AddPicture("PIC_A", Picture(8, 8, SolidFrame(8, 8, 3), false, 8, 8));
     Load("PIC_A");
     const int32_t at[3] = {0, 0, 0};
     MeshDraw_Add(at, 0, 1.0f, nullptr, 0);
@@ -103,7 +103,7 @@ TEST_F(Frames, AMissionLoadOpensARegistrationAndEndsWithTheScene) {
 
 TEST_F(Frames, AMenuLoadTouchesNoSceneSpritesOrMeshes) {
     Open(64, 48);
-    AddPicture("PIC_A", Picture(8, 8, Solid(8, 8, 3), false, 8, 8));
+    AddPicture("PIC_A", Picture(8, 8, SolidFrame(8, 8, 3), false, 8, 8));
     RendFuncs.BeginLoading(0);
     Load("PIC_A");
     const int32_t at[3] = {0, 0, 0};

@@ -19,7 +19,7 @@
 namespace {
 
 // The game-session values the status display reads through its services, as each test sets them.
-int g_gameState, g_autoTarget, g_exitState;
+int g_gameState, g_autoTarget, g_statusExitState;
 
 class Status : public ::testing::Test {
   protected:
@@ -33,11 +33,11 @@ class Status : public ::testing::Test {
         TickCounter = 0;
         RenderSvc = RenderServices{};
         RenderSvc.gameState = [] { return g_gameState; };
-        RenderSvc.exitState = [] { return g_exitState; };
+        RenderSvc.exitState = [] { return g_statusExitState; };
         RenderSvc.autoTarget = [] { return g_autoTarget; };
         g_gameState = GS_CAMPAIGN;
         g_autoTarget = 0;
-        g_exitState = 0;
+        g_statusExitState = 0;
         HeroImmortal = 0;
         HeroData = HeroRecord{.energy = 50, .weapon = -1, .guns = {}};
     }
@@ -156,7 +156,7 @@ TEST_F(Status, SoulWhenDeadAndNothingAfterTheMission) {
     Compare("soul instead of the numbers");
     Screen(320, 240);
     HeroData.energy = 50;
-    g_exitState = 2;
+    g_statusExitState = 2;
     DrawStatusBar();
     Compare("mission completed");
 }

@@ -26,41 +26,41 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> g_calls;
+std::vector<std::string> g_missionCalls;
 fs::path g_sample;
 fs::path g_previous;
 std::array<ObjType, N_OBJ_TYPES> g_savedTypes;
 
 void RecDataUnloading() {
-    g_calls.push_back("DataUnloading");
+    g_missionCalls.push_back("DataUnloading");
 }
 // As a renderer does, the slot builds the mission palette for a mission.
 void RecBeginLoading(int kind) {
-    g_calls.push_back("BeginLoading " + std::to_string(kind));
+    g_missionCalls.push_back("BeginLoading " + std::to_string(kind));
     if (kind >= 0) {
         BuildMissionPalette();
     }
 }
 void RecSetSky(const char* name) {
-    g_calls.push_back(std::string("SetSky ") + name);
+    g_missionCalls.push_back(std::string("SetSky ") + name);
 }
 void RecSetWater(const char* name) {
-    g_calls.push_back(std::string("SetWater ") + name);
+    g_missionCalls.push_back(std::string("SetWater ") + name);
 }
 void RecLandReady() {
-    g_calls.push_back("LandReady");
+    g_missionCalls.push_back("LandReady");
 }
 void RecStaticLightReady() {
-    g_calls.push_back("StaticLightReady");
+    g_missionCalls.push_back("StaticLightReady");
 }
 void RecEndLoading() {
-    g_calls.push_back("EndLoading");
+    g_missionCalls.push_back("EndLoading");
 }
 
 } // namespace
 
 std::vector<std::string>& SlotCalls() {
-    return g_calls;
+    return g_missionCalls;
 }
 
 std::string MissionReport(const std::function<void()>& f) {
@@ -135,7 +135,7 @@ void MissionTest::SetUp() {
     RendFuncs.StaticLightReady = RecStaticLightReady;
     RendFuncs.EndLoading = RecEndLoading;
     std::copy(std::begin(ObjTypes), std::end(ObjTypes), g_savedTypes.begin());
-    g_calls.clear();
+    g_missionCalls.clear();
     SkillLevel = 1;
 }
 

@@ -15,9 +15,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using LibBytes = std::vector<uint8_t>;
 
-std::string ReportOf(const std::function<void()>& f) {
+std::string LibraryReportOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const FatalReport& r) {
@@ -40,9 +40,9 @@ class Library : public ::testing::Test {
         SFS_End();
     }
     // Writes the library the game reads and prepares it.
-    void Use(const Bytes& library) {
+    void Use(const LibBytes& library) {
         dir.Write("KUVGL.LBR", library);
-        ASSERT_EQ(ReportOf([] { EXPECT_EQ(LibPrepareToWork(), 1); }), "no report");
+        ASSERT_EQ(LibraryReportOf([] { EXPECT_EQ(LibPrepareToWork(), 1); }), "no report");
     }
     ScratchDir dir;
 };
@@ -82,7 +82,7 @@ std::vector<MkLbrItem> PhasesOfEveryKind() {
     items.push_back({"E_PHASES", {}});
     items.push_back({"S_PICS", {}});
     const std::vector<uint8_t> palette(PIC_PALETTE_SIZE, 0);
-    const Bytes pixels = {1, 2, 3, 4};
+    const LibBytes pixels = {1, 2, 3, 4};
     for (const std::string& name : PictureNames()) {
         items.push_back({name, Mk_GlPicture(2, 2, pixels, palette, PictureNumber(name), 1)});
     }
@@ -97,7 +97,7 @@ uint32_t SlotPicture(const uint8_t* item, uint32_t kind, int slot) {
     return p == nullptr ? 0 : uint32_t(p->drawnWidth);
 }
 
-Bytes WithHeader(Bytes library, uint8_t sig0, const char* id, int32_t count, int32_t dirOffset) {
+LibBytes WithHeader(LibBytes library, uint8_t sig0, const char* id, int32_t count, int32_t dirOffset) {
     library[0] = sig0;
     std::memcpy(library.data() + 1, id, 3);
     PutI32(library.data() + 4, count);
@@ -108,11 +108,11 @@ Bytes WithHeader(Bytes library, uint8_t sig0, const char* id, int32_t count, int
 } // namespace
 
 TEST_F(Library, HeaderChecks) {
-    const Bytes good = Mk_LbrBuild(PhasesOfEveryKind());
+    const LibBytes good = Mk_LbrBuild(PhasesOfEveryKind());
     const int32_t count = GetI32(good.data() + 4), dirOffset = GetI32(good.data() + 8);
     struct Case {
         const char* what;
-        Bytes file;
+        LibBytes file;
         const char* report;
     };
     std::vector<MkLbrItem> many(32768, MkLbrItem{"X", {}});
@@ -124,13 +124,13 @@ TEST_F(Library, HeaderChecks) {
         {"no items", WithHeader(good, 'K', "LBR", 0, dirOffset), "Library reading (ID)"},
         {"32769 items", WithHeader(good, 'K', "LBR", 32769, dirOffset), "Library reading (ID)"},
         {"directory inside the header", WithHeader(good, 'K', "LBR", count, 11), "Library reading (ID)"},
-        {"short header", Bytes{'K', 'L', 'B', 'R', 1}, "Library reading (header)"},
+        {"short header", LibBytes{'K', 'L', 'B', 'R', 1}, "Library reading (header)"},
         {"directory past the end", WithHeader(good, 'K', "LBR", count, int32_t(good.size()) - 8),
          "Library reading (read: read)"},
     };
     for (const Case& c : cases) {
         dir.Write("KUVGL.LBR", c.file);
-        EXPECT_EQ(ReportOf([] {
+        EXPECT_EQ(LibraryReportOf([] {
                       LibOpen(LibraryFName());
                       LibLoadDir();
                   }),
@@ -139,7 +139,7 @@ TEST_F(Library, HeaderChecks) {
         LibDoneWork();
     }
     std::filesystem::remove(dir.Path() / "KUVGL.LBR");
-    EXPECT_EQ(ReportOf([] { LibOpen(LibraryFName()); }), "Library reading (open)");
+    EXPECT_EQ(LibraryReportOf([] { LibOpen(LibraryFName()); }), "Library reading (open)");
 }
 
 TEST_F(Library, NamesAndSections) {
@@ -158,14 +158,15 @@ TEST_F(Library, NamesAndSections) {
     EXPECT_EQ(LibFindItem("walk_a12"), 4) << "8 characters, no zero byte";
     EXPECT_EQ(LibFindItem("Walk_A12_and_more"), 4) << "only the first 8 characters count";
     EXPECT_EQ(LibFindItem("TREE"), 5);
-    EXPECT_EQ(ReportOf([] { LibFindItem("TREE", 0, 4); }), "Item not found: TREE") << "outside the range";
-    EXPECT_EQ(ReportOf([] { LibFindItem("NOPE"); }), "Item not found: NOPE");
+    EXPECT_EQ(LibraryReportOf([] { LibFindItem("TREE", 0, 4); }), "Item not found: TREE")
+        << "outside the range";
+    EXPECT_EQ(LibraryReportOf([] { LibFindItem("NOPE"); }), "Item not found: NOPE");
     int first = 0, last = 0;
     LibPicsRange(&first, &last);
     EXPECT_EQ(std::make_pair(first, last), std::make_pair(4, 5));
     EXPECT_EQ(LibFindSection("EMPTY", &first, &last), -1);
     EXPECT_GT(first, last) << "an empty section is an empty range";
-    EXPECT_EQ(ReportOf([&] { LibFindSection("NONE", &first, &last); }), "Item not found: S_NONE");
+    EXPECT_EQ(LibraryReportOf([&] { LibFindSection("NONE", &first, &last); }), "Item not found: S_NONE");
     char text[] = "ab_Yz{9";
     ToUpper(text, 5);
     EXPECT_STREQ(text, "AB_YZ{9");
@@ -220,7 +221,7 @@ TEST_F(Library, EightHundredPhasesAtMost) {
     for (int i = 0; i < PHASES_MAX; i++) {
         ASSERT_EQ(AddObjectPhaseByName("Num1"), 1) << "request " << i + 1;
     }
-    EXPECT_EQ(ReportOf([] { AddObjectPhaseByName("Num1"); }), "Library reading error");
+    EXPECT_EQ(LibraryReportOf([] { AddObjectPhaseByName("Num1"); }), "Library reading error");
     EXPECT_EQ(GetFirstFreeObjectPhase(), PHASES_MAX);
     PhasesLoadUsedPhases();
     EXPECT_EQ(ObjectPhaseItem(0), ObjectPhaseItem(PHASES_MAX - 1));
@@ -232,29 +233,30 @@ TEST_F(Library, PhaseSizesWithoutRegistering) {
     EXPECT_EQ(GetI16(TemporaryReadPhaseSizes(offset)), 15);
     EXPECT_EQ(GetI16(TemporaryReadPhaseSizes(offset) + 2), 7);
     EXPECT_EQ(GetFirstFreeObjectPhase(), 0);
-    EXPECT_EQ(ReportOf([] { GetOffsetOfPhaseByName("K0N0"); }), "Item not found: K0N0") << "not a phase";
+    EXPECT_EQ(LibraryReportOf([] { GetOffsetOfPhaseByName("K0N0"); }), "Item not found: K0N0")
+        << "not a phase";
     uint32_t end = uint32_t(std::filesystem::file_size(dir.Path() / "KUVGL.LBR"));
-    EXPECT_EQ(ReportOf([&] { TemporaryReadPhaseSizes(end - 10); }), "Library reading (read: read)");
+    EXPECT_EQ(LibraryReportOf([&] { TemporaryReadPhaseSizes(end - 10); }), "Library reading (read: read)");
     uint8_t buf[4];
-    EXPECT_EQ(ReportOf([&] { LibRead(end + 1, buf, 1); }), "Library reading (read: seek)");
+    EXPECT_EQ(LibraryReportOf([&] { LibRead(end + 1, buf, 1); }), "Library reading (read: seek)");
     EXPECT_EQ(LibRead(end - 4, buf, 4), 1);
-    EXPECT_EQ(ReportOf([&] { LibReadMore(buf, 1); }), "Library reading (read more)");
+    EXPECT_EQ(LibraryReportOf([&] { LibReadMore(buf, 1); }), "Library reading (read more)");
 }
 
 TEST_F(Library, BadPhaseItemsEndInTheReadingError) {
-    auto library = [](Bytes item) {
+    auto library = [](LibBytes item) {
         return Mk_LbrBuild(
             {{"S_PHASES", {}}, {"Ph", item}, {"E_PHASES", {}}, {"S_PICS", {}}, {"PIC", {}}, {"E_PICS", {}}});
     };
-    Bytes kind8 = Mk_PhaseItem(0, {"PIC"}, 1, 1);
+    LibBytes kind8 = Mk_PhaseItem(0, {"PIC"}, 1, 1);
     kind8[0] = 8;
-    Bytes shortKind7 = Mk_PhaseItem(7, {"PIC"}, 1, 1);
+    LibBytes shortKind7 = Mk_PhaseItem(7, {"PIC"}, 1, 1);
     shortKind7.resize(100);
-    Bytes pastEnd = library(Mk_PhaseItem(0, {"PIC"}, 1, 1));
+    LibBytes pastEnd = library(Mk_PhaseItem(0, {"PIC"}, 1, 1));
     PutU32(pastEnd.data() + GetI32(pastEnd.data() + 8) + 16 + 4, 5000);
     struct Case {
         const char* what;
-        Bytes file;
+        LibBytes file;
     };
     const Case cases[] = {
         {"kind 8", library(kind8)},
@@ -264,7 +266,7 @@ TEST_F(Library, BadPhaseItemsEndInTheReadingError) {
     };
     for (const Case& c : cases) {
         Use(c.file);
-        EXPECT_EQ(ReportOf([] {
+        EXPECT_EQ(LibraryReportOf([] {
                       AddObjectPhaseByName("Ph");
                       PhasesLoadUsedPhases();
                   }),
@@ -276,7 +278,8 @@ TEST_F(Library, BadPhaseItemsEndInTheReadingError) {
     }
     Use(library(Mk_PhaseItem(0, {"PIC"}, 1, 1)));
     const int blocks = TempLoadCount();
-    EXPECT_EQ(ReportOf([] { PhasesLoadUsedPhases(); }), "no report") << "nothing asked for: nothing to load";
+    EXPECT_EQ(LibraryReportOf([] { PhasesLoadUsedPhases(); }), "no report")
+        << "nothing asked for: nothing to load";
     EXPECT_EQ(gzSpriteCount(), 0) << "no picture was registered";
     EXPECT_EQ(ObjectPhaseItem(0), nullptr);
     EXPECT_EQ(TempLoadCount(), blocks) << "no block was taken";

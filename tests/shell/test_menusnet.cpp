@@ -24,10 +24,6 @@
 
 namespace {
 
-std::string Ru(const char* utf8) {
-    return Cp866_FromUtf8(utf8);
-}
-
 class NetScreens : public MenuTest {
   protected:
     void SetUp() override {

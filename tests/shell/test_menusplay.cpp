@@ -58,10 +58,6 @@ int __wrap__Z12SendAMessageiPKc(int addressee, const char* text) {
 
 namespace {
 
-std::string Ru(const char* utf8) {
-    return Cp866_FromUtf8(utf8);
-}
-
 // ---- Campaign
 
 class CampaignMenus : public MenuTest {

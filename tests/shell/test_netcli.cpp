@@ -27,14 +27,8 @@
 
 namespace {
 
-constexpr int32_t U = 65536;
-
 std::string Coloured(const std::string& text, int code = 255) {
     return std::string("\x01") + char(code) + text + "\x02";
-}
-
-std::string Ru(const char* utf8) {
-    return Cp866_FromUtf8(utf8);
 }
 
 std::vector<uint8_t> Info(int player, int state, int colour, const char* name, NetScore s = {}) {

@@ -19,10 +19,6 @@
 
 namespace {
 
-std::string Ru(const char* utf8) {
-    return Cp866_FromUtf8(utf8);
-}
-
 class Ratings : public MenuTest {
   protected:
     void SetUp() override {

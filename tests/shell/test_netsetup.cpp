@@ -32,11 +32,7 @@
 
 namespace {
 
-std::string Ru(const char* utf8) {
-    return Cp866_FromUtf8(utf8);
-}
-
-std::vector<uint8_t> Bytes(const uint8_t* p, size_t n) {
+std::vector<uint8_t> AddressBytes(const uint8_t* p, size_t n) {
     return std::vector<uint8_t>(p, p + n);
 }
 
@@ -64,10 +60,11 @@ TEST(NetSetUp, IpxAddressTexts) {
         if (!c.ok) {
             continue;
         }
-        EXPECT_EQ(Bytes(a.data() + 6, 4), c.net) << c.text;
-        EXPECT_EQ(Bytes(a.data(), 6), c.node) << c.text;
-        EXPECT_EQ(Bytes(a.data() + 10, 6), c.node) << c.text << ": the node twice";
-        EXPECT_EQ(Bytes(a.data() + 16, 2), (std::vector<uint8_t>{0x08, 0x52})) << "21000, low byte first";
+        EXPECT_EQ(AddressBytes(a.data() + 6, 4), c.net) << c.text;
+        EXPECT_EQ(AddressBytes(a.data(), 6), c.node) << c.text;
+        EXPECT_EQ(AddressBytes(a.data() + 10, 6), c.node) << c.text << ": the node twice";
+        EXPECT_EQ(AddressBytes(a.data() + 16, 2), (std::vector<uint8_t>{0x08, 0x52}))
+            << "21000, low byte first";
     }
     EXPECT_EQ(Net_IpxAdrFromString(nullptr, 1, nullptr), 0);
     std::array<uint8_t, 18> a{};

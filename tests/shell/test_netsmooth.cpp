@@ -1,5 +1,6 @@
 // Smoothing of remote players: history, velocity, easing, extrapolation and height bounds.
 #include "netgame/netsmooth.h"
+#include "tests/support/kuvtest.h"
 #include "world/core/land.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,6 @@
 #include <cstdint>
 
 namespace {
-
-constexpr int32_t U = 65536; // one world unit
 
 int32_t g_groundUnits = 0;
 int32_t TestGround(int32_t, int32_t) {

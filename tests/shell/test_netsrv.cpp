@@ -5,6 +5,7 @@
 #include "netgame/netgame.h"
 #include "netgame/netmsg.h"
 #include "tests/shell/netgame_fixture.h"
+#include "tests/support/kuvtest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <string>
 
 namespace {
-
-constexpr int32_t U = 65536;
 
 std::vector<uint8_t> PosBody(int32_t x, int32_t y) {
     std::vector<uint8_t> b(6);

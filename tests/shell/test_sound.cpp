@@ -16,7 +16,7 @@
 
 namespace {
 
-std::vector<std::string> g_calls;
+std::vector<std::string> g_soundCalls;
 SfxHandler g_handler = nullptr;
 bool g_failStart = false;
 int32_t g_caps = 0;
@@ -30,7 +30,7 @@ void Call(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    g_calls.emplace_back(text);
+    g_soundCalls.emplace_back(text);
 }
 
 const SoundLibrary kRecorder = {
@@ -119,7 +119,7 @@ class SoundClient : public ::testing::Test {
     void SetUp() override {
         Sound_ResetClient();
         Sound_ResetSettings();
-        g_calls.clear();
+        g_soundCalls.clear();
         g_handler = nullptr;
         g_failStart = false;
         g_caps = 0;
@@ -136,7 +136,7 @@ class SoundClient : public ::testing::Test {
         Sound_UseLibrary(&kRecorder);
         ASSERT_EQ(InitSound(0), 1);
         ASSERT_EQ(Snd_SoundAvailable(), 1);
-        g_calls.clear();
+        g_soundCalls.clear();
     }
 };
 
@@ -157,17 +157,17 @@ TEST_F(SoundClient, WorldUnitsAndHeadingsReachTheLibraryInItsUnits) {
         {67108864, 1, 0, 4096 + 5, 512.0, 1.0 / 131072, 0, 5 * k},
     };
     for (const Case& c : cases) {
-        g_calls.clear();
+        g_soundCalls.clear();
         SetEarsPosition(c.x, c.y, c.z, c.heading);
         SoundFX(9, 123, c.x, c.y, c.z);
-        ASSERT_EQ(g_calls.size(), 2u);
-        EXPECT_EQ(g_calls[0], F("SetSoundListener %.6f %.6f %.6f %.6f", c.lx, c.ly, c.lz, c.radians))
+        ASSERT_EQ(g_soundCalls.size(), 2u);
+        EXPECT_EQ(g_soundCalls[0], F("SetSoundListener %.6f %.6f %.6f %.6f", c.lx, c.ly, c.lz, c.radians))
             << "heading " << c.heading;
-        EXPECT_EQ(g_calls[1], F("PlaySoundFX 9 %.6f %.6f %.6f 0", c.lx, c.ly, c.lz, 0)) << "x " << c.x;
+        EXPECT_EQ(g_soundCalls[1], F("PlaySoundFX 9 %.6f %.6f %.6f 0", c.lx, c.ly, c.lz, 0)) << "x " << c.x;
     }
-    g_calls.clear();
+    g_soundCalls.clear();
     SoundFXmono(4);
-    EXPECT_EQ(g_calls, std::vector<std::string>{"PlaySoundFX 4 0.000000 0.200000 0.000000 1"});
+    EXPECT_EQ(g_soundCalls, std::vector<std::string>{"PlaySoundFX 4 0.000000 0.200000 0.000000 1"});
 }
 
 TEST_F(SoundClient, NoSoundOptionCallsNothingButTheShutdown) {
@@ -188,7 +188,7 @@ TEST_F(SoundClient, NoSoundOptionCallsNothingButTheShutdown) {
     ClearAllSoundFX();
     PauseCyclicSoundFX();
     DoneSound();
-    EXPECT_EQ(g_calls, std::vector<std::string>{"Sound_Shutdown"});
+    EXPECT_EQ(g_soundCalls, std::vector<std::string>{"Sound_Shutdown"});
 }
 
 TEST_F(SoundClient, StartsOnceWithTheFatalReporterAndRunsSilentWhenTheHardwareFails) {
@@ -196,25 +196,26 @@ TEST_F(SoundClient, StartsOnceWithTheFatalReporterAndRunsSilentWhenTheHardwareFa
     InitSound(0);
     InitSound(0); // the next player's settings: no second start
     int starts = 0;
-    for (const std::string& c : g_calls) {
+    for (const std::string& c : g_soundCalls) {
         starts += c == "Sound_Startup" ? 1 : 0;
     }
     EXPECT_EQ(starts, 1);
-    EXPECT_EQ(g_calls.front(), "SetExternalHandler 1 other") << "a failed start is not fatal";
-    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "SetExternalHandler 1 ERROR"), g_calls.end());
+    EXPECT_EQ(g_soundCalls.front(), "SetExternalHandler 1 other") << "a failed start is not fatal";
+    EXPECT_NE(std::find(g_soundCalls.begin(), g_soundCalls.end(), "SetExternalHandler 1 ERROR"),
+              g_soundCalls.end());
     EXPECT_EQ(Snd_SoundAvailable(), 1);
 
     Sound_ResetClient();
-    g_calls.clear();
+    g_soundCalls.clear();
     g_failStart = true;
     Sound_UseLibrary(&kRecorder);
     InitSound(0);
     EXPECT_EQ(Snd_SoundAvailable(), 0);
-    EXPECT_EQ(g_calls.back(), "Sound_Shutdown");
-    g_calls.clear();
+    EXPECT_EQ(g_soundCalls.back(), "Sound_Shutdown");
+    g_soundCalls.clear();
     InitSound(0);
     EXPECT_EQ(LoadSoundByName("shot"), 0);
-    EXPECT_TRUE(g_calls.empty()) << g_calls.front();
+    EXPECT_TRUE(g_soundCalls.empty()) << g_soundCalls.front();
 
     Sound_ResetClient();
     InitSound(0); // no library at all
@@ -226,14 +227,14 @@ TEST_F(SoundClient, BackgroundLoopsLoadingPhasesAndClearing) {
     SetBackgroundFX("NONE");
     SetBackgroundFX("none");
     SetBackgroundFX(nullptr);
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_soundCalls.empty());
     SetBackgroundFX("Surf");
     InitLoadSounds(0);
     DoneLoadSounds();
     ClearAllSoundFX();
     const std::vector<std::string> expected = {"LoadGlobalSoundFX Surf", "Sounds_Off", "Sounds_On",
                                                "DeleteAllSoundObjects", "ClearGlobalLoopFX"};
-    EXPECT_EQ(g_calls, expected);
+    EXPECT_EQ(g_soundCalls, expected);
 }
 
 // ---- Settings
@@ -316,24 +317,26 @@ TEST_F(SoundClient, SetSoundResetsTheHardwareOnlyWhenForcedOrChanged) {
     g_caps = 2 | 4;
     SndInForce.speakerType = 2;
     SetSound(0); // nothing changed since the start
-    EXPECT_EQ(std::count_if(g_calls.begin(), g_calls.end(),
+    EXPECT_EQ(std::count_if(g_soundCalls.begin(), g_soundCalls.end(),
                             [](const std::string& c) { return c.rfind("ResetSoundHardware", 0) == 0; }),
               0);
-    EXPECT_EQ(g_calls[0], "SetSoundOptions 3 2");
+    EXPECT_EQ(g_soundCalls[0], "SetSoundOptions 3 2");
     EXPECT_EQ(Snd3DCapability, 2);
     EXPECT_EQ(SndInForce.masterVolume, 7) << "trunc(15 x 0.5 + 0.4) read back from the mixer";
     EXPECT_EQ(SndInForce.cdVolume, 4) << "trunc(15 x 0.25 + 0.4)";
-    g_calls.clear();
+    g_soundCalls.clear();
     SndInForce.samplingRate = 11025;
     SetSound(0);
-    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "ResetSoundHardware 1 2 11025 16 4"), g_calls.end());
+    EXPECT_NE(std::find(g_soundCalls.begin(), g_soundCalls.end(), "ResetSoundHardware 1 2 11025 16 4"),
+              g_soundCalls.end());
     g_caps = 2;
     SetSound(0);
     EXPECT_EQ(Snd3DCapability, 1);
     // volumes read from a file are put into the library, then forgotten
     Sound_SetParam("VolumeMaster", "3");
     Snd_ApplyFileSettings();
-    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "SetVolumeControl 0 0.2000"), g_calls.end());
+    EXPECT_NE(std::find(g_soundCalls.begin(), g_soundCalls.end(), "SetVolumeControl 0 0.2000"),
+              g_soundCalls.end());
     EXPECT_EQ(SndInForce.masterVolume, 3);
 }
 
@@ -345,7 +348,7 @@ TEST_F(SoundClient, VolumeSlidersStayWithinTheirRange) {
     EXPECT_EQ(volumes->ops->ChangeItemValue(2, +1), 0) << "16 is out of range";
     EXPECT_EQ(volumes->ops->ChangeItemValue(2, -1), 1);
     EXPECT_EQ(SndInForce.fxVolume, 14);
-    EXPECT_EQ(g_calls.back(), "SetVolumeControl 128 0.9333");
+    EXPECT_EQ(g_soundCalls.back(), "SetVolumeControl 128 0.9333");
     SndInForce.natureVolume = 0;
     EXPECT_EQ(volumes->ops->ChangeItemValue(3, -1), 0);
     // the slider: 242, sixteen 240 with 241 at the value, 243
@@ -423,10 +426,11 @@ TEST_F(SoundScreens, CursorSkipsDisabledRowsAndEscapeAppliesTheSettings) {
     MenuFrame({SC_UP});
     EXPECT_EQ(MenuScreens[MENU_SOUND2].current, 0);
     SndInForce.samplingRate = 44100; // changed: Escape resets the hardware
-    g_calls.clear();
+    g_soundCalls.clear();
     MenuFrame({SC_ESC});
     EXPECT_EQ(CurMenu, MENU_OPTIONS);
-    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "ResetSoundHardware 1 2 44100 16 4"), g_calls.end());
+    EXPECT_NE(std::find(g_soundCalls.begin(), g_soundCalls.end(), "ResetSoundHardware 1 2 44100 16 4"),
+              g_soundCalls.end());
 
     // the settings menu skips both sound rows while the sound is off
     InitSound(1);

@@ -24,7 +24,7 @@ class TextFiles : public ::testing::Test {
     ScratchDir dir;
 };
 
-std::string ReportOf(const std::function<void()>& f) {
+std::string TextReportOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const FatalReport& r) {
@@ -96,15 +96,15 @@ TEST_F(TextFiles, StrFAcrossBuffersSeeksAndRewinds) {
 TEST_F(TextFiles, StrFErrors) {
     Mount({TextFile("long.txt", std::string(30, 'x') + "\n"), TextFile("empty.txt", "")});
     StrF s;
-    EXPECT_EQ(ReportOf([&] { s.Open("none.txt"); }), "ERROR: StrF: Can't find file none.txt");
-    EXPECT_EQ(ReportOf([&] { s.Open("empty.txt"); }), "ERROR: StrF: Can't read file empty.txt");
+    EXPECT_EQ(TextReportOf([&] { s.Open("none.txt"); }), "ERROR: StrF: Can't find file none.txt");
+    EXPECT_EQ(TextReportOf([&] { s.Open("empty.txt"); }), "ERROR: StrF: Can't read file empty.txt");
     char buf[11];
-    EXPECT_EQ(ReportOf([&] { s.ReadStr(buf, 10); }), "INTERNAL ERROR: StrF read: not open");
-    EXPECT_EQ(ReportOf([&] { s.LSeek(0); }), "INTERNAL ERROR: StrF: not open");
+    EXPECT_EQ(TextReportOf([&] { s.ReadStr(buf, 10); }), "INTERNAL ERROR: StrF read: not open");
+    EXPECT_EQ(TextReportOf([&] { s.LSeek(0); }), "INTERNAL ERROR: StrF: not open");
     s.Open("long.txt");
-    EXPECT_EQ(ReportOf([&] { s.ReadStr(buf, 10); }), "ERROR: StrF: Too long string in file");
+    EXPECT_EQ(TextReportOf([&] { s.ReadStr(buf, 10); }), "ERROR: StrF: Too long string in file");
     EXPECT_EQ(buf[10], 0) << "the buffer of maximum + 1 bytes stays terminated";
-    EXPECT_EQ(ReportOf([&] { s.LSeek(-5); }),
+    EXPECT_EQ(TextReportOf([&] { s.LSeek(-5); }),
               "ERROR: StrF: Can't repos file (" + std::to_string(s.handle) + ", -5)");
 }
 
@@ -144,7 +144,8 @@ TEST_F(TextFiles, SectFileIndexAndScan) {
     EXPECT_EQ(f._GetSectionIdx("[maps]"), 0);
     EXPECT_EQ(f._GetSectionIdx("Maps"), -1) << "brackets are part of the text";
     EXPECT_EQ(f.GetSectionIdx("[OBJECTS]"), 2);
-    EXPECT_EQ(ReportOf([&] { f.GetSectionIdx("[None]"); }), "ERROR: Can't find '[None]' in file mesh.txt");
+    EXPECT_EQ(TextReportOf([&] { f.GetSectionIdx("[None]"); }),
+              "ERROR: Can't find '[None]' in file mesh.txt");
 
     g_scanned.clear();
     EXPECT_EQ(f.ScanSection(0, Collect), 2);
@@ -154,17 +155,17 @@ TEST_F(TextFiles, SectFileIndexAndScan) {
     g_scanned.clear();
     EXPECT_EQ(f.ScanSection(2, StopAtSecond), 1);
     EXPECT_EQ(g_scanned.size(), 2u);
-    EXPECT_EQ(ReportOf([&] { f.ScanSection(4, Collect); }), "INTERNAL ERROR: SectFile scan mesh.txt");
+    EXPECT_EQ(TextReportOf([&] { f.ScanSection(4, Collect); }), "INTERNAL ERROR: SectFile scan mesh.txt");
 }
 
 TEST_F(TextFiles, SectFileErrors) {
     Mount({TextFile("none.txt", "a\nb\n"), TextFile("short.txt", "[A]\nx\ny\n")});
     SectFile f;
-    EXPECT_EQ(ReportOf([&] { f.Open("none.txt"); }), "ERROR: Empty file: none.txt");
+    EXPECT_EQ(TextReportOf([&] { f.Open("none.txt"); }), "ERROR: Empty file: none.txt");
     ASSERT_EQ(f.Open("short.txt"), 0);
     // The section claims two lines; a tampered count makes the scan meet the next section.
     f.index[0].lines = 5;
-    EXPECT_EQ(ReportOf([&] { f.ScanSection(0, Collect); }), "ERROR: Error scanning file short.txt");
+    EXPECT_EQ(TextReportOf([&] { f.ScanSection(0, Collect); }), "ERROR: Error scanning file short.txt");
     f.Close();
     EXPECT_EQ(f.stream.handle, -1);
 }
@@ -194,7 +195,7 @@ TEST_F(TextFiles, BlockedTextKeysStringsAndLookups) {
         {[&] { GetStrFromBlock(f, 1, 1); }, "ERROR: Bad # of string in text block (1)"},
     };
     for (const auto& [call, message] : errors) {
-        EXPECT_EQ(ReportOf(call), message);
+        EXPECT_EQ(TextReportOf(call), message);
     }
 }
 
@@ -223,11 +224,11 @@ TEST_F(TextFiles, BlockedTextDamagedFiles) {
         ASSERT_EQ(SFS_Begin(), 0);
         dir.Write("bad.txt", c.text); // a plain file: the archives' fallback
         BlockedTextFile f;
-        EXPECT_EQ(ReportOf([&] { LoadBlockedTextFile(f, "bad.txt", 1, 2, 1, 2); }), c.report)
+        EXPECT_EQ(TextReportOf([&] { LoadBlockedTextFile(f, "bad.txt", 1, 2, 1, 2); }), c.report)
             << "text of " << c.text.size() << " bytes: " << c.text.substr(0, 20);
     }
     BlockedTextFile f;
-    EXPECT_EQ(ReportOf([&] { LoadBlockedTextFile(f, "none.txt", 1, 2, 1, 2); }),
+    EXPECT_EQ(TextReportOf([&] { LoadBlockedTextFile(f, "none.txt", 1, 2, 1, 2); }),
               "ERROR: Bl: Can't find none.txt");
     dir.Write("ctl.txt", std::string("{ a\n\x01\t\0b\n}\n", 11));
     LoadBlockedTextFile(f, "ctl.txt", 1, 1, 1, 1);
@@ -243,7 +244,7 @@ TEST_F(TextFiles, BlockedTextSizeLimit) {
     EXPECT_EQ(f.nLines, BLOCKED_TEXT_MAX - 5);
     EXPECT_STREQ(GetStrFromBlock(f, 0, 0), "v");
     dir.Write("max.txt", text + "\n");
-    EXPECT_EQ(ReportOf([&] { LoadBlockedTextFile(f, "max.txt", 1, 1, 1, 1); }),
+    EXPECT_EQ(TextReportOf([&] { LoadBlockedTextFile(f, "max.txt", 1, 1, 1, 1); }),
               "ERROR: Too big file max.txt");
 }
 
@@ -264,7 +265,7 @@ TEST(SampleTexts, LoadWithTheirReadersLimits) {
     };
     for (const Case& c : cases) {
         BlockedTextFile f;
-        EXPECT_EQ(ReportOf([&] {
+        EXPECT_EQ(TextReportOf([&] {
                       LoadBlockedTextFile(f, c.name, c.minBlocks, c.maxBlocks, c.minStrings, c.maxStrings);
                   }),
                   "no report")

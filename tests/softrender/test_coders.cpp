@@ -188,19 +188,19 @@ struct FogReference {
 };
 
 // What KuvMMX's light-and-fog tables are told, level by level.
-struct MMXFog {
+struct FogCall {
     int water;
     int level;
     float amount;
     RGB fog;
 };
-std::vector<MMXFog> g_mmxFog;
+std::vector<FogCall> g_mmxFog;
 
 TEST_F(SoftCoders, FogCodersAgainstBruteForce) {
     const Palette p = BoxPalette();
     Build_SetPalette(p);
     SoftMMX.BuildFogTablesMMX = [](int water, int level, float amount, RGB fog) {
-        g_mmxFog.push_back(MMXFog{water, level, amount, fog});
+        g_mmxFog.push_back(FogCall{water, level, amount, fog});
     };
     FogReference ref;
     struct Fog {
@@ -217,7 +217,7 @@ TEST_F(SoftCoders, FogCodersAgainstBruteForce) {
         ref.Check(coder, p, fog.f, fog.index, fog.colour);
         ASSERT_EQ(g_mmxFog.size(), size_t(FOG_LEVELS));
         for (int j = 0; j < FOG_LEVELS; j++) {
-            const MMXFog& m = g_mmxFog[size_t(j)];
+            const FogCall& m = g_mmxFog[size_t(j)];
             EXPECT_EQ(m.level, j);
             EXPECT_EQ(m.water, fog.water);
             EXPECT_EQ(m.fog, fog.colour);

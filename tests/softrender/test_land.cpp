@@ -11,6 +11,7 @@
 #include "softrender/screen.h"
 #include "softrender/settings.h"
 #include "softrender/slots.h"
+#include "tests/support/kuvtest.h"
 #include "world/core/camera.h"
 #include "world/core/environ.h"
 #include "world/core/land.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kW = 128, kH = 96;
 constexpr uint8_t kBackColour = 16, kBackDepth = 255;
-constexpr int32_t kUnit = 65536;
 
 struct Px {
     uint8_t colour, depth;
@@ -163,11 +163,11 @@ Painted PaintColumn(const Profile& p, bool alongY, int n, int step, bool skip) {
         const uint32_t pos = alongY ? uint32_t(Scr.camY) + uint32_t((along * Sin(a0)) >> 16)
                                     : uint32_t(Scr.camX) + uint32_t((along * Cos(a0)) >> 16);
         const int cell = int((pos >> 16) & 1023);
-        const int64_t lateral = int64_t(DepthAcross[size_t(s)]) * kUnit / (int64_t(n) << 16);
+        const int64_t lateral = int64_t(DepthAcross[size_t(s)]) * U / (int64_t(n) << 16);
         if (out.state == 0 && ((std::llabs((int64_t(1) << 32) / lateral) >> 16) + 1) <= 3) {
             out.state = 1;
         }
-        if (out.state == 1 && lateral >= kUnit) {
+        if (out.state == 1 && lateral >= U) {
             out.state = 2;
         }
         const int64_t eye =
@@ -253,8 +253,8 @@ std::vector<FrameCase> FrameCases() {
         {"flat looking along x, fog under water", Flat(), false, 44 * HEIGHT_CODE_STEP, -100, 60, 1},
         {"ridge and wall", RidgeAndWall(500), true, 60 * HEIGHT_CODE_STEP, 0, 250, 0},
         {"ridge and wall along x", RidgeAndWall(500), false, 50 * HEIGHT_CODE_STEP, 40, 90, 0},
-        {"wall 1.5 units ahead: a span over 3000 rows", Cliff(502), true, kUnit, 0, 250, 0},
-        {"wall 5.5 units ahead: the ramp continued above the top", Cliff(506), true, kUnit, 0, 10, 0},
+        {"wall 1.5 units ahead: a span over 3000 rows", Cliff(502), true, U, 0, 250, 0},
+        {"wall 5.5 units ahead: the ramp continued above the top", Cliff(506), true, U, 0, 10, 0},
         // The plain's far rows meet at the horizon: their blocks reach exactly the column tops.
         {"plain to the horizon, then a wall 92 units ahead", Cliff(592), true, 20 * HEIGHT_CODE_STEP, 0, 250,
          0},
@@ -269,7 +269,7 @@ TEST_F(LandTest, FramesOfMapsAlongTheViewMatchTheSliceRulesAtEveryDetail) {
         MisFog[FOG_WATER].first = fc.underWater ? fc.fogSlice : 250;
         CamUnderWater = fc.underWater;
         // Half a cell before cell 500 of the profile's axis, anywhere across it.
-        const int32_t ahead = 500 * kUnit + kUnit / 2, across = 300 * kUnit + kUnit / 2;
+        const int32_t ahead = 500 * U + U / 2, across = 300 * U + U / 2;
         if (fc.alongY) {
             SetCamPos(across, ahead, fc.camZ, 1024, fc.pitch);
         } else {
@@ -435,22 +435,22 @@ std::vector<int> StripeSamples(int state, uint32_t x0, int32_t dx, int n) {
 
 TEST_F(LandTest, SamplersGiveTheCellsAndRampsOfEverySliceOnAStripedMap) {
     ApplyStripes();
-    const int32_t camX = 300 * kUnit + 12345, camY = 500 * kUnit;
+    const int32_t camX = 300 * U + 12345, camY = 500 * U;
     const int a0 = (1024 + Scr.hAngle / 2) & ANGLE_MASK;
     std::array<int, 3> checked{};
     // Low for the near slices, high for the far ones.
-    for (const int32_t camZ : {10 * kUnit, 40 * kUnit}) {
+    for (const int32_t camZ : {10 * U, 40 * U}) {
         SetCamPos(camX, camY, camZ, 1024, -256);
         SetLandRenderer(5);
         ClearView();
         LandRenderer();
         int state = 0;
         for (int s = 0; s < SCALER_DEPTHS; s++) {
-            const int32_t dx = int32_t(int64_t(DepthAcross[size_t(s)]) * kUnit / (int64_t(kW) << 16));
+            const int32_t dx = int32_t(int64_t(DepthAcross[size_t(s)]) * U / (int64_t(kW) << 16));
             if (state == 0 && (std::llabs((int64_t(1) << 32) / dx) >> 16) + 1 <= 3) {
                 state = 1;
             }
-            if (state == 1 && dx >= kUnit) {
+            if (state == 1 && dx >= U) {
                 state = 2;
             }
             int row = -1;
@@ -494,9 +494,9 @@ TEST_F(LandTest, ANearSliceNarrowerThanACellIsOneSampleRampedFromTheBottomRow) {
     // before a cell border, so its columns lie in two cells.
     const int heading = 1535, a0 = (heading + Scr.hAngle / 2) & ANGLE_MASK, b = (heading - 1024) & ANGLE_MASK;
     const int64_t along = DepthAlongEdge[0];
-    const int32_t camX = 300 * kUnit + kUnit / 2 - int32_t((along * Cos(a0)) >> 16);
-    const int32_t camY = 600 * kUnit + kUnit / 2 - int32_t((along * Sin(a0)) >> 16);
-    SetCamPos(camX, camY, kUnit * 3 / 10, heading, 0);
+    const int32_t camX = 300 * U + U / 2 - int32_t((along * Cos(a0)) >> 16);
+    const int32_t camY = 600 * U + U / 2 - int32_t((along * Sin(a0)) >> 16);
+    SetCamPos(camX, camY, U * 3 / 10, heading, 0);
     const uint32_t x0 = uint32_t(camX) + uint32_t((along * Cos(a0)) >> 16);
     const uint32_t y0 = uint32_t(camY) + uint32_t((along * Sin(a0)) >> 16);
     const int32_t dx = int32_t(int64_t(DepthAcross[0]) * Cos(b) / (int64_t(kW) << 16));
@@ -528,7 +528,7 @@ TEST_F(LandTest, AViewWithoutWidthSamplesEachSliceOnce) {
     // A view angle of 0 leaves no lateral step: no division by it, every slice one sample.
     ApplyStripes();
     View_Recompute(0);
-    SetCamPos(300 * kUnit + 777, 500 * kUnit, 8 * kUnit, 1024, -200);
+    SetCamPos(300 * U + 777, 500 * U, 8 * U, 1024, -200);
     for (const int detail : {0, 1, 2}) {
         SetLandRenderer(detail);
         ClearView();
@@ -560,7 +560,7 @@ TEST_F(LandTest, BlockSkipStaysOnWhileItSavesEnoughAndIsRetriedAfterFiveFrames) 
     };
     for (const Case& c : cases) {
         ApplyProfile(c.profile, true);
-        SetCamPos(300 * kUnit, 500 * kUnit + kUnit / 2, kUnit * 12, 1024, 0);
+        SetCamPos(300 * U, 500 * U + U / 2, U * 12, 1024, 0);
         CamViewLast = c.viewLast < 0 ? DEPTH_STEPS - 1 : c.viewLast;
         SetLandRenderer(c.detail);
         LandSkip = LandSkipState{};
@@ -691,7 +691,7 @@ TEST_F(LandTest, FarRowsOfTheCheaperRenderersBlendInACheckerboard) {
         GCoder[size_t(a)][size_t(a)] = {uint8_t(a), 240, 241, uint8_t(a)};
     }
     Soft_BuildBlockMax();
-    SetCamPos(300 * kUnit, 500 * kUnit, 6 * kUnit, 1100, -60);
+    SetCamPos(300 * U, 500 * U, 6 * U, 1100, -60);
     for (const int g : {2, 4}) {
         SetLandRenderer(g == 2 ? 4 : 3);
         ClearView();
@@ -741,7 +741,7 @@ TEST_F(LandTest, WholeGroupsWithoutCompletionInStereoAndWhenNeverLeavingTheDense
          {Case{"stereo eye", 0, 0, DEPTH_STEPS - 1}, Case{"steep view into the ground", 1, -900, 40}}) {
         LandSingleView = c.singleView;
         CamViewLast = c.viewLast;
-        SetCamPos(300 * kUnit + 777, 500 * kUnit, 8 * kUnit, 1024, c.pitch);
+        SetCamPos(300 * U + 777, 500 * U, 8 * U, 1024, c.pitch);
         for (const int detail : {0, 1, 3, 4}) {
             SetLandRenderer(detail);
             ClearView();
@@ -771,7 +771,7 @@ TEST_F(LandTest, HalfAndQuarterEqualFullOnAFlatUniformMap) {
     }
     Soft_BuildBlockMax();
     for (const int heading : {300, 1300, 2900}) {
-        SetCamPos(300 * kUnit + 4321, 500 * kUnit + 999, 40 * HEIGHT_CODE_STEP, heading, -40);
+        SetCamPos(300 * U + 4321, 500 * U + 999, 40 * HEIGHT_CODE_STEP, heading, -40);
         for (const int skip : {0, 1}) {
             for (const int first : {0, 3}) {
                 std::vector<std::vector<Px>> full(kH, std::vector<Px>(kW));
@@ -811,7 +811,7 @@ TEST_F(LandTest, FogRowsCountFromTheLowestColumnTopWhenTheFogSliceIsReached) {
         }
     }
     Soft_BuildBlockMax();
-    SetCamPos(300 * kUnit + kUnit / 2, 500 * kUnit + kUnit / 2, 2 * kUnit, 1024, 0);
+    SetCamPos(300 * U + U / 2, 500 * U + U / 2, 2 * U, 1024, 0);
     for (const int fogSlice : {150, 250}) {
         MisFog[FOG_AIR].first = fogSlice;
         for (const int detail : {0, 5}) {

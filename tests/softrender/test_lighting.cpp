@@ -5,6 +5,7 @@
 #include "softrender/lighting.h"
 #include "softrender/maplevels.h"
 #include "softrender/slots.h"
+#include "tests/support/kuvtest.h"
 #include "world/core/land.h"
 #include "world/core/light.h"
 #include "world/rendslots.h"
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int32_t U = 65536; // one cell in 16.16
 
 class SoftLighting : public ::testing::Test {
   protected:

@@ -12,6 +12,7 @@
 #include "softrender/maplevels.h"
 #include "softrender/screen.h"
 #include "softrender/services.h"
+#include "tests/support/kuvtest.h"
 #include "world/core/camera.h"
 #include "world/core/environ.h"
 #include "world/core/land.h"
@@ -26,8 +27,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int32_t kUnit = 65536;
 
 // Hi2Pal tables whose entries tell the index they came from: first colour index % 251, second
 // index % 241.
@@ -615,7 +614,7 @@ TEST_F(SceneTest, PackedAndReferenceFramesAreByteIdenticalAtEveryDetail) {
     for (const auto& v : views) {
         SetView(v.w, v.h);
         for (const auto& c : cams) {
-            SetCamPos(c.x * kUnit, c.y * kUnit, c.z * kUnit, c.heading, c.pitch);
+            SetCamPos(c.x * U, c.y * U, c.z * U, c.heading, c.pitch);
             for (int detail = 0; detail < MMX_DETAILS; detail++) {
                 SCOPED_TRACE(std::to_string(v.w) + "x" + std::to_string(v.h) + " heading " +
                              std::to_string(c.heading) + " detail " + std::to_string(detail));
@@ -662,7 +661,7 @@ TEST_F(SceneTest, FlatLandShowsItsColourBelowTheHorizonAndBackgroundAbove) {
     Soft_BuildMapLevels(1);
     NeutralLight();
     const uint32_t idx = (10u << 10) | (12u << 5) | 14u;
-    SetCamPos(500 * kUnit, 500 * kUnit, 20 * kUnit, 700, 0);
+    SetCamPos(500 * U, 500 * U, 20 * U, 700, 0);
     // The plain renderer's rows of land on the same map, for comparison.
     Land_BuildRecip();
     SetLandRenderer(5);
@@ -729,7 +728,7 @@ TEST_F(SceneTest, FarSlicesReadTheMapLevels) {
         }
     }
     NeutralLight();
-    SetCamPos(500 * kUnit, 500 * kUnit, 20 * kUnit, 2100, 0);
+    SetCamPos(500 * U, 500 * U, 20 * U, 2100, 0);
     Soft_SetLandDetail(5);
     ClearView();
     Soft_DrawLandMMX();
@@ -751,7 +750,7 @@ TEST_F(SceneTest, FogRowsInViewRowsAtEveryDetail) {
     }
     Soft_BuildMapLevels(1);
     NeutralLight();
-    SetCamPos(500 * kUnit, 500 * kUnit, 20 * kUnit, 700, 0);
+    SetCamPos(500 * U, 500 * U, 20 * U, 700, 0);
     for (int detail = 0; detail < MMX_DETAILS; detail++) {
         SCOPED_TRACE("detail " + std::to_string(detail));
         Soft_SetLandDetail(detail);

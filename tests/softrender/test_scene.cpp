@@ -35,8 +35,6 @@
 
 namespace {
 
-constexpr int32_t U = 65536;
-
 struct ViewSpec {
     int screenW, screenH, viewW, viewH, left, top;
 };

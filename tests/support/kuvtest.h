@@ -1,5 +1,6 @@
 // Shared test aids: fatal reports as exceptions, a scratch folder, a manual clock.
 #pragma once
+#include "common/cp866.h"
 #include "shell/base/error.h"
 
 #include <cstdint>
@@ -8,12 +9,25 @@
 #include <string>
 #include <vector>
 
+// One unit of the game's 16.16 fixed-point lengths: a world or map cell.
+inline constexpr int32_t U = 65536;
+
+// A text as the game holds it: CP866 bytes.
+inline std::string Ru(const char* utf8) {
+    return Cp866_FromUtf8(utf8);
+}
+
 // What a fatal reporter raised in a test (the test main installs the throwing handler).
 struct FatalReport : std::runtime_error {
     FatalKind kind;
     std::string text;
     FatalReport(FatalKind k, const std::string& t) : std::runtime_error(t), kind(k), text(t) {}
 };
+
+// The fatal reporter that raises a FatalReport.
+inline void ThrowReport(FatalKind kind, const char* text) {
+    throw FatalReport(kind, text);
+}
 
 // Runs the test inside a fresh empty folder, made current, removed afterwards.
 class ScratchDir {

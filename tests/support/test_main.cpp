@@ -4,10 +4,6 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace {
-void ThrowReport(FatalKind kind, const char* text) { throw FatalReport(kind, text); }
-} // namespace
-
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -21,7 +21,6 @@
 
 #include <functional>
 
-inline constexpr int32_t U = 65536;
 // Gravity 10: 100 x 10 x 65536 / 64800 per tick squared.
 inline constexpr int32_t kGravity10 = 1011;
 

@@ -55,10 +55,6 @@ struct NextDraws {
     }
 };
 
-inline int Count(const std::vector<std::string>& events, const std::string& e) {
-    return int(std::count(events.begin(), events.end(), e));
-}
-
 // A soul record's module area word.
 inline int32_t SoulWord(const SoulObject& s, size_t offset) {
     int32_t v;

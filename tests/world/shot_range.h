@@ -9,8 +9,6 @@
 #include <optional>
 #include <vector>
 
-inline constexpr int32_t U = 65536; // one world unit
-
 // Object types used as targets: their armour classes are 0, 1, 2 and the player's.
 inline constexpr int T_CLASS0 = 21; // TankD
 inline constexpr int T_CLASS1 = 18; // TankA

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-inline constexpr int32_t U = 65536;
 inline constexpr int32_t kFlatCode = 40;
 
 class StaticsTest : public WorldTest {

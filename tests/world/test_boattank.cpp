@@ -46,10 +46,6 @@ int FindSoul(int type) {
     return -1;
 }
 
-bool Has(const std::vector<std::string>& events, const std::string& e) {
-    return std::find(events.begin(), events.end(), e) != events.end();
-}
-
 class Boats : public EnemyWorld {};
 
 TEST_F(Boats, ABoatOnTheLakeKeepsOffTheShoreFiresAndDiesInSequence) {

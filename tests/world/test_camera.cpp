@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int32_t U = 65536;
-
 class CameraTest : public WorldTest {
   protected:
     void SetUp() override {

@@ -21,10 +21,6 @@ namespace {
 
 constexpr int OT_CARRIER = 15;
 
-int Count(const std::vector<std::string>& events, const std::string& e) {
-    return int(std::count(events.begin(), events.end(), e));
-}
-
 TEST(NaviPointsTest, SortedByKeyRepeatsAndPointsPastSixtyFourDropped) {
     struct Line {
         int x, y, key;

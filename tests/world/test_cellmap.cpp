@@ -11,8 +11,6 @@
 using CellMap = WorldTest;
 using TickLoops = WorldTest;
 
-static constexpr int32_t U = 65536; // one world unit
-
 TEST_F(CellMap, AnybodyHereOverlaps) {
     struct Case {
         const char* what;

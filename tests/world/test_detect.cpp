@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t U = 65536;
-
 class Detection : public WorldTest {
   protected:
     void SetUp() override {

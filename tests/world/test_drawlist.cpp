@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t U = 65536;
 constexpr int kBld = 58; // drawn by the common sprite handler
 
 // A phase item of a view kind: translucent byte, word 20 (picture or view class), thresholds at 24

@@ -37,11 +37,11 @@ namespace {
 using FiringRange = ShotRange;
 
 constexpr int kTicks = 560;
-const char* const kTrace = KUV_WORLD_DATA "/firing_range.trace";
+const char* const kRangeTrace = KUV_WORLD_DATA "/firing_range.trace";
 
-int g_digs;
-void Dug(int, int, int, int) {
-    g_digs++;
+int g_rangeDigs;
+void RangeDug(int, int, int, int) {
+    g_rangeDigs++;
 }
 
 uint32_t Mix(uint32_t h, uint32_t v) {
@@ -82,8 +82,8 @@ TEST_F(FiringRange, EveryShotKindOnTheHills) {
     std::copy(land.cells.begin(), land.cells.end(), LandMap.begin());
     WaterLevel = 30 * U; // the valleys hold water
     LoadTypes(GS_CAMPAIGN);
-    RendFuncs.MapChanges_Height = Dug;
-    g_digs = 0;
+    RendFuncs.MapChanges_Height = RangeDug;
+    g_rangeDigs = 0;
     InitRandom(1);
 
     // The gun on a post, targets around it.
@@ -175,18 +175,18 @@ TEST_F(FiringRange, EveryShotKindOnTheHills) {
     for (int t = 0; t <= ST_FXSHELL; t++) {
         EXPECT_TRUE(seen.count(t) || t == ST_HARPOON) << "soul type " << t << " never appeared";
     }
-    EXPECT_GT(g_digs, 10) << "craters of shells, rockets, grenades, napalm, the tornado and the mine";
+    EXPECT_GT(g_rangeDigs, 10) << "craters of shells, rockets, grenades, napalm, the tornado and the mine";
     EXPECT_GT(pieces, 0);
     EXPECT_GE(direct, 8) << "direct hits";
     EXPECT_GE(blasted, 10) << "blast hits";
     EXPECT_GE(hitObjects.size(), 6u) << "targets of every class were reached";
 
     if (std::getenv("KUV_UPDATE_GOLDEN")) {
-        std::ofstream(kTrace, std::ios::binary | std::ios::trunc) << trace.str();
-        GTEST_SKIP() << "trace written to " << kTrace;
+        std::ofstream(kRangeTrace, std::ios::binary | std::ios::trunc) << trace.str();
+        GTEST_SKIP() << "trace written to " << kRangeTrace;
     }
-    std::ifstream file(kTrace, std::ios::binary);
-    ASSERT_TRUE(file) << kTrace << " is missing (KUV_UPDATE_GOLDEN=1 writes it)";
+    std::ifstream file(kRangeTrace, std::ios::binary);
+    ASSERT_TRUE(file) << kRangeTrace << " is missing (KUV_UPDATE_GOLDEN=1 writes it)";
     std::istringstream now(trace.str());
     std::string want, got;
     for (int tick = 0; std::getline(file, want); tick++) {

@@ -104,10 +104,6 @@ std::vector<std::string> MoveOnce(int index) {
     return made;
 }
 
-int Count(const std::vector<std::string>& v, const std::string& what) {
-    return int(std::count(v.begin(), v.end(), what));
-}
-
 enum Outcome { FALLS, BOUNCES, CRASHES, BLOWS_UP };
 
 // A type's fall rules, as its module gives them (g the mission's gravity per tick squared).

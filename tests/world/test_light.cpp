@@ -12,29 +12,32 @@
 
 namespace {
 
-constexpr int32_t U = 65536;
 constexpr double kPi = 3.14159265358979323846;
 
 struct LightCall {
     char what;
     int32_t a, b, c, d;
 };
-std::vector<LightCall> g_calls;
+std::vector<LightCall> g_lightCalls;
 
 class Lighting : public WorldTest {
   protected:
     void SetUp() override {
         WorldTest::SetUp();
         LandMap.fill(0);
-        g_calls.clear();
+        g_lightCalls.clear();
         saved_ = RendFuncs;
-        RendFuncs.MapChanges_Light = [](int x, int y, int w, int h) { g_calls.push_back({'M', x, y, w, h}); };
-        RendFuncs.ResetLight = [] { g_calls.push_back({'R', 0, 0, 0, 0}); };
-        RendFuncs.AddShadow = [](int32_t x, int32_t y, int32_t r) { g_calls.push_back({'S', x, y, r, 0}); };
-        RendFuncs.AddFlash = [](int32_t x, int32_t y, int32_t r, int32_t i) {
-            g_calls.push_back({'F', x, y, r, i});
+        RendFuncs.MapChanges_Light = [](int x, int y, int w, int h) {
+            g_lightCalls.push_back({'M', x, y, w, h});
         };
-        RendFuncs.LightDone = [] { g_calls.push_back({'D', 0, 0, 0, 0}); };
+        RendFuncs.ResetLight = [] { g_lightCalls.push_back({'R', 0, 0, 0, 0}); };
+        RendFuncs.AddShadow = [](int32_t x, int32_t y, int32_t r) {
+            g_lightCalls.push_back({'S', x, y, r, 0});
+        };
+        RendFuncs.AddFlash = [](int32_t x, int32_t y, int32_t r, int32_t i) {
+            g_lightCalls.push_back({'F', x, y, r, i});
+        };
+        RendFuncs.LightDone = [] { g_lightCalls.push_back({'D', 0, 0, 0, 0}); };
         MisLight = MissionLight{0.2f, 1.0f, 1.0f, -1.0f, 30};
         Light_BuildLightCodesByValues();
         FrameCam = WorldCamera{500 * U, 500 * U, 10 * U, 0, 0};
@@ -145,7 +148,7 @@ TEST_F(Lighting, ReliefRowsAreSmoothedWithTheRowAbove) {
     Light_ComputeReliefLightALL(30);
     std::vector<uint8_t> raw(7 * 1024);
     L_ComputeStaticLight(raw.data(), &LandMap[9 * 2048], 7);
-    g_calls.clear();
+    g_lightCalls.clear();
     L_ComputeReliefLight(10, 5);
     for (int k = 0; k < 5; k++) {
         const uint8_t* prev = &raw[size_t(k) * 1024];
@@ -156,11 +159,11 @@ TEST_F(Lighting, ReliefRowsAreSmoothedWithTheRowAbove) {
             EXPECT_EQ(LightMap[size_t(10 + k) * 1024 + size_t(c)], want) << "row " << 10 + k << " cell " << c;
         }
     }
-    ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(g_calls[0].what, 'M');
-    EXPECT_EQ(g_calls[0].b, 10);
-    EXPECT_EQ(g_calls[0].c, 1024);
-    EXPECT_EQ(g_calls[0].d, 5);
+    ASSERT_EQ(g_lightCalls.size(), 1u);
+    EXPECT_EQ(g_lightCalls[0].what, 'M');
+    EXPECT_EQ(g_lightCalls[0].b, 10);
+    EXPECT_EQ(g_lightCalls[0].c, 1024);
+    EXPECT_EQ(g_lightCalls[0].d, 5);
     // Row 0 takes row 1023 as the row above.
     L_ComputeStaticLight(raw.data(), &LandMap[1023 * 2048], 1);
     L_ComputeStaticLight(raw.data() + 1024, &LandMap[0], 1);
@@ -203,26 +206,26 @@ TEST_F(Lighting, QueuedRowsAreLitTenAtATimeEveryFourTicks) {
     Light_ComputeReliefLightALL(30);
     Light_ReliefWasChanged(100, 25);
     Light_ReliefWasChanged(300, 3);
-    g_calls.clear();
+    g_lightCalls.clear();
     Light_TryToComputeReliefLight();
-    ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(g_calls[0].b, 100);
-    EXPECT_EQ(g_calls[0].d, 10);
+    ASSERT_EQ(g_lightCalls.size(), 1u);
+    EXPECT_EQ(g_lightCalls[0].b, 100);
+    EXPECT_EQ(g_lightCalls[0].d, 10);
     EXPECT_EQ(LightZones[0].first, 110);
     EXPECT_EQ(LightRowZone[105], -1);
     Light_TryToComputeReliefLight(); // the countdown holds it back
-    EXPECT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_lightCalls.size(), 1u);
     Light_SomeTimePassed(3);
     Light_TryToComputeReliefLight();
-    EXPECT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_lightCalls.size(), 1u);
     Light_SomeTimePassed(1);
     Light_TryToComputeReliefLight();
-    EXPECT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_lightCalls.size(), 2u);
     Light_SomeTimePassed(100);
     EXPECT_EQ(LightCountdown, 0);
     Light_TryToComputeReliefLight(); // the last 5 rows of the first zone; the other zone moves up
-    EXPECT_EQ(g_calls.back().b, 120);
-    EXPECT_EQ(g_calls.back().d, 5);
+    EXPECT_EQ(g_lightCalls.back().b, 120);
+    EXPECT_EQ(g_lightCalls.back().d, 5);
     ASSERT_EQ(LightZoneCount, 1);
     EXPECT_EQ(LightZones[0].first, 300);
     EXPECT_EQ(LightRowZone[301], 0);
@@ -243,16 +246,16 @@ TEST_F(Lighting, DynamicShadowsAndFlashes) {
     int s2 = WH_PutSoul(21, 550 * U, 500 * U, 8 * U, U, U);
     SoulArray[s2].light = 128 + 20; // I = 1.75 x 20 / 8 = 4.375; R = 2 x (5 - 2) = 6
     LightDyna_AddLighting();
-    ASSERT_EQ(g_calls.size(), 5u);
-    EXPECT_EQ(g_calls[0].what, 'R');
-    EXPECT_EQ(g_calls[1].what, 'S');
-    EXPECT_EQ(g_calls[1].a, 520 * U);
-    EXPECT_EQ(g_calls[1].c, 7 * U);
-    EXPECT_EQ(g_calls[2].what, 'F');
-    EXPECT_EQ(g_calls[2].c, 49 * U);
-    EXPECT_EQ(g_calls[2].d, 63 * U);
-    EXPECT_EQ(g_calls[3].what, 'F');
-    EXPECT_EQ(g_calls[3].c, 6 * U);
-    EXPECT_EQ(g_calls[3].d, int32_t(20LL * 114688 * U / (8 * U)) - U);
-    EXPECT_EQ(g_calls[4].what, 'D');
+    ASSERT_EQ(g_lightCalls.size(), 5u);
+    EXPECT_EQ(g_lightCalls[0].what, 'R');
+    EXPECT_EQ(g_lightCalls[1].what, 'S');
+    EXPECT_EQ(g_lightCalls[1].a, 520 * U);
+    EXPECT_EQ(g_lightCalls[1].c, 7 * U);
+    EXPECT_EQ(g_lightCalls[2].what, 'F');
+    EXPECT_EQ(g_lightCalls[2].c, 49 * U);
+    EXPECT_EQ(g_lightCalls[2].d, 63 * U);
+    EXPECT_EQ(g_lightCalls[3].what, 'F');
+    EXPECT_EQ(g_lightCalls[3].c, 6 * U);
+    EXPECT_EQ(g_lightCalls[3].d, int32_t(20LL * 114688 * U / (8 * U)) - U);
+    EXPECT_EQ(g_lightCalls[4].what, 'D');
 }

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t U = 65536;
 // The view window: 320 x 200 pixels at (16, 8), 90 degrees across (spread 2), spread 1.25 down.
 constexpr ViewWindow kView{16, 8, 320, 200, 2 * U, 5 * U / 4};
 constexpr WorldCamera kCam{100 * U, 100 * U, 3 * U, 0, 0};

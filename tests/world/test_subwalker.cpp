@@ -20,10 +20,6 @@
 
 namespace {
 
-bool Has(const std::vector<std::string>& events, const std::string& e) {
-    return std::find(events.begin(), events.end(), e) != events.end();
-}
-
 class Subs : public GunsWorld {
   protected:
     // Sub_A heading east over a floor of code 40, the water exactly 900 cm deep plus offset.

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t U = 65536;
 constexpr double kTurn = 4096 / 6.283185307179586;
 
 class Targeting : public WorldTest {
