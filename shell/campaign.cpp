@@ -10,12 +10,12 @@
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "shell/base/textread.h"
-#include "shell/gameloop.h"
+#include "shell/core/statevars.h"
 #include "shell/menus.h"
 #include "shell/menuscreens.h"
-#include "shell/mission.h"
+#include "shell/core/misname.h"
 #include "netgame/netrating.h"
-#include "shell/users.h"
+#include "shell/core/users.h"
 
 #include "platform/win32/trace.h"
 

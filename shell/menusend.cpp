@@ -4,9 +4,9 @@
 #include "common/cp866.h"
 #include "render/fonts.h"
 #include "render/layer2d.h"
-#include "shell/gameloop.h"
+#include "shell/core/statevars.h"
 #include "shell/menus.h"
-#include "shell/mission.h"
+#include "shell/core/misname.h"
 #include "world/enemies/ai.h"
 #include "world/core/objects.h"
 

@@ -3,7 +3,7 @@
 
 #include "render/fonts.h"
 #include "render/layer2d.h"
-#include "shell/input.h"
+#include "shell/core/input.h"
 #include "shell/menus.h"
 #include "shell/base/timerwin.h"
 

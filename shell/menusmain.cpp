@@ -5,11 +5,11 @@
 #include "render/layer2d.h"
 #include "shell/campaign.h"
 #include "shell/core/config.h"
-#include "shell/gameloop.h"
+#include "shell/core/statevars.h"
 #include "shell/menuscreens.h"
 #include "shell/menuslist.h"
 #include "netgame/netgame.h"
-#include "shell/users.h"
+#include "shell/core/users.h"
 #include "render/fonts.h"
 
 #include <array>

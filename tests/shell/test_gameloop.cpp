@@ -431,6 +431,7 @@ class GameStart : public TickFixture {
     }
     void TearDown() override {
         g_loadsAnswered = false;
+        g_missionFile = nullptr;
         g_missionsLoaded = false;
         LibDoneWork();
         FS_Done();
