@@ -1,18 +1,18 @@
 // The information screens: the information menu (35), help (36), the weapons' pictures (37), the
 // credits fading page by page (38), and the briefing balloon over a campaign mission (39).
-#include "shell/infomenu.h"
+#include "menus/infomenu.h"
 
 #include "common/cp866.h"
 #include "render/fonts.h"
 #include "render/layer2d.h"
 #include "shell/base/files.h"
 #include "shell/base/textread.h"
-#include "shell/campaign.h"
+#include "menus/campaign.h"
 #include "shell/core/statevars.h"
 #include "shell/core/input.h"
-#include "shell/menus.h"
-#include "shell/menuscreens.h"
-#include "shell/menusend.h"
+#include "menus/menus.h"
+#include "menus/menuscreens.h"
+#include "menus/menusend.h"
 #include "shell/core/misname.h"
 #include "world/enemies/ai.h"
 #include "world/hero/arms.h"

@@ -1,6 +1,6 @@
 // The menu framework every build shares: key translation with click sounds, the current screen's
 // show and handle routines, the key-skipping delay and the console.
-#include "shell/menus.h"
+#include "menus/menus.h"
 
 #include "render/fonts.h"
 #include "render/layer2d.h"

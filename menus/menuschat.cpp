@@ -6,8 +6,8 @@
 #include "shell/core/config.h"
 #include "shell/core/statevars.h"
 #include "shell/core/input.h"
-#include "shell/menuscreens.h"
-#include "shell/menuslist.h"
+#include "menus/menuscreens.h"
+#include "menus/menuslist.h"
 #include "netgame/netcli.h"
 #include "netgame/netmsg.h"
 

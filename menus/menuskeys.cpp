@@ -3,8 +3,8 @@
 // the two default sets, and handing the edited bindings to the live record on Escape.
 #include "common/cp866.h"
 #include "shell/core/controls.h"
-#include "shell/menus.h"
-#include "shell/menuslist.h"
+#include "menus/menus.h"
+#include "menus/menuslist.h"
 #include "shell/core/sound.h"
 #include "render/fonts.h"
 #include "render/layer2d.h"

@@ -10,7 +10,7 @@
 #include "shell/library.h"
 #include "shell/users.h"
 #include "shell/input.h"
-#include "shell/menus.h"
+#include "menus/menus.h"
 #include "shell/mission.h"
 #include "netgame/netgame.h"
 #include "shell/services.h"
