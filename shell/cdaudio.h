@@ -1,7 +1,9 @@
 // Music from the audio tracks of a CD: the game thread posts requests to the window, the
-// window thread's handler drives the drive; and the table of tracks per mission.
+// window thread's handler drives the drive. The table of tracks per mission is in
+// shell/core/cdtracks.h.
 #pragma once
 #include "platform/win32/wintypes.h"
+#include "shell/core/cdtracks.h"
 
 // Player states.
 enum CDState : int { CD_CLOSED = 0, CD_STOPPED = 1, CD_PLAYING = 2, CD_PAUSED = 3 };
@@ -13,7 +15,6 @@ inline constexpr UINT WM_CD_PLAY = 1036; // wParam first * 256 + last, lParam fl
 inline constexpr UINT WM_CD_STOP = 1037;
 inline constexpr UINT WM_CD_PAUSE = 1038;
 inline constexpr UINT WM_CD_RESUME = 1039;
-inline constexpr int CD_TRACK_MAX = 99;
 
 int CD_Open(HWND window);
 int CD_Play(HWND window, int first, int flags, int last);
@@ -32,8 +33,3 @@ void SetCD();
 // What the player is doing (for the sound client and tests).
 int CD_State();
 int CD_CurrentTrack();
-
-void LoadRedbookCDTracksAssignments();
-int Ask_RedbookCDTrackNumberForMission(const char* name);
-int GetRedbookCDTrackNumForMiss(const char* name);
-int GetRedbookCDTrackNumForMiss_MustBe(const char* name);

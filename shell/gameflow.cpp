@@ -2,7 +2,7 @@
 #include "shell/gameloop.h"
 
 #include "common/text.h"
-#include "shell/menus.h"
+#include "menus/menus.h"
 #include "shell/mission.h"
 #include "shell/sound.h"
 #include "world/enemies/ai.h"

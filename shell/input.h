@@ -1,69 +1,8 @@
-// Input devices: the shared key and action state, the keyboard, the mouse, the joystick,
-// the input lock and the text keys of the menus.
+// Input devices of the Windows builds: the keyboard, the mouse and the joystick on the window
+// thread, and the input lock; the key and action state they write is in shell/core/input.h.
 #pragma once
 #include "platform/win32/wintypes.h"
-
-#include <array>
-#include <atomic>
-#include <cstddef>
-#include <cstdint>
-
-inline constexpr int NUM_KEYS = 128;
-inline constexpr int NUM_ACTIONS = 37;
-inline constexpr uint8_t NO_BINDING = 255;
-
-// Key codes given to devices other than the keyboard.
-inline constexpr int KEY_PAUSE = 97;
-inline constexpr int KEY_JOY_BUTTON1 = 104;
-inline constexpr int KEY_JOY_LEFT = 108;
-inline constexpr int KEY_MOUSE1 = 112;
-
-// The key and action state. Bit 0 of a key state: held now; bit 1: pressed since a
-// consumer last cleared it. Per action, two bits per binding slot s: 2s held, 2s+1 pressed.
-struct ControlStructure {
-    uint8_t pauseSequence;                   // between the two halves of the Pause sequence
-    std::array<uint8_t, NUM_KEYS> keyAction; // action 0..36 a key drives, 255 none
-    std::array<uint8_t, NUM_KEYS> keySlot;   // binding slot 0..3 of the key, 255 none
-    std::array<uint8_t, NUM_KEYS> keyState;  // held and was-pressed bits
-    std::array<uint8_t, NUM_ACTIONS> actionState;
-};
-
-// The live record the devices write and the game reads.
-ControlStructure& LiveControls();
-
-// The key and action marks of the live record are written by the window thread under the
-// input lock and read and cleared by the game thread without it: every access is one atomic
-// operation, so a release that lands while the game clears a mark is never lost.
-inline uint8_t MarkGet(const uint8_t& mark) {
-    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(mark)).load(std::memory_order_relaxed);
-}
-inline void MarkPut(uint8_t& mark, uint8_t value) {
-    std::atomic_ref<uint8_t>(mark).store(value, std::memory_order_relaxed);
-}
-inline void MarkSet(uint8_t& mark, uint8_t bits) {
-    std::atomic_ref<uint8_t>(mark).fetch_or(bits, std::memory_order_relaxed);
-}
-inline void MarkClear(uint8_t& mark, uint8_t bits) {
-    std::atomic_ref<uint8_t>(mark).fetch_and(uint8_t(~bits), std::memory_order_relaxed);
-}
-
-// Held tests of the live record.
-inline bool KeyHeld(int key) {
-    return (MarkGet(LiveControls().keyState[std::size_t(key)]) & 1) != 0;
-}
-inline bool ActionHeld(int action) {
-    return (MarkGet(LiveControls().actionState[std::size_t(action)]) & 0x55) != 0;
-}
-
-// The game thread's reads of the pressed marks. A press can land at any moment between a frame's
-// read and its clear, so the clears (KeyClearAllWas, ControlClearAllWas) take away only the marks
-// that were read: those present at the frame's read (ControlReadMarks) and those a was-pressed
-// test found since. A press the frame never saw waits for the next frame.
-void ControlReadMarks();
-bool KeyWasPressed(int key);
-void KeyClearWas(int key);
-bool ActionWasPressed(int action);
-void ActionClearWas(int action);
+#include "shell/core/input.h"
 
 // Marks a key of any device down or up in the live record (callers hold the input lock).
 void Key_MarkDown(int key);
@@ -78,17 +17,6 @@ void ControlWin_UnLock();
 int SetKeyboardHandler();
 void RestoreKeyboardHandler();
 void KeybWin_Msg(LPARAM lParam, bool down);
-void KeyClearAllWas();
-void ControlClearAllWas();
-// A fresh start (a game state, a wait for a key, new bindings): every mark present now is read and
-// cleared in one step, so no press from before counts and none after it is lost.
-void ControlDropAllWas();
-int KeySomethingWasPressed();
-int GetAPressedASCIIKey();
-int GetLastPressedPossiblyNonLatinKey();
-void SetLastPressedPossiblyNonLatinKey(int character);
-// 1 Latin, 0 Cyrillic.
-int KeyboardLayoutIsLatin();
 
 // Mouse.
 int SetMouseHandler();
@@ -97,10 +25,6 @@ void MouseWin_SyncAcquire();
 void MouseWin_Msg(UINT message);
 void MouseGetMotionDistance(int* x, int* y);
 void MouseResetMotionDistance();
-int GetMouseXSensitivity();
-int GetMouseYSensitivity();
-int ChangeMouseXSensitivity(int step);
-int ChangeMouseYSensitivity(int step);
 void ForceSetMouseSensitivity();
 // The scaling of gathered motion: sensitivity 0..11; byDevice = motion read from the mouse
 // device (twice horizontally, four times vertically) rather than from window messages.
@@ -109,10 +33,8 @@ int Mouse_ScaleY(int total, int sensitivity, bool byDevice);
 
 // Joystick.
 int JoystickRead_Low();
-void Joystick_Calibrate();
 void Joystick_ResetKeys();
 void Joystick_SetKeys(int first, const int values[4]);
 int Joystick_Controller(int mode);
-int Joystick_Slider_State(int request);
 // Forgets the device found so far (tests, and a new start).
 void Joystick_Reset();

@@ -12,12 +12,12 @@
 #include "render/stretch.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
-#include "shell/briefing.h"
+#include "menus/briefing.h"
 #include "shell/gameloop.h"
-#include "shell/infomenu.h"
+#include "menus/infomenu.h"
 #include "shell/input.h"
 #include "shell/library.h"
-#include "shell/menus.h"
+#include "menus/menus.h"
 #include "shell/misdemo.h"
 #include "shell/misland.h"
 #include "shell/missky.h"
@@ -43,13 +43,9 @@
 #include <algorithm>
 #include <cstring>
 
-char MissionBriefText[MISSION_BRIEF_TEXT_MAX + 1] = {};
-char MissionFailText[MISSION_FAIL_TEXT_MAX + 1] = {};
-
 namespace {
 
 List g_mission;
-char g_missionName[MISSION_NAME_MAX + 1] = {};
 // "missions\%s.mis" of the last load; "?" after the static screen, so no mission counts as the same.
 char g_lastLoaded[FILENAME_SIZE] = "?";
 int g_same = 0;
@@ -87,8 +83,8 @@ void PutSkillInForce() {
 }
 
 void LoadCampaignTexts() {
-    LoadSRL(BuildFileName("BRIEF\\%s.shr", g_missionName), MissionBriefText, MISSION_BRIEF_TEXT_MAX);
-    LoadSRL(BuildFileName("BRIEF\\%s.fal", g_missionName), MissionFailText, MISSION_FAIL_TEXT_MAX);
+    LoadSRL(BuildFileName("BRIEF\\%s.shr", MissionFileName()), MissionBriefText, MISSION_BRIEF_TEXT_MAX);
+    LoadSRL(BuildFileName("BRIEF\\%s.fal", MissionFileName()), MissionFailText, MISSION_FAIL_TEXT_MAX);
 }
 
 void FindNetMission() {
@@ -257,7 +253,7 @@ void PlaceTheObjects() {
 }
 
 void OpenMissionFile() {
-    char* name = BuildFileName("missions\\%s.mis", g_missionName);
+    char* name = BuildFileName("missions\\%s.mis", MissionFileName());
     g_same = StrIEq(name, g_lastLoaded) ? 1 : 0;
     StrCopyN(g_lastLoaded, name, sizeof g_lastLoaded);
     Fill(g_mission, g_lastLoaded, g_lastLoaded);
@@ -424,7 +420,7 @@ void BeforeGameLoading(int restart) {
             PlayMovie(AfterMissionMovie, 2);
             AfterMissionMovie = nullptr;
         }
-        if (!restart && !Brief_Main(g_missionName)) {
+        if (!restart && !Brief_Main(MissionFileName())) {
             GameState = GS_MENUS;
             CurMenu = MENU_GAME;
             MenuMode = 1;
@@ -448,7 +444,7 @@ int GamePlayLoading() {
         step.Run();
         MassageNet();
     }
-    Win32_Trace("mission: %s loaded in state %d (%u ms)", g_missionName, GameState,
+    Win32_Trace("mission: %s loaded in state %d (%u ms)", MissionFileName(), GameState,
                 Sys_Milliseconds() - start);
     return 1;
 }
@@ -513,34 +509,6 @@ void MassageNet() {
 
 const Palette& MissionPalette() {
     return MisPalette;
-}
-
-const char* MissionFileName() {
-    return g_missionName;
-}
-
-int MissionNameValid(const char* name) {
-    const size_t n = std::strlen(name);
-    if (n < 1 || n > MISSION_NAME_MAX) {
-        return 0;
-    }
-    for (size_t i = 0; i < n; i++) {
-        const char c = name[i];
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '-';
-        if (!ok) {
-            return 0;
-        }
-    }
-    return 1;
-}
-
-int SetMissionFileName(const char* name) {
-    if (name == nullptr || !MissionNameValid(name)) {
-        return 0;
-    }
-    StrCopyN(g_missionName, name, sizeof g_missionName);
-    return 1;
 }
 
 int SameMissionLoading() {

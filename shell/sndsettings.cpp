@@ -7,8 +7,8 @@
 #include "shell/base/error.h"
 #include "shell/cdaudio.h"
 #include "shell/gameloop.h"
-#include "shell/menus.h"
-#include "shell/menuscreens.h"
+#include "menus/menus.h"
+#include "menus/menuscreens.h"
 #include "shell/sound.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 // requests, and the switch that keeps everything silent.
 #pragma once
 #include "sfx/sfx.h"
+#include "shell/core/sound.h"
 
 #include <cstdint>
 
@@ -49,42 +50,5 @@ extern int NoSound;
 float Snd_WorldToLib(int32_t v);
 float Snd_HeadingToRadians(int32_t heading);
 
-int InitSound(int noSound);
-void DoneSound();
-int32_t LoadSoundByName(const char* name);
-// A looping preset (an engine) by name; its handle.
-int32_t LoadCyclicSoundFX(const char* name);
-// A looping sound following the position record (x, y, z, 16.16) until it is deleted; its handle.
-int32_t AddCyclicSoundFX(int32_t handle, const int32_t* position);
-void DelCyclicSoundFX(int32_t soundObject);
-int32_t SoundFX(int32_t handle, int32_t unused, int32_t x, int32_t y, int32_t z);
-int32_t SoundFXmono(int32_t handle);
-// The same by name ("MenuEnter"); the two further values some callers pass are ignored.
-void SoundFXmono(const char* name, int a, int b);
-// The listener at a world position (16.16 units) with a heading of 1/4096 turns.
-void SetEarsPosition(int32_t x, int32_t y, int32_t z, int32_t heading);
-// The mission's water level to the library (the under-water sound).
-void SetEnvironmentFX();
-// The mission's background loop by name; null or "none" (any case) loads nothing.
-void SetBackgroundFX(const char* name);
-// Loading phases: the sounds are off while presets load; keepNet is 1 when a network connection
-// keeps its sounds (not used by this client).
-void InitLoadSounds(int keepNet);
-void DoneLoadSounds();
-void ClearAllSoundFX();
-void PauseCyclicSoundFX();
-void WaitDoneAllSoundFX();
-void FreeSound();
-void RefreshSoundSources();
-
-int PlayCD(int first, int last);
-void StopCD();
 // Hands out the pending CD request and clears it; false when none is pending.
 bool Snd_TakeCDRequest(int& first, int& last);
-
-// 1 while the sound is on.
-int Snd_SoundAvailable();
-// A sound screen is left: the changed settings are brought into force.
-void Snd_BeforeExitMenu();
-int Snd_GetStatus();
-void Snd_ResetStatus();

@@ -1,7 +1,7 @@
 // The Windows builds' switching of the current player and of the player's settings.
 #include "shell/users.h"
 
-#include "shell/campaign.h"
+#include "menus/campaign.h"
 #include "shell/core/config.h"
 #include "shell/base/files.h"
 #include "shell/sound.h"

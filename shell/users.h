@@ -1,11 +1,12 @@
-// The players: the list of eight in users.dat with their campaign progress, the number
-// of the last player in lastuser.dat, and the switching of the current player.
+// The players' files: the list of eight in users.dat with their campaign progress, the number
+// of the last player in lastuser.dat, and the players' settings files. What the menus read and
+// change of the players is in shell/core/users.h.
 #pragma once
+#include "shell/core/users.h"
+
 #include <array>
 #include <cstdint>
 
-inline constexpr int USERS_MAX = 8;
-inline constexpr int USER_MISSIONS = 64;
 inline constexpr uint32_t USER_RECORD_SIZE = 84;
 
 // One player. In users.dat: name (16), progress (64, scrambled), check value (u32 LE).
@@ -17,13 +18,6 @@ struct UserRecord {
 
 extern std::array<UserRecord, USERS_MAX> Users;
 
-int UserIsEmpty(int slot);
-const char* UserName(int slot);
-void UserChangeName(int slot, const char* name);
-int UserGetDiffic_Passed(int slot, int mission, int difficulty);
-int UserGetDiffic_AnyPassed(int slot, int mission);
-void UserSetDiffic_Passed(int slot, int mission, int difficulty);
-
 uint32_t ComputeCRC(const UserRecord& record);
 void EncodeUser(UserRecord& record, int slot);
 void DecodeUser(UserRecord& record, int slot);
@@ -32,16 +26,13 @@ void UserRecordToBytes(const UserRecord& record, uint8_t* out);
 void UserRecordFromBytes(UserRecord& record, const uint8_t* in);
 
 void LoadUsersList();
-void SaveUsersList();
 
 char* UserConfigFileName(int slot);
-void UserConfig_Erase(int slot);
 // Each build's own forms.
 // 1 when the file was written (a negative slot writes nothing: 0).
 int UserConfig_Save(int slot);
 void UserConfig_Load(int slot);
 
-int CurUser();
 // No player is current (start-up).
 void NoCurrentUser();
 // Only the number of the current player (the switching routines' last step).
@@ -51,6 +42,4 @@ void SaveNumberOfLastPlayedUser();
 // first slot that does; -1 when there is none.
 int ReadNumberOfLastPlayedUser();
 
-// Each build's own form: the switch to another player with that player's settings.
-void SetCurUser(int slot, int saveOld);
 int TryToActivizeLastPlayedUser();

@@ -1,6 +1,7 @@
 // Window state shared by the entry, the input and the game loop; the argument list and
 // the window-size rules of the start-up.
 #include "shell/winmain.h"
+#include "shell/core/winstate.h"
 
 #include "common/text.h"
 #include "shell/base/error.h"

@@ -10,7 +10,7 @@
 #include "shell/base/gamestate.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
-#include "shell/menus.h"
+#include "menus/menus.h"
 #include "dos/sndpos.h"
 #include "voice/services.h"
 #include "voice/voice.h"

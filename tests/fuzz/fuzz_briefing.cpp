@@ -12,7 +12,7 @@
 #include "render/videomodes.h"
 #include "shell/base/error.h"
 #include "shell/base/sfs.h"
-#include "shell/briefing.h"
+#include "menus/briefing.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tests/render/font_fixture.h"
 #include "tools/mkdata/briefings.h"

@@ -8,7 +8,7 @@
 #include "shell/base/error.h"
 #include "shell/base/sfs.h"
 #include "shell/gameloop.h"
-#include "shell/menus.h"
+#include "menus/menus.h"
 #include "shell/mission.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "world/core/environ.h"

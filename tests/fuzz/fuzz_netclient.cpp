@@ -9,7 +9,7 @@
 #include "shell/gameloop.h"
 #include "shell/core/msglog.h"
 #include "netgame/netgame.h"
-#include "shell/menuscreens.h"
+#include "menus/menuscreens.h"
 #include "netgame/netmaps.h"
 #include "netgame/netmsg.h"
 #include "netgame/netsmooth.h"

@@ -7,7 +7,7 @@
 #include "render/layer2d.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
-#include "shell/menus.h"
+#include "menus/menus.h"
 #include "shell/base/timerwin.h"
 #include "tests/render/font_fixture.h"
 #include "tests/support/kuvtest.h"

@@ -5,7 +5,7 @@
 #include "shell/base/files.h"
 #include "shell/gameloop.h"
 #include "shell/library.h"
-#include "shell/menus.h"
+#include "menus/menus.h"
 #include "shell/mission.h"
 #include "shell/services.h"
 #include "tests/render/video_fixture.h"

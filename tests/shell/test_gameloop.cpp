@@ -10,7 +10,7 @@
 #include "shell/library.h"
 #include "shell/users.h"
 #include "shell/input.h"
-#include "shell/menus.h"
+#include "menus/menus.h"
 #include "shell/mission.h"
 #include "netgame/netgame.h"
 #include "shell/services.h"
@@ -431,6 +431,7 @@ class GameStart : public TickFixture {
     }
     void TearDown() override {
         g_loadsAnswered = false;
+        g_missionFile = nullptr;
         g_missionsLoaded = false;
         LibDoneWork();
         FS_Done();

@@ -16,7 +16,7 @@
 #include "shell/base/files.h"
 #include "shell/base/timerwin.h"
 #include "shell/gameloop.h"
-#include "shell/menus.h"
+#include "menus/menus.h"
 #include "shell/misdemo.h"
 #include "shell/misland.h"
 #include "shell/mission.h"

@@ -6,7 +6,7 @@
 #include "shell/base/error.h"
 #include "shell/base/sfs.h"
 #include "netgame/netgame.h"
-#include "shell/menuscreens.h"
+#include "menus/menuscreens.h"
 #include "netgame/netmaps.h"
 #include "tests/shell/menu_fixture.h"
 #include "tools/mkdata/texts.h"

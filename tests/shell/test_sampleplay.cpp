@@ -4,8 +4,8 @@
 // and reaches the exit. The world runs tick by tick as the game loop runs it, without frames.
 #include "tests/shell/mission_fixture.h"
 
-#include "shell/campaign.h"
-#include "shell/menus.h"
+#include "menus/campaign.h"
+#include "menus/menus.h"
 #include "render/screen.h"
 #include "shell/base/timerwin.h"
 #include "shell/gameloop.h"

@@ -3,8 +3,8 @@
 // by the scroller's own parse and lie in the archive.
 #include "render/fonts.h"
 #include "shell/base/files.h"
-#include "shell/campaign.h"
-#include "shell/menus.h"
+#include "menus/campaign.h"
+#include "menus/menus.h"
 #include "shell/mission.h"
 #include "tests/render/font_fixture.h"
 #include "tests/shell/mission_fixture.h"

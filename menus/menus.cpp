@@ -1,15 +1,15 @@
 // The menu framework every build shares: key translation with click sounds, the current screen's
 // show and handle routines, the key-skipping delay and the console.
-#include "shell/menus.h"
+#include "menus/menus.h"
 
 #include "render/fonts.h"
 #include "render/layer2d.h"
-#include "shell/controls.h"
+#include "shell/core/controls.h"
 #include "shell/base/error.h"
-#include "shell/gameloop.h"
-#include "shell/input.h"
+#include "shell/core/statevars.h"
+#include "shell/core/input.h"
 #include "shell/core/msglog.h"
-#include "shell/sound.h"
+#include "shell/core/sound.h"
 #include "shell/base/timerwin.h"
 
 #include "platform/sys/clock.h"

@@ -7,7 +7,7 @@
 #include "render/screen.h"
 #include "shell/base/sfs.h"
 #include "shell/core/config.h"
-#include "shell/menuscreens.h"
+#include "menus/menuscreens.h"
 #include "shell/core/msglog.h"
 #include "netgame/netgame.h"
 #include "netgame/netmaps.h"

@@ -1,6 +1,6 @@
 // The menu framework (key codes, dispatch, the drawing kit, provider screens, the key-skipping
 // delay), the main, player, game-type and quit screens, and the key-binding screen.
-#include "shell/menus.h"
+#include "menus/menus.h"
 
 #include "common/cp866.h"
 #include "shell/core/config.h"

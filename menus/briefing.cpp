@@ -1,7 +1,7 @@
 // The briefing screens: the eight screen parts, the text laid out with its pictures into a canvas,
 // the darkened edges, scrolling by the keys, and the picture enlarged to the screen each frame.
 // Every copy into the stored screen is clipped to it: the parts' files place rectangles freely.
-#include "shell/briefing.h"
+#include "menus/briefing.h"
 
 #include "common/cp866.h"
 #include "render/coders.h"
@@ -15,11 +15,11 @@
 #include "shell/base/files.h"
 #include "shell/base/sfs.h"
 #include "shell/base/timerwin.h"
-#include "shell/campaign.h"
-#include "shell/cdaudio.h"
-#include "shell/input.h"
-#include "shell/sound.h"
-#include "shell/winmain.h"
+#include "menus/campaign.h"
+#include "shell/core/cdtracks.h"
+#include "shell/core/input.h"
+#include "shell/core/sound.h"
+#include "shell/core/winstate.h"
 
 #include "common/bytes.h"
 #include "platform/sys/clock.h"

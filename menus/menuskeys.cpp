@@ -2,10 +2,10 @@
 // with a list window, binding a pressed key to one of an action's four slots, clearing a slot,
 // the two default sets, and handing the edited bindings to the live record on Escape.
 #include "common/cp866.h"
-#include "shell/controls.h"
-#include "shell/menus.h"
-#include "shell/menuslist.h"
-#include "shell/sound.h"
+#include "shell/core/controls.h"
+#include "menus/menus.h"
+#include "menus/menuslist.h"
+#include "shell/core/sound.h"
 #include "render/fonts.h"
 #include "render/layer2d.h"
 

@@ -1,6 +1,6 @@
 // The mission-end displays: statistics formatting and layout, the mission-failed balloon, the
 // balloon lines, and the captions on bars drawn pixel by pixel through the software back end.
-#include "shell/menusend.h"
+#include "menus/menusend.h"
 
 #include "common/cp866.h"
 #include "render/coders.h"

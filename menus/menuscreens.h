@@ -1,7 +1,7 @@
 // The show and handle routines of the 43 menu screens, for the framework's table.
 #pragma once
-#include "shell/menus.h"
-#include "shell/menuslist.h"
+#include "menus/menus.h"
+#include "menus/menuslist.h"
 
 void mS_Main(MenuScreen* row);
 int mH_Main(MenuScreen* row, int code, int32_t* sound);

@@ -1,12 +1,12 @@
 // The mission-failed balloon, the end-of-mission statistics, captions on bars and balloon lines.
-#include "shell/menusend.h"
+#include "menus/menusend.h"
 
 #include "common/cp866.h"
 #include "render/fonts.h"
 #include "render/layer2d.h"
-#include "shell/gameloop.h"
-#include "shell/menus.h"
-#include "shell/mission.h"
+#include "shell/core/statevars.h"
+#include "menus/menus.h"
+#include "shell/core/misname.h"
 #include "world/enemies/ai.h"
 #include "world/core/objects.h"
 

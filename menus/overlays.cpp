@@ -1,7 +1,7 @@
 // The shell's pieces of a displayed frame as the frame view asks for them: the status bar, the
 // message log, the ratings, the voice-chat indicator, the menu, the mission-end texts, the bar texts
 // and the menus' static picture.
-#include "shell/overlays.h"
+#include "menus/overlays.h"
 
 #include "render/coders.h"
 #include "render/fonts.h"
@@ -10,14 +10,14 @@
 #include "render/status.h"
 #include "render/stretch.h"
 #include "shell/base/gamestate.h"
-#include "shell/gameloop.h"
-#include "shell/menus.h"
-#include "shell/menusend.h"
+#include "shell/core/statevars.h"
+#include "menus/menus.h"
+#include "menus/menusend.h"
 #include "shell/core/msglog.h"
 #include "netgame/netcli.h"
 #include "netgame/netrating.h"
 #include "shell/voicechat.h"
-#include "shell/winmain.h"
+#include "shell/core/winstate.h"
 #include "world/core/environ.h"
 #include "world/services.h"
 

@@ -1,6 +1,6 @@
 // The single-player menus: the battle list (screen 5), the campaign list that opens mission by
 // mission with the player's completed difficulties (screen 6) and the difficulty (screen 7).
-#include "shell/campaign.h"
+#include "menus/campaign.h"
 
 #include "common/cp866.h"
 #include "common/random.h"
@@ -10,12 +10,12 @@
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "shell/base/textread.h"
-#include "shell/gameloop.h"
-#include "shell/menus.h"
-#include "shell/menuscreens.h"
-#include "shell/mission.h"
+#include "shell/core/statevars.h"
+#include "menus/menus.h"
+#include "menus/menuscreens.h"
+#include "shell/core/misname.h"
 #include "netgame/netrating.h"
-#include "shell/users.h"
+#include "shell/core/users.h"
 
 #include "platform/win32/trace.h"
 

@@ -3,13 +3,13 @@
 #include "common/cp866.h"
 #include "common/text.h"
 #include "render/layer2d.h"
-#include "shell/campaign.h"
+#include "menus/campaign.h"
 #include "shell/core/config.h"
-#include "shell/gameloop.h"
-#include "shell/menuscreens.h"
-#include "shell/menuslist.h"
+#include "shell/core/statevars.h"
+#include "menus/menuscreens.h"
+#include "menus/menuslist.h"
 #include "netgame/netgame.h"
-#include "shell/users.h"
+#include "shell/core/users.h"
 #include "render/fonts.h"
 
 #include <array>

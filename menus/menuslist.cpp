@@ -1,10 +1,10 @@
 // List windows and text fields of the menus.
-#include "shell/menuslist.h"
+#include "menus/menuslist.h"
 
 #include "render/fonts.h"
 #include "render/layer2d.h"
-#include "shell/input.h"
-#include "shell/menus.h"
+#include "shell/core/input.h"
+#include "menus/menus.h"
 #include "shell/base/timerwin.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The settings menus: the settings menu (21), the picture settings (22), the video modes with a
 // timed test (23), the empty stereo-display screens (24 to 30), the controls (33) and the network
 // player (34).
-#include "shell/menusopts.h"
+#include "menus/menusopts.h"
 
 #include "common/cp866.h"
 #include "render/fonts.h"
@@ -10,16 +10,16 @@
 #include "render/view.h"
 #include "render/videomodes.h"
 #include "shell/core/config.h"
-#include "shell/controls.h"
-#include "shell/gameloop.h"
-#include "shell/input.h"
-#include "shell/menuscreens.h"
-#include "shell/menusend.h"
-#include "shell/menuslist.h"
+#include "shell/core/controls.h"
+#include "shell/core/statevars.h"
+#include "shell/core/input.h"
+#include "menus/menuscreens.h"
+#include "menus/menusend.h"
+#include "menus/menuslist.h"
 #include "netgame/netcli.h"
 #include "netgame/netgame.h"
 #include "net/net.h"
-#include "shell/sound.h"
+#include "shell/core/sound.h"
 #include "shell/voicechat.h"
 #include "world/core/camera.h"
 

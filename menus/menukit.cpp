@@ -1,6 +1,6 @@
 // The menu framework's drawing kit that every build shares: headers, texts, cursor bars,
 // sliders, message boxes, the table of shown items, item alignment and provider screens.
-#include "shell/menus.h"
+#include "menus/menus.h"
 
 #include "render/fonts.h"
 #include "render/layer2d.h"

@@ -1,7 +1,7 @@
 // The settings menus' state: the video-mode list with its timed test and hint, and the network
 // player screen's changed flag.
 #pragma once
-#include "shell/menuslist.h"
+#include "menus/menuslist.h"
 
 #include <cstdint>
 
