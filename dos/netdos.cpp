@@ -62,53 +62,12 @@ void NetDos_DelBlock(NetDosBlock* b) {
     delete b;
 }
 
-bool NetDos_Listed(const NetBlock* list, const NetBlock* b) {
-    for (; list; list = list->drvNext) {
-        if (list == b) {
-            return true;
-        }
-    }
-    return false;
+int NetDos_NewClient(NetDriver* d, int client) {
+    return NetDrvNewClient(d, client, 1, 3);
 }
 
-void NetDos_Unlink(NetBlock** list, NetBlock* b) {
-    for (NetBlock** link = list; *link; link = &(*link)->drvNext) {
-        if (*link == b) {
-            *link = b->drvNext;
-            b->drvNext = nullptr;
-            return;
-        }
-    }
-}
-
-void NetDos_Append(NetBlock** list, NetBlock* b) {
-    if (NetDos_Listed(*list, b)) {
-        return;
-    }
-    while (*list) {
-        list = &(*list)->drvNext;
-    }
-    b->drvNext = nullptr;
-    *list = b;
-}
-
-void NetDos_Push(NetBlock** list, NetBlock* b) {
-    if (NetDos_Listed(*list, b)) {
-        return;
-    }
-    b->drvNext = *list;
-    *list = b;
-}
-
-void NetDos_FreeList(NetDriver* d, NetBlock** list) {
-    while (NetBlock* b = *list) {
-        *list = b->drvNext;
-        b->drvNext = nullptr;
-        b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
-        if (!NetBlockInRing(b)) {
-            d->ops.DelBlock(d, b);
-        }
-    }
+void NetDos_DelClient(NetDriver* d, int client) {
+    NetDrvDelClient(d, client, 1, 3);
 }
 
 void NetDos_Refuse(NetBlock* b) {

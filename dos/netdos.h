@@ -3,6 +3,7 @@
 // two datagram drivers share.
 #pragma once
 #include "net/net.h"
+#include "net/netlists.h"
 
 #include <cstdint>
 
@@ -33,13 +34,13 @@ struct NetDosBlock : NetBlock {
 NetDosBlock* NetDos_NewBlock(NetDriver* d, uint32_t size);
 void NetDos_DelBlock(NetDosBlock* b);
 
-// The drivers' block lists (linked through drvNext).
-bool NetDos_Listed(const NetBlock* list, const NetBlock* b);
-void NetDos_Unlink(NetBlock** list, NetBlock* b);
-void NetDos_Append(NetBlock** list, NetBlock* b);
-void NetDos_Push(NetBlock** list, NetBlock* b); // at the head, when not listed yet
-// Frees every block of a list but those of a client's guaranteed ring (the ring frees them).
-void NetDos_FreeList(NetDriver* d, NetBlock** list);
+// Whether a block is on one of the drivers' lists (net/netlists.h has the list routines).
+inline bool NetDos_Listed(const NetBlock* list, const NetBlock* b) {
+    return NetList_Listed(list, b);
+}
+// A session of the datagram drivers takes one send and three receive blocks for each client.
+int NetDos_NewClient(NetDriver* d, int client);
+void NetDos_DelClient(NetDriver* d, int client);
 // A received block that goes nowhere: client 255, kind 0, no payload (the control layer gives it
 // back).
 void NetDos_Refuse(NetBlock* b);

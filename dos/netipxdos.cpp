@@ -149,7 +149,7 @@ void IpxPut(NetDriver* d, NetBlock* b) {
     b->driver = d;
     if (b->length == 0) {
         b->drvState = uint8_t((b->drvState | NBS_Held) & ~NBS_Queued);
-        NetDos_Push(&d->sendList, b);
+        NetList_Push(&d->sendList, b);
         return;
     }
     uint32_t finger = 0;
@@ -157,10 +157,10 @@ void IpxPut(NetDriver* d, NetBlock* b) {
     Destination(d, b, &finger, &to);
     Send(d, b, finger, to);
     if (NetBlockInRing(b)) {
-        NetDos_Unlink(&d->sendList, b); // it leaves through GetGPuted, never GetPuted
+        NetList_Unlink(&d->sendList, b); // it leaves through GetGPuted, never GetPuted
         return;
     }
-    NetDos_Push(&d->sendList, b);
+    NetList_Push(&d->sendList, b);
 }
 
 int IpxPutTo(NetDriver* d, NetBlock* b, const NetAddress* to) {
@@ -172,7 +172,7 @@ int IpxPutTo(NetDriver* d, NetBlock* b, const NetAddress* to) {
     } else {
         b->drvState = uint8_t((b->drvState | NBS_Held) & ~NBS_Queued);
     }
-    NetDos_Push(&d->sendList, b);
+    NetList_Push(&d->sendList, b);
     return 1;
 }
 
@@ -180,7 +180,7 @@ void IpxPutGClear(NetDriver* d, NetBlock* b) {
     for (int i = 0; i < 4 && InUse(b); i++) {
         IpxCall(6, 0, b);
     }
-    NetDos_Unlink(&d->sendList, b);
+    NetList_Unlink(&d->sendList, b);
     b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
 }
 
@@ -192,7 +192,7 @@ int IpxGetGPuted(NetDriver* d, NetBlock* b) {
         CountSend(d, b);
     }
     b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
-    NetDos_Unlink(&d->sendList, b);
+    NetList_Unlink(&d->sendList, b);
     return 1;
 }
 
@@ -206,7 +206,7 @@ NetBlock* IpxGetPuted(NetDriver* d) {
     NetDrvCheckPutQueue(d);
     for (NetBlock* b = d->sendList; b; b = b->drvNext) {
         if (!(b->drvState & NBS_Queued) && !NetBlockInRing(b)) {
-            NetDos_Unlink(&d->sendList, b);
+            NetList_Unlink(&d->sendList, b);
             b->drvState = uint8_t(b->drvState & ~NBS_Held);
             return b;
         }
@@ -249,54 +249,32 @@ void Decode(NetDriver* d, NetBlock* b) {
     vdos::MemRead(header + NETIPX_IPX_HEADER + kHeader, b->data.data(), b->length);
 }
 
-NetBlock* IpxGet(NetDriver* d) {
-    NetDrvCheckGetQueue(d);
-    for (NetBlock* b = d->recvList; b; b = b->drvNext) {
-        if (!InUse(b)) {
-            NetDos_Unlink(&d->recvList, b);
-            b->next = nullptr;
-            b->driver = d;
-            b->drvState = 0;
-            Decode(d, b);
-            return b;
-        }
-    }
-    return nullptr;
+bool Received(const NetBlock* b) {
+    return !InUse(b);
 }
 
-void IpxGetAddress(NetDriver*, const NetBlock* b, NetAddress* a) {
-    *a = b->from;
+NetBlock* IpxGet(NetDriver* d) {
+    NetBlock* b = NetList_TakeReceived(d, Received);
+    if (b) {
+        Decode(d, b);
+    }
+    return b;
 }
 
 void IpxToGet(NetDriver* d, NetBlock* b) {
-    if (d->recvHeld > d->recvWanted) {
-        d->recvHeld--;
-        d->ops.DelBlock(d, b);
+    if (!NetList_Requeue(d, b)) {
         return;
     }
     const uint32_t ecb = Ecb(b);
     vdos::MemWrite8(ecb + NETIPX_ECB_IN_USE, 0);
     vdos::MemWrite8(ecb + NETIPX_ECB_COMPLETION, 0);
     vdos::MemWrite16(ecb + NETIPX_ECB_FRAGMENT_SIZE, uint16_t(kListenSize));
-    b->length = 0;
-    b->kind = 0;
-    b->next = nullptr;
-    b->driver = d;
-    b->drvState = NBS_Held;
-    NetDos_Push(&d->recvList, b);
+    NetList_Push(&d->recvList, b);
     IpxCall(4, 0, b);
 }
 
 int IpxEQAddress(const NetAddress* a, const NetAddress* b) {
     return std::memcmp(a->b.data(), b->b.data(), 18) == 0 ? 1 : 0;
-}
-
-int IpxNewClient(NetDriver* d, int client) {
-    return NetDrvNewClient(d, client, 1, 3);
-}
-
-void IpxDelClient(NetDriver* d, int client) {
-    NetDrvDelClient(d, client, 1, 3);
 }
 
 NetBlock* IpxNewBlock(NetDriver* d) {
@@ -356,9 +334,7 @@ int NetIPXDos_End(NetDriver* d) {
         return 1;
     }
     CloseSocket(s); // ends every event still pending on it
-    NetDos_FreeList(d, &d->sendList);
-    NetDos_FreeList(d, &d->recvList);
-    d->sendWanted = d->sendHeld = d->recvWanted = d->recvHeld = 0;
+    NetList_FreeLists(d, true);
     s->ready = false;
     s->failed = 0;
     return 1;
@@ -373,10 +349,7 @@ int NetIPXDos_Begin(NetDriver* d, int command) {
     }
     s->failed = 0;
     s->lastSearch = NetDiff(NetNow(), d->searchInterval);
-    d->sendWanted = uint16_t(d->sendWanted + 2);
-    d->recvWanted = uint16_t(d->recvWanted + 4);
-    NetDrvCheckPutQueue(d);
-    NetDrvCheckGetQueue(d);
+    NetList_WantBlocks(d);
     if (!d->sendList || !d->recvList) {
         NetIPXDos_End(d);
         return 0;
@@ -397,28 +370,16 @@ int NetIPXDos_Begin(NetDriver* d, int command) {
     return 1;
 }
 
+// Every node of the own network, at the server socket.
+void Broadcast(NetDriver*, NetAddress* to) {
+    std::memset(to->b.data() + A_IMMEDIATE, 0xFF, 6);
+    std::memset(to->b.data() + A_NODE, 0xFF, 6);
+    to->b[A_SOCKET] = uint8_t(NC().init.ipxServerSocket >> 8);
+    to->b[A_SOCKET + 1] = uint8_t(NC().init.ipxServerSocket);
+}
+
 void NetIPXDos_SearchStep(NetDriver* d) {
-    IpxState* s = State(d);
-    if (NetSince(s->lastSearch) < d->searchInterval) {
-        return;
-    }
-    NetBlock* b = d->ops.GetPuted(d);
-    if (!b) {
-        return;
-    }
-    s->lastSearch = NetNow();
-    b->client = 255;
-    b->kind = 1;
-    b->length = 4;
-    PutU32(b->data.data(), uint32_t(NetNow()));
-    NetAddress to;
-    std::memset(to.b.data() + A_IMMEDIATE, 0xFF, 6);
-    std::memset(to.b.data() + A_NODE, 0xFF, 6);
-    to.b[A_SOCKET] = uint8_t(NC().init.ipxServerSocket >> 8);
-    to.b[A_SOCKET + 1] = uint8_t(NC().init.ipxServerSocket);
-    d->ops.PutTo(d, b, &to);
-    NC().blockOut.bytes += 4;
-    NC().blockOut.count++;
+    NetList_SearchStep(d, &State(d)->lastSearch, Broadcast);
 }
 
 int NetIPXDos_Ready(NetDriver* d, NetAddress* server) {
@@ -437,11 +398,11 @@ constexpr NetDriverOps kIpxOps = {
     .GetGPuted = IpxGetGPuted,
     .GetPuted = IpxGetPuted,
     .Get = IpxGet,
-    .GetAddress = IpxGetAddress,
+    .GetAddress = NetList_GetAddress,
     .ToGet = IpxToGet,
     .EQAddress = IpxEQAddress,
-    .NewClient = IpxNewClient,
-    .DelClient = IpxDelClient,
+    .NewClient = NetDos_NewClient,
+    .DelClient = NetDos_DelClient,
     .NewBlock = IpxNewBlock,
     .DelBlock = IpxDelBlock,
     .ToStrAddress = IpxToStrAddress,

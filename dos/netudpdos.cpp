@@ -127,7 +127,7 @@ void Fill(NetDriver* d, NetBlock* b, uint32_t finger, const NetAddress& to) {
         s->nextTicket = 1;
     }
     b->drvState |= NBS_Held | NBS_Queued;
-    NetDos_Append(&d->sendList, b);
+    NetList_Append(&d->sendList, b);
 }
 
 // An empty block waits at the head of the send list without a ticket.
@@ -135,7 +135,7 @@ void Park(NetDriver* d, NetBlock* b) {
     vdos::MemWrite32(Area(b) + NETUDP_LENGTH, 0);
     vdos::MemWrite32(Area(b) + NETUDP_TICKET, 0);
     b->drvState = uint8_t((b->drvState | NBS_Held) & ~NBS_Queued);
-    NetDos_Push(&d->sendList, b);
+    NetList_Push(&d->sendList, b);
 }
 
 void UdpPut(NetDriver* d, NetBlock* b) {
@@ -167,7 +167,7 @@ int UdpPutTo(NetDriver* d, NetBlock* b, const NetAddress* to) {
 }
 
 void UdpPutGClear(NetDriver* d, NetBlock* b) {
-    NetDos_Unlink(&d->sendList, b);
+    NetList_Unlink(&d->sendList, b);
     vdos::MemWrite32(Area(b) + NETUDP_LENGTH, 0);
     vdos::MemWrite32(Area(b) + NETUDP_TICKET, 0);
     b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
@@ -177,7 +177,7 @@ int UdpGetGPuted(NetDriver* d, NetBlock* b) {
     if (Ticket(b) != 0) {
         return 0;
     }
-    NetDos_Unlink(&d->sendList, b);
+    NetList_Unlink(&d->sendList, b);
     b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
     return 1;
 }
@@ -186,7 +186,7 @@ NetBlock* UdpGetPuted(NetDriver* d) {
     NetDrvCheckPutQueue(d);
     for (NetBlock* b = d->sendList; b; b = b->drvNext) {
         if (!(b->kind & NBK_LongStart) && !NetBlockInRing(b) && Ticket(b) == 0) {
-            NetDos_Unlink(&d->sendList, b);
+            NetList_Unlink(&d->sendList, b);
             b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
             return b;
         }
@@ -240,50 +240,28 @@ void Decode(NetDriver* d, NetBlock* b) {
     vdos::MemRead(area + NETUDP_PAYLOAD, b->data.data(), payload);
 }
 
-NetBlock* UdpGet(NetDriver* d) {
-    NetDrvCheckGetQueue(d);
-    for (NetBlock* b = d->recvList; b; b = b->drvNext) {
-        if (Length(b) != 0) {
-            NetDos_Unlink(&d->recvList, b);
-            b->next = nullptr;
-            b->driver = d;
-            b->drvState = 0;
-            Decode(d, b);
-            return b;
-        }
-    }
-    return nullptr;
+bool Received(const NetBlock* b) {
+    return Length(b) != 0;
 }
 
-void UdpGetAddress(NetDriver*, const NetBlock* b, NetAddress* a) {
-    *a = b->from;
+NetBlock* UdpGet(NetDriver* d) {
+    NetBlock* b = NetList_TakeReceived(d, Received);
+    if (b) {
+        Decode(d, b);
+    }
+    return b;
 }
 
 void UdpToGet(NetDriver* d, NetBlock* b) {
-    if (d->recvHeld > d->recvWanted) {
-        d->recvHeld--;
-        d->ops.DelBlock(d, b);
+    if (!NetList_Requeue(d, b)) {
         return;
     }
     vdos::MemWrite32(Area(b) + NETUDP_LENGTH, 0);
-    b->length = 0;
-    b->kind = 0;
-    b->next = nullptr;
-    b->driver = d;
-    b->drvState = NBS_Held;
-    NetDos_Append(&d->recvList, b);
+    NetList_Append(&d->recvList, b);
 }
 
 int UdpEQAddress(const NetAddress* a, const NetAddress* b) {
     return std::memcmp(a->b.data(), b->b.data(), 6) == 0 ? 1 : 0;
-}
-
-int UdpNewClient(NetDriver* d, int client) {
-    return NetDrvNewClient(d, client, 1, 3);
-}
-
-void UdpDelClient(NetDriver* d, int client) {
-    NetDrvDelClient(d, client, 1, 3);
 }
 
 NetBlock* UdpNewBlock(NetDriver* d) {
@@ -387,9 +365,7 @@ int NetUDPDos_End(NetDriver* d) {
     if (!(NC().existDrivers & NetDrv_UDP)) {
         return 1;
     }
-    NetDos_FreeList(d, &d->sendList);
-    NetDos_FreeList(d, &d->recvList);
-    d->sendWanted = d->sendHeld = d->recvWanted = d->recvHeld = 0;
+    NetList_FreeLists(d, true);
     s->addrState = 0;
     Close(s);
     return 1;
@@ -404,10 +380,7 @@ int NetUDPDos_Begin(NetDriver* d, int command) {
     }
     s->nextTicket = 1;
     s->lastSearch = NetDiff(NetNow(), d->searchInterval);
-    d->sendWanted = uint16_t(d->sendWanted + 2);
-    d->recvWanted = uint16_t(d->recvWanted + 4);
-    NetDrvCheckPutQueue(d);
-    NetDrvCheckGetQueue(d);
+    NetList_WantBlocks(d);
     if (!d->sendList || !d->recvList) {
         NetUDPDos_End(d);
         return 0;
@@ -424,24 +397,12 @@ int NetUDPDos_Begin(NetDriver* d, int command) {
     return 1;
 }
 
+void Broadcast(NetDriver*, NetAddress* to) {
+    *to = NetUDP_Address(ws::BroadcastAddress(), NC().init.udpServerPort);
+}
+
 void NetUDPDos_SearchStep(NetDriver* d) {
-    UdpState* s = State(d);
-    if (NetSince(s->lastSearch) < d->searchInterval) {
-        return;
-    }
-    NetBlock* b = d->ops.GetPuted(d);
-    if (!b) {
-        return;
-    }
-    s->lastSearch = NetNow();
-    b->client = 255;
-    b->kind = 1;
-    b->length = 4;
-    PutU32(b->data.data(), uint32_t(NetNow()));
-    const NetAddress to = NetUDP_Address(ws::BroadcastAddress(), NC().init.udpServerPort);
-    d->ops.PutTo(d, b, &to);
-    NC().blockOut.bytes += 4;
-    NC().blockOut.count++;
+    NetList_SearchStep(d, &State(d)->lastSearch, Broadcast);
 }
 
 int NetUDPDos_Ready(NetDriver* d, NetAddress* server) {
@@ -460,11 +421,11 @@ constexpr NetDriverOps kUdpOps = {
     .GetGPuted = UdpGetGPuted,
     .GetPuted = UdpGetPuted,
     .Get = UdpGet,
-    .GetAddress = UdpGetAddress,
+    .GetAddress = NetList_GetAddress,
     .ToGet = UdpToGet,
     .EQAddress = UdpEQAddress,
-    .NewClient = UdpNewClient,
-    .DelClient = UdpDelClient,
+    .NewClient = NetDos_NewClient,
+    .DelClient = NetDos_DelClient,
     .NewBlock = UdpNewBlock,
     .DelBlock = UdpDelBlock,
     .ToStrAddress = NetUDP_ToStrAddress,

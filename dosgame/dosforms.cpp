@@ -36,6 +36,7 @@
 #include "shell/controls.h"
 #include "shell/gameloop.h"
 #include "menus/infomenu.h"
+#include "shell/gamesteps.h"
 #include "shell/library.h"
 #include "shell/input.h"
 #include "menus/menus.h"
@@ -664,29 +665,8 @@ void Forms_Start() {
 }
 
 void Forms_InitWithDefaultConfiguration() {
-    NoCurrentUser();
-    ResetSngListPosition();
-    if (!SetKeyboardHandler()) {
-        ERROR("Keyboard error");
-    }
-    SetMouseHandler();
-    LoadDefaultGlobalConfig();
-    ReadGlobalConfig("kuv.cfg");
-    ActionsAfterLoadingGlobalConfig();
-    VFX1_Init();
-    V_Init();
-    ReadDataFromFile("Soul.pip", SoulImage.data(), 8, uint32_t(SoulImage.size()));
-    LoadRedbookCDTracksAssignments();
-    Help_Load();
-    Credits_Load();
-    LoadAndPrepareSngMissions();
-    LoadAndPrepareNetMissions();
-    LoadAndPrepareBattleMissions();
-    LoadUsersList();
-    LoadDefaultConfig();
-    ActivizeControlsAfterReadCfg();
-    UserCfg.VideoMode = InitScr(UserCfg.VideoMode);
-    // the overlays draw once a screen buffer exists: the software 2D layer needs no context
-    GLReady = 1;
-    InitCam();
+    GameSteps_StartSettings([] { VFX1_Init(); V_Init(); },
+                            // the overlays draw once a screen buffer exists: the software 2D layer
+                            // needs no context
+                            [] { GLReady = 1; });
 }

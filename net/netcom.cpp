@@ -3,6 +3,7 @@
 #include "net/netcom.h"
 
 #include "common/bytes.h"
+#include "net/netlists.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -94,33 +95,6 @@ NetAddress PortAddress(int index) {
     a.b[3] = uint8_t('1' + index);
     a.b[4] = 0;
     return a;
-}
-
-bool Listed(const NetBlock* list, const NetBlock* b) {
-    for (; list; list = list->drvNext) {
-        if (list == b) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void Unlink(NetBlock** list, NetBlock* b) {
-    for (NetBlock** link = list; *link; link = &(*link)->drvNext) {
-        if (*link == b) {
-            *link = b->drvNext;
-            b->drvNext = nullptr;
-            return;
-        }
-    }
-}
-
-void Append(NetBlock** list, NetBlock* b) {
-    while (*list) {
-        list = &(*list)->drvNext;
-    }
-    b->drvNext = nullptr;
-    *list = b;
 }
 
 // ---- the line routines the driver calls, on whichever line the port has ----
@@ -325,17 +299,12 @@ void MakeFrame(NetBlock* b, uint8_t kind, uint16_t sequence, int32_t time) {
 void Park(NetDriver* d, NetBlock* b) {
     b->drvState = uint8_t((b->drvState | NBS_Held) & ~NBS_Queued);
     CB(b)->frameLength = 0;
-    if (!Listed(d->sendList, b)) {
-        b->drvNext = d->sendList;
-        d->sendList = b;
-    }
+    NetList_Push(&d->sendList, b);
 }
 
 void Queue(NetDriver* d, NetBlock* b) {
     b->drvState |= NBS_Held | NBS_Queued;
-    if (!Listed(d->sendList, b)) {
-        Append(&d->sendList, b);
-    }
+    NetList_Append(&d->sendList, b);
     LowPut(d, Port(d));
 }
 
@@ -363,7 +332,7 @@ int ComPutTo(NetDriver* d, NetBlock* b, const NetAddress*) {
 }
 
 void ComPutGClear(NetDriver* d, NetBlock* b) {
-    Unlink(&d->sendList, b);
+    NetList_Unlink(&d->sendList, b);
     b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
     CB(b)->frameLength = 0;
 }
@@ -381,7 +350,7 @@ NetBlock* ComGetPuted(NetDriver* d) {
     for (NetBlock* b = d->sendList; b; b = b->drvNext) {
         // a guaranteed block leaves only through GetGPuted or PutGClear
         if (!(b->drvState & NBS_Queued) && !NetBlockInRing(b)) {
-            Unlink(&d->sendList, b);
+            NetList_Unlink(&d->sendList, b);
             b->drvState = uint8_t(b->drvState & ~NBS_Held);
             return b;
         }
@@ -448,7 +417,7 @@ NetBlock* ComGet(NetDriver* d) {
     LowPut(d, p);
     for (NetBlock* b = d->recvList; b; b = b->drvNext) {
         if (CB(b)->frameLength > 0) {
-            Unlink(&d->recvList, b);
+            NetList_Unlink(&d->recvList, b);
             Decode(d, p, CB(b));
             return b;
         }
@@ -463,20 +432,11 @@ void ComGetAddress(NetDriver* d, const NetBlock*, NetAddress* a) {
 // Back into the receive list, behind the blocks that hold frames: frames leave in the order
 // they came.
 void ComToGet(NetDriver* d, NetBlock* b) {
-    if (d->recvHeld > d->recvWanted) {
-        d->recvHeld--;
-        d->ops.DelBlock(d, b);
+    if (!NetList_Requeue(d, b)) {
         return;
     }
     CB(b)->frameLength = 0;
-    b->length = 0;
-    b->kind = 0;
-    b->next = nullptr;
-    b->driver = d;
-    b->drvState = NBS_Held;
-    if (!Listed(d->recvList, b)) {
-        Append(&d->recvList, b);
-    }
+    NetList_Append(&d->recvList, b);
     GetFromPort(Port(d));
 }
 

@@ -3,6 +3,7 @@
 #include "net/netsock.h"
 
 #include "common/bytes.h"
+#include "net/netlists.h"
 
 #include <cstring>
 
@@ -10,33 +11,6 @@ namespace {
 
 SockBlock* SB(NetBlock* b) {
     return static_cast<SockBlock*>(b);
-}
-
-void Unlink(NetBlock** list, NetBlock* b) {
-    for (NetBlock** link = list; *link; link = &(*link)->drvNext) {
-        if (*link == b) {
-            *link = b->drvNext;
-            b->drvNext = nullptr;
-            return;
-        }
-    }
-}
-
-bool Listed(const NetBlock* list, const NetBlock* b) {
-    for (; list; list = list->drvNext) {
-        if (list == b) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void Append(NetBlock** list, NetBlock* b) {
-    while (*list) {
-        list = &(*list)->drvNext;
-    }
-    b->drvNext = nullptr;
-    *list = b;
 }
 
 // The sender marks a block sent by clearing its datagram length; the queued mark follows here.
@@ -56,10 +30,7 @@ void Queue(NetDriver* d, NetBlock* b, uint32_t finger, const NetAddress& to) {
     if (b->length == 0) {
         b->drvState = uint8_t((b->drvState | NBS_Held) & ~NBS_Queued);
         sb->dgLength = 0;
-        if (!Listed(d->sendList, b)) {
-            b->drvNext = d->sendList;
-            d->sendList = b;
-        }
+        NetList_Push(&d->sendList, b);
         return;
     }
     const int payload = std::min<int>(b->length, kNetMaxPayload);
@@ -74,9 +45,7 @@ void Queue(NetDriver* d, NetBlock* b, uint32_t finger, const NetAddress& to) {
     }
     sb->peer = to;
     b->drvState |= NBS_Held | NBS_Queued;
-    if (!Listed(d->sendList, b)) {
-        Append(&d->sendList, b);
-    }
+    NetList_Append(&d->sendList, b);
 }
 
 void SockPut(NetDriver* d, NetBlock* b) {
@@ -107,7 +76,7 @@ int SockPutTo(NetDriver* d, NetBlock* b, const NetAddress* to) {
 
 void SockPutGClear(NetDriver* d, NetBlock* b) {
     std::lock_guard guard(Sock(d)->lock);
-    Unlink(&d->sendList, b);
+    NetList_Unlink(&d->sendList, b);
     SB(b)->dgLength = 0;
     b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
 }
@@ -117,7 +86,7 @@ int SockGetGPuted(NetDriver* d, NetBlock* b) {
     if (SB(b)->dgLength != 0) {
         return 0;
     }
-    Unlink(&d->sendList, b);
+    NetList_Unlink(&d->sendList, b);
     b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
     return 1;
 }
@@ -129,7 +98,7 @@ NetBlock* SockGetPuted(NetDriver* d) {
     for (NetBlock* b = d->sendList; b; b = b->drvNext) {
         // guaranteed blocks leave only through GetGPuted or PutGClear
         if (SB(b)->dgLength == 0 && !NetBlockInRing(b)) {
-            Unlink(&d->sendList, b);
+            NetList_Unlink(&d->sendList, b);
             b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
             return b;
         }
@@ -183,42 +152,26 @@ void Decode(NetDriver* d, SockBlock* sb) {
     std::memcpy(sb->data.data(), sb->dg.data() + k->header, sb->length);
 }
 
-NetBlock* SockGet(NetDriver* d) {
-    std::lock_guard guard(Sock(d)->lock);
-    NetDrvCheckGetQueue(d);
-    for (NetBlock* b = d->recvList; b; b = b->drvNext) {
-        if (SB(b)->dgLength != 0) {
-            Unlink(&d->recvList, b);
-            b->next = nullptr;
-            b->driver = d;
-            b->drvState = 0;
-            Decode(d, SB(b));
-            return b;
-        }
-    }
-    return nullptr;
+bool Received(const NetBlock* b) {
+    return static_cast<const SockBlock*>(b)->dgLength != 0;
 }
 
-void SockGetAddress(NetDriver*, const NetBlock* b, NetAddress* a) {
-    *a = b->from;
+NetBlock* SockGet(NetDriver* d) {
+    std::lock_guard guard(Sock(d)->lock);
+    NetBlock* b = NetList_TakeReceived(d, Received);
+    if (b) {
+        Decode(d, SB(b));
+    }
+    return b;
 }
 
 void SockToGet(NetDriver* d, NetBlock* b) {
     std::lock_guard guard(Sock(d)->lock);
-    if (d->recvHeld > d->recvWanted) {
-        d->recvHeld--;
-        d->ops.DelBlock(d, b);
+    if (!NetList_Requeue(d, b)) {
         return;
     }
     SB(b)->dgLength = 0;
-    b->length = 0;
-    b->kind = 0;
-    b->next = nullptr;
-    b->driver = d;
-    b->drvState = NBS_Held;
-    if (!Listed(d->recvList, b)) {
-        Append(&d->recvList, b);
-    }
+    NetList_Append(&d->recvList, b);
 }
 
 int SockNewClient(NetDriver* d, int client) {
@@ -322,17 +275,6 @@ void StopThreads(SockState* s) {
     }
 }
 
-void FreeList(NetDriver* d, NetBlock** list) {
-    while (NetBlock* b = *list) {
-        *list = b->drvNext;
-        b->drvNext = nullptr;
-        // a guaranteed block left here belongs to its client's ring, which frees it
-        if (!NetBlockInRing(b)) {
-            d->ops.DelBlock(d, b);
-        }
-    }
-}
-
 } // namespace
 
 SockState::~SockState() {
@@ -355,7 +297,7 @@ void NetSock_Init(NetDriver* d, const SockKind* kind) {
         .GetGPuted = SockGetGPuted,
         .GetPuted = SockGetPuted,
         .Get = SockGet,
-        .GetAddress = SockGetAddress,
+        .GetAddress = NetList_GetAddress,
         .ToGet = SockToGet,
         .EQAddress = kind->EQAddress,
         .NewClient = SockNewClient,
@@ -390,10 +332,7 @@ int NetSock_Open(NetDriver* d, uint16_t port) {
     s->running = true;
     {
         std::lock_guard guard(s->lock);
-        d->sendWanted = uint16_t(d->sendWanted + 2);
-        d->recvWanted = uint16_t(d->recvWanted + 4);
-        NetDrvCheckPutQueue(d);
-        NetDrvCheckGetQueue(d);
+        NetList_WantBlocks(d);
     }
     s->signalled = false;
     s->sender = std::thread(SendFunc, d, s);
@@ -418,9 +357,7 @@ int NetSock_End(NetDriver* d) {
         s->lookup->result = 0;
     }
     std::lock_guard guard(s->lock);
-    FreeList(d, &d->sendList);
-    FreeList(d, &d->recvList);
-    d->sendWanted = d->sendHeld = d->recvWanted = d->recvHeld = 0;
+    NetList_FreeLists(d, false); // the ring's blocks keep their marks for the ring's own end
     s->addrState = 0;
     return 1;
 }
@@ -434,25 +371,17 @@ void NetSock_Signal(NetDriver* d) {
     s->event.notify_one();
 }
 
+namespace {
+
+void Broadcast(NetDriver* d, NetAddress* to) {
+    const SockState* s = Sock(d);
+    s->kind->Broadcast(s->serverPort, to);
+}
+
+} // namespace
+
 void NetSock_SearchStep(NetDriver* d) {
-    SockState* s = Sock(d);
-    if (NetSince(s->lastSearch) < d->searchInterval) {
-        return;
-    }
-    NetBlock* b = d->ops.GetPuted(d);
-    if (!b) {
-        return;
-    }
-    s->lastSearch = NetNow();
-    b->client = 255;
-    b->kind = 1;
-    b->length = 4;
-    PutU32(b->data.data(), uint32_t(NetNow()));
-    NetAddress to;
-    s->kind->Broadcast(s->serverPort, &to);
-    d->ops.PutTo(d, b, &to);
-    NC().blockOut.bytes += 4;
-    NC().blockOut.count++;
+    NetList_SearchStep(d, &Sock(d)->lastSearch, Broadcast);
 }
 
 int NetSock_Ready(NetDriver* d, NetAddress* server) {

@@ -4,7 +4,6 @@
 #include "common/cp866.h"
 #include "common/menuitem.h"
 #include "render/screen.h"
-#include "shell/base/setkeys.h"
 
 #include <algorithm>
 #include <array>
@@ -98,16 +97,8 @@ constexpr MenuItemProvider kMenu = {&SettingsScreen_Ops<kScreen>};
 
 } // namespace
 
-int Graphics_SetParam(const char* key, const char* value) {
-    return SettingKeys_Set(g_keys, key, value);
-}
-
-void Graphics_GetParamStart() {
-    SettingKeys_Start(g_keys);
-}
-
-int Graphics_GetNextParam(const char** key, const char** value) {
-    return SettingKeys_Next(g_keys, key, value);
+const SettingSection& Graphics_Keys() {
+    return SettingSection_Of<g_keys>;
 }
 
 void Graphics_SetDefaultParams() {

@@ -2,6 +2,7 @@
 // rows of the picture-settings menu screen.
 #pragma once
 #include "common/menuitem.h"
+#include "shell/base/grkeys.h"
 
 #include <cstdint>
 
@@ -17,9 +18,7 @@ struct GraphicsSettings {
 };
 extern GraphicsSettings GraphicsCfg;
 
-int Graphics_SetParam(const char* key, const char* value);
-void Graphics_GetParamStart();
-int Graphics_GetNextParam(const char** key, const char** value);
+// (the graphics section's key routines, Graphics_SetParam and its walk: shell/base/grkeys.h)
 void Graphics_SetDefaultParams();
 void Graphics_SyncCfgWithCurrentBeforeVMode();
 void Graphics_SyncCfgWithCurrentAfterVMode();

@@ -11,6 +11,7 @@
 #include "menus/campaign.h"
 #include "shell/cdaudio.h"
 #include "shell/controls.h"
+#include "shell/gamesteps.h"
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "menus/infomenu.h"
@@ -150,26 +151,5 @@ void SynchronizeCfgWithCurrentState() {
 }
 
 void InitWithDefaultConfiguration() {
-    NoCurrentUser();
-    ResetSngListPosition();
-    if (!SetKeyboardHandler()) {
-        ERROR("Keyboard error");
-    }
-    SetMouseHandler();
-    LoadDefaultGlobalConfig();
-    ReadGlobalConfig("kuv.cfg");
-    ActionsAfterLoadingGlobalConfig();
-    V_Init();
-    ReadDataFromFile("Soul.pip", SoulImage.data(), 8, uint32_t(SoulImage.size()));
-    LoadRedbookCDTracksAssignments();
-    Help_Load();
-    Credits_Load();
-    LoadAndPrepareSngMissions();
-    LoadAndPrepareNetMissions();
-    LoadAndPrepareBattleMissions();
-    LoadUsersList();
-    LoadDefaultConfig();
-    ActivizeControlsAfterReadCfg();
-    UserCfg.VideoMode = InitScr(UserCfg.VideoMode);
-    InitCam();
+    GameSteps_StartSettings(V_Init, nullptr);
 }

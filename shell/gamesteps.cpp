@@ -3,16 +3,22 @@
 
 #include "common/cp866.h"
 #include "common/text.h"
+#include "render/layer2d.h"
 #include "render/view.h"
 #include "shell/base/cfgcommon.h"
 #include "shell/base/error.h"
+#include "shell/base/files.h"
 #include "shell/base/timerwin.h"
 #include "menus/campaign.h"
 #include "shell/cdaudio.h"
+#include "shell/controls.h"
+#include "shell/core/config.h"
 #include "shell/demoaid.h"
 #include "shell/gameloop.h"
+#include "menus/infomenu.h"
 #include "shell/input.h"
 #include "menus/menus.h"
+#include "menus/menuscreens.h"
 #include "shell/mission.h"
 #include "shell/core/msglog.h"
 #include "netgame/netcli.h"
@@ -85,6 +91,34 @@ int ServerChangeMap(void (*showFrame)()) {
 }
 
 } // namespace
+
+void GameSteps_StartSettings(void (*startVideo)(), void (*screenReady)()) {
+    NoCurrentUser();
+    ResetSngListPosition();
+    if (!SetKeyboardHandler()) {
+        ERROR("Keyboard error");
+    }
+    SetMouseHandler();
+    LoadDefaultGlobalConfig();
+    ReadGlobalConfig("kuv.cfg");
+    ActionsAfterLoadingGlobalConfig();
+    startVideo();
+    ReadDataFromFile("Soul.pip", SoulImage.data(), 8, uint32_t(SoulImage.size()));
+    LoadRedbookCDTracksAssignments();
+    Help_Load();
+    Credits_Load();
+    LoadAndPrepareSngMissions();
+    LoadAndPrepareNetMissions();
+    LoadAndPrepareBattleMissions();
+    LoadUsersList();
+    LoadDefaultConfig();
+    ActivizeControlsAfterReadCfg();
+    UserCfg.VideoMode = InitScr(UserCfg.VideoMode);
+    if (screenReady) {
+        screenReady();
+    }
+    InitCam();
+}
 
 void GameSteps_StartClock() {
     LastSimTick = CurrentTick();

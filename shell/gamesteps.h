@@ -5,6 +5,11 @@
 #pragma once
 #include <cstdint>
 
+// The start-up of every setting before the first state: no current player, the keyboard and the
+// mouse, the global settings file, the video modes (startVideo, the build's own), the images and
+// texts the menus show, the missions and the players, the default player's settings and controls,
+// the screen in the configured mode (then screenReady, when given) and the camera.
+void GameSteps_StartSettings(void (*startVideo)(), void (*screenReady)());
 // Loads what the state needs: the static screen with the menus on, or the mission; fatal when
 // that fails.
 void GameSteps_Load();

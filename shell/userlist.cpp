@@ -211,6 +211,49 @@ void SaveUsersList() {
     SaveWhole("users.dat", bytes.data(), kFileSize);
 }
 
+int Users_SaveConfig(const UserCfgForm& form, int slot) {
+    if (slot < 0) {
+        return 0;
+    }
+    return form.write(UserConfigFileName(slot));
+}
+
+void Users_LoadConfig(const UserCfgForm& form, int slot) {
+    if (slot < 0) {
+        form.loadDefault();
+        form.synchronize();
+        return;
+    }
+    if (FileExists(UserConfigFileName(slot))) {
+        form.loadDefault();
+        form.read(UserConfigFileName(slot));
+        form.synchronize();
+    }
+}
+
+void Users_Switch(const UserCfgForm& form, int slot, int saveOld) {
+    if (slot == CurUser()) {
+        return;
+    }
+    if (CurUser() >= 0 && saveOld) {
+        Users_SaveConfig(form, CurUser());
+    }
+    Users_LoadConfig(form, slot);
+    form.applySound();
+    Users_SetCurrent(slot);
+}
+
+int Users_ActivateLast(const UserCfgForm& form) {
+    const int slot = ReadNumberOfLastPlayedUser();
+    if (slot < 0) {
+        form.applySound();
+        return 0;
+    }
+    Users_SetCurrent(-1);
+    Users_Switch(form, slot, 0);
+    return 1;
+}
+
 char* UserConfigFileName(int slot) {
     return BuildFileName("user%i.cfg", slot + 1);
 }

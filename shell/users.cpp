@@ -3,50 +3,28 @@
 
 #include "menus/campaign.h"
 #include "shell/core/config.h"
-#include "shell/base/files.h"
 #include "shell/sound.h"
 
+namespace {
+
+constexpr UserCfgForm kForm = {LoadDefaultConfig, ReadConfig, WriteConfig, SynchronizeCfgWithCurrentState,
+                               [] { InitSound(NoSound); }};
+
+} // namespace
+
 int UserConfig_Save(int slot) {
-    if (slot < 0) {
-        return 0;
-    }
-    return WriteConfig(UserConfigFileName(slot));
+    return Users_SaveConfig(kForm, slot);
 }
 
 void UserConfig_Load(int slot) {
-    if (slot < 0) {
-        LoadDefaultConfig();
-        SynchronizeCfgWithCurrentState();
-        return;
-    }
-    const char* name = UserConfigFileName(slot);
-    if (FileExists(name)) {
-        LoadDefaultConfig();
-        ReadConfig(UserConfigFileName(slot));
-        SynchronizeCfgWithCurrentState();
-    }
+    Users_LoadConfig(kForm, slot);
 }
 
 void SetCurUser(int slot, int saveOld) {
-    if (slot == CurUser()) {
-        return;
-    }
-    if (CurUser() >= 0 && saveOld) {
-        UserConfig_Save(CurUser());
-    }
-    UserConfig_Load(slot);
-    InitSound(NoSound);
-    Users_SetCurrent(slot);
+    Users_Switch(kForm, slot, saveOld);
 }
 
 int TryToActivizeLastPlayedUser() {
     ResetSngListPosition();
-    const int slot = ReadNumberOfLastPlayedUser();
-    if (slot < 0) {
-        InitSound(NoSound);
-        return 0;
-    }
-    Users_SetCurrent(-1);
-    SetCurUser(slot, 0);
-    return 1;
+    return Users_ActivateLast(kForm);
 }

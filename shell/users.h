@@ -43,3 +43,24 @@ void SaveNumberOfLastPlayedUser();
 int ReadNumberOfLastPlayedUser();
 
 int TryToActivizeLastPlayedUser();
+
+// What both builds' forms of these routines share, over the build's own routines for the player's
+// settings file (shell/config.cpp, dosgame/dosconfig.cpp) and for the sound.
+struct UserCfgForm {
+    void (*loadDefault)();
+    int (*read)(const char* name);
+    int (*write)(const char* name);
+    void (*synchronize)(); // the settings read made the ones in force
+    void (*applySound)();  // the sound started again with the settings in force
+};
+// The player's file written; a negative slot writes nothing (0).
+int Users_SaveConfig(const UserCfgForm& form, int slot);
+// A negative slot: the defaults; else the player's file over the defaults, when it exists (a
+// missing one keeps the settings in force). The sound is not touched.
+void Users_LoadConfig(const UserCfgForm& form, int slot);
+// The switch to slot (nothing when it is current already): the current player's file saved when
+// saveOld asks, the new player's read, the sound applied, the slot made current.
+void Users_Switch(const UserCfgForm& form, int slot, int saveOld);
+// The start with the player lastuser.dat names (or the first there is): 1 with that player
+// current; 0, the sound applied to the settings in force, when there is no player.
+int Users_ActivateLast(const UserCfgForm& form);

@@ -6,7 +6,6 @@
 #include "common/menuitem.h"
 #include "dos/videomodes.h"
 #include "render/view.h"
-#include "shell/base/setkeys.h"
 #include "softrender/land.h"
 #include "softrender/slots.h"
 #include "world/core/camera.h"
@@ -93,16 +92,8 @@ constexpr MenuItemProvider kMenu = {&SettingsScreen_Ops<kScreen>};
 
 } // namespace
 
-int Graphics_SetParam(const char* key, const char* value) {
-    return SettingKeys_Set(g_keys, key, value);
-}
-
-void Graphics_GetParamStart() {
-    SettingKeys_Start(g_keys);
-}
-
-int Graphics_GetNextParam(const char** key, const char** value) {
-    return SettingKeys_Next(g_keys, key, value);
+const SettingSection& Graphics_Keys() {
+    return SettingSection_Of<g_keys>;
 }
 
 void Graphics_SetDefaultParams() {

@@ -4,6 +4,7 @@
 // graphics menu; the routines carry the names of the accelerated builds' counterparts.
 #pragma once
 #include "common/menuitem.h"
+#include "shell/base/grkeys.h"
 
 #include <cstdint>
 
@@ -18,12 +19,7 @@ extern SoftGraphicsSettings SoftGraphicsCfg;
 
 inline constexpr int SOFT_BRIGHTNESS_MAX = 11;
 
-// The key (any case) one of the five: its value as a decimal number, clamped to the key's range;
-// 1. Any other key: 0, nothing changes.
-int Graphics_SetParam(const char* key, const char* value);
-// The five keys in order with their values ("%i"), one a call, then 0.
-void Graphics_GetParamStart();
-int Graphics_GetNextParam(const char** key, const char** value);
+// The graphics section (shell/base/grkeys.h): five keys, in any case, each clamped to its range.
 void Graphics_SetDefaultParams();
 // Around the configuration's mode switch: the landscape steps to the configured detail before it;
 // after it the palette is set again (the brightness may have changed) and the window follows the

@@ -68,3 +68,18 @@ template <class Settings>
 int SettingKeys_Next(SettingKeyTable<Settings>& table, const char** key, const char** value) {
     return SettingKeys_Next<Settings>(table.keys, *table.settings, &table.walk, key, value);
 }
+
+// A record's section behind plain routines, for the interfaces that name them: setting one key,
+// and the walk over the keys for saving.
+struct SettingSection {
+    int (*Set)(const char* key, const char* value);
+    void (*Start)();
+    int (*Next)(const char** key, const char** value);
+};
+
+template <auto& table>
+inline constexpr SettingSection SettingSection_Of = {
+    [](const char* key, const char* value) { return SettingKeys_Set(table, key, value); },
+    [] { SettingKeys_Start(table); },
+    [](const char** key, const char** value) { return SettingKeys_Next(table, key, value); },
+};

@@ -194,11 +194,7 @@ void Fall(int self, Object& o, AeroArea& a, size_t s) {
 } // namespace
 
 void AeroRelations(int type) {
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_ACTION);
-    MarkUsedSoulObjType(kKinds[SubtypeOf(type)].shotType);
+    Enemy_MarkUsed(kKinds[SubtypeOf(type)].shotType, true);
 }
 
 int AeroInitPhases(int type) {

@@ -211,10 +211,7 @@ void Shot(int self, Object& o, BallArea& a) {
 } // namespace
 
 void BallRelations(int) {
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_PLASMA);
+    Enemy_MarkUsed(ST_PLASMA, false);
 }
 
 int BallInitPhases(int) {

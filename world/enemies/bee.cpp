@@ -156,11 +156,7 @@ void Fall(int self, Object& o, BeeArea& a) {
 } // namespace
 
 void BeeRelations(int) {
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_ACTION);
-    MarkUsedSoulObjType(ST_ROCKET);
+    Enemy_MarkUsed(ST_ROCKET, true);
 }
 
 int BeeInitPhases(int) {

@@ -127,10 +127,7 @@ void Movement(int self, Object& o, BoatArea& a, const EnemyDerived& d) {
 } // namespace
 
 void BoatRelations(int type) {
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(kShotTypes[SubtypeOf(type)]);
+    Enemy_MarkUsed(kShotTypes[SubtypeOf(type)], false);
 }
 
 int BoatInitPhases(int type) {

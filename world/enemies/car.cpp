@@ -140,11 +140,7 @@ void AttackStage(int self, Object& o, CarArea& a) {
 } // namespace
 
 void CarRelations(int) {
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_ACTION);
-    MarkUsedSoulObjType(ST_SHELL);
+    Enemy_MarkUsed(ST_SHELL, true);
 }
 
 int CarInitPhases(int) {

@@ -236,11 +236,7 @@ void Die(int self, Object& o, CarrierArea& a) {
 } // namespace
 
 void CarrierRelations(int) {
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_ACTION);
-    MarkUsedSoulObjType(ST_SPARKFA);
+    Enemy_MarkUsed(ST_SPARKFA, true);
 }
 
 int CarrierInitPhases(int) {

@@ -69,10 +69,7 @@ void Bob(int self, Object& o, ClusterArea& a) {
 } // namespace
 
 void ClusterRelations(int) {
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_FLAME);
+    Enemy_MarkUsed(ST_FLAME, false);
 }
 
 int ClusterInitPhases(int) {

@@ -7,6 +7,7 @@
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
 #include "world/core/land.h"
+#include "world/shots/shots.h"
 
 #include <cstdio>
 
@@ -106,6 +107,16 @@ size_t Enemy_Subtype(int type, int first, int count, const char* family) {
         InternalERROR("%s type %i", family, type);
     }
     return size_t(s);
+}
+
+void Enemy_MarkUsed(int shotType, bool action) {
+    MarkUsedSoulObjType(ST_PIECE);
+    MarkUsedSoulObjType(ST_EXPLODE);
+    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
+    if (action) {
+        MarkUsedSoulObjType(ST_ACTION);
+    }
+    MarkUsedSoulObjType(shotType);
 }
 
 std::array<char, 8> Enemy_PhaseName(const char* prefix, size_t subtype) {

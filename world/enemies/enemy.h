@@ -155,6 +155,10 @@ inline size_t Enemy_AreaSubtype(int32_t subtype, int count) {
     return size_t(subtype) < size_t(count) ? size_t(subtype) : 0;
 }
 
+// The soul types an enemy family's records use: the pieces and the explosion of its death, the
+// energy bonus it may leave, the action object where the family has one (action) and its shot.
+void Enemy_MarkUsed(int shotType, bool action);
+
 // A subtype's phase name: the family's prefix and the subtype's letter ("Tank_A").
 std::array<char, 8> Enemy_PhaseName(const char* prefix, size_t subtype);
 

@@ -158,11 +158,7 @@ void Factory_AddDraw(Object* o) {
 }
 
 void FactoryRelations(int) {
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_ACTION);
-    MarkUsedSoulObjType(ST_SPARKFA);
+    Enemy_MarkUsed(ST_SPARKFA, true);
 }
 
 // FactA is a mesh: its phase item only lends its size fields.

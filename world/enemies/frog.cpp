@@ -306,11 +306,7 @@ void JumpNow(Object* o, int direction) {
 }
 
 void FrogRelations(int type) {
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_ACTION);
-    MarkUsedSoulObjType(kShotTypes[SubtypeOf(type)]);
+    Enemy_MarkUsed(kShotTypes[SubtypeOf(type)], true);
 }
 
 int FrogInitPhases(int type) {

@@ -119,11 +119,7 @@ void Fall(int self, Object& o, KarlsonArea& a) {
 } // namespace
 
 void KarlsonRelations(int) {
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_ACTION);
-    MarkUsedSoulObjType(ST_BULLET);
+    Enemy_MarkUsed(ST_BULLET, true);
 }
 
 int KarlsonInitPhases(int) {

@@ -93,10 +93,7 @@ void Face(int self, Object& o, const MushroomArea& a) {
 } // namespace
 
 void MushroomRelations(int) {
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_BULLET);
+    Enemy_MarkUsed(ST_BULLET, false);
 }
 
 int MushroomInitPhases(int) {

@@ -179,12 +179,7 @@ PopupTops Popup_Tops(int subtype) {
 }
 
 void PopupRelations(int type) {
-    const size_t s = SubtypeOf(type);
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_ACTION);
-    MarkUsedSoulObjType(kKinds[s].shotType);
+    Enemy_MarkUsed(kKinds[SubtypeOf(type)].shotType, true);
 }
 
 int PopupInitPhases(int type) {

@@ -139,10 +139,7 @@ SubDepths Sub_Depths(int subtype) {
 
 void SubRelations(int type) {
     SubtypeOf(type);
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_ROCKET);
+    Enemy_MarkUsed(ST_ROCKET, false);
 }
 
 int SubInitPhases(int type) {

@@ -146,11 +146,7 @@ void Movement(int self, Object& o, TankArea& a, const EnemyDerived& d) {
 } // namespace
 
 void TankRelations(int type) {
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_ACTION);
-    MarkUsedSoulObjType(kKinds[SubtypeOf(type)].shotType);
+    Enemy_MarkUsed(kKinds[SubtypeOf(type)].shotType, true);
 }
 
 int TankInitPhases(int type) {

@@ -125,12 +125,7 @@ void Turret_Stand(Object& o, int32_t cell, const EnemyDerived& d) {
 }
 
 void TurretRelations(int type) {
-    const size_t s = SubtypeOf(type);
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_ACTION);
-    MarkUsedSoulObjType(kKinds[s].shotType);
+    Enemy_MarkUsed(kKinds[SubtypeOf(type)].shotType, true);
 }
 
 int TurretInitPhases(int type) {

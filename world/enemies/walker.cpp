@@ -134,12 +134,7 @@ WalkerHeights Walker_Heights(int subtype) {
 }
 
 void WalkerRelations(int type) {
-    const size_t s = SubtypeOf(type);
-    MarkUsedSoulObjType(ST_PIECE);
-    MarkUsedSoulObjType(ST_EXPLODE);
-    MarkUsedSoulObjType(ST_FIRST_BONUS + BONUS_ENERGY);
-    MarkUsedSoulObjType(ST_ACTION);
-    MarkUsedSoulObjType(kKinds[s].shotType);
+    Enemy_MarkUsed(kKinds[SubtypeOf(type)].shotType, true);
 }
 
 int WalkerInitPhases(int type) {

@@ -1,0 +1,121 @@
+// The block-list routines the transport's drivers share.
+#include "net/netlists.h"
+
+#include "common/bytes.h"
+#include "net/netint.h"
+
+bool NetList_Listed(const NetBlock* list, const NetBlock* b) {
+    for (; list; list = list->drvNext) {
+        if (list == b) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void NetList_Unlink(NetBlock** list, NetBlock* b) {
+    for (NetBlock** link = list; *link; link = &(*link)->drvNext) {
+        if (*link == b) {
+            *link = b->drvNext;
+            b->drvNext = nullptr;
+            return;
+        }
+    }
+}
+
+void NetList_Append(NetBlock** list, NetBlock* b) {
+    if (NetList_Listed(*list, b)) {
+        return;
+    }
+    while (*list) {
+        list = &(*list)->drvNext;
+    }
+    b->drvNext = nullptr;
+    *list = b;
+}
+
+void NetList_Push(NetBlock** list, NetBlock* b) {
+    if (NetList_Listed(*list, b)) {
+        return;
+    }
+    b->drvNext = *list;
+    *list = b;
+}
+
+void NetList_FreeList(NetDriver* d, NetBlock** list, bool clearMarks) {
+    while (NetBlock* b = *list) {
+        *list = b->drvNext;
+        b->drvNext = nullptr;
+        if (clearMarks) {
+            b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
+        }
+        if (!NetBlockInRing(b)) {
+            d->ops.DelBlock(d, b);
+        }
+    }
+}
+
+void NetList_WantBlocks(NetDriver* d) {
+    d->sendWanted = uint16_t(d->sendWanted + 2);
+    d->recvWanted = uint16_t(d->recvWanted + 4);
+    NetDrvCheckPutQueue(d);
+    NetDrvCheckGetQueue(d);
+}
+
+void NetList_FreeLists(NetDriver* d, bool clearMarks) {
+    NetList_FreeList(d, &d->sendList, clearMarks);
+    NetList_FreeList(d, &d->recvList, clearMarks);
+    d->sendWanted = d->sendHeld = d->recvWanted = d->recvHeld = 0;
+}
+
+NetBlock* NetList_TakeReceived(NetDriver* d, bool (*filled)(const NetBlock* b)) {
+    NetDrvCheckGetQueue(d);
+    for (NetBlock* b = d->recvList; b; b = b->drvNext) {
+        if (filled(b)) {
+            NetList_Unlink(&d->recvList, b);
+            b->next = nullptr;
+            b->driver = d;
+            b->drvState = 0;
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+bool NetList_Requeue(NetDriver* d, NetBlock* b) {
+    if (d->recvHeld > d->recvWanted) {
+        d->recvHeld--;
+        d->ops.DelBlock(d, b);
+        return false;
+    }
+    b->length = 0;
+    b->kind = 0;
+    b->next = nullptr;
+    b->driver = d;
+    b->drvState = NBS_Held;
+    return true;
+}
+
+void NetList_GetAddress(NetDriver*, const NetBlock* b, NetAddress* a) {
+    *a = b->from;
+}
+
+void NetList_SearchStep(NetDriver* d, int32_t* lastSearch, void (*broadcast)(NetDriver* d, NetAddress* to)) {
+    if (NetSince(*lastSearch) < d->searchInterval) {
+        return;
+    }
+    NetBlock* b = d->ops.GetPuted(d);
+    if (!b) {
+        return;
+    }
+    *lastSearch = NetNow();
+    b->client = 255;
+    b->kind = 1;
+    b->length = 4;
+    PutU32(b->data.data(), uint32_t(NetNow()));
+    NetAddress to;
+    broadcast(d, &to);
+    d->ops.PutTo(d, b, &to);
+    NC().blockOut.bytes += 4;
+    NC().blockOut.count++;
+}
