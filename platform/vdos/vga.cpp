@@ -353,7 +353,12 @@ bool VgaScanout(Scanout* out) {
     g_frame.resize(size_t(width) * size_t(lines));
     for (int y = 0; y < lines; y++) {
         uint8_t* row = g_frame.data() + size_t(y) * size_t(width);
-        uint32_t rowStart = start + uint32_t(y) * rowBytes;
+        const uint32_t rowStart = (start + uint32_t(y) * rowBytes) & (kPlaneBytes - 1);
+        // Planes interleaved byte by byte make a row that does not wrap one run of memory.
+        if (rowStart + uint32_t(width - 1) / 4 < kPlaneBytes) {
+            std::memcpy(row, v.memory.data() + size_t(rowStart) * 4, size_t(width));
+            continue;
+        }
         for (int x = 0; x < width; x++) {
             uint32_t offset = (rowStart + uint32_t(x >> 2)) & (kPlaneBytes - 1);
             row[x] = v.memory[size_t(offset) * 4 + size_t(x & 3)];

@@ -162,8 +162,8 @@ TEST_F(Vga, TheScanoutFollowsTheCrtc) {
         vdos::Scanout s = Shown();
         ASSERT_EQ(s.width, c.width) << "CR01 " << int(c.cr01);
         ASSERT_EQ(s.height, c.height) << "CR12 " << int(c.cr12);
-        for (int y : {0, 1, c.height / 2, c.height - 1}) {
-            for (int x : {0, 1, 2, 3, 7, c.width - 1}) {
+        for (int y = 0; y < c.height; y++) {
+            for (int x = 0; x < c.width; x++) {
                 uint32_t o = (c.start + uint32_t(y) * c.cr13 * 2 + uint32_t(x >> 2)) & 0xFFFF;
                 EXPECT_EQ(s.pixels[size_t(y) * size_t(s.pitch) + size_t(x)],
                           uint8_t((o * 3 + uint32_t(x & 3) * 61) & 0xFF))
