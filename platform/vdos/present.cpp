@@ -34,17 +34,18 @@ KUV_UNTRACED void MakeColours(const uint8_t* dac, Colours& colours) {
 // written, the others stay as they are.
 KUV_UNTRACED void Convert(const Colours& colours, const uint8_t* pixels, int pitch, int width, int height,
                           uint32_t* out, int outWidth, uint32_t mask = 0xFFFFFFFFu) {
+    const uint32_t* colour = colours.data(); // every index is in the table
     for (int y = 0; y < height; y++) {
         const uint8_t* row = pixels + size_t(y) * size_t(pitch);
         uint32_t* dst = out + size_t(y) * size_t(outWidth);
         if (mask == 0xFFFFFFFFu) {
             for (int x = 0; x < width; x++) {
-                dst[x] = colours[row[x]];
+                dst[x] = colour[row[x]];
             }
             continue;
         }
         for (int x = 0; x < width; x++) {
-            dst[x] = (dst[x] & ~mask) | (colours[row[x]] & mask);
+            dst[x] = (dst[x] & ~mask) | (colour[row[x]] & mask);
         }
     }
 }
