@@ -641,10 +641,13 @@ void Snapshot() {
     g_view.audioRead = g_p.audioRead;
     g_view.audioBuffered = g_p.audioBuffered;
     g_view.audioFed = g_p.audioFed;
-    g_view.audio.clear();
-    if (g_p.audio) {
-        g_view.audio.assign(g_p.audio, g_p.audio + kAudioValues);
+    if (!g_p.audio) {
+        g_view.audio.clear();
+        return;
     }
+    // into the storage of the last copy, by a plain copy: this runs at the end of every movie
+    g_view.audio.resize(kAudioValues);
+    std::memcpy(g_view.audio.data(), g_p.audio, kAudioValues * sizeof(int16_t));
 }
 
 void Finish() {
@@ -709,7 +712,10 @@ void Play(AvfAbort abort, int keepMode) {
 
 int AVF_Play(std::FILE* file, KitSample* voice, std::span<uint8_t> arena, AvfAbort abort, int keepMode) {
     g_p = Player{};
+    std::vector<int16_t> audio = std::move(g_view.audio);
+    audio.clear();
     g_view = AvfTestView{};
+    g_view.audio = std::move(audio);
     g_p.file = file;
     g_p.memory.arena = arena;
     if (!file || !ReadHeader()) {
