@@ -5,6 +5,7 @@
 #include "dos/movie.h"
 
 #include "common/bytes.h"
+#include "common/poison.h"
 #include "dos/dosservices.h"
 #include "dos/moviedec.h"
 #include "dos/movietest.h"
@@ -81,6 +82,15 @@ struct Window {
 };
 Window g_window;
 
+// Under the address sanitizer a buffer from the arena is as exact as one from the heap: the
+// arena is poisoned while the player holds it, each buffer is unpoisoned alone, and a poisoned
+// gap follows it.
+#if defined(KUV_POISONING)
+constexpr size_t kArenaGap = 16;
+#else
+constexpr size_t kArenaGap = 0;
+#endif
+
 // The player's buffers: from the caller's arena in order while it lasts, else from the heap
 // (the audio ring from the kit's locked memory); only what is not the arena's is freed.
 struct Memory {
@@ -89,10 +99,12 @@ struct Memory {
     std::vector<void*> heap;
     std::vector<void*> kit;
 
+    void Hold() { Mem_Poison(arena.data(), arena.size()); }
     uint8_t* Take(size_t bytes, bool locked) {
         const size_t start = (used + 15) & ~size_t(15);
         if (start <= arena.size() && bytes <= arena.size() - start) {
-            used = start + bytes;
+            used = std::min(arena.size(), start + bytes + kArenaGap);
+            Mem_Unpoison(arena.data() + start, bytes);
             return arena.data() + start;
         }
         void* p = locked ? AIL_mem_alloc_lock(uint32_t(bytes)) : std::malloc(bytes);
@@ -120,6 +132,7 @@ struct Memory {
         }
         heap.clear();
         kit.clear();
+        Mem_Unpoison(arena.data(), arena.size());
     }
 };
 
@@ -587,6 +600,7 @@ bool ReadHeader() {
 
 bool Allocate() {
     Memory& m = g_p.memory;
+    m.Hold();
     const uint32_t picture = g_p.width * g_p.height;
     g_p.chunkCapacity = picture + kChunkSlack;
     g_p.pixels = m.Take(picture, false);
@@ -627,10 +641,13 @@ void Snapshot() {
     g_view.audioRead = g_p.audioRead;
     g_view.audioBuffered = g_p.audioBuffered;
     g_view.audioFed = g_p.audioFed;
-    g_view.audio.clear();
-    if (g_p.audio) {
-        g_view.audio.assign(g_p.audio, g_p.audio + kAudioValues);
+    if (!g_p.audio) {
+        g_view.audio.clear();
+        return;
     }
+    // into the storage of the last copy, by a plain copy: this runs at the end of every movie
+    g_view.audio.resize(kAudioValues);
+    std::memcpy(g_view.audio.data(), g_p.audio, kAudioValues * sizeof(int16_t));
 }
 
 void Finish() {
@@ -695,7 +712,10 @@ void Play(AvfAbort abort, int keepMode) {
 
 int AVF_Play(std::FILE* file, KitSample* voice, std::span<uint8_t> arena, AvfAbort abort, int keepMode) {
     g_p = Player{};
+    std::vector<int16_t> audio = std::move(g_view.audio);
+    audio.clear();
     g_view = AvfTestView{};
+    g_view.audio = std::move(audio);
     g_p.file = file;
     g_p.memory.arena = arena;
     if (!file || !ReadHeader()) {

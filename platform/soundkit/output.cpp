@@ -126,6 +126,18 @@ void OutputClose() {
     g_out.host = false;
 }
 
+namespace {
+
+// The sum of the voices as 16-bit samples, clipped: every sample of every block passes here.
+void Saturate(const int32_t* acc, int16_t* out, size_t samples) {
+    for (size_t i = 0; i < samples; i++) {
+        const int32_t v = acc[i];
+        out[i] = int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+    }
+}
+
+} // namespace
+
 void OutputMix(int16_t* out, uint32_t frames) {
     const OutputFormat& format = g_out.format;
     const size_t samples = size_t(frames) * size_t(format.channels);
@@ -134,9 +146,7 @@ void OutputMix(int16_t* out, uint32_t frames) {
         VoicesMix(g_out.acc.data(), frames, format);
     }
     RedbookMix(g_out.acc.data(), frames, format);
-    for (size_t i = 0; i < samples; i++) {
-        out[i] = int16_t(std::clamp(g_out.acc[i], -32768, 32767));
-    }
+    Saturate(g_out.acc.data(), out, samples);
 }
 
 } // namespace soundkit

@@ -218,10 +218,11 @@ void VoicesMix(int32_t* acc, uint32_t frames, const OutputFormat& format) {
     if (format.rate == 0) {
         return;
     }
-    for (int i = 0; i < g_handles; i++) {
-        KitSample& s = g_voices[size_t(i)];
-        if (s.allocated && s.status == KitSamplePlaying) {
-            MixVoice(s, acc, frames, format);
+    // every block of output passes over every handle: by pointer, not by checked index
+    KitSample* const end = g_voices.data() + g_handles;
+    for (KitSample* s = g_voices.data(); s != end; s++) {
+        if (s->allocated && s->status == KitSamplePlaying) {
+            MixVoice(*s, acc, frames, format);
         }
     }
 }

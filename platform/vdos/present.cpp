@@ -20,14 +20,32 @@ KUV_UNTRACED uint32_t Colour(const uint8_t* dac, uint8_t index) {
     return 0xFF000000u | Level(c[0]) << 16 | Level(c[1]) << 8 | Level(c[2]);
 }
 
-// width x height indices at pitch into out (row length outWidth) from column x0.
-KUV_UNTRACED void Convert(const uint8_t* dac, const uint8_t* pixels, int pitch, int width, int height,
-                          uint32_t* out, int outWidth) {
+// The colour of every index once per picture: a picture has far more pixels than the DAC has
+// entries.
+using Colours = std::array<uint32_t, 256>;
+
+KUV_UNTRACED void MakeColours(const uint8_t* dac, Colours& colours) {
+    for (size_t i = 0; i < colours.size(); i++) {
+        colours[i] = Colour(dac, uint8_t(i));
+    }
+}
+
+// width x height indices at pitch into out (row length outWidth); only the bits of mask are
+// written, the others stay as they are.
+KUV_UNTRACED void Convert(const Colours& colours, const uint8_t* pixels, int pitch, int width, int height,
+                          uint32_t* out, int outWidth, uint32_t mask = 0xFFFFFFFFu) {
+    const uint32_t* colour = colours.data(); // every index is in the table
     for (int y = 0; y < height; y++) {
         const uint8_t* row = pixels + size_t(y) * size_t(pitch);
         uint32_t* dst = out + size_t(y) * size_t(outWidth);
+        if (mask == 0xFFFFFFFFu) {
+            for (int x = 0; x < width; x++) {
+                dst[x] = colour[row[x]];
+            }
+            continue;
+        }
         for (int x = 0; x < width; x++) {
-            dst[x] = Colour(dac, row[x]);
+            dst[x] = (dst[x] & ~mask) | (colour[row[x]] & mask);
         }
     }
 }
@@ -42,13 +60,15 @@ bool ComposePicture(const Scanout& s, RgbPicture* out) {
     if (!out || !s.dac || !s.pixels || !Sane(s.width, s.height, s.pitch)) {
         return false;
     }
+    Colours colours;
+    MakeColours(s.dac, colours);
     bool stereo = s.eye[0] && s.eye[1] && Sane(s.eyeWidth, s.eyeHeight, s.eyePitch);
     out->sideBySide = false;
     if (!stereo) {
         out->width = s.width;
         out->height = s.height;
         out->pixels.resize(size_t(s.width) * size_t(s.height));
-        Convert(s.dac, s.pixels, s.pitch, s.width, s.height, out->pixels.data(), s.width);
+        Convert(colours, s.pixels, s.pitch, s.width, s.height, out->pixels.data(), s.width);
         return true;
     }
     int w = s.eyeWidth, h = s.eyeHeight;
@@ -57,27 +77,22 @@ bool ComposePicture(const Scanout& s, RgbPicture* out) {
     case StereoView::LeftEye:
         out->width = w;
         out->pixels.resize(size_t(w) * size_t(h));
-        Convert(s.dac, s.eye[0], s.eyePitch, w, h, out->pixels.data(), w);
+        Convert(colours, s.eye[0], s.eyePitch, w, h, out->pixels.data(), w);
         return true;
     case StereoView::SideBySide:
         out->width = 2 * w;
         out->sideBySide = true;
         out->pixels.resize(size_t(2 * w) * size_t(h));
-        Convert(s.dac, s.eye[0], s.eyePitch, w, h, out->pixels.data(), 2 * w);
-        Convert(s.dac, s.eye[1], s.eyePitch, w, h, out->pixels.data() + w, 2 * w);
+        Convert(colours, s.eye[0], s.eyePitch, w, h, out->pixels.data(), 2 * w);
+        Convert(colours, s.eye[1], s.eyePitch, w, h, out->pixels.data() + w, 2 * w);
         return true;
-    case StereoView::Anaglyph: {
-        out->width = w;
-        std::vector<uint32_t> right(size_t(w) * size_t(h));
-        out->pixels.resize(right.size());
-        Convert(s.dac, s.eye[0], s.eyePitch, w, h, out->pixels.data(), w);
-        Convert(s.dac, s.eye[1], s.eyePitch, w, h, right.data(), w);
+    case StereoView::Anaglyph:
         // Red from the left eye, green and blue from the right one.
-        for (size_t i = 0; i < right.size(); i++) {
-            out->pixels[i] = (out->pixels[i] & 0xFFFF0000u) | (right[i] & 0x0000FFFFu);
-        }
+        out->width = w;
+        out->pixels.resize(size_t(w) * size_t(h));
+        Convert(colours, s.eye[0], s.eyePitch, w, h, out->pixels.data(), w);
+        Convert(colours, s.eye[1], s.eyePitch, w, h, out->pixels.data(), w, 0x0000FFFFu);
         return true;
-    }
     }
     return false;
 }

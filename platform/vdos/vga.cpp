@@ -5,6 +5,7 @@
 #include "platform/vdos/vdosint.h"
 #include "platform/vdos/video.h"
 
+#include "common/poison.h"
 #include "common/untraced.h"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ constexpr std::array<uint8_t, kGcCount> kGc03 = {0x00, 0x00, 0x00, 0x00, 0x00, 0
 
 struct Vga {
     VideoConfig config;
-    std::span<uint8_t> memory; // video memory: g_memory, kept from boot to boot
+    std::span<uint8_t> memory; // video memory: the start of g_memory
     AdapterMode mode;
     uint8_t misc = 0;
     uint8_t seqIndex = 0;
@@ -64,10 +65,12 @@ struct Vga {
     // Input status reads so far: the retrace bit follows them, so that every wait ends.
     uint32_t statusReads = 0;
     StereoLayout display = StereoLayout::None;
-    std::vector<uint8_t> frame; // the last VGA scan-out
 };
 Vga v;
+// Kept from boot to boot, so that a boot costs no allocation: video memory of the largest size
+// booted so far (what lies beyond the present size is poisoned), and the last VGA scan-out.
 std::vector<uint8_t> g_memory;
+std::vector<uint8_t> g_frame;
 
 uint8_t Status() {
     uint32_t n = v.statusReads++;
@@ -347,10 +350,15 @@ bool VgaScanout(Scanout* out) {
     }
     uint32_t rowBytes = uint32_t(v.crtc[0x13]) * 2;
     uint32_t start = uint32_t(v.crtc[0x0C]) << 8 | v.crtc[0x0D];
-    v.frame.resize(size_t(width) * size_t(lines));
+    g_frame.resize(size_t(width) * size_t(lines));
     for (int y = 0; y < lines; y++) {
-        uint8_t* row = v.frame.data() + size_t(y) * size_t(width);
-        uint32_t rowStart = start + uint32_t(y) * rowBytes;
+        uint8_t* row = g_frame.data() + size_t(y) * size_t(width);
+        const uint32_t rowStart = (start + uint32_t(y) * rowBytes) & (kPlaneBytes - 1);
+        // Planes interleaved byte by byte make a row that does not wrap one run of memory.
+        if (rowStart + uint32_t(width - 1) / 4 < kPlaneBytes) {
+            std::memcpy(row, v.memory.data() + size_t(rowStart) * 4, size_t(width));
+            continue;
+        }
         for (int x = 0; x < width; x++) {
             uint32_t offset = (rowStart + uint32_t(x >> 2)) & (kPlaneBytes - 1);
             row[x] = v.memory[size_t(offset) * 4 + size_t(x & 3)];
@@ -359,7 +367,7 @@ bool VgaScanout(Scanout* out) {
     out->width = width;
     out->height = lines;
     out->pitch = width;
-    out->pixels = v.frame.data();
+    out->pixels = g_frame.data();
     return true;
 }
 
@@ -423,11 +431,13 @@ void VideoReset(const VideoConfig& config) {
         v.config.vbeModes.resize(VBE_MODES_MAX);
     }
     uint32_t bytes = std::clamp(config.videoMemory, kMinMemory, kMaxMemory);
-    if (g_memory.size() != bytes) {
-        g_memory = std::vector<uint8_t>(bytes);
+    Mem_Unpoison(g_memory.data(), g_memory.size());
+    if (g_memory.size() < bytes) {
+        g_memory.resize(bytes);
     }
-    std::memset(g_memory.data(), 0, g_memory.size());
-    v.memory = std::span<uint8_t>(g_memory);
+    std::memset(g_memory.data(), 0, bytes);
+    Mem_Poison(g_memory.data() + bytes, g_memory.size() - bytes);
+    v.memory = std::span<uint8_t>(g_memory.data(), bytes);
     AddPorts(0x3B0, 0x30, &kPorts);
     SetVideoWindow(&kWindow);
     AddPhysicalMemory(v.config.frameBufferAddress, v.memory);

@@ -16,6 +16,7 @@
 #include "platform/vdos/video.h"
 
 #include "common/bytes.h"
+#include "common/poison.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/avfwriter.h"
 #include "tools/mkdata/dosbank.h"
@@ -671,6 +672,49 @@ TEST_F(Movie, BadFilesAreRefusedBeforeAnythingIsShown) {
     std::array<uint8_t, 1000> tiny{};
     EXPECT_EQ(Play(Mk_Avf(good), nullptr, nullptr, 0, tiny), 1) << "the heap serves what the arena lacks";
     EXPECT_EQ(AVF_Play(nullptr, nullptr, {}, nullptr, 0), 0);
+}
+
+// A movie plays the same from the caller's arena as from the heap; under the address sanitizer
+// the arena's buffers are exact while it plays, and the arena is the caller's again afterwards.
+TEST_F(Movie, AnArenaPlaysAsTheHeapWithExactBuffers) {
+    MkAvf m;
+    m.width = 40;
+    m.height = 24; // 960 pixels: the next buffer would start right after the picture
+    m.totalSamples = 11025;
+    m.frames.resize(2);
+    for (size_t f = 0; f < m.frames.size(); f++) {
+        Bytes px(960);
+        for (size_t i = 0; i < px.size(); i++) {
+            px[i] = uint8_t((i * 7 + f * 3) & 0xFF);
+        }
+        m.frames[f].chunks = {{MovieCopy, px}};
+    }
+    auto shown = [] {
+        const vdos::Scanout s = Screen();
+        return std::vector<uint8_t>(s.pixels, s.pixels + size_t(s.pitch) * size_t(s.height));
+    };
+    ASSERT_EQ(Play(Mk_Avf(m), nullptr), 1);
+    const std::vector<uint8_t> fromHeap = shown();
+    const uint32_t heapFrames = AVF_TestView().framesDisplayed;
+    static std::array<uint8_t, 2u << 20> arena;
+    arena.fill(0xBE);
+    bool exact = true;
+    g_frameCalls = 0;
+    g_beforeFrame = [&](int) {
+#if defined(KUV_POISONING)
+        // the picture is the first buffer: its last byte is the player's, the next one is not
+        exact = exact && !__asan_address_is_poisoned(&arena[959]) && __asan_address_is_poisoned(&arena[960]);
+#endif
+    };
+    ASSERT_EQ(Play(Mk_Avf(m), nullptr, BeforeFrame, 0, arena), 1);
+    g_beforeFrame = nullptr;
+    EXPECT_EQ(shown(), fromHeap);
+    EXPECT_EQ(AVF_TestView().framesDisplayed, heapFrames);
+    EXPECT_GT(g_frameCalls, 0);
+    EXPECT_TRUE(exact);
+#if defined(KUV_POISONING)
+    EXPECT_EQ(__asan_region_is_poisoned(arena.data(), arena.size()), nullptr) << "the caller's again";
+#endif
 }
 
 TEST_F(Movie, DamagedOrCutMoviesEndEarly) {

@@ -1,13 +1,16 @@
 // Intro movies (AVF) played from memory on a headless machine whose clock moves 20 ms at every
 // poll: the header, the compressed blocks, each frame's audio and picture (the first 24 frames,
 // enough to wrap the stream ring). Inputs of odd length play with a sound voice, the others
-// silent. The player starts afresh for every input.
+// silent. The player starts afresh for every input; its buffers come from one arena, refilled
+// before every input as a fresh heap block would be (under the address sanitizer each buffer in
+// it stays exact), so that an input costs no mapping of fresh memory.
 #include "dos/movie.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/vdostest.h"
 #include "tests/fuzz/fuzz_limits.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,10 @@ namespace {
 constexpr size_t kMaxInput = AVF_STREAM_AT + 2 * (4 + AVF_PACKED_MAX);
 
 KitSample* g_voice = nullptr;
+
+// More than the player takes for the largest picture: the picture, a frame's chunk, the stream
+// ring, the block buffers and the audio ring.
+std::array<uint8_t, 2u << 20> g_arena;
 
 // Once: the machine, the kit with a driver from a scratch folder, one voice.
 void Start() {
@@ -77,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     AVF_SetWindow(0, 0, 320, 200);
     g_frames = 0;
-    AVF_Play(f, (size & 1) ? g_voice : nullptr, {}, EnoughFrames, 1);
+    g_arena.fill(0xBE);
+    AVF_Play(f, (size & 1) ? g_voice : nullptr, g_arena, EnoughFrames, 1);
     std::fclose(f);
     return 0;
 }

@@ -34,11 +34,14 @@ constexpr uint16_t kPorts[] = {0x3C2, 0x3C4, 0x3C5, 0x3C6, 0x3C7, 0x3C8, 0x3C9,
 constexpr uint16_t kFunctions[] = {0x0003, 0x0013, 0x0093, 0x0F00, 0x4F00, 0x4F01,
                                    0x4F02, 0x4F03, 0x4F05, 0x4ED0, 0x4FD0, 0x1234};
 
+// Kept from compose to compose, as the window keeps its picture: a fresh one would cost a clear
+// of a whole screen of pixels before every conversion.
+vdos::RgbPicture g_picture;
+
 void Compose() {
     vdos::Scanout s;
-    vdos::RgbPicture p;
     if (vdos::GetScanout(&s)) {
-        vdos::ComposePicture(s, &p);
+        vdos::ComposePicture(s, &g_picture);
     }
 }
 

@@ -2,15 +2,18 @@
 // memory, the DAC and the retrace bit, the scan-out by the CRTC, the VESA BIOS's blocks, mode
 // set and banks, the 3D stereo BIOS, the SimulEyes SDK stand-in and the window's picture forms.
 #include "common/bytes.h"
+#include "common/poison.h"
 #include "platform/vdos/dos_compat.h"
 #include "platform/vdos/dpmi.h"
 #include "platform/vdos/memory.h"
 #include "platform/vdos/simuleyes.h"
 #include "platform/vdos/vdos.h"
+#include "platform/vdos/vdosint.h"
 #include "platform/vdos/video.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -159,8 +162,8 @@ TEST_F(Vga, TheScanoutFollowsTheCrtc) {
         vdos::Scanout s = Shown();
         ASSERT_EQ(s.width, c.width) << "CR01 " << int(c.cr01);
         ASSERT_EQ(s.height, c.height) << "CR12 " << int(c.cr12);
-        for (int y : {0, 1, c.height / 2, c.height - 1}) {
-            for (int x : {0, 1, 2, 3, 7, c.width - 1}) {
+        for (int y = 0; y < c.height; y++) {
+            for (int x = 0; x < c.width; x++) {
                 uint32_t o = (c.start + uint32_t(y) * c.cr13 * 2 + uint32_t(x >> 2)) & 0xFFFF;
                 EXPECT_EQ(s.pixels[size_t(y) * size_t(s.pitch) + size_t(x)],
                           uint8_t((o * 3 + uint32_t(x & 3) * 61) & 0xFF))
@@ -527,3 +530,49 @@ TEST(VgaPicture, ThePictureKeyChangesWithWhatIsSeen) {
 }
 
 } // namespace
+
+// Video memory and the scan-out are kept from boot to boot: a boot of any size must still give the
+// program the memory of a new adapter, all of it clear and none beyond its size.
+TEST(VgaBoot, EachBootHasClearVideoMemoryOfItsOwnSize) {
+    constexpr uint32_t kSizes[] = {1u << 20, 256u << 10, 512u << 10, 1u << 20};
+    for (uint32_t bytes : kSizes) {
+        vdos::Config c;
+        c.manualClock = true;
+        c.headless = true;
+        c.video.videoMemory = bytes;
+        vdos::Boot(c);
+        const std::span<uint8_t> memory = vdos::VideoMemory();
+        ASSERT_EQ(memory.size(), bytes);
+        EXPECT_EQ(std::count(memory.begin(), memory.end(), uint8_t(0)), ptrdiff_t(bytes)) << bytes;
+#if defined(KUV_POISONING)
+        EXPECT_TRUE(__asan_address_is_poisoned(memory.data() + bytes)) << "a step past the end is caught";
+#endif
+        // what this boot's program leaves behind, through the frame buffer
+        uint32_t linear = 0;
+        ASSERT_EQ(vdos::MapPhysical(c.video.frameBufferAddress, bytes, &linear), vdos::DPMI_OK);
+        ASSERT_TRUE(vdos::MemFill(linear, 0x5A, bytes));
+        EXPECT_EQ(memory.back(), 0x5A);
+        vdos::RealModeRegs r{};
+        r.eax = 0x0013;
+        vdos::SimulateRealInt(0x10, r);
+        outp(0x3C4, 2);
+        outp(0x3C5, 0x0F);
+        ASSERT_TRUE(vdos::MemFill(0xA0000, 0x77, 64000));
+        vdos::Scanout s;
+        ASSERT_TRUE(vdos::GetScanout(&s));
+        vdos::Shutdown();
+    }
+    // a boot after all that shows a black picture of a new adapter in mode 13h
+    vdos::Config c;
+    c.manualClock = true;
+    c.headless = true;
+    vdos::Boot(c);
+    vdos::RealModeRegs r{};
+    r.eax = 0x0013;
+    vdos::SimulateRealInt(0x10, r);
+    vdos::Scanout s;
+    ASSERT_TRUE(vdos::GetScanout(&s));
+    ASSERT_EQ(s.width * s.height, 64000);
+    EXPECT_EQ(std::count(s.pixels, s.pixels + 64000, uint8_t(0)), 64000);
+    vdos::Shutdown();
+}
