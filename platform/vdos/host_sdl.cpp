@@ -6,6 +6,8 @@
 #include "platform/sys/sdlvideo.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 
 #include <array>
 #include <cstdio>
@@ -28,6 +30,8 @@ struct Window {
     std::vector<uint8_t> key;
     bool shownNothing = false;
     bool lost = true;
+    // The window system's connection, when the wait can sleep on it (-1: SDL's own wait).
+    int connection = -1;
 };
 Window g_win;
 
@@ -73,6 +77,17 @@ int ButtonOf(uint8_t sdlButton) {
     }
 }
 
+// SDL's timed wait looks at the window system every millisecond while a joystick subsystem runs:
+// the machine waits between its clock works on the X connection itself instead.
+int ConnectionOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return -1;
+    }
+    return ConnectionNumber(info.info.x11.display);
+}
+
 bool Start(const char* title) {
     if (SdlVideo_Start(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
         std::fprintf(stderr, "no display (%s): running without a window\n", SDL_GetError());
@@ -93,6 +108,7 @@ bool Start(const char* title) {
         return false;
     }
     SDL_RenderSetLogicalSize(g_win.renderer, 640, 480);
+    g_win.connection = ConnectionOf(g_win.window);
     SDL_SetRelativeMouseMode(SDL_TRUE);
     OpenJoystick();
     ReadJoystick();
@@ -148,11 +164,20 @@ void Take(const SDL_Event& e, bool* quit) {
     }
 }
 
-void Pump(bool* quit) {
+// Takes what the window system has sent; false when nothing came. Each pump reads all the
+// connection holds, so input arriving after it waits on the connection.
+bool TakeAll(bool* quit) {
     SDL_Event e;
+    bool took = false;
     while (SDL_PollEvent(&e)) {
         Take(e, quit);
+        took = true;
     }
+    return took;
+}
+
+void Pump(bool* quit) {
+    TakeAll(quit);
     ReadJoystick();
 }
 
@@ -205,9 +230,19 @@ void Present(const Scanout* picture) {
 }
 
 void WaitForInput(uint32_t ms, bool* quit) {
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, int(ms))) {
-        Take(e, quit);
+    if (g_win.connection < 0) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, int(ms))) {
+            Take(e, quit);
+        }
+        return;
+    }
+    if (TakeAll(quit)) {
+        return;
+    }
+    pollfd p{g_win.connection, POLLIN, 0};
+    if (poll(&p, 1, int(ms)) > 0) {
+        TakeAll(quit);
     }
 }
 

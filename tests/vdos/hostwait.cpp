@@ -1,0 +1,92 @@
+// The machine's window wait, run under Xvfb by run_hostwait.sh: a wait with no input sleeps on the
+// window system instead of looking at it again and again, and a close request that arrives during
+// a long wait ends that wait at once.
+// Prints "hostwait: idle ..." after the quiet wait, "hostwait: waiting" when the long wait starts
+// and "hostwait: quit after N ms" when the close request ended it. Exit status 1 on a fault.
+#include "platform/vdos/vdosint.h"
+
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t MsSince(Clock::time_point t0) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+}
+
+// The thread's voluntary context switches: one for each time it went to sleep.
+int64_t Sleeps() {
+    rusage r{};
+    getrusage(RUSAGE_THREAD, &r);
+    return r.ru_nvcsw;
+}
+
+constexpr uint32_t kQuietMs = 300;
+// A sleep that looks again each millisecond makes hundreds of these in a quiet wait; one that
+// sleeps on the window system makes a few.
+constexpr int64_t kQuietSleepsMax = 10;
+constexpr int64_t kLongWaitMs = 30000;
+
+} // namespace
+
+int main() {
+    const vdos::HostOps* host = vdos::WindowHost();
+    if (!host->Start("K.U.V. host wait")) {
+        std::printf("hostwait: no window\n");
+        return 1;
+    }
+    bool quit = false;
+    // a window with the focus takes the mouse as the machine's (relative motion), as the game's does
+    const Clock::time_point focusT0 = Clock::now();
+    while (SDL_GetKeyboardFocus() == nullptr && MsSince(focusT0) < kLongWaitMs) {
+        host->Present(nullptr);
+        host->WaitForInput(100, &quit);
+    }
+    if (SDL_GetKeyboardFocus() == nullptr) {
+        std::printf("hostwait: FAIL the window did not get the focus\n");
+        return 1;
+    }
+    // the window's first events (shown, exposed, focused) end the first waits; a later one is quiet
+    bool quiet = false;
+    for (int tries = 0; tries < 50 && !quiet; tries++) {
+        const Clock::time_point t0 = Clock::now();
+        const int64_t before = Sleeps();
+        host->WaitForInput(kQuietMs, &quit);
+        const int64_t ms = MsSince(t0);
+        const int64_t sleeps = Sleeps() - before;
+        if (ms + 20 < int64_t(kQuietMs)) {
+            continue; // input ended it
+        }
+        quiet = true;
+        std::printf("hostwait: idle %lld sleeps in %lld ms\n", (long long)sleeps, (long long)ms);
+        if (sleeps > kQuietSleepsMax) {
+            std::printf("hostwait: FAIL the quiet wait went to sleep %lld times\n", (long long)sleeps);
+            return 1;
+        }
+    }
+    if (!quiet) {
+        std::printf("hostwait: FAIL no wait lasted its time\n");
+        return 1;
+    }
+    std::printf("hostwait: waiting\n");
+    std::fflush(stdout);
+    const Clock::time_point t0 = Clock::now();
+    int64_t ms = 0;
+    while (!quit && ms < kLongWaitMs) {
+        host->WaitForInput(uint32_t(kLongWaitMs - ms), &quit);
+        ms = MsSince(t0);
+    }
+    host->Stop();
+    if (!quit) {
+        std::printf("hostwait: FAIL the close request did not end the wait\n");
+        return 1;
+    }
+    std::printf("hostwait: quit after %lld ms\n", (long long)ms);
+    return 0;
+}

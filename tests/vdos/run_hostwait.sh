@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The machine's window wait under Xvfb: an idle wait sleeps on the window system, and a
+# window-manager close sent during a long wait ends it (hostwait checks both).
+# Exit 77 (skipped) only when Xvfb is missing.
+set -u
+. "$(dirname "$0")/../e2e/xwait.sh"
+hostwait="$1"; xclose="$2"
+title="K.U.V. host wait"
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
+
+work="$(mktemp -d)"
+xvfb_pid=""; wait_pid=""
+cleanup() {
+  [ -n "$wait_pid" ] && kill "$wait_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; exit 1; }
+
+start_xvfb
+"$hostwait" >"$work/out.txt" 2>&1 &
+wait_pid=$!
+window="$(wait_window "^$title\$" "$wait_pid")"
+[ -n "$window" ] || fail "no window titled $title"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+for _ in $(seq 600); do
+  grep -q "^hostwait: waiting" "$work/out.txt" && break
+  kill -0 "$wait_pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "^hostwait: waiting" "$work/out.txt" || fail "the long wait did not start"
+"$xclose" "$window" || fail "xclose"
+wait "$wait_pid"; rc=$?; wait_pid=""
+[ $rc -eq 0 ] || fail "exit status $rc"
+grep -q "^hostwait: quit after" "$work/out.txt" || fail "no quit line"
+cat "$work/out.txt"
+echo "ok: hostwait"
