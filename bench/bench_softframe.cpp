@@ -7,7 +7,8 @@
 // and KuvMMX's ratio to Kuv. The two builds take turns, repetition by repetition, and each figure is
 // the best of the repetitions, so that a busy machine slows both sides alike; times are the thread's
 // processor time, which leaves out the time other programs hold the processor.
-//   bench_softframe [repetitions] [seconds per measurement]
+//   bench_softframe [repetitions] [seconds per measurement] [mmx|plain|both] [setting 0-3|all]
+// The last two narrow the run to one build or one setting, for a profiler's sake; the others print 0.
 #include "softrender/land.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/sceneframe/sceneframe.h"
@@ -145,13 +146,20 @@ void Print(int repetitions) {
 int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const double seconds = argc > 2 ? std::max(0.01, std::atof(argv[2])) : 0.3;
+    const std::string builds = argc > 3 ? argv[3] : "both";
+    const std::string only = argc > 4 ? argv[4] : "all";
+    const size_t firstSetting = only == "all" ? 0 : std::min<size_t>(size_t(std::atoi(only.c_str())), 3);
+    const size_t endSetting = only == "all" ? kSettings.size() : firstSetting + 1;
     Sample sample;
     int32_t step = 100; // the clouds, waves and rain move by the step
     for (int r = 0; r < repetitions; r++) {
         // Each build goes first every second repetition.
         for (const int plain : {r & 1, 1 - (r & 1)}) {
+            if ((builds == "mmx" && plain != 0) || (builds == "plain" && plain == 0)) {
+                continue;
+            }
             sample.Use(plain);
-            for (size_t k = 0; k < kSettings.size(); k++) {
+            for (size_t k = firstSetting; k < endSetting; k++) {
                 const Figures f = Measure(kSettings[k], seconds, step);
                 Figures& best = g_best[k][size_t(plain)];
                 best.land = std::max(best.land, f.land);

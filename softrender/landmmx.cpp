@@ -44,7 +44,6 @@ namespace {
 
 constexpr uint32_t kColourBits = 0x00FFFFFF;
 constexpr int kRampFlat = 1024;  // ramps this long or longer are drawn flat
-constexpr int kRampPieces = 64;  // from this length a ramp is drawn in eight pieces
 constexpr int kMoveApart = 7;    // end records this far apart are interpolated at the view's edge
 constexpr int kSmoothGap = 7;    // near-field gaps wider than this get three more records
 constexpr int kSmoothRatio = 32; // a slice with fewer records than columns / 32 is smoothed
@@ -177,8 +176,8 @@ inline int AddSpan(int n, uint32_t top, uint32_t bottom, int32_t d, int32_t coun
     return n;
 }
 
-// A fill of 64 rows' ramp or more: flat from 1024 rows on, else eight pieces between nine colours made
-// by halving, the last one with this slice's depth.
+// A fill of MMX_RAMP_PIECES rows' ramp or more: flat from 1024 rows on, else eight pieces between nine
+// colours made by halving, the last one with this slice's depth.
 int FillLong(int n, uint32_t* pixels, uint32_t offset, int32_t count, int32_t d, uint32_t colour,
              uint32_t previousColour) {
     if (d >= kRampFlat) {
@@ -212,7 +211,7 @@ inline int Fill(int n, uint32_t* pixels, uint32_t offset, int32_t count, int32_t
         pixels[offset + uint32_t(count - 1)] = colour;
         return n;
     }
-    if (d < kRampPieces) {
+    if (d < MMX_RAMP_PIECES) {
         return AddSpan(n, colour, previousColour, d, count, offset);
     }
     return FillLong(n, pixels, offset, count, d, colour, previousColour);
@@ -398,12 +397,13 @@ void DrawSlice(Frame& f, const Slice& sl, int n, int s) {
         std::copy_n(f.curColour, f.n, f.prevColour);
         f.first = false;
     }
-    // Columns rising a pixel or two are drawn at once; the others rising are listed and drawn here.
+    // Columns rising a pixel or two, or by a short ramp, are drawn at once; the others rising are listed
+    // and drawn here.
     int16_t* tops = g.tops.data();
     uint32_t* pixels = MMXBuffers.pixels.data();
     const int32_t* columns = MMXBuffers.columnTable.data();
-    const int listed =
-        MMXOps->RiseColumns(f.curRow, f.curColour, tops, columns, pixels, g.others.data(), f.n);
+    const int listed = MMXOps->RiseColumns(f.curRow, f.curColour, f.prevRow, f.prevColour, tops, columns,
+                                           pixels, g.others.data(), f.n);
     int pending = g_spanCount;
     for (int k = 0; k < listed; k++) {
         const int i = g.others[size_t(k)];

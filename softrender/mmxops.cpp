@@ -134,16 +134,26 @@ void PrepareColumns(const int32_t* rows, const uint32_t* colours, int16_t* curRo
     }
 }
 
-int RiseColumns(const int16_t* rows, const uint32_t* colours, int16_t* tops, const int32_t* columnTable,
-                uint32_t* buffer, int32_t* others, int n) {
+void DrawGouraudSpans(const GouraudSpan* spans, int n, uint32_t* buffer);
+
+int RiseColumns(const int16_t* rows, const uint32_t* colours, const int16_t* previousRows,
+                const uint32_t* previousColours, int16_t* tops, const int32_t* columnTable, uint32_t* buffer,
+                int32_t* others, int n) {
     int listed = 0;
     for (int i = 0; i < n; i++) {
-        const int32_t row = rows[i], top = tops[i];
+        const int32_t row = rows[i], top = tops[i], count = top - row, d = previousRows[i] - row;
         if (row >= top) {
             continue;
         }
-        if (row >= 0 && top - row <= 2) {
-            std::fill_n(buffer + columnTable[i] + row, top - row, colours[i]);
+        const uint32_t at = uint32_t(columnTable[i] + row);
+        if (row >= 0 && count <= 2) {
+            std::fill_n(buffer + at, count, colours[i]);
+            tops[i] = int16_t(row);
+            continue;
+        }
+        if (row >= 0 && count <= MMX_SHORT_RAMP && d < MMX_RAMP_PIECES) {
+            const GouraudSpan span{colours[i], previousColours[i], d, count, at};
+            DrawGouraudSpans(&span, 1, buffer);
             tops[i] = int16_t(row);
             continue;
         }

@@ -32,6 +32,10 @@ struct GouraudSpan {
 inline constexpr int MMX_RECIP_ENTRIES = 1280;
 // Ramps and runs use 1/i from the 16-bit table up to this length, 8/i (scaled back) beyond.
 inline constexpr int MMX_RECIP_SHORT = 16;
+// A column's fill this many rows or more is drawn as eight ramps (or flat), not one.
+inline constexpr int MMX_RAMP_PIECES = 64;
+// Ramps this short are drawn as the columns rise, without being listed.
+inline constexpr int MMX_SHORT_RAMP = 8;
 
 // Built once by MMX_Init: 16-bit reciprocals 0x10000 / i (entries 0, 1, 2: 0, all ones, 0x7FFF),
 // 0x80000 / i from 17 on, and per byte value i the spread (i << 24) | (i << 8) and four copies.
@@ -65,11 +69,15 @@ struct MMXRoutines {
     // columns rise is RiseColumns' to find.
     void (*PrepareColumns)(const int32_t* rows, const uint32_t* colours, int16_t* curRows,
                            uint32_t* curColours, int n, int slice);
-    // Per column i < n whose row lies above its top (tops[i]): a row at 0 or below one or two
-    // pixels above the top gives those pixels of the column (from buffer + columnTable[i]) its colour
-    // and becomes the top; the other rising columns are listed in others, their count returned.
-    int (*RiseColumns)(const int16_t* rows, const uint32_t* colours, int16_t* tops,
-                       const int32_t* columnTable, uint32_t* buffer, int32_t* others, int n);
+    // Per column i < n whose row lies above its top (tops[i]), the row at 0 or below: one or two
+    // pixels above the top take the column's colour (from buffer + columnTable[i] on); up to
+    // MMX_SHORT_RAMP pixels, the previous row less than MMX_RAMP_PIECES below the row, take the ramp
+    // DrawGouraudSpans draws from the colour to the previous colour (with the same room past it);
+    // either way the row becomes the top. The other rising columns are listed in others, their count
+    // returned.
+    int (*RiseColumns)(const int16_t* rows, const uint32_t* colours, const int16_t* previousRows,
+                       const uint32_t* previousColours, int16_t* tops, const int32_t* columnTable,
+                       uint32_t* buffer, int32_t* others, int n);
     // The ramps into the column buffer, which goes on for at least 8 pixels past every ramp (the
     // frame's buffer has ten rows more than the screen): the packed forms may read and write back
     // what lies there.
@@ -95,8 +103,9 @@ extern const MMXRoutines MMXPlainRoutines;
 extern const MMXRoutines MMXPackedRoutines;
 extern const MMXRoutines MMXWideRoutines;
 // The packed RiseColumns, one form in both packed tables.
-int MMX_RiseColumnsPacked(const int16_t* rows, const uint32_t* colours, int16_t* tops,
-                          const int32_t* columnTable, uint32_t* buffer, int32_t* others, int n);
+int MMX_RiseColumnsPacked(const int16_t* rows, const uint32_t* colours, const int16_t* previousRows,
+                          const uint32_t* previousColours, int16_t* tops, const int32_t* columnTable,
+                          uint32_t* buffer, int32_t* others, int n);
 // The packed table this processor runs best: the AVX2 one where the processor has AVX2.
 const MMXRoutines& MMX_PackedForThisProcessor();
 // The table the landscape calls: the reference until MMX_Init finds the processor's support.

@@ -638,7 +638,17 @@ void ConvertChunk(const uint32_t* pixels, int32_t step, const int16_t* tops, int
         const uint32_t* p = pixels + ptrdiff_t(g) * kLanes * step;
         uint8_t* v = view + g * kLanes * kBytes;
         acc[g] = Splat(0);
-        for (int y = highest; y < start[g]; y++) {
+        // Four rows a load: the lanes above their columns' tops read what lies there and are masked off.
+        int y = highest;
+        for (; y + 4 <= start[g]; y += 4) {
+            Vec r[4];
+            LoadRows(p, step, y, r);
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; k++) {
+                ConvertRow<Form, true>(r[k], acc[g], y + k, rows, v, pitch, AtMost(topLanes, y + k));
+            }
+        }
+        for (; y < start[g]; y++) {
             ConvertRow<Form, true>(LoadRow(p, step, y), acc[g], y, rows, v, pitch, AtMost(topLanes, y));
         }
         first = Min(first, start[g]);

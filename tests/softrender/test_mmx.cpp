@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -170,26 +171,35 @@ void CheckPrepareColumns(Inputs& in) {
 void CheckRiseColumns(Inputs& in) {
     const int n = in.Int(0, 45), rows = 12;
     const size_t columns = static_cast<size_t>(n);
-    std::vector<int16_t> curRows(columns), topsA(columns);
-    std::vector<uint32_t> colours(columns);
+    std::vector<int16_t> curRows(columns), previousRows(columns), topsA(columns);
+    std::vector<uint32_t> colours(columns), previousColours(columns);
     std::vector<int32_t> table(columns);
     for (int i = 0; i < n; i++) {
         // rows a few pixels around the top, some above the view; tops full, empty or between
         topsA[size_t(i)] = int16_t(in.Int(0, 5) == 0 ? -30000 : in.Int(0, rows));
-        curRows[size_t(i)] = int16_t(std::clamp(topsA[size_t(i)] - in.Int(-2, 4), -32768, 32767));
+        curRows[size_t(i)] = int16_t(std::clamp(topsA[size_t(i)] - in.Int(-2, 10), -32768, 32767));
         if (in.Int(0, 6) == 0) {
             curRows[size_t(i)] = int16_t(in.Int(-40, -1));
         }
+        // previous rows near the ramp-piece bound, at the row, or far above or below the view
+        const int pick = in.Int(0, 5);
+        previousRows[size_t(i)] =
+            int16_t(pick == 0   ? -32768
+                    : pick == 1 ? 32767
+                                : std::clamp(curRows[size_t(i)] + in.Int(-3, 70), -32768, 32767));
         colours[size_t(i)] = in.U32();
+        previousColours[size_t(i)] = in.U32();
         table[size_t(i)] = i * rows;
     }
     std::vector<int16_t> topsB = topsA;
     std::vector<uint32_t> a(size_t(n * rows + 8), 0x5A5A5A5A), b = a;
     std::vector<int32_t> othersA(columns + 1, -7), othersB = othersA;
-    const int listedA = MMXPlainRoutines.RiseColumns(curRows.data(), colours.data(), topsA.data(),
-                                                     table.data(), a.data(), othersA.data(), n);
-    const int listedB = Packed().RiseColumns(curRows.data(), colours.data(), topsB.data(), table.data(),
-                                             b.data(), othersB.data(), n);
+    const int listedA = MMXPlainRoutines.RiseColumns(curRows.data(), colours.data(), previousRows.data(),
+                                                     previousColours.data(), topsA.data(), table.data(),
+                                                     a.data(), othersA.data(), n);
+    const int listedB =
+        Packed().RiseColumns(curRows.data(), colours.data(), previousRows.data(), previousColours.data(),
+                             topsB.data(), table.data(), b.data(), othersB.data(), n);
     ASSERT_EQ(a, b);
     ASSERT_EQ(topsA, topsB);
     ASSERT_EQ(listedA, listedB);
@@ -378,6 +388,69 @@ TEST_F(MMXTest, RampPixelsByHand) {
             0, 11, 21, 32, 43, 53, 64, 75, 85, 96, 107, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE,
             0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE};
         EXPECT_EQ(buf, want) << table.name;
+    }
+}
+
+// Rising columns: a pixel or two take the colour, short near ramps are drawn at once (as the span
+// they would have been), the rest are listed. Ten columns: the packed forms' eight-wide step and tail.
+TEST_F(MMXTest, RisingColumnsDrawShortRampsAndListTheRest) {
+    enum Way { Ramp, Direct, Listed, Still };
+    struct RiseCase {
+        int16_t top, row, prevRow;
+        Way way;
+    };
+    const std::array<RiseCase, 10> cases = {{
+        {50, 47, 57, Ramp},     // three rows
+        {50, 42, 62, Ramp},     // eight rows
+        {50, 41, 61, Listed},   // nine rows
+        {50, 45, 108, Ramp},    // the previous row 63 below
+        {50, 45, 109, Listed},  // 64 below: eight pieces
+        {50, 49, 80, Direct},   // one row
+        {5, -1, 20, Listed},    // above the view
+        {50, 50, 60, Still},    // not above its top
+        {50, 46, -32768, Ramp}, // the previous row far above: the ramp's own length
+        {50, 44, 74, Ramp},     // in the packed forms' tail
+    }};
+    constexpr int kRows = 64, kColumns = int(cases.size());
+    std::vector<int16_t> rows, prevRows, topsStart;
+    std::vector<uint32_t> colours, prevColours;
+    std::vector<int32_t> table;
+    std::vector<uint32_t> want(kColumns * kRows + 8, 0x5A5A5A5A);
+    std::vector<int16_t> wantTops;
+    std::vector<int32_t> wantListed;
+    for (int i = 0; i < kColumns; i++) {
+        const RiseCase& c = cases[size_t(i)];
+        rows.push_back(c.row);
+        prevRows.push_back(c.prevRow);
+        topsStart.push_back(c.top);
+        colours.push_back(0x03102030u + uint32_t(i) * 0x00050301u);
+        prevColours.push_back(0x02F0C080u - uint32_t(i) * 0x00030507u);
+        table.push_back(i * kRows);
+        const uint32_t at = uint32_t(i * kRows + c.row);
+        wantTops.push_back(c.way == Listed || c.way == Still ? c.top : c.row);
+        if (c.way == Listed) {
+            wantListed.push_back(i);
+        } else if (c.way == Direct) {
+            std::fill_n(want.begin() + at, c.top - c.row, colours.back());
+        } else if (c.way == Ramp) {
+            const GouraudSpan span{colours.back(), prevColours.back(), int32_t(c.prevRow) - c.row,
+                                   c.top - c.row, at};
+            MMXPlainRoutines.DrawGouraudSpans(&span, 1, want.data());
+        }
+    }
+    std::vector<PackedTable> tables = PackedTables();
+    tables.insert(tables.begin(), PackedTable{"reference", &MMXPlainRoutines});
+    for (const PackedTable& t : tables) {
+        SCOPED_TRACE(t.name);
+        std::vector<uint32_t> buffer(want.size(), 0x5A5A5A5A);
+        std::vector<int16_t> tops = topsStart;
+        std::vector<int32_t> others(kColumns, -1);
+        const int listed =
+            t.ops->RiseColumns(rows.data(), colours.data(), prevRows.data(), prevColours.data(), tops.data(),
+                               table.data(), buffer.data(), others.data(), kColumns);
+        EXPECT_EQ(std::vector<int32_t>(others.begin(), others.begin() + std::max(listed, 0)), wantListed);
+        EXPECT_EQ(tops, wantTops);
+        EXPECT_EQ(buffer, want);
     }
 }
 
