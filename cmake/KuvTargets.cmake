@@ -11,9 +11,9 @@ function(kuv_library name)
   endif()
 endfunction()
 
-# How many test files GCC compiles as one (see kuv_test_code); 0: each on its own. Eight halve the
+# How many test files are compiled as one (see kuv_test_code); 0: each on its own. Eight halve the
 # processor time of the test code's compiles.
-set(KUV_TEST_BATCH 8 CACHE STRING "Test files per unity batch in GCC trees (0: no batches)")
+set(KUV_TEST_BATCH 8 CACHE STRING "Test files per unity batch (0: no batches)")
 
 # kuv_test_code(target): how the tests' own code is compiled. Generating a test file's code costs
 # more than the code under test, so the tests keep just the line tables their failures' stack
@@ -26,12 +26,15 @@ function(kuv_test_code target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -g1)
   endif()
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND KUV_TEST_BATCH GREATER 0)
-    # Without a precompiled header each test file parses the test framework's and the game's
-    # headers anew, which costs about what generating its code does: batches of test files can be
+  if(KUV_TEST_BATCH GREATER 0)
+    # Each test file parses the game's headers anew (and without a precompiled header the test
+    # framework's too), which costs about what generating its code does: batches of test files are
     # compiled as one. A test file's helpers therefore carry names of their own within their
-    # program. GCC warns of every fixture from an anonymous namespace in an included file.
+    # program.
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KUV_TEST_BATCH})
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND KUV_TEST_BATCH GREATER 0)
+    # GCC warns of every fixture from an anonymous namespace in an included file.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
   if(KUV_FUZZ)

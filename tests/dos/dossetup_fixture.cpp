@@ -141,13 +141,18 @@ uint8_t Screen_At(int x, int y) {
 }
 
 int Screen_Outside() {
+    // The layout tests ask after every key press, and the picture holds millions of pixels that are
+    // nearly all 0: a row's outside part is counted only when it differs from a row of zeros.
     const Picture& p = g_picture;
+    const size_t pitch = size_t(p.pitch);
+    const std::vector<uint8_t> zeros(pitch, 0);
     int n = 0;
-    for (size_t i = 0; i < p.pixels.size(); i++) {
-        const ptrdiff_t row = ptrdiff_t(i / size_t(p.pitch)) - SCREEN_GUARD;
-        const int col = int(i % size_t(p.pitch));
-        if (p.pixels[i] != 0 && (row < 0 || row >= p.h || col >= p.w)) {
-            n++;
+    for (size_t row = 0; row < p.pixels.size() / pitch; row++) {
+        const uint8_t* line = p.pixels.data() + row * pitch;
+        const ptrdiff_t y = ptrdiff_t(row) - SCREEN_GUARD;
+        const size_t from = y < 0 || y >= p.h ? 0 : size_t(p.w);
+        if (std::memcmp(line + from, zeros.data(), pitch - from) != 0) {
+            n += int(std::count_if(line + from, line + pitch, [](uint8_t v) { return v != 0; }));
         }
     }
     return n;

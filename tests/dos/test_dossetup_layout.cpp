@@ -99,6 +99,33 @@ int RowsWithValues() {
 
 } // namespace
 
+// The layout tests' own eye: ink on the screen is inside, ink beside, above or below it outside,
+// every pixel of it counted.
+TEST_F(DosSetup, InkOutsideTheScreenIsCountedPixelByPixel) {
+    struct Case {
+        std::vector<std::pair<int, int>> ink; // x, y of the screen
+        int outside;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {319, 0}, {0, 199}, {319, 199}}, 0},          // the corners
+        {{{320, 0}}, 1},                                        // right of the first row
+        {{{320, 199}, {330, 199}, {1119, 199}}, 3},             // the last row's spare, to its end
+        {{{-1, 100}}, 1},                                       // left of a row: the spare of the one above
+        {{{0, -1}, {5, -1}}, 2},                                // the row above the screen
+        {{{0, 200}}, 1},                                        // the row below it
+        {{{100, -SCREEN_GUARD}, {100, 199 + SCREEN_GUARD}}, 2}, // the picture's first and last rows
+        {{{160, 100}, {400, 100}, {160, 300}}, 2},
+    };
+    const int pitch = 320 + SCREEN_GUARD;
+    for (const Case& c : cases) {
+        Screen_Start(320, 200);
+        for (const auto& [x, y] : c.ink) {
+            MenuFrameBuf[ptrdiff_t(y) * pitch + x] = 9;
+        }
+        EXPECT_EQ(Screen_Outside(), c.outside) << "first ink at " << c.ink[0].first << "," << c.ink[0].second;
+    }
+}
+
 TEST_F(DosSetup, EveryRowAndItsValueLieInsideTheScreenWhereverTheCursorIs) {
     EverythingPresent(fake);
     for (const auto& [w, h] : kSizes) {

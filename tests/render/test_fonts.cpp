@@ -6,6 +6,7 @@
 #include "glwrap/glcontext.h"
 #include "render/texnames.h"
 #include "shell/base/files.h"
+#include "tests/support/sampleset.h"
 #include "tools/fontsheet/fontsheet.h"
 
 #include <GL/gl.h>
@@ -445,7 +446,7 @@ TEST(FontTextures, EachFontKeepsOneNameFromTheCounter) {
 // The sample set's archives hold the fonts under the names the loader reads.
 TEST(SampleFonts, LoadFromTheArchives) {
     ScratchDir dir;
-    Mk_Run(dir.Path().string(), [](const std::string&) {});
+    SampleSet_CopyInto(dir.Path());
     FS_Init();
     Fonts_Load();
     FS_Done();

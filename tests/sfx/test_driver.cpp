@@ -1,7 +1,7 @@
 // The driver: its state machine with injected failures, options, capabilities, speakers,
 // buffer limits, volume lines, paths and handlers.
 #include "tests/sfx/sfx_fixture.h"
-#include "tools/mkdata/mkdata.h"
+#include "tests/support/sampleset.h"
 #include "tools/mkdata/sfswriter.h"
 #include "tools/mkdata/wavwriter.h"
 
@@ -188,7 +188,7 @@ TEST_F(DriverTest, ResetConvertsSamplesInUseAndSoundsOnPurgesTheRest) {
 }
 
 TEST_F(DriverTest, SampleDataSetLoadsAndConverts) {
-    Mk_Run(".", [](const std::string&) {});
+    SampleSet_CopyInto(".");
     Sound_Startup(nullptr, 0);
     EXPECT_TRUE(SfxMessages().empty()) << "kuv2w.sfs is mounted";
     ResetSoundHardware(nullptr);

@@ -9,7 +9,7 @@
 #include "shell/mission.h"
 #include "shell/services.h"
 #include "tests/render/video_fixture.h"
-#include "tools/mkdata/mkdata.h"
+#include "tests/support/sampleset.h"
 #include "world/core/objects.h"
 #include "world/rendslots.h"
 #include "world/services.h"
@@ -72,40 +72,9 @@ std::string MissionReport(const std::function<void()>& f) {
     return "no report";
 }
 
-namespace {
-
-// The sample set beside the test program, made once for each build of it: every test process (and
-// there is one per test) shares it. A lock keeps two processes from making it at once.
-fs::path SharedSample() {
-    const fs::path exe = fs::read_symlink("/proc/self/exe");
-    const fs::path dir = exe.parent_path() / "mission-sample";
-    const int lock = ::open((exe.parent_path() / "mission-sample.lock").c_str(), O_CREAT | O_RDWR, 0644);
-    ::flock(lock, LOCK_EX);
-    std::error_code ec;
-    if (!fs::exists(dir / "done") || fs::last_write_time(dir / "done") < fs::last_write_time(exe)) {
-        fs::remove_all(dir, ec);
-        // the converter run inside the generator reports every picture: keep the test's output readable
-        std::fflush(stdout);
-        const int out = ::dup(1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        Mk_Run(dir.string(), [](const std::string&) {});
-        std::fflush(stdout);
-        ::dup2(out, 1);
-        ::close(out);
-        ::close(null);
-        std::ofstream(dir / "done") << "made\n";
-    }
-    ::flock(lock, LOCK_UN);
-    ::close(lock);
-    return dir;
-}
-
-} // namespace
-
 void MissionTest::SetUpTestSuite() {
     g_previous = fs::current_path();
-    const fs::path sample = SharedSample();
+    const fs::path sample = SampleSet_Shared();
     // each process works in a folder of its own that links the shared archives and library
     g_sample = fs::temp_directory_path() / ("kuv-missions-" + std::to_string(::getpid()));
     fs::create_directories(g_sample);

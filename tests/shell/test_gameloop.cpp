@@ -19,7 +19,7 @@
 #include "shell/base/timerwin.h"
 #include "tests/render/video_fixture.h"
 #include "tests/support/kuvtest.h"
-#include "tools/mkdata/mkdata.h"
+#include "tests/support/sampleset.h"
 #include "world/hero/demo.h"
 #include "world/hero/hero.h"
 
@@ -416,10 +416,7 @@ class GameStart : public TickFixture {
     void SetUp() override {
         TickFixture::SetUp();
         Services_Start(); // as main_win does first
-        // the converter reports its progress
-        testing::internal::CaptureStdout();
-        Mk_Run(dir.Path().string(), [](const std::string&) {});
-        testing::internal::GetCapturedStdout();
+        SampleSet_CopyInto(dir.Path());
         g_netInits.clear();
         g_joins.clear();
         g_msgResets = 0;

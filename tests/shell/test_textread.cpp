@@ -2,6 +2,7 @@
 #include "shell/base/sfs.h"
 #include "shell/base/textread.h"
 #include "tests/shell/sfs_fixture.h"
+#include "tests/support/sampleset.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/texts.h"
 
@@ -250,7 +251,7 @@ TEST_F(TextFiles, BlockedTextSizeLimit) {
 
 TEST(SampleTexts, LoadWithTheirReadersLimits) {
     ScratchDir dir;
-    Mk_Run(dir.Path().string(), [](const std::string&) {});
+    SampleSet_CopyInto(dir.Path());
     ASSERT_EQ(SFS_Begin(), 0);
     for (const char* archive : {"KUV0.SFS", "KUV1.SFS", "KUV2.SFS", "KUVR.SFS"}) {
         ASSERT_EQ(SFS_Mount(archive, 0), 0) << archive;

@@ -52,13 +52,13 @@ class SoftLoading : public SoftMachineTest {
         SoftMachineTest::SetUp();
         g_palettesBuilt = 0;
         g_massages = 0;
-        const SoftRenderServices s{.massageNet = [] { g_massages++; },
-                                   .buildMissionPalette =
-                                       [] {
-                                           g_palettesBuilt++;
-                                           MisPalette = Ramp();
-                                           Build_SetPalette(MisPalette);
-                                       }};
+        SoftRenderServices s{};
+        s.massageNet = [] { g_massages++; };
+        s.buildMissionPalette = [] {
+            g_palettesBuilt++;
+            MisPalette = Ramp();
+            Build_SetPalette(MisPalette);
+        };
         SoftRender_SetServices(&s);
         Build_SetPalette(Ramp());
         BasePal.main = Ramp();
