@@ -1,12 +1,14 @@
 // The session set-up: IPX address texts, the driver choice filling the set-up block, the list of
 // servers a search finds, and a server with its own player that a client joins, with a wrong
-// password, an unknown map and a change of map, each over the in-memory datagram link.
+// password, an unknown map, a change of map and programs that count their own ticks, each over
+// the in-memory datagram link.
 #include "common/bytes.h"
 #include "common/cp866.h"
 #include "common/text.h"
 #include "net/memlink.h"
 #include "render/screen.h"
 #include "shell/base/sfs.h"
+#include "shell/base/timerwin.h"
 #include "shell/core/config.h"
 #include "shell/gameloop.h"
 #include "menus/menus.h"
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,10 +149,10 @@ class NetSession : public ::testing::Test {
         Msg_Done();
         SFS_End();
     }
-    NetContext* Begin(uint16_t address) {
+    NetContext* Begin(uint16_t address, std::atomic<uint32_t>* clock = nullptr) {
         NetContext* c = Net_NewContext();
         Net_SetContext(c);
-        EXPECT_EQ(NetGame_Begin(16, &ticks), 1);
+        EXPECT_EQ(NetGame_Begin(16, clock ? clock : &ticks), 1);
         MemLink_Install(link, NetDrv_UDP, address, 1);
         return c;
     }
@@ -311,6 +314,43 @@ TEST_F(NetSession, AClientJoinsAServerWithItsOwnPlayer) {
     Net_SetContext(server);
     EXPECT_STREQ(NetSrvPlayers[slot].name, "Cli");
     EXPECT_EQ(NetSrvPlayers[slot].colour, 5);
+}
+
+// The DOS builds count the game's ticks themselves and point the game's tick pointer at their own
+// counter: the clock a server's new game starts at 0 and the clock a joining client synchronises
+// are that one, not the timer's they never read.
+TEST_F(NetSession, ProgramsCountingTheirOwnTicksSetThoseClocks) {
+    std::atomic<uint32_t>* const kept = pTicks;
+    const uint32_t timer = TickCounter.load();
+    pTicks = &ticks;
+    StartServer();
+    pTicks = kept;
+    // from 1000 to 0 when the game was prepared, then a tick for each of the start's few steps
+    EXPECT_LT(ticks.load(), 300u) << "the server's clock did not start with its game";
+    std::atomic<uint32_t> own{50000};
+    pTicks = &own;
+    client = Begin(100, &own);
+    Init_ConnectToServerUDP(1, "127.0.0.1", 21000);
+    int r = 0;
+    for (int i = 0; i < 300 && r >= 0 && r != 5; i++) {
+        ticks++;
+        own++;
+        ServerTick();
+        Net_SetContext(client);
+        r = Step_ConnectToServer();
+        if (r == 2) {
+            LoadMission();
+        }
+    }
+    pTicks = kept;
+    // a client ahead of the server whose clock stayed where it was sees its last datagram from
+    // the server a whole game ago, and leaves
+    ASSERT_EQ(r, 5) << "the client did not join";
+    // the in-memory link has no delay: a probe's round trip is the one tick between the client's
+    // step and the server's, so the client's count lands within a tick or two of the server's
+    EXPECT_LE(std::abs(int32_t(own.load() - ticks.load())), 2)
+        << "the client counts " << own.load() << ", the server " << ticks.load();
+    EXPECT_EQ(TickCounter.load(), timer) << "the timer's counter is not the client's clock";
 }
 
 TEST_F(NetSession, AWrongPasswordAndAnUnknownMapEndTheAttempt) {
