@@ -88,25 +88,8 @@ fi
 declare -A program_of=([d3]="$d3" [d3rel]="${D3REL:-}" [gl]="$gl" [mmx]="$mmx" [kuv]="$plain" [srv]="$d3" [cli]="$mmx")
 
 # ---- the network game: a KuvWinD3 server through its menus (as in the network game's own run)
-port="$(free_port)"
-KUV_KEY_WAIT_MS=60000 start_game srv "$d3"
-to_menus srv
-to_screen srv 1 Return
-to_screen srv 2 Return
-press srv H o s t
-to_screen srv 4 Return
-press srv Down; to_screen srv 8 Return
-press srv Down; to_screen srv 9 Return
-press srv Down; to_screen srv 12 Return
-press srv Down BackSpace BackSpace BackSpace BackSpace BackSpace
-press srv $(echo "$port" | sed 's/./& /g')
-to_screen srv 16 Up Return
-to_screen srv 17 Return
-press srv Return
-wait_for srv.trace "net server step: 5"
-screen srv -1
-port="$(ss -Huapn 2>/dev/null | grep "pid=$pid_srv," | awk '{ print $4 }' | sed 's/.*://' | head -1)"
-[ -n "$port" ] || fail "the server has no UDP port"
+serve_through_menus srv "$d3"
+port="$served_port"
 start_game cli "$mmx" -Join 127.0.0.1 "$port"
 # generous waits for the joins: a sanitizer's build on a busy machine starts and loads slowly
 wait_for cli.trace "net connect step: 5"
