@@ -14,7 +14,7 @@ int NetGame_Begin(int clients, std::atomic<uint32_t>* ticks) {
     }
     // the timer's counter moves through its base; any other counter (the DOS builds count their
     // own ticks) the transport sets itself
-    Net_SetTickSetter(ticks == &TickCounter ? TimerWin_SetTicks : nullptr);
+    Net_SetTickSetter(ticks == pTicks && ticks == &TickCounter ? TimerWin_SetTicks : nullptr);
     NetCli_SetTicks(ticks);
     NetSrv_SetConnectGuardian();
     NetS_SetRelayGuard(NetSrv_RelayGuard);

@@ -74,8 +74,8 @@ void TimerWin_SetTicks(uint32_t ticks) {
 }
 
 void TimerWin_SetClock(std::atomic<uint32_t>* ticks, uint32_t value) {
-    if (ticks == &TickCounter) {
-        TimerWin_SetTicks(value); // the timer counts on from the new value
+    if (ticks == pTicks && ticks == &TickCounter) {
+        TimerWin_SetTicks(value); // the running timer counts on from the new value
     } else {
         ticks->store(value, std::memory_order_relaxed);
     }

@@ -22,8 +22,8 @@ void TimerWin_End();
 // Sets the counter and makes that value the timer's new base, so that the next updates count
 // on from it (the network's clock synchronisation sets the game's clock this way).
 void TimerWin_SetTicks(uint32_t ticks);
-// Sets a game clock to a value: the timer's counter as TimerWin_SetTicks does, any other (a
-// program that counts its ticks itself and points pTicks at its own counter, a test's) directly.
+// Sets a game clock to a value: the running timer's counter as TimerWin_SetTicks does, any other
+// (a program that counts its ticks itself and points pTicks at its own counter, a test's) directly.
 void TimerWin_SetClock(std::atomic<uint32_t>* ticks, uint32_t value);
 // One update of the counter from the system time (the timer callback; tests call it directly);
 // a change of the counter wakes the sleepers of Sys_SleepUntilWoken.
