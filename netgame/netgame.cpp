@@ -12,9 +12,9 @@ int NetGame_Begin(int clients, std::atomic<uint32_t>* ticks) {
     if (!Net_Begin(clients, ticks, 100, "K.U.V.", SetTypeMsgs)) {
         return 0;
     }
-    if (ticks == pTicks) {
-        Net_SetTickSetter(TimerWin_SetTicks);
-    }
+    // the timer's counter moves through its base; any other counter (the DOS builds count their
+    // own ticks) the transport sets itself
+    Net_SetTickSetter(ticks == pTicks && ticks == &TickCounter ? TimerWin_SetTicks : nullptr);
     NetCli_SetTicks(ticks);
     NetSrv_SetConnectGuardian();
     NetS_SetRelayGuard(NetSrv_RelayGuard);

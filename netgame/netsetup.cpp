@@ -58,6 +58,9 @@ void Console(const char* line) {
 
 int Traced(const char* what, int before) {
     if (NetConnectStep != before) {
+        if (NetConnectStep == 5) {
+            Win32_TraceHeap(); // the game joined: the same place at each change of map
+        }
         Win32_Trace("net %s step: %d", what, NetConnectStep);
     }
     return NetConnectStep;

@@ -398,14 +398,6 @@ bool Regenerate(int count, uint64_t& mask, int32_t* countdown, int step) {
     return back;
 }
 
-void SetTicks(std::atomic<uint32_t>* ticks, uint32_t value) {
-    if (ticks == pTicks) {
-        TimerWin_SetTicks(value); // the game's timer counts on from the new value
-    } else {
-        ticks->store(value, std::memory_order_relaxed);
-    }
-}
-
 } // namespace
 
 void (*NetSrv_DisconnectHook)(NetSrvPlayer* player) = NullDisconnectHandler;
@@ -554,7 +546,7 @@ void NetSrv_ServerInitPlayData(std::atomic<uint32_t>* ticks, int skill, int ener
         NetSrvWorld.countdown[i] = kReload[i];
     }
     const uint32_t old = ticks->load(std::memory_order_relaxed);
-    SetTicks(ticks, 0);
+    TimerWin_SetClock(ticks, 0);
     NetS_TimerReseted(old, 0);
     g_lastActions = 0;
 }

@@ -132,6 +132,7 @@ void DemoAid_MissionLeft(int gameState, int32_t tick) {
     }
     // only a demo whose every record played has a defined end; one left by a key has not
     if (gameState == GS_DEMO && !Demo.data.empty() && Demo.pos >= int32_t(Demo.data.size())) {
+        Win32_TraceHeap(); // before the end's line: a watcher that sees the end finds the count
         Win32_Trace("demo: %s ended at tick %d, world hash %016" PRIx64, g_mission.c_str(), tick,
                     World_StateHash(tick));
     }

@@ -1,6 +1,8 @@
 // The debug trace file.
 #include "platform/win32/trace.h"
 
+#include "platform/sys/heapuse.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -26,4 +28,12 @@ void Win32_Trace(const char* format, ...) {
     va_end(args);
     std::fputc('\n', f);
     std::fclose(f);
+}
+
+void Win32_TraceHeap() {
+    static const char* path = std::getenv("KUV_TRACE");
+    if (!path || !*path) {
+        return; // the count itself walks the allocator's books: only for a traced run
+    }
+    Win32_Trace("heap: %zu bytes", Sys_HeapInUse());
 }

@@ -72,3 +72,11 @@ void TimerWin_SetTicks(uint32_t ticks) {
     g_baseTime = g_lastTime = timeGetTime();
     TickCounter.store(ticks, std::memory_order_relaxed);
 }
+
+void TimerWin_SetClock(std::atomic<uint32_t>* ticks, uint32_t value) {
+    if (ticks == pTicks && ticks == &TickCounter) {
+        TimerWin_SetTicks(value); // the running timer counts on from the new value
+    } else {
+        ticks->store(value, std::memory_order_relaxed);
+    }
+}

@@ -165,3 +165,34 @@ ended() {
   kill -0 "$pid" 2>/dev/null && fail "$name did not end"
   wait "$pid" || fail "$name ended with status $?"
 }
+
+# Starts a program as the server of a network game through its menus, with its own player "Host",
+# over TCP/IP on a free port typed in, on the first map of the list: name, program. Returns once
+# its game runs; sets served_port to the port the server took (a digit lost on the way would give
+# another: the others join there).
+serve_through_menus() {
+  local name="$1" program="$2" port pid
+  port="$(free_port)"
+  KUV_KEY_WAIT_MS=60000 start_game "$name" "$program"
+  to_menus "$name"
+  # each group of keys waits for its screen: the main menu, the player list, a new player's name,
+  # the game-type screen: network; new game; TCP/IP with its port; the map list; the parameters
+  to_screen "$name" 1 Return
+  to_screen "$name" 2 Return
+  press "$name" H o s t
+  to_screen "$name" 4 Return
+  press "$name" Down; to_screen "$name" 8 Return
+  press "$name" Down; to_screen "$name" 9 Return
+  press "$name" Down; to_screen "$name" 12 Return
+  press "$name" Down BackSpace BackSpace BackSpace BackSpace BackSpace
+  press "$name" $(echo "$port" | sed 's/./& /g')
+  # Up to the map list's row and Enter
+  to_screen "$name" 16 Up Return
+  to_screen "$name" 17 Return
+  press "$name" Return
+  wait_for "$name.trace" "net server step: 5"
+  screen "$name" -1
+  eval "pid=\$pid_$name"
+  served_port="$(ss -Huapn 2>/dev/null | grep "pid=$pid," | awk '{ print $4 }' | sed 's/.*://' | head -1)"
+  [ -n "$served_port" ] || fail "$name has no UDP port"
+}

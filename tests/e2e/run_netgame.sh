@@ -22,29 +22,8 @@ command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 moves() { grep -a "net pos: $2 " "$work/$1.txt" | cut -d' ' -f4 | sort -u | wc -l; }
 # ---- 1. A server through its menus, a client from the command line, a scripted third player
 # (the two windows' players keep the default name "No Name": the server's is slot 0)
-port="$(free_port)"
-KUV_KEY_WAIT_MS=60000 start_game host "$d3"
-to_menus host
-# each group of keys waits for its screen: the main menu, the player list, a new player's name,
-# the game-type screen: network; new game; TCP/IP with its port; the map list; the parameters
-to_screen host 1 Return
-to_screen host 2 Return
-press host H o s t
-to_screen host 4 Return
-press host Down; to_screen host 8 Return
-press host Down; to_screen host 9 Return
-press host Down; to_screen host 12 Return
-press host Down BackSpace BackSpace BackSpace BackSpace BackSpace
-press host $(echo "$port" | sed 's/./& /g')
-# Up to the map list's row and Enter
-to_screen host 16 Up Return
-to_screen host 17 Return
-press host Return
-wait_for host.trace "net server step: 5"
-screen host -1
-# the port the server took (a digit lost on the way would give another): the others join there
-port="$(ss -Huapn 2>/dev/null | grep "pid=$pid_host," | awk '{ print $4 }' | sed 's/.*://' | head -1)"
-[ -n "$port" ] || fail "the server has no UDP port"
+serve_through_menus host "$d3"
+port="$served_port"
 
 start_game guest "$d3" -Join 127.0.0.1 "$port"
 wait_for guest.trace "net connect step: 1"

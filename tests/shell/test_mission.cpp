@@ -5,6 +5,7 @@
 
 #include "common/depthstep.h"
 #include "common/random.h"
+#include "platform/sys/heapuse.h"
 #include "render/coders.h"
 #include "render/landpal.h"
 #include "render/mispal.h"
@@ -35,19 +36,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KUV_HAS_ASAN 1
-#endif
-#endif
-#ifndef KUV_HAS_ASAN
-#define KUV_HAS_ASAN 0
-#endif
-#if defined(__SANITIZE_ADDRESS__) || KUV_HAS_ASAN
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace {
 
@@ -823,15 +811,6 @@ TEST_F(MissionLoading, TitleScreensLeadToTheDemoOrWithEscapeToTheMenus) {
 
 namespace {
 
-// Bytes the program holds on the heap now.
-size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__) || KUV_HAS_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
-
 int SampleState(const std::string& name) {
     // the network maps load as battles here: the network's map list is not in the shell's tests
     return name.rfind("Sng", 0) == 0 ? GS_CAMPAIGN : GS_BATTLE;
@@ -846,13 +825,13 @@ TEST_P(SampleMissions, LoadAndUnloadAHundredTimesWithoutGrowingMemory) {
     }
     GamePlayUnloading();
     SlotCalls().clear(); // the recorder's own record is not the game's memory
-    const size_t before = HeapInUse();
+    const size_t before = Sys_HeapInUse();
     for (int i = 0; i < 100; i++) {
         ASSERT_EQ(Load(SampleState(name), name), "") << "load " << i;
         GamePlayUnloading();
     }
     SlotCalls().clear();
-    EXPECT_LE(HeapInUse(), before + 4096);
+    EXPECT_LE(Sys_HeapInUse(), before + 4096);
 }
 
 std::vector<std::string> SampleNames() {

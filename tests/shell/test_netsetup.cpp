@@ -1,12 +1,15 @@
 // The session set-up: IPX address texts, the driver choice filling the set-up block, the list of
 // servers a search finds, and a server with its own player that a client joins, with a wrong
-// password, an unknown map and a change of map, each over the in-memory datagram link.
+// password, an unknown map, a change of map and programs that count their own ticks, each over
+// the in-memory datagram link.
 #include "common/bytes.h"
 #include "common/cp866.h"
 #include "common/text.h"
 #include "net/memlink.h"
+#include "net/netint.h"
 #include "render/screen.h"
 #include "shell/base/sfs.h"
+#include "shell/base/timerwin.h"
 #include "shell/core/config.h"
 #include "shell/gameloop.h"
 #include "menus/menus.h"
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,10 +150,10 @@ class NetSession : public ::testing::Test {
         Msg_Done();
         SFS_End();
     }
-    NetContext* Begin(uint16_t address) {
+    NetContext* Begin(uint16_t address, std::atomic<uint32_t>* clock = nullptr) {
         NetContext* c = Net_NewContext();
         Net_SetContext(c);
-        EXPECT_EQ(NetGame_Begin(16, &ticks), 1);
+        EXPECT_EQ(NetGame_Begin(16, clock ? clock : &ticks), 1);
         MemLink_Install(link, NetDrv_UDP, address, 1);
         return c;
     }
@@ -311,6 +315,70 @@ TEST_F(NetSession, AClientJoinsAServerWithItsOwnPlayer) {
     Net_SetContext(server);
     EXPECT_STREQ(NetSrvPlayers[slot].name, "Cli");
     EXPECT_EQ(NetSrvPlayers[slot].colour, 5);
+}
+
+// The DOS builds count the game's ticks themselves and point the game's tick pointer at their own
+// counter: the clock a server's new game starts at 0 and the clock a joining client synchronises
+// are that one, not the timer's they never read.
+class OwnTicks : public NetSession {
+  protected:
+    void TearDown() override {
+        pTicks = kept;
+        NetSession::TearDown();
+    }
+    // A server whose program counts its own ticks (its clock goes to 0 with the game), then
+    // `ahead` ticks of play before a client counting its own from `start` joins; the last step.
+    int Join(uint32_t ahead, uint32_t start) {
+        pTicks = &ticks;
+        StartServer();
+        EXPECT_LT(ticks.load(), 300u) << "the server's clock did not start with its game";
+        ticks += ahead;
+        own = start;
+        pTicks = &own;
+        client = Begin(100, &own);
+        Init_ConnectToServerUDP(1, "127.0.0.1", 21000);
+        int r = 0;
+        for (int i = 0; i < 300 && r >= 0 && r != 5; i++) {
+            ticks++;
+            own++;
+            ServerTick();
+            Net_SetContext(client);
+            r = Step_ConnectToServer();
+            if (r == 2) {
+                LoadMission();
+            }
+        }
+        return r;
+    }
+    // The in-memory link has no delay: a probe's round trip is the one tick between the client's
+    // step and the server's, so the client's count lands within a tick or two of the server's.
+    void ExpectTheServersTime() {
+        EXPECT_LE(std::abs(int32_t(own.load() - ticks.load())), 2)
+            << "the client counts " << own.load() << ", the server " << ticks.load();
+        EXPECT_EQ(TickCounter.load(), timer) << "the timer's counter is not the client's clock";
+    }
+
+    std::atomic<uint32_t>* const kept = pTicks;
+    const uint32_t timer = TickCounter.load();
+    std::atomic<uint32_t> own{0};
+};
+
+TEST_F(OwnTicks, AClientAheadOfItsServerJoinsOnTheServersTime) {
+    // one whose clock stayed where it was sees its last datagram from the server a whole game
+    // ago, and leaves at once
+    ASSERT_EQ(Join(0, 50000), 5) << "the client did not join";
+    ExpectTheServersTime();
+}
+
+TEST_F(OwnTicks, AClientBehindItsServerCanAskForALostBlockAtOnce) {
+    ASSERT_EQ(Join(3000, 10), 5);
+    ExpectTheServersTime();
+    // the transport moved its times by the change of clock: with the clock left behind, the last
+    // request for a lost guaranteed block would lie 3000 ticks ahead and none could be made
+    // until then, while the server's ring of unacknowledged blocks fills
+    const auto& c = Net_Context()->clients[0];
+    EXPECT_GE(int32_t(own.load() - uint32_t(c.grLastNak)), 0);
+    EXPECT_GE(int32_t(own.load() - uint32_t(c.lastRecv)), 0);
 }
 
 TEST_F(NetSession, AWrongPasswordAndAnUnknownMapEndTheAttempt) {
