@@ -316,10 +316,15 @@ TEST_F(InputFixture, BindingsFromConfigurationAndDefaults) {
     EXPECT_EQ(GetKeyCodeForKeyName("escape"), -1);
     EXPECT_EQ(GetKeyCodeForKeyName(nullptr), -1);
 
-    // D on the binding screen: sets 1, 0, 1 in turn
-    for (int want : {1, 0, 1}) {
+    // D on the binding screen takes the two default sets in turn; where the turn stands is
+    // the process's (an earlier test may have pressed D), so only the alternation is checked
+    SetDefaultControls(b, -1);
+    const bool firstIsSet1 = GetKeyForAction(b, 27, 0) == 18;
+    EXPECT_EQ(GetKeyForAction(b, 27, 0), firstIsSet1 ? 18 : 17) << "one of the two sets";
+    for (bool set1 : {!firstIsSet1, firstIsSet1}) {
         SetDefaultControls(b, -1);
-        EXPECT_EQ(GetKeyForAction(b, 27, 0), want == 1 ? 18 : 17) << "default set " << want;
+        EXPECT_EQ(GetKeyForAction(b, 27, 0), set1 ? 18 : 17) << "default set " << set1;
+        EXPECT_EQ(GetKeyForAction(b, 0, 0), set1 ? 17 : GetKeyCodeForKeyName("UP")) << "MoveForward too";
     }
 
     // keys held across a change of bindings keep acting
