@@ -1,6 +1,5 @@
 #include "tests/e2e/goldenframe.h"
 
-#include "tools/mkdata/mkdata.h"
 
 #include <zlib.h>
 
@@ -10,9 +9,6 @@
 #include <iterator>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -42,27 +38,4 @@ bool Golden_Read(const fs::path& path, int width, int height, std::vector<uint8_
     rgb.assign(size_t(width) * size_t(height) * 3, 0);
     uLongf size = uLongf(rgb.size());
     return uncompress(rgb.data(), &size, in.data() + 8, uLong(in.size() - 8)) == Z_OK && size == rgb.size();
-}
-
-fs::path Golden_SampleSet() {
-    const fs::path exe = fs::read_symlink("/proc/self/exe");
-    const fs::path dir = exe.parent_path() / (exe.filename().string() + "-sample");
-    const int lock = ::open((dir.string() + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
-    ::flock(lock, LOCK_EX);
-    std::error_code ec;
-    if (!fs::exists(dir / "done") || fs::last_write_time(dir / "done") < fs::last_write_time(exe)) {
-        fs::remove_all(dir, ec);
-        std::fflush(stdout);
-        const int out = ::dup(1), null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1); // the converter reports every picture
-        Mk_Run(dir.string(), [](const std::string&) {});
-        std::fflush(stdout);
-        ::dup2(out, 1);
-        ::close(out);
-        ::close(null);
-        std::ofstream(dir / "done") << "made\n";
-    }
-    ::flock(lock, LOCK_UN);
-    ::close(lock);
-    return dir;
 }

@@ -1,5 +1,5 @@
 // What the golden-frame tests share: the stored golden pictures ("KGLD", width and height as u16,
-// then the deflated R, G, B rows) and the sample set they load their missions from.
+// then the deflated R, G, B rows).
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +10,3 @@ bool Golden_Write(const std::filesystem::path& path, int width, int height, cons
 // Reads a golden picture of exactly width × height into rgb; false when it is missing, of another
 // size or damaged.
 bool Golden_Read(const std::filesystem::path& path, int width, int height, std::vector<uint8_t>& rgb);
-// The sample set beside the running program ("<program>-sample"), made once for each build of it
-// and shared by the test processes; a lock keeps two from making it at once.
-std::filesystem::path Golden_SampleSet();

@@ -16,6 +16,7 @@
 #include "shell/services.h"
 #include "tests/render/video_fixture.h"
 #include "tests/e2e/goldenframe.h"
+#include "tests/support/sampleset.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
@@ -207,7 +208,7 @@ class LandFrames : public ::testing::TestWithParam<std::string> {
     // processes (one per mission); a lock keeps two from making it at once.
     static void SetUpTestSuite() {
         g_previous = fs::current_path();
-        g_dir = Golden_SampleSet();
+        g_dir = SampleSet_Shared();
     }
     static void TearDownTestSuite() {
         std::error_code ec;

@@ -4,6 +4,7 @@
 // and through its AVX2 routines alike. KUV_GOLDEN_UPDATE=1
 // writes the golden pictures anew; KUV_SCENEFRAMES_KEEP=DIR keeps each frame there as a PNG.
 #include "tests/e2e/goldenframe.h"
+#include "tests/support/sampleset.h"
 #include "softrender/mmxops.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/missions.h"
@@ -47,7 +48,7 @@ class SceneFrames : public ::testing::TestWithParam<Build> {
     // processes; a lock keeps two from making it at once.
     static void SetUpTestSuite() {
         g_previous = fs::current_path();
-        g_dir = Golden_SampleSet();
+        g_dir = SampleSet_Shared();
     }
     static void TearDownTestSuite() {
         std::error_code ec;
