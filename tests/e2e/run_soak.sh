@@ -63,6 +63,9 @@ sample() {
   done <"/proc/$pid/status" 2>/dev/null
   fds=("/proc/$pid/fd"/*)
   tasks=("/proc/$pid/task"/*)
+  # a process that ended (or was being replaced) between the look above and these reads has no
+  # figures: a line of zeros would read as memory given back
+  [ "$rss" -gt 0 ] && [ -e "${fds[0]}" ] && [ -e "${tasks[0]}" ] || return 0
   echo "$SECONDS $rss $hwm ${#fds[@]} ${#tasks[@]} ${events:-0 0 0}" >>"$work/soak-$name.log"
   eval "sampled_$name=\"$SECONDS ${events% *}\""
 }
