@@ -674,6 +674,14 @@ std::string WH_MissionText(const std::vector<std::string>& objects, const std::v
 
 void WH_WorldReset(int gameState, int skill) {
     WH_PicReset();
+    // a mission's load wrote the first picture of each type it used; those pictures are gone, so
+    // each type starts at the first phase again as in a program that loaded nothing yet
+    for (ObjType& t : ObjTypes) {
+        t.phaseBase = 0;
+    }
+    for (SoulObjType& t : SoulObjTypes) {
+        t.phaseBase = 0;
+    }
     // every network mission reads the heroes' frame sizes
     WH_PicSetSizes("Hero_A", PhaseSizes{200, 0, 150});
     WH_PicSetSizes("Soul_000", PhaseSizes{88});
