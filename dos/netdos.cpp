@@ -77,3 +77,14 @@ void NetDos_Refuse(NetBlock* b) {
     b->sequence = 0;
     b->time = 0;
 }
+
+bool NetDos_Admit(NetDriver* d, NetBlock* b, uint32_t finger, uint8_t kind) {
+    const int client = NetDrv_ClientOf(d, finger, b->from);
+    if (client < 0) {
+        NetDos_Refuse(b);
+        return false;
+    }
+    b->client = uint8_t(client);
+    b->kind = kind;
+    return true;
+}

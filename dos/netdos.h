@@ -44,3 +44,6 @@ void NetDos_DelClient(NetDriver* d, int client);
 // A received block that goes nowhere: client 255, kind 0, no payload (the control layer gives it
 // back).
 void NetDos_Refuse(NetBlock* b);
+// A decoded block's client, by the finger it came under and its sender, and its kind; false with
+// the block refused when they belong to no client.
+bool NetDos_Admit(NetDriver* d, NetBlock* b, uint32_t finger, uint8_t kind);

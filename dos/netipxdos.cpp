@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace {
@@ -26,17 +25,14 @@ constexpr size_t kAddressText = 79;
 // Address bytes: immediate address, network, node, socket.
 enum : size_t { A_IMMEDIATE = 0, A_NETWORK = 6, A_NODE = 10, A_SOCKET = 16 };
 
-struct IpxState {
+struct IpxState : NetListSession {
     uint16_t socket = 0; // host order
     bool open = false;
-    bool ready = false;
     int failed = 0;
-    NetAddress server;
-    int32_t lastSearch = 0;
 };
 
 IpxState* State(NetDriver* d) {
-    return static_cast<IpxState*>(d->user);
+    return static_cast<IpxState*>(NetList_Session(d));
 }
 
 NetDosBlock* DB(NetBlock* b) {
@@ -75,15 +71,18 @@ bool Present() {
     return (r.eax & 0xFF) == 0xFF;
 }
 
-// Opens a socket (0: dynamic); true when the driver took it or had it open already.
-bool OpenSocket(IpxState* s, uint16_t socket) {
+// Opens a socket (0: dynamic); true when the driver took it or had it open already. The count of
+// failed sends starts afresh.
+bool OpenSocket(NetDriver* d, uint16_t socket) {
     const vdos::RealModeRegs r = IpxCall(0, BigEndian(socket));
     const uint8_t al = uint8_t(r.eax & 0xFF);
     if (al != 0 && al != 0xFF) {
         return false;
     }
+    IpxState* s = State(d);
     s->socket = BigEndian(uint16_t(r.edx));
     s->open = true;
+    s->failed = 0;
     return true;
 }
 
@@ -131,20 +130,6 @@ void Send(NetDriver* d, NetBlock* b, uint32_t finger, const NetAddress& to) {
     (void)d;
 }
 
-// The address a session block goes to: a client's in roles 4 and 5, else the server's.
-void Destination(NetDriver* d, const NetBlock* b, uint32_t* finger, NetAddress* to) {
-    const NetContext& n = NC();
-    if (n.role == 4 || n.role == 5) {
-        const NetClient& c = n.clients[b->client];
-        *finger = c.finger;
-        *to = c.address;
-        return;
-    }
-    const NetClient& own = n.clients[0];
-    *finger = own.finger;
-    *to = n.role == 3 ? own.address : State(d)->server;
-}
-
 void IpxPut(NetDriver* d, NetBlock* b) {
     b->driver = d;
     if (b->length == 0) {
@@ -154,7 +139,7 @@ void IpxPut(NetDriver* d, NetBlock* b) {
     }
     uint32_t finger = 0;
     NetAddress to;
-    Destination(d, b, &finger, &to);
+    NetList_Destination(b, State(d)->server, &finger, &to);
     Send(d, b, finger, to);
     if (NetBlockInRing(b)) {
         NetList_Unlink(&d->sendList, b); // it leaves through GetGPuted, never GetPuted
@@ -236,13 +221,9 @@ void Decode(NetDriver* d, NetBlock* b) {
     uint16_t sequence = 0;
     int32_t time = 0;
     NetIPX_ReadHeader(dg, &kind, &finger, &sequence, &time);
-    const int client = NetDrv_ClientOf(d, finger, b->from);
-    if (client < 0) {
-        NetDos_Refuse(b);
+    if (!NetDos_Admit(d, b, finger, kind)) {
         return;
     }
-    b->client = uint8_t(client);
-    b->kind = kind;
     b->sequence = sequence;
     b->time = time;
     b->length = uint16_t(length - NETIPX_IPX_HEADER - kHeader);
@@ -254,11 +235,7 @@ bool Received(const NetBlock* b) {
 }
 
 NetBlock* IpxGet(NetDriver* d) {
-    NetBlock* b = NetList_TakeReceived(d, Received);
-    if (b) {
-        Decode(d, b);
-    }
-    return b;
+    return NetList_Receive(d, Received, Decode);
 }
 
 void IpxToGet(NetDriver* d, NetBlock* b) {
@@ -328,32 +305,10 @@ int IpxFromStrAddress(NetAddress* a, const char* text) {
     return FromText(text + 1, a);
 }
 
-int NetIPXDos_End(NetDriver* d) {
-    IpxState* s = State(d);
-    if (!(NC().existDrivers & NetDrv_IPX)) {
-        return 1;
-    }
-    CloseSocket(s); // ends every event still pending on it
-    NetList_FreeLists(d, true);
-    s->ready = false;
-    s->failed = 0;
-    return 1;
-}
-
-int NetIPXDos_Begin(NetDriver* d, int command) {
+// A client takes the server's address as given or from its text.
+bool IpxFindServer(NetDriver* d, int command) {
     IpxState* s = State(d);
     const NetInit& init = NC().init;
-    const bool server = command == NetCmd_ServerOnly || command == NetCmd_Server;
-    if (!OpenSocket(s, server ? init.ipxServerSocket : init.ipxClientSocket)) {
-        return 0;
-    }
-    s->failed = 0;
-    s->lastSearch = NetDiff(NetNow(), d->searchInterval);
-    NetList_WantBlocks(d);
-    if (!d->sendList || !d->recvList) {
-        NetIPXDos_End(d);
-        return 0;
-    }
     if (command == NetCmd_Client) {
         if (init.addressGiven) {
             s->server = init.serverAddress;
@@ -361,13 +316,17 @@ int NetIPXDos_Begin(NetDriver* d, int command) {
             const auto& t = init.ipxServerText;
             const std::string text(t.data(), strnlen(t.data(), std::min(t.size(), kAddressText)));
             if (!FromText(text.c_str(), &s->server)) {
-                NetIPXDos_End(d);
-                return 0;
+                return false;
             }
         }
     }
-    s->ready = true;
-    return 1;
+    s->known = true;
+    return true;
+}
+
+void IpxClose(NetDriver* d) {
+    CloseSocket(State(d)); // ends every event still pending on it
+    State(d)->failed = 0;
 }
 
 // Every node of the own network, at the server socket.
@@ -378,18 +337,12 @@ void Broadcast(NetDriver*, NetAddress* to) {
     to->b[A_SOCKET + 1] = uint8_t(NC().init.ipxServerSocket);
 }
 
-void NetIPXDos_SearchStep(NetDriver* d) {
-    NetList_SearchStep(d, &State(d)->lastSearch, Broadcast);
-}
-
-int NetIPXDos_Ready(NetDriver* d, NetAddress* server) {
-    IpxState* s = State(d);
-    if (!s->ready) {
-        return -1;
-    }
-    *server = s->server;
-    return 1;
-}
+constexpr NetListSteps kIpxSteps = {.serverPort = &NetInit::ipxServerSocket,
+                                    .clientPort = &NetInit::ipxClientSocket,
+                                    .open = OpenSocket,
+                                    .findServer = IpxFindServer,
+                                    .close = IpxClose,
+                                    .broadcast = Broadcast};
 
 constexpr NetDriverOps kIpxOps = {
     .PutTo = IpxPutTo,
@@ -409,15 +362,6 @@ constexpr NetDriverOps kIpxOps = {
     .FromStrAddress = IpxFromStrAddress,
 };
 
-constexpr NetDriverLife kIpxLife = {
-    .Begin = NetIPXDos_Begin,
-    .End = NetIPXDos_End,
-    .ExecBegin = nullptr,
-    .ExecEnd = nullptr,
-    .SearchStep = NetIPXDos_SearchStep,
-    .Ready = NetIPXDos_Ready,
-};
-
 } // namespace
 
 void NetIPXDos_Init() {
@@ -426,14 +370,10 @@ void NetIPXDos_Init() {
     d.resend = 4;
     d.nakInterval = 6;
     d.ops = kIpxOps;
-    d.life = kIpxLife;
-    auto state = std::make_shared<IpxState>();
-    d.user = state.get();
-    d.owner = state;
-    const NetInit& init = NC().init;
-    bool present = vdos::Running() && Present() && OpenSocket(state.get(), init.ipxClientSocket);
+    IpxState* s = NetList_NewSession<IpxState>(&d, &kIpxSteps, nullptr, nullptr);
+    const bool present = vdos::Running() && Present() && OpenSocket(&d, NC().init.ipxClientSocket);
     if (present) {
-        CloseSocket(state.get());
+        CloseSocket(s);
     }
     NetDrv_Install(d, present);
 }

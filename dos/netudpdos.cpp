@@ -11,7 +11,6 @@
 #include "platform/winsock/winsock.h"
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -24,18 +23,14 @@ constexpr uint32_t kLookUpText = 4;
 constexpr size_t kHostMax = 256;
 constexpr uint16_t kDevice = 0xD8CD;
 
-enum : uint8_t { Addr_Begun = 1, Addr_Known = 2 };
-
-struct UdpState {
+struct UdpState : NetListSession {
     uint32_t entry = 0;  // the service's real-mode entry (segment in the high word)
     uint32_t buffer = 0; // the exchange buffer (linear)
     uint16_t bufferSelector = 0;
     uint32_t bufferBoot = 0;
     bool open = false;
     uint32_t nextTicket = 1;
-    uint8_t addrState = 0;
-    NetAddress server;
-    int32_t lastSearch = 0;
+    bool begun = false; // a session begun: the exchanges wait for the server's address (known)
     ~UdpState() {
         if (buffer != 0) {
             NetDos_RealFree(bufferSelector, bufferBoot);
@@ -44,7 +39,7 @@ struct UdpState {
 };
 
 UdpState* State(NetDriver* d) {
-    return static_cast<UdpState*>(d->user);
+    return static_cast<UdpState*>(NetList_Session(d));
 }
 
 uint32_t Area(const NetBlock* b) {
@@ -91,8 +86,11 @@ uint32_t FindEntry() {
     return uint32_t(r.es) << 16 | (r.edi & 0xFFFF);
 }
 
-bool Open(UdpState* s, uint16_t port) {
+// The service numbers the sends of a port afresh from 1.
+bool Open(NetDriver* d, uint16_t port) {
+    UdpState* s = State(d);
     s->open = Call(s, NETUDP_OPEN, port, 0) == 0;
+    s->nextTicket = 1;
     return s->open;
 }
 
@@ -144,14 +142,10 @@ void UdpPut(NetDriver* d, NetBlock* b) {
         Park(d, b);
         return;
     }
-    const NetContext& n = NC();
-    if (n.role == 4 || n.role == 5) {
-        const NetClient& c = n.clients[b->client];
-        Fill(d, b, c.finger, c.address);
-        return;
-    }
-    const NetClient& own = n.clients[0];
-    Fill(d, b, own.finger, n.role == 3 ? own.address : State(d)->server);
+    uint32_t finger = 0;
+    NetAddress to;
+    NetList_Destination(b, State(d)->server, &finger, &to);
+    Fill(d, b, finger, to);
 }
 
 int UdpPutTo(NetDriver* d, NetBlock* b, const NetAddress* to) {
@@ -229,13 +223,9 @@ void Decode(NetDriver* d, NetBlock* b) {
     uint8_t kind = 0;
     uint32_t finger = 0;
     NetUDP_ReadHeader(header, &kind, &finger, &b->sequence, &b->time);
-    const int client = NetDrv_ClientOf(d, finger, b->from);
-    if (client < 0) {
-        NetDos_Refuse(b);
+    if (!NetDos_Admit(d, b, finger, kind)) {
         return;
     }
-    b->client = uint8_t(client);
-    b->kind = kind;
     b->length = uint16_t(payload);
     vdos::MemRead(area + NETUDP_PAYLOAD, b->data.data(), payload);
 }
@@ -245,11 +235,7 @@ bool Received(const NetBlock* b) {
 }
 
 NetBlock* UdpGet(NetDriver* d) {
-    NetBlock* b = NetList_TakeReceived(d, Received);
-    if (b) {
-        Decode(d, b);
-    }
-    return b;
+    return NetList_Receive(d, Received, Decode);
 }
 
 void UdpToGet(NetDriver* d, NetBlock* b) {
@@ -308,20 +294,20 @@ void DoFind(NetDriver* d) {
     const uint32_t address = vdos::MemRead32(s->buffer);
     if (address != 1) {
         s->server = NetUDP_Address(address, NC().init.udpServerPort);
-        s->addrState |= Addr_Known;
+        s->known = true;
     }
 }
 
 // Both exchanges wait for the server's address first.
 bool AddressKnown(NetDriver* d) {
     UdpState* s = State(d);
-    if (!(s->addrState & Addr_Begun)) {
+    if (!s->begun) {
         return false;
     }
-    if (!(s->addrState & Addr_Known)) {
+    if (!s->known) {
         DoFind(d);
     }
-    return (s->addrState & Addr_Known) != 0;
+    return s->known;
 }
 
 // The receive exchange: the free blocks behind the last filled one are posted.
@@ -360,59 +346,37 @@ void NetUDPDos_ExecEnd(NetDriver* d) {
     MarkCompleted(d);
 }
 
-int NetUDPDos_End(NetDriver* d) {
-    UdpState* s = State(d);
-    if (!(NC().existDrivers & NetDrv_UDP)) {
-        return 1;
-    }
-    NetList_FreeLists(d, true);
-    s->addrState = 0;
-    Close(s);
-    return 1;
-}
-
-int NetUDPDos_Begin(NetDriver* d, int command) {
+// A client takes the server's address as given or starts looking its host up (the exchanges wait
+// for the answer); a server needs none.
+bool UdpFindServer(NetDriver* d, int command) {
     UdpState* s = State(d);
     const NetInit& init = NC().init;
-    const bool server = command == NetCmd_ServerOnly || command == NetCmd_Server;
-    if (!Open(s, server ? init.udpServerPort : init.udpClientPort)) {
-        return 0;
-    }
-    s->nextTicket = 1;
-    s->lastSearch = NetDiff(NetNow(), d->searchInterval);
-    NetList_WantBlocks(d);
-    if (!d->sendList || !d->recvList) {
-        NetUDPDos_End(d);
-        return 0;
-    }
+    s->begun = true;
+    s->known = command != NetCmd_Client || init.addressGiven;
     if (command == NetCmd_Client && init.addressGiven) {
         s->server = init.serverAddress;
-        s->addrState = Addr_Begun | Addr_Known;
-    } else if (command == NetCmd_Client) {
-        s->addrState = Addr_Begun;
-        DoFind(d);
-    } else {
-        s->addrState = Addr_Begun | Addr_Known;
     }
-    return 1;
+    if (!s->known) {
+        DoFind(d);
+    }
+    return true;
+}
+
+void UdpClose(NetDriver* d) {
+    State(d)->begun = false;
+    Close(State(d));
 }
 
 void Broadcast(NetDriver*, NetAddress* to) {
     *to = NetUDP_Address(ws::BroadcastAddress(), NC().init.udpServerPort);
 }
 
-void NetUDPDos_SearchStep(NetDriver* d) {
-    NetList_SearchStep(d, &State(d)->lastSearch, Broadcast);
-}
-
-int NetUDPDos_Ready(NetDriver* d, NetAddress* server) {
-    UdpState* s = State(d);
-    if (!(s->addrState & Addr_Known)) {
-        return -1;
-    }
-    *server = s->server;
-    return 1;
-}
+constexpr NetListSteps kUdpSteps = {.serverPort = &NetInit::udpServerPort,
+                                    .clientPort = &NetInit::udpClientPort,
+                                    .open = Open,
+                                    .findServer = UdpFindServer,
+                                    .close = UdpClose,
+                                    .broadcast = Broadcast};
 
 constexpr NetDriverOps kUdpOps = {
     .PutTo = UdpPutTo,
@@ -432,30 +396,17 @@ constexpr NetDriverOps kUdpOps = {
     .FromStrAddress = NetUDP_FromStrAddress,
 };
 
-constexpr NetDriverLife kUdpLife = {
-    .Begin = NetUDPDos_Begin,
-    .End = NetUDPDos_End,
-    .ExecBegin = NetUDPDos_ExecBegin,
-    .ExecEnd = NetUDPDos_ExecEnd,
-    .SearchStep = NetUDPDos_SearchStep,
-    .Ready = NetUDPDos_Ready,
-};
-
 } // namespace
 
 void NetUDPDos_Init() {
     NetDriver d; // the record's timings
     d.bit = NetDrv_UDP;
     d.ops = kUdpOps;
-    d.life = kUdpLife;
-    auto state = std::make_shared<UdpState>();
-    d.user = state.get();
-    d.owner = state;
-    UdpState* s = state.get();
+    UdpState* s = NetList_NewSession<UdpState>(&d, &kUdpSteps, NetUDPDos_ExecBegin, NetUDPDos_ExecEnd);
     bool present = false;
     if (vdos::Running()) {
         s->entry = FindEntry();
-        if (s->entry != 0 && Open(s, NC().init.udpClientPort)) {
+        if (s->entry != 0 && Open(&d, NC().init.udpClientPort)) {
             s->buffer = NetDos_RealAlloc(NETUDP_EXCHANGE_SIZE, &s->bufferSelector);
             s->bufferBoot = vdos::BootCount();
             present = s->buffer != 0;

@@ -68,6 +68,59 @@ void NetList_FreeLists(NetDriver* d, bool clearMarks) {
     d->sendWanted = d->sendHeld = d->recvWanted = d->recvHeld = 0;
 }
 
+int NetList_Begin(NetDriver* d, int command) {
+    NetListSession* s = NetList_Session(d);
+    const bool server = command == NetCmd_ServerOnly || command == NetCmd_Server;
+    if (!s->steps->open(d, NC().init.*(server ? s->steps->serverPort : s->steps->clientPort))) {
+        return 0;
+    }
+    s->lastSearch = NetDiff(NetNow(), d->searchInterval);
+    NetList_WantBlocks(d);
+    if (!d->sendList || !d->recvList || !s->steps->findServer(d, command)) {
+        NetList_End(d);
+        return 0;
+    }
+    return 1;
+}
+
+int NetList_End(NetDriver* d) {
+    if (!(NC().existDrivers & d->bit)) {
+        return 1;
+    }
+    NetListSession* s = NetList_Session(d);
+    s->steps->close(d);
+    NetList_FreeLists(d, true);
+    s->known = false;
+    return 1;
+}
+
+void NetList_Search(NetDriver* d) {
+    NetListSession* s = NetList_Session(d);
+    NetList_SearchStep(d, &s->lastSearch, s->steps->broadcast);
+}
+
+int NetList_Ready(NetDriver* d, NetAddress* server) {
+    const NetListSession* s = NetList_Session(d);
+    if (!s->known) {
+        return -1;
+    }
+    *server = s->server;
+    return 1;
+}
+
+void NetList_Destination(const NetBlock* b, const NetAddress& server, uint32_t* finger, NetAddress* to) {
+    const NetContext& n = NC();
+    if (n.role == 4 || n.role == 5) {
+        const NetClient& c = n.clients[b->client];
+        *finger = c.finger;
+        *to = c.address;
+        return;
+    }
+    const NetClient& own = n.clients[0];
+    *finger = own.finger;
+    *to = n.role == 3 ? own.address : server;
+}
+
 NetBlock* NetList_TakeReceived(NetDriver* d, bool (*filled)(const NetBlock* b)) {
     NetDrvCheckGetQueue(d);
     for (NetBlock* b = d->recvList; b; b = b->drvNext) {
@@ -80,6 +133,15 @@ NetBlock* NetList_TakeReceived(NetDriver* d, bool (*filled)(const NetBlock* b)) 
         }
     }
     return nullptr;
+}
+
+NetBlock* NetList_Receive(NetDriver* d, bool (*filled)(const NetBlock* b),
+                          void (*decode)(NetDriver* d, NetBlock* b)) {
+    NetBlock* b = NetList_TakeReceived(d, filled);
+    if (b) {
+        decode(d, b);
+    }
+    return b;
 }
 
 bool NetList_Requeue(NetDriver* d, NetBlock* b) {

@@ -1,10 +1,12 @@
 // What the transport's drivers (the serial driver, the Windows builds' socket core, the DOS builds'
 // IPX and UDP drivers) do alike over their block lists: the lists linked through drvNext, taking a
 // filled receive block, giving a block back to receive, and for the datagram drivers the search
-// broadcast and the queues' start and end. Each driver keeps its own idea of "filled" and its own
-// memory.
+// broadcast, the queues' and the session's start and end and where a session block goes. Each
+// driver keeps its own idea of "filled", its own memory and its own socket or port.
 #pragma once
 #include "net/net.h"
+
+#include <memory>
 
 bool NetList_Listed(const NetBlock* list, const NetBlock* b);
 void NetList_Unlink(NetBlock** list, NetBlock* b);
@@ -20,9 +22,71 @@ void NetList_WantBlocks(NetDriver* d);
 // The end: both lists freed and nothing wanted or held.
 void NetList_FreeLists(NetDriver* d, bool clearMarks);
 
+// The session of a datagram driver that the routines below run for it: what the driver does its own
+// way is in its table of steps, and its state holds a NetListSession as its base, at which the
+// driver record's `user` points.
+struct NetListSteps {
+    // The socket or port a server opens, and a client.
+    uint16_t NetInit::*serverPort;
+    uint16_t NetInit::*clientPort;
+    // Opens it and sets the driver's counters afresh; false when it is refused.
+    bool (*open)(NetDriver* d, uint16_t port);
+    // Once the queues stand: what the role needs of the server (a client's address, given, read
+    // from its text or looked up); false fails the start.
+    bool (*findServer)(NetDriver* d, int command);
+    // Closes the socket or port, ending whatever is still pending on it.
+    void (*close)(NetDriver* d);
+    // The address a search goes to.
+    void (*broadcast)(NetDriver* d, NetAddress* to);
+};
+struct NetListSession {
+    const NetListSteps* steps = nullptr;
+    NetAddress server;      // a client's server
+    bool known = false;     // set up, and a client's server address known
+    int32_t lastSearch = 0; // the search stamp
+};
+inline NetListSession* NetList_Session(NetDriver* d) {
+    return static_cast<NetListSession*>(d->user);
+}
+
+// The start for a session command: 1 when the driver is open with its queues and knows what it
+// needs of the server, else 0 with everything undone. A search goes out at once.
+int NetList_Begin(NetDriver* d, int command);
+// The end (nothing to do for a driver the machine does not have): closed first, so that no
+// pending event outlives its block, then the lists freed and the server forgotten. Always 1.
+int NetList_End(NetDriver* d);
+// A search step at the driver's broadcast address (NetList_SearchStep).
+void NetList_Search(NetDriver* d);
+// 1 with the server's address once it is known, else -1 (a look-up still running).
+int NetList_Ready(NetDriver* d, NetAddress* server);
+// Makes a driver's state (a NetListSession's kin) and hangs it on the driver's record with its
+// steps; its life is the routines above and its own transport-step hooks (null: none).
+template <class State>
+State* NetList_NewSession(NetDriver* d, const NetListSteps* steps, void (*execBegin)(NetDriver* d),
+                          void (*execEnd)(NetDriver* d)) {
+    auto state = std::make_shared<State>();
+    state->steps = steps;
+    d->user = static_cast<NetListSession*>(state.get());
+    d->owner = state;
+    d->life = {.Begin = NetList_Begin,
+               .End = NetList_End,
+               .ExecBegin = execBegin,
+               .ExecEnd = execEnd,
+               .SearchStep = NetList_Search,
+               .Ready = NetList_Ready};
+    return state.get();
+}
+
+// Where a session block goes: in the server roles (4, 5) to its client, else to the server (own
+// address in role 3, else `server`), with the finger it is sent under.
+void NetList_Destination(const NetBlock* b, const NetAddress& server, uint32_t* finger, NetAddress* to);
+
 // The first receive block that `filled` accepts, taken off the list and made the driver's,
 // ready to decode; null when none. The receive queue is topped up first.
 NetBlock* NetList_TakeReceived(NetDriver* d, bool (*filled)(const NetBlock* b));
+// The next received block: taken as above and decoded (which may refuse it); null when none.
+NetBlock* NetList_Receive(NetDriver* d, bool (*filled)(const NetBlock* b),
+                          void (*decode)(NetDriver* d, NetBlock* b));
 // A block given back to receive: deleted when the driver holds more than it wants (false), else
 // emptied and marked held (true); the caller clears its own area and lists it.
 bool NetList_Requeue(NetDriver* d, NetBlock* b);

@@ -18,85 +18,26 @@ constexpr int32_t kLevelling = 450;
 // The first firing step of a gun that is not raised waits this long again.
 constexpr int32_t kNotRaisedWait = 5;
 
-struct PopupKind {
-    EnemyParams params;
-    TurretFire fire;
-    EnemyWeapon weapon;
-    int shotType;
-    const char* shotSound;
-};
-
 constexpr EnemyParams P(int32_t size, int32_t blast, int32_t death, int32_t hit) {
     return Turret_Params(size, blast, death, hit);
 }
 
-constexpr std::array<PopupKind, kPopups> kKinds = {{
-    {P(160, 150, 100, 35),
-     {{1, 3, 1}, 25, 20, {180, 75, 8}, {65, 30, 5}, {10, 43, 5}},
-     kTurretShell,
-     ST_SHELL,
-     "EnemyCannon"},
-    {P(190, 160, 120, 35),
-     {{1, 4, 1}, 22, 15, {160, 70, 8}, {65, 30, 5}, {11, 42, 5}},
-     kTurretShell,
-     ST_SHELL,
-     "EnemyCannon"},
-    {P(180, 155, 110, 35),
-     {{1, 3, 1}, 30, 17, {190, 75, 8}, {75, 30, 5}, {9, 50, 5}},
-     kTurretGrenade,
-     ST_GRENADE,
-     "EnemyGrenade"},
-    {P(210, 180, 130, 35),
-     {{2, 6, 1}, 11, 7, {140, 60, 8}, {50, 20, 5}, {18, 65, 5}},
-     kTurretBullet,
-     ST_BULLET,
-     "EnemyMachineGun"},
-    {P(260, 200, 130, 40),
-     {{1, 5, 1}, 12, 8, {140, 55, 8}, {50, 20, 5}, {18, 65, 5}},
-     kTurretBullet,
-     ST_BULLET,
-     "EnemyGun"},
-    {P(270, 210, 140, 40),
-     {{2, 5, 1}, 28, 13, {190, 75, 8}, {75, 30, 5}, {9, 50, 5}},
-     kTurretGrenade,
-     ST_GRENADE,
-     "EnemyGrenade"},
-    {P(250, 200, 130, 40),
-     {{1, 5, 1}, 20, 18, {170, 70, 8}, {70, 25, 5}, {20, 60, 5}},
-     kTurretPlasma,
-     ST_PLASMA,
-     "EnemyPlasma"},
-    {P(270, 210, 140, 40),
-     {{1, 5, 2}, 25, 20, {170, 70, 8}, {70, 25, 5}, {19, 60, 5}},
-     kTurretFlame,
-     ST_FLAME,
-     "EnemyFlame"},
-    {P(280, 220, 145, 42),
-     {{1, 3, 1}, 30, 20, {190, 72, 8}, {72, 35, 5}, {9, 38, 5}},
-     kTurretRocket,
-     ST_ROCKET,
-     "EnemyRocket"},
-    {P(280, 220, 145, 42),
-     {{2, 6, 1}, 30, 20, {180, 75, 8}, {72, 35, 5}, {9, 38, 5}},
-     kTurretRocket,
-     ST_ROCKET,
-     "EnemyRocket"},
-    {P(280, 220, 145, 42),
-     {{4, 13, 1}, 11, 5, {140, 65, 8}, {52, 20, 5}, {20, 67, 5}},
-     kTurretBullet,
-     ST_BULLET,
-     "EnemyMachineGun"},
-    {P(280, 220, 145, 42),
-     {{2, 8, 1}, 14, 7, {150, 65, 8}, {52, 20, 5}, {20, 67, 5}},
-     kTurretBullet,
-     ST_BULLET,
-     "EnemyGun"},
+constexpr std::array<TurretKind, kPopups> kKinds = {{
+    {P(160, 150, 100, 35), {{1, 3, 1}, 25, 20, {180, 75, 8}, {65, 30, 5}, {10, 43, 5}}, kTurretCannon},
+    {P(190, 160, 120, 35), {{1, 4, 1}, 22, 15, {160, 70, 8}, {65, 30, 5}, {11, 42, 5}}, kTurretCannon},
+    {P(180, 155, 110, 35), {{1, 3, 1}, 30, 17, {190, 75, 8}, {75, 30, 5}, {9, 50, 5}}, kTurretGrenade},
+    {P(210, 180, 130, 35), {{2, 6, 1}, 11, 7, {140, 60, 8}, {50, 20, 5}, {18, 65, 5}}, kTurretMachineGun},
+    {P(260, 200, 130, 40), {{1, 5, 1}, 12, 8, {140, 55, 8}, {50, 20, 5}, {18, 65, 5}}, kTurretGun},
+    {P(270, 210, 140, 40), {{2, 5, 1}, 28, 13, {190, 75, 8}, {75, 30, 5}, {9, 50, 5}}, kTurretGrenade},
+    {P(250, 200, 130, 40), {{1, 5, 1}, 20, 18, {170, 70, 8}, {70, 25, 5}, {20, 60, 5}}, kTurretPlasma},
+    {P(270, 210, 140, 40), {{1, 5, 2}, 25, 20, {170, 70, 8}, {70, 25, 5}, {19, 60, 5}}, kTurretFlame},
+    {P(280, 220, 145, 42), {{1, 3, 1}, 30, 20, {190, 72, 8}, {72, 35, 5}, {9, 38, 5}}, kTurretRocket},
+    {P(280, 220, 145, 42), {{2, 6, 1}, 30, 20, {180, 75, 8}, {72, 35, 5}, {9, 38, 5}}, kTurretRocket},
+    {P(280, 220, 145, 42), {{4, 13, 1}, 11, 5, {140, 65, 8}, {52, 20, 5}, {20, 67, 5}}, kTurretMachineGun},
+    {P(280, 220, 145, 42), {{2, 8, 1}, 14, 7, {150, 65, 8}, {52, 20, 5}, {20, 67, 5}}, kTurretGun},
 }};
 
-constexpr EnemyDeath kDeath = {.debris = {{{3, 5}, {2, 4}, {0, 1}}},
-                               .crater = true,
-                               .craterSize = 1,
-                               .craterFlags = CRATER_DIG | CRATER_SOOT};
+constexpr EnemyDeath kDeath = Turret_Death(4);
 
 std::array<EnemyDerived, kPopups> g_derived;
 std::array<PopupTops, kPopups> g_tops;
@@ -179,7 +120,7 @@ PopupTops Popup_Tops(int subtype) {
 }
 
 void PopupRelations(int type) {
-    Enemy_MarkUsed(kKinds[SubtypeOf(type)].shotType, true);
+    Enemy_MarkUsed(kKinds[SubtypeOf(type)].arms.shotType, true);
 }
 
 int PopupInitPhases(int type) {
@@ -187,7 +128,7 @@ int PopupInitPhases(int type) {
     g_openSound = WorldSvc.loadSoundByName("EnemyPopOpen");
     g_closeSound = WorldSvc.loadSoundByName("EnemyPopClose");
     g_blastSound = WorldSvc.loadSoundByName("ExplodeMesh");
-    g_shotSound[s] = WorldSvc.loadSoundByName(kKinds[s].shotSound);
+    g_shotSound[s] = WorldSvc.loadSoundByName(kKinds[s].arms.shotSound);
     char pattern[12];
     std::snprintf(pattern, sizeof pattern, "Pop_%c_%%i", char('A' + s));
     WorldSvc.multAddObjectPhaseByName(pattern, 1, 3);
@@ -227,26 +168,14 @@ int PopupPlace2(Object* o, int pass) {
 
 void PopupMove() {
     const int self = CurObjIndex;
-    Object& o = ObjectsArray[self];
-    PopupArea& a = PopupWords(&o);
+    PopupArea& a = PopupWords(&ObjectsArray[self]);
     const size_t s = SubtypeOf(a);
-    const PopupKind& k = kKinds[s];
-    if (o.energy == 0) {
-        Enemy_Die(a, kDeath, g_blastSound, k.params.blastSize, k.params.deathPieceSize);
-        return;
-    }
-    Turret_Stand(o, a.cellIndex, g_derived[s]);
-    Enemy_TrackTarget(self, a);
-    PopCycle(o, a, s);
-    Turret_Aim(self, a, k.fire);
-    if (--a.shotTimer > 0) {
-        return;
-    }
-    if (a.popState != POP_RAISED) {
-        a.shotTimer = kNotRaisedWait;
-        return;
-    }
-    Turret_Fire(self, a, k.fire, g_derived[s], k.weapon, g_shotSound[s]);
+    // the gun fires only while raised
+    Turret_Move(self, a, kKinds[s], g_derived[s], kDeath, g_blastSound, g_shotSound[s],
+                [s](Object& o, PopupArea& w) {
+                    PopCycle(o, w, s);
+                    return w.popState == POP_RAISED ? 0 : kNotRaisedWait;
+                });
 }
 
 // In the ground the gun takes half the damage (rounded up).

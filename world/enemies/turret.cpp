@@ -13,92 +13,32 @@ namespace {
 constexpr int kFirstTurret = 43; // Tur_A
 constexpr int kTurrets = 11;
 
-struct TurretKind {
+struct TurretRow {
     int32_t levelling; // for LandElevate, centimetres
-    EnemyParams params;
-    TurretFire fire;
-    EnemyWeapon weapon;
-    int shotType;
-    const char* shotSound;
+    TurretKind gun;
 };
 
 constexpr EnemyParams P(int32_t size, int32_t blast, int32_t death, int32_t hit) {
     return Turret_Params(size, blast, death, hit);
 }
 
-constexpr std::array<TurretKind, kTurrets> kKinds = {{
-    {400,
-     P(160, 150, 100, 30),
-     {{4, 12, 1}, 9, 6, {140, 40, 8}, {47, 15, 5}, {16, 69, 5}},
-     kTurretBullet,
-     ST_BULLET,
-     "EnemyMachineGun"},
-    {450,
-     P(190, 160, 110, 30),
-     {{2, 8, 1}, 15, 16, {140, 40, 8}, {50, 19, 5}, {18, 69, 5}},
-     kTurretBullet,
-     ST_BULLET,
-     "EnemyGun"},
-    {550,
-     P(180, 155, 105, 35),
-     {{1, 3, 1}, 30, 25, {190, 85, 8}, {70, 30, 5}, {11, 38, 5}},
-     kTurretShell,
-     ST_SHELL,
-     "EnemyCannon"},
-    {550,
-     P(210, 170, 120, 35),
-     {{2, 5, 1}, 24, 18, {140, 70, 8}, {70, 28, 5}, {11, 39, 5}},
-     kTurretShell,
-     ST_SHELL,
-     "EnemyCannon"},
-    {450,
-     P(260, 220, 130, 40),
-     {{1, 4, 1}, 30, 16, {150, 48, 8}, {60, 25, 5}, {14, 50, 5}},
-     kTurretShell,
-     ST_SHELL,
-     "EnemyCannon"},
-    {450,
-     P(270, 225, 140, 40),
-     {{2, 6, 1}, 12, 14, {135, 52, 8}, {44, 16, 5}, {20, 71, 5}},
-     kTurretPlasma,
-     ST_PLASMA,
-     "EnemyPlasma"},
-    {450,
-     P(250, 215, 120, 40),
-     {{1, 4, 1}, 40, 20, {200, 60, 8}, {70, 25, 5}, {10, 36, 5}},
-     kTurretGrenade,
-     ST_GRENADE,
-     "EnemyGrenade"},
-    {450,
-     P(270, 225, 130, 40),
-     {{2, 8, 1}, 28, 18, {150, 58, 8}, {57, 17, 5}, {18, 55, 5}},
-     kTurretFlame,
-     ST_FLAME,
-     "EnemyFlame"},
-    {450,
-     P(280, 230, 140, 42),
-     {{2, 6, 1}, 25, 18, {190, 65, 8}, {70, 30, 5}, {9, 34, 5}},
-     kTurretGrenade,
-     ST_GRENADE,
-     "EnemyGrenade"},
-    {450,
-     P(280, 240, 140, 42),
-     {{1, 3, 1}, 40, 30, {180, 75, 8}, {60, 30, 5}, {9, 34, 5}},
-     kTurretRocket,
-     ST_ROCKET,
-     "EnemyRocket"},
-    {450,
-     P(280, 240, 140, 42),
-     {{1, 6, 1}, 35, 28, {180, 80, 8}, {60, 30, 5}, {9, 34, 5}},
-     kTurretRocket,
-     ST_ROCKET,
-     "EnemyRocket"},
+// clang-format off
+constexpr std::array<TurretRow, kTurrets> kKinds = {{
+    {400, {P(160, 150, 100, 30), {{4, 12, 1}, 9, 6, {140, 40, 8}, {47, 15, 5}, {16, 69, 5}}, kTurretMachineGun}},
+    {450, {P(190, 160, 110, 30), {{2, 8, 1}, 15, 16, {140, 40, 8}, {50, 19, 5}, {18, 69, 5}}, kTurretGun}},
+    {550, {P(180, 155, 105, 35), {{1, 3, 1}, 30, 25, {190, 85, 8}, {70, 30, 5}, {11, 38, 5}}, kTurretCannon}},
+    {550, {P(210, 170, 120, 35), {{2, 5, 1}, 24, 18, {140, 70, 8}, {70, 28, 5}, {11, 39, 5}}, kTurretCannon}},
+    {450, {P(260, 220, 130, 40), {{1, 4, 1}, 30, 16, {150, 48, 8}, {60, 25, 5}, {14, 50, 5}}, kTurretCannon}},
+    {450, {P(270, 225, 140, 40), {{2, 6, 1}, 12, 14, {135, 52, 8}, {44, 16, 5}, {20, 71, 5}}, kTurretPlasma}},
+    {450, {P(250, 215, 120, 40), {{1, 4, 1}, 40, 20, {200, 60, 8}, {70, 25, 5}, {10, 36, 5}}, kTurretGrenade}},
+    {450, {P(270, 225, 130, 40), {{2, 8, 1}, 28, 18, {150, 58, 8}, {57, 17, 5}, {18, 55, 5}}, kTurretFlame}},
+    {450, {P(280, 230, 140, 42), {{2, 6, 1}, 25, 18, {190, 65, 8}, {70, 30, 5}, {9, 34, 5}}, kTurretGrenade}},
+    {450, {P(280, 240, 140, 42), {{1, 3, 1}, 40, 30, {180, 75, 8}, {60, 30, 5}, {9, 34, 5}}, kTurretRocket}},
+    {450, {P(280, 240, 140, 42), {{1, 6, 1}, 35, 28, {180, 80, 8}, {60, 30, 5}, {9, 34, 5}}, kTurretRocket}},
 }};
+// clang-format on
 
-constexpr EnemyDeath kDeath = {.debris = {{{3, 5}, {2, 3}, {0, 1}}},
-                               .crater = true,
-                               .craterSize = 1,
-                               .craterFlags = CRATER_DIG | CRATER_SOOT};
+constexpr EnemyDeath kDeath = Turret_Death(3);
 
 std::array<EnemyDerived, kTurrets> g_derived;
 std::array<int32_t, kTurrets> g_shotSound;
@@ -125,20 +65,20 @@ void Turret_Stand(Object& o, int32_t cell, const EnemyDerived& d) {
 }
 
 void TurretRelations(int type) {
-    Enemy_MarkUsed(kKinds[SubtypeOf(type)].shotType, true);
+    Enemy_MarkUsed(kKinds[SubtypeOf(type)].gun.arms.shotType, true);
 }
 
 int TurretInitPhases(int type) {
     const size_t s = SubtypeOf(type);
     g_blastSound = WorldSvc.loadSoundByName("ExplodeMesh");
-    g_shotSound[s] = WorldSvc.loadSoundByName(kKinds[s].shotSound);
+    g_shotSound[s] = WorldSvc.loadSoundByName(kKinds[s].gun.arms.shotSound);
     WorldSvc.addObjectPhaseByName(PhaseName(s).data());
     return 1;
 }
 
 int TurretInitPhases2(int type) {
     const size_t s = SubtypeOf(type);
-    g_derived[s] = Enemy_Derive(kKinds[s].params, PhaseName(s).data());
+    g_derived[s] = Enemy_Derive(kKinds[s].gun.params, PhaseName(s).data());
     return 1;
 }
 
@@ -161,26 +101,15 @@ int TurretPlace2(Object* o, int pass) {
 
 void TurretMove() {
     const int self = CurObjIndex;
-    Object& o = ObjectsArray[self];
-    TurretArea& a = TurretWords(&o);
+    TurretArea& a = TurretWords(&ObjectsArray[self]);
     const size_t s = SubtypeOf(a);
-    const TurretKind& k = kKinds[s];
-    if (o.energy == 0) {
-        Enemy_Die(a, kDeath, g_blastSound, k.params.blastSize, k.params.deathPieceSize);
-        return;
-    }
-    Turret_Stand(o, a.cellIndex, g_derived[s]);
-    Enemy_TrackTarget(self, a);
-    Turret_Aim(self, a, k.fire);
-    if (--a.shotTimer > 0) {
-        return;
-    }
-    Turret_Fire(self, a, k.fire, g_derived[s], k.weapon, g_shotSound[s]);
+    Turret_Move(self, a, kKinds[s].gun, g_derived[s], kDeath, g_blastSound, g_shotSound[s],
+                [](Object&, TurretArea&) { return 0; });
 }
 
 // No manoeuvre and no turn: only the damage and the pain reaction.
 int TurretHit() {
     Object& o = ObjectsArray[CurObjIndex];
     TurretArea& a = TurretWords(&o);
-    return Enemy_HitWith(a, HitDamage, 0, kKinds[SubtypeOf(a)].params.hitPieceSize, false);
+    return Enemy_HitWith(a, HitDamage, 0, kKinds[SubtypeOf(a)].gun.params.hitPieceSize, false);
 }

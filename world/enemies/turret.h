@@ -1,10 +1,12 @@
-// Fixed gun emplacements: the turrets' state in the module area of their records, and the aiming,
-// firing and placing steps that the turrets and the pop-up guns share.
+// Fixed gun emplacements: the turrets' state in the module area of their records, and what the
+// turrets and the pop-up guns share: the kinds' record, the arms and the death, the placing steps
+// and the tick with its aiming and firing.
 #pragma once
 #include "world/enemies/enemy.h"
 #include "world/shots/grenade.h"
 #include "world/core/land.h"
 #include "world/shots/projectile.h"
+#include "world/shots/shots.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,14 +46,42 @@ struct TurretFire {
 // The fixed guns fire within this cone around the heading (1/4096 turn).
 inline constexpr int TURRET_CONE = 113;
 
-// The guns' weapons, all firing within the cone.
+// A gun's arms: its weapon (all fire within the cone), the shot type it brings into the mission and
+// the sound of its shots.
+struct TurretArms {
+    EnemyWeapon weapon;
+    int shotType;
+    const char* shotSound;
+};
 inline constexpr EnemyWeapon kTurretBullet = {Bullet_TravelTime, CreateBullet, TURRET_CONE};
-inline constexpr EnemyWeapon kTurretShell = {Shell_TravelTime, CreateShell, TURRET_CONE};
-inline constexpr EnemyWeapon kTurretPlasma = {Plasma_TravelTime, CreatePlasma, TURRET_CONE};
-inline constexpr EnemyWeapon kTurretGrenade = {GrenadeAutotarget_TravelTime, CreateGrenadeAutotarget,
-                                               TURRET_CONE};
-inline constexpr EnemyWeapon kTurretFlame = {Flame_TravelTime, CreateFlame, TURRET_CONE};
-inline constexpr EnemyWeapon kTurretRocket = {Rocket_TravelTime, CreateRocket, TURRET_CONE};
+inline constexpr TurretArms kTurretMachineGun = {kTurretBullet, ST_BULLET, "EnemyMachineGun"};
+inline constexpr TurretArms kTurretGun = {kTurretBullet, ST_BULLET, "EnemyGun"};
+inline constexpr TurretArms kTurretCannon = {
+    {Shell_TravelTime, CreateShell, TURRET_CONE}, ST_SHELL, "EnemyCannon"};
+inline constexpr TurretArms kTurretPlasma = {
+    {Plasma_TravelTime, CreatePlasma, TURRET_CONE}, ST_PLASMA, "EnemyPlasma"};
+inline constexpr TurretArms kTurretGrenade = {
+    {GrenadeAutotarget_TravelTime, CreateGrenadeAutotarget, TURRET_CONE}, ST_GRENADE, "EnemyGrenade"};
+inline constexpr TurretArms kTurretFlame = {
+    {Flame_TravelTime, CreateFlame, TURRET_CONE}, ST_FLAME, "EnemyFlame"};
+inline constexpr TurretArms kTurretRocket = {
+    {Rocket_TravelTime, CreateRocket, TURRET_CONE}, ST_ROCKET, "EnemyRocket"};
+
+// A gun kind: its parameters, its bursts and aiming, its arms.
+struct TurretKind {
+    EnemyParams params;
+    TurretFire fire;
+    TurretArms arms;
+};
+
+// The guns' death: debris (at most `middleMost` pieces of the middle size), and a crater dug and
+// sooted under the blast.
+constexpr EnemyDeath Turret_Death(int middleMost) {
+    return {.debris = {{{3, 5}, {2, middleMost}, {0, 1}}},
+            .crater = true,
+            .craterSize = 1,
+            .craterFlags = CRATER_DIG | CRATER_SOOT};
+}
 
 // A gun's parameters: size in world units (a 16.16 length), blast and death sizes, hit reaction.
 constexpr EnemyParams Turret_Params(int32_t size, int32_t blast, int32_t death, int32_t hit) {
@@ -148,4 +178,30 @@ void Turret_Fire(int self, A& a, const TurretFire& f, const EnemyDerived& d, con
     }
     a.shotTimer = AI_GetVal(f.pause, o.army);
     a.shotsLeft = AI_GetVal(f.shots, o.army);
+}
+
+// A gun's tick, both families': a dead gun blows up; a live one stands on its land cell, follows its
+// target and takes its family's own step, `own(o, a)` (the pop-up cycle), which gives how long the
+// gun waits again when its shot timer runs out while it may not fire (0: it may). Then it swings
+// toward its aim and, once the shot timer has run out, takes the step of its burst.
+template <class A, class Own>
+void Turret_Move(int self, A& a, const TurretKind& k, const EnemyDerived& d, const EnemyDeath& death,
+                 int32_t blastSound, int32_t shotSound, Own own) {
+    Object& o = ObjectsArray[self];
+    if (o.energy == 0) {
+        Enemy_Die(a, death, blastSound, k.params.blastSize, k.params.deathPieceSize);
+        return;
+    }
+    Turret_Stand(o, a.cellIndex, d);
+    Enemy_TrackTarget(self, a);
+    const int32_t holdOff = own(o, a);
+    Turret_Aim(self, a, k.fire);
+    if (--a.shotTimer > 0) {
+        return;
+    }
+    if (holdOff > 0) {
+        a.shotTimer = holdOff;
+        return;
+    }
+    Turret_Fire(self, a, k.fire, d, k.arms.weapon, shotSound);
 }
