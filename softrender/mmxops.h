@@ -35,7 +35,7 @@ inline constexpr int MMX_RECIP_SHORT = 16;
 // A column's fill this many rows or more is drawn as eight ramps (or flat), not one.
 inline constexpr int MMX_RAMP_PIECES = 64;
 // Ramps this short are drawn as the columns rise, without being listed.
-inline constexpr int MMX_SHORT_RAMP = 8;
+inline constexpr int MMX_SHORT_RAMP = 16;
 
 // Built once by MMX_Init: 16-bit reciprocals 0x10000 / i (entries 0, 1, 2: 0, all ones, 0x7FFF),
 // 0x80000 / i from 17 on, and per byte value i the spread (i << 24) | (i << 8) and four copies.

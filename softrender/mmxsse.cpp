@@ -8,11 +8,12 @@ const MMXRoutines MMXPackedRoutines = kPackedTable;
 namespace {
 
 // The short ramps of eight columns (rampBits: which): every column's steps at once, from one
-// reciprocal a column, then each ramp in two four-pixel stores that keep what lies past its end. The
-// bytes are RampPixels' for RampStep over max(d, count + 1) rows.
+// reciprocal a column, then each ramp in two four-pixel stores that keep what lies past its end, or
+// four for a ramp of more than eight rows. The bytes are RampPixels' for RampStep over
+// max(d, count + 1) rows.
 void DrawShortRamps(const int16_t* rows, const uint32_t* colours, const uint32_t* previousColours,
                     const int32_t* columnTable, uint32_t* buffer, __m128i count, __m128i d, int rampBits) {
-    static_assert(MMX_SHORT_RAMP == 8 && MMX_RAMP_PIECES < MMX_RECIP_ENTRIES, "two stores a ramp");
+    static_assert(MMX_SHORT_RAMP == 16 && MMX_RAMP_PIECES < MMX_RECIP_ENTRIES, "four stores a ramp");
     const __m128i zero = _mm_setzero_si128();
     // Kept within the tables for the columns without a ramp, whose lanes hold anything.
     const __m128i len = _mm_min_epi16(
@@ -21,12 +22,19 @@ void DrawShortRamps(const int16_t* rows, const uint32_t* colours, const uint32_t
     alignas(16) int16_t lens[8], counts[8];
     Store(lens, len);
     Store(counts, count);
-    alignas(16) uint16_t recips[8];
-#pragma GCC unroll 8
-    for (int c = 0; c < 8; c++) {
-        recips[c] = RecipBoth()[lens[c] + (lens[c] > MMX_RECIP_SHORT ? MMX_RECIP_ENTRIES : 0)];
-    }
-    const __m128i recip = Load(recips), longer = _mm_cmpgt_epi16(len, _mm_set1_epi16(MMX_RECIP_SHORT));
+    // Put together in a register: eight small stores read back as one would wait for all of them.
+    const auto r = [&](int c) {
+        return int(RecipBoth()[lens[c] + (lens[c] > MMX_RECIP_SHORT ? MMX_RECIP_ENTRIES : 0)]);
+    };
+    __m128i recip = _mm_cvtsi32_si128(r(0));
+    recip = _mm_insert_epi16(recip, r(1), 1);
+    recip = _mm_insert_epi16(recip, r(2), 2);
+    recip = _mm_insert_epi16(recip, r(3), 3);
+    recip = _mm_insert_epi16(recip, r(4), 4);
+    recip = _mm_insert_epi16(recip, r(5), 5);
+    recip = _mm_insert_epi16(recip, r(6), 6);
+    recip = _mm_insert_epi16(recip, r(7), 7);
+    const __m128i longer = _mm_cmpgt_epi16(len, _mm_set1_epi16(MMX_RECIP_SHORT));
     // Two columns a vector, four 16-bit channels each: steps and accumulators at pixel 0.
     alignas(16) int16_t steps[32], bases[32];
     const __m128i from[2] = {Load(colours), Load(colours + 4)};
@@ -54,12 +62,23 @@ void DrawShortRamps(const int16_t* rows, const uint32_t* colours, const uint32_t
         const __m128i step2 = _mm_unpacklo_epi64(_mm_add_epi16(step, step), _mm_add_epi16(step, step));
         const __m128i b = _mm_add_epi16(a, step2), step4 = _mm_add_epi16(step2, step2);
         const __m128i first = _mm_packus_epi16(_mm_srai_epi16(a, 7), _mm_srai_epi16(b, 7));
-        const __m128i second = _mm_packus_epi16(_mm_srai_epi16(_mm_add_epi16(a, step4), 7),
-                                                _mm_srai_epi16(_mm_add_epi16(b, step4), 7));
+        const __m128i a4 = _mm_add_epi16(a, step4), b4 = _mm_add_epi16(b, step4);
+        const __m128i second = _mm_packus_epi16(_mm_srai_epi16(a4, 7), _mm_srai_epi16(b4, 7));
         uint32_t* p = buffer + columnTable[c] + rows[c];
         const int n = counts[c];
         Store(p, Blend128(Load(p), first, FirstLanes(Min(n, 4))));
-        Store(p + 4, Blend128(Load(p + 4), second, FirstLanes(Max(n - 4, 0))));
+        if (n <= 8) {
+            Store(p + 4, Blend128(Load(p + 4), second, FirstLanes(Max(n - 4, 0))));
+            continue;
+        }
+        Store(p + 4, second);
+        const __m128i step8 = _mm_add_epi16(step4, step4);
+        const __m128i a8 = _mm_add_epi16(a, step8), b8 = _mm_add_epi16(b, step8);
+        const __m128i a12 = _mm_add_epi16(a8, step4), b12 = _mm_add_epi16(b8, step4);
+        const __m128i third = _mm_packus_epi16(_mm_srai_epi16(a8, 7), _mm_srai_epi16(b8, 7));
+        const __m128i fourth = _mm_packus_epi16(_mm_srai_epi16(a12, 7), _mm_srai_epi16(b12, 7));
+        Store(p + 8, Blend128(Load(p + 8), third, FirstLanes(Min(n - 8, 4))));
+        Store(p + 12, Blend128(Load(p + 12), fourth, FirstLanes(Max(n - 12, 0))));
     } while (rampBits != 0);
 }
 

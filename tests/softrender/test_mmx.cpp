@@ -169,7 +169,7 @@ void CheckPrepareColumns(Inputs& in) {
 }
 
 void CheckRiseColumns(Inputs& in) {
-    const int n = in.Int(0, 45), rows = 12;
+    const int n = in.Int(0, 45), rows = 24;
     const size_t columns = static_cast<size_t>(n);
     std::vector<int16_t> curRows(columns), previousRows(columns), topsA(columns);
     std::vector<uint32_t> colours(columns), previousColours(columns);
@@ -177,7 +177,7 @@ void CheckRiseColumns(Inputs& in) {
     for (int i = 0; i < n; i++) {
         // rows a few pixels around the top, some above the view; tops full, empty or between
         topsA[size_t(i)] = int16_t(in.Int(0, 5) == 0 ? -30000 : in.Int(0, rows));
-        curRows[size_t(i)] = int16_t(std::clamp(topsA[size_t(i)] - in.Int(-2, 10), -32768, 32767));
+        curRows[size_t(i)] = int16_t(std::clamp(topsA[size_t(i)] - in.Int(-2, 20), -32768, 32767));
         if (in.Int(0, 6) == 0) {
             curRows[size_t(i)] = int16_t(in.Int(-40, -1));
         }
@@ -392,17 +392,19 @@ TEST_F(MMXTest, RampPixelsByHand) {
 }
 
 // Rising columns: a pixel or two take the colour, short near ramps are drawn at once (as the span
-// they would have been), the rest are listed. Ten columns: the packed forms' eight-wide step and tail.
+// they would have been), the rest are listed. Twelve columns: the packed forms' eight-wide step and tail.
 TEST_F(MMXTest, RisingColumnsDrawShortRampsAndListTheRest) {
     enum Way { Ramp, Direct, Listed, Still };
     struct RiseCase {
         int16_t top, row, prevRow;
         Way way;
     };
-    const std::array<RiseCase, 10> cases = {{
+    const std::array<RiseCase, 12> cases = {{
         {50, 47, 57, Ramp},     // three rows
         {50, 42, 62, Ramp},     // eight rows
-        {50, 41, 61, Listed},   // nine rows
+        {50, 41, 61, Ramp},     // nine rows: four stores
+        {50, 34, 60, Ramp},     // sixteen rows
+        {50, 33, 60, Listed},   // seventeen rows
         {50, 45, 108, Ramp},    // the previous row 63 below
         {50, 45, 109, Listed},  // 64 below: eight pieces
         {50, 49, 80, Direct},   // one row
