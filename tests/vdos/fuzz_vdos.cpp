@@ -195,6 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.manualClock = true;
     config.headless = true;
     config.mousePresent = (in.U8() & 1) != 0;
+    // Room for the adapter's every mode and no more: a boot clears the whole of it.
+    config.video.videoMemory = 1u << 20;
     vdos::Boot(config);
     vdos::SetFaultHandler(Quiet);
     std::fill(g_vram.begin(), g_vram.end(), 0);
