@@ -3,8 +3,9 @@
 // the exact size. Without the sanitizer both do nothing.
 //
 // A loop over a long run of bytes may instead look at its whole ranges once (Mem_Addressable)
-// and, when they are addressable, run a form marked KUV_RANGE_CHECKED that checks no access of
-// its own; when they are not, the checked form runs and reports the first bad access as ever.
+// and, when they are addressable (and aligned for their type), run a form marked
+// KUV_RANGE_CHECKED that checks neither its accesses nor its steps through those ranges; when they
+// are not, the checked form runs and reports the first bad access as ever.
 #pragma once
 #include <cstddef>
 
@@ -28,7 +29,7 @@ inline void Mem_Unpoison(const void* p, size_t n) {
 inline bool Mem_Addressable(const void* p, size_t n) {
     return __asan_region_is_poisoned(const_cast<void*>(p), n) == nullptr;
 }
-#define KUV_RANGE_CHECKED __attribute__((no_sanitize("address")))
+#define KUV_RANGE_CHECKED __attribute__((no_sanitize("address", "undefined")))
 #else
 inline void Mem_Poison(const void*, size_t) {}
 inline void Mem_Unpoison(const void*, size_t) {}

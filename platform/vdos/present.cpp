@@ -6,6 +6,7 @@
 #include "common/untraced.h"
 
 #include <array>
+#include <cstdint>
 
 namespace vdos {
 namespace {
@@ -56,7 +57,8 @@ KUV_UNTRACED void ConvertRows(const Colours& colours, const uint8_t* pixels, int
     for (int y = 0; y < height; y++) {
         const uint8_t* row = pixels + size_t(y) * size_t(pitch);
         uint32_t* dst = out + size_t(y) * size_t(outWidth);
-        if (Mem_Addressable(row, size_t(width)) && Mem_Addressable(dst, size_t(width) * sizeof *dst)) {
+        if (Mem_Addressable(row, size_t(width)) && Mem_Addressable(dst, size_t(width) * sizeof *dst) &&
+            reinterpret_cast<uintptr_t>(dst) % alignof(uint32_t) == 0) {
             ConvertCheckedRow<kMasked>(colours.data(), row, dst, width, mask);
         } else {
             ConvertRow<kMasked>(colours.data(), row, dst, width, mask);
