@@ -35,7 +35,8 @@ KUV_UNTRACED void MakeColours(const uint8_t* dac, Colours& colours) {
 // One row of width indices into dst; only the bits of mask are written, the others stay as they
 // are. Every index is in the colour table.
 template <bool kMasked>
-KUV_UNTRACED void ConvertRow(const uint32_t* colour, const uint8_t* row, uint32_t* dst, int width, uint32_t mask) {
+KUV_UNTRACED void ConvertRow(const uint32_t* colour, const uint8_t* row, uint32_t* dst, int width,
+                             uint32_t mask) {
     for (int x = 0; x < width; x++) {
         dst[x] = kMasked ? (dst[x] & ~mask) | (colour[row[x]] & mask) : colour[row[x]];
     }
@@ -44,8 +45,8 @@ KUV_UNTRACED void ConvertRow(const uint32_t* colour, const uint8_t* row, uint32_
 // The same for a row whose source and destination were found addressable whole: a check of each
 // pixel would find nothing more, and costs most of a picture under the sanitizer.
 template <bool kMasked>
-KUV_UNTRACED KUV_RANGE_CHECKED void ConvertCheckedRow(const uint32_t* colour, const uint8_t* row, uint32_t* dst,
-                                                      int width, uint32_t mask) {
+KUV_UNTRACED KUV_RANGE_CHECKED void ConvertCheckedRow(const uint32_t* colour, const uint8_t* row,
+                                                      uint32_t* dst, int width, uint32_t mask) {
     for (int x = 0; x < width; x++) {
         dst[x] = kMasked ? (dst[x] & ~mask) | (colour[row[x]] & mask) : colour[row[x]];
     }
