@@ -1,6 +1,11 @@
 // Marks the part of a buffer kept for reuse that its present user does not own: under
 // AddressSanitizer a touch of it is reported as a step past the buffer's end, as with a buffer of
 // the exact size. Without the sanitizer both do nothing.
+//
+// A loop over a long run of bytes may instead look at its whole ranges once (Mem_Addressable)
+// and, when they are addressable (and aligned for their type), run a form marked
+// KUV_RANGE_CHECKED that checks neither its accesses nor its steps through those ranges; when they
+// are not, the checked form runs and reports the first bad access as ever.
 #pragma once
 #include <cstddef>
 
@@ -21,7 +26,15 @@ inline void Mem_Poison(const void* p, size_t n) {
 inline void Mem_Unpoison(const void* p, size_t n) {
     ASAN_UNPOISON_MEMORY_REGION(p, n);
 }
+inline bool Mem_Addressable(const void* p, size_t n) {
+    return __asan_region_is_poisoned(const_cast<void*>(p), n) == nullptr;
+}
+#define KUV_RANGE_CHECKED __attribute__((no_sanitize("address", "undefined")))
 #else
 inline void Mem_Poison(const void*, size_t) {}
 inline void Mem_Unpoison(const void*, size_t) {}
+inline bool Mem_Addressable(const void*, size_t) {
+    return true;
+}
+#define KUV_RANGE_CHECKED
 #endif

@@ -1,5 +1,6 @@
 // Marks a routine that the fuzz searches do not trace: a loop over a whole map or picture whose
-// branches are the same for any data. Tracing its comparisons tells a search nothing and would
+// branches are the same for any data, or a routine run on every step of a program whose branches
+// follow only the machine's settings. Tracing its comparisons tells a search nothing and would
 // cost most of a load; the sanitizers still check every access it makes.
 #pragma once
 

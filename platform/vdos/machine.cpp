@@ -2,6 +2,7 @@
 // run clock work and interrupt handlers, the watchdog, and the machine's small host services.
 #include "platform/vdos/vdos.h"
 
+#include "common/untraced.h"
 #include "platform/sys/sysfile.h"
 #include "platform/vdos/vdosint.h"
 #include "platform/vdos/vdostest.h"
@@ -259,7 +260,10 @@ uint64_t ClockUs() {
     return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
 }
 
-void WatchCall() {
+// Every machine call passes here: a program that polls a port runs it a hundred thousand times. Its
+// branches follow the machine's settings and a count, never a program's data, and a fault it
+// raises is traced where it is raised.
+KUV_UNTRACED void WatchCall() {
     if (!g.running) {
         return;
     }

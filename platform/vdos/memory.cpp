@@ -87,6 +87,12 @@ bool Valid(uint32_t linear, uint32_t length) {
     return true;
 }
 
+// The host bytes of a range that lies wholly in conventional memory, below the video window, or
+// nullptr. Most of a program's accesses are small ones there: they need no walk.
+uint8_t* InConventional(uint32_t linear, uint32_t length) {
+    return uint64_t(linear) + length <= VIDEO_WINDOW ? g_ram.data() + linear : nullptr;
+}
+
 // Walks a valid range piece by piece: fn(piece, offset into the range, bytes).
 template <typename Fn> void Walk(uint32_t linear, uint32_t length, Fn fn) {
     uint64_t at = linear;
@@ -113,7 +119,14 @@ bool MemRead(uint32_t linear, void* out, uint32_t length) {
     if (length == 0) {
         return true;
     }
-    if (!out || !Valid(linear, length)) {
+    if (!out) {
+        return false;
+    }
+    if (const uint8_t* host = InConventional(linear, length)) {
+        std::memcpy(out, host, length);
+        return true;
+    }
+    if (!Valid(linear, length)) {
         return false;
     }
     auto* dst = static_cast<uint8_t*>(out);
@@ -135,7 +148,14 @@ bool MemWrite(uint32_t linear, const void* data, uint32_t length) {
     if (length == 0) {
         return true;
     }
-    if (!data || !Valid(linear, length)) {
+    if (!data) {
+        return false;
+    }
+    if (uint8_t* host = InConventional(linear, length)) {
+        std::memmove(host, data, length);
+        return true;
+    }
+    if (!Valid(linear, length)) {
         return false;
     }
     const auto* src = static_cast<const uint8_t*>(data);

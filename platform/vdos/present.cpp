@@ -2,9 +2,11 @@
 // eye, the two eyes side by side, or a red/cyan anaglyph of both.
 #include "platform/vdos/video.h"
 
+#include "common/poison.h"
 #include "common/untraced.h"
 
 #include <array>
+#include <cstdint>
 
 namespace vdos {
 namespace {
@@ -30,23 +32,49 @@ KUV_UNTRACED void MakeColours(const uint8_t* dac, Colours& colours) {
     }
 }
 
-// width x height indices at pitch into out (row length outWidth); only the bits of mask are
-// written, the others stay as they are.
-KUV_UNTRACED void Convert(const Colours& colours, const uint8_t* pixels, int pitch, int width, int height,
-                          uint32_t* out, int outWidth, uint32_t mask = 0xFFFFFFFFu) {
-    const uint32_t* colour = colours.data(); // every index is in the table
+// One row of width indices into dst; only the bits of mask are written, the others stay as they
+// are. Every index is in the colour table.
+template <bool kMasked>
+KUV_UNTRACED void ConvertRow(const uint32_t* colour, const uint8_t* row, uint32_t* dst, int width,
+                             uint32_t mask) {
+    for (int x = 0; x < width; x++) {
+        dst[x] = kMasked ? (dst[x] & ~mask) | (colour[row[x]] & mask) : colour[row[x]];
+    }
+}
+
+// The same for a row whose source and destination were found addressable whole: a check of each
+// pixel would find nothing more, and costs most of a picture under the sanitizer.
+template <bool kMasked>
+KUV_UNTRACED KUV_RANGE_CHECKED void ConvertCheckedRow(const uint32_t* colour, const uint8_t* row,
+                                                      uint32_t* dst, int width, uint32_t mask) {
+    for (int x = 0; x < width; x++) {
+        dst[x] = kMasked ? (dst[x] & ~mask) | (colour[row[x]] & mask) : colour[row[x]];
+    }
+}
+
+template <bool kMasked>
+KUV_UNTRACED void ConvertRows(const Colours& colours, const uint8_t* pixels, int pitch, int width, int height,
+                              uint32_t* out, int outWidth, uint32_t mask) {
     for (int y = 0; y < height; y++) {
         const uint8_t* row = pixels + size_t(y) * size_t(pitch);
         uint32_t* dst = out + size_t(y) * size_t(outWidth);
-        if (mask == 0xFFFFFFFFu) {
-            for (int x = 0; x < width; x++) {
-                dst[x] = colour[row[x]];
-            }
-            continue;
+        if (Mem_Addressable(row, size_t(width)) && Mem_Addressable(dst, size_t(width) * sizeof *dst) &&
+            reinterpret_cast<uintptr_t>(dst) % alignof(uint32_t) == 0) {
+            ConvertCheckedRow<kMasked>(colours.data(), row, dst, width, mask);
+        } else {
+            ConvertRow<kMasked>(colours.data(), row, dst, width, mask);
         }
-        for (int x = 0; x < width; x++) {
-            dst[x] = (dst[x] & ~mask) | (colour[row[x]] & mask);
-        }
+    }
+}
+
+// width x height indices at pitch into out (row length outWidth); only the bits of mask are
+// written, the others stay as they are.
+void Convert(const Colours& colours, const uint8_t* pixels, int pitch, int width, int height, uint32_t* out,
+             int outWidth, uint32_t mask = 0xFFFFFFFFu) {
+    if (mask == 0xFFFFFFFFu) {
+        ConvertRows<false>(colours, pixels, pitch, width, height, out, outWidth, mask);
+    } else {
+        ConvertRows<true>(colours, pixels, pitch, width, height, out, outWidth, mask);
     }
 }
 

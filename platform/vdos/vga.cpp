@@ -255,11 +255,12 @@ void VgaWriteByte(uint32_t offset, uint8_t value) {
     }
 }
 
-uint8_t VgaReadByte(uint32_t offset) {
-    if (v.seq[4] & kChain4) {
-        return v.memory[offset];
+// Unchained, a read gives the read map's plane of each cell.
+KUV_UNTRACED void PlaneRead(uint32_t offset, uint8_t* out, uint32_t n) {
+    const uint8_t* plane = v.memory.data() + size_t(offset) * 4 + (v.gc[4] & 3);
+    for (uint32_t i = 0; i < n; i++) {
+        out[i] = plane[size_t(i) * 4];
     }
-    return v.memory[size_t(offset) * 4 + (v.gc[4] & 3)];
 }
 
 void WindowRead(uint32_t offset, uint8_t* out, uint32_t length) {
@@ -269,9 +270,12 @@ void WindowRead(uint32_t offset, uint8_t* out, uint32_t length) {
                    [&](uint8_t* at, uint32_t done, uint32_t n) { std::memcpy(out + done, at, n); });
         return;
     }
-    for (uint32_t i = 0; i < length && offset + i < kPlaneBytes; i++) {
-        out[i] = VgaReadByte(offset + i);
+    const uint32_t n = offset < kPlaneBytes ? std::min(length, kPlaneBytes - offset) : 0;
+    if (v.seq[4] & kChain4) {
+        std::memcpy(out, v.memory.data() + offset, n); // plane offset & 3 at offset >> 2
+        return;
     }
+    PlaneRead(offset, out, n);
 }
 
 // Chained with every plane enabled, a run of bytes lands in video memory as it stands: how a

@@ -75,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.manualClock = true;
     config.headless = true;
     config.network = vdos::NetworkConfig{.ipx = true, .udp = true, .hub = true};
+    config.video.videoMemory = 256u << 10; // nothing here draws, and a boot clears it all
     vdos::Boot(config);
     vdos::test::SetIdleStepUs(1000);
     NetContext* ctx = Net_NewContext();

@@ -63,7 +63,7 @@ void Regs(Input& in, vdos::Regs& r) {
     r.es = in.U16();
 }
 
-void Step(Input& in, bool& timerOn, int& absentReads) {
+void Step(Input& in, bool& timerOn, bool& absentRead) {
     uint8_t op = in.U8();
     switch (op % 16) {
     case 0: {
@@ -149,9 +149,12 @@ void Step(Input& in, bool& timerOn, int& absentReads) {
     case 13: {
         int mode = int(in.U8() % 3) - 1;
         vdos::HostJoystickReads(true, 1 + in.U8(), 1 + in.U8(), 0);
-        if (op & 0x10 && absentReads < 2) {
-            vdos::HostJoystickReads(false, 0, 0, 0); // the full poll limit, a few times only
-            absentReads++;
+        // No stick at all: the driver polls to its limit, 140000 reads whatever the input, longer
+        // than all the rest of an input takes. Once an input is enough to reach either failure
+        // (at the start or in a frame) and what follows it.
+        if (op & 0x10 && !absentRead) {
+            vdos::HostJoystickReads(false, 0, 0, 0);
+            absentRead = true;
         }
         Joystick_Controller(mode);
         int x = 0, y = 0;
@@ -195,6 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.manualClock = true;
     config.headless = true;
     config.mousePresent = (in.U8() & 1) != 0;
+    // Room for the adapter's every mode and no more: a boot clears the whole of it.
+    config.video.videoMemory = 1u << 20;
     vdos::Boot(config);
     vdos::SetFaultHandler(Quiet);
     std::fill(g_vram.begin(), g_vram.end(), 0);
@@ -204,9 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vdos::HostJoystickReads(true, 10, 10, 0);
     Joystick_Controller(1); // every input starts from an active joystick
     bool timerOn = false;
-    int absentReads = 0;
+    bool absentRead = false;
     for (int steps = 0; in.More() && steps < 2000; steps++) {
-        Step(in, timerOn, absentReads);
+        Step(in, timerOn, absentRead);
     }
     vdos::Sti();
     vdos::Idle();

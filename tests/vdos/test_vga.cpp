@@ -191,12 +191,24 @@ TEST_F(Vga, PlanesAreWrittenByTheMapMaskAndReadByTheReadMap) {
     // a run of different bytes: each to the enabled planes (1 and 3) of its own cell
     const uint8_t run[3] = {0x81, 0x82, 0x83};
     vdos::MemWrite(0xA0000 + 20, run, 3);
+    // read back as a run: each byte from the read map's plane of its own cell
     for (int p = 0; p < 4; p++) {
         outpw(0x3CE, uint16_t(p << 8 | 0x04));
+        std::array<uint8_t, 4> got{};
+        ASSERT_TRUE(vdos::MemRead(0xA0000 + 20, got.data(), 4));
         for (uint32_t i = 0; i < 4; i++) {
-            EXPECT_EQ(vdos::MemRead8(0xA0000 + 20 + i), p % 2 == 1 && i < 3 ? run[i] : 0)
-                << "plane " << p << ", " << i;
+            EXPECT_EQ(got[i], p % 2 == 1 && i < 3 ? run[i] : 0) << "plane " << p << ", " << i;
         }
+    }
+    // past the planes' last cell a run reads FFh, planar or chained
+    outpw(0x3C4, 0x0F02);
+    outpw(0x3CE, 0x0204);
+    for (uint16_t memoryMode : {0x0604, 0x0E04}) {
+        outpw(0x3C4, memoryMode);
+        vdos::MemFill(0xA0000 + 0xFFFE, 0x44, 2);
+        std::array<uint8_t, 3> end{};
+        ASSERT_TRUE(vdos::MemRead(0xA0000 + 0xFFFE, end.data(), 3));
+        EXPECT_EQ(end, (std::array<uint8_t, 3>{0x44, 0x44, 0xFF})) << std::hex << memoryMode;
     }
 }
 
@@ -469,6 +481,39 @@ TEST(VgaPicture, TheWindowShowsOneEyeBothOrAnAnaglyph) {
     s.pitch = 1;
     EXPECT_FALSE(vdos::ComposePicture(s, &p)) << "rows shorter than the picture";
 }
+
+#if defined(KUV_POISONING)
+// Whole rows convert without a check of each pixel only when the sanitizer has seen them whole: a
+// row that runs past its buffer (the last one here, by one pixel) is still reported, in one eye's
+// picture and in the anaglyph's masked one alike.
+TEST(VgaPictureDeathTest, RowsPastTheirBuffersAreStillReported) {
+    std::array<uint8_t, 768> dac{};
+    auto compose = [&dac](size_t pixelBytes, vdos::StereoView view) {
+        std::vector<uint8_t> pixels(pixelBytes, 1);
+        vdos::Scanout s;
+        s.width = 64;
+        s.height = 4;
+        s.pitch = 64;
+        s.pixels = pixels.data();
+        s.dac = dac.data();
+        s.view = view;
+        if (view != vdos::StereoView::LeftEye) {
+            s.eyeWidth = 64;
+            s.eyeHeight = 2;
+            s.eyePitch = 128;
+            s.eye = {pixels.data(), pixels.data() + 64};
+        }
+        vdos::RgbPicture p;
+        vdos::ComposePicture(s, &p);
+        return p.pixels.size();
+    };
+    EXPECT_EQ(compose(256, vdos::StereoView::LeftEye), 256u) << "the whole picture is there";
+    EXPECT_EQ(compose(256, vdos::StereoView::Anaglyph), 128u);
+    EXPECT_DEATH(compose(255, vdos::StereoView::LeftEye), "heap-buffer-overflow");
+    EXPECT_DEATH(compose(255, vdos::StereoView::Anaglyph), "heap-buffer-overflow");
+    EXPECT_DEATH(compose(255, vdos::StereoView::SideBySide), "heap-buffer-overflow");
+}
+#endif
 
 // The window shows a picture again only when its key changed: the key follows what is seen (a pixel,
 // a colour, the size, the eyes) and nothing else (the bytes past a row's end).
