@@ -2,6 +2,7 @@
 // run clock work and interrupt handlers, the watchdog, and the machine's small host services.
 #include "platform/vdos/vdos.h"
 
+#include "common/untraced.h"
 #include "platform/sys/sysfile.h"
 #include "platform/vdos/vdosint.h"
 #include "platform/vdos/vdostest.h"
@@ -259,7 +260,9 @@ uint64_t ClockUs() {
     return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
 }
 
-void WatchCall() {
+// Every port and memory call passes here: its branches count calls, whatever the program does,
+// so the fuzz searches leave it untraced.
+KUV_UNTRACED void WatchCall() {
     if (!g.running) {
         return;
     }
