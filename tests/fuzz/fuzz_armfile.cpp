@@ -1,6 +1,7 @@
 // Arbitrary bytes as the arm picture files of the guns: every gun's file holds the input, its
-// directory is read and checked, and each gun's pictures are loaded and read through, as the gun in
-// hand draws them. Each input starts from no loaded pictures; the files are held in memory.
+// directory is read and checked, and each gun's pictures are loaded, every byte that the gun in
+// hand draws checked to be the picture's own. Each input starts from no loaded pictures; the
+// files are held in memory.
 #include "common/poison.h"
 #include "platform/sys/sysfile.h"
 #include "shell/base/error.h"
