@@ -6,6 +6,7 @@
 
 #include "common/bytes.h"
 #include "common/poison.h"
+#include "common/untraced.h"
 #include "dos/dosservices.h"
 #include "dos/moviedec.h"
 #include "dos/movietest.h"
@@ -280,12 +281,13 @@ void RetraceOver() {
     WaitWhileRetrace(true);
 }
 
-void WriteDac(uint32_t first, uint32_t last) {
+// WriteDac and Fade loop over the palette the same way whatever the movie holds: the fuzz searches
+// leave them untraced (the machine still traces each port write it takes).
+KUV_UNTRACED void WriteDac(uint32_t first, uint32_t last) {
+    const uint8_t* upload = g_p.upload.data();
     outp(0x3C8, uint8_t(first));
-    for (uint32_t i = first; i <= last; i++) {
-        for (uint32_t c = 0; c < 3; c++) {
-            outp(0x3C9, g_p.upload[i * 3 + c]);
-        }
+    for (uint32_t i = first * 3; i <= last * 3 + 2; i++) {
+        outp(0x3C9, upload[i]);
     }
 }
 
@@ -308,16 +310,20 @@ void UploadDirty() {
 
 // From the levels the DAC holds to the target in n steps of 8.8 fixed point, uploading all
 // 256 entries at each step.
-void Fade(const std::array<uint8_t, 768>& target, int n) {
-    std::array<int16_t, 768> step{};
+KUV_UNTRACED void Fade(const std::array<uint8_t, 768>& target, int n) {
+    std::array<int16_t, 768> steps{};
+    int16_t* step = steps.data();
+    int32_t* fade = g_p.fade.data();
+    uint8_t* upload = g_p.upload.data();
+    const uint8_t* to = target.data();
     for (size_t i = 0; i < 768; i++) {
-        g_p.fade[i] = g_p.upload[i] * 256;
-        step[i] = int16_t((g_p.fade[i] - target[i] * 256) / n);
+        fade[i] = upload[i] * 256;
+        step[i] = int16_t((fade[i] - to[i] * 256) / n);
     }
     for (int s = 0; s < n; s++) {
         for (size_t i = 0; i < 768; i++) {
-            g_p.fade[i] -= step[i];
-            g_p.upload[i] = uint8_t((g_p.fade[i] >> 8) & 0x3F);
+            fade[i] -= step[i];
+            upload[i] = uint8_t((fade[i] >> 8) & 0x3F);
         }
         RetraceOver();
         WriteDac(0, 255);
@@ -646,8 +652,7 @@ void Snapshot() {
         return;
     }
     // into the storage of the last copy, by a plain copy: this runs at the end of every movie
-    g_view.audio.resize(kAudioValues);
-    std::memcpy(g_view.audio.data(), g_p.audio, kAudioValues * sizeof(int16_t));
+    g_view.audio.assign(g_p.audio, g_p.audio + kAudioValues);
 }
 
 void Finish() {

@@ -4,6 +4,7 @@
 #include "render/fontsint.h"
 
 #include "common/bytes.h"
+#include "common/untraced.h"
 #include "render/coders.h"
 #include "render/layer2d.h"
 #include "render/palette.h"
@@ -169,7 +170,10 @@ void CheckGL(int n, std::span<const uint8_t> rec) {
 
 // ---- software back end ----
 
-void SoftGlyph(int g, int x, int y, bool grid) {
+// A glyph's runs painted at (x, y). Its branches follow the font record and, pixel by pixel, the
+// picture's edges: tracing them tells a search next to nothing and took most of the time of
+// drawing text, so the fuzz searches leave it untraced (the sanitizers check every pixel).
+KUV_UNTRACED void SoftGlyph(int g, int x, int y, bool grid) {
     int w = 0;
     int h = 0;
     _2D_GetScrSize(w, h);

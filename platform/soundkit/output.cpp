@@ -1,5 +1,6 @@
 // Where the mix goes: the host's audio device, which pulls blocks from its own thread, or the
 // null device, which plays blocks in the machine's virtual time at its poll points.
+#include "common/untraced.h"
 #include "platform/soundkit/kitint.h"
 #include "platform/soundkit/soundkittest.h"
 #include "platform/vdos/device.h"
@@ -128,8 +129,9 @@ void OutputClose() {
 
 namespace {
 
-// The sum of the voices as 16-bit samples, clipped: every sample of every block passes here.
-void Saturate(const int32_t* acc, int16_t* out, size_t samples) {
+// The sum of the voices as 16-bit samples, clipped: every sample of every block passes here, so
+// the fuzz searches leave it untraced.
+KUV_UNTRACED void Saturate(const int32_t* acc, int16_t* out, size_t samples) {
     for (size_t i = 0; i < samples; i++) {
         const int32_t v = acc[i];
         out[i] = int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);

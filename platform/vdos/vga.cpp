@@ -87,7 +87,8 @@ uint8_t DacReadData() {
     return value;
 }
 
-void DacWriteData(uint8_t value) {
+// Steps through the colour components the same way for any value: untraced by the fuzz searches.
+KUV_UNTRACED void DacWriteData(uint8_t value) {
     v.dac[size_t(v.dacWrite) * 3 + v.dacWriteStep] = uint8_t(value & 0x3F);
     if (++v.dacWriteStep == 3) {
         v.dacWriteStep = 0;

@@ -403,8 +403,15 @@ void DisplayMsg(const char* text) {
     const int rows = MostLines();
     int from = 0;
     do {
+        // the row takes characters while they fit; its width grows a character at a time by
+        // that character's width and the spacing after the one before it
         int to = from + 1;
-        while (to < p.n && WidthS(p.chars.data() + from, to + 1 - from) + 3 + 3 <= g_width) {
+        int width = WidthS(p.chars.data() + from, 1);
+        while (to < p.n) {
+            width += WidthS(p.chars.data() + to - 1, 2) - WidthS(p.chars.data() + to - 1, 1);
+            if (width + 3 + 3 > g_width) {
+                break;
+            }
             to++;
         }
         if (g_row < rows) {

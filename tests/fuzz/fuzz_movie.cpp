@@ -5,6 +5,7 @@
 // before every input as a fresh heap block would be (under the address sanitizer each buffer in
 // it stays exact), so that an input costs no mapping of fresh memory.
 #include "dos/movie.h"
+#include "dos/vbios.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/vdostest.h"
@@ -29,12 +30,16 @@ KitSample* g_voice = nullptr;
 // ring, the block buffers and the audio ring.
 std::array<uint8_t, 2u << 20> g_arena;
 
-// Once: the machine, the kit with a driver from a scratch folder, one voice.
+// Once: the machine in mode 13h (the game sets it before a movie, which keeps it), the kit with
+// a driver from a scratch folder, one voice.
 void Start() {
     vdos::Config c;
     c.manualClock = true;
     c.headless = true;
     vdos::Boot(c);
+    VBiosRegs mode;
+    mode.eax = 0x0013;
+    VBios_Int10(mode);
     vdos::test::SetIdleStepUs(20000);
     char dir[] = "/tmp/fuzz_movie.XXXXXX";
     if (!mkdtemp(dir)) {

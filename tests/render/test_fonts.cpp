@@ -228,6 +228,60 @@ TEST_F(Fonts, CentringSameCharsAndClipping) {
     EXPECT_GT(drawn, 10) << "the parts inside the picture are still drawn";
 }
 
+// Glyphs cut by each edge keep exactly their pixels inside the picture, opaque and on the grid.
+TEST_F(Fonts, GlyphsCutByAnEdgeKeepTheirPixelsInside) {
+    SelectFont(0);
+    const uint8_t bg = 0x40;
+    const std::string text = "WMW";
+    // y is the row under the baseline: a glyph's top row is y - (baseline + 1)
+    const int height = SampleFonts()[0].soft[2];
+    const int under = int8_t(SampleFonts()[0].soft[8]) + 1;
+    struct Case {
+        const char* edge;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"left", -5, 12 + under},
+        {"right", kPicW - 9, 12 + under},
+        {"top", 20, under - height / 2},
+        {"bottom", 20, kPicH - height / 2 + under},
+        {"corner", kPicW - 7, under - height / 2},
+    };
+    for (const Case& c : cases) {
+        for (const bool grid : {false, true}) {
+            pic.assign(kPicW * kPicH, bg);
+            if (grid) {
+                ShowTextGrid(pic.data(), c.x, c.y, text.c_str(), 3, 5, 8);
+            } else {
+                ShowText(pic.data(), c.x, c.y, text.c_str(), -1, 200, 100);
+            }
+            std::vector<uint8_t> want(kPicW * kPicH, bg);
+            int x = c.x;
+            int inside = 0;
+            int outside = 0;
+            for (char ch : text) {
+                RefGlyph(SampleFonts()[0].soft, uint8_t(ch), x, c.y, [&](int px, int py, int cls) {
+                    if (px < 0 || px >= kPicW || py < 0 || py >= kPicH) {
+                        outside++;
+                        return;
+                    }
+                    inside++;
+                    if (!grid) {
+                        want[size_t(py * kPicW + px)] = uint8_t(cls >= 4 ? 200 : 100);
+                        return;
+                    }
+                    const bool dim = cls >= 4 && ((px ^ py) & 1) != 0;
+                    want[size_t(py * kPicW + px)] = TrOf(3, cls >= 4 && !dim ? 5 : 8, bg);
+                });
+                x += RecWidth(0, uint8_t(ch));
+            }
+            ASSERT_GT(inside, 0) << c.edge;
+            ASSERT_GT(outside, 0) << c.edge << ": the case must reach past the edge";
+            Expect(want, std::string(c.edge) + (grid ? " on the grid" : " opaque"));
+        }
+    }
+}
+
 // The words a layout passes on: x, row, text, highlight.
 std::vector<std::tuple<int, int, std::string, int>> g_words;
 std::vector<std::pair<int, std::string>> g_pictures;

@@ -253,6 +253,20 @@ TEST_F(MsgLog, LongTextsWrapAndRowsPastTheWindowAreNotDrawn) {
         EXPECT_EQ(Drawn()[i].x, 23);
         EXPECT_EQ(Drawn()[i].y, 30 + 10 * int(i + 1));
     }
+    // A row that fits the window to the pixel (3 pixels of margin each side) keeps its last
+    // character; one pixel less and that character starts the next row.
+    for (const int less : {0, 1}) {
+        const int exact = WidthS("The quick brown", 15) + 6;
+        Msg_Done();
+        Msg_SetWindow(20, 30, exact - less, 34, 3);
+        ShowMsg("%s", text.c_str());
+        Drawn().clear();
+        Msg_Display();
+        SelectFont(2);
+        ASSERT_FALSE(Drawn().empty());
+        EXPECT_EQ(Drawn()[0].text, less == 0 ? "The quick brown" : "The quick brow")
+            << "width " << exact - less;
+    }
 }
 
 TEST_F(MsgLog, TheConsolePlacesTheWindowInTheConnectionScreen) {

@@ -257,6 +257,50 @@ TEST_F(Arms, TheArmPictureOfTheFrameIsDrawnWithTheAimingCross) {
     RendFuncs = RendSlots{};
 }
 
+// The pictures' buffer is kept from gun to gun: a gun of one small picture loaded after a gun of
+// eight whole ones holds its picture and, around it, a clear texture as a gun loaded first would.
+TEST_F(Arms, AGunLoadedAfterABiggerOneHasAClearTextureAroundItsPicture) {
+    UniformCoder.fill(0);
+    UniformCoder[1] = 201;
+    UniformCoder[2] = 202;
+    std::array<MkArmPicture, 8> whole{};
+    for (MkArmPicture& p : whole) {
+        p = MkArmPicture{ARM_DATA_PITCH, ARM_DATA_ROWS, 0, ARM_DATA_PITCH, ARM_DATA_ROWS, {}};
+        p.pixels.assign(size_t(ARM_DATA_PITCH) * ARM_DATA_ROWS, 1);
+    }
+    std::array<MkArmPicture, 8> small{};
+    small[0] = MkArmPicture{10, 5, 0, 10, 5, std::vector<uint8_t>(50, 2)};
+    WriteArmFiles(&whole);
+    const std::vector<uint8_t> bytes = Mk_ArmFile(small);
+    std::ofstream("guns/gMachin.txr", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    InitializeArmPics(".txr", 1);
+    RecomputeArmVisualities(320, 240, 640, 480);
+    LoadAndScaleArmPics(GUN_PLASMA);
+    ASSERT_NE(ArmPictureOf(GUN_PLASMA, 7)->data, nullptr);
+    EXPECT_EQ(ArmPictureOf(GUN_PLASMA, 7)->data[ARM_DATA_PITCH * ARM_DATA_ROWS - 1], 201);
+    LoadAndScaleArmPics(GUN_MACHINE);
+    EXPECT_EQ(ArmPictureOf(GUN_PLASMA, 0)->data, nullptr) << "only the gun in hand is loaded";
+    const uint8_t* data = ArmPictureOf(GUN_MACHINE, 0)->data;
+    ASSERT_NE(data, nullptr);
+    int picture = 0;
+    int other = 0;
+    for (int y = 0; y < ARM_DATA_ROWS; y++) {
+        for (int x = 0; x < ARM_DATA_PITCH; x++) {
+            const uint8_t v = data[size_t(y) * ARM_DATA_PITCH + size_t(x)];
+            const bool inside = x < 10 && y < 5;
+            picture += inside && v == 202 ? 1 : 0;
+            other += !inside && v != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(picture, 50);
+    EXPECT_EQ(other, 0);
+    for (int i = 1; i < ARM_PICTURES; i++) {
+        EXPECT_EQ(ArmPictureOf(GUN_MACHINE, i)->data, nullptr) << "an empty picture has no texture";
+    }
+    ResetLoadedArmPics();
+}
+
 TEST_F(Arms, BadArmFilesAreTheFatalErrorInArmFile) {
     struct Case {
         const char* what;

@@ -6,6 +6,7 @@
 #include "common/bytes.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
+#include "common/poison.h"
 #include "platform/sys/sysfile.h"
 #include "shell/base/error.h"
 #include "shell/base/sfs.h"
@@ -211,7 +212,9 @@ struct ArmPics {
     int accelerated = 1;
     int read = 0;
     int32_t viewWidth = 0, viewHeight = 0, screenWidth = 0, screenHeight = 0;
-    std::vector<uint8_t> pixels; // of loadedGun only
+    // Of loadedGun only. The buffer is kept from gun to gun, so that a change of gun maps no
+    // fresh memory; what the loaded gun's pictures do not use is poisoned.
+    std::vector<uint8_t> pixels;
     int loadedGun = -1;
     std::array<std::array<int32_t, 2>, 32> bob{};
 };
@@ -523,7 +526,7 @@ void RecomputeArmVisualities(int32_t viewWidth, int32_t viewHeight, int32_t scre
 
 void ResetLoadedArmPics() {
     g_arm.pixels.clear();
-    g_arm.pixels.shrink_to_fit();
+    Mem_Poison(g_arm.pixels.data(), g_arm.pixels.capacity());
     g_arm.loadedGun = -1;
     for (auto& gun : g_arm.pics) {
         for (ArmPicture& p : gun) {
@@ -537,11 +540,14 @@ void LoadAndScaleArmPics(int gun) {
     if (gun < 0 || gun >= N_GUNS || !g_arm.read) {
         return;
     }
+    const size_t total = g_arm.total[size_t(gun)];
+    Mem_Unpoison(g_arm.pixels.data(), g_arm.pixels.capacity());
     try {
-        g_arm.pixels.assign(g_arm.total[size_t(gun)], 0);
+        g_arm.pixels.assign(total, 0);
     } catch (const std::bad_alloc&) {
         NoMemoryERROR("arm pic");
     }
+    Mem_Poison(g_arm.pixels.data() + total, g_arm.pixels.capacity() - total);
     char name[64];
     ArmFileName(name, sizeof name, gun, g_arm.extension);
     const SFSFile f = SFS_open(name, SYS_O_RDONLY | SYS_O_BINARY);
