@@ -233,6 +233,63 @@ TEST_F(GlPixels, ReadPixelsReturnsThePresentedFrame) {
     }
 }
 
+// A picture kept from the back buffer before the frame is finished and put back in a later frame
+// shows the same pixels: what a still world under a menu is drawn from.
+TEST_F(GlPixels, BackBufferReadAndDrawnBackShowsTheSameFrame) {
+    for (int bits : {32, 16}) {
+        Open(80, 60, bits, 16);
+        PixelProjection();
+        GLint buffer = 0;
+        glGetIntegerv(GL_READ_BUFFER, &buffer);
+        EXPECT_EQ(buffer, GL_FRONT) << "screenshots read the presented frame";
+        glClearColor(0.1f, 0.2f, 0.3f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glBegin(GL_TRIANGLES);
+        glColor3ub(250, 20, 130);
+        glVertex2f(0, 0);
+        glColor3ub(10, 240, 60);
+        glVertex2f(80, 0);
+        glColor3ub(90, 90, 255);
+        glVertex2f(0, 60);
+        glEnd();
+        glReadBuffer(GL_BACK);
+        glGetIntegerv(GL_READ_BUFFER, &buffer);
+        EXPECT_EQ(buffer, GL_BACK);
+        std::vector<uint8_t> kept(80 * 60 * 4, 0xEE);
+        glReadPixels(0, 0, 80, 60, GL_RGBA, GL_UNSIGNED_BYTE, kept.data());
+        glReadBuffer(GL_FRONT);
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        SwapBuffers(dc);
+        const std::vector<uint32_t> drawn = Frame();
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                const uint8_t* p = &kept[static_cast<size_t>(y * 80 + x) * 4];
+                ASSERT_EQ(Rgb(p[0], p[1], p[2]), At(drawn, x, y)) << bits << "-bit back pixel " << x << "," << y;
+            }
+        }
+        // another frame: cleared white with a point, depth test and texturing on; the kept
+        // picture replaces all of it
+        glClearColor(1, 1, 1, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glBegin(GL_POINTS);
+        glVertex2f(1, 1);
+        glEnd();
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_TEXTURE_2D);
+        glDrawPixels(80, 60, GL_RGBA, GL_UNSIGNED_BYTE, kept.data());
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_TEXTURE_2D);
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        SwapBuffers(dc);
+        EXPECT_EQ(Frame(), drawn) << bits << "-bit frame drawn back from the kept picture";
+        glReadBuffer(GL_LEFT);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+        glDrawPixels(80, 60, GL_BGR, GL_UNSIGNED_BYTE, kept.data());
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+        TearDown();
+    }
+}
+
 TEST_F(GlPixels, LostSurfacesAreRestoredAndTexturesReloaded) {
     Open();
     PixelProjection();
