@@ -10,6 +10,7 @@
 #include "render/meshdraw.h"
 #include "render/services.h"
 #include "render/sprites.h"
+#include "render/stillpic.h"
 #include "shell/base/gamestate.h"
 #include "world/hero/arms.h"
 #include "world/core/camera.h"
@@ -144,6 +145,7 @@ void Init_Rend() {
         .DrawGunImage = GL_DrawGunImage,
         .EndFrame = KUV2_EndFrame,
     };
+    StillPicture = StillPictureSlots{.Keep = StillPic_Keep, .Show = StillPic_Show};
 }
 
 void Rend_LoadStartUpData() {
@@ -164,6 +166,7 @@ void KUV2_UseWorldObjects() {
 // ---- loading slots ----
 
 void GL_DataUnloading() {
+    StillPic_Forget();
     gzSpriteRegistration_Reset();
     Mesh_FreeAll();
     MeshDraw_Free();
