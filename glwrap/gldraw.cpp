@@ -372,7 +372,8 @@ uint32_t Pack(uint32_t value, uint32_t mask) {
 // Copies a picture into the frame being drawn with its lower left corner at the window's (0, 0): the
 // raster position never moves, since the subset has no glRasterPos. The pixels replace what is
 // there, whatever the depth, blend, fog or texture state (a kept picture put back under a menu).
-void GLAPIENTRY glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const GLvoid* pixels) {
+void GLAPIENTRY glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type,
+                             const GLvoid* pixels) {
     GLContext& c = GLW_Ctx;
     if (GLW_InsideBeginEnd() || !c.primary) {
         GLW_RecordError(GL_INVALID_OPERATION);
@@ -405,12 +406,20 @@ void GLAPIENTRY glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenu
     const uint32_t bytes = pf.dwRGBBitCount / 8;
     const int64_t rows = std::min<int64_t>(height, d.dwHeight);
     const int64_t cols = std::min<int64_t>(width, d.dwWidth);
+    // each channel's part of a pixel by table: a whole screen is drawn back every frame
+    std::array<std::array<uint32_t, 256>, 3> part{};
+    const std::array<uint32_t, 3> masks = {pf.dwRBitMask, pf.dwGBitMask, pf.dwBBitMask};
+    for (size_t k = 0; k < 3; ++k) {
+        for (uint32_t v = 0; v < 256; ++v) {
+            part[k][v] = Pack(v, masks[k]);
+        }
+    }
     const auto* in = static_cast<const uint8_t*>(pixels);
     for (int64_t row = 0; row < rows && bytes >= 1 && bytes <= 4; ++row) {
         const uint8_t* p = in + row * width * channels;
         uint8_t* out = base + (static_cast<int64_t>(d.dwHeight) - 1 - row) * d.lPitch;
         for (int64_t col = 0; col < cols; ++col, p += channels, out += bytes) {
-            const uint32_t v = Pack(p[0], pf.dwRBitMask) | Pack(p[1], pf.dwGBitMask) | Pack(p[2], pf.dwBBitMask);
+            const uint32_t v = part[0][p[0]] | part[1][p[1]] | part[2][p[2]];
             std::memcpy(out, &v, bytes);
         }
     }

@@ -264,7 +264,8 @@ TEST_F(GlPixels, BackBufferReadAndDrawnBackShowsTheSameFrame) {
         for (int y = 0; y < 60; ++y) {
             for (int x = 0; x < 80; ++x) {
                 const uint8_t* p = &kept[static_cast<size_t>(y * 80 + x) * 4];
-                ASSERT_EQ(Rgb(p[0], p[1], p[2]), At(drawn, x, y)) << bits << "-bit back pixel " << x << "," << y;
+                ASSERT_EQ(Rgb(p[0], p[1], p[2]), At(drawn, x, y))
+                    << bits << "-bit back pixel " << x << "," << y;
             }
         }
         // another frame: cleared white with a point, depth test and texturing on; the kept
