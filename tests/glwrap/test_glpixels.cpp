@@ -1,6 +1,8 @@
 // Golden pixels through the GL calls on the software device: what the subset draws, to the pixel, with
 // every expectation computed here from the colour rules (no stored images).
 #include "glfixture.h"
+#include "glwrap/glwindow.h"
+#include "platform/win32/winuser.h"
 
 #include <array>
 #include <cmath>
@@ -289,6 +291,50 @@ TEST_F(GlPixels, BackBufferReadAndDrawnBackShowsTheSameFrame) {
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
         TearDown();
     }
+}
+
+// A window showing the frames: a flipped frame equal to the one before (a menu frame between two
+// steps of its cursor) is not handed to the window again, a changed one is.
+HWND g_shownIn = nullptr;
+
+LRESULT ShowProc(HWND, UINT, WPARAM, LPARAM) {
+    return 0;
+}
+
+TEST_F(GlPixels, OnlyAChangedFrameGoesToTheWindow) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ShowProc;
+    wc.lpszClassName = "GlPixelsWindow";
+    RegisterClassA(&wc);
+    g_shownIn =
+        CreateWindowExA(0, "GlPixelsWindow", "t", WS_POPUP, 0, 0, 80, 60, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(g_shownIn, nullptr);
+    for (int bits : {16, 32}) {
+        Open(80, 60, bits, 16);
+        GLW_ShowInWindows([] { return g_shownIn; });
+        PixelProjection();
+        const auto frame = [&](uint8_t red) {
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glBegin(GL_POINTS);
+            glColor3ub(red, 0, 0);
+            glVertex2f(10.5f, 10.5f);
+            glEnd();
+            SwapBuffers(dc);
+            return Win32_FramesChanged(g_shownIn);
+        };
+        // the round before left a red pixel: this one starts with another
+        const uint8_t red = bits == 16 ? 255 : 128;
+        const uint32_t before = Win32_FramesChanged(g_shownIn);
+        EXPECT_EQ(frame(red), before + 1) << bits << " bits: the first frame";
+        EXPECT_EQ(frame(red), before + 1) << bits << " bits: the same again";
+        EXPECT_EQ(frame(0), before + 2) << bits << " bits: a pixel changed";
+        EXPECT_EQ(frame(0), before + 2);
+        EXPECT_EQ(frame(red), before + 3) << bits << " bits: changed back";
+        GLW_ShowInWindows(nullptr);
+        TearDown();
+    }
+    DestroyWindow(g_shownIn);
 }
 
 TEST_F(GlPixels, LostSurfacesAreRestoredAndTexturesReloaded) {
