@@ -258,6 +258,25 @@ uint32_t Expand(uint32_t pixel, uint32_t mask) {
 
 namespace {
 
+// The bytes of a pixel of a picture read or drawn (RGB or RGBA bytes); 0 after recording the error of
+// arguments the subset does not take.
+int32_t PixelChannels(GLsizei width, GLsizei height, GLenum format, GLenum type) {
+    if (GLW_InsideBeginEnd() || !GLW_Ctx.primary) {
+        GLW_RecordError(GL_INVALID_OPERATION);
+        return 0;
+    }
+    const int32_t channels = format == GL_RGB ? 3 : (format == GL_RGBA ? 4 : 0);
+    if (channels == 0 || type != GL_UNSIGNED_BYTE) {
+        GLW_RecordError(GL_INVALID_ENUM);
+        return 0;
+    }
+    if (width < 0 || height < 0) {
+        GLW_RecordError(GL_INVALID_VALUE);
+        return 0;
+    }
+    return channels;
+}
+
 // The surface glReadBuffer chose: the presented frame unless the back buffer was asked for (a
 // single-buffered context draws on the front). A clear still pending is done first.
 IDirectDrawSurface* GLW_ReadSurface() {
@@ -278,18 +297,8 @@ IDirectDrawSurface* GLW_ReadSurface() {
 // frame read as 0.
 void GLAPIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                              GLvoid* pixels) {
-    GLContext& c = GLW_Ctx;
-    if (GLW_InsideBeginEnd() || !c.primary) {
-        GLW_RecordError(GL_INVALID_OPERATION);
-        return;
-    }
-    int32_t channels = format == GL_RGB ? 3 : (format == GL_RGBA ? 4 : 0);
-    if (channels == 0 || type != GL_UNSIGNED_BYTE) {
-        GLW_RecordError(GL_INVALID_ENUM);
-        return;
-    }
-    if (width < 0 || height < 0) {
-        GLW_RecordError(GL_INVALID_VALUE);
+    const int32_t channels = PixelChannels(width, height, format, type);
+    if (channels == 0) {
         return;
     }
     if (!pixels || width == 0 || height == 0) {
@@ -375,17 +384,8 @@ uint32_t Pack(uint32_t value, uint32_t mask) {
 void GLAPIENTRY glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type,
                              const GLvoid* pixels) {
     GLContext& c = GLW_Ctx;
-    if (GLW_InsideBeginEnd() || !c.primary) {
-        GLW_RecordError(GL_INVALID_OPERATION);
-        return;
-    }
-    int32_t channels = format == GL_RGB ? 3 : (format == GL_RGBA ? 4 : 0);
-    if (channels == 0 || type != GL_UNSIGNED_BYTE) {
-        GLW_RecordError(GL_INVALID_ENUM);
-        return;
-    }
-    if (width < 0 || height < 0) {
-        GLW_RecordError(GL_INVALID_VALUE);
+    const int32_t channels = PixelChannels(width, height, format, type);
+    if (channels == 0) {
         return;
     }
     if (!pixels || width == 0 || height == 0 || !GLW_RestoreSurfaces()) {

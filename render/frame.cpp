@@ -296,13 +296,7 @@ void KUV2_DrawScene(int frame) {
     if (state == GS_NETGAME && frame <= 0 && RenderSvc.netRememberVisiblePlayers != nullptr) {
         RenderSvc.netRememberVisiblePlayers();
     }
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, Scr.width, Scr.height, 0, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_DEPTH_TEST);
+    KUV2_OverlayProjection();
     if (state != GS_BATTLE && HeroData.energy > 0) {
         DrawArm();
     }
@@ -311,6 +305,17 @@ void KUV2_DrawScene(int frame) {
     }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void KUV2_OverlayProjection() {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, Scr.width, Scr.height, 0, 0, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_DEPTH_TEST);
 }
 
 void KUV2_DrawObjects() {

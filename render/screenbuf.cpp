@@ -149,17 +149,6 @@ void UploadTile(TexID& name, const uint8_t* buffer, const std::array<uint32_t, 2
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kTile, kTile, 0, GL_RGBA, GL_UNSIGNED_BYTE, g_tile.data());
 }
 
-// The picture the tiles drew, read back before anything is drawn over it.
-void KeepDrawnTiles() {
-    ScreenTiles& tiles = g_tiles;
-    tiles.drawn.resize(size_t(Scr.width) * size_t(Scr.height) * 4);
-    GLint was = GL_BACK;
-    glGetIntegerv(GL_READ_BUFFER, &was);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, Scr.width, Scr.height, GL_RGBA, GL_UNSIGNED_BYTE, tiles.drawn.data());
-    glReadBuffer(GLenum(was));
-}
-
 // Whether the textures hold this very screen in these colours.
 bool TilesShow(const uint8_t* buffer, bool held) {
     const ScreenTiles& tiles = g_tiles;
@@ -212,7 +201,7 @@ void DrawTiles(const uint8_t* buffer, const std::array<uint32_t, 256>& colours) 
         }
     }
     if (same) {
-        KeepDrawnTiles();
+        KUV2_ReadBackBuffer(tiles.drawn);
     } else {
         tiles.drawn.clear();
     }
@@ -281,6 +270,16 @@ void KUV2_Gamma() {
     }
     g_lastGamma = GraphicsCfg.Gamma;
     g_gamma(float(GraphicsCfg.Gamma) * 0.15f + 0.5f);
+}
+
+void KUV2_ReadBackBuffer(std::vector<uint8_t>& rgba) {
+    rgba.resize(size_t(std::max(Scr.width, 0)) * size_t(std::max(Scr.height, 0)) * 4);
+    // RGBA rows need no more than GL's default alignment
+    GLint was = GL_BACK;
+    glGetIntegerv(GL_READ_BUFFER, &was);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, Scr.width, Scr.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glReadBuffer(GLenum(was));
 }
 
 void KUV2_DrawScreenBuf(const uint8_t* buffer) {

@@ -5,6 +5,7 @@
 #include "render/frame.h"
 #include "render/picsettings.h"
 #include "render/screen.h"
+#include "render/screenbuf.h"
 #include "render/videomodes.h"
 
 #include <GL/gl.h>
@@ -54,14 +55,8 @@ void StillPic_Keep(uint32_t key) {
     for (size_t i = 0; i < kCaps.size(); i++) {
         k.caps[i] = glIsEnabled(kCaps[i]);
     }
-    k.pixels.resize(size_t(k.width) * size_t(k.height) * 4);
-    // the frame is not finished: its back buffer holds the world without the menu (RGBA rows need
-    // no more than GL's default alignment)
-    GLint was = GL_BACK;
-    glGetIntegerv(GL_READ_BUFFER, &was);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, k.width, k.height, GL_RGBA, GL_UNSIGNED_BYTE, k.pixels.data());
-    glReadBuffer(GLenum(was));
+    // the frame is not finished: its back buffer holds the world without the menu
+    KUV2_ReadBackBuffer(k.pixels);
     k.valid = true;
 }
 
@@ -74,13 +69,7 @@ int StillPic_Show(uint32_t key) {
     }
     // the 2D projection the world's drawing leaves pushed for the frame's end to take back
     KUV2_Gamma();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, Scr.width, Scr.height, 0, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
+    KUV2_OverlayProjection();
     for (GLenum cap : kCaps) {
         glDisable(cap);
     }

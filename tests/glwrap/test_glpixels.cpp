@@ -34,6 +34,18 @@ void Quad(float x0, float y0, float x1, float y1, float z = 0.0f) {
     glEnd();
 }
 
+// A triangle over the lower left half of an 80 x 60 frame, its corners in three colours.
+void ShadedTriangle() {
+    glBegin(GL_TRIANGLES);
+    glColor3ub(250, 20, 130);
+    glVertex2f(0, 0);
+    glColor3ub(10, 240, 60);
+    glVertex2f(80, 0);
+    glColor3ub(90, 90, 255);
+    glVertex2f(0, 60);
+    glEnd();
+}
+
 class GlPixels : public GlFrame {
   protected:
     // Pixel units: x 0..80, y 0..60 from the bottom, eye z = -z.
@@ -190,14 +202,7 @@ TEST_F(GlPixels, ReadPixelsReturnsThePresentedFrame) {
         PixelProjection();
         glClearColor(0.1f, 0.2f, 0.3f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        glBegin(GL_TRIANGLES);
-        glColor3ub(250, 20, 130);
-        glVertex2f(0, 0);
-        glColor3ub(10, 240, 60);
-        glVertex2f(80, 0);
-        glColor3ub(90, 90, 255);
-        glVertex2f(0, 60);
-        glEnd();
+        ShadedTriangle();
         SwapBuffers(dc);
         // The back buffer now differs: reading must still give the frame on show.
         glClearColor(1, 1, 1, 0);
@@ -246,14 +251,7 @@ TEST_F(GlPixels, BackBufferReadAndDrawnBackShowsTheSameFrame) {
         EXPECT_EQ(buffer, GL_FRONT) << "screenshots read the presented frame";
         glClearColor(0.1f, 0.2f, 0.3f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glBegin(GL_TRIANGLES);
-        glColor3ub(250, 20, 130);
-        glVertex2f(0, 0);
-        glColor3ub(10, 240, 60);
-        glVertex2f(80, 0);
-        glColor3ub(90, 90, 255);
-        glVertex2f(0, 60);
-        glEnd();
+        ShadedTriangle();
         glReadBuffer(GL_BACK);
         glGetIntegerv(GL_READ_BUFFER, &buffer);
         EXPECT_EQ(buffer, GL_BACK);
