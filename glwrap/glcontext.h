@@ -176,6 +176,7 @@ struct GLContext {
     uint32_t pendingClear;
     int32_t sceneOpen;
     uint32_t frameCounter;
+    GLenum readBuffer = GL_FRONT; // the presented frame, which screenshots read; GL_BACK the one drawn
 };
 
 extern GLContext GLW_Ctx;

@@ -2,6 +2,7 @@
 // and reading the presented frame back.
 #include "glwrap/glcontext.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -255,30 +256,58 @@ uint32_t Expand(uint32_t pixel, uint32_t mask) {
 
 } // namespace
 
-// Reads the presented frame (the front surface) with rows from the bottom up, packed without gaps:
-// screenshots allocate exactly width x height x 3 bytes. Pixels outside the frame read as 0.
-void GLAPIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
-                             GLvoid* pixels) {
-    GLContext& c = GLW_Ctx;
-    if (GLW_InsideBeginEnd() || !c.primary) {
+namespace {
+
+// The bytes of a pixel of a picture read or drawn (RGB or RGBA bytes); 0 after recording the error of
+// arguments the subset does not take.
+int32_t PixelChannels(GLsizei width, GLsizei height, GLenum format, GLenum type) {
+    if (GLW_InsideBeginEnd() || !GLW_Ctx.primary) {
         GLW_RecordError(GL_INVALID_OPERATION);
-        return;
+        return 0;
     }
-    int32_t channels = format == GL_RGB ? 3 : (format == GL_RGBA ? 4 : 0);
+    const int32_t channels = format == GL_RGB ? 3 : (format == GL_RGBA ? 4 : 0);
     if (channels == 0 || type != GL_UNSIGNED_BYTE) {
         GLW_RecordError(GL_INVALID_ENUM);
-        return;
+        return 0;
     }
     if (width < 0 || height < 0) {
         GLW_RecordError(GL_INVALID_VALUE);
+        return 0;
+    }
+    return channels;
+}
+
+// The surface glReadBuffer chose: the presented frame unless the back buffer was asked for (a
+// single-buffered context draws on the front). A clear still pending is done first.
+IDirectDrawSurface* GLW_ReadSurface() {
+    GLContext& c = GLW_Ctx;
+    if (c.readBuffer != GL_BACK || !c.back) {
+        return c.primary;
+    }
+    if (c.pendingClear) {
+        GLW_DoClear();
+    }
+    return c.back;
+}
+
+} // namespace
+
+// Reads the frame glReadBuffer chose (the presented one by default) with rows from the bottom up,
+// packed without gaps: screenshots allocate exactly width x height x 3 bytes. Pixels outside the
+// frame read as 0.
+void GLAPIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                             GLvoid* pixels) {
+    const int32_t channels = PixelChannels(width, height, format, type);
+    if (channels == 0) {
         return;
     }
     if (!pixels || width == 0 || height == 0) {
         return;
     }
+    IDirectDrawSurface* surface = GLW_ReadSurface();
     DDSURFACEDESC d;
     d.dwSize = sizeof(DDSURFACEDESC);
-    if (c.primary->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK) {
+    if (surface->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK) {
         GLW_RecordError(GL_INVALID_OPERATION);
         return;
     }
@@ -309,5 +338,90 @@ void GLAPIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GL
             }
         }
     }
-    c.primary->Unlock(nullptr);
+    surface->Unlock(nullptr);
+}
+
+void GLAPIENTRY glReadBuffer(GLenum mode) {
+    if (GLW_InsideBeginEnd()) {
+        GLW_RecordError(GL_INVALID_OPERATION);
+        return;
+    }
+    if (mode != GL_FRONT && mode != GL_BACK) {
+        GLW_RecordError(GL_INVALID_ENUM);
+        return;
+    }
+    GLW_Ctx.readBuffer = mode;
+}
+
+// Only the read buffer is answered: the one value the game asks for, to put it back.
+void GLAPIENTRY glGetIntegerv(GLenum pname, GLint* params) {
+    if (GLW_InsideBeginEnd() || pname != GL_READ_BUFFER) {
+        GLW_RecordError(GL_INVALID_OPERATION);
+        return;
+    }
+    if (params) {
+        *params = static_cast<GLint>(GLW_Ctx.readBuffer);
+    }
+}
+
+namespace {
+
+// A channel of 0 .. 255 scaled into the mask with rounding: the inverse of Expand.
+uint32_t Pack(uint32_t value, uint32_t mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    uint32_t shift = static_cast<uint32_t>(__builtin_ctz(mask));
+    uint32_t max = mask >> shift;
+    return ((value * max + 127) / 255) << shift;
+}
+
+} // namespace
+
+// Copies a picture into the frame being drawn with its lower left corner at the window's (0, 0): the
+// raster position never moves, since the subset has no glRasterPos. The pixels replace what is
+// there, whatever the depth, blend, fog or texture state (a kept picture put back under a menu).
+void GLAPIENTRY glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type,
+                             const GLvoid* pixels) {
+    GLContext& c = GLW_Ctx;
+    const int32_t channels = PixelChannels(width, height, format, type);
+    if (channels == 0) {
+        return;
+    }
+    if (!pixels || width == 0 || height == 0 || !GLW_RestoreSurfaces()) {
+        return;
+    }
+    if (c.pendingClear) {
+        GLW_DoClear();
+    }
+    IDirectDrawSurface* surface = c.back ? c.back : c.primary;
+    DDSURFACEDESC d;
+    d.dwSize = sizeof(DDSURFACEDESC);
+    if (surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK) {
+        GLW_RecordError(GL_INVALID_OPERATION);
+        return;
+    }
+    auto* base = static_cast<uint8_t*>(d.lpSurface);
+    const DDPIXELFORMAT& pf = d.ddpfPixelFormat;
+    const uint32_t bytes = pf.dwRGBBitCount / 8;
+    const int64_t rows = std::min<int64_t>(height, d.dwHeight);
+    const int64_t cols = std::min<int64_t>(width, d.dwWidth);
+    // each channel's part of a pixel by table: a whole screen is drawn back every frame
+    std::array<std::array<uint32_t, 256>, 3> part{};
+    const std::array<uint32_t, 3> masks = {pf.dwRBitMask, pf.dwGBitMask, pf.dwBBitMask};
+    for (size_t k = 0; k < 3; ++k) {
+        for (uint32_t v = 0; v < 256; ++v) {
+            part[k][v] = Pack(v, masks[k]);
+        }
+    }
+    const auto* in = static_cast<const uint8_t*>(pixels);
+    for (int64_t row = 0; row < rows && bytes >= 1 && bytes <= 4; ++row) {
+        const uint8_t* p = in + row * width * channels;
+        uint8_t* out = base + (static_cast<int64_t>(d.dwHeight) - 1 - row) * d.lPitch;
+        for (int64_t col = 0; col < cols; ++col, p += channels, out += bytes) {
+            const uint32_t v = part[0][p[0]] | part[1][p[1]] | part[2][p[2]];
+            std::memcpy(out, &v, bytes);
+        }
+    }
+    surface->Unlock(nullptr);
 }

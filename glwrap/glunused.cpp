@@ -60,9 +60,6 @@ void GLAPIENTRY glGetClipPlane(GLenum /*plane*/, GLdouble* /*equation*/) {
 void GLAPIENTRY glDrawBuffer(GLenum /*mode*/) {
     NoEffect();
 }
-void GLAPIENTRY glReadBuffer(GLenum /*mode*/) {
-    NoEffect();
-}
 void GLAPIENTRY glEnableClientState(GLenum /*cap*/) {
     NoEffect();
 }
@@ -73,9 +70,6 @@ void GLAPIENTRY glGetBooleanv(GLenum /*pname*/, GLboolean* /*params*/) {
     NoEffect();
 }
 void GLAPIENTRY glGetDoublev(GLenum /*pname*/, GLdouble* /*params*/) {
-    NoEffect();
-}
-void GLAPIENTRY glGetIntegerv(GLenum /*pname*/, GLint* /*params*/) {
     NoEffect();
 }
 void GLAPIENTRY glPushAttrib(GLbitfield /*mask*/) {
@@ -412,10 +406,6 @@ void GLAPIENTRY glGetPixelMapusv(GLenum /*map*/, GLushort* /*values*/) {
 }
 void GLAPIENTRY glBitmap(GLsizei /*width*/, GLsizei /*height*/, GLfloat /*xorig*/, GLfloat /*yorig*/,
                          GLfloat /*xmove*/, GLfloat /*ymove*/, const GLubyte* /*bitmap*/) {
-    NoEffect();
-}
-void GLAPIENTRY glDrawPixels(GLsizei /*width*/, GLsizei /*height*/, GLenum /*format*/, GLenum /*type*/,
-                             const GLvoid* /*pixels*/) {
     NoEffect();
 }
 void GLAPIENTRY glCopyPixels(GLint /*x*/, GLint /*y*/, GLsizei /*width*/, GLsizei /*height*/,

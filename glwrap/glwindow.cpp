@@ -5,6 +5,7 @@
 #include "platform/win32/winuser.h"
 
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -32,14 +33,64 @@ const GLWindowServices kWindowServices = {
     .setLastError = SetLastError,
 };
 
+// A 5-6-5 pixel widened to 0x00RRGGBB, for every pixel value.
+const std::vector<uint32_t>& Widened565() {
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(65536);
+        for (uint32_t p = 0; p < t.size(); p++) {
+            uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+            t[p] = ((r * 255 / 31) << 16) | ((g * 255 / 63) << 8) | (b * 255 / 31);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The frame flipped last, as the surface held it: a menu frame equal to it (its cursor pulses every
+// other tick) is not converted and handed to the window again, which shows it already.
+struct LastFrame {
+    HWND window = nullptr;
+    uint32_t width = 0, height = 0, bits = 0;
+    std::vector<uint8_t> rows;
+};
+
+bool SameAsLast(LastFrame& last, HWND window, const DXFrame& frame) {
+    const size_t rowBytes = size_t(frame.width) * (frame.bits / 8);
+    // a frame handed over before the window was there is handed over again
+    const bool sameShape = last.window == window && IsWindow(window) && last.width == frame.width &&
+                           last.height == frame.height && last.bits == frame.bits &&
+                           last.rows.size() == rowBytes * frame.height;
+    bool same = sameShape;
+    last.rows.resize(rowBytes * frame.height);
+    for (uint32_t y = 0; y < frame.height; y++) {
+        const uint8_t* row = frame.pixels + ptrdiff_t(y) * frame.pitch;
+        uint8_t* kept = &last.rows[size_t(y) * rowBytes];
+        if (!same || std::memcmp(row, kept, rowBytes) != 0) {
+            same = false;
+            std::memcpy(kept, row, rowBytes);
+        }
+    }
+    last.window = IsWindow(window) ? window : nullptr;
+    last.width = frame.width;
+    last.height = frame.height;
+    last.bits = frame.bits;
+    return same;
+}
+
 // A flipped frame goes to the window as 0x00RRGGBB pixels; 5-6-5 channels are widened to 8 bits.
 void PresentToWindow(const DXFrame& frame) {
     HWND (*windowOf)() = g_windowOf.load();
     if (!windowOf) {
         return;
     }
+    static LastFrame last;
+    const HWND window = windowOf();
+    if (SameAsLast(last, window, frame)) {
+        return;
+    }
     static std::vector<uint32_t> rgb;
     rgb.resize(size_t(frame.width) * frame.height);
+    const std::vector<uint32_t>& widened = Widened565();
     for (uint32_t y = 0; y < frame.height; y++) {
         const uint8_t* row = frame.pixels + ptrdiff_t(y) * frame.pitch;
         uint32_t* out = &rgb[size_t(y) * frame.width];
@@ -48,12 +99,10 @@ void PresentToWindow(const DXFrame& frame) {
                 out[x] = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
                 continue;
             }
-            uint16_t p = reinterpret_cast<const uint16_t*>(row)[x];
-            uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-            out[x] = ((r * 255 / 31) << 16) | ((g * 255 / 63) << 8) | (b * 255 / 31);
+            out[x] = widened[reinterpret_cast<const uint16_t*>(row)[x]];
         }
     }
-    Win32_PresentFrame(windowOf(), rgb.data(), int(frame.width), int(frame.height));
+    Win32_PresentFrame(window, rgb.data(), int(frame.width), int(frame.height));
 }
 
 } // namespace

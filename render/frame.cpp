@@ -10,6 +10,7 @@
 #include "render/meshdraw.h"
 #include "render/services.h"
 #include "render/sprites.h"
+#include "render/stillpic.h"
 #include "shell/base/gamestate.h"
 #include "world/hero/arms.h"
 #include "world/core/camera.h"
@@ -144,6 +145,7 @@ void Init_Rend() {
         .DrawGunImage = GL_DrawGunImage,
         .EndFrame = KUV2_EndFrame,
     };
+    StillPicture = StillPictureSlots{.Keep = StillPic_Keep, .Show = StillPic_Show};
 }
 
 void Rend_LoadStartUpData() {
@@ -164,6 +166,7 @@ void KUV2_UseWorldObjects() {
 // ---- loading slots ----
 
 void GL_DataUnloading() {
+    StillPic_Forget();
     gzSpriteRegistration_Reset();
     Mesh_FreeAll();
     MeshDraw_Free();
@@ -293,13 +296,7 @@ void KUV2_DrawScene(int frame) {
     if (state == GS_NETGAME && frame <= 0 && RenderSvc.netRememberVisiblePlayers != nullptr) {
         RenderSvc.netRememberVisiblePlayers();
     }
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, Scr.width, Scr.height, 0, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_DEPTH_TEST);
+    KUV2_OverlayProjection();
     if (state != GS_BATTLE && HeroData.energy > 0) {
         DrawArm();
     }
@@ -308,6 +305,17 @@ void KUV2_DrawScene(int frame) {
     }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void KUV2_OverlayProjection() {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, Scr.width, Scr.height, 0, 0, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_DEPTH_TEST);
 }
 
 void KUV2_DrawObjects() {

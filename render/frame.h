@@ -36,6 +36,9 @@ void GL_DrawGunImage(int x, int y, const ArmPicture* arm, uint8_t* screen);
 // The frame slots.
 void KUV2_BeginFrame();
 void KUV2_DrawScene(int frame);
+// The projection the overlays are drawn in (pixels, y downwards), pushed for the frame's end to take
+// back; the depth test off.
+void KUV2_OverlayProjection();
 void KUV2_EndFrame(int frame);
 void KUV2_GrabScreen(uint8_t* screen);
 // The objects, in the middle of the landscape pass.

@@ -55,6 +55,9 @@ std::array<uint32_t, kTile * kTile> g_tile{};
 struct ScreenTiles {
     std::vector<TexID> names;
     std::vector<uint8_t> shown;
+    // the tiles as drawn (RGBA, rows from the bottom up): a screen that stays is drawn back from it
+    // in one copy instead of as textured tiles
+    std::vector<uint8_t> drawn;
     std::array<uint32_t, 256> colours{};
     int width = 0;
     int height = 0;
@@ -146,6 +149,13 @@ void UploadTile(TexID& name, const uint8_t* buffer, const std::array<uint32_t, 2
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kTile, kTile, 0, GL_RGBA, GL_UNSIGNED_BYTE, g_tile.data());
 }
 
+// Whether the textures hold this very screen in these colours.
+bool TilesShow(const uint8_t* buffer, bool held) {
+    const ScreenTiles& tiles = g_tiles;
+    const size_t pixels = size_t(Scr.width) * size_t(Scr.height);
+    return held && tiles.shown.size() == pixels && std::equal(buffer, buffer + pixels, tiles.shown.begin());
+}
+
 void DrawTiles(const uint8_t* buffer, const std::array<uint32_t, 256>& colours) {
     const float sx = 640.0f / float(Scr.width);
     const float sy = -480.0f / float(Scr.height);
@@ -153,6 +163,16 @@ void DrawTiles(const uint8_t* buffer, const std::array<uint32_t, 256>& colours) 
     const float hh = float(Scr.height) / 2.0f;
     ScreenTiles& tiles = g_tiles;
     const bool held = TilesHold(colours);
+    // a screen that stays (a menu's background) is read back the second time it is drawn, and drawn
+    // back from then on; one that changes (a fade, a movie) is never read
+    const bool same = TilesShow(buffer, held);
+    if (same && tiles.drawn.size() == size_t(Scr.width) * size_t(Scr.height) * 4) {
+        // the raster position is the window's lower left corner, where GL starts it
+        glDisable(GL_TEXTURE_2D);
+        glDrawPixels(Scr.width, Scr.height, GL_RGBA, GL_UNSIGNED_BYTE, tiles.drawn.data());
+        glEnable(GL_TEXTURE_2D);
+        return;
+    }
     const size_t across = size_t((Scr.width + kTile - 1) / kTile);
     tiles.names.resize(across * size_t((Scr.height + kTile - 1) / kTile), 0);
     for (int y = 0; y < Scr.height; y += kTile) {
@@ -179,6 +199,11 @@ void DrawTiles(const uint8_t* buffer, const std::array<uint32_t, 256>& colours) 
             glVertex3f(x0, y1, 0);
             glEnd();
         }
+    }
+    if (same) {
+        KUV2_ReadBackBuffer(tiles.drawn);
+    } else {
+        tiles.drawn.clear();
     }
     tiles.shown.assign(buffer, buffer + size_t(Scr.width) * size_t(Scr.height));
     tiles.colours = colours;
@@ -245,6 +270,16 @@ void KUV2_Gamma() {
     }
     g_lastGamma = GraphicsCfg.Gamma;
     g_gamma(float(GraphicsCfg.Gamma) * 0.15f + 0.5f);
+}
+
+void KUV2_ReadBackBuffer(std::vector<uint8_t>& rgba) {
+    rgba.resize(size_t(std::max(Scr.width, 0)) * size_t(std::max(Scr.height, 0)) * 4);
+    // RGBA rows need no more than GL's default alignment
+    GLint was = GL_BACK;
+    glGetIntegerv(GL_READ_BUFFER, &was);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, Scr.width, Scr.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glReadBuffer(GLenum(was));
 }
 
 void KUV2_DrawScreenBuf(const uint8_t* buffer) {

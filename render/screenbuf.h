@@ -3,6 +3,7 @@
 // frame-buffer writes, reads and gamma correction are used instead.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 inline constexpr int SCREENSHOTS_MAX = 200;
 inline constexpr int TGA_HEADER_SIZE = 18;
@@ -12,6 +13,9 @@ inline constexpr int TGA_HEADER_SIZE = 18;
 void KUV2_DrawScreenBuf(const uint8_t* buffer);
 // Applies a changed gamma setting through Glide; nothing without it.
 void KUV2_Gamma();
+// The frame being drawn, before it is finished, read back as RGBA rows from the bottom up (the whole
+// screen); the read buffer is put back as it was.
+void KUV2_ReadBackBuffer(std::vector<uint8_t>& rgba);
 // Saves the frame as "KUV1%04i.TGA"; a negative number takes the first free one. 0 when the file
 // could not be written, else 1.
 int ScreenShot(int number);

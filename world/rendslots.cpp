@@ -3,4 +3,5 @@
 #include "world/rendslots.h"
 
 RendSlots RendFuncs{};
+StillPictureSlots StillPicture{};
 ViewMatrix FrameViewMatrix{};

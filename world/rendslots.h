@@ -65,6 +65,18 @@ struct RendSlots {
 // The table in force: every slot null until a renderer's start-up (Init_Rend) fills it.
 extern RendSlots RendFuncs;
 
+// A world that stands still (a campaign mission under its menu) need not be drawn again each frame:
+// a renderer that can keep the picture of the world and its status bar shows it again instead. The
+// key names the still world; another key is another picture. Both null when the renderer cannot.
+struct StillPictureSlots {
+    // Keeps the picture drawn so far in the frame as the picture of the world of this key.
+    void (*Keep)(uint32_t key);
+    // Draws the picture kept for this key in place of the world: 1, or 0 when there is none (then
+    // the world is drawn as usual). A renderer drops its picture when its own settings changed.
+    int (*Show)(uint32_t key);
+};
+extern StillPictureSlots StillPicture;
+
 // The view of the frame being drawn: the model-view matrix the renderer fetched after setting up the
 // camera. The network players' markers project with it, as sprites and meshes do (WorldToEye).
 extern ViewMatrix FrameViewMatrix;

@@ -1,6 +1,8 @@
 // Golden pixels through the GL calls on the software device: what the subset draws, to the pixel, with
 // every expectation computed here from the colour rules (no stored images).
 #include "glfixture.h"
+#include "glwrap/glwindow.h"
+#include "platform/win32/winuser.h"
 
 #include <array>
 #include <cmath>
@@ -29,6 +31,18 @@ void Quad(float x0, float y0, float x1, float y1, float z = 0.0f) {
     glVertex3f(x1, y1, z);
     glTexCoord2f(0, 1);
     glVertex3f(x0, y1, z);
+    glEnd();
+}
+
+// A triangle over the lower left half of an 80 x 60 frame, its corners in three colours.
+void ShadedTriangle() {
+    glBegin(GL_TRIANGLES);
+    glColor3ub(250, 20, 130);
+    glVertex2f(0, 0);
+    glColor3ub(10, 240, 60);
+    glVertex2f(80, 0);
+    glColor3ub(90, 90, 255);
+    glVertex2f(0, 60);
     glEnd();
 }
 
@@ -188,14 +202,7 @@ TEST_F(GlPixels, ReadPixelsReturnsThePresentedFrame) {
         PixelProjection();
         glClearColor(0.1f, 0.2f, 0.3f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        glBegin(GL_TRIANGLES);
-        glColor3ub(250, 20, 130);
-        glVertex2f(0, 0);
-        glColor3ub(10, 240, 60);
-        glVertex2f(80, 0);
-        glColor3ub(90, 90, 255);
-        glVertex2f(0, 60);
-        glEnd();
+        ShadedTriangle();
         SwapBuffers(dc);
         // The back buffer now differs: reading must still give the frame on show.
         glClearColor(1, 1, 1, 0);
@@ -231,6 +238,101 @@ TEST_F(GlPixels, ReadPixelsReturnsThePresentedFrame) {
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE));
         TearDown();
     }
+}
+
+// A picture kept from the back buffer before the frame is finished and put back in a later frame
+// shows the same pixels: what a still world under a menu is drawn from.
+TEST_F(GlPixels, BackBufferReadAndDrawnBackShowsTheSameFrame) {
+    for (int bits : {32, 16}) {
+        Open(80, 60, bits, 16);
+        PixelProjection();
+        GLint buffer = 0;
+        glGetIntegerv(GL_READ_BUFFER, &buffer);
+        EXPECT_EQ(buffer, GL_FRONT) << "screenshots read the presented frame";
+        glClearColor(0.1f, 0.2f, 0.3f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ShadedTriangle();
+        glReadBuffer(GL_BACK);
+        glGetIntegerv(GL_READ_BUFFER, &buffer);
+        EXPECT_EQ(buffer, GL_BACK);
+        std::vector<uint8_t> kept(80 * 60 * 4, 0xEE);
+        glReadPixels(0, 0, 80, 60, GL_RGBA, GL_UNSIGNED_BYTE, kept.data());
+        glReadBuffer(GL_FRONT);
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        SwapBuffers(dc);
+        const std::vector<uint32_t> drawn = Frame();
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                const uint8_t* p = &kept[static_cast<size_t>(y * 80 + x) * 4];
+                ASSERT_EQ(Rgb(p[0], p[1], p[2]), At(drawn, x, y))
+                    << bits << "-bit back pixel " << x << "," << y;
+            }
+        }
+        // another frame: cleared white with a point, depth test and texturing on; the kept
+        // picture replaces all of it
+        glClearColor(1, 1, 1, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glBegin(GL_POINTS);
+        glVertex2f(1, 1);
+        glEnd();
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_TEXTURE_2D);
+        glDrawPixels(80, 60, GL_RGBA, GL_UNSIGNED_BYTE, kept.data());
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_TEXTURE_2D);
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        SwapBuffers(dc);
+        EXPECT_EQ(Frame(), drawn) << bits << "-bit frame drawn back from the kept picture";
+        glReadBuffer(GL_LEFT);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+        glDrawPixels(80, 60, GL_BGR, GL_UNSIGNED_BYTE, kept.data());
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+        TearDown();
+    }
+}
+
+// A window showing the frames: a flipped frame equal to the one before (a menu frame between two
+// steps of its cursor) is not handed to the window again, a changed one is.
+HWND g_shownIn = nullptr;
+
+LRESULT ShowProc(HWND, UINT, WPARAM, LPARAM) {
+    return 0;
+}
+
+TEST_F(GlPixels, OnlyAChangedFrameGoesToTheWindow) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ShowProc;
+    wc.lpszClassName = "GlPixelsWindow";
+    RegisterClassA(&wc);
+    g_shownIn =
+        CreateWindowExA(0, "GlPixelsWindow", "t", WS_POPUP, 0, 0, 80, 60, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(g_shownIn, nullptr);
+    for (int bits : {16, 32}) {
+        Open(80, 60, bits, 16);
+        GLW_ShowInWindows([] { return g_shownIn; });
+        PixelProjection();
+        const auto frame = [&](uint8_t red) {
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glBegin(GL_POINTS);
+            glColor3ub(red, 0, 0);
+            glVertex2f(10.5f, 10.5f);
+            glEnd();
+            SwapBuffers(dc);
+            return Win32_FramesChanged(g_shownIn);
+        };
+        // the round before left a red pixel: this one starts with another
+        const uint8_t red = bits == 16 ? 255 : 128;
+        const uint32_t before = Win32_FramesChanged(g_shownIn);
+        EXPECT_EQ(frame(red), before + 1) << bits << " bits: the first frame";
+        EXPECT_EQ(frame(red), before + 1) << bits << " bits: the same again";
+        EXPECT_EQ(frame(0), before + 2) << bits << " bits: a pixel changed";
+        EXPECT_EQ(frame(0), before + 2);
+        EXPECT_EQ(frame(red), before + 3) << bits << " bits: changed back";
+        GLW_ShowInWindows(nullptr);
+        TearDown();
+    }
+    DestroyWindow(g_shownIn);
 }
 
 TEST_F(GlPixels, LostSurfacesAreRestoredAndTexturesReloaded) {

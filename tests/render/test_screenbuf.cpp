@@ -133,6 +133,42 @@ TEST_F(ScreenFrames, OnlyChangedTilesAreUploadedAgain) {
     EXPECT_EQ(tilesUploaded(), 0);
 }
 
+// A screen that stays (a menu's background) is drawn as tiles twice, then from the picture the tiles
+// drew, in one copy without a triangle; a changed pixel or palette draws the tiles again.
+TEST_F(ScreenFrames, AScreenThatStaysIsDrawnBackFromItsPicture) {
+    Open(100, 70);
+    VideoColours();
+    std::vector<uint8_t> screen(100 * 70);
+    ShowScreen(screen);
+    const std::vector<uint32_t> first = Frame();
+    // the triangles one more frame of the buffer as it is draws, and the frame shown
+    const auto triangles = [&] {
+        DX_StartRecording();
+        DX_ClearCalls();
+        RendFuncs.GrabScreen(screen.data());
+        RendFuncs.EndFrame(0);
+        DX_StopRecording();
+        return std::count_if(DX_Calls().begin(), DX_Calls().end(), [](const DXCall& c) {
+            return c.name == "DrawPrimitive" || c.name == "DrawIndexedPrimitive";
+        });
+    };
+    EXPECT_GT(triangles(), 0) << "the second frame draws the tiles and keeps their picture";
+    EXPECT_EQ(Frame(), first);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(triangles(), 0) << "frame " << i + 3 << " is drawn back from the picture";
+        EXPECT_EQ(Frame(), first) << "frame " << i + 3;
+    }
+    screen[size_t(20 * 100 + 70)] = 200;
+    EXPECT_GT(triangles(), 0) << "a changed pixel draws the tiles";
+    EXPECT_LE(std::abs(R(At(Frame(), 70, 20)) - 200), 8);
+    uint8_t* e = V_DibHeader.data() + DIB_HEADER_BYTES + 4 * 200;
+    e[0] = e[1] = e[2] = 0;
+    EXPECT_GT(triangles(), 0) << "a changed palette draws the tiles";
+    EXPECT_GT(triangles(), 0) << "and again, the second time of the same screen";
+    EXPECT_EQ(triangles(), 0);
+    EXPECT_EQ(At(Frame(), 70, 20), Rgb(0, 0, 0)) << "the picture drawn back is the new one";
+}
+
 TEST_F(ScreenFrames, ScreenshotsAreTheFrameAsATga) {
     Open(64, 48);
     ScratchDir dir;

@@ -353,6 +353,7 @@ class FrameViewTest : public CameraTest {
     }
     void TearDown() override {
         RendFuncs = saved_;
+        StillPicture = StillPictureSlots{};
         ExitData = ExitRecord{};
         CameraTest::TearDown();
     }
@@ -455,6 +456,76 @@ TEST_F(FrameViewTest, CamShowComposesEachKindOfFrame) {
                         back.pitch == 50)
                 << c.name << ": the camera is put back after the scene";
         }
+    }
+}
+
+// A campaign mission under its menu is drawn once and kept; the frames after it show the kept picture
+// until a tick runs, the menu closes or the state is another.
+uint32_t g_keptKey = 0;
+bool g_kept = false;
+
+TEST_F(FrameViewTest, AStillWorldIsDrawnOnceThenShownFromItsKeptPicture) {
+    StillPicture.Keep = [](uint32_t key) {
+        WH_FrameLog().push_back("keep");
+        g_keptKey = key;
+        g_kept = true;
+    };
+    StillPicture.Show = [](uint32_t key) {
+        if (!g_kept || key != g_keptKey) {
+            return 0;
+        }
+        WH_FrameLog().push_back("kept");
+        return 1;
+    };
+    using Log = std::vector<std::string>;
+    const Log drawn = {"begin",   "gouraud", "scene", "status", "keep", "messages",
+                       "ratings", "voice",   "menu",  "bar",    "end"};
+    const Log shown = {"begin", "kept", "messages", "ratings", "voice", "menu", "bar", "end"};
+    const Log playing = {"begin", "gouraud", "scene", "status", "messages", "ratings", "voice", "bar", "end"};
+    const Log moving = {"begin",   "gouraud", "scene", "status", "messages",
+                        "ratings", "voice",   "menu",  "bar",    "end"};
+    const struct {
+        const char* name;
+        int state, eye, menu, tick;
+        Log expected;
+    } frames[] = {
+        {"the menu opens over the mission", GS_CAMPAIGN, 0, 1, 100, drawn},
+        {"the next frame", GS_CAMPAIGN, 0, 1, 100, shown},
+        {"and the next", GS_CAMPAIGN, 0, 1, 100, shown},
+        {"a tick ran", GS_CAMPAIGN, 0, 1, 101, drawn},
+        {"after it", GS_CAMPAIGN, 0, 1, 101, shown},
+        {"the menu closed", GS_CAMPAIGN, 0, 0, 101, playing},
+        {"opened again at the same tick", GS_CAMPAIGN, 0, 1, 101, drawn},
+        {"a second eye draws the world",
+         GS_CAMPAIGN,
+         1,
+         1,
+         101,
+         {"begin", "scene", "status", "messages", "ratings", "voice", "menu", "bar", "end"}},
+        {"a menu over a demo: the world moves", GS_DEMO, 0, 1, 101, moving},
+        {"and again", GS_DEMO, 0, 1, 101, moving},
+        {"a menu over a network game", GS_NETGAME, 0, 1, 101, moving},
+    };
+    WH_Loop(LOOP_MAP_SHOWN) = 0;
+    WH_Loop(LOOP_EXIT_STATE) = 0;
+    WH_Loop(LOOP_RESTART) = 0;
+    WH_Loop(LOOP_BAR_TEXT) = 0;
+    for (const auto& f : frames) {
+        WH_SetGameState(f.state);
+        WH_Loop(LOOP_MENU_MODE) = f.menu;
+        WH_Loop(LOOP_SIM_TICK) = f.tick;
+        WH_FrameLog().clear();
+        EXPECT_EQ(CamShow(f.eye), 1);
+        EXPECT_EQ(WH_FrameLog(), f.expected) << f.name;
+    }
+    // a renderer that cannot keep pictures draws the still world every frame
+    StillPicture = StillPictureSlots{};
+    WH_SetGameState(GS_CAMPAIGN);
+    WH_Loop(LOOP_MENU_MODE) = 1;
+    for (int i = 0; i < 2; i++) {
+        WH_FrameLog().clear();
+        CamShow(0);
+        EXPECT_EQ(WH_FrameLog(), moving) << "frame " << i;
     }
 }
 

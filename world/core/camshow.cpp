@@ -10,6 +10,8 @@
 #include "world/rendslots.h"
 #include "world/services.h"
 
+#include <cstdint>
+
 namespace {
 
 int Loop(int which) {
@@ -20,25 +22,53 @@ void Piece(int piece, const char* text = nullptr) {
     WorldSvc.framePiece(piece, text);
 }
 
+// The still world's key: a new one whenever a frame shows a world that moves, or another tick.
+uint32_t g_stillKey = 0;
+int g_stillTick = -1;
+
+// A campaign mission under its menu stands still: no tick runs until the menu closes.
+bool StillWorld(int eye, int state, int overlay) {
+    const bool still = eye <= 0 && state == GS_CAMPAIGN && overlay == 1;
+    const int tick = Loop(LOOP_SIM_TICK);
+    if (!still || tick != g_stillTick) {
+        g_stillKey++;
+        g_stillTick = still ? tick : -1;
+    }
+    return still && StillPicture.Keep != nullptr && StillPicture.Show != nullptr;
+}
+
+void DrawWorld(int eye, bool battle, bool map) {
+    if (eye > 0 && !battle && map) {
+        return;
+    }
+    if (battle) {
+        RenderWorld(eye);
+        return;
+    }
+    if (map && RendFuncs.Map != nullptr) {
+        RendFuncs.Map();
+    } else {
+        RenderWorld(eye);
+    }
+    Piece(FRAME_STATUS_BAR);
+}
+
 void WorldFrame(int eye, int state) {
-    if (eye <= 0) {
+    const int overlay = Loop(LOOP_MENU_MODE);
+    const bool still = StillWorld(eye, state, overlay);
+    // the kept picture stands for the world and everything its drawing would have computed
+    const bool kept = still && overlay != 2 && StillPicture.Show(g_stillKey) != 0;
+    if (eye <= 0 && !kept) {
         Piece(FRAME_GOURAUD_STEP);
         Light_TryToComputeReliefLight();
     }
-    const int overlay = Loop(LOOP_MENU_MODE);
     const bool battle = state == GS_BATTLE;
     const bool map = Loop(LOOP_MAP_SHOWN) != 0;
     if (overlay != 2) {
-        if (eye <= 0 || battle || !map) {
-            if (battle) {
-                RenderWorld(eye);
-            } else {
-                if (map && RendFuncs.Map != nullptr) {
-                    RendFuncs.Map();
-                } else {
-                    RenderWorld(eye);
-                }
-                Piece(FRAME_STATUS_BAR);
+        if (!kept) {
+            DrawWorld(eye, battle, map);
+            if (still) {
+                StillPicture.Keep(g_stillKey);
             }
         }
         Piece(FRAME_MESSAGES);

@@ -1,0 +1,89 @@
+// The still world's kept picture: read from the back buffer before the menu is drawn over it, drawn
+// back with the GL state a drawn world leaves for the overlays.
+#include "render/stillpic.h"
+
+#include "render/frame.h"
+#include "render/picsettings.h"
+#include "render/screen.h"
+#include "render/screenbuf.h"
+#include "render/videomodes.h"
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The capabilities the world's drawing may leave on or off for the overlays drawn after it.
+constexpr std::array<GLenum, 6> kCaps = {GL_TEXTURE_2D, GL_BLEND,      GL_FOG,
+                                         GL_ALPHA_TEST, GL_DEPTH_TEST, GL_CULL_FACE};
+
+struct KeptPicture {
+    bool valid = false;
+    uint32_t key = 0;
+    int width = 0;
+    int height = 0;
+    GraphicsSettings settings{};
+    Palette palette{};
+    std::array<GLboolean, kCaps.size()> caps{};
+    std::vector<uint8_t> pixels; // RGBA, rows from the bottom up
+};
+KeptPicture g_kept;
+
+bool SameSettings(const GraphicsSettings& a, const GraphicsSettings& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SamePalette(const Palette& a, const Palette& b) {
+    return std::memcmp(a.data(), b.data(), sizeof(a)) == 0;
+}
+
+} // namespace
+
+void StillPic_Keep(uint32_t key) {
+    if (!KUV2_GLReady() || Scr.width <= 0 || Scr.height <= 0) {
+        return;
+    }
+    KeptPicture& k = g_kept;
+    k.key = key;
+    k.width = Scr.width;
+    k.height = Scr.height;
+    k.settings = GraphicsCfg;
+    k.palette = V_LastPal;
+    for (size_t i = 0; i < kCaps.size(); i++) {
+        k.caps[i] = glIsEnabled(kCaps[i]);
+    }
+    // the frame is not finished: its back buffer holds the world without the menu
+    KUV2_ReadBackBuffer(k.pixels);
+    k.valid = true;
+}
+
+int StillPic_Show(uint32_t key) {
+    KeptPicture& k = g_kept;
+    if (!k.valid || k.key != key || k.width != Scr.width || k.height != Scr.height ||
+        !SameSettings(k.settings, GraphicsCfg) || !SamePalette(k.palette, V_LastPal) || !KUV2_GLReady()) {
+        k.valid = false;
+        return 0;
+    }
+    // the 2D projection the world's drawing leaves pushed for the frame's end to take back
+    KUV2_Gamma();
+    KUV2_OverlayProjection();
+    for (GLenum cap : kCaps) {
+        glDisable(cap);
+    }
+    // the raster position is the window's lower left corner, where GL starts it
+    glDrawPixels(k.width, k.height, GL_RGBA, GL_UNSIGNED_BYTE, k.pixels.data());
+    for (size_t i = 0; i < kCaps.size(); i++) {
+        if (k.caps[i]) {
+            glEnable(kCaps[i]);
+        }
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    return 1;
+}
+
+void StillPic_Forget() {
+    g_kept = KeptPicture{};
+}
