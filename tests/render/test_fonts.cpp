@@ -226,6 +226,22 @@ TEST_F(Fonts, CentringSameCharsAndClipping) {
         drawn += inner[size_t(i)] != 0x77 ? 1 : 0;
     }
     EXPECT_GT(drawn, 10) << "the parts inside the picture are still drawn";
+    // and exactly those: glyphs cut at every edge, each cut through the glyph at some step
+    std::vector<std::pair<int, int>> cuts;
+    for (int k = 1; k <= 6; k++) {
+        cuts.insert(cuts.end(), {{-k, 2 + k}, {kPicW - k, kPicH + k - 2}});
+    }
+    for (auto [x, y] : cuts) {
+        pic.assign(kPicW * kPicH, 0);
+        ShowText(pic.data(), x, y, "W", -1, 9, 8);
+        std::vector<uint8_t> want(kPicW * kPicH, 0);
+        RefGlyph(SampleFonts()[1].soft, 'W', x, y, [&](int px, int py, int cls) {
+            if (px >= 0 && px < kPicW && py >= 0 && py < kPicH) {
+                want[size_t(py * kPicW + px)] = uint8_t(cls >= 4 ? 9 : 8);
+            }
+        });
+        Expect(want, "a cut glyph at " + std::to_string(x) + ", " + std::to_string(y));
+    }
 }
 
 // The words a layout passes on: x, row, text, highlight.
