@@ -200,10 +200,7 @@ void Scrl_PutWord(int x, int row, const char* word, int length, int highlight) {
         return;
     }
     // a word wider than the text is cut at the window's right edge
-    int n = length;
-    while (n > 0 && Brief.margin + x + WidthS(word, n) > Brief.winWidth) {
-        n--;
-    }
+    const int n = WidthFitS(word, length, Brief.winWidth - Brief.margin - x);
     const std::string piece(word, size_t(n));
     ShowText(g_canvas.data(), Brief.margin + x, y, piece.c_str(), -1, highlight ? 242 : 241, 0);
     Brief.lastRow = y;

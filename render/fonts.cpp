@@ -1,8 +1,6 @@
 // The five bitmap fonts: records, selection, measuring, the text front ends with the software back
 // end, and the word-wrapping layout of text blocks and of the briefing scroller.
 #include "render/fonts.h"
-
-#include "common/untraced.h"
 #include "render/fontsint.h"
 
 #include "common/bytes.h"
@@ -310,6 +308,23 @@ int WidthS(const char* text, int n) {
         }
     }
     return w;
+}
+
+int WidthFitS(const char* text, int n, int room) {
+    // One pass over the widths of all the beginnings, where cutting a word by one character at a
+    // time would measure it again each time.
+    int w = 0;
+    int fit = 0;
+    for (int i = 0; i < n; i++) {
+        const int c = uint8_t(text[i]);
+        const int g = GlyphOf(c);
+        const int alone = c == 255 ? 1 : g >= 0 ? g_widths[g] : g_defWidth; // as the last character
+        if (w + alone <= room) {
+            fit = i + 1;
+        }
+        w += c == 255 || g < 0 ? alone : alone + g_spacing;
+    }
+    return fit;
 }
 
 int WidthNSC(int code, int n) {

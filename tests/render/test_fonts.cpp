@@ -84,6 +84,25 @@ TEST_F(Fonts, MeasuringTables) {
     EXPECT_EQ(WidthS("Ab"), a + b) << "selecting a font resets the spacing";
 }
 
+// The longest beginning that fits is the one cutting character after character would leave:
+// glyphs, the 255 code, characters without a glyph, any spacing, a room for none or for all.
+TEST_F(Fonts, LongestFittingBeginning) {
+    SelectFont(1);
+    const std::string text = std::string("Wide\nA") + "\xff" + "bb\x01W" + CP866("ячейка") + "  A";
+    const int n = int(text.size());
+    for (int spacing : {-3, 0, 1, 4}) {
+        SetFontSpacing(spacing);
+        for (int room = -2; room <= WidthS(text.c_str(), n) + 2; room++) {
+            int want = n;
+            while (want > 0 && WidthS(text.c_str(), want) > room) {
+                want--;
+            }
+            ASSERT_EQ(WidthFitS(text.c_str(), n, room), want) << "spacing " << spacing << " room " << room;
+        }
+        EXPECT_EQ(WidthFitS(text.c_str(), 3, 1000), 3) << "no more than n characters";
+    }
+}
+
 TEST_F(Fonts, SelectionFaults) {
     EXPECT_EQ(CatchReport([] { SelectFont(5); }).text, "Wrong font: 5");
     EXPECT_EQ(CatchReport([] { SelectFont(-1); }).text, "Wrong font: -1");
