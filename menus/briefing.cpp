@@ -56,6 +56,8 @@ std::vector<uint8_t> g_pool;
 std::vector<uint8_t> g_image;
 std::vector<uint8_t> g_canvas;
 std::array<std::array<uint8_t, 256>, 8> g_dark{};
+Palette g_darkPalette{}; // the palette the darkening tables were built for
+bool g_darkBuilt = false;
 const char* g_prefix = "";
 _2D_FuncTable g_saved2D{};
 int g_screenW = 0, g_screenH = 0;
@@ -88,6 +90,10 @@ void DarkenImageRow(int row, int level) {
 }
 
 void BuildDarkTables() {
+    // The tables follow from the palette alone, and briefings share theirs.
+    if (g_darkBuilt && g_darkPalette == Brief.palette) {
+        return;
+    }
     for (int k = 0; k < 8; k++) {
         const int f = (68 + 64 * k) / 9;
         Palette dark{};
@@ -99,6 +105,8 @@ void BuildDarkTables() {
         BuildConvertPalette(Brief.palette, dark, 256);
         GetConvertPalette(g_dark[size_t(k)].data(), 256);
     }
+    g_darkPalette = Brief.palette;
+    g_darkBuilt = true;
 }
 
 void LayOutText(const char* mission, const char* text) {
@@ -192,10 +200,7 @@ void Scrl_PutWord(int x, int row, const char* word, int length, int highlight) {
         return;
     }
     // a word wider than the text is cut at the window's right edge
-    int n = length;
-    while (n > 0 && Brief.margin + x + WidthS(word, n) > Brief.winWidth) {
-        n--;
-    }
+    const int n = WidthFitS(word, length, Brief.winWidth - Brief.margin - x);
     const std::string piece(word, size_t(n));
     ShowText(g_canvas.data(), Brief.margin + x, y, piece.c_str(), -1, highlight ? 242 : 241, 0);
     Brief.lastRow = y;

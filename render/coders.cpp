@@ -231,19 +231,8 @@ void Compute_FogRanges(int& first, int& last, float start, float end, float powe
 void BuildConvertPalette(const Palette& target, const Palette& source, int n) {
     n = std::clamp(n, 0, 256);
     ConvertPal[0] = 0;
-    for (int i = 1; i < n; i++) {
-        const RGB s = source[size_t(i)];
-        int best = 0;
-        int bestDistance = 1000000000;
-        for (int j = 1; j <= 255; j++) {
-            const RGB& t = target.data()[j];
-            const int d = std::abs(t.R - s.R) + std::abs(t.G - s.G) + std::abs(t.B - s.B);
-            if (d < bestDistance) {
-                best = j;
-                bestDistance = d;
-            }
-        }
-        ConvertPal[i] = uint8_t(best);
+    if (n > 1) {
+        BuildConvertPalette(target.data() + 1, 255, source.data() + 1, n - 1, 1, ConvertPal.data() + 1);
     }
 }
 

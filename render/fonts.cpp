@@ -170,16 +170,33 @@ void CheckGL(int n, std::span<const uint8_t> rec) {
 
 // ---- software back end ----
 
-// A glyph's runs painted at (x, y). Its branches follow the font record and, pixel by pixel, the
-// picture's edges: tracing them tells a search next to nothing and took most of the time of
-// drawing text, so the fuzz searches leave it untraced (the sanitizers check every pixel).
+// n pixels of a glyph's run from column sx of a picture row, all inside the picture. Its branches
+// follow the font's shade classes alone: a search learns nothing from tracing them per pixel.
+KUV_UNTRACED void SoftRun(const uint8_t* classes, int n, uint8_t* row, int sx, int sy, bool grid) {
+    for (int k = 0; k < n; k++) {
+        int cls = classes[k];
+        if (grid && cls >= 4 && (((sx + k) ^ sy) & 1) != 0) {
+            cls -= 3;
+        }
+        const Shade& s = g_shades[size_t(cls - 1)];
+        if (s.keep) {
+            continue;
+        }
+        uint8_t& px = row[sx + k];
+        px = s.row != nullptr ? s.row[px] : s.colour;
+    }
+}
+
+// A glyph's runs painted at (x, y), each cut to the picture. Its branches follow the font record
+// and the picture's edges: tracing them tells a search next to nothing and took most of the time of
+// drawing text, so the fuzz searches leave it untraced too (the sanitizers check every pixel).
 KUV_UNTRACED void SoftGlyph(int g, int x, int y, bool grid) {
     int w = 0;
     int h = 0;
     _2D_GetScrSize(w, h);
     const uint8_t* p = g_font + GlyphOffset(g);
     const int top = y - (g_baseline + 1);
-    // Text laid out from data files may reach past the picture: pixels outside it are skipped.
+    // Text laid out from data files may reach past the picture: each run is cut to it.
     for (int r = 0; r < g_height; r++) {
         const int sy = top + r;
         int sx = x;
@@ -187,21 +204,12 @@ KUV_UNTRACED void SoftGlyph(int g, int x, int y, bool grid) {
             sx += p[0];
             const int n = p[1];
             p += 2;
-            for (int k = 0; k < n; k++, sx++) {
-                int cls = p[k];
-                if (sx < 0 || sx >= w || sy < 0 || sy >= h) {
-                    continue;
-                }
-                if (grid && cls >= 4 && ((sx ^ sy) & 1) != 0) {
-                    cls -= 3;
-                }
-                const Shade& s = g_shades[size_t(cls - 1)];
-                uint8_t& px = g_dest[size_t(sy) * size_t(w) + size_t(sx)];
-                if (s.keep) {
-                    continue;
-                }
-                px = s.row != nullptr ? s.row[px] : s.colour;
+            const int from = std::max(0, -sx);
+            const int to = std::min(n, w - sx);
+            if (sy >= 0 && sy < h && from < to) {
+                SoftRun(p + from, to - from, g_dest + size_t(sy) * size_t(w), sx + from, sy, grid);
             }
+            sx += n;
             p += n;
         }
         p++;
@@ -303,6 +311,23 @@ int WidthS(const char* text, int n) {
         }
     }
     return w;
+}
+
+int WidthFitS(const char* text, int n, int room) {
+    // One pass over the widths of all the beginnings, where cutting a word by one character at a
+    // time would measure it again each time.
+    int w = 0;
+    int fit = 0;
+    for (int i = 0; i < n; i++) {
+        const int c = uint8_t(text[i]);
+        const int g = GlyphOf(c);
+        const int alone = c == 255 ? 1 : g >= 0 ? g_widths[g] : g_defWidth; // as the last character
+        if (w + alone <= room) {
+            fit = i + 1;
+        }
+        w += c == 255 || g < 0 ? alone : alone + g_spacing;
+    }
+    return fit;
 }
 
 int WidthNSC(int code, int n) {

@@ -25,6 +25,8 @@ int CurrentFontNumber();
 void SetFontSpacing(int spacing);
 int WidthC(int code);
 int WidthS(const char* text, int n = -1);
+// The most of the first n characters whose WidthS is at most room (0 when not even one fits).
+int WidthFitS(const char* text, int n, int room);
 int WidthNSC(int code, int n);
 int GetPosX();
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <vector>
 
 PaletteBuilder PalBuilder;
@@ -17,6 +18,36 @@ namespace {
 
 int Distance(RGB a, RGB b) {
     return std::abs(a.R - b.R) + std::abs(a.G - b.G) + std::abs(a.B - b.B);
+}
+
+int Sum(RGB c) {
+    return c.R + c.G + c.B;
+}
+
+// The nearest entry to color, the lowest index among equally near ones, given the entries as
+// (sum << 8 | index) in increasing order. Two colours whose sums differ by g are at least g apart:
+// the walk goes out from the colour's own sum, nearer sum first, until both ways exceed the best.
+int NearestBySum(const RGB* palette, std::span<const uint32_t> order, RGB color) {
+    constexpr int kPast = 1 << 20; // the gap beyond either end
+    const int sum = Sum(color);
+    size_t up = size_t(std::lower_bound(order.begin(), order.end(), uint32_t(sum) << 8) - order.begin());
+    size_t down = up;
+    int best = 0;
+    int bestDistance = 766;
+    for (;;) {
+        const int upGap = up < order.size() ? int(order[up] >> 8) - sum : kPast;
+        const int downGap = down > 0 ? sum - int(order[down - 1] >> 8) : kPast;
+        if (std::min(upGap, downGap) > bestDistance) {
+            return best;
+        }
+        const uint32_t entry = upGap <= downGap ? order[up++] : order[--down];
+        const int idx = int(entry & 0xFF);
+        const int d = Distance(palette[idx], color);
+        if (d < bestDistance || (d == bestDistance && idx < best)) {
+            best = idx;
+            bestDistance = d;
+        }
+    }
 }
 
 uint8_t Component(RGB c, int axis) {
@@ -343,8 +374,31 @@ int GetNearestColorIndex(const RGB* palette, int paletteCount, RGB color) {
 
 void BuildConvertPalette(const RGB* palette, int paletteCount, const RGB* colors, int colorCount, int base,
                          uint8_t* out) {
+    // A whole table costs a full scan per colour; the entries in order of their component sums cut
+    // it to a few near the colour's own sum, for the same answer. Of equal entries only the first
+    // can be the answer, so the others are left out of the order.
+    const int count = std::clamp(paletteCount, 0, 256);
+    std::array<uint64_t, 256> byColour{};
+    for (int idx = 0; idx < count; idx++) {
+        const RGB c = palette[idx];
+        byColour[size_t(idx)] = uint64_t(Sum(c)) << 32 | uint64_t(c.R) << 24 | uint64_t(c.G) << 16 |
+                                uint64_t(c.B) << 8 | uint64_t(idx);
+    }
+    std::sort(byColour.begin(), byColour.begin() + count);
+    std::array<uint32_t, 256> bySum{};
+    size_t distinct = 0;
+    for (int k = 0; k < count; k++) {
+        const uint64_t key = byColour[size_t(k)];
+        if (k == 0 || (key >> 8) != (byColour[size_t(k - 1)] >> 8)) {
+            bySum[distinct++] = uint32_t(key >> 32) << 8 | uint32_t(key & 0xFF);
+        }
+    }
+    const std::span<const uint32_t> order(bySum.data(), distinct);
     for (int i = 0; i < colorCount; i++) {
-        out[i] = uint8_t(base + GetNearestColorIndex(palette, paletteCount, colors[i]));
+        // gradients darkened or tinted give runs of one colour
+        out[i] = i > 0 && colors[i] == colors[i - 1]
+                     ? out[i - 1]
+                     : uint8_t(base + NearestBySum(palette, order, colors[i]));
     }
 }
 

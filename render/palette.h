@@ -52,7 +52,8 @@ void BuildCCubeLists(const Palette& palette);
 int GetNearestColorIndexByCCube(const Palette& palette, RGB color);
 int GetNearestColorIndexByCCube(const Palette& palette, int r, int g, int b);
 void BuildConvertPaletteCCube(const Palette& palette, const RGB* colors, int n, uint8_t* out);
-// Full scan of palette[0..paletteCount-1]; out[i] = base + the nearest index.
+// The nearest of palette[0..paletteCount-1] (the first of equally near ones), by a full scan; for
+// a table, out[i] = base + the nearest index of colors[i] (a palette of at most 256 entries).
 int GetNearestColorIndex(const RGB* palette, int paletteCount, RGB color);
 void BuildConvertPalette(const RGB* palette, int paletteCount, const RGB* colors, int colorCount, int base,
                          uint8_t* out);

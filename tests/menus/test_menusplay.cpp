@@ -546,6 +546,40 @@ TEST_F(Briefing, AShortTextCannotScrollAndBadPicturesEndTheProgram) {
     Brief_Finish();
 }
 
+// Darkening level n maps each colour to the entry 1..255 nearest (first of equals) to the colour
+// scaled by f = (68 + 64 (7 - n)) / 9 / 64; a briefing with another palette gets its own tables.
+TEST_F(Briefing, DarkeningTablesFollowThePaletteOfEachBriefing) {
+    WriteParts(250, 20);
+    Text("~Title~^text");
+    std::vector<uint8_t> other(768);
+    for (size_t i = 3; i < other.size(); i++) {
+        other[i] = uint8_t(i * 37 % 251);
+    }
+    for (const std::vector<uint8_t>& pal : {Mk_BriefPalette(), other, Mk_BriefPalette()}) {
+        dir.Write("BRIEF/T.pal", pal);
+        Brief_Prepare("T");
+        for (int level = 0; level < 8; level++) {
+            const int f = (68 + 64 * (7 - level)) / 9;
+            const uint8_t* table = Brief_DarkTable(7 - level);
+            ASSERT_EQ(table[0], 0);
+            for (int i = 1; i < 256; i++) {
+                int best = 0, bestD = 1 << 30;
+                for (int j = 1; j < 256; j++) {
+                    int d = 0;
+                    for (int c = 0; c < 3; c++) {
+                        d += std::abs(pal[size_t(j) * 3 + size_t(c)] -
+                                      (f * pal[size_t(i) * 3 + size_t(c)] + 32) / 64);
+                    }
+                    best = d < bestD ? j : best;
+                    bestD = std::min(d, bestD);
+                }
+                ASSERT_EQ(table[i], best) << "level " << level << " colour " << i;
+            }
+        }
+        Brief_Finish();
+    }
+}
+
 // The part sizes are two 16-bit numbers whose product can pass 32 bits: such a part must be refused
 // before anything is read, not wrapped into a size that fits the pool. The help bar is read last:
 // after the frame (320 x 200) and the six 20 x 10 buttons 524288 - 64000 - 1200 = 459088 bytes

@@ -84,6 +84,25 @@ TEST_F(Fonts, MeasuringTables) {
     EXPECT_EQ(WidthS("Ab"), a + b) << "selecting a font resets the spacing";
 }
 
+// The longest beginning that fits is the one cutting character after character would leave:
+// glyphs, the 255 code, characters without a glyph, any spacing, a room for none or for all.
+TEST_F(Fonts, LongestFittingBeginning) {
+    SelectFont(1);
+    const std::string text = std::string("Wide\nA") + "\xff" + "bb\x01W" + CP866("ячейка") + "  A";
+    const int n = int(text.size());
+    for (int spacing : {-3, 0, 1, 4}) {
+        SetFontSpacing(spacing);
+        for (int room = -2; room <= WidthS(text.c_str(), n) + 2; room++) {
+            int want = n;
+            while (want > 0 && WidthS(text.c_str(), want) > room) {
+                want--;
+            }
+            ASSERT_EQ(WidthFitS(text.c_str(), n, room), want) << "spacing " << spacing << " room " << room;
+        }
+        EXPECT_EQ(WidthFitS(text.c_str(), 3, 1000), 3) << "no more than n characters";
+    }
+}
+
 TEST_F(Fonts, SelectionFaults) {
     EXPECT_EQ(CatchReport([] { SelectFont(5); }).text, "Wrong font: 5");
     EXPECT_EQ(CatchReport([] { SelectFont(-1); }).text, "Wrong font: -1");
@@ -226,6 +245,22 @@ TEST_F(Fonts, CentringSameCharsAndClipping) {
         drawn += inner[size_t(i)] != 0x77 ? 1 : 0;
     }
     EXPECT_GT(drawn, 10) << "the parts inside the picture are still drawn";
+    // and exactly those: glyphs cut at every edge, each cut through the glyph at some step
+    std::vector<std::pair<int, int>> cuts;
+    for (int k = 1; k <= 6; k++) {
+        cuts.insert(cuts.end(), {{-k, 2 + k}, {kPicW - k, kPicH + k - 2}});
+    }
+    for (auto [x, y] : cuts) {
+        pic.assign(kPicW * kPicH, 0);
+        ShowText(pic.data(), x, y, "W", -1, 9, 8);
+        std::vector<uint8_t> want(kPicW * kPicH, 0);
+        RefGlyph(SampleFonts()[1].soft, 'W', x, y, [&](int px, int py, int cls) {
+            if (px >= 0 && px < kPicW && py >= 0 && py < kPicH) {
+                want[size_t(py * kPicW + px)] = uint8_t(cls >= 4 ? 9 : 8);
+            }
+        });
+        Expect(want, "a cut glyph at " + std::to_string(x) + ", " + std::to_string(y));
+    }
 }
 
 // Glyphs cut by each edge keep exactly their pixels inside the picture, opaque and on the grid.

@@ -84,6 +84,49 @@ TEST(ColorCube, NearestEqualsBruteForce) {
     EXPECT_GT(ties, 1000) << "the palettes must exercise ties";
 }
 
+// Whole conversion tables against the full scan's rule (the first of the nearest entries wins):
+// random queries, each entry darkened as the briefing does, and the entries themselves, over
+// palettes with many equal sums and distances; with a base, over a sub-range and in full.
+TEST(ConvertTable, WholeTablesEqualTheFullScan) {
+    std::mt19937 rng(91);
+    std::vector<Palette> palettes = TestPalettes();
+    Palette sameSums{};
+    for (int i = 0; i < 256; i++) {
+        sameSums[i] = RGB{uint8_t(i % 4 * 40), uint8_t(120 - i % 4 * 40 + i / 128), uint8_t(i / 128 * 30)};
+    }
+    palettes.push_back(sameSums);
+    int ties = 0;
+    for (const Palette& pal : palettes) {
+        std::vector<RGB> queries(pal.begin(), pal.end());
+        for (int f : {7, 21, 35, 57}) {
+            for (const RGB c : pal) {
+                queries.push_back(RGB{uint8_t((f * c.R + 32) / 64), uint8_t((f * c.G + 32) / 64),
+                                      uint8_t((f * c.B + 32) / 64)});
+            }
+        }
+        for (int n = 0; n < 1000; n++) {
+            queries.push_back(RGB{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+        }
+        for (auto [first, count, base] :
+             {std::tuple{1, 254, 1}, std::tuple{0, 256, 0}, std::tuple{1, 255, 1}}) {
+            std::vector<uint8_t> out(queries.size());
+            BuildConvertPalette(&pal[first], count, queries.data(), int(queries.size()), base, out.data());
+            for (size_t q = 0; q < queries.size(); q++) {
+                int best = 0, bestD = 1 << 30, tied = 0;
+                for (int i = first; i < first + count; i++) {
+                    const int d = Dist(pal[i], queries[q]);
+                    tied = d == bestD ? tied + 1 : (d < bestD ? 1 : tied);
+                    best = d < bestD ? i : best;
+                    bestD = std::min(d, bestD);
+                }
+                ties += tied > 1 ? 1 : 0;
+                ASSERT_EQ(out[q], best - first + base) << "query " << q << " over " << first << ".." << count;
+            }
+        }
+    }
+    EXPECT_GT(ties, 3000) << "the palettes must exercise ties";
+}
+
 TEST(ColorCube, CellListsAndClampingAndTies) {
     Palette pal = RandomPalette(5);
     pal[10] = RGB{100, 100, 100};
