@@ -188,15 +188,7 @@ NetBlock* IpxGetPuted(NetDriver* d) {
             b->drvState = uint8_t(b->drvState & ~NBS_Queued);
         }
     }
-    NetDrvCheckPutQueue(d);
-    for (NetBlock* b = d->sendList; b; b = b->drvNext) {
-        if (!(b->drvState & NBS_Queued) && !NetBlockInRing(b)) {
-            NetList_Unlink(&d->sendList, b);
-            b->drvState = uint8_t(b->drvState & ~NBS_Held);
-            return b;
-        }
-    }
-    return nullptr;
+    return NetList_TakeSent(d, NetList_NotQueued, NBS_Held);
 }
 
 void ReadAddress(const NetBlock* b, NetAddress* a) {

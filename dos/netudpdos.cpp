@@ -176,16 +176,12 @@ int UdpGetGPuted(NetDriver* d, NetBlock* b) {
     return 1;
 }
 
+bool Sent(const NetBlock* b) {
+    return !(b->kind & NBK_LongStart) && Ticket(b) == 0;
+}
+
 NetBlock* UdpGetPuted(NetDriver* d) {
-    NetDrvCheckPutQueue(d);
-    for (NetBlock* b = d->sendList; b; b = b->drvNext) {
-        if (!(b->kind & NBK_LongStart) && !NetBlockInRing(b) && Ticket(b) == 0) {
-            NetList_Unlink(&d->sendList, b);
-            b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
-            return b;
-        }
-    }
-    return nullptr;
+    return NetList_TakeSent(d, Sent, NBS_Held | NBS_Queued);
 }
 
 void Decode(NetDriver* d, NetBlock* b) {

@@ -2,6 +2,7 @@
 #include "net/memlink.h"
 
 #include "net/net.h"
+#include "net/netlists.h"
 
 #include "common/bytes.h"
 
@@ -91,25 +92,6 @@ uint16_t AddrOf(const NetAddress& a) {
     return GetU16(a.b.data());
 }
 
-void Unlink(NetBlock** list, NetBlock* b) {
-    for (NetBlock** link = list; *link; link = &(*link)->drvNext) {
-        if (*link == b) {
-            *link = b->drvNext;
-            b->drvNext = nullptr;
-            return;
-        }
-    }
-}
-
-bool Listed(NetBlock* list, const NetBlock* b) {
-    for (; list; list = list->drvNext) {
-        if (list == b) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void SendBlock(NetDriver* d, NetBlock* b, uint16_t to, bool control = false) {
     std::vector<uint8_t> bytes(size_t(kMemLinkHeader + b->length));
     bytes[0] = b->kind;
@@ -130,7 +112,7 @@ uint16_t Destination(NetDriver* d, const NetBlock* b) {
 void Hold(NetDriver* d, NetBlock* b, bool atHead) {
     b->driver = d;
     b->drvState = uint8_t((b->drvState | NBS_Held) & ~NBS_Queued);
-    if (Listed(d->sendList, b)) {
+    if (NetList_Listed(d->sendList, b)) {
         return;
     }
     if (atHead) {
@@ -160,7 +142,7 @@ int MemPutTo(NetDriver* d, NetBlock* b, const NetAddress* to) {
 }
 
 void MemPutGClear(NetDriver* d, NetBlock* b) {
-    Unlink(&d->sendList, b);
+    NetList_Unlink(&d->sendList, b);
     b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
 }
 
@@ -173,17 +155,7 @@ int MemGetGPuted(NetDriver* d, NetBlock* b) {
 }
 
 NetBlock* MemGetPuted(NetDriver* d) {
-    NetDrvCheckPutQueue(d);
-    for (NetBlock* b = d->sendList; b; b = b->drvNext) {
-        // guaranteed blocks leave only through GetGPuted or PutGClear: handing one out here
-        // would overwrite a block that may still have to be sent again
-        if (!(b->drvState & NBS_Queued) && !NetBlockInRing(b)) {
-            Unlink(&d->sendList, b);
-            b->drvState = uint8_t(b->drvState & ~NBS_Held);
-            return b;
-        }
-    }
-    return nullptr;
+    return NetList_TakeSent(d, NetList_NotQueued, NBS_Held);
 }
 
 int ClientOf(NetDriver* d, uint16_t from) {

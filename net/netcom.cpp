@@ -346,16 +346,7 @@ int ComGetGPuted(NetDriver* d, NetBlock* b) {
 }
 
 NetBlock* ComGetPuted(NetDriver* d) {
-    NetDrvCheckPutQueue(d);
-    for (NetBlock* b = d->sendList; b; b = b->drvNext) {
-        // a guaranteed block leaves only through GetGPuted or PutGClear
-        if (!(b->drvState & NBS_Queued) && !NetBlockInRing(b)) {
-            NetList_Unlink(&d->sendList, b);
-            b->drvState = uint8_t(b->drvState & ~NBS_Held);
-            return b;
-        }
-    }
-    return nullptr;
+    return NetList_TakeSent(d, NetList_NotQueued, NBS_Held);
 }
 
 void Refused(NetBlock* b) {

@@ -55,6 +55,22 @@ void NetList_FreeList(NetDriver* d, NetBlock** list, bool clearMarks) {
     }
 }
 
+NetBlock* NetList_TakeSent(NetDriver* d, bool (*sent)(const NetBlock* b), uint8_t cleared) {
+    NetDrvCheckPutQueue(d);
+    for (NetBlock* b = d->sendList; b; b = b->drvNext) {
+        if (sent(b) && !NetBlockInRing(b)) {
+            NetList_Unlink(&d->sendList, b);
+            b->drvState = uint8_t(b->drvState & ~cleared);
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+bool NetList_NotQueued(const NetBlock* b) {
+    return !(b->drvState & NBS_Queued);
+}
+
 void NetList_WantBlocks(NetDriver* d) {
     d->sendWanted = uint16_t(d->sendWanted + 2);
     d->recvWanted = uint16_t(d->recvWanted + 4);

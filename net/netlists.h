@@ -81,6 +81,14 @@ State* NetList_NewSession(NetDriver* d, const NetListSteps* steps, void (*execBe
 // address in role 3, else `server`), with the finger it is sent under.
 void NetList_Destination(const NetBlock* b, const NetAddress& server, uint32_t* finger, NetAddress* to);
 
+// The first block of the send list that `sent` calls finished, taken off the list for reuse with
+// the marks in `cleared` taken off it; null when none. A guaranteed block (in the resend ring)
+// never leaves here, only through GetGPuted or PutGClear: handing it out would overwrite a block
+// that may still have to be sent again. The put queue is checked first.
+NetBlock* NetList_TakeSent(NetDriver* d, bool (*sent)(const NetBlock* b), uint8_t cleared);
+// `sent` for drivers whose sending is over when the driver's queued mark is off.
+bool NetList_NotQueued(const NetBlock* b);
+
 // The first receive block that `filled` accepts, taken off the list and made the driver's,
 // ready to decode; null when none. The receive queue is topped up first.
 NetBlock* NetList_TakeReceived(NetDriver* d, bool (*filled)(const NetBlock* b));

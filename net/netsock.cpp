@@ -13,6 +13,11 @@ SockBlock* SB(NetBlock* b) {
     return static_cast<SockBlock*>(b);
 }
 
+// Sent once the sender has cleared the datagram's length.
+bool Sent(const NetBlock* b) {
+    return static_cast<const SockBlock*>(b)->dgLength == 0;
+}
+
 // The sender marks a block sent by clearing its datagram length; the queued mark follows here.
 void SyncSent(NetDriver* d) {
     for (NetBlock* b = d->sendList; b; b = b->drvNext) {
@@ -94,16 +99,7 @@ int SockGetGPuted(NetDriver* d, NetBlock* b) {
 NetBlock* SockGetPuted(NetDriver* d) {
     std::lock_guard guard(Sock(d)->lock);
     SyncSent(d);
-    NetDrvCheckPutQueue(d);
-    for (NetBlock* b = d->sendList; b; b = b->drvNext) {
-        // guaranteed blocks leave only through GetGPuted or PutGClear
-        if (SB(b)->dgLength == 0 && !NetBlockInRing(b)) {
-            NetList_Unlink(&d->sendList, b);
-            b->drvState = uint8_t(b->drvState & ~(NBS_Held | NBS_Queued));
-            return b;
-        }
-    }
-    return nullptr;
+    return NetList_TakeSent(d, Sent, NBS_Held | NBS_Queued);
 }
 
 void Refused(NetBlock* b) {

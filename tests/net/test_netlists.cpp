@@ -1,5 +1,6 @@
 // The block-list routines the drivers share: a block given back to receive stays with the driver
-// unless the driver then holds more receive blocks than it wants.
+// unless the driver then holds more receive blocks than it wants; a finished send block is handed
+// out for reuse unless it belongs to the resend ring.
 #include "net/netint.h"
 #include "net/netlists.h"
 
@@ -56,6 +57,44 @@ TEST(NetLists, RequeueKeepsBlocksUpToTheQuota) {
         EXPECT_EQ(b.driver, &d);
         EXPECT_EQ(b.drvState, NBS_Held);
     }
+}
+
+bool LengthZero(const NetBlock* b) {
+    return b->length == 0;
+}
+
+NetBlock* NoNewBlock(NetDriver*) {
+    return nullptr;
+}
+
+TEST(NetLists, ASentBlockIsTakenUnlessTheRingHoldsIt) {
+    NetDriver d;
+    d.ops.NewBlock = NoNewBlock;
+    // In list order: still sending, finished but guaranteed (the ring's), a finished control
+    // block (client 255: the pool's despite its kind), a finished ordinary one.
+    std::array<NetBlock, 4> b{};
+    b[0].length = 5;
+    b[1].kind = NBK_Guaranteed;
+    b[1].client = 2;
+    b[2].kind = NBK_Guaranteed;
+    b[2].client = 255;
+    b[3].client = 2;
+    for (NetBlock& x : b) {
+        x.drvState = NBS_Held | NBS_Queued;
+        NetList_Append(&d.sendList, &x);
+    }
+    EXPECT_EQ(NetList_TakeSent(&d, LengthZero, NBS_Queued), &b[2]);
+    EXPECT_EQ(b[2].drvState, NBS_Held) << "only the marks asked for come off";
+    EXPECT_FALSE(NetList_Listed(d.sendList, &b[2]));
+    EXPECT_EQ(NetList_TakeSent(&d, LengthZero, NBS_Held | NBS_Queued), &b[3]);
+    EXPECT_EQ(b[3].drvState, 0);
+    EXPECT_EQ(NetList_TakeSent(&d, LengthZero, NBS_Queued), nullptr) << "the ring's block stays";
+    EXPECT_TRUE(NetList_Listed(d.sendList, &b[0]));
+    EXPECT_TRUE(NetList_Listed(d.sendList, &b[1]));
+
+    b[0].drvState = NBS_Held;
+    EXPECT_EQ(NetList_TakeSent(&d, NetList_NotQueued, NBS_Held), &b[0]);
+    EXPECT_EQ(NetList_TakeSent(&d, NetList_NotQueued, NBS_Held), nullptr) << "still queued";
 }
 
 } // namespace
