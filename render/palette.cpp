@@ -33,7 +33,17 @@ int Sum(RGB c) {
 KUV_UNTRACED int NearestBySum(const RGB* palette, std::span<const uint32_t> order, RGB color) {
     constexpr int kPast = 1 << 20; // the gap beyond either end
     const int sum = Sum(color);
-    size_t up = size_t(std::lower_bound(order.begin(), order.end(), uint32_t(sum) << 8) - order.begin());
+    // the first entry of the colour's sum or above (written out: the library's search would be traced)
+    size_t up = 0;
+    for (size_t count = order.size(); count > 0;) {
+        const size_t half = count / 2;
+        if (order[up + half] < uint32_t(sum) << 8) {
+            up += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
     size_t down = up;
     int best = 0;
     int bestDistance = 766;

@@ -14,93 +14,87 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <memory>
+
+#include <emmintrin.h>
 
 namespace {
 
 constexpr int ROW = LAND_SIDE; // bytes of a plane's row
 // Every row of the planes and the land map starts on this boundary (LandMap and the buffers here are
-// aligned to it): told so, the sanitizers check each word with one look at its shadow, not two.
+// aligned to it), so the row loops read and write it in aligned 16-byte blocks.
 constexpr size_t kRowAlign = LAND_MAP_ALIGN;
+static_assert(kRowAlign % 16 == 0 && ROW % kRowAlign == 0, "rows start on 16-byte boundaries");
 
 // The colour plane of a load, kept beside the land map: with the colours out of it, the heights
 // interleave in place (InterleavePlanes) without moving rows about.
-alignas(16) std::array<uint8_t, LAND_CELLS> g_colours;
+alignas(kRowAlign) std::array<uint8_t, LAND_CELLS> g_colours;
 // A conversion table for two colours at once: entry (second << 8 | first) holds both converted, the
 // same way round. Half the look-ups of one colour at a time, for a million cells a load.
-alignas(16) std::array<uint16_t, 256 * 256> g_pairs;
+alignas(kRowAlign) std::array<uint16_t, 256 * 256> g_pairs;
 
-// Widens four bytes b0..b3 to b0 0 b1 0 b2 0 b3 0 in memory order.
-KUV_UNTRACED uint64_t SpreadBytes(uint32_t four) {
-    uint64_t v = four;
-    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
-    return (v | v << 8) & 0x00FF00FF00FF00FFull;
+// Sixteen bytes of a row (its place aligned to kRowAlign).
+KUV_UNTRACED __m128i Load16(const uint8_t* p) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// Eight cells from eight heights and eight colours (lowest byte first).
-KUV_UNTRACED void PutCells(uint64_t h, uint64_t c, uint8_t* out) {
-    static_assert(std::endian::native == std::endian::little, "words hold their bytes lowest first");
-    const std::array<uint64_t, 2> pairs = {SpreadBytes(uint32_t(h)) | SpreadBytes(uint32_t(c)) << 8,
-                                           SpreadBytes(uint32_t(h >> 32)) | SpreadBytes(uint32_t(c >> 32)) << 8};
-    std::memcpy(out, pairs.data(), sizeof pairs);
+// Sixteen cells from sixteen heights and sixteen colours: height, colour, height, colour...
+KUV_UNTRACED void PutCells(__m128i heights, __m128i colours, uint8_t* out) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(heights, colours));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(heights, colours));
 }
 
-// Rows of cells: height, colour, height, colour... Eight cells a step, in words: the load of every
-// mission goes through here a million cells at a time.
+// Rows of cells, sixteen a step in aligned blocks: the load of every mission goes through here a
+// million cells at a time, and each block read or written costs the sanitizers one look at its
+// shadow where a byte at a time would cost sixteen.
 KUV_UNTRACED void InterleaveRow(const uint8_t* heights, const uint8_t* colours, uint8_t* out) {
-    heights = std::assume_aligned<kRowAlign>(heights);
-    colours = std::assume_aligned<kRowAlign>(colours);
-    out = std::assume_aligned<kRowAlign>(out);
-    for (int x = 0; x < ROW; x += 8) {
-        uint64_t h = 0, c = 0;
-        std::memcpy(&h, heights + x, sizeof h);
-        std::memcpy(&c, colours + x, sizeof c);
-        PutCells(h, c, out + 2 * x);
+    for (size_t x = 0; x < ROW; x += 16) {
+        PutCells(Load16(heights + x), Load16(colours + x), out + 2 * x);
     }
 }
 
 // Colour 0 in every cell.
 KUV_UNTRACED void SpreadRow(const uint8_t* heights, uint8_t* out) {
-    heights = std::assume_aligned<kRowAlign>(heights);
-    out = std::assume_aligned<kRowAlign>(out);
-    for (int x = 0; x < ROW; x += 8) {
-        uint64_t h = 0;
-        std::memcpy(&h, heights + x, sizeof h);
-        PutCells(h, 0, out + 2 * x);
+    for (size_t x = 0; x < ROW; x += 16) {
+        PutCells(Load16(heights + x), _mm_setzero_si128(), out + 2 * x);
     }
 }
 
-// Each colour taken through the pair table.
+// Each colour taken through the pair table, two at a time (written out: the sanitizer build
+// inlines no helper here).
 KUV_UNTRACED void InterleaveRowConverted(const uint8_t* heights, const uint8_t* colours, uint8_t* out) {
-    heights = std::assume_aligned<kRowAlign>(heights);
-    colours = std::assume_aligned<kRowAlign>(colours);
-    out = std::assume_aligned<kRowAlign>(out);
     const uint16_t* pairs = g_pairs.data();
-    for (int x = 0; x < ROW; x += 8) {
-        uint64_t h = 0, c = 0;
-        std::memcpy(&h, heights + x, sizeof h);
-        std::memcpy(&c, colours + x, sizeof c);
-        const uint64_t converted = uint64_t(pairs[c & 0xFFFF]) | uint64_t(pairs[(c >> 16) & 0xFFFF]) << 16 |
-                                   uint64_t(pairs[(c >> 32) & 0xFFFF]) << 32 | uint64_t(pairs[c >> 48]) << 48;
-        PutCells(h, converted, out + 2 * x);
+    for (size_t x = 0; x < ROW; x += 16) {
+        const __m128i c = Load16(colours + x);
+        const uint64_t low = uint64_t(_mm_cvtsi128_si64(c));
+        const uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(c, c)));
+        const uint64_t lowConverted =
+            uint64_t(pairs[low & 0xFFFF]) | uint64_t(pairs[(low >> 16) & 0xFFFF]) << 16 |
+            uint64_t(pairs[(low >> 32) & 0xFFFF]) << 32 | uint64_t(pairs[low >> 48]) << 48;
+        const uint64_t highConverted =
+            uint64_t(pairs[high & 0xFFFF]) | uint64_t(pairs[(high >> 16) & 0xFFFF]) << 16 |
+            uint64_t(pairs[(high >> 32) & 0xFFFF]) << 32 | uint64_t(pairs[high >> 48]) << 48;
+        PutCells(Load16(heights + x), _mm_set_epi64x(int64_t(highConverted), int64_t(lowConverted)),
+                 out + 2 * x);
     }
 }
 
 // The pair table of a conversion: each row of 256 entries is the converted firsts in the low
 // bytes (made once) with the row's converted second in the high bytes, four entries a word.
 KUV_UNTRACED void BuildPairs(const CoderRow& convert) {
+    const uint8_t* to = convert.data();
     std::array<uint64_t, 64> firsts;
+    uint64_t* first = firsts.data();
     for (size_t k = 0; k < firsts.size(); k++) {
-        firsts[k] = uint64_t(convert[4 * k]) | uint64_t(convert[4 * k + 1]) << 16 |
-                    uint64_t(convert[4 * k + 2]) << 32 | uint64_t(convert[4 * k + 3]) << 48;
+        first[k] = uint64_t(to[4 * k]) | uint64_t(to[4 * k + 1]) << 16 | uint64_t(to[4 * k + 2]) << 32 |
+                   uint64_t(to[4 * k + 3]) << 48;
     }
     for (size_t second = 0; second < 256; second++) {
-        const uint64_t high = uint64_t(convert[second]) * 0x0100010001000100ull;
-        uint16_t* row = g_pairs.data() + second * 256;
+        const uint64_t high = uint64_t(to[second]) * 0x0100010001000100ull;
+        uint16_t* row = std::assume_aligned<8>(g_pairs.data() + second * 256);
         for (size_t k = 0; k < firsts.size(); k++) {
-            const uint64_t four = firsts[k] | high;
+            const uint64_t four = first[k] | high;
             std::memcpy(row + 4 * k, &four, sizeof four);
         }
     }
@@ -161,8 +155,8 @@ void LoadHeightMap() {
 void LoadColourMap() {
     if (MisPaletteKind != PALKIND_PROCEDURAL) {
         Palette pal;
-        ReadData2FromFile(BuildFileName("%s.pip", ColorsValue(0)), 8, g_colours.data(), LAND_CELLS, pal.data(),
-                          sizeof pal);
+        ReadData2FromFile(BuildFileName("%s.pip", ColorsValue(0)), 8, g_colours.data(), LAND_CELLS,
+                          pal.data(), sizeof pal);
         BuildConvertPalette(MisPalette, pal, 256);
         BuildPairs(ConvertPal);
         InterleavePlanes(RowColours::Converted);

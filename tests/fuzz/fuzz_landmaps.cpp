@@ -77,10 +77,12 @@ std::string MissionTextOf(uint8_t how) {
 // mission-palette index 1..255 (cells checked in a stride that meets every row and column). The
 // comparisons hold for any input that got this far, so tracing them tells the search nothing.
 KUV_UNTRACED void CheckCells() {
+    const uint8_t* heights = g_tiled.data() + 8;
+    const uint8_t* cells = LandMap.data();
+    const bool picture = MisPaletteKind != PALKIND_PROCEDURAL;
     for (size_t i = 0; i < LAND_CELLS; i += 61) {
-        const uint8_t height = g_tiled[8 + i];
-        if (LandMap[2 * i] != height ||
-            (MisPaletteKind != PALKIND_PROCEDURAL && (LandMap[2 * i + 1] == 0) != (height == 0))) {
+        const uint8_t height = heights[i];
+        if (cells[2 * i] != height || (picture && (cells[2 * i + 1] == 0) != (height == 0))) {
             __builtin_trap();
         }
     }
