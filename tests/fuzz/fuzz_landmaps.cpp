@@ -2,7 +2,7 @@
 // with its palette (or, for procedural colours, the noise pattern), each tiled from the input or cut
 // short. The maps are read into the land and interleaved; every cell must hold its height and a
 // colour of the mission palette. The files are held in memory: all of them are beginnings of one
-// tiled buffer, so an input costs one fill of it.
+// tiled buffer, so an input costs one fill of it (a cut one, one copy of itself).
 #include "common/untraced.h"
 #include "platform/sys/sysfile.h"
 #include "render/mispal.h"
