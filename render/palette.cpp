@@ -1,6 +1,7 @@
 // Palettes: the median-cut palette builder, the colour cube, nearest colours and palette arithmetic.
 #include "render/palette.h"
 
+#include "common/untraced.h"
 #include "shell/base/error.h"
 
 #include <algorithm>
@@ -27,10 +28,22 @@ int Sum(RGB c) {
 // The nearest entry to color, the lowest index among equally near ones, given the entries as
 // (sum << 8 | index) in increasing order. Two colours whose sums differ by g are at least g apart:
 // the walk goes out from the colour's own sum, nearer sum first, until both ways exceed the best.
-int NearestBySum(const RGB* palette, std::span<const uint32_t> order, RGB color) {
+// Its branches follow the colours' distances alone, a few hundred times a table: tracing them tells
+// a search nothing and took most of the time of converting a picture's palette.
+KUV_UNTRACED int NearestBySum(const RGB* palette, std::span<const uint32_t> order, RGB color) {
     constexpr int kPast = 1 << 20; // the gap beyond either end
     const int sum = Sum(color);
-    size_t up = size_t(std::lower_bound(order.begin(), order.end(), uint32_t(sum) << 8) - order.begin());
+    // the first entry of the colour's sum or above (written out: the library's search would be traced)
+    size_t up = 0;
+    for (size_t count = order.size(); count > 0;) {
+        const size_t half = count / 2;
+        if (order[up + half] < uint32_t(sum) << 8) {
+            up += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
     size_t down = up;
     int best = 0;
     int bestDistance = 766;

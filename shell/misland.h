@@ -11,5 +11,5 @@ void LoadHeightMap();
 // colours computed from the heights and the noise pattern; then the cells are interleaved.
 void LoadColourMap();
 // Turns the height plane (rows 0..1023 of the land map) and the colour plane (rows 1024..2047) into
-// the cells of two bytes, in place with one spare row.
+// the cells of two bytes, in place (the colours copied aside first).
 void InterleaveMaps();

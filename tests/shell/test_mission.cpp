@@ -618,6 +618,45 @@ TEST_F(MissionLoading, LandMapsOfTheMission) {
 
 // The enemies' missions load from the sample set: every enemy type finds its phases and sounds, and
 // the objects take their sizes from the library's pictures.
+// A colour picture in which no two neighbouring cells are alike: every cell takes the mission
+// palette's entry nearest to its own pixel's colour (pixel 0 stays 0), cell by cell.
+TEST_F(MissionLoading, EveryCellTakesTheNearestColourOfItsOwnPixel) {
+    std::vector<uint8_t> picture(8 + LAND_CELLS + 768);
+    for (size_t i = 0; i < LAND_CELLS; i++) {
+        picture[8 + i] = uint8_t((i % 1024) * 7 + (i / 1024) * 13);
+    }
+    const auto pixelColour = [](int v) { return RGB{uint8_t(v), uint8_t(v * 37), uint8_t(255 - v)}; };
+    for (int v = 0; v < 256; v++) {
+        const RGB c = pixelColour(v);
+        picture[8 + LAND_CELLS + 3 * size_t(v)] = c.R;
+        picture[8 + LAND_CELLS + 3 * size_t(v) + 1] = c.G;
+        picture[8 + LAND_CELLS + 3 * size_t(v) + 2] = c.B;
+    }
+    std::ofstream("TCol.pip", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
+    MkMission m = BaseMission("EvCell");
+    m.colors = {"TCol"};
+    ASSERT_EQ(LoadWritten(m), "");
+    const auto distance = [](RGB a, RGB b) {
+        return std::abs(a.R - b.R) + std::abs(a.G - b.G) + std::abs(a.B - b.B);
+    };
+    std::array<int, 256> best{};
+    for (int v = 0; v < 256; v++) {
+        best[size_t(v)] = 1 << 30;
+        for (int j = 1; j <= 255; j++) {
+            best[size_t(v)] = std::min(best[size_t(v)], distance(MisPalette[size_t(j)], pixelColour(v)));
+        }
+    }
+    int wrong = 0;
+    for (size_t i = 0; i < LAND_CELLS; i++) {
+        const int v = picture[8 + i];
+        const uint8_t got = LandMap[2 * i + 1];
+        wrong += v == 0 ? got != 0 : got == 0 || distance(MisPalette[got], pixelColour(v)) != best[size_t(v)];
+    }
+    EXPECT_EQ(wrong, 0);
+    std::filesystem::remove("TCol.pip");
+}
+
 TEST_F(MissionLoading, TheEnemyMissionsLoadWithTheirPhases) {
     struct Case {
         const char* mission;

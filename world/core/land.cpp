@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-std::array<uint8_t, 2 * LAND_CELLS> LandMap{};
+alignas(LAND_MAP_ALIGN) std::array<uint8_t, 2 * LAND_CELLS> LandMap{};
 std::array<uint8_t, LAND_CELLS / 8> LandSolid{};
 
 namespace {

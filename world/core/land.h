@@ -16,6 +16,8 @@ inline constexpr int32_t HEIGHT_CODE_STEP = 15729;
 // colours afterwards; from then on cell (x, y) is the two bytes at (y x 1024 + x) x 2: height
 // code, colour (a mission-palette index).
 extern std::array<uint8_t, 2 * LAND_CELLS> LandMap;
+// LandMap starts on this boundary, so every row of it does: loops over whole rows work in aligned words.
+inline constexpr size_t LAND_MAP_ALIGN = 16;
 // The solid mask: bit (x & 7) of byte y x 128 + (x >> 3) set = the cell is never dug.
 extern std::array<uint8_t, LAND_CELLS / 8> LandSolid;
 
