@@ -245,6 +245,17 @@ TEST_F(Vdos, DpmiVersionLockAndVectors) {
     EXPECT_NE(vdos::GetPmVector(0x24), nullptr);
 }
 
+// A boot points every real-mode vector at its own stub in the ROM segment, F000h:4n, whatever
+// the last program left in the table.
+TEST_F(Vdos, ABootPointsEveryRealModeVectorAtItsRomStub) {
+    ASSERT_TRUE(vdos::MemFill(0, 0xEE, 256 * 4));
+    BootWith(vdos::Config{});
+    for (uint32_t n = 0; n < 256; n++) {
+        EXPECT_EQ(vdos::MemRead32(n * 4), 0xF0000000u | (n * 4)) << "vector " << n;
+    }
+    EXPECT_EQ(vdos::MemRead32(256 * 4), 0u) << "the table ends where the BIOS data area begins";
+}
+
 // --- interrupt controller and poll points ---------------------------------------------------
 
 void Irq0Eoi() {
