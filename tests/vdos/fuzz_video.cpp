@@ -83,7 +83,8 @@ void Step(Input& in, uint16_t segment) {
         uint32_t offset = in.U32() % 0x21000;
         uint32_t length = in.U16() % kMaxTransfer;
         uint8_t* buf = Transfer(length, in.U8());
-        (op & 0x10) ? vdos::MemWrite(0xA0000 + offset, buf, length) : vdos::MemRead(0xA0000 + offset, buf, length);
+        (op & 0x10) ? vdos::MemWrite(0xA0000 + offset, buf, length)
+                    : vdos::MemRead(0xA0000 + offset, buf, length);
         break;
     }
     case 4: {
