@@ -5,6 +5,7 @@
 #include "platform/vdos/memory.h"
 #include "platform/vdos/vdosint.h"
 
+#include <array>
 #include <ctime>
 
 namespace vdos {
@@ -143,9 +144,15 @@ uint32_t TicksSinceMidnight() {
 
 void BiosReset(bool manualClock) {
     g_keys = KeyState{};
-    for (int i = 0; i < 256; i++) {
-        SetRealVector(uint8_t(i), RealVector{.segment = kRomSegment, .offset = uint16_t(i * 4)});
+    // Every real-mode vector at its ROM stub, written as the one table it is: a boot sets all 256.
+    std::array<uint8_t, 256 * 4> vectors{};
+    for (size_t i = 0; i < 256; i++) {
+        vectors[i * 4] = uint8_t(i * 4);
+        vectors[i * 4 + 1] = uint8_t((i * 4) >> 8);
+        vectors[i * 4 + 2] = uint8_t(kRomSegment);
+        vectors[i * 4 + 3] = uint8_t(kRomSegment >> 8);
     }
+    MemWrite(0, vectors.data(), uint32_t(vectors.size()));
     SetPmVector(0x08, BiosTimer);
     SetPmVector(0x09, BiosKeyboard);
     for (uint8_t v = 0x0A; v <= 0x0F; v++) {

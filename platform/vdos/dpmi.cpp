@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <vector>
 
 namespace vdos {
@@ -63,21 +64,23 @@ struct Gap {
     bool fits = false;
 };
 Gap FindGap(uint32_t paragraphs) {
+    // A program that takes many blocks asks here for each: one plain pass over the sorted blocks,
+    // each gap measured from the end of the block before it.
     Gap gap;
     uint32_t at = kDosFirstSegment;
-    auto consider = [&](uint32_t end) {
-        uint32_t size = end > at ? end - at : 0;
+    const std::span<const DosBlock> blocks(g_blocks);
+    for (size_t i = 0; i <= blocks.size(); i++) {
+        const uint32_t end = i < blocks.size() ? blocks[i].segment : kDosEndSegment;
+        const uint32_t size = end > at ? end - at : 0;
         gap.largest = std::max(gap.largest, size);
         if (!gap.fits && size >= paragraphs) {
             gap.fits = true;
             gap.fitAt = at;
         }
-    };
-    for (const DosBlock& b : g_blocks) {
-        consider(b.segment);
-        at = uint32_t(b.segment) + b.paragraphs;
+        if (i < blocks.size()) {
+            at = uint32_t(blocks[i].segment) + blocks[i].paragraphs;
+        }
     }
-    consider(kDosEndSegment);
     gap.largest = std::min<uint32_t>(gap.largest, 0xFFFF);
     return gap;
 }

@@ -1,5 +1,7 @@
 // The I/O port space: which device answers each port. Unclaimed ports read FFh.
 #include "platform/vdos/device.h"
+
+#include "common/untraced.h"
 #include "platform/vdos/dos_compat.h"
 #include "platform/vdos/vdosint.h"
 
@@ -35,7 +37,10 @@ bool PortClaimed(uint16_t port) {
     return g_owner[port] != 0;
 }
 
-uint8_t PortIn(uint16_t port) {
+// Every port access passes here, and a program that polls a port (the game port's one-shots, the
+// retrace bit) runs it a hundred thousand times. Its branches only pick the device that holds the
+// port, whose own handler is traced where it runs: untraced by the fuzz searches.
+KUV_UNTRACED uint8_t PortIn(uint16_t port) {
     WatchCall();
     uint8_t owner = g_owner[port];
     if (owner == 0 || owner >= g_devices.size() || !g_devices[owner]->In) {
@@ -44,7 +49,7 @@ uint8_t PortIn(uint16_t port) {
     return g_devices[owner]->In(port);
 }
 
-void PortOut(uint16_t port, uint8_t value) {
+KUV_UNTRACED void PortOut(uint16_t port, uint8_t value) {
     WatchCall();
     uint8_t owner = g_owner[port];
     if (owner == 0 || owner >= g_devices.size() || !g_devices[owner]->Out) {

@@ -448,7 +448,7 @@ void VideoReset(const VideoConfig& config) {
     AddPhysicalMemory(v.config.frameBufferAddress, v.memory);
     SetScanoutSource(ScanoutSource);
     VideoBiosReset();
-    VgaSetMode(kModeText, true);
+    VgaSetMode(kModeText, false); // the memory was cleared whole just above
     SimulEyesReset(v.config.simulEyes);
 }
 

@@ -10,10 +10,12 @@
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,8 +52,8 @@ NetAddress IpxClientAddress() {
 
 void Drain() {
     NetMsgHeader h;
-    std::vector<uint8_t> buf(600);
-    while (NetS_Get(&h, buf.data(), 600) || NetC_Get(&h, buf.data(), 600)) {
+    std::array<uint8_t, 600> buf;
+    while (NetS_Get(&h, buf.data(), int(buf.size())) || NetC_Get(&h, buf.data(), int(buf.size()))) {
     }
 }
 
@@ -122,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             datagram[3] = uint8_t(length);
         }
         const uint16_t port = fromClient ? (isIpx ? kIpxClientPort : kUdpClientPort) : kStrangerPort;
-        vdos::test::HubDeliver(
-            vdos::test::HubDatagram{.ipx = isIpx, .ip = kLoopback, .port = port, .bytes = datagram});
+        vdos::test::HubDeliver(vdos::test::HubDatagram{
+            .ipx = isIpx, .ip = kLoopback, .port = port, .bytes = std::move(datagram)});
         vdos::Idle();
         ticks += 1 + (flags >> 5);
         Net_Exec();

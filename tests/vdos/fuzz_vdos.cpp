@@ -14,10 +14,10 @@
 #include "platform/vdos/vdostest.h"
 #include "tests/fuzz/fuzz_limits.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.video.videoMemory = 1u << 20;
     vdos::Boot(config);
     vdos::SetFaultHandler(Quiet);
-    std::fill(g_vram.begin(), g_vram.end(), 0);
+    std::memset(g_vram.data(), 0, g_vram.size()); // one block clear: a loop checks every byte
     vdos::AddPhysicalMemory(0xE0000000, g_vram);
     SetKeyboardHandler();
     SetMouseHandler();

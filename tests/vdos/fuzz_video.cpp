@@ -1,6 +1,7 @@
 // Random register, memory and video BIOS traffic against a fresh machine's video adapter (all
 // stand-ins present): nothing may crash or touch memory outside the machine, and every picture
 // the adapter then scans out must be composable for the window.
+#include "common/poison.h"
 #include "platform/vdos/dos_compat.h"
 #include "platform/vdos/dpmi.h"
 #include "platform/vdos/memory.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -37,6 +39,18 @@ constexpr uint16_t kFunctions[] = {0x0003, 0x0013, 0x0093, 0x0F00, 0x4F00, 0x4F0
 // Kept from compose to compose, as the window keeps its picture: a fresh one would cost a clear
 // of a whole screen of pixels before every conversion.
 vdos::RgbPicture g_picture;
+
+// The bytes of a window read or write, kept from step to step with the part past a step's length
+// poisoned: a read past it is still caught, and a step maps no fresh memory for them.
+constexpr uint32_t kMaxTransfer = 0x11000;
+std::vector<uint8_t> g_transfer(kMaxTransfer);
+
+uint8_t* Transfer(uint32_t length, uint8_t value) {
+    Mem_Unpoison(g_transfer.data(), g_transfer.size());
+    std::memset(g_transfer.data(), value, length);
+    Mem_Poison(g_transfer.data() + length, g_transfer.size() - length);
+    return g_transfer.data();
+}
 
 void Compose() {
     vdos::Scanout s;
@@ -67,10 +81,10 @@ void Step(Input& in, uint16_t segment) {
     }
     case 3: {
         uint32_t offset = in.U32() % 0x21000;
-        uint32_t length = in.U16() % 0x11000;
-        std::vector<uint8_t> buf(length, in.U8());
-        (op & 0x10) ? vdos::MemWrite(0xA0000 + offset, buf.data(), length)
-                    : vdos::MemRead(0xA0000 + offset, buf.data(), length);
+        uint32_t length = in.U16() % kMaxTransfer;
+        uint8_t* buf = Transfer(length, in.U8());
+        (op & 0x10) ? vdos::MemWrite(0xA0000 + offset, buf, length)
+                    : vdos::MemRead(0xA0000 + offset, buf, length);
         break;
     }
     case 4: {

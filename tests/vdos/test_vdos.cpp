@@ -151,6 +151,42 @@ TEST_F(Vdos, PhysicalMemoryMapsHighAndSelectorsKeepTheirLimits) {
 
 // --- DPMI ---------------------------------------------------------------------------------
 
+// DOS memory runs from 1000h up to the video window at A000h, handed out first fit: a freed hole
+// in the middle takes the first request it can hold, a larger one goes past it, and a refusal
+// names the largest gap wherever it lies.
+TEST_F(Vdos, DosMemoryIsHandedOutFirstFit) {
+    struct Step {
+        uint16_t paragraphs;
+        uint16_t segment; // 0: refused
+        uint16_t largest; // of a refusal
+    };
+    uint16_t seg = 0, sel = 0, largest = 0;
+    std::array<uint16_t, 3> first{};
+    for (size_t i = 0; i < first.size(); i++) {
+        ASSERT_EQ(vdos::AllocDosMemory(i == 1 ? 0x200 : 0x100, &seg, &first[i], nullptr), vdos::DPMI_OK);
+    }
+    ASSERT_EQ(vdos::FreeDosMemory(first[1]), vdos::DPMI_OK); // a hole at 1100h..1300h
+    const Step steps[] = {
+        {0x300, 0x1400, 0},  // too big for the hole
+        {0x180, 0x1100, 0},  // the first gap that holds it
+        {0x8900, 0x1700, 0}, // the rest, up to A000h
+        {0xFFFF, 0, 0x80},   // only the hole's tail is left
+        {0x81, 0, 0x80},     // one more than it is refused
+        {0x80, 0x1280, 0},   // which can be had
+        {1, 0, 0},           // and then nothing
+    };
+    for (const Step& s : steps) {
+        const vdos::DpmiError e = vdos::AllocDosMemory(s.paragraphs, &seg, &sel, &largest);
+        if (s.segment == 0) {
+            EXPECT_EQ(e, vdos::DOS_NO_MEMORY) << s.paragraphs;
+            EXPECT_EQ(largest, s.largest) << s.paragraphs;
+        } else {
+            ASSERT_EQ(e, vdos::DPMI_OK) << s.paragraphs;
+            EXPECT_EQ(seg, s.segment) << s.paragraphs;
+        }
+    }
+}
+
 TEST_F(Vdos, DosMemoryBlocksAndTheirSelectors) {
     uint16_t seg = 0, sel = 0, largest = 0;
     ASSERT_EQ(vdos::AllocDosMemory(36, &seg, &sel, &largest), vdos::DPMI_OK);
@@ -243,6 +279,17 @@ TEST_F(Vdos, DpmiVersionLockAndVectors) {
     EXPECT_NE(vdos::GetPmVector(0x09), nullptr) << "the BIOS keyboard handler";
     vdos::DosSetVector(0x24, [] {});
     EXPECT_NE(vdos::GetPmVector(0x24), nullptr);
+}
+
+// A boot points every real-mode vector at its own stub in the ROM segment, F000h:4n, whatever
+// the last program left in the table.
+TEST_F(Vdos, ABootPointsEveryRealModeVectorAtItsRomStub) {
+    ASSERT_TRUE(vdos::MemFill(0, 0xEE, 256 * 4));
+    BootWith(vdos::Config{});
+    for (uint32_t n = 0; n < 256; n++) {
+        EXPECT_EQ(vdos::MemRead32(n * 4), 0xF0000000u | (n * 4)) << "vector " << n;
+    }
+    EXPECT_EQ(vdos::MemRead32(256 * 4), 0u) << "the table ends where the BIOS data area begins";
 }
 
 // --- interrupt controller and poll points ---------------------------------------------------
