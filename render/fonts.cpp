@@ -386,7 +386,9 @@ int WidthC(int code) {
     return g >= 0 ? g_widths[g] : g_defWidth;
 }
 
-int WidthS(const char* text, int n) {
+// The measures run over every character of a text with the decisions of the walker that draws it
+// (ShowS, traced): tracing them again told a search nothing and took a good part of a layout.
+KUV_UNTRACED int WidthS(const char* text, int n) {
     int w = 0;
     for (int i = 0; n < 0 ? text[i] != 0 : i < n; i++) {
         const int c = uint8_t(text[i]);
@@ -403,7 +405,7 @@ int WidthS(const char* text, int n) {
     return w;
 }
 
-int WidthFitS(const char* text, int n, int room) {
+KUV_UNTRACED int WidthFitS(const char* text, int n, int room) {
     // One pass over the widths of all the beginnings, where cutting a word by one character at a
     // time would measure it again each time.
     int w = 0;
