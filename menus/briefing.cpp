@@ -4,7 +4,6 @@
 #include "menus/briefing.h"
 
 #include "common/cp866.h"
-#include "render/coders.h"
 #include "render/fonts.h"
 #include "render/layer2d.h"
 #include "render/paleffects.h"
@@ -22,6 +21,7 @@
 #include "shell/core/winstate.h"
 
 #include "common/bytes.h"
+#include "common/untraced.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/sysfile.h"
 #include "platform/win32/trace.h"
@@ -52,12 +52,23 @@ enum : int {
 };
 constexpr int EDGE = 8;
 
+// The pool, the text and the picture rows are each read in full before any of them is used, so
+// they keep their size (and their old bytes) from one briefing to the next.
 std::vector<uint8_t> g_pool;
+std::vector<char> g_text;
+std::vector<uint8_t> g_chunk;
 std::vector<uint8_t> g_image;
 std::vector<uint8_t> g_canvas;
-std::array<std::array<uint8_t, 256>, 8> g_dark{};
-Palette g_darkPalette{}; // the palette the darkening tables were built for
-bool g_darkBuilt = false;
+// The darkening tables of one palette.
+struct DarkSet {
+    Palette palette{}; // the palette they were built for
+    std::array<std::array<uint8_t, 256>, 8> tables{};
+    bool built = false;
+};
+// The tables follow from the palette alone, and briefings share theirs: a second set keeps them
+// through a briefing with a palette of its own.
+std::array<DarkSet, 2> g_darkSets{};
+size_t g_dark = 0; // the set in use
 const char* g_prefix = "";
 _2D_FuncTable g_saved2D{};
 int g_screenW = 0, g_screenH = 0;
@@ -89,24 +100,38 @@ void DarkenImageRow(int row, int level) {
     Brief_DarkenRow(g_image.data() + size_t(y) * size_t(Brief.pw) + size_t(x0), x1 - x0, level);
 }
 
+const std::array<uint8_t, 256>& DarkTable(int k) {
+    return g_darkSets[g_dark].tables[size_t(k)];
+}
+
 void BuildDarkTables() {
-    // The tables follow from the palette alone, and briefings share theirs.
-    if (g_darkBuilt && g_darkPalette == Brief.palette) {
-        return;
+    for (size_t i = 0; i < g_darkSets.size(); i++) {
+        if (g_darkSets[i].built && g_darkSets[i].palette == Brief.palette) {
+            g_dark = i;
+            return;
+        }
     }
+    g_dark = 1 - g_dark; // the set used less recently
+    DarkSet& set = g_darkSets[g_dark];
+    // Colour 0 stays itself; the others go to the nearest of colours 1..255, the palette put in
+    // order once for all eight tables.
+    PaletteOrder order;
+    PaletteOrder_Build(order, Brief.palette.data() + 1, 255);
+    const RGB* palette = Brief.palette.data();
     for (int k = 0; k < 8; k++) {
         const int f = (68 + 64 * k) / 9;
         Palette dark{};
+        RGB* darker = dark.data();
         for (int i = 0; i < 256; i++) {
-            const RGB& c = Brief.palette[size_t(i)];
-            dark[size_t(i)] =
+            const RGB c = palette[i];
+            darker[i] =
                 RGB{uint8_t((f * c.R + 32) / 64), uint8_t((f * c.G + 32) / 64), uint8_t((f * c.B + 32) / 64)};
         }
-        BuildConvertPalette(Brief.palette, dark, 256);
-        GetConvertPalette(g_dark[size_t(k)].data(), 256);
+        set.tables[size_t(k)][0] = 0;
+        PaletteOrder_Convert(order, dark.data() + 1, 255, 1, set.tables[size_t(k)].data() + 1);
     }
-    g_darkPalette = Brief.palette;
-    g_darkBuilt = true;
+    set.palette = Brief.palette;
+    set.built = true;
 }
 
 void LayOutText(const char* mission, const char* text) {
@@ -154,7 +179,7 @@ uint8_t* Brief_Canvas() {
     return g_canvas.data();
 }
 const uint8_t* Brief_DarkTable(int k) {
-    return g_dark[size_t(std::clamp(k, 0, 7))].data();
+    return DarkTable(std::clamp(k, 0, 7)).data();
 }
 
 void Brief_AddSpecPict(const char* name, int isFrame, BriefPart* record, int* poolPosition, int* poolLeft) {
@@ -224,7 +249,8 @@ void Scrl_PutPict(int row, const char* name) {
         ERROR("Error in %s", file);
     }
     const int chunkRows = std::max(1, std::min(height, 65536 / width));
-    std::vector<uint8_t> chunk(size_t(chunkRows) * size_t(width));
+    std::vector<uint8_t>& chunk = g_chunk;
+    chunk.resize(size_t(chunkRows) * size_t(width));
     const int left = (Brief.winWidth - width) / 2;
     for (int done = 0; done < height;) {
         const int rows = std::min(height - done, chunkRows);
@@ -245,8 +271,10 @@ void Scrl_PutPict(int row, const char* name) {
     Brief.nextPictureRow += Brief.lineHeight / 2 + Brief.lineHeight;
 }
 
-void Brief_DarkenData(uint8_t* pixels, int count, int level, int step) {
-    const uint8_t* table = g_dark[size_t(7 - std::clamp(level, 0, 7))].data();
+// Run over the window's edges on every frame, a table look-up a pixel whose only branch is the
+// count: tracing it told a search nothing.
+KUV_UNTRACED void Brief_DarkenData(uint8_t* pixels, int count, int level, int step) {
+    const uint8_t* table = DarkTable(7 - std::clamp(level, 0, 7)).data();
     for (int i = 0; i < count; i++) {
         pixels[size_t(i) * size_t(step)] = table[pixels[size_t(i) * size_t(step)]];
     }
@@ -378,19 +406,20 @@ void Brief_Prepare(const char* mission) {
     _2D_GetFuncs(g_saved2D);
     _2D_SetFuncs_Soft();
 
-    g_pool.assign(BRIEF_POOL, 0);
+    g_pool.resize(BRIEF_POOL);
     int position = 0, left = BRIEF_POOL;
     for (int i = 0; i < BR_PARTS; i++) {
         Brief_AddSpecPict(kPartFiles[size_t(i)], i == BR_FRAME, &Brief.part[size_t(i)], &position, &left);
     }
-    std::vector<char> text(BRIEF_TEXT_MAX);
+    // the text ends at its own zero: what lies past it in the buffer is never read
+    g_text.resize(BRIEF_TEXT_MAX);
     char name[64];
     std::snprintf(name, sizeof name, "BRIEF\\%s.brf", mission);
-    LoadSRL(name, text.data(), BRIEF_TEXT_MAX);
-    LayOutText(mission, text.data());
+    LoadSRL(name, g_text.data(), BRIEF_TEXT_MAX);
+    LayOutText(mission, g_text.data());
 
-    g_image.assign(size_t(Brief.pw) * size_t(Brief.ph), 0);
-    std::memcpy(g_image.data(), Brief.part[BR_FRAME].pixels, g_image.size());
+    const uint8_t* frame = Brief.part[BR_FRAME].pixels;
+    g_image.assign(frame, frame + size_t(Brief.pw) * size_t(Brief.ph));
     std::snprintf(name, sizeof name, "BRIEF\\%s.pal", mission);
     ReadDataFromFile(name, Brief.palette.data(), 0, sizeof Brief.palette);
     BuildDarkTables();

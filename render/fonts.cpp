@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -21,9 +22,18 @@ namespace {
 
 constexpr int SHADES = 6;
 
+// Opaque text paints a glyph row as pixel masks of two 8-pixel words of the picture row, a mask
+// for the shade classes 1..3 and one for 4..6, each painted in its colour.
+constexpr int MASK_WORDS = 2;
+constexpr int MASKS_PER_ROW = 2 * MASK_WORDS; // word 0 low, high, word 1 low, high
+
 struct FontRec {
     std::vector<uint8_t> soft; // the software record
     std::vector<uint8_t> gl;   // the accelerated record
+    // Per glyph, the words its runs reach (0: more than MASK_WORDS, or no glyph), and its rows'
+    // masks ((glyph * height + row) * MASKS_PER_ROW).
+    std::vector<uint8_t> maskWords;
+    std::vector<uint64_t> masks;
 };
 
 std::array<FontRec, FONT_COUNT> g_fonts;
@@ -34,6 +44,9 @@ const uint8_t* g_font = nullptr;
 int g_count = 0, g_first = 0, g_height = 0, g_defWidth = 0, g_baseline = 0, g_spacing = 0;
 const uint8_t* g_widths = nullptr;
 const uint8_t* g_offsets = nullptr;
+
+const uint8_t* g_maskWords = nullptr;
+const uint64_t* g_masks = nullptr;
 
 int g_penX = 0;
 void (*g_showC)(int g, int x, int y) = nullptr;
@@ -46,7 +59,11 @@ struct Shade {
     bool keep = false;
 };
 std::array<Shade, SHADES> g_shades{};
+// The shades are those of opaque text: classes 1..3 in one colour, 4..6 in another.
+bool g_opaque = false;
 uint8_t* g_dest = nullptr;
+
+static_assert(std::endian::native == std::endian::little, "pixel c of a word is its byte c");
 
 const uint8_t* TrBWRow(int level, int tint) {
     return TrBWCoder[size_t((level & 15) * 16 + (tint & 15))].data();
@@ -168,6 +185,38 @@ void CheckGL(int n, std::span<const uint8_t> rec) {
     }
 }
 
+// The row masks of a checked record's glyphs.
+void BuildMasks(FontRec& font) {
+    const std::vector<uint8_t>& rec = font.soft;
+    const int count = rec[0];
+    const int height = rec[2];
+    font.maskWords.assign(size_t(count), 0);
+    font.masks.assign(size_t(count) * size_t(height) * MASKS_PER_ROW, 0);
+    for (int g = 0; g < count; g++) {
+        if (rec[FONT_HEADER + g] == 0) {
+            continue;
+        }
+        size_t at = GetU32(rec.data() + FONT_HEADER + count + 4 * g);
+        int reach = 0;
+        for (int r = 0; r < height; r++) {
+            uint64_t* m = font.masks.data() + (size_t(g) * size_t(height) + size_t(r)) * MASKS_PER_ROW;
+            int col = 0;
+            for (; rec[at] != 255; at += 2 + rec[at + 1]) {
+                col += rec[at];
+                for (int k = 0; k < rec[at + 1]; k++, col++) {
+                    if (col < 8 * MASK_WORDS) {
+                        const int high = rec[at + 2 + size_t(k)] >= 4 ? 1 : 0;
+                        m[col / 8 * 2 + high] |= uint64_t(0xFF) << (col % 8 * 8);
+                    }
+                }
+                reach = std::max(reach, col);
+            }
+            at++;
+        }
+        font.maskWords[size_t(g)] = reach <= 8 * MASK_WORDS ? uint8_t((reach + 7) / 8) : 0;
+    }
+}
+
 // ---- software back end ----
 
 // n pixels of a glyph's run from column sx of a picture row, all inside the picture. Its branches
@@ -216,6 +265,44 @@ KUV_UNTRACED void SoftGlyph(int g, int x, int y, bool grid) {
     }
 }
 
+// An opaque glyph wholly inside the picture's columns, painted a row mask at a time; false leaves
+// the glyph to SoftGlyph. Its branches follow the picture's edges alone, as SoftGlyph's do.
+KUV_UNTRACED bool SoftGlyphMasked(int g, int x, int y) {
+    int w = 0;
+    int h = 0;
+    _2D_GetScrSize(w, h);
+    const int words = g_maskWords[g];
+    if (!g_opaque || words == 0 || x < 0 || x > w - 8 * words) {
+        return false;
+    }
+    // locals: the pixel writes may alias any global
+    const uint64_t low = 0x0101010101010101u * g_shades[0].colour;
+    const uint64_t high = 0x0101010101010101u * g_shades[3].colour;
+    const int height = g_height;
+    const uint64_t* const masks = g_masks + size_t(g) * size_t(height) * MASKS_PER_ROW;
+    uint8_t* const dest = g_dest + size_t(x);
+    const size_t stride = size_t(w);
+    const int top = y - (g_baseline + 1);
+    const int from = std::max(0, -top);
+    const int to = std::min(height, h - top);
+    for (int r = from; r < to; r++) {
+        const uint64_t* const m = masks + size_t(r) * MASKS_PER_ROW;
+        uint8_t* const row = dest + size_t(top + r) * stride;
+        for (int k = 0; k < words; k++) {
+            const uint64_t lo = m[2 * k];
+            const uint64_t hi = m[2 * k + 1];
+            if ((lo | hi) == 0) {
+                continue;
+            }
+            uint64_t px = 0;
+            std::memcpy(&px, row + 8 * k, sizeof px);
+            px = (px & ~(lo | hi)) | (low & lo) | (high & hi);
+            std::memcpy(row + 8 * k, &px, sizeof px);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 const char* FontFileName(int n) {
@@ -238,6 +325,7 @@ void Fonts_Set(int n, std::span<const uint8_t> soft, std::span<const uint8_t> gl
     CheckGL(n, gl);
     g_fonts[size_t(n)].soft.assign(soft.begin(), soft.end());
     g_fonts[size_t(n)].gl.assign(gl.begin(), gl.end());
+    BuildMasks(g_fonts[size_t(n)]);
     if (g_number == n) {
         g_number = -1;
         g_font = nullptr;
@@ -281,6 +369,8 @@ void SelectFont(int n) {
     g_spacing = 0;
     g_widths = g_font + FONT_HEADER;
     g_offsets = g_widths + g_count;
+    g_maskWords = rec.maskWords.data();
+    g_masks = rec.masks.data();
 }
 
 int CurrentFontNumber() {
@@ -296,7 +386,9 @@ int WidthC(int code) {
     return g >= 0 ? g_widths[g] : g_defWidth;
 }
 
-int WidthS(const char* text, int n) {
+// The measures run over every character of a text with the decisions of the walker that draws it
+// (ShowS, traced): tracing them again told a search nothing and took a good part of a layout.
+KUV_UNTRACED int WidthS(const char* text, int n) {
     int w = 0;
     for (int i = 0; n < 0 ? text[i] != 0 : i < n; i++) {
         const int c = uint8_t(text[i]);
@@ -313,7 +405,7 @@ int WidthS(const char* text, int n) {
     return w;
 }
 
-int WidthFitS(const char* text, int n, int room) {
+KUV_UNTRACED int WidthFitS(const char* text, int n, int room) {
     // One pass over the widths of all the beginnings, where cutting a word by one character at a
     // time would measure it again each time.
     int w = 0;
@@ -401,9 +493,11 @@ void Soft_FontSetColorsOpaque(int c1, int c2) {
     for (int i = 0; i < SHADES; i++) {
         g_shades[size_t(i)] = Shade{nullptr, uint8_t(i < 3 ? c2 : c1), false};
     }
+    g_opaque = true;
 }
 
 void Soft_FontSetColorsTranslu(int level, int c1, int c2) {
+    g_opaque = false;
     for (int half = 0; half < 2; half++) {
         const int t = half == 0 ? c2 : c1;
         for (int k = 0; k < 3; k++) {
@@ -417,7 +511,9 @@ void Soft_FontSetColorsTranslu(int level, int c1, int c2) {
 }
 
 void Soft_ShowC_Opaque(int g, int x, int y) {
-    SoftGlyph(g, x, y, false);
+    if (!SoftGlyphMasked(g, x, y)) {
+        SoftGlyph(g, x, y, false);
+    }
 }
 
 void Soft_ShowC_Translu(int g, int x, int y) {
@@ -464,6 +560,7 @@ void Soft_ShowTextGrid(uint8_t* buf, int x, int y, const char* text, int level, 
 
 void Soft_ShowTextTransluSpec(uint8_t* buf, int x, int y, const char* text, const int32_t* spec) {
     g_dest = buf;
+    g_opaque = false;
     for (int i = 0; i < SHADES; i++) {
         const int32_t level = spec[2 * i];
         const int32_t tint = spec[2 * i + 1];

@@ -25,25 +25,30 @@ int Sum(RGB c) {
     return c.R + c.G + c.B;
 }
 
+// The first entry of order whose sum is at least sum, or the end.
+KUV_UNTRACED size_t FirstWithSumAtLeast(std::span<const uint32_t> order, int sum) {
+    const uint32_t key = uint32_t(sum) << 8;
+    size_t lo = 0, hi = order.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (order[mid] < key) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
 // The nearest entry to color, the lowest index among equally near ones, given the entries as
 // (sum << 8 | index) in increasing order. Two colours whose sums differ by g are at least g apart:
 // the walk goes out from the colour's own sum, nearer sum first, until both ways exceed the best.
-// Its branches follow the colours' distances alone, a few hundred times a table: tracing them tells
-// a search nothing and took most of the time of converting a picture's palette.
+// A whole table runs it for every colour, and its branches follow only the colours' arithmetic,
+// always within the order: tracing them told a search nothing and took most of a table's time.
 KUV_UNTRACED int NearestBySum(const RGB* palette, std::span<const uint32_t> order, RGB color) {
     constexpr int kPast = 1 << 20; // the gap beyond either end
     const int sum = Sum(color);
-    // the first entry of the colour's sum or above (written out: the library's search would be traced)
-    size_t up = 0;
-    for (size_t count = order.size(); count > 0;) {
-        const size_t half = count / 2;
-        if (order[up + half] < uint32_t(sum) << 8) {
-            up += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
-        }
-    }
+    size_t up = FirstWithSumAtLeast(order, sum);
     size_t down = up;
     int best = 0;
     int bestDistance = 766;
@@ -385,8 +390,7 @@ int GetNearestColorIndex(const RGB* palette, int paletteCount, RGB color) {
     return best;
 }
 
-void BuildConvertPalette(const RGB* palette, int paletteCount, const RGB* colors, int colorCount, int base,
-                         uint8_t* out) {
+void PaletteOrder_Build(PaletteOrder& order, const RGB* palette, int paletteCount) {
     // A whole table costs a full scan per colour; the entries in order of their component sums cut
     // it to a few near the colour's own sum, for the same answer. Of equal entries only the first
     // can be the answer, so the others are left out of the order.
@@ -398,21 +402,41 @@ void BuildConvertPalette(const RGB* palette, int paletteCount, const RGB* colors
                                 uint64_t(c.B) << 8 | uint64_t(idx);
     }
     std::sort(byColour.begin(), byColour.begin() + count);
-    std::array<uint32_t, 256> bySum{};
-    size_t distinct = 0;
+    order.palette = palette;
+    order.count = 0;
     for (int k = 0; k < count; k++) {
         const uint64_t key = byColour[size_t(k)];
         if (k == 0 || (key >> 8) != (byColour[size_t(k - 1)] >> 8)) {
-            bySum[distinct++] = uint32_t(key >> 32) << 8 | uint32_t(key & 0xFF);
+            order.bySum[size_t(order.count++)] = uint32_t(key >> 32) << 8 | uint32_t(key & 0xFF);
         }
     }
-    const std::span<const uint32_t> order(bySum.data(), distinct);
+}
+
+// A table's colours repeat (a darkened or tinted palette turns many entries into one colour), so
+// the answers of a table are kept by colour, the last one of each hash. Its branches follow the
+// colours alone, as NearestBySum's do.
+KUV_UNTRACED void PaletteOrder_Convert(const PaletteOrder& order, const RGB* colors, int colorCount, int base,
+                                       uint8_t* out) {
+    const std::span<const uint32_t> bySum(order.bySum.data(), size_t(order.count));
+    std::array<uint32_t, 256> seenColour{}; // colour as 0xRRGGBB + 1, 0 none
+    std::array<uint8_t, 256> seenNearest{};
     for (int i = 0; i < colorCount; i++) {
-        // gradients darkened or tinted give runs of one colour
-        out[i] = i > 0 && colors[i] == colors[i - 1]
-                     ? out[i - 1]
-                     : uint8_t(base + NearestBySum(palette, order, colors[i]));
+        const RGB c = colors[i];
+        const uint32_t colour = uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | uint32_t(c.B);
+        const size_t slot = (colour * 0x9E3779B1u) >> 24;
+        if (seenColour[slot] != colour + 1) {
+            seenColour[slot] = colour + 1;
+            seenNearest[slot] = uint8_t(NearestBySum(order.palette, bySum, c));
+        }
+        out[i] = uint8_t(base + seenNearest[slot]);
     }
+}
+
+void BuildConvertPalette(const RGB* palette, int paletteCount, const RGB* colors, int colorCount, int base,
+                         uint8_t* out) {
+    PaletteOrder order;
+    PaletteOrder_Build(order, palette, paletteCount);
+    PaletteOrder_Convert(order, colors, colorCount, base, out);
 }
 
 // ---- palette arithmetic ----

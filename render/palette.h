@@ -57,6 +57,17 @@ void BuildConvertPaletteCCube(const Palette& palette, const RGB* colors, int n, 
 int GetNearestColorIndex(const RGB* palette, int paletteCount, RGB color);
 void BuildConvertPalette(const RGB* palette, int paletteCount, const RGB* colors, int colorCount, int base,
                          uint8_t* out);
+// The same table in two steps, for many tables against one palette: the palette's entries put in
+// order once, then any number of tables of colours looked up in it. The order keeps a pointer to
+// the palette, which must outlive it unchanged.
+struct PaletteOrder {
+    const RGB* palette = nullptr;
+    std::array<uint32_t, 256> bySum{}; // (component sum << 8 | index), increasing
+    int32_t count = 0;                 // entries in bySum: the first of each colour only
+};
+void PaletteOrder_Build(PaletteOrder& order, const RGB* palette, int paletteCount);
+void PaletteOrder_Convert(const PaletteOrder& order, const RGB* colors, int colorCount, int base,
+                          uint8_t* out);
 
 // Palette arithmetic over n colours.
 void MulPalette(RGB* palette, double factor, int n);

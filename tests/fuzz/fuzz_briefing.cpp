@@ -51,6 +51,17 @@ constexpr int kFileKinds = 3 + int(kParts.size()) + 1;
 std::vector<std::pair<std::string, std::vector<uint8_t>>> g_sample;
 int g_screen = -1;
 
+// Puts back the sample's file of that name (or none, when the sample has no such file).
+void UseSampleFile(const std::string& name) {
+    for (const auto& [sampleName, bytes] : g_sample) {
+        if (sampleName == name) {
+            Sys_SetMemoryFile(name.c_str(), bytes.data(), bytes.size());
+            return;
+        }
+    }
+    Sys_SetMemoryFile(name.c_str(), nullptr, 0);
+}
+
 void UseScreen(int which) {
     const ScreenSize s = kScreens[size_t(which)];
     if (which != g_screen) {
@@ -94,6 +105,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
             g_sample.emplace_back(f.name, f.data);
         }
     }
+    // The sample's files stay in place for the whole search; an input stands in for one of them
+    // and puts it back when done.
+    for (const auto& [name, bytes] : g_sample) {
+        Sys_SetMemoryFile(name.c_str(), bytes.data(), bytes.size());
+    }
     return 0;
 }
 
@@ -106,11 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UseScreen(screen);
     int sx = 0, sy = 0, pw = 0, ph = 0;
     const std::string chosen = ChosenFile(kind, SelectBestStretch(Scr.width, Scr.height, sx, sy, pw, ph));
-    for (const auto& [name, bytes] : g_sample) {
-        if (name != chosen) {
-            Sys_SetMemoryFile(name.c_str(), bytes.data(), bytes.size());
-        }
-    }
     // an empty input is a file of no bytes, not a missing one
     static const uint8_t kNothing = 0;
     Sys_SetMemoryFile(chosen.c_str(), size > 1 ? data + 1 : &kNothing, size - 1);
@@ -135,6 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Brief_Finish();
     SFS_End();
-    Sys_ClearMemoryFiles();
+    UseSampleFile(chosen);
     return 0;
 }

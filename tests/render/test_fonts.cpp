@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -313,6 +314,58 @@ TEST_F(Fonts, GlyphsCutByAnEdgeKeepTheirPixelsInside) {
             ASSERT_GT(inside, 0) << c.edge;
             ASSERT_GT(outside, 0) << c.edge << ": the case must reach past the edge";
             Expect(want, std::string(c.edge) + (grid ? " on the grid" : " opaque"));
+        }
+    }
+}
+
+// Every glyph of every sample font, opaque, wherever it lands: wholly inside, flush with the right
+// edge, a column or more past it or before the left one, cut at the top or the bottom.
+TEST_F(Fonts, EveryOpaqueGlyphPaintsExactlyItsRuns) {
+    const uint8_t bg = 0x40;
+    enum Rows { Inside, CutAtTop, CutAtBottom };
+    struct Place {
+        const char* where;
+        int x;
+        Rows rows;
+    };
+    const Place places[] = {
+        {"inside", 30, Inside},
+        {"at the left edge", 0, Inside},
+        {"before the left edge", -3, Inside},
+        {"flush right", kPicW - 16, Inside},
+        {"flush right, one word", kPicW - 8, Inside},
+        {"past the right edge", kPicW - 5, Inside},
+        {"cut at the top", 40, CutAtTop},
+        {"cut at the bottom", 40, CutAtBottom},
+    };
+    for (int n = 0; n < FONT_COUNT; n++) {
+        const std::vector<uint8_t>& rec = SampleFonts()[size_t(n)].soft;
+        SelectFont(n);
+        const int height = rec[2];
+        const int under = int8_t(rec[8]) + 1;
+        for (int code = rec[1]; code < rec[1] + rec[0]; code++) {
+            if (RecWidth(n, code) == 0 || code == 255) {
+                continue;
+            }
+            const char text[2] = {char(code), 0};
+            for (const Place& p : places) {
+                // a glyph's top row is y - under
+                const int top = p.rows == Inside ? 2 : p.rows == CutAtTop ? -height / 2 : kPicH - height / 2;
+                const int y = top + under;
+                pic.assign(kPicW * kPicH, bg);
+                ShowText(pic.data(), p.x, y, text, -1, 200, 100);
+                std::vector<uint8_t> want(kPicW * kPicH, bg);
+                RefGlyph(rec, code, p.x, y, [&](int px, int py, int cls) {
+                    if (px >= 0 && px < kPicW && py >= 0 && py < kPicH) {
+                        want[size_t(py * kPicW + px)] = uint8_t(cls >= 4 ? 200 : 100);
+                    }
+                });
+                const auto [got, wanted] = std::mismatch(pic.begin(), pic.end(), want.begin());
+                ASSERT_TRUE(got == pic.end())
+                    << "font " << n << " code " << code << " " << p.where << ": pixel "
+                    << (got - pic.begin()) % kPicW << "," << (got - pic.begin()) / kPicW << " is "
+                    << int(*got) << ", not " << int(*wanted);
+            }
         }
     }
 }
