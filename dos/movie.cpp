@@ -71,7 +71,7 @@ constexpr std::array<int16_t, 128> kExpandHalf = {
 
 static_assert(kExpandHalf[0] == 30 && kExpandHalf[64] == 8924 && kExpandHalf[127] == 32767);
 
-int16_t Expand(uint8_t code) {
+KUV_UNTRACED int16_t Expand(uint8_t code) {
     return code < 128 ? kExpandHalf[code] : int16_t(-kExpandHalf[code - 128u]);
 }
 
@@ -91,6 +91,9 @@ constexpr size_t kArenaGap = 16;
 #else
 constexpr size_t kArenaGap = 0;
 #endif
+
+// How much of the caller's arena the last movie took.
+size_t g_arenaTaken = 0;
 
 // The player's buffers: from the caller's arena in order while it lasts, else from the heap
 // (the audio ring from the kit's locked memory); only what is not the arena's is freed.
@@ -134,6 +137,7 @@ struct Memory {
         heap.clear();
         kit.clear();
         Mem_Unpoison(arena.data(), arena.size());
+        g_arenaTaken = used;
     }
 };
 
@@ -243,10 +247,6 @@ bool Ensure(uint64_t n) {
         ReadStream(kPiece);
     }
     return g_p.buffered >= n;
-}
-
-uint8_t RingByte(uint32_t offset) {
-    return g_p.ring[(g_p.readAt + offset) & (kRingBytes - 1)];
 }
 
 // Copies n buffered bytes from offset on, joining the two parts of a wrapped range.
@@ -437,25 +437,43 @@ void FeedTimer(uint32_t user) {
     }
 }
 
-void PutValue(int16_t v) {
+KUV_UNTRACED void PutValue(int16_t v) {
     g_p.audio[g_p.audioWrite] = v;
     g_p.audioWrite = (g_p.audioWrite + 1) & (kAudioValues - 1);
 }
 
-// The frame's audio bytes (at offset 4 of the ring) into the audio ring when they fit.
+// One run of audio bytes into the audio ring, a mono value twice. Its steps are the same for any
+// sound: the fuzz searches leave it untraced (QueueAudio branches on the format).
+template <bool kTable, bool kMono> KUV_UNTRACED void ConvertAudio(const uint8_t* from, uint32_t n) {
+    for (uint32_t i = 0; i < n; i++) {
+        const int16_t v = kTable ? Expand(from[i]) : int16_t(uint16_t(from[i] << 8));
+        PutValue(v);
+        if (kMono) {
+            PutValue(v);
+        }
+    }
+}
+
+template <bool kTable> void ConvertAudioRun(const uint8_t* from, uint32_t n) {
+    if (g_p.channels == 1) {
+        ConvertAudio<kTable, true>(from, n);
+    } else {
+        ConvertAudio<kTable, false>(from, n);
+    }
+}
+
+// The frame's audio bytes (at offset 4 of the ring) into the audio ring when they fit; the bytes
+// are in the ring (Ensure), in at most two runs when they wrap its end.
 void QueueAudio(uint32_t bytes) {
     const uint64_t values = uint64_t(bytes) * (g_p.channels == 1 ? 2 : 1);
     if (values > kAudioValues - g_p.audioBuffered) {
         return;
     }
-    for (uint32_t i = 0; i < bytes; i++) {
-        const uint8_t b = RingByte(4 + i);
-        const int16_t v = g_p.table ? Expand(b) : int16_t(uint16_t(b << 8));
-        PutValue(v);
-        if (g_p.channels == 1) {
-            PutValue(v);
-        }
-    }
+    const uint32_t at = (g_p.readAt + 4) & (kRingBytes - 1);
+    const uint32_t first = std::min(bytes, kRingBytes - at);
+    const auto convert = g_p.table ? ConvertAudioRun<true> : ConvertAudioRun<false>;
+    convert(g_p.ring + at, first);
+    convert(g_p.ring, bytes - first);
     g_p.audioBuffered += uint32_t(values);
 }
 
@@ -723,6 +741,7 @@ int AVF_Play(std::FILE* file, KitSample* voice, std::span<uint8_t> arena, AvfAbo
     g_view.audio = std::move(audio);
     g_p.file = file;
     g_p.memory.arena = arena;
+    g_arenaTaken = 0;
     if (!file || !ReadHeader()) {
         return 0;
     }
@@ -793,4 +812,8 @@ AvfTestView AVF_TestView() {
         Snapshot();
     }
     return g_view;
+}
+
+size_t AVF_ArenaTaken() {
+    return g_arenaTaken;
 }

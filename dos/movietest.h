@@ -1,5 +1,6 @@
 // Test look at the movie player: what the last (or the running) movie did, and its audio ring.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,3 +20,6 @@ struct AvfTestView {
     uint32_t audioFed = 0;
 };
 AvfTestView AVF_TestView();
+// Bytes at the start of the caller's arena that the last movie took (its buffers and the gaps
+// between them): the player wrote nothing beyond them.
+size_t AVF_ArenaTaken();

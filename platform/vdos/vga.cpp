@@ -145,6 +145,11 @@ uint8_t PortRead(uint16_t port) {
 }
 
 void PortWrite(uint16_t port, uint8_t value) {
+    // A palette upload writes the DAC's data port 768 times in a row: it skips the switch.
+    if (port == 0x3C9) {
+        DacWriteData(value);
+        return;
+    }
     switch (port) {
     case 0x3C2:
         v.misc = value;
@@ -169,9 +174,6 @@ void PortWrite(uint16_t port, uint8_t value) {
         v.dacWrite = value;
         v.dacWriteStep = 0;
         v.dacReading = false;
-        break;
-    case 0x3C9:
-        DacWriteData(value);
         break;
     case 0x3CE:
         v.gcIndex = uint8_t(value & 0x0F);

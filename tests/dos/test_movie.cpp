@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -715,6 +716,91 @@ TEST_F(Movie, AnArenaPlaysAsTheHeapWithExactBuffers) {
 #if defined(KUV_POISONING)
     EXPECT_EQ(__asan_region_is_poisoned(arena.data(), arena.size()), nullptr) << "the caller's again";
 #endif
+}
+
+// Three 640 x 400 frames of 5000 audio bytes: the third frame's audio starts 2232 bytes before
+// the end of the 512 KB stream ring and goes on at its start, and reaches the audio ring whole.
+TEST_F(Movie, FrameAudioAcrossTheStreamRingsEndIsQueuedWhole) {
+    const Sound sounds[] = {{1, 1, 0}, {2, 2, 0}};
+    KitSample* voice = Voice();
+    ASSERT_NE(voice, nullptr);
+    for (const Sound& sound : sounds) {
+        MkAvf m;
+        m.channels = sound.channels;
+        m.format = sound.format;
+        m.totalSamples = 3 * 5000 / sound.channels;
+        m.width = 640;
+        m.height = 400;
+        m.frames.resize(3);
+        const uint8_t codes[] = {0, 1, 64, 127, 128, 192, 255}; // the listed entries of the table
+        for (size_t f = 0; f < m.frames.size(); f++) {
+            m.frames[f].audio = AudioBytes(int(f), 5000);
+            if (sound.format == 2) {
+                for (size_t i = 0; i < m.frames[f].audio.size(); i++) {
+                    m.frames[f].audio[i] = codes[(i + f) % 7];
+                }
+            }
+            m.frames[f].chunks = {{MovieCopy, Bytes(640 * 400, uint8_t(f))}};
+        }
+        // frame record: the audio length, the audio, the frame header, one sub-chunk
+        const size_t record = 4 + 5000 + MOVIE_FRAME_HEADER + MOVIE_SUBCHUNK_HEADER + 640 * 400;
+        ASSERT_LT(2 * record + 4, 512u * 1024u);
+        ASSERT_GT(2 * record + 4 + 5000, 512u * 1024u);
+        ASSERT_EQ(Play(Mk_Avf(m), voice), 1);
+        const AvfTestView v = AVF_TestView();
+        EXPECT_EQ(v.framesDecoded, 3u);
+        ASSERT_FALSE(v.audioStalled);
+        const std::vector<int16_t> ring = RingOf(m, 3);
+        ASSERT_EQ(v.audio.size(), 65536u);
+        EXPECT_EQ(v.audioWrite, ring.size()) << sound.channels;
+        EXPECT_TRUE(std::equal(ring.begin(), ring.end(), v.audio.begin())) << sound.channels;
+    }
+}
+
+// The player reports how much of the arena it took: its buffers in order, each at the next
+// multiple of 16 with a gap after it under the address sanitizer (the picture, a chunk 1000 bytes
+// larger, the stream ring, the two block buffers, then the audio ring for a voice), and nothing
+// beyond that is written, so a caller refills only that much to have its arena as before.
+TEST_F(Movie, ArenaTakenCoversEveryBufferAndNothingPastItIsWritten) {
+    MkAvf m;
+    m.width = 40;
+    m.height = 24;
+    m.totalSamples = 11025;
+    m.frames.resize(3);
+    for (auto& f : m.frames) {
+        f.audio.assign(735, 0x40);
+        f.chunks = {{MovieCopy, Bytes(960, 7)}};
+    }
+#if defined(KUV_POISONING)
+    constexpr size_t kGap = 16;
+#else
+    constexpr size_t kGap = 0;
+#endif
+    auto layout = [](std::initializer_list<size_t> buffers) {
+        size_t end = 0;
+        for (size_t bytes : buffers) {
+            end = (end + 15) / 16 * 16 + bytes + kGap;
+        }
+        return end;
+    };
+    const size_t silent = layout({960, 1960, 512 * 1024, AVF_BLOCK_MAX, AVF_PACKED_MAX});
+    const size_t voiced = layout({960, 1960, 512 * 1024, AVF_BLOCK_MAX, AVF_PACKED_MAX, 65536 * 2});
+    static std::array<uint8_t, 1u << 20> arena;
+    for (const bool sound : {false, true}) {
+        arena.fill(0xBE);
+        ASSERT_EQ(Play(Mk_Avf(m), sound ? Voice() : nullptr, nullptr, 0, arena), 1);
+        EXPECT_EQ(AVF_TestView().audioActive || AVF_TestView().audioStalled, sound);
+        const size_t taken = AVF_ArenaTaken();
+        EXPECT_EQ(taken, sound ? voiced : silent) << sound;
+        ASSERT_LE(taken, arena.size());
+        EXPECT_TRUE(std::all_of(arena.begin() + ptrdiff_t(taken), arena.end(), [](uint8_t b) { return b == 0xBE; }))
+            << sound;
+    }
+    std::FILE* none = std::tmpfile();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(AVF_Play(none, nullptr, arena, nullptr, 1), 0);
+    std::fclose(none);
+    EXPECT_EQ(AVF_ArenaTaken(), 0u) << "no movie takes nothing";
 }
 
 TEST_F(Movie, DamagedOrCutMoviesEndEarly) {

@@ -1,16 +1,19 @@
 // Intro movies (AVF) played from memory on a headless machine whose clock moves 20 ms at every
 // poll: the header, the compressed blocks, each frame's audio and picture (the first 24 frames,
 // enough to wrap the stream ring). Inputs of odd length play with a sound voice, the others
-// silent. The player starts afresh for every input; its buffers come from one arena, refilled
-// before every input as a fresh heap block would be (under the address sanitizer each buffer in
-// it stays exact), so that an input costs no mapping of fresh memory.
+// silent. The player starts afresh for every input; its buffers come from one arena that holds
+// the fill of a fresh heap block before every input (under the address sanitizer each buffer in
+// it stays exact), so that an input costs no mapping of fresh memory. Only the part the last
+// movie took is filled again: the player writes nothing beyond it.
 #include "dos/movie.h"
+#include "dos/movietest.h"
 #include "dos/vbios.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/vdostest.h"
 #include "tests/fuzz/fuzz_limits.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -29,10 +32,13 @@ KitSample* g_voice = nullptr;
 // More than the player takes for the largest picture: the picture, a frame's chunk, the stream
 // ring, the block buffers and the audio ring.
 std::array<uint8_t, 2u << 20> g_arena;
+// What a fresh heap block holds under the address sanitizer.
+constexpr uint8_t kFill = 0xBE;
 
 // Once: the machine in mode 13h (the game sets it before a movie, which keeps it), the kit with
-// a driver from a scratch folder, one voice.
+// a driver from a scratch folder, one voice, the arena filled.
 void Start() {
+    g_arena.fill(kFill);
     vdos::Config c;
     c.manualClock = true;
     c.headless = true;
@@ -89,8 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     AVF_SetWindow(0, 0, 320, 200);
     g_frames = 0;
-    g_arena.fill(0xBE);
-    AVF_Play(f, (size & 1) ? g_voice : nullptr, g_arena, EnoughFrames, 1);
+    KitSample* voice = (size & 1) ? g_voice : nullptr;
+    AVF_Play(f, voice, g_arena, EnoughFrames, 1);
     std::fclose(f);
+    if (voice) {
+        // The voice's stream buffers go with this input (the next movie would drop them when it
+        // starts): an input that keeps memory past its end is run again by the leak search.
+        AIL_init_sample(voice);
+    }
+    std::fill_n(g_arena.begin(), std::min(AVF_ArenaTaken(), g_arena.size()), kFill);
     return 0;
 }
