@@ -309,24 +309,36 @@ void UploadDirty() {
 }
 
 // From the levels the DAC holds to the target in n steps of 8.8 fixed point, uploading all
-// 256 entries at each step.
+// 256 entries at each step. A step that leaves every level as the step before it did waits for
+// its retrace but writes nothing: the DAC already holds those levels. The opening fade, from
+// black to black, is such steps after its first.
 KUV_UNTRACED void Fade(const std::array<uint8_t, 768>& target, int n) {
     std::array<int16_t, 768> steps{};
     int16_t* step = steps.data();
     int32_t* fade = g_p.fade.data();
     uint8_t* upload = g_p.upload.data();
     const uint8_t* to = target.data();
+    bool moves = false;
     for (size_t i = 0; i < 768; i++) {
         fade[i] = upload[i] * 256;
         step[i] = int16_t((fade[i] - to[i] * 256) / n);
+        moves |= step[i] != 0;
     }
     for (int s = 0; s < n; s++) {
-        for (size_t i = 0; i < 768; i++) {
-            fade[i] -= step[i];
-            upload[i] = uint8_t((fade[i] >> 8) & 0x3F);
+        bool changed = false;
+        // with no step to take, the levels stay as the first step left them
+        if (s == 0 || moves) {
+            for (size_t i = 0; i < 768; i++) {
+                fade[i] -= step[i];
+                const uint8_t level = uint8_t((fade[i] >> 8) & 0x3F);
+                changed |= level != upload[i];
+                upload[i] = level;
+            }
         }
         RetraceOver();
-        WriteDac(0, 255);
+        if (s == 0 || changed) {
+            WriteDac(0, 255);
+        }
     }
 }
 

@@ -34,8 +34,9 @@ std::string KitDriverPath(const char* fileName);
 
 // samples.cpp
 void VoicesReset(int handles);
-// Adds frames of every playing voice into acc (channels interleaved); lock held.
-void VoicesMix(int32_t* acc, uint32_t frames, const OutputFormat& format);
+// Adds frames of every playing voice into acc (channels interleaved); lock held. False when no
+// voice played (acc untouched).
+bool VoicesMix(int32_t* acc, uint32_t frames, const OutputFormat& format);
 int VoicesAllocated();
 
 // output.cpp: the device that plays the mix, in the host's thread or in virtual time.
@@ -58,8 +59,9 @@ void RecordStartup();
 
 // redbook.cpp
 void RedbookReset();
-// Adds the playing CD track's sound into acc; lock held.
-void RedbookMix(int32_t* acc, uint32_t frames, const OutputFormat& format);
+// Adds the playing CD track's sound into acc; lock held. False when no track played (acc
+// untouched).
+bool RedbookMix(int32_t* acc, uint32_t frames, const OutputFormat& format);
 
 // The host's audio devices (SDL, or none in a build without it).
 struct HostAudio {

@@ -143,11 +143,20 @@ KUV_UNTRACED void Saturate(const int32_t* acc, int16_t* out, size_t samples) {
 void OutputMix(int16_t* out, uint32_t frames) {
     const OutputFormat& format = g_out.format;
     const size_t samples = size_t(frames) * size_t(format.channels);
-    g_out.acc.assign(samples, 0);
+    // The block size changes only with the format: the buffer is cleared in place, not refilled
+    // element by element.
+    g_out.acc.resize(samples);
+    std::memset(g_out.acc.data(), 0, samples * sizeof(int32_t));
+    bool sound = false;
     if (!KitOutputPaused() && !KitHeld()) {
-        VoicesMix(g_out.acc.data(), frames, format);
+        sound = VoicesMix(g_out.acc.data(), frames, format);
     }
-    RedbookMix(g_out.acc.data(), frames, format);
+    sound = RedbookMix(g_out.acc.data(), frames, format) || sound;
+    if (!sound) {
+        // silence, as most of the time between a game's sounds: nothing to clip
+        std::memset(out, 0, samples * sizeof(int16_t));
+        return;
+    }
     Saturate(g_out.acc.data(), out, samples);
 }
 

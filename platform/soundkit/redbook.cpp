@@ -256,9 +256,9 @@ bool KitParseWav(std::span<const uint8_t> bytes, KitPcm* out) {
 
 // --- the mix ----------------------------------------------------------------------------
 
-void RedbookMix(int32_t* acc, uint32_t frames, const OutputFormat& format) {
+bool RedbookMix(int32_t* acc, uint32_t frames, const OutputFormat& format) {
     if (!g_mix.playing || !g_mix.pcm || format.rate == 0) {
-        return;
+        return false;
     }
     const KitPcm& pcm = *g_mix.pcm;
     const uint64_t step = (uint64_t(pcm.rate) << 16) / format.rate;
@@ -267,7 +267,7 @@ void RedbookMix(int32_t* acc, uint32_t frames, const OutputFormat& format) {
         uint64_t frame = g_mix.cursor >> 16;
         if (frame >= total) {
             g_mix.playing = false;
-            return;
+            return true;
         }
         int32_t l = pcm.samples[size_t(frame) * size_t(pcm.channels)];
         int32_t r = pcm.channels == 2 ? pcm.samples[size_t(frame) * 2 + 1] : l;
@@ -281,6 +281,7 @@ void RedbookMix(int32_t* acc, uint32_t frames, const OutputFormat& format) {
         }
         g_mix.cursor += step;
     }
+    return true;
 }
 
 void RedbookReset() {

@@ -2,6 +2,7 @@
 // streams, and the mixer that resamples them into the output with volume, pan and master volume.
 #include "platform/soundkit/soundkit.h"
 
+#include "common/untraced.h"
 #include "platform/soundkit/kitint.h"
 #include "platform/soundkit/soundkittest.h"
 
@@ -54,6 +55,10 @@ namespace {
 
 std::array<KitSample, kPoolSize> g_voices;
 int g_handles = 0;
+// One past the highest handle handed out since the pool was set up: the mixer walks no further.
+// Handles go out lowest first, so the few voices a program holds lie at the pool's start while
+// the driver offers hundreds.
+int g_reached = 0;
 
 // A handle of the pool that somebody holds, else null.
 KitSample* Held(KitSample* s) {
@@ -78,8 +83,8 @@ void Defaults(KitSample& s) {
     s.status = allocated ? KitSampleDone : KitSampleFree;
 }
 
-// One channel's value at a frame, on the 16-bit scale.
-int32_t Value(const KitSample& s, const uint8_t* p) {
+// One channel's value at a frame, on the 16-bit scale (per sample: untraced, as the mixing is).
+KUV_UNTRACED int32_t Value(const KitSample& s, const uint8_t* p) {
     if (s.type & 1) {
         int32_t v = int32_t(p[0] | (p[1] << 8));
         return s.isSigned ? int32_t(int16_t(v)) : v - 32768;
@@ -161,39 +166,63 @@ Gains VoiceGains(const KitSample& s, const OutputFormat& format) {
     return Gains{s.volume * panLeft * master, s.volume * panRight * master, 127 * 128 * 127};
 }
 
-void MixVoice(KitSample& s, int32_t* acc, uint32_t frames, const OutputFormat& format) {
-    const uint32_t step = uint32_t((uint64_t(uint32_t(s.rate)) << 16) / format.rate);
-    const bool nearest = KitPreference(KitPrefNearest) == 1;
-    const uint32_t fb = FrameBytes(s);
-    const bool stereoIn = (s.type & 2) != 0;
-    const Gains g = VoiceGains(s, format);
-    Span span = CurrentSpan(s);
-    for (uint32_t i = 0; i < frames; i++) {
-        if (!Wrap(s, span)) {
-            return;
-        }
-        const uint8_t* p0 = span.data + size_t(s.frame) * fb;
+// What stays the same while a voice mixes one block.
+struct Mixing {
+    uint32_t step; // input frames per output frame, 16.16
+    bool nearest;
+    uint32_t frameBytes;
+    uint32_t half; // bytes from a frame's left value to its right one
+    bool stereoIn;
+    bool monoOut;
+    Gains gains;
+};
+
+// Output frames from i on until frames are done or the voice reaches the limit of its span
+// (where Wrap takes over): the frame where it stopped. Every sample of every voice passes here,
+// and its branches follow the voice's settings only, so the fuzz searches leave it untraced;
+// the turns at a span's end stay traced in Wrap.
+KUV_UNTRACED uint32_t MixStretch(KitSample& s, const Span& span, const Mixing& m, int32_t* acc, uint32_t i,
+                                 uint32_t frames) {
+    for (; i < frames && s.frame < span.limit; i++) {
+        const uint8_t* p0 = span.data + size_t(s.frame) * m.frameBytes;
         uint32_t nextFrame = s.frame + 1 < span.limit ? s.frame + 1 : (span.loops ? span.loopStart : s.frame);
-        const uint8_t* p1 = span.data + size_t(nextFrame) * fb;
-        const uint32_t half = (s.type & 1) ? 2 : 1;
+        const uint8_t* p1 = span.data + size_t(nextFrame) * m.frameBytes;
         int32_t l0 = Value(s, p0);
-        int32_t r0 = stereoIn ? Value(s, p0 + half) : l0;
-        if (!nearest && s.frac != 0) {
+        int32_t r0 = m.stereoIn ? Value(s, p0 + m.half) : l0;
+        if (!m.nearest && s.frac != 0) {
             int32_t l1 = Value(s, p1);
-            int32_t r1 = stereoIn ? Value(s, p1 + half) : l1;
+            int32_t r1 = m.stereoIn ? Value(s, p1 + m.half) : l1;
             l0 += int32_t((int64_t(l1 - l0) * s.frac) >> 16);
             r0 += int32_t((int64_t(r1 - r0) * s.frac) >> 16);
         }
-        if (format.channels == 1) {
-            int32_t v = stereoIn ? (l0 + r0) / 2 : l0;
-            acc[i] += int32_t(v * g.left / g.divisor);
+        if (m.monoOut) {
+            int32_t v = m.stereoIn ? (l0 + r0) / 2 : l0;
+            acc[i] += int32_t(v * m.gains.left / m.gains.divisor);
         } else {
-            acc[2 * i] += int32_t(l0 * g.left / g.divisor);
-            acc[2 * i + 1] += int32_t(r0 * g.right / g.divisor);
+            acc[2 * i] += int32_t(l0 * m.gains.left / m.gains.divisor);
+            acc[2 * i + 1] += int32_t(r0 * m.gains.right / m.gains.divisor);
         }
-        uint32_t f = s.frac + step;
+        uint32_t f = s.frac + m.step;
         s.frame += f >> 16;
         s.frac = f & 0xFFFF;
+    }
+    return i;
+}
+
+void MixVoice(KitSample& s, int32_t* acc, uint32_t frames, const OutputFormat& format) {
+    const Mixing m = {.step = uint32_t((uint64_t(uint32_t(s.rate)) << 16) / format.rate),
+                      .nearest = KitPreference(KitPrefNearest) == 1,
+                      .frameBytes = FrameBytes(s),
+                      .half = (s.type & 1) ? 2u : 1u,
+                      .stereoIn = (s.type & 2) != 0,
+                      .monoOut = format.channels == 1,
+                      .gains = VoiceGains(s, format)};
+    Span span = CurrentSpan(s);
+    for (uint32_t i = 0; i < frames;) {
+        if (!Wrap(s, span)) {
+            return;
+        }
+        i = MixStretch(s, span, m, acc, i, frames);
     }
 }
 
@@ -204,6 +233,7 @@ void VoicesReset(int handles) {
         s = KitSample{};
     }
     g_handles = std::clamp(handles, 0, kPoolSize);
+    g_reached = 0;
 }
 
 int VoicesAllocated() {
@@ -214,17 +244,20 @@ int VoicesAllocated() {
     return n;
 }
 
-void VoicesMix(int32_t* acc, uint32_t frames, const OutputFormat& format) {
+bool VoicesMix(int32_t* acc, uint32_t frames, const OutputFormat& format) {
     if (format.rate == 0) {
-        return;
+        return false;
     }
-    // every block of output passes over every handle: by pointer, not by checked index
-    KitSample* const end = g_voices.data() + g_handles;
+    bool played = false;
+    // every block of output passes over every handle handed out: by pointer, not by checked index
+    KitSample* const end = g_voices.data() + g_reached;
     for (KitSample* s = g_voices.data(); s != end; s++) {
         if (s->allocated && s->status == KitSamplePlaying) {
             MixVoice(*s, acc, frames, format);
+            played = true;
         }
     }
+    return played;
 }
 
 } // namespace soundkit
@@ -245,6 +278,7 @@ KitSample* AIL_allocate_sample_handle(KitDriver* driver) {
         if (!s.allocated) {
             s.allocated = true;
             Defaults(s);
+            g_reached = std::max(g_reached, i + 1);
             return &s;
         }
     }

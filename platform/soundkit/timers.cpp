@@ -1,6 +1,7 @@
 // The kit's periodic timers: callbacks at a divisor of the 1193182 Hz timer input or at a
 // frequency, run at the machine's poll points (interrupt time) and held off while the kit is
 // locked; late calls are made up in order.
+#include "common/untraced.h"
 #include "platform/soundkit/kitint.h"
 #include "platform/soundkit/soundkittest.h"
 #include "platform/vdos/device.h"
@@ -50,7 +51,9 @@ void Schedule(Timer& t, uint64_t fromUs) {
     Advance(t);
 }
 
-uint64_t TimersDue() {
+// The machine asks at every poll point; the answer follows only the timers' settings, so the
+// fuzz searches leave it untraced.
+KUV_UNTRACED uint64_t TimersDue() {
     if (!KitStarted() || KitHeld()) {
         return UINT64_MAX;
     }

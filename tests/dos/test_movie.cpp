@@ -9,8 +9,10 @@
 #include "dos/snddriver.h"
 #include "dos/sndsettings.h"
 #include "dos/sndtest.h"
+#include "dos/vbios.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit/soundkittest.h"
+#include "platform/vdos/dos_compat.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/vdostest.h"
 #include "platform/vdos/video.h"
@@ -303,6 +305,44 @@ TEST_F(Movie, ThreeFramesScanOutDacAndAudioAfterEachFrame) {
         for (size_t i = 0; i < 1000; i++) {
             ASSERT_EQ(out[start + i], ring[i]) << what << ": played value " << i;
         }
+    }
+}
+
+TEST_F(Movie, OpeningFadeBlacksTheGamesPaletteAndTheFirstFrameLoadsTheDacWhole) {
+    // The mode is kept, as for the game's intro: the DAC holds the game's palette when the movie
+    // starts. Before the first frame all of it is black; after it the DAC holds the frame's two
+    // entries and black for every entry the movie never set.
+    MkAvf m;
+    m.width = 32;
+    m.height = 20;
+    m.totalSamples = 11030;
+    m.frames.resize(2);
+    const Bytes levels = {1, 2, 3, 40, 50, 60};
+    m.frames[0].chunks = {{MovieColor64, Mk_FlcPalette(5, levels)}, {MovieCopy, Bytes(32 * 20, 5)}};
+    m.frames[1].chunks = {{MovieCopy, Bytes(32 * 20, 6)}};
+    VBiosRegs mode;
+    mode.eax = 0x0013;
+    VBios_Int10(mode);
+    outp(0x3C8, 0);
+    for (int i = 0; i < 768; i++) {
+        outp(0x3C9, uint8_t(1 + i % 63));
+    }
+    Palette afterFirst{};
+    std::copy(levels.begin(), levels.end(), afterFirst.begin() + 15);
+    std::vector<Palette> seen;
+    g_frameCalls = 0;
+    g_beforeFrame = [&](int) {
+        const vdos::Scanout s = Screen();
+        Palette dac{};
+        std::copy(s.dac, s.dac + dac.size(), dac.begin());
+        seen.push_back(dac);
+    };
+    ASSERT_EQ(Play(Mk_Avf(m), nullptr, BeforeFrame, 1), 1);
+    g_beforeFrame = nullptr;
+    ASSERT_EQ(seen.size(), 2u);
+    for (size_t i = 0; i < 768; i++) {
+        EXPECT_EQ(seen[0][i], 0) << "before the first frame, DAC level " << i;
+        EXPECT_EQ(seen[1][i], afterFirst[i]) << "after the first frame, DAC level " << i;
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -248,6 +249,32 @@ TEST_F(Kit, VoicesAddAndClip) {
     EXPECT_EQ(AIL_active_sample_count(d), 2);
 }
 
+TEST_F(Kit, EveryVoiceHandedOutIsMixedWhereverItLiesInThePool) {
+    KitDriver* d = Install(22050, true, false);
+    const std::vector<int16_t> level(64, 100);
+    std::vector<KitSample*> held;
+    while (KitSample* s = AIL_allocate_sample_handle(d)) {
+        AIL_set_sample_type(s, 1, KIT_SAMPLE_SIGNED);
+        AIL_set_sample_address(s, level.data(), uint32_t(level.size() * 2));
+        AIL_set_sample_playback_rate(s, 22050);
+        held.push_back(s);
+        ASSERT_LT(held.size(), 5000u);
+    }
+    ASSERT_GE(held.size(), 531u);
+    KitSample* last = held.back();
+    AIL_start_sample(last);
+    EXPECT_EQ(Mix(d, 1)[0], 100) << "the pool's last voice";
+    // A handle taken again low in the pool leaves the voices above it in the mix.
+    AIL_release_sample_handle(held[3]);
+    KitSample* again = AIL_allocate_sample_handle(d);
+    ASSERT_EQ(again, held[3]);
+    AIL_set_sample_type(again, 1, KIT_SAMPLE_SIGNED);
+    AIL_set_sample_address(again, level.data(), uint32_t(level.size() * 2));
+    AIL_set_sample_playback_rate(again, 22050);
+    AIL_start_sample(again);
+    EXPECT_EQ(Mix(d, 1)[0], 200) << "the pool's last voice and the one taken again";
+}
+
 TEST_F(Kit, ResamplingNearestAndLinear) {
     KitDriver* d = Install(22050, true, false);
     std::vector<int16_t> ramp = {0, 1000, 2000, 3000};
@@ -321,6 +348,186 @@ TEST_F(Kit, StreamingDoubleBuffers) {
     EXPECT_EQ(Mix(d, 2), (std::vector<int16_t>{5, 6}));
     AIL_init_sample(s);
     EXPECT_EQ(AIL_sample_status(s), KitSampleDone);
+}
+
+// --- the mixer against its rules, sample by sample ---------------------------------------
+
+// A voice as the rules play it, one output frame at a time: its position moves by rate / output
+// rate in 16.16 steps; a frame's value is joined linearly to the next one's (after the loop
+// block's end its start, at the end of what plays the frame itself) unless nearest is asked
+// for; the loop block plays loopCount times (0: for ever); a stream plays its first buffer, then
+// its second from where the first was overshot; volume, pan and master volume by the law of
+// VolumePanAndMasterLaw, each output value truncated, then clipped.
+struct RefVoice {
+    std::vector<uint8_t> first;
+    std::vector<uint8_t> second; // a stream's second buffer; empty: a single sample
+    int32_t type = 0;
+    bool isSigned = false;
+    int32_t rate = 11025;
+    int32_t volume = 127;
+    int32_t pan = 64;
+    int32_t loopStart = 0; // bytes
+    int32_t loopEnd = -1;
+    int32_t loopCount = 1;
+};
+
+int32_t RefValue(const RefVoice& v, const uint8_t* p) {
+    if (v.type & 1) {
+        const uint16_t u = uint16_t(p[0] | (p[1] << 8));
+        return v.isSigned ? int32_t(int16_t(u)) : int32_t(u) - 32768;
+    }
+    return v.isSigned ? int32_t(int8_t(p[0])) * 256 : (int32_t(p[0]) - 128) * 256;
+}
+
+std::vector<int16_t> RefMix(const RefVoice& v, int32_t outRate, bool stereoOut, int32_t master, bool nearest,
+                            uint32_t frames) {
+    const uint32_t frameBytes = ((v.type & 1) ? 2u : 1u) * ((v.type & 2) ? 2u : 1u);
+    const uint32_t half = (v.type & 1) ? 2u : 1u;
+    const bool stream = !v.second.empty();
+    const uint64_t step = (uint64_t(v.rate) << 16) / uint64_t(outRate);
+    const int64_t panLeft = v.pan <= 64 ? 128 : (127 - v.pan) * 128 / 63;
+    const int64_t panRight = v.pan >= 64 ? 128 : v.pan * 2;
+    const std::vector<uint8_t>* data = &v.first;
+    uint32_t total = uint32_t(data->size() / frameBytes);
+    const uint32_t start = stream ? 0 : uint32_t(v.loopStart) / frameBytes;
+    const uint32_t end = v.loopEnd < 0 || stream ? total : std::min(uint32_t(v.loopEnd) / frameBytes, total);
+    int32_t plays = stream ? 1 : v.loopCount;
+    uint64_t at = 0; // 16.16 frames into what plays
+    std::vector<int16_t> out(size_t(frames) * (stereoOut ? 2 : 1), 0);
+    for (uint32_t i = 0; i < frames; i++) {
+        bool loops = (plays == 0 || plays > 1) && start < end;
+        uint32_t limit = loops ? end : total;
+        while ((at >> 16) >= limit) {
+            const uint64_t over = (at >> 16) - limit;
+            if (loops) {
+                at = (uint64_t(start + uint32_t(over % (end - start))) << 16) | (at & 0xFFFF);
+                plays -= plays > 0 ? 1 : 0;
+            } else if (stream && data == &v.first) {
+                data = &v.second;
+                total = uint32_t(data->size() / frameBytes);
+                at = (over << 16) | (at & 0xFFFF);
+            } else {
+                return out;
+            }
+            loops = (plays == 0 || plays > 1) && start < end;
+            limit = loops ? end : total;
+        }
+        const uint32_t f = uint32_t(at >> 16);
+        const uint32_t frac = uint32_t(at & 0xFFFF);
+        const uint32_t next = f + 1 < limit ? f + 1 : (loops ? start : f);
+        const uint8_t* p0 = data->data() + size_t(f) * frameBytes;
+        const uint8_t* p1 = data->data() + size_t(next) * frameBytes;
+        int32_t l = RefValue(v, p0);
+        int32_t r = (v.type & 2) ? RefValue(v, p0 + half) : l;
+        if (!nearest && frac != 0) {
+            const int32_t l1 = RefValue(v, p1);
+            const int32_t r1 = (v.type & 2) ? RefValue(v, p1 + half) : l1;
+            l += int32_t((int64_t(l1 - l) * frac) >> 16);
+            r += int32_t((int64_t(r1 - r) * frac) >> 16);
+        }
+        auto clip = [](int64_t x) { return int16_t(std::clamp<int64_t>(x, -32768, 32767)); };
+        if (stereoOut) {
+            out[2 * i] = clip(l * v.volume * panLeft * master / (127 * 128 * 127));
+            out[2 * i + 1] = clip(r * v.volume * panRight * master / (127 * 128 * 127));
+        } else {
+            const int64_t m = (v.type & 2) ? (l + r) / 2 : l;
+            out[i] = clip(m * v.volume * master / (127 * 127));
+        }
+        at += step;
+    }
+    return out;
+}
+
+TEST_F(Kit, MixerFollowsItsRulesSampleBySample) {
+    struct Case {
+        int32_t type;
+        bool isSigned;
+        int32_t rate, outRate;
+        bool stereoOut, nearest;
+        int32_t volume, pan, master;
+        int32_t loopStart, loopEnd, loopCount;
+        bool stream;
+    };
+    // Up, down and equal rates; every sample type into mono and stereo output; loop blocks
+    // played a few times and for ever; streams; a rate far above the output's.
+    const Case cases[] = {
+        {0, false, 11025, 22050, true, false, 127, 64, 127, 0, -1, 1, false},
+        {0, true, 8000, 22050, false, false, 100, 20, 127, 10, 60, 3, false},
+        {1, true, 22050, 22050, true, false, 127, 100, 90, 0, -1, 1, false},
+        {1, false, 30000, 11025, false, false, 127, 64, 127, 20, 150, 0, false},
+        {2, false, 13000, 22050, true, true, 127, 30, 127, 8, 120, 2, false},
+        {2, true, 44100, 22050, false, false, 77, 64, 127, 0, -1, 0, false},
+        {3, true, 11025, 22050, true, false, 127, 64, 127, 0, -1, 1, true},
+        {3, true, 17000, 11025, false, false, 127, 64, 127, 0, -1, 1, true},
+        {3, false, 7000, 44100, true, false, 120, 90, 100, 16, 200, 4, false},
+        {1, true, 350000, 22050, true, false, 127, 64, 127, 0, -1, 1, true},
+        {0, false, 5000, 44100, true, true, 127, 127, 127, 0, -1, 1, true},
+    };
+    uint32_t seed = 12345;
+    auto noise = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return uint8_t(seed >> 16);
+    };
+    for (size_t n = 0; n < std::size(cases); n++) {
+        const Case& c = cases[n];
+        RefVoice v;
+        v.type = c.type;
+        v.isSigned = c.isSigned;
+        v.rate = c.rate;
+        v.volume = c.volume;
+        v.pan = c.pan;
+        v.loopStart = c.loopStart;
+        v.loopEnd = c.loopEnd;
+        v.loopCount = c.loopCount;
+        const uint32_t frameBytes = ((c.type & 1) ? 2u : 1u) * ((c.type & 2) ? 2u : 1u);
+        v.first.resize(101 * frameBytes);
+        for (uint8_t& b : v.first) {
+            b = noise();
+        }
+        if (c.stream) {
+            v.second.resize(67 * frameBytes);
+            for (uint8_t& b : v.second) {
+                b = noise();
+            }
+        }
+        KitDriver* d = Install(c.outRate, true, c.stereoOut);
+        ASSERT_NE(d, nullptr) << "case " << n;
+        int32_t rate = 0;
+        int32_t format = 0;
+        AIL_digital_configuration(d, &rate, &format);
+        ASSERT_EQ(rate, c.outRate) << "case " << n;
+        AIL_set_preference(KitPrefNearest, c.nearest ? 1 : 0);
+        AIL_set_digital_master_volume(d, c.master);
+        KitSample* s = AIL_allocate_sample_handle(d);
+        AIL_set_sample_type(s, c.type, c.isSigned ? KIT_SAMPLE_SIGNED : 0);
+        AIL_set_sample_playback_rate(s, c.rate);
+        AIL_set_sample_volume(s, c.volume);
+        AIL_set_sample_pan(s, c.pan);
+        if (c.stream) {
+            AIL_load_sample_buffer(s, 0, v.first.data(), uint32_t(v.first.size()));
+            AIL_load_sample_buffer(s, 1, v.second.data(), uint32_t(v.second.size()));
+        } else {
+            AIL_set_sample_address(s, v.first.data(), uint32_t(v.first.size()));
+            AIL_set_sample_loop_block(s, c.loopStart, c.loopEnd);
+            AIL_set_sample_loop_count(s, c.loopCount);
+            AIL_start_sample(s);
+        }
+        // Blocks of an odd size: the voice's turns and ends fall inside blocks and across them.
+        const uint32_t frames = 37 * 17;
+        std::vector<int16_t> got;
+        for (uint32_t done = 0; done < frames; done += 37) {
+            const std::vector<int16_t> block = Mix(d, 37);
+            got.insert(got.end(), block.begin(), block.end());
+        }
+        const std::vector<int16_t> want = RefMix(v, c.outRate, c.stereoOut, c.master, c.nearest, frames);
+        ASSERT_EQ(got.size(), want.size()) << "case " << n;
+        for (size_t i = 0; i < want.size(); i++) {
+            ASSERT_EQ(got[i], want[i])
+                << "case " << n << ": output value " << i << " (frame " << i / (c.stereoOut ? 2 : 1) << ")";
+        }
+        AIL_release_sample_handle(s);
+        AIL_uninstall_DIG_driver(d);
+    }
 }
 
 // --- time ---------------------------------------------------------------------------------
