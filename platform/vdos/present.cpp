@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace vdos {
 namespace {
@@ -127,11 +128,20 @@ bool ComposePicture(const Scanout& s, RgbPicture* out) {
 
 namespace {
 
-void AppendRows(const uint8_t* pixels, int pitch, int width, int height, std::vector<uint8_t>* key) {
+// The bytes of a picture's rows in a key: none for a picture that is not there or not sane.
+size_t RowBytes(const uint8_t* pixels, int width, int height, int pitch) {
+    return pixels && Sane(width, height, pitch) ? size_t(width) * size_t(height) : 0;
+}
+
+// Rows of width bytes at pitch, one after another from to; gives the end. Its branches follow only
+// the picture's size: the window makes a key 70 times a second, and a fuzz search learns nothing
+// from its steps.
+KUV_UNTRACED uint8_t* CopyRows(const uint8_t* pixels, int pitch, int width, int height, uint8_t* to) {
     for (int y = 0; y < height; y++) {
-        const uint8_t* row = pixels + size_t(y) * size_t(pitch);
-        key->insert(key->end(), row, row + width);
+        std::memcpy(to, pixels + size_t(y) * size_t(pitch), size_t(width));
+        to += width;
     }
+    return to;
 }
 
 } // namespace
@@ -139,18 +149,26 @@ void AppendRows(const uint8_t* pixels, int pitch, int width, int height, std::ve
 void ScanoutKey(const Scanout& s, std::vector<uint8_t>* key) {
     const std::array<int, 7> sizes = {s.width,     s.height,   s.pitch,    s.eyeWidth,
                                       s.eyeHeight, s.eyePitch, int(s.view)};
-    const auto* head = reinterpret_cast<const uint8_t*>(sizes.data());
-    key->assign(head, head + sizeof sizes);
-    key->push_back(uint8_t((s.pixels ? 1 : 0) | (s.eye[0] ? 2 : 0) | (s.eye[1] ? 4 : 0)));
+    const size_t shown = RowBytes(s.pixels, s.width, s.height, s.pitch);
+    const std::array<size_t, 2> eyes = {RowBytes(s.eye[0], s.eyeWidth, s.eyeHeight, s.eyePitch),
+                                        RowBytes(s.eye[1], s.eyeWidth, s.eyeHeight, s.eyePitch)};
+    // Sized once and filled in place: while the window shows one mode the key keeps its size, and
+    // a key made again costs no growth and no clear of a picture's worth of bytes.
+    key->resize(sizeof sizes + 1 + (s.dac ? 768 : 0) + shown + eyes[0] + eyes[1]);
+    uint8_t* at = key->data();
+    std::memcpy(at, sizes.data(), sizeof sizes);
+    at += sizeof sizes;
+    *at++ = uint8_t((s.pixels ? 1 : 0) | (s.eye[0] ? 2 : 0) | (s.eye[1] ? 4 : 0));
     if (s.dac) {
-        key->insert(key->end(), s.dac, s.dac + 768);
+        std::memcpy(at, s.dac, 768);
+        at += 768;
     }
-    if (s.pixels && Sane(s.width, s.height, s.pitch)) {
-        AppendRows(s.pixels, s.pitch, s.width, s.height, key);
+    if (shown != 0) {
+        at = CopyRows(s.pixels, s.pitch, s.width, s.height, at);
     }
-    for (const uint8_t* eye : s.eye) {
-        if (eye && Sane(s.eyeWidth, s.eyeHeight, s.eyePitch)) {
-            AppendRows(eye, s.eyePitch, s.eyeWidth, s.eyeHeight, key);
+    for (size_t e = 0; e < eyes.size(); e++) {
+        if (eyes[e] != 0) {
+            at = CopyRows(s.eye[e], s.eyePitch, s.eyeWidth, s.eyeHeight, at);
         }
     }
 }

@@ -39,6 +39,15 @@ constexpr uint16_t kFunctions[] = {0x0003, 0x0013, 0x0093, 0x0F00, 0x4F00, 0x4F0
 // Kept from compose to compose, as the window keeps its picture: a fresh one would cost a clear
 // of a whole screen of pixels before every conversion.
 vdos::RgbPicture g_picture;
+// The key of the scan-out last composed in this input, and room for the next one. Like the window,
+// a picture whose key is the one composed before is not composed again: its conversion would read
+// and write the very same bytes, and most steps change nothing that is seen. The key is made from
+// every byte the conversion reads, so those reads are still checked.
+std::vector<uint8_t> g_composedKey;
+std::vector<uint8_t> g_key;
+// Whether a step other than a compose ran since the last compose: two composes in a row see the
+// same picture, and the second does not even need its key.
+bool g_stepped = true;
 
 // The bytes of a window read or write, kept from step to step with the part past a step's length
 // poisoned: a read past it is still caught, and a step maps no fresh memory for them.
@@ -53,14 +62,26 @@ uint8_t* Transfer(uint32_t length, uint8_t value) {
 }
 
 void Compose() {
-    vdos::Scanout s;
-    if (vdos::GetScanout(&s)) {
-        vdos::ComposePicture(s, &g_picture);
+    if (!g_stepped) {
+        return;
     }
+    g_stepped = false;
+    vdos::Scanout s;
+    if (!vdos::GetScanout(&s)) {
+        g_composedKey.clear();
+        return;
+    }
+    vdos::ScanoutKey(s, &g_key);
+    if (g_key == g_composedKey) {
+        return;
+    }
+    vdos::ComposePicture(s, &g_picture);
+    std::swap(g_key, g_composedKey);
 }
 
 void Step(Input& in, uint16_t segment) {
     uint8_t op = in.U8();
+    g_stepped = g_stepped || op % 8 != 7;
     switch (op % 8) {
     case 0:
         outp(kPorts[in.U8() % std::size(kPorts)], in.U8());
@@ -148,6 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint16_t segment = 0, selector = 0, largest = 0;
     vdos::AllocDosMemory(64, &segment, &selector, &largest);
     vdos::Svr_Open();
+    g_composedKey.clear();
+    g_stepped = true;
     for (int steps = 0; in.More() && steps < 500; steps++) {
         Step(in, segment);
     }

@@ -574,6 +574,95 @@ TEST(VgaPicture, ThePictureKeyChangesWithWhatIsSeen) {
     EXPECT_FALSE(same()) << "a pixel of the right eye";
 }
 
+// The key made the plain way: the seven sizes, which pictures are there, the DAC, then the rows of
+// the picture and of each eye that has a sane size, row after row.
+std::vector<uint8_t> PlainKey(const vdos::Scanout& s) {
+    const auto sane = [](int w, int h, int pitch) {
+        return w > 0 && h > 0 && w <= 4096 && h <= 4096 && pitch >= w;
+    };
+    const int sizes[] = {s.width, s.height, s.pitch, s.eyeWidth, s.eyeHeight, s.eyePitch, int(s.view)};
+    std::vector<uint8_t> key(sizeof sizes);
+    std::memcpy(key.data(), sizes, sizeof sizes);
+    key.push_back(uint8_t((s.pixels ? 1 : 0) | (s.eye[0] ? 2 : 0) | (s.eye[1] ? 4 : 0)));
+    if (s.dac) {
+        key.insert(key.end(), s.dac, s.dac + 768);
+    }
+    const auto rows = [&](const uint8_t* p, int w, int h, int pitch) {
+        for (int y = 0; p && sane(w, h, pitch) && y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                key.push_back(p[y * pitch + x]);
+            }
+        }
+    };
+    rows(s.pixels, s.width, s.height, s.pitch);
+    rows(s.eye[0], s.eyeWidth, s.eyeHeight, s.eyePitch);
+    rows(s.eye[1], s.eyeWidth, s.eyeHeight, s.eyePitch);
+    return key;
+}
+
+// The window keeps one key vector and makes every key into it: whatever size the key had before,
+// the key made holds the same bytes as one made the plain way into an empty vector.
+TEST(VgaPicture, AKeyMadeAgainInPlaceIsTheWholeKey) {
+    std::array<uint8_t, 768> dac{};
+    for (size_t i = 0; i < dac.size(); i++) {
+        dac[i] = uint8_t(i * 7 + 1);
+    }
+    std::array<uint8_t, 96> pixels{};
+    for (size_t i = 0; i < pixels.size(); i++) {
+        pixels[i] = uint8_t(200 - i);
+    }
+    const uint8_t* p = pixels.data();
+    struct Case {
+        const char* what;
+        vdos::Scanout s;
+    };
+    const auto shape = [&](int w, int h, int pitch, bool dacToo) {
+        vdos::Scanout s;
+        s.width = w;
+        s.height = h;
+        s.pitch = pitch;
+        s.pixels = p;
+        s.dac = dacToo ? dac.data() : nullptr;
+        return s;
+    };
+    const auto eyes = [&](vdos::Scanout s, int w, int h, int pitch, const uint8_t* left, const uint8_t* right,
+                          vdos::StereoView view) {
+        s.eyeWidth = w;
+        s.eyeHeight = h;
+        s.eyePitch = pitch;
+        s.eye = {left, right};
+        s.view = view;
+        return s;
+    };
+    const auto noPicture = [](vdos::Scanout s) {
+        s.pixels = nullptr;
+        return s;
+    };
+    const Case cases[] = {
+        {"8 x 4, rows apart", shape(8, 4, 12, true)},
+        {"one row", shape(5, 1, 5, true)},
+        {"no DAC", shape(8, 4, 8, false)},
+        {"a column", shape(1, 9, 10, true)},
+        {"rows shorter than the picture", shape(8, 4, 7, true)},
+        {"no rows", shape(0, 4, 8, true)},
+        {"two eyes", eyes(shape(8, 4, 8, true), 8, 2, 16, p, p + 8, vdos::StereoView::SideBySide)},
+        {"eyes of halves", eyes(shape(8, 4, 8, true), 4, 2, 16, p, p + 4, vdos::StereoView::Anaglyph)},
+        {"the left eye only",
+         eyes(shape(6, 2, 6, true), 6, 1, 12, p + 1, nullptr, vdos::StereoView::LeftEye)},
+        {"eyes of no sane size", eyes(shape(6, 2, 6, true), 6, 1, 5, p, p + 6, vdos::StereoView::LeftEye)},
+        {"the right eye only, no picture",
+         noPicture(eyes(shape(6, 2, 6, true), 3, 3, 4, nullptr, p + 2, vdos::StereoView::SideBySide))},
+    };
+    std::vector<uint8_t> key;
+    for (int pass = 0; pass < 2; pass++) {
+        for (size_t n = 0; n < std::size(cases); n++) {
+            const Case& c = cases[pass == 0 ? n : std::size(cases) - 1 - n];
+            vdos::ScanoutKey(c.s, &key);
+            EXPECT_EQ(key, PlainKey(c.s)) << c.what << (pass == 0 ? ", in order" : ", in reverse order");
+        }
+    }
+}
+
 } // namespace
 
 // Video memory and the scan-out are kept from boot to boot: a boot of any size must still give the
