@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # How much processor time a Windows program (KuvWinGL or KuvWinD3) takes when left alone in a menu, under
-# Xvfb on the sample data: the main menu reached from the titles, or the main menu opened over a campaign
-# mission (the paused mission). Prints the share of one core that all the program's threads took from
+# Xvfb on the sample data: the main menu reached from the titles, the main menu opened over a campaign
+# mission (the paused mission), or the main menu opened over the demo that follows the titles (the
+# demo goes on under it). Prints the share of one core that all the program's threads took from
 # the 15th to the 35th second of idleness, then the same per thread (the costly ones first).
-# usage: bench/idle_cpu_win.sh BUILD_DIR PROGRAM menu|paused [RUNS]
+# usage: bench/idle_cpu_win.sh BUILD_DIR PROGRAM menu|paused|demo [RUNS]
 #   e.g. bench/idle_cpu_win.sh build/release KuvWinGL paused 3
 # The program runs wherever the caller's affinity lets it (wrap the call in taskset to pin it).
 set -u
@@ -37,12 +38,25 @@ paused)
   xdotool key Escape
   wait_screen 0
   ;;
-*) echo "screen is menu or paused"; exit 1 ;;
+demo)
+  "$mkdata" "$work/data" >/dev/null || fail "mkdata"
+  cp "$d3" "$work/data/"
+  # the titles wait for no key: the demo follows them
+  (cd "$work/data" && KUV_TRACE="$trace" KUV_KEY_WAIT_MS=1 exec "./$game_name" >"$work/out-$game_name.txt" 2>&1) &
+  game_pid=$!
+  window="$(wait_window "$game_title" "$game_pid")"
+  [ -n "$window" ] || fail "no window titled $game_title"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  wait_trace "^state: 4 started"
+  xdotool key Escape
+  wait_screen 0
+  ;;
+*) echo "screen is menu, paused or demo"; exit 1 ;;
 esac
 
 # utime + stime (clock ticks) of every thread: "tid name ticks" lines, and the process's total.
 thread_ticks() {
-  local stat rest
+  local stat rest=""
   for stat in /proc/"$game_pid"/task/*/stat; do
     read -r rest <"$stat" 2>/dev/null || continue
     # the name is in parentheses and may hold spaces: the fields after it are counted from there
@@ -52,8 +66,8 @@ thread_ticks() {
   done
 }
 process_ticks() {
-  local rest
-  read -r rest </proc/"$game_pid"/stat
+  local rest=""
+  read -r rest </proc/"$game_pid"/stat 2>/dev/null || fail "the program ended"
   rest="${rest##*) }"
   set -- $rest
   echo $((${12} + ${13}))

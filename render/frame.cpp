@@ -409,7 +409,8 @@ void KUV2_EndFrame(int) {
 
 void KUV2_GrabScreen(uint8_t* screen) {
     // the picture's colours are the video palette's: both tell it apart from another
-    const size_t pixels = screen != nullptr ? size_t(std::max(Scr.width, 0)) * size_t(std::max(Scr.height, 0)) : 0;
+    const size_t pixels =
+        screen != nullptr ? size_t(std::max(Scr.width, 0)) * size_t(std::max(Scr.height, 0)) : 0;
     if (pixels > 0 && StillFrame_Picture(DrawGrabbedScreen, std::span<const uint8_t>(screen, pixels),
                                          std::span<const uint8_t>(V_DibHeader)) != 0) {
         return;

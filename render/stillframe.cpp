@@ -41,7 +41,7 @@ struct NotedFrame {
     int32_t width = 0;
     int32_t height = 0;
     uint32_t overlay = 0;
-    std::vector<uint8_t> begin;   // what the first slot's drawing draws from (the clear colour)
+    std::vector<uint8_t> begin;         // what the first slot's drawing draws from (the clear colour)
     std::array<uint8_t, 768> palette{}; // the opaque colours of the 2D layer and the fonts
     std::vector<Step> steps;
     std::vector<std::vector<uint8_t>> blobs; // the first blobCount are this frame's

@@ -68,7 +68,8 @@ TEST_F(StaticScreen, IsScaledOntoTheScreenBufferAfterEveryChange) {
     const std::vector<Case> cases = {
         {"the first frame", [](std::vector<uint8_t>&) {}, 320, 200},
         {"the same frame again", [](std::vector<uint8_t>&) {}, 320, 200},
-        {"a pixel of the picture", [](std::vector<uint8_t>&) { StaticPicture[320 * 100 + 160] ^= 0x55; }, 320, 200},
+        {"a pixel of the picture", [](std::vector<uint8_t>&) { StaticPicture[320 * 100 + 160] ^= 0x55; }, 320,
+         200},
         {"other drawing on the screen buffer", [](std::vector<uint8_t>& b) { b[321] ^= 0xFF; }, 320, 200},
         {"a screen half as large", [](std::vector<uint8_t>&) {}, 160, 100},
         {"as many pixels in another shape", [](std::vector<uint8_t>&) {}, 80, 200},

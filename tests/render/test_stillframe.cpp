@@ -111,9 +111,21 @@ TEST_F(StillFrames, AnUnchangedMenuFrameIsNotDrawnAndAChangedOneIsDrawnAsItWould
         {"the font's spacing", [](MenuLook& m) { m.spacing = 2; }, true},
         {"a pixel of the picture", [](MenuLook& m) { m.picture[size_t(kW) * 5 + 5] = 2; }, true},
         {"the picture's colour", [](MenuLook& m) { m.grey = 100; }, true},
-        {"the text's colour", [](MenuLook& m) { m.textColour = RGB{0, 255, 0}; }, true},
-        {"the flash", [](MenuLook& m) { m.flash = BlendColor{255, 0, 0, 100}; }, true},
-        {"the clear colour under the picture", [](MenuLook& m) { m.sky = {0, 0, 1}; }, false},
+        {"the text's colour",
+         [](MenuLook& m) {
+             m.textColour = RGB{0, 255, 0};
+         },
+         true},
+        {"the flash",
+         [](MenuLook& m) {
+             m.flash = BlendColor{255, 0, 0, 100};
+         },
+         true},
+        {"the clear colour under the picture",
+         [](MenuLook& m) {
+             m.sky = {0, 0, 1};
+         },
+         false},
     };
     const std::vector<uint32_t> shown = Reference([&] { Show(base); });
     for (const Case& c : cases) {
