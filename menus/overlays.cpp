@@ -22,6 +22,8 @@
 #include "world/services.h"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 int LocPhoneLine(int line) {
     if (line == 64) {
@@ -89,13 +91,43 @@ void DrawVoiceIndicator(uint8_t* buf) {
     }
 }
 
+// The menus' picture as last scaled onto the screen buffer, and what it was scaled from: a menu shows
+// the same picture frame after frame, and it is scaled again only when its source or the screen
+// changed or something else drew on the screen buffer since.
+struct ScaledScreen {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> source;
+    std::vector<uint8_t> scaled;
+};
+ScaledScreen g_scaled;
+
+bool StillScaled(std::span<const uint8_t> source, const uint8_t* buf, size_t pixels) {
+    const ScaledScreen& s = g_scaled;
+    return s.width == Scr.width && s.height == Scr.height && s.scaled.size() == pixels &&
+           std::equal(source.begin(), source.end(), s.source.begin(), s.source.end()) &&
+           std::equal(buf, buf + pixels, s.scaled.begin());
+}
+
+void ScaleStaticPicture(std::span<const uint8_t> source, int sw, int sh, uint8_t* buf) {
+    const size_t pixels = size_t(std::max(Scr.width, 0)) * size_t(std::max(Scr.height, 0));
+    if (StillScaled(source, buf, pixels)) {
+        return;
+    }
+    MakeScaledScreen(source.data(), Scr.width, Scr.height, sw, sh);
+    ScaledScreen& s = g_scaled;
+    s.width = Scr.width;
+    s.height = Scr.height;
+    s.source.assign(source.begin(), source.end());
+    s.scaled.assign(buf, buf + pixels);
+}
+
 int StaticScreen(uint8_t* buf) {
     if (Scr.height >= 360 || Scr.width >= 500) {
-        MakeScaledScreen(StaticPictureLarge.data(), Scr.width, Scr.height, 640, 480);
+        ScaleStaticPicture(StaticPictureLarge, 640, 480, buf);
     } else {
-        MakeScaledScreen(StaticPicture.data(), Scr.width, Scr.height, 320, 200);
+        ScaleStaticPicture(StaticPicture, 320, 200, buf);
     }
-    (void)buf;
     return 1;
 }
 

@@ -381,6 +381,10 @@ void SetFontSpacing(int spacing) {
     g_spacing = spacing;
 }
 
+int FontSpacing() {
+    return g_spacing;
+}
+
 int WidthC(int code) {
     const int g = GlyphOf(code);
     return g >= 0 ? g_widths[g] : g_defWidth;

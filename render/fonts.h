@@ -23,6 +23,7 @@ void SelectFont(int n);
 int CurrentFontNumber();
 // Extra pixels after each glyph of the current font (reset by SelectFont).
 void SetFontSpacing(int spacing);
+int FontSpacing();
 int WidthC(int code);
 int WidthS(const char* text, int n = -1);
 // The most of the first n characters whose WidthS is at most room (0 when not even one fits).

@@ -10,6 +10,7 @@
 #include "render/meshdraw.h"
 #include "render/services.h"
 #include "render/sprites.h"
+#include "render/stillframe.h"
 #include "render/stillpic.h"
 #include "shell/base/gamestate.h"
 #include "world/hero/arms.h"
@@ -228,6 +229,7 @@ void GL_DrawGunImage(int x, int y, const ArmPicture* arm, uint8_t*) {
     if (top >= h || (y > 0 && scaledHeight - y <= 0)) {
         return;
     }
+    StillFrame_Flush();
     FrameState& f = KUV2_Frame;
     if (arm != f.lastGun || arm->data != f.lastGunData) {
         f.lastGun = arm;
@@ -254,6 +256,30 @@ float MAP_HQ(float x, float y) {
     return top + (bottom - top) * fy;
 }
 
+namespace {
+
+const std::array<float, 3>& ClearColour() {
+    return KUV2_UnderWater ? KUV2_WaterFogColor : KUV2_SkyColor;
+}
+
+// The first slot's drawing: left for the frame's end while the frame is noted down.
+void BeginFrameGL() {
+    const std::array<float, 3>& c = ClearColour();
+    glClearColor(c[0], c[1], c[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glShadeModel(GL_SMOOTH);
+    glDisable(GL_ALPHA_TEST);
+}
+
+void DrawGrabbedScreen(const uint8_t* blob) {
+    KUV2_Gamma();
+    gzGrabWholeScreen(blob);
+}
+
+} // namespace
+
 void KUV2_BeginFrame() {
     KUV2_Frame.lifted = false;
     if (!Ready()) {
@@ -265,19 +291,15 @@ void KUV2_BeginFrame() {
     }
     ComputeEye();
     KUV2_FrameFog();
-    const std::array<float, 3>& c = KUV2_UnderWater ? KUV2_WaterFogColor : KUV2_SkyColor;
-    glClearColor(c[0], c[1], c[2], 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glShadeModel(GL_SMOOTH);
-    glDisable(GL_ALPHA_TEST);
+    const std::array<float, 3> clear = ClearColour();
+    StillFrame_Begin(BeginFrameGL, std::span(reinterpret_cast<const uint8_t*>(clear.data()), sizeof clear));
 }
 
 void KUV2_DrawScene(int frame) {
     if (!Ready()) {
         return;
     }
+    StillFrame_Flush();
     KUV2_Gamma();
     KUV2_MapState.frames = 0;
     UpdateFrameTime();
@@ -356,6 +378,12 @@ void KUV2_EndFrame(int) {
     if (!Ready()) {
         return;
     }
+    const BlendColor& b = ScreenBlend;
+    // a frame the window shows already: neither drawn nor swapped again
+    const uint32_t overlay = uint32_t(b.r) | uint32_t(b.g) << 8 | uint32_t(b.b) << 16 | uint32_t(b.a) << 24;
+    if (StillFrame_End(b.a != 0 ? overlay : 0) != 0) {
+        return;
+    }
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -380,8 +408,15 @@ void KUV2_EndFrame(int) {
 }
 
 void KUV2_GrabScreen(uint8_t* screen) {
-    KUV2_Gamma();
-    gzGrabWholeScreen(screen);
+    // the picture's colours are the video palette's: both tell it apart from another
+    const size_t pixels =
+        screen != nullptr ? size_t(std::max(Scr.width, 0)) * size_t(std::max(Scr.height, 0)) : 0;
+    if (pixels > 0 && StillFrame_Picture(DrawGrabbedScreen, std::span<const uint8_t>(screen, pixels),
+                                         std::span<const uint8_t>(V_DibHeader)) != 0) {
+        return;
+    }
+    StillFrame_Flush();
+    DrawGrabbedScreen(screen);
 }
 
 void initScene() {

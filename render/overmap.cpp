@@ -6,6 +6,7 @@
 #include "render/frame.h"
 #include "render/ground.h"
 #include "render/sky.h"
+#include "render/stillframe.h"
 #include "render/screen.h"
 #include "shell/base/timerwin.h"
 #include "world/core/environ.h"
@@ -105,6 +106,7 @@ void KUV2_InitMAP() {
 }
 
 void KUV2_Map() {
+    StillFrame_Flush();
     OverviewMap& m = KUV2_MapState;
     if (m.frames % 128 == 0) {
         KUV2_InitMAP();

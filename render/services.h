@@ -25,6 +25,9 @@ struct RenderServices {
     int (*glReady)();
     // Presents the drawn frame on the window (SwapBuffers on the window's device context).
     void (*swapBuffers)();
+    // 1 once after the window system lost what the window shows (the frame must be drawn again even
+    // when it shows nothing new); may stay null (nothing is ever lost).
+    int (*frameLost)();
 
     // Message log: "written" notices of screenshots. printf-style.
     void (*showMsg)(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -6,6 +6,7 @@
 #include "render/picsettings.h"
 #include "render/screen.h"
 #include "render/screenbuf.h"
+#include "render/stillframe.h"
 #include "render/videomodes.h"
 
 #include <GL/gl.h>
@@ -29,6 +30,7 @@ struct KeptPicture {
     Palette palette{};
     std::array<GLboolean, kCaps.size()> caps{};
     std::vector<uint8_t> pixels; // RGBA, rows from the bottom up
+    uint32_t generation = 0;     // counts the pictures kept: a frame noted down tells them apart
 };
 KeptPicture g_kept;
 
@@ -40,34 +42,10 @@ bool SamePalette(const Palette& a, const Palette& b) {
     return std::memcmp(a.data(), b.data(), sizeof(a)) == 0;
 }
 
-} // namespace
-
-void StillPic_Keep(uint32_t key) {
-    if (!KUV2_GLReady() || Scr.width <= 0 || Scr.height <= 0) {
-        return;
-    }
-    KeptPicture& k = g_kept;
-    k.key = key;
-    k.width = Scr.width;
-    k.height = Scr.height;
-    k.settings = GraphicsCfg;
-    k.palette = V_LastPal;
-    for (size_t i = 0; i < kCaps.size(); i++) {
-        k.caps[i] = glIsEnabled(kCaps[i]);
-    }
-    // the frame is not finished: its back buffer holds the world without the menu
-    KUV2_ReadBackBuffer(k.pixels);
-    k.valid = true;
-}
-
-int StillPic_Show(uint32_t key) {
-    KeptPicture& k = g_kept;
-    if (!k.valid || k.key != key || k.width != Scr.width || k.height != Scr.height ||
-        !SameSettings(k.settings, GraphicsCfg) || !SamePalette(k.palette, V_LastPal) || !KUV2_GLReady()) {
-        k.valid = false;
-        return 0;
-    }
-    // the 2D projection the world's drawing leaves pushed for the frame's end to take back
+// Draws the kept picture with the 2D projection the world's drawing leaves pushed for the frame's
+// end to take back.
+void DrawKept(const uint8_t*) {
+    const KeptPicture& k = g_kept;
     KUV2_Gamma();
     KUV2_OverlayProjection();
     for (GLenum cap : kCaps) {
@@ -81,9 +59,50 @@ int StillPic_Show(uint32_t key) {
         }
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+} // namespace
+
+void StillPic_Keep(uint32_t key) {
+    if (!KUV2_GLReady() || Scr.width <= 0 || Scr.height <= 0) {
+        return;
+    }
+    // the read below takes what the frame drew so far
+    StillFrame_Flush();
+    KeptPicture& k = g_kept;
+    k.key = key;
+    k.width = Scr.width;
+    k.height = Scr.height;
+    k.settings = GraphicsCfg;
+    k.palette = V_LastPal;
+    for (size_t i = 0; i < kCaps.size(); i++) {
+        k.caps[i] = glIsEnabled(kCaps[i]);
+    }
+    // the frame is not finished: its back buffer holds the world without the menu
+    KUV2_ReadBackBuffer(k.pixels);
+    k.valid = true;
+    k.generation++;
+}
+
+int StillPic_Show(uint32_t key) {
+    KeptPicture& k = g_kept;
+    if (!k.valid || k.key != key || k.width != Scr.width || k.height != Scr.height ||
+        !SameSettings(k.settings, GraphicsCfg) || !SamePalette(k.palette, V_LastPal) || !KUV2_GLReady()) {
+        k.valid = false;
+        return 0;
+    }
+    // a frame noted down draws it at its end, when it differs from the frame the window shows
+    const std::array<uint32_t, 2> identity = {key, k.generation};
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(identity.data()), sizeof identity);
+    if (StillFrame_Picture(DrawKept, bytes) == 0) {
+        DrawKept(nullptr);
+    }
     return 1;
 }
 
 void StillPic_Forget() {
+    // a picture kept after this one is told apart from it
+    const uint32_t generation = g_kept.generation;
     g_kept = KeptPicture{};
+    g_kept.generation = generation + 1;
 }

@@ -59,7 +59,7 @@ void AimCastFromGun(const WorldCamera* c, int windowWidth, int firstColumn) {
     RayCastLandAutotarget(windowWidth, firstColumn);
 }
 
-static_assert(sizeof(RenderServices) == 12 * sizeof(void (*)()), "every renderer service filled");
+static_assert(sizeof(RenderServices) == 13 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
 
@@ -77,6 +77,7 @@ void Services_Start() {
         .autoTarget = AutoTargetSetting,
         .glReady = ContextReady,
         .swapBuffers = PresentFrame,
+        .frameLost = Win32_FrameLost,
         .showMsg = ShowMsg,
         .libFindPicture = LibFindPicture,
         .libRead = LibRead,

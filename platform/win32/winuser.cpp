@@ -68,6 +68,8 @@ std::map<std::string, WNDPROC> g_classes;
 std::vector<std::unique_ptr<WindowRecord>> g_windows; // records live until the program ends
 std::atomic<bool> g_video{false};
 std::atomic<bool> g_glWindows{false};
+// Set when the window system lost what an OpenGL window showed: its next frame is drawn again.
+std::atomic<bool> g_glFrameLost{false};
 std::thread::id g_videoThread;
 std::atomic<HWND> g_mainWindow{nullptr};
 std::atomic<int> g_cursorX{0}, g_cursorY{0};
@@ -351,6 +353,7 @@ void TranslateSdl(const SDL_Event& e) {
             PostMessageA(w, WM_CLOSE, 0, 0);
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
             // the window system lost what the window showed: the last frame again
+            g_glFrameLost = g_glWindows.load();
             std::lock_guard<std::mutex> hold(w->frameLock);
             w->frameNew = !w->frame.empty();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -525,6 +528,10 @@ void Win32_PresentFrame(HWND window, const uint32_t* pixels, int width, int heig
         window->framesChanged++;
     }
     WakeVideoThread();
+}
+
+int Win32_FrameLost() {
+    return g_glFrameLost.exchange(false) ? 1 : 0;
 }
 
 uint32_t Win32_FramesChanged(HWND window) {

@@ -180,3 +180,6 @@ void Win32_UseOpenGLWindows(int on);
 // frames that were not.
 void Win32_PresentFrame(HWND window, const uint32_t* pixels, int width, int height);
 uint32_t Win32_FramesChanged(HWND window);
+// 1 once after the window system lost what an OpenGL window showed (its frame must be drawn again
+// even when nothing in it changed), else 0.
+int Win32_FrameLost();

@@ -5,6 +5,7 @@
 #include "glwrap/glcontext.h"
 #include "platform/directx/ddrawctl.h"
 #include "render/services.h"
+#include "render/stillframe.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -53,6 +54,8 @@ class RenderGL : public ::testing::Test {
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glGetError();
+        // a new context's window shows no frame yet
+        StillFrame_Forget();
         saved = RenderSvc;
         current = this;
         RenderSvc.glReady = [] { return 1; };

@@ -1,0 +1,296 @@
+// Frames that show nothing new: a menu frame like the one the window shows is neither drawn nor
+// swapped; any change to what it is made of draws it, pixel for pixel as a frame drawn as it goes;
+// frames that draw the world, pictures presented outside a frame and a lost window content are
+// always followed by a drawn frame.
+#include "render/fonts.h"
+#include "render/frame.h"
+#include "render/layer2d.h"
+#include "render/palflash.h"
+#include "render/screen.h"
+#include "render/stillframe.h"
+#include "render/stillpic.h"
+#include "render/videomodes.h"
+#include "tests/render/font_fixture.h"
+#include "tests/render/scene_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 96;
+constexpr int kH = 64;
+
+// What a menu frame is made of: the menus' picture (colours 1 and 2 of the video palette), a
+// pulsing cursor bar, a text and a second text placed after it by the pen, and the flash colour.
+struct MenuLook {
+    std::vector<uint8_t> picture = std::vector<uint8_t>(size_t(kW) * kH, 1);
+    uint8_t grey = 128; // colour 1
+    int barLevel = 5;
+    std::string text = "MENU";
+    int textX = 20;
+    int font = 0;
+    int spacing = 0;
+    RGB textColour{255, 255, 0}; // game palette colour 200
+    BlendColor flash{};
+    std::array<float, 3> sky{0, 0, 0};
+};
+
+class StillFrames : public SceneTest {
+  protected:
+    void TearDown() override {
+        StillFrame_Use(1);
+        StillPic_Forget();
+        SceneTest::TearDown();
+    }
+
+    void OpenMenus() {
+        Open(kW, kH);
+        RenderSvc.gameState = [] { return int(GS_MENUS); };
+        InstallSampleFonts();
+        GL_InitFonts();
+        _2D_SetFuncs_GL();
+        _2D_SetScrSize(kW, kH);
+        Camera(100, 100, 10);
+    }
+
+    static void SetColours(const MenuLook& m) {
+        for (int i = 0; i < 3; i++) {
+            V_DibHeader[size_t(DIB_HEADER_BYTES + 4 + i)] = m.grey;
+            V_DibHeader[size_t(DIB_HEADER_BYTES + 8 + i)] = 0;
+        }
+        CurrentPalette[200] = m.textColour;
+        ScreenBlend = m.flash;
+        KUV2_SkyColor = m.sky;
+    }
+
+    static void MenuPart(const MenuLook& m) {
+        SelectFont(m.font);
+        SetFontSpacing(m.spacing);
+        DrawTranslBar(nullptr, 10, 28, 60, 14, m.barLevel, 15, 0, 15);
+        ShowText(nullptr, m.textX, 40, m.text.c_str(), -1, 200, 0);
+        // placed by where the first text ended
+        ShowText(nullptr, GetPosX() + 3, 40, "+", 8, 15, 0);
+    }
+
+    void Show(const MenuLook& m) {
+        SetColours(m);
+        RendFuncs.BeginFrame();
+        RendFuncs.GrabScreen(const_cast<uint8_t*>(m.picture.data()));
+        MenuPart(m);
+        RendFuncs.EndFrame(0);
+    }
+
+    // The frame drawn as it goes, the way every frame was drawn before frames were noted down.
+    std::vector<uint32_t> Reference(const std::function<void()>& frame) {
+        StillFrame_Use(0);
+        frame();
+        std::vector<uint32_t> f = Frame();
+        StillFrame_Use(1);
+        return f;
+    }
+};
+
+TEST_F(StillFrames, AnUnchangedMenuFrameIsNotDrawnAndAChangedOneIsDrawnAsItWouldBe) {
+    OpenMenus();
+    const MenuLook base;
+    struct Case {
+        const char* what;
+        std::function<void(MenuLook&)> change;
+        bool visible;
+    };
+    const std::vector<Case> cases = {
+        {"the cursor bar's level", [](MenuLook& m) { m.barLevel = 6; }, true},
+        {"a letter of the text", [](MenuLook& m) { m.text = "MANU"; }, true},
+        {"the text's place", [](MenuLook& m) { m.textX = 22; }, true},
+        {"the font", [](MenuLook& m) { m.font = 1; }, true},
+        {"the font's spacing", [](MenuLook& m) { m.spacing = 2; }, true},
+        {"a pixel of the picture", [](MenuLook& m) { m.picture[size_t(kW) * 5 + 5] = 2; }, true},
+        {"the picture's colour", [](MenuLook& m) { m.grey = 100; }, true},
+        {"the text's colour",
+         [](MenuLook& m) {
+             m.textColour = RGB{0, 255, 0};
+         },
+         true},
+        {"the flash",
+         [](MenuLook& m) {
+             m.flash = BlendColor{255, 0, 0, 100};
+         },
+         true},
+        {"the clear colour under the picture",
+         [](MenuLook& m) {
+             m.sky = {0, 0, 1};
+         },
+         false},
+    };
+    const std::vector<uint32_t> shown = Reference([&] { Show(base); });
+    for (const Case& c : cases) {
+        MenuLook changed = base;
+        c.change(changed);
+        const std::vector<uint32_t> expected = Reference([&] { Show(changed); });
+        if (c.visible) {
+            ASSERT_NE(expected, shown) << c.what << " shows";
+        }
+        Show(base);
+        const int drawn = frames;
+        Show(base);
+        EXPECT_EQ(frames, drawn) << "the same frame again is not swapped, before " << c.what;
+        EXPECT_EQ(Frame(), shown) << "the window keeps the frame, before " << c.what;
+        Show(changed);
+        EXPECT_EQ(frames, drawn + 1) << c.what << " changed: the frame is swapped";
+        EXPECT_EQ(Frame(), expected) << c.what << " changed: the frame as drawn as it goes";
+        Show(changed);
+        EXPECT_EQ(frames, drawn + 1) << c.what << " changed: then the window keeps it";
+    }
+}
+
+TEST_F(StillFrames, TextsDrawnLaterKeepTheirFontSpacingAndPen) {
+    OpenMenus();
+    struct After {
+        int font, spacing, pen;
+        bool operator==(const After&) const = default;
+    };
+    const MenuLook look;
+    auto frame = [&look] {
+        SetColours(look);
+        RendFuncs.BeginFrame();
+        RendFuncs.GrabScreen(const_cast<uint8_t*>(look.picture.data()));
+        SelectFont(0);
+        SetFontSpacing(3);
+        ShowText(nullptr, 4, 14, "AB", -1, 200, 0);
+        SelectFont(1);
+        ShowText(nullptr, GetPosX(), 14, "CD", 10, 15, 0);
+        ShowNSameChars(nullptr, 4, 30, 'E', 3, -1, 200, 0);
+        SetFontSpacing(1);
+        ShowTextGrid(nullptr, GetPosX() + 2, 30, "FG", 12, 15, 0);
+        const int32_t spec[12] = {10, 15, -1, 0, 12, 0, -1, 0, -1, -1, -1, -1};
+        SelectFont(3);
+        ShowTextTransluSpec(nullptr, 4, 50, "12", spec);
+        // the font chosen last draws nothing in this frame
+        SelectFont(2);
+        SetFontSpacing(4);
+        RendFuncs.EndFrame(0);
+        return After{CurrentFontNumber(), FontSpacing(), GetPosX()};
+    };
+    After reference{};
+    const std::vector<uint32_t> expected = Reference([&] { reference = frame(); });
+    const std::vector<uint32_t> picture = Reference([&] {
+        RendFuncs.BeginFrame();
+        RendFuncs.GrabScreen(const_cast<uint8_t*>(look.picture.data()));
+        RendFuncs.EndFrame(0);
+    });
+    ASSERT_NE(expected, picture) << "the texts show";
+    const int drawn = frames;
+    EXPECT_EQ(frame(), reference) << "the font, spacing and pen a frame leaves";
+    EXPECT_EQ(frames, drawn + 1);
+    EXPECT_EQ(Frame(), expected);
+    EXPECT_EQ(frame(), reference) << "also when the frame is not drawn";
+    EXPECT_EQ(frames, drawn + 1);
+}
+
+TEST_F(StillFrames, FramesThatDrawTheWorldAreDrawnEveryTimeAsTheyGo) {
+    OpenMenus();
+    RenderSvc.gameState = [] { return int(GS_BATTLE); };
+    KUV2_SkyColor = {0, 0, 1};
+    // the world, then the menu over it
+    auto frame = [] {
+        CurrentPalette[200] = RGB{255, 255, 0};
+        RendFuncs.BeginFrame();
+        RendFuncs.DrawScene(0);
+        SelectFont(0);
+        ShowText(nullptr, 10, 30, "WORLD", -1, 200, 0);
+        RendFuncs.EndFrame(0);
+    };
+    const std::vector<uint32_t> expected = Reference(frame);
+    EXPECT_EQ(At(expected, 2, 2), Rgb(0, 0, 255)) << "the sky";
+    for (int n = 1; n <= 3; n++) {
+        const int drawn = frames;
+        frame();
+        EXPECT_EQ(frames, drawn + 1) << "frame " << n;
+        EXPECT_EQ(Frame(), expected) << "frame " << n;
+    }
+}
+
+TEST_F(StillFrames, AfterAnythingElseWasShownTheSameMenuFrameIsDrawnAgain) {
+    OpenMenus();
+    const MenuLook menu;
+    bool lost = false;
+    static bool* lostFlag = nullptr;
+    lostFlag = &lost;
+    RenderSvc.frameLost = [] {
+        const bool was = *lostFlag;
+        *lostFlag = false;
+        return was ? 1 : 0;
+    };
+    const std::vector<uint32_t> shown = Reference([&] { Show(menu); });
+    const std::vector<uint8_t> other(size_t(kW) * kH, 2);
+    struct Case {
+        const char* what;
+        std::function<void()> between;
+    };
+    const std::vector<Case> cases = {
+        {"a picture presented outside a frame",
+         [&] {
+             RendFuncs.GrabScreen(const_cast<uint8_t*>(other.data()));
+             RendFuncs.EndFrame(0);
+         }},
+        {"a frame of the world",
+         [&] {
+             RendFuncs.BeginFrame();
+             RendFuncs.DrawScene(0);
+             RendFuncs.EndFrame(0);
+         }},
+        {"the window system lost the window's content", [&] { lost = true; }},
+    };
+    for (const Case& c : cases) {
+        Show(menu);
+        Show(menu);
+        c.between();
+        const int drawn = frames;
+        Show(menu);
+        EXPECT_EQ(frames, drawn + 1) << "after " << c.what;
+        EXPECT_EQ(Frame(), shown) << "after " << c.what;
+    }
+    lostFlag = nullptr;
+}
+
+TEST_F(StillFrames, AStillWorldUnderItsMenuIsDrawnOnceFromItsKeptPicture) {
+    OpenMenus();
+    RenderSvc.gameState = [] { return int(GS_CAMPAIGN); };
+    V_LastPal = Palette{};
+    // the world drawn and kept, with the menu over it
+    auto world = [](std::array<float, 3> sky) {
+        KUV2_SkyColor = sky;
+        RendFuncs.BeginFrame();
+        RendFuncs.DrawScene(0);
+        StillPic_Keep(7);
+        MenuPart(MenuLook{});
+        RendFuncs.EndFrame(0);
+    };
+    // the kept picture with the menu over it
+    auto still = [] {
+        RendFuncs.BeginFrame();
+        EXPECT_EQ(StillPic_Show(7), 1);
+        MenuPart(MenuLook{});
+        RendFuncs.EndFrame(0);
+    };
+    SetColours(MenuLook{});
+    for (const auto& sky : {std::array<float, 3>{0, 0, 1}, std::array<float, 3>{0, 1, 0}}) {
+        world(sky);
+        const std::vector<uint32_t> expected = Frame();
+        const int drawn = frames;
+        still();
+        EXPECT_EQ(frames, drawn + 1) << "the first frame from the kept picture";
+        EXPECT_EQ(Frame(), expected) << "the kept picture is the world as drawn";
+        still();
+        still();
+        EXPECT_EQ(frames, drawn + 1) << "the same frames after it";
+        EXPECT_EQ(Frame(), expected);
+    }
+}
+
+} // namespace
