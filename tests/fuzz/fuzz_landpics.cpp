@@ -74,7 +74,8 @@ void KeepFindingsHere(int* argc, char*** argv) {
     static std::string flag;
     for (int i = 1; i < *argc; i++) {
         const char* a = (*argv)[i];
-        if (std::strncmp(a, "-artifact_prefix=", 17) == 0 || std::strncmp(a, "-exact_artifact_path=", 21) == 0) {
+        if (std::strncmp(a, "-artifact_prefix=", 17) == 0 ||
+            std::strncmp(a, "-exact_artifact_path=", 21) == 0) {
             return;
         }
     }

@@ -248,6 +248,8 @@ TEST_F(Landscape, DetailOffsetsAreTheNegatedWholeMeanOfEveryByte) {
         b = uint8_t(rng() >> 24);
         noiseSum += b;
     }
+    std::vector<uint8_t> longer(DETAIL_BYTES, 3);
+    longer.resize(DETAIL_BYTES + 100, 255);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -261,12 +263,7 @@ TEST_F(Landscape, DetailOffsetsAreTheNegatedWholeMeanOfEveryByte) {
         {"d4", noise, int(noiseSum / DETAIL_BYTES)},
         {"d5", std::vector<uint8_t>(DETAIL_BYTES, 254), 254},
         // d6 is missing: all 255; d7 is longer than a picture: its first 16384 bytes count
-        {"d7", [] {
-             std::vector<uint8_t> v(DETAIL_BYTES, 3);
-             v.resize(DETAIL_BYTES + 100, 255);
-             return v;
-         }(),
-         3},
+        {"d7", longer, 3},
     };
     for (const Case& c : cases) {
         dir.Write(std::string("ground/") + c.name + ".raw", c.bytes);
