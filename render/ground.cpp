@@ -2,6 +2,7 @@
 // colour and light changes, the detail textures and the ground classes of the palette colours.
 #include "render/ground.h"
 
+#include "common/untraced.h"
 #include "render/coders.h"
 #include "render/landscape.h"
 #include "render/overmap.h"
@@ -89,16 +90,35 @@ void NamesFromList() {
     }
 }
 
+// The same additions whatever the bytes are: nothing in them for the fuzz searches to trace. Kept
+// out of line, as a copy inlined into its caller would be traced with the caller. Eight bytes a
+// load, added as four 16-bit lanes, so that the sanitizer builds check one address in eight.
+[[gnu::noinline]] KUV_UNTRACED int64_t ByteSum(std::span<const uint8_t, DETAIL_BYTES> bytes) {
+    static_assert(DETAIL_BYTES % 8 == 0);
+    constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+    constexpr size_t kWords = DETAIL_BYTES / 8;
+    constexpr size_t kWordsPerRound = 128; // 128 x 2 x 255 = 65280 fits a lane
+    int64_t sum = 0;
+    for (size_t w = 0; w < kWords;) {
+        const size_t end = std::min(kWords, w + kWordsPerRound);
+        uint64_t lanes = 0;
+        for (; w < end; w++) {
+            uint64_t eight;
+            std::memcpy(&eight, bytes.data() + 8 * w, 8);
+            lanes += (eight & kEvenBytes) + (eight >> 8 & kEvenBytes);
+        }
+        sum += int64_t((lanes & 0xFFFF) + (lanes >> 16 & 0xFFFF) + (lanes >> 32 & 0xFFFF) + (lanes >> 48));
+    }
+    return sum;
+}
+
 void LoadDetail(int i) {
     std::vector<uint8_t> bytes(DETAIL_BYTES, 255);
     const char* path = BuildFileName("ground\\%s.raw", GroundNames[size_t(i)].data());
     if (FileExistsSFS(path)) {
         ReadDataFromFile(path, bytes.data(), 0, DETAIL_BYTES);
     }
-    int64_t sum = 0;
-    for (uint8_t b : bytes) {
-        sum += b;
-    }
+    const int64_t sum = ByteSum(std::span<const uint8_t, DETAIL_BYTES>(bytes.data(), DETAIL_BYTES));
     DetailOffset[size_t(i)] = -float(sum / DETAIL_BYTES) / 255.0f;
     KUV2_UploadTexture(DetailTex[size_t(i)], DETAIL_SIDE, DETAIL_SIDE, GL_LUMINANCE, GL_LUMINANCE, GL_REPEAT,
                        bytes.data());

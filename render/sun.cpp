@@ -2,6 +2,7 @@
 // the sky's tint, the sun's square and its glitter on the water.
 #include "render/sun.h"
 
+#include "common/untraced.h"
 #include "render/frame.h"
 #include "render/ground.h"
 #include "render/picsettings.h"
@@ -148,21 +149,18 @@ SunGeometry SunBuildGeometry(const Vec& direction) {
     return g;
 }
 
-std::array<float, 3> SunColourOf(const uint8_t* rgba) {
-    std::array<double, 3> sum{};
-    double alpha = 0;
+// The same sums whatever the picture holds: nothing in them for the fuzz searches to trace.
+KUV_UNTRACED std::array<float, 3> SunColourOf(const uint8_t* rgba) {
+    double red = 0, green = 0, blue = 0, alpha = 0;
     for (int i = 0; i < SUN_SIDE * SUN_SIDE; i++) {
         const uint8_t* t = rgba + 4 * i;
-        for (int c = 0; c < 3; c++) {
-            sum[size_t(c)] += double(t[c]) * t[3];
-        }
+        red += double(t[0]) * t[3];
+        green += double(t[1]) * t[3];
+        blue += double(t[2]) * t[3];
         alpha += t[3];
     }
-    std::array<float, 3> out{};
-    for (int c = 0; c < 3; c++) {
-        out[size_t(c)] = float(sum[size_t(c)] * (1.0 / 255.0) / (alpha + 1));
-    }
-    return out;
+    const double k = 1.0 / 255.0;
+    return {float(red * k / (alpha + 1)), float(green * k / (alpha + 1)), float(blue * k / (alpha + 1))};
 }
 
 std::array<float, 3> SunTintSky(const std::array<float, 3>& sky, const std::array<float, 3>& sun) {

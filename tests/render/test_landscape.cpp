@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -227,6 +228,53 @@ TEST_F(Landscape, DetailNamesComeFromTheMissionTheGroundListOrTheBuiltInList) {
     EXPECT_EQ(names(), "m0 m1 m2 m3 n0 n1 n2 n3 ") << "pairs per class: first set, then second set";
     EXPECT_FLOAT_EQ(DetailOffset[1], -0.2f) << "the mean byte 51 of m1";
     EXPECT_FLOAT_EQ(DetailOffset[0], -1.0f) << "a missing file is all 255";
+}
+
+TEST_F(Landscape, DetailOffsetsAreTheNegatedWholeMeanOfEveryByte) {
+    UseMission({{"[Maps]", {"Ground = d0 d4 d1 d5 d2 d6 d3 d7"}}});
+    // The mean is taken in whole bytes, rounded down, before it is scaled.
+    std::vector<uint8_t> nearly101(DETAIL_BYTES, 101);
+    nearly101.back() = 0; // 16383 x 101 / 16384 = 100.99
+    std::vector<uint8_t> lastCounts(DETAIL_BYTES, 0);
+    lastCounts.back() = 255;
+    lastCounts[DETAIL_BYTES - 2] = 255;
+    for (size_t i = 0; i < 63; i++) {
+        lastCounts[i * 256] = 255; // 65 x 255 = 16575: a mean of 1 only with the first and the last
+    }
+    std::vector<uint8_t> noise(DETAIL_BYTES);
+    std::mt19937 rng(1207);
+    int64_t noiseSum = 0;
+    for (uint8_t& b : noise) {
+        b = uint8_t(rng() >> 24);
+        noiseSum += b;
+    }
+    std::vector<uint8_t> longer(DETAIL_BYTES, 3);
+    longer.resize(DETAIL_BYTES + 100, 255);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int mean;
+    };
+    const Case cases[] = {
+        {"d0", std::vector<uint8_t>(DETAIL_BYTES, 0), 0},
+        {"d1", std::vector<uint8_t>(DETAIL_BYTES, 1), 1},
+        {"d2", nearly101, 100},
+        {"d3", lastCounts, 1},
+        {"d4", noise, int(noiseSum / DETAIL_BYTES)},
+        {"d5", std::vector<uint8_t>(DETAIL_BYTES, 254), 254},
+        // d6 is missing: all 255; d7 is longer than a picture: its first 16384 bytes count
+        {"d7", longer, 3},
+    };
+    for (const Case& c : cases) {
+        dir.Write(std::string("ground/") + c.name + ".raw", c.bytes);
+    }
+    LoadGround();
+    for (const Case& c : cases) {
+        const int slot = c.name[1] - '0';
+        EXPECT_EQ(DetailOffset[size_t(slot)], -float(c.mean) / 255.0f) << c.name << " in slot " << slot;
+    }
+    EXPECT_EQ(DetailOffset[6], -1.0f) << "d6 is missing";
+    EXPECT_GT(noiseSum % DETAIL_BYTES, 0) << "the noise's mean is not whole";
 }
 
 // ---- grids ----
@@ -583,6 +631,48 @@ TEST_F(Landscape, SunColourAndSkyTint) {
             EXPECT_NEAR(out[i], t.out[i], 1e-5) << t.sky[0] << " channel " << i;
         }
     }
+}
+
+// The sun's colour: every texel's colour weighted by its alpha, summed in texel order in doubles.
+TEST_F(Landscape, SunColourWeighsEveryTexelByItsAlpha) {
+    auto plain = [](const std::vector<uint8_t>& rgba) {
+        double r = 0, g = 0, b = 0, alpha = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            r += double(rgba[i]) * rgba[i + 3];
+            g += double(rgba[i + 1]) * rgba[i + 3];
+            b += double(rgba[i + 2]) * rgba[i + 3];
+            alpha += rgba[i + 3];
+        }
+        const double k = 1.0 / 255.0;
+        return std::array<float, 3>{float(r * k / (alpha + 1)), float(g * k / (alpha + 1)),
+                                    float(b * k / (alpha + 1))};
+    };
+    std::mt19937 rng(4099);
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int seed = 0; seed < 4; seed++) {
+        std::vector<uint8_t> p(4 * SUN_SIDE * SUN_SIDE);
+        for (uint8_t& v : p) {
+            v = uint8_t(rng() >> (seed == 3 ? 31 : 24)); // the last one only 0 and 1
+        }
+        pictures.push_back(p);
+    }
+    std::vector<uint8_t> lastOnly(4 * SUN_SIDE * SUN_SIDE, 0);
+    lastOnly[lastOnly.size() - 4] = 200;
+    lastOnly[lastOnly.size() - 2] = 100;
+    lastOnly[lastOnly.size() - 1] = 255;
+    pictures.push_back(lastOnly);
+    pictures.push_back(Mk_SunPicture({250, 180, 40}, 30));
+    for (size_t k = 0; k < pictures.size(); k++) {
+        const auto want = plain(pictures[k]);
+        const auto got = SunColourOf(pictures[k].data());
+        for (size_t c = 0; c < 3; c++) {
+            EXPECT_EQ(got[c], want[c]) << "picture " << k << " channel " << c;
+        }
+    }
+    const auto last = SunColourOf(lastOnly.data());
+    EXPECT_NEAR(last[0], 200.0 / 256.0, 1e-6) << "the last texel alone counts";
+    EXPECT_EQ(last[1], 0.0f);
+    EXPECT_NEAR(last[2], 100.0 / 256.0, 1e-6);
 }
 
 TEST_F(Landscape, TheSunSquareStandsAcrossItsDirectionEvenStraightUp) {
