@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -95,10 +96,14 @@ bool Start(const char* title) {
         std::fprintf(stderr, "no display (%s): running without a window\n", SDL_GetError());
         return false;
     }
-    // The picture goes straight to the window's own pixels, shared with the display server: a
-    // renderer (SDL's own behind a window surface too) would have each frame drawn again, by a
-    // software rasteriser's threads where the display has no accelerator.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The picture goes straight to the window's own pixels, shared with the X server: a renderer
+    // (SDL's own behind a window surface too) would have each frame drawn again, by a software
+    // rasteriser's threads where the display has no accelerator. Other window systems have no
+    // such pixels and keep SDL's renderer behind the surface.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     g_win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                                     SDL_WINDOW_RESIZABLE);
     if (!g_win.window || !SDL_GetWindowSurface(g_win.window)) {
