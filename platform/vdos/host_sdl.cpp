@@ -185,8 +185,8 @@ void Pump(bool* quit) {
 // A window surface whose pixels take 0xAARRGGBB words as they are.
 bool TakesArgb(const SDL_Surface* surface) {
     const SDL_PixelFormat* f = surface->format;
-    return f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u && f->Bmask == 0x000000FFu &&
-           surface->pitch % 4 == 0;
+    return f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
+           f->Bmask == 0x000000FFu && surface->pitch % 4 == 0;
 }
 
 // The picture into the window surface's pixels, through the canvas when their format differs.
@@ -195,12 +195,13 @@ void Fill(SDL_Surface* surface, const RgbPicture& picture) {
         return;
     }
     if (TakesArgb(surface)) {
-        ScalePicture(picture, surface->w, surface->h, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
+        ScalePicture(picture, surface->w, surface->h, static_cast<uint32_t*>(surface->pixels),
+                     surface->pitch / 4);
     } else {
         g_win.canvas.resize(size_t(surface->w) * size_t(surface->h));
         ScalePicture(picture, surface->w, surface->h, g_win.canvas.data(), surface->w);
-        SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, g_win.canvas.data(), surface->w * 4,
-                          surface->format->format, surface->pixels, surface->pitch);
+        SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, g_win.canvas.data(),
+                          surface->w * 4, surface->format->format, surface->pixels, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);

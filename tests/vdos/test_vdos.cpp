@@ -890,8 +890,8 @@ TEST(VdosWindow, ThePictureFillsTheWindowAtFourToThreeWithThePixelUnderEachCentr
         vdos::ScalePicture(p, c.windowW, c.windowH, out.data(), pitch);
         const uint32_t want = c.sy < 0 || c.sx < 0 ? 0xFF000000u : At(c.sx, c.sy);
         EXPECT_EQ(out[size_t(c.y) * size_t(pitch) + size_t(c.x)], want)
-            << c.pictureW << "x" << c.pictureH << " in " << c.windowW << "x" << c.windowH << " at " << c.x << ","
-            << c.y;
+            << c.pictureW << "x" << c.pictureH << " in " << c.windowW << "x" << c.windowH << " at " << c.x
+            << "," << c.y;
         EXPECT_EQ(out[size_t(c.y) * size_t(pitch) + size_t(c.windowW)], 0x12345678u)
             << "past the row's end at row " << c.y;
     }
