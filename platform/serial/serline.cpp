@@ -34,6 +34,7 @@ struct SerLineKind {
     void (*Purge)(SerLine* line, bool input, bool output);
     size_t (*Pending)(SerLine* line);
     void (*Close)(SerLine* line);
+    int (*WaitFd)(SerLine* line);
 };
 
 struct SerLine {
@@ -153,6 +154,12 @@ void DeviceClose(SerLine* line) {
     line->fd = -1;
 }
 
+// A port's status lines change without a word on its descriptor; a pty's slave reads as hung up
+// for good once the master is gone.
+int DeviceWaitFd(SerLine* line) {
+    return line->modemLines || HungUp(line->fd) ? -1 : line->fd;
+}
+
 constexpr SerLineKind kDevice = {
     .Read = DeviceRead,
     .Write = DeviceWrite,
@@ -162,6 +169,7 @@ constexpr SerLineKind kDevice = {
     .Purge = DevicePurge,
     .Pending = DevicePending,
     .Close = DeviceClose,
+    .WaitFd = DeviceWaitFd,
 };
 
 int OpenDevice(SerLine* line, const char* path) {
@@ -232,6 +240,11 @@ void SocketClose(SerLine* line) {
     line->fd = -1;
 }
 
+// A socket whose other side closed reads as ready for good: it has nothing more to say.
+int SocketWaitFd(SerLine* line) {
+    return line->failed || HungUp(line->fd) ? -1 : line->fd;
+}
+
 constexpr SerLineKind kSocket = {
     .Read = SocketRead,
     .Write = SocketWrite,
@@ -241,6 +254,7 @@ constexpr SerLineKind kSocket = {
     .Purge = SocketPurge,
     .Pending = DevicePending,
     .Close = SocketClose,
+    .WaitFd = SocketWaitFd,
 };
 
 int OpenSocket(SerLine* line, const char* path) {
@@ -427,6 +441,15 @@ void ListenClose(SerLine* line) {
     }
 }
 
+// Without a peer the next one's arrival; with one its bytes and its leaving (a further peer waits
+// to be turned away until the line is looked at).
+int ListenWaitFd(SerLine* line) {
+    if (line->fd < 0) {
+        return line->listenFd;
+    }
+    return HungUp(line->fd) ? -1 : line->fd;
+}
+
 constexpr SerLineKind kListen = {
     .Read = ListenRead,
     .Write = ListenWrite,
@@ -436,6 +459,7 @@ constexpr SerLineKind kListen = {
     .Purge = ListenPurge,
     .Pending = ListenPending,
     .Close = ListenClose,
+    .WaitFd = ListenWaitFd,
 };
 
 int ListenOn(SerLine* line, int fd, const sockaddr* at, socklen_t length) {
@@ -544,6 +568,11 @@ void PtyClose(SerLine* line) {
     line->fd = -1;
 }
 
+// A master without a program at the slave reads as hung up, and the slave's opening says nothing.
+int PtyWaitFd(SerLine* line) {
+    return HungUp(line->fd) ? -1 : line->fd;
+}
+
 constexpr SerLineKind kPty = {
     .Read = PtyRead,
     .Write = PtyWrite,
@@ -553,6 +582,7 @@ constexpr SerLineKind kPty = {
     .Purge = DevicePurge,
     .Pending = DevicePending,
     .Close = PtyClose,
+    .WaitFd = PtyWaitFd,
 };
 
 int OpenPty(SerLine* line) {
@@ -623,6 +653,11 @@ void EndClose(SerLine* line) {
     line->ops->Detach(line->user);
 }
 
+// An end made in this process moves on its own clock and threads.
+int EndWaitFd(SerLine*) {
+    return -1;
+}
+
 constexpr SerLineKind kEnd = {
     .Read = EndRead,
     .Write = EndWrite,
@@ -632,6 +667,7 @@ constexpr SerLineKind kEnd = {
     .Purge = EndPurge,
     .Pending = EndPending,
     .Close = EndClose,
+    .WaitFd = EndWaitFd,
 };
 
 int OpenEnd(SerLine* line, const char* name) {
@@ -729,6 +765,10 @@ void SerLine_Purge(SerLine* line, bool input, bool output) {
 
 size_t SerLine_Pending(SerLine* line) {
     return line->kind->Pending(line);
+}
+
+int SerLine_WaitFd(SerLine* line) {
+    return line ? line->kind->WaitFd(line) : -1;
 }
 
 const char* SerLine_Name(const SerLine* line) {

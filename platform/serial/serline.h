@@ -50,6 +50,11 @@ void SerLine_Purge(SerLine* line, bool input, bool output);
 size_t SerLine_Pending(SerLine* line); // bytes waiting to be read
 // What the other side opens: a pty's slave path, a listening line's address; else empty.
 const char* SerLine_Name(const SerLine* line);
+// The descriptor a waiting program may sleep on: its input announces every change of what the
+// line reads and of its status lines (bytes, a peer arriving or leaving). -1 when there is none and
+// the line must be looked at again and again: an end made in this process, a port's status lines,
+// a line whose other side is gone or not there yet.
+int SerLine_WaitFd(SerLine* line);
 
 // ---- ends made in this process ----
 

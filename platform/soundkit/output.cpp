@@ -70,7 +70,9 @@ void NullRun(uint64_t dueUs) {
     g_out.frames += kNullBlockFrames;
 }
 
-const vdos::ClockClient kNullDevice = {.Due = NullDue, .Run = NullRun};
+// The program sees the null device's blocks only when it next asks after its samples: a waiting
+// machine sleeps through them and the next poll point mixes what fell due.
+const vdos::ClockClient kNullDevice = {.Due = NullDue, .Run = NullRun, .unseen = true};
 
 // The host's audio thread asks for the next bytes.
 void HostFill(uint8_t* out, int bytes) {

@@ -97,6 +97,16 @@ void HostPoll() {
     Deliver(came.data(), uint32_t(came.size()));
 }
 
+// The host's device delivers on its own thread: while it records, a waiting machine looks at its
+// queue every few milliseconds.
+void HostWatch(vdos::PollWait* wait) {
+    if (g_rec.recording && g_rec.host) {
+        wait->soon = true;
+    }
+}
+
+const vdos::Poller kHostPoller = {.Poll = HostPoll, .Watch = HostWatch};
+
 void HostTake(const uint8_t* data, int bytes) {
     Guard hold(KitLock());
     if (bytes <= 0) {
@@ -116,7 +126,7 @@ bool FeedSource() {
 
 void RecordStartup() {
     vdos::AddClockClient(&kFeedClock);
-    vdos::AddPoller(HostPoll);
+    vdos::AddPoller(&kHostPoller);
 }
 
 void RecordReset(uint8_t* status) {

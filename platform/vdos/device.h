@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace vdos {
 
@@ -25,10 +26,30 @@ void SetEoiListener(int irq, void (*listener)());
 struct ClockClient {
     uint64_t (*Due)();
     void (*Run)(uint64_t dueUs);
+    // Work that only the program's next look shows (no interrupt, no handler of the program, no
+    // clock reading): a sleeping machine does not wake for it; the next poll point runs it, in
+    // time order with the rest, before the program goes on.
+    bool unseen = false;
 };
 void AddClockClient(const ClockClient* client);
-// Work done once at every Idle, after the clock's work (receive queues, finished transfers).
+// Work done once at every Idle, after the clock's work (receive queues, finished transfers). A
+// waiting machine looks at such a poller every few milliseconds.
 void AddPoller(void (*poll)());
+
+// What a poller waits on while the machine sleeps. The sleep ends when one of fds has input; soon
+// asks for a look within a few milliseconds all the same (work that no descriptor announces: a line
+// made in this process, a status line, another thread's queue).
+struct PollWait {
+    std::vector<int> fds;
+    bool soon = false;
+};
+// A poller that says what it waits on: Watch adds to the wait (it may leave it alone: nothing
+// comes but at the clock's work). The machine then sleeps through what does not concern it.
+struct Poller {
+    void (*Poll)();
+    void (*Watch)(PollWait* wait);
+};
+void AddPoller(const Poller* poller);
 
 // How a window shows a stereo picture: the left eye alone, the two eyes side by side, or both
 // eyes at once for red/cyan glasses.

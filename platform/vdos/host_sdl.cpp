@@ -9,8 +9,11 @@
 #include <SDL_syswm.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <vector>
 
 namespace vdos {
@@ -18,11 +21,9 @@ namespace {
 
 struct Window {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureW = 0;
-    int textureH = 0;
     RgbPicture picture;
+    // The window's pixels before they go to a window surface of another pixel format.
+    std::vector<uint32_t> canvas;
     SDL_Joystick* joystick = nullptr;
     // What the window shows (the scan-out's key; empty: nothing yet) and whether the window system
     // lost it since.
@@ -30,8 +31,10 @@ struct Window {
     std::vector<uint8_t> key;
     bool shownNothing = false;
     bool lost = true;
-    // The window system's connection, when the wait can sleep on it (-1: SDL's own wait).
+    // The window system's connection, when the wait can sleep on it (-1: SDL's own wait), and the
+    // descriptors a wait sleeps on.
     int connection = -1;
+    std::vector<pollfd> waitSet;
 };
 Window g_win;
 
@@ -93,12 +96,17 @@ bool Start(const char* title) {
         std::fprintf(stderr, "no display (%s): running without a window\n", SDL_GetError());
         return false;
     }
+    // The picture goes straight to the window's own pixels, shared with the X server: a renderer
+    // (SDL's own behind a window surface too) would have each frame drawn again, by a software
+    // rasteriser's threads where the display has no accelerator. Other window systems have no
+    // such pixels and keep SDL's renderer behind the surface.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     g_win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                                     SDL_WINDOW_RESIZABLE);
-    if (g_win.window) {
-        g_win.renderer = SDL_CreateRenderer(g_win.window, -1, 0);
-    }
-    if (!g_win.renderer) {
+    if (!g_win.window || !SDL_GetWindowSurface(g_win.window)) {
         std::fprintf(stderr, "no window (%s): running without one\n", SDL_GetError());
         if (g_win.window) {
             SDL_DestroyWindow(g_win.window);
@@ -107,7 +115,6 @@ bool Start(const char* title) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
         return false;
     }
-    SDL_RenderSetLogicalSize(g_win.renderer, 640, 480);
     g_win.connection = ConnectionOf(g_win.window);
     SDL_SetRelativeMouseMode(SDL_TRUE);
     OpenJoystick();
@@ -117,12 +124,6 @@ bool Start(const char* title) {
 
 void Stop() {
     CloseJoystick();
-    if (g_win.texture) {
-        SDL_DestroyTexture(g_win.texture);
-    }
-    if (g_win.renderer) {
-        SDL_DestroyRenderer(g_win.renderer);
-    }
     if (g_win.window) {
         SDL_DestroyWindow(g_win.window);
     }
@@ -181,21 +182,30 @@ void Pump(bool* quit) {
     ReadJoystick();
 }
 
-bool Upload(const RgbPicture& p) {
-    if (!g_win.texture || g_win.textureW != p.width || g_win.textureH != p.height) {
-        if (g_win.texture) {
-            SDL_DestroyTexture(g_win.texture);
-        }
-        g_win.texture = SDL_CreateTexture(g_win.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STREAMING, p.width, p.height);
-        g_win.textureW = p.width;
-        g_win.textureH = p.height;
+// A window surface whose pixels take 0xAARRGGBB words as they are.
+bool TakesArgb(const SDL_Surface* surface) {
+    const SDL_PixelFormat* f = surface->format;
+    return f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
+           f->Bmask == 0x000000FFu && surface->pitch % 4 == 0;
+}
+
+// The picture into the window surface's pixels, through the canvas when their format differs.
+void Fill(SDL_Surface* surface, const RgbPicture& picture) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        return;
     }
-    if (!g_win.texture) {
-        return false;
+    if (TakesArgb(surface)) {
+        ScalePicture(picture, surface->w, surface->h, static_cast<uint32_t*>(surface->pixels),
+                     surface->pitch / 4);
+    } else {
+        g_win.canvas.resize(size_t(surface->w) * size_t(surface->h));
+        ScalePicture(picture, surface->w, surface->h, g_win.canvas.data(), surface->w);
+        SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, g_win.canvas.data(),
+                          surface->w * 4, surface->format->format, surface->pixels, surface->pitch);
     }
-    SDL_UpdateTexture(g_win.texture, nullptr, p.pixels.data(), p.width * 4);
-    return true;
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
 }
 
 // Whether the window shows this picture already (a program waiting in a menu shows the same one 70
@@ -214,25 +224,33 @@ bool Shown(const Scanout* picture) {
     return same;
 }
 
-// The picture fills the 4:3 window; two eyes side by side keep each eye's 4:3 shape.
+// The picture fills the 4:3 window; two eyes side by side keep each eye's 4:3 shape. Nothing to show
+// (or a picture that cannot be composed) shows black.
 void Present(const Scanout* picture) {
     if (Shown(picture)) {
         return;
     }
     g_win.lost = false;
-    SDL_SetRenderDrawColor(g_win.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g_win.renderer);
-    if (picture && ComposePicture(*picture, &g_win.picture) && Upload(g_win.picture)) {
-        SDL_Rect pair = {0, 120, 640, 240};
-        SDL_RenderCopy(g_win.renderer, g_win.texture, nullptr, g_win.picture.sideBySide ? &pair : nullptr);
+    SDL_Surface* surface = SDL_GetWindowSurface(g_win.window);
+    if (!surface || surface->w <= 0 || surface->h <= 0) {
+        return;
     }
-    SDL_RenderPresent(g_win.renderer);
+    if (!picture || !ComposePicture(*picture, &g_win.picture)) {
+        g_win.picture = RgbPicture{};
+    }
+    Fill(surface, g_win.picture);
+    SDL_UpdateWindowSurface(g_win.window);
 }
 
-void WaitForInput(uint32_t ms, bool* quit) {
-    if (g_win.connection < 0) {
+// Without the window system's connection its input is looked at this often while a wait sleeps on
+// other descriptors.
+constexpr uint64_t kForeignWaitUs = 4000;
+
+void WaitForInput(uint64_t us, std::span<const int> fds, bool* quit) {
+    if (g_win.connection < 0 && fds.empty()) {
+        // SDL's wait counts whole milliseconds: a shorter one would wake before the time
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, int(ms))) {
+        if (SDL_WaitEventTimeout(&e, int((us + 999) / 1000))) {
             Take(e, quit);
         }
         return;
@@ -240,8 +258,17 @@ void WaitForInput(uint32_t ms, bool* quit) {
     if (TakeAll(quit)) {
         return;
     }
-    pollfd p{g_win.connection, POLLIN, 0};
-    if (poll(&p, 1, int(ms)) > 0) {
+    g_win.waitSet.clear();
+    if (g_win.connection >= 0) {
+        g_win.waitSet.push_back(pollfd{g_win.connection, POLLIN, 0});
+    } else {
+        us = std::min(us, kForeignWaitUs);
+    }
+    for (int fd : fds) {
+        g_win.waitSet.push_back(pollfd{fd, POLLIN, 0});
+    }
+    const timespec span{time_t(us / 1000000), long(us % 1000000) * 1000};
+    if (ppoll(g_win.waitSet.data(), nfds_t(g_win.waitSet.size()), &span, nullptr) > 0) {
         TakeAll(quit);
     }
 }

@@ -20,6 +20,8 @@
 #include <cpuid.h>
 #endif
 
+#include <poll.h>
+
 namespace vdos {
 namespace {
 
@@ -29,8 +31,9 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kClockWorkPerPoll = 100000;
 // The window is shown at most this often.
 constexpr uint64_t kPresentIntervalUs = 1000000 / 70;
-// The longest sleep of a waiting machine while devices poll their host lines (serial lines, the
-// network, the recorder): what comes in on them is seen within this time.
+// The longest sleep of a waiting machine while a device must look at its host side with nothing to
+// wake it (a line made in this process, a serial port's status lines, the recorder's queue): what
+// comes in there is seen within this time. Input on a descriptor ends the sleep at once.
 constexpr uint64_t kPollIntervalUs = 4000;
 // The longest sleep of a waiting machine with a window (a stop signal does not end the sleep).
 constexpr uint64_t kLongestWaitUs = 50000;
@@ -52,11 +55,18 @@ struct Machine {
     uint32_t deviceInterrupts = 0;
     // Devices' clock work and pollers.
     std::vector<const ClockClient*> clients;
-    std::vector<void (*)()> pollers;
+    std::vector<Poller> pollers;
+    // What the pollers wait on, gathered again before each sleep, and the set a sleep without a
+    // window polls.
+    PollWait wait;
+    std::vector<pollfd> pollSet;
     bool (*scanout)(Scanout*) = nullptr;
     // The window.
     const HostOps* host = nullptr;
     uint64_t lastPresentUs = 0;
+    // A poll point came too soon after the last showing to show the window: the program may have
+    // drawn since, so the sleep ends for the next showing.
+    bool presentOwed = false;
     bool quit = false;
     // The watchdog.
     uint64_t callsSinceIdle = 0;
@@ -189,10 +199,13 @@ bool RunClock(uint64_t now) {
     return any;
 }
 
-uint64_t NextDue() {
+// The next clock work a sleeping machine wakes for.
+uint64_t NextWakingDue() {
     uint64_t due = UINT64_MAX;
     for (const ClockClient* c : g.clients) {
-        due = std::min(due, c->Due());
+        if (!c->unseen) {
+            due = std::min(due, c->Due());
+        }
     }
     return due;
 }
@@ -203,9 +216,11 @@ void PresentIfDue() {
     }
     uint64_t now = ClockUs();
     if (g.lastPresentUs != 0 && now - g.lastPresentUs < kPresentIntervalUs) {
+        g.presentOwed = true;
         return;
     }
     g.lastPresentUs = now == 0 ? 1 : now;
+    g.presentOwed = false;
     Scanout picture;
     bool shown = g.scanout && g.scanout(&picture);
     g.host->Present(shown ? &picture : nullptr);
@@ -227,27 +242,63 @@ void StallCheck() {
     }
 }
 
-// A waiting program has nothing to do before the next clock work (its timer's interrupt) or the
-// next showing of the window; the window's input (a key) ends the sleep at once. Without a window
-// nothing wakes it early: it looks again after a millisecond at most.
-void IdleSleep() {
-    uint64_t now = ClockUs();
-    uint64_t due = std::min(NextDue(), now + (g.host ? kLongestWaitUs : 1000));
-    if (g.host) {
+// What the pollers wait on now: their descriptors, and whether one must look again soon.
+const PollWait& GatherWait() {
+    g.wait.fds.clear();
+    g.wait.soon = false;
+    for (const Poller& p : g.pollers) {
+        if (p.Watch) {
+            p.Watch(&g.wait);
+        } else {
+            g.wait.soon = true;
+        }
+    }
+    return g.wait;
+}
+
+// Sleeps for wait microseconds at most; input on a descriptor ends the sleep.
+void SleepOn(const std::vector<int>& fds, uint64_t wait) {
+    if (fds.empty()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(wait));
+        return;
+    }
+    g.pollSet.clear();
+    for (int fd : fds) {
+        g.pollSet.push_back(pollfd{fd, POLLIN, 0});
+    }
+    const timespec span{time_t(wait / 1000000), long(wait % 1000000) * 1000};
+    ppoll(g.pollSet.data(), nfds_t(g.pollSet.size()), &span, nullptr);
+}
+
+// When a waiting program next has something to do: the next clock work it can see (its timer's
+// interrupt), the showing of what it drew since the window was last shown, or a poller's look.
+// Input ends the sleep before that: the window's (a key) or a device's host side (a datagram, a
+// serial line's bytes). Without a window nothing else wakes it early: it looks again after a
+// millisecond at most.
+uint64_t WakeDue(uint64_t now, bool window, const PollWait& wait) {
+    uint64_t due = std::min(NextWakingDue(), now + (window ? kLongestWaitUs : 1000));
+    if (window && g.presentOwed) {
         due = std::min(due, g.lastPresentUs + kPresentIntervalUs);
     }
-    if (!g.pollers.empty()) {
+    if (wait.soon) {
         due = std::min(due, now + kPollIntervalUs);
     }
+    return due;
+}
+
+void IdleSleep() {
+    const PollWait& wait = GatherWait();
+    const uint64_t now = ClockUs();
+    const uint64_t due = WakeDue(now, g.host != nullptr, wait);
     if (due <= now) {
         return;
     }
-    const uint64_t wait = due - now;
-    if (g.host && g.host->WaitForInput && wait >= 1000) {
-        g.host->WaitForInput(uint32_t(wait / 1000), &g.quit);
+    const uint64_t us = due - now;
+    if (g.host && g.host->WaitForInput) {
+        g.host->WaitForInput(us, wait.fds, &g.quit);
         return;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    SleepOn(wait.fds, us);
 }
 
 } // namespace
@@ -393,8 +444,8 @@ void IdleWork() {
     }
     bool any = RunClock(ClockUs());
     KbcPump();
-    for (auto poll : g.pollers) {
-        poll();
+    for (const Poller& p : g.pollers) {
+        p.Poll();
     }
     any = DeliverPending() || any;
     PresentIfDue();
@@ -519,7 +570,13 @@ void AddClockClient(const ClockClient* client) {
 
 void AddPoller(void (*poll)()) {
     if (poll) {
-        g.pollers.push_back(poll);
+        g.pollers.push_back(Poller{.Poll = poll, .Watch = nullptr});
+    }
+}
+
+void AddPoller(const Poller* poller) {
+    if (poller && poller->Poll) {
+        g.pollers.push_back(*poller);
     }
 }
 
@@ -537,6 +594,21 @@ void SetIdleStepUs(uint64_t us) {
 }
 void SetCpuHasMMX(int answer) {
     g.cpuAnswer = answer < 0 ? -1 : (answer ? 1 : 0);
+}
+
+SleepPlan PlanSleep(bool window) {
+    SleepPlan plan;
+    const PollWait& wait = GatherWait();
+    const uint64_t now = ClockUs();
+    const uint64_t due = WakeDue(now, window, wait);
+    plan.us = due > now ? due - now : 0;
+    plan.fds = wait.fds;
+    return plan;
+}
+
+void ShownAtUs(uint64_t us, bool owed) {
+    g.lastPresentUs = us;
+    g.presentOwed = owed;
 }
 
 } // namespace test

@@ -583,6 +583,19 @@ void Poll() {
     }
 }
 
+// A waiting machine sleeps on the IPX sockets: a datagram ends the sleep. The UDP service's socket
+// is read only when the program hands it a list, and the hub's datagrams come from the test
+// itself, taken at the next poll point.
+void Watch(PollWait* wait) {
+    for (const IpxSocket& s : g.sockets) {
+        if (s.fd >= 0) {
+            wait->fds.push_back(s.fd);
+        }
+    }
+}
+
+const Poller kPoller = {.Poll = Poll, .Watch = Watch};
+
 } // namespace
 
 void NetworkReset(const NetworkConfig& config) {
@@ -597,7 +610,7 @@ void NetworkReset(const NetworkConfig& config) {
         g.udpEntry = AddFarEntry(UdpService);
     }
     if (config.ipx || config.udp) {
-        AddPoller(Poll);
+        AddPoller(&kPoller);
     }
 }
 

@@ -5,9 +5,12 @@
 #include "common/poison.h"
 #include "common/untraced.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace vdos {
 namespace {
@@ -128,6 +131,55 @@ bool ComposePicture(const Scanout& s, RgbPicture* out) {
 
 namespace {
 
+// The screen a window shows: 640 x 480, scaled whole to fit the window at its 4:3 shape, centred.
+constexpr int kLogicalWidth = 640;
+constexpr int kLogicalHeight = 480;
+constexpr uint32_t kBlack = 0xFF000000u;
+
+// Which picture pixel each window column and row shows, made again for each showing.
+std::vector<int> g_columns;
+std::vector<int> g_rows;
+
+// Where the logical screen lies in a window of width x height: its corner and its scale.
+struct Fit {
+    int x = 0;
+    int y = 0;
+    double scale = 1.0;
+};
+
+Fit FitLogical(int width, int height) {
+    const float want = float(kLogicalWidth) / float(kLogicalHeight);
+    const float real = float(width) / float(height);
+    Fit fit;
+    if (std::fabs(want - real) < 0.0001f) {
+        fit.scale = double(float(width) / float(kLogicalWidth));
+        return fit;
+    }
+    if (want > real) {
+        // as wide as the window, the rows left over shared above and below
+        const float scale = float(width) / float(kLogicalWidth);
+        fit.scale = double(scale);
+        fit.y = (height - int(std::floor(kLogicalHeight * scale))) / 2;
+        return fit;
+    }
+    const float scale = float(height) / float(kLogicalHeight);
+    fit.scale = double(scale);
+    fit.x = (width - int(std::floor(kLogicalWidth * scale))) / 2;
+    return fit;
+}
+
+// For each of n window pixels along one axis, the picture pixel under its centre when the picture's
+// size pixels cover [start, start + length) of the window; -1 where the picture is not.
+void MapAxis(double start, double length, int size, int n, std::vector<int>* map) {
+    map->assign(size_t(n), -1);
+    for (int i = 0; i < n; i++) {
+        const double at = (i + 0.5 - start) / length;
+        if (at >= 0.0 && at < 1.0) {
+            (*map)[size_t(i)] = std::min(int(at * size), size - 1);
+        }
+    }
+}
+
 // The bytes of a picture's rows in a key: none for a picture that is not there or not sane.
 size_t RowBytes(const uint8_t* pixels, int width, int height, int pitch) {
     return pixels && Sane(width, height, pitch) ? size_t(width) * size_t(height) : 0;
@@ -169,6 +221,35 @@ void ScanoutKey(const Scanout& s, std::vector<uint8_t>* key) {
     for (size_t e = 0; e < eyes.size(); e++) {
         if (eyes[e] != 0) {
             at = CopyRows(s.eye[e], s.eyePitch, s.eyeWidth, s.eyeHeight, at);
+        }
+    }
+}
+
+void ScalePicture(const RgbPicture& p, int width, int height, uint32_t* out, int pitch) {
+    std::vector<int>& columns = g_columns;
+    std::vector<int>& rows = g_rows;
+    const Fit fit = FitLogical(width, height);
+    // two eyes side by side fill the middle half of the screen's height, each eye 4:3
+    const int top = p.sideBySide ? kLogicalHeight / 4 : 0;
+    const int tall = p.sideBySide ? kLogicalHeight / 2 : kLogicalHeight;
+    const bool shown = p.width > 0 && p.height > 0 && p.pixels.size() >= size_t(p.width) * size_t(p.height);
+    MapAxis(fit.x, kLogicalWidth * fit.scale, shown ? p.width : 1, width, &columns);
+    MapAxis(fit.y + top * fit.scale, tall * fit.scale, shown ? p.height : 1, height, &rows);
+    for (int y = 0; y < height; y++) {
+        uint32_t* dst = out + size_t(y) * size_t(pitch);
+        const int sy = rows[size_t(y)];
+        if (y > 0 && sy == rows[size_t(y - 1)]) {
+            std::copy_n(dst - pitch, width, dst);
+            continue;
+        }
+        if (!shown || sy < 0) {
+            std::fill_n(dst, width, kBlack);
+            continue;
+        }
+        const uint32_t* src = p.pixels.data() + size_t(sy) * size_t(p.width);
+        for (int x = 0; x < width; x++) {
+            const int sx = columns[size_t(x)];
+            dst[x] = sx < 0 ? kBlack : src[sx];
         }
     }
 }

@@ -548,6 +548,26 @@ void PollLines() {
     }
 }
 
+// What a waiting machine sleeps on for the lines: each line's descriptor, or a look soon at a line
+// without one and at bytes that wait for a line slow to take them. A port without a line has
+// nothing to come.
+void WatchLines(PollWait* wait) {
+    for (Port& p : s.ports) {
+        if (!Present(p) || !p.line) {
+            continue;
+        }
+        const int fd = SerLine_WaitFd(p.line);
+        if (fd < 0 || !p.outbound.empty()) {
+            wait->soon = true;
+        }
+        if (fd >= 0) {
+            wait->fds.push_back(fd);
+        }
+    }
+}
+
+const Poller kLinePoller = {.Poll = PollLines, .Watch = WatchLines};
+
 // --- lines ---------------------------------------------------------------------------------
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -718,7 +738,7 @@ void SerialReset(const SerialConfig& config, bool manualClock) {
         }
     }
     AddClockClient(&kClock);
-    AddPoller(PollLines);
+    AddPoller(&kLinePoller);
 }
 
 void SerialShutdown() {

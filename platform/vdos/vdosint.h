@@ -72,6 +72,12 @@ void StereoBiosOff();
 void SimulEyesReset(bool present);
 bool SimulEyesEyes(Scanout* out);
 
+// present.cpp: the composed picture as a window of width x height shows it: a 640 x 480 screen
+// scaled whole to fit at its 4:3 shape and centred (two eyes side by side fill its middle half), each
+// window pixel the picture's pixel under its centre, black elsewhere. Rows of out are pitch pixels
+// apart.
+void ScalePicture(const RgbPicture& picture, int width, int height, uint32_t* out, int pitch);
+
 // uart.cpp: the serial ports and their lines (closed again at shutdown).
 void SerialReset(const SerialConfig& config, bool manualClock);
 void SerialShutdown();
@@ -95,8 +101,9 @@ struct HostOps {
     // null: nothing to show. A picture equal to the one shown before is shown again only after the
     // window system lost it (the window was uncovered or resized).
     void (*Present)(const Scanout* picture);
-    // Sleeps until the window has input (taken as Pump takes it) or ms milliseconds passed.
-    void (*WaitForInput)(uint32_t ms, bool* quit);
+    // Sleeps until the window has input (taken as Pump takes it), one of fds has input, or us
+    // microseconds passed.
+    void (*WaitForInput)(uint64_t us, std::span<const int> fds, bool* quit);
 };
 const HostOps* WindowHost();
 

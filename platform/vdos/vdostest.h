@@ -2,6 +2,7 @@
 // look at the interrupt controller and the timer.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace vdos::test {
 
@@ -11,6 +12,16 @@ void AdvanceUs(uint64_t us);
 void SetIdleStepUs(uint64_t us);
 // -1: the processor's own answer; 0 or 1: that answer.
 void SetCpuHasMMX(int answer);
+
+// How a machine waiting now would sleep, as with a window (window) or without: for how many
+// microseconds at most (0: it does not sleep), and on which descriptors besides the window's.
+struct SleepPlan {
+    uint64_t us = 0;
+    std::vector<int> fds;
+};
+SleepPlan PlanSleep(bool window);
+// The window was last shown at this time; owed: a poll point since came too soon to show it again.
+void ShownAtUs(uint64_t us, bool owed);
 
 struct PicState {
     uint8_t mask = 0;

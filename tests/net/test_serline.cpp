@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -282,6 +283,68 @@ TEST(WinComm, SettingsTimeoutsFlowControlAndStatusLines) {
 
 // A unix socket as the line; when the other side goes away reads fail, the error word says so,
 // and with abort-on-error every transfer fails until the error is cleared.
+// ---- what a waiting program sleeps on ----
+
+// Whether input waits on a descriptor now (or within the time).
+bool Ready(int fd, int ms = 0) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, ms) > 0;
+}
+
+// A line's descriptor is slept on only while its input announces every change: a listening line's
+// socket until a peer comes, then the peer's; a socket line until its other side is gone; never an
+// end made in this process.
+TEST(SerLineWait, DescriptorsAnnounceWhatComes) {
+    SerCable* cable = SerCable_New("wait-a", "wait-b", SerCableParams{});
+    SerLine* end = Open("mem:wait-a");
+    EXPECT_EQ(SerLine_WaitFd(end), -1) << "an end made in this process";
+    SerLine_Close(end);
+    SerCable_Delete(cable);
+
+    char dir[] = "/tmp/kuvwaitXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/line";
+    SerLine* listening = Open(("unix-listen:" + path).c_str());
+    const int alone = SerLine_WaitFd(listening);
+    ASSERT_GE(alone, 0);
+    EXPECT_FALSE(Ready(alone)) << "nobody came yet";
+    SerLine* caller = Open(("unix:" + path).c_str());
+    const int callerFd = SerLine_WaitFd(caller);
+    ASSERT_GE(callerFd, 0);
+    EXPECT_TRUE(Ready(alone, 2000)) << "a peer's arrival shows on the listening socket";
+    Write(caller, "hi");
+    EXPECT_EQ(ReadAll(listening), "hi");
+    const int peer = SerLine_WaitFd(listening);
+    ASSERT_GE(peer, 0);
+    EXPECT_NE(peer, alone) << "with a peer the line sleeps on the peer";
+    Write(listening, "yo");
+    EXPECT_TRUE(Ready(callerFd, 2000)) << "bytes show on the caller's descriptor";
+    EXPECT_EQ(ReadAll(caller), "yo");
+    EXPECT_FALSE(Ready(callerFd)) << "and are gone when read";
+    EXPECT_FALSE(Ready(peer));
+
+    SerLine_Close(listening);
+    EXPECT_TRUE(Ready(callerFd, 2000)) << "the other side's leaving shows";
+    ReadAll(caller);
+    EXPECT_EQ(SerLine_WaitFd(caller), -1) << "a line whose other side is gone reads as ready for good";
+    SerLine_Close(caller);
+
+    // the listening line goes back to its socket when its peer leaves
+    listening = Open(("unix-listen:" + path).c_str());
+    const int again = SerLine_WaitFd(listening);
+    caller = Open(("unix:" + path).c_str());
+    EXPECT_TRUE(Ready(again, 2000));
+    SerLine_Status(listening);
+    EXPECT_NE(SerLine_WaitFd(listening), again);
+    SerLine_Close(caller);
+    for (int i = 0; i < 2000 && SerLine_Status(listening) != 0; i++) {
+        usleep(1000);
+    }
+    EXPECT_EQ(SerLine_WaitFd(listening), again);
+    SerLine_Close(listening);
+    rmdir(dir);
+}
+
 TEST(WinComm, UnixSocketLineAndLineErrors) {
     char dir[] = "/tmp/kuvcomXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);

@@ -554,6 +554,17 @@ TEST_F(Kit, NullDevicePlaysInVirtualTime) {
     EXPECT_EQ(played[second.size()], 0);
 }
 
+// Nobody hears the null device: a machine waiting in a window sleeps through its blocks, which the
+// next poll point plays (above) before the program goes on.
+TEST_F(Kit, AWaitingMachineSleepsThroughTheNullDevicesBlocks) {
+    KitDriver* d = Install(11025, true, false);
+    ASSERT_NE(d, nullptr);
+    KitSample* s = Voice(d, std::vector<int16_t>(11025, 1000), 1, 11025);
+    AIL_start_sample(s);
+    const uint64_t blockUs = 128 * 1000000 / 11025;
+    EXPECT_GT(vdos::test::PlanSleep(true).us, 4 * blockUs);
+}
+
 std::vector<uint32_t> g_ticks;
 void CountTick(uint32_t user) {
     g_ticks.push_back(user);

@@ -1,20 +1,28 @@
 // The machine's window wait, run under Xvfb by run_hostwait.sh: a wait with no input sleeps on the
-// window system instead of looking at it again and again, and a close request that arrives during
-// a long wait ends that wait at once.
+// window system instead of looking at it again and again, also while it watches a device's
+// descriptor; input on that descriptor ends a long wait at once, and so does a close request.
 // Prints "hostwait: idle ..." after the quiet wait, "hostwait: waiting" when the long wait starts
 // and "hostwait: quit after N ms" when the close request ended it. Exit status 1 on a fault.
 #include "platform/vdos/vdosint.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A long wait that input ends is over well before its time.
+constexpr int64_t kWokenMs = 5000;
 
 int64_t MsSince(Clock::time_point t0) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
@@ -46,18 +54,25 @@ int main() {
     const Clock::time_point focusT0 = Clock::now();
     while (SDL_GetKeyboardFocus() == nullptr && MsSince(focusT0) < kLongWaitMs) {
         host->Present(nullptr);
-        host->WaitForInput(100, &quit);
+        host->WaitForInput(100000, {}, &quit);
     }
     if (SDL_GetKeyboardFocus() == nullptr) {
         std::printf("hostwait: FAIL the window did not get the focus\n");
         return 1;
     }
+    // a device's descriptor to watch besides the window: a pipe that a thread writes to
+    std::array<int, 2> pipeFds{};
+    if (pipe(pipeFds.data()) != 0) {
+        std::printf("hostwait: FAIL no pipe\n");
+        return 1;
+    }
+    const std::array<int, 1> device = {pipeFds[0]};
     // the window's first events (shown, exposed, focused) end the first waits; a later one is quiet
     bool quiet = false;
     for (int tries = 0; tries < 50 && !quiet; tries++) {
         const Clock::time_point t0 = Clock::now();
         const int64_t before = Sleeps();
-        host->WaitForInput(kQuietMs, &quit);
+        host->WaitForInput(kQuietMs * 1000, device, &quit);
         const int64_t ms = MsSince(t0);
         const int64_t sleeps = Sleeps() - before;
         if (ms + 20 < int64_t(kQuietMs)) {
@@ -74,12 +89,35 @@ int main() {
         std::printf("hostwait: FAIL no wait lasted its time\n");
         return 1;
     }
+    const Clock::time_point sent = Clock::now();
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const char byte = 1;
+        (void)!write(pipeFds[1], &byte, 1);
+    });
+    int64_t woken = 0;
+    while (woken < kLongWaitMs) {
+        host->WaitForInput(uint64_t(kLongWaitMs - woken) * 1000, device, &quit);
+        woken = MsSince(sent);
+        pollfd p{pipeFds[0], POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) {
+            break;
+        }
+    }
+    writer.join();
+    std::printf("hostwait: the device's input ended the wait after %lld ms\n", (long long)woken);
+    if (woken >= kWokenMs) {
+        std::printf("hostwait: FAIL the device's input did not end the wait\n");
+        return 1;
+    }
+    close(pipeFds[0]);
+    close(pipeFds[1]);
     std::printf("hostwait: waiting\n");
     std::fflush(stdout);
     const Clock::time_point t0 = Clock::now();
     int64_t ms = 0;
     while (!quit && ms < kLongWaitMs) {
-        host->WaitForInput(uint32_t(kLongWaitMs - ms), &quit);
+        host->WaitForInput(uint64_t(kLongWaitMs - ms) * 1000, {}, &quit);
         ms = MsSince(t0);
     }
     host->Stop();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The machine's window wait under Xvfb: an idle wait sleeps on the window system, and a
-# window-manager close sent during a long wait ends it (hostwait checks both).
+# The machine's window wait under Xvfb: an idle wait sleeps on the window system (also while it
+# watches a device's descriptor), input on that descriptor ends a long wait, and a window-manager
+# close sent during a long wait ends it (hostwait checks all three).
 # Exit 77 (skipped) only when Xvfb is missing.
 set -u
 . "$(dirname "$0")/../e2e/xwait.sh"
@@ -35,6 +36,7 @@ grep -q "^hostwait: waiting" "$work/out.txt" || fail "the long wait did not star
 "$xclose" "$window" || fail "xclose"
 wait "$wait_pid"; rc=$?; wait_pid=""
 [ $rc -eq 0 ] || fail "exit status $rc"
+grep -q "^hostwait: the device's input ended the wait" "$work/out.txt" || fail "no device line"
 grep -q "^hostwait: quit after" "$work/out.txt" || fail "no quit line"
 cat "$work/out.txt"
 echo "ok: hostwait"

@@ -7,16 +7,20 @@
 #include "platform/vdos/input.h"
 #include "platform/vdos/memory.h"
 #include "platform/vdos/vdos.h"
+#include "platform/vdos/vdosint.h"
 #include "platform/vdos/vdostest.h"
 
 #include "tests/support/kuvtest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -705,6 +709,196 @@ TEST_F(Vdos, ProcessorAnswerAndPaths) {
     dir.Write("Sound/Dig.Ini", std::string("x"));
     EXPECT_EQ(vdos::HostPath("SOUND\\DIG.INI"), "Sound/Dig.Ini");
     EXPECT_EQ(vdos::HostPath("SOUND\\NEW.CFG"), "Sound/NEW.CFG");
+}
+
+// --- the waiting machine's sleep ---------------------------------------------------------
+
+uint64_t g_seenDue = UINT64_MAX;
+uint64_t g_unseenDue = UINT64_MAX;
+uint64_t SeenDue() {
+    return g_seenDue;
+}
+uint64_t UnseenDue() {
+    return g_unseenDue;
+}
+void RunSeen(uint64_t) {
+    g_seenDue = UINT64_MAX;
+}
+void RunUnseen(uint64_t) {
+    g_unseenDue = UINT64_MAX;
+}
+const vdos::ClockClient kSeenWork = {.Due = SeenDue, .Run = RunSeen};
+const vdos::ClockClient kUnseenWork = {.Due = UnseenDue, .Run = RunUnseen, .unseen = true};
+
+void NoPoll() {}
+void WatchDescriptor(vdos::PollWait* wait) {
+    wait->fds.push_back(1000);
+}
+void WatchSoon(vdos::PollWait* wait) {
+    wait->soon = true;
+}
+const vdos::Poller kDescriptorPoller = {.Poll = NoPoll, .Watch = WatchDescriptor};
+const vdos::Poller kSoonPoller = {.Poll = NoPoll, .Watch = WatchSoon};
+
+// The window's showings at most 70 a second; a poller that nothing announces is looked at every
+// 4 ms.
+constexpr uint64_t kShowingUs = 1000000 / 70;
+constexpr uint64_t kPollerUs = 4000;
+
+// From 60 ms on, when the timer's next interrupt (18.2 a second) is 49.85 ms away.
+class VdosSleep : public Vdos {
+  protected:
+    void SetUp() override {
+        Vdos::SetUp();
+        g_seenDue = UINT64_MAX;
+        g_unseenDue = UINT64_MAX;
+        vdos::test::AdvanceUs(60000);
+        vdos::Idle();
+        timerUs = 2 * 65536 * 1000000.0 / 1193182.0 - 60000;
+    }
+    double timerUs = 0;
+};
+
+TEST_F(VdosSleep, WorkTheProgramDoesNotSeeWakesNobody) {
+    EXPECT_NEAR(double(vdos::test::PlanSleep(true).us), timerUs, 1.0) << "the timer's next interrupt";
+    EXPECT_NEAR(double(vdos::test::PlanSleep(false).us), 1000.0, 1.0) << "without a window it looks each ms";
+    vdos::AddClockClient(&kUnseenWork);
+    vdos::AddClockClient(&kSeenWork);
+    g_unseenDue = 61000;
+    g_seenDue = 80000;
+    EXPECT_EQ(vdos::test::PlanSleep(true).us, 20000u) << "the unseen work 1 ms ahead does not end the sleep";
+    g_seenDue = UINT64_MAX;
+    EXPECT_NEAR(double(vdos::test::PlanSleep(true).us), timerUs, 1.0) << "the timer's interrupt ends it";
+    // the next poll point does the unseen work that fell due while the machine slept
+    vdos::test::AdvanceUs(2000);
+    vdos::Idle();
+    EXPECT_EQ(g_unseenDue, UINT64_MAX);
+}
+
+TEST_F(VdosSleep, PollersSleepOnTheirDescriptorsOrLookSoon) {
+    vdos::AddPoller(&kDescriptorPoller);
+    vdos::test::SleepPlan plan = vdos::test::PlanSleep(true);
+    EXPECT_NEAR(double(plan.us), timerUs, 1.0) << "a descriptor does not shorten the sleep";
+    EXPECT_EQ(plan.fds, std::vector<int>{1000});
+    vdos::AddPoller(&kSoonPoller);
+    EXPECT_EQ(vdos::test::PlanSleep(true).us, kPollerUs) << "a poller asking for a look";
+}
+
+TEST_F(VdosSleep, APollerThatSaysNothingIsLookedAtSoon) {
+    vdos::AddPoller(NoPoll);
+    EXPECT_EQ(vdos::test::PlanSleep(true).us, kPollerUs);
+}
+
+TEST_F(VdosSleep, AShowingIsWaitedForOnlyWhenAPollPointCameTooSoonForIt) {
+    vdos::test::ShownAtUs(55000, false);
+    EXPECT_NEAR(double(vdos::test::PlanSleep(true).us), timerUs, 1.0) << "the picture shown is the one drawn";
+    vdos::test::ShownAtUs(55000, true);
+    EXPECT_EQ(vdos::test::PlanSleep(true).us, 55000 + kShowingUs - 60000) << "what was drawn since is shown";
+    EXPECT_NEAR(double(vdos::test::PlanSleep(false).us), 1000.0, 1.0) << "no window, no showing";
+}
+
+// A machine's serial lines: a socket's line is slept on, a line made in this process is looked at
+// soon, a port without a line has nothing to wait for.
+TEST_F(Vdos, SerialLinesAreSleptOnOrLookedAtSoon) {
+    const std::string path = "/tmp/vdos-sleep-" + std::to_string(::getpid()) + ".sock";
+    struct Case {
+        std::string com1;
+        size_t fds;
+        bool soon;
+    };
+    const std::vector<Case> cases = {
+        {"none", 0, false},
+        {"unix:" + path, 1, false},
+        {"loop:COM2", 0, true},
+    };
+    for (const Case& c : cases) {
+        vdos::Config config;
+        config.serial.ports[0].line = c.com1;
+        config.serial.ports[1].line = "none";
+        BootWith(config);
+        const vdos::test::SleepPlan plan = vdos::test::PlanSleep(true);
+        EXPECT_EQ(plan.fds.size(), c.fds) << c.com1;
+        EXPECT_EQ(plan.us == kPollerUs, c.soon) << c.com1 << ": " << plan.us << " us";
+        vdos::Shutdown();
+    }
+}
+
+// --- the picture in the window ----------------------------------------------------------
+
+// Each pixel of a test picture is its own colour: its row and column.
+vdos::RgbPicture CoordinatePicture(int width, int height) {
+    vdos::RgbPicture p;
+    p.width = width;
+    p.height = height;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            p.pixels.push_back(0xFF000000u | uint32_t(y) << 12 | uint32_t(x));
+        }
+    }
+    return p;
+}
+
+uint32_t At(int x, int y) {
+    return 0xFF000000u | uint32_t(y) << 12 | uint32_t(x);
+}
+
+// The window shows a 640 x 480 screen scaled whole at 4:3 and centred, black around it; each window
+// pixel is the picture's pixel under its centre: column x of a window w pixels wide shows picture
+// column floor((x + 0.5) * pictureWidth / w).
+TEST(VdosWindow, ThePictureFillsTheWindowAtFourToThreeWithThePixelUnderEachCentre) {
+    struct Case {
+        int pictureW, pictureH;
+        bool pair;
+        int windowW, windowH;
+        int x, y;   // the window pixel
+        int sx, sy; // the picture pixel it shows (-1: black)
+    };
+    const std::vector<Case> cases = {
+        // 320 x 200 doubled across, 2.4 times down: rows 0 1 2 3 4 5 show 0 0 1 1 1 2
+        {320, 200, false, 640, 480, 0, 0, 0, 0},
+        {320, 200, false, 640, 480, 1, 1, 0, 0},
+        {320, 200, false, 640, 480, 2, 2, 1, 1},
+        {320, 200, false, 640, 480, 3, 4, 1, 1},
+        {320, 200, false, 640, 480, 5, 5, 2, 2},
+        {320, 200, false, 640, 480, 639, 479, 319, 199},
+        {320, 200, false, 640, 480, 101, 240, 50, 100},
+        // one to one
+        {640, 480, false, 640, 480, 17, 33, 17, 33},
+        // a wider window: bars of 80 columns left and right
+        {320, 200, false, 800, 480, 79, 10, -1, 0},
+        {320, 200, false, 800, 480, 80, 0, 0, 0},
+        {320, 200, false, 800, 480, 719, 479, 319, 199},
+        {320, 200, false, 800, 480, 720, 0, -1, 0},
+        // a taller one: bars of 60 rows above and below
+        {640, 480, false, 640, 600, 5, 59, -1, 0},
+        {640, 480, false, 640, 600, 5, 60, 5, 0},
+        {640, 480, false, 640, 600, 5, 539, 5, 479},
+        {640, 480, false, 640, 600, 5, 540, -1, 0},
+        // twice the size
+        {320, 200, false, 1280, 960, 3, 7, 0, 1},
+        // two 320 x 240 eyes side by side in the middle half of the height
+        {640, 240, true, 640, 480, 0, 119, -1, 0},
+        {640, 240, true, 640, 480, 0, 120, 0, 0},
+        {640, 240, true, 640, 480, 639, 359, 639, 239},
+        {640, 240, true, 640, 480, 0, 360, -1, 0},
+    };
+    for (const Case& c : cases) {
+        vdos::RgbPicture p = CoordinatePicture(c.pictureW, c.pictureH);
+        p.sideBySide = c.pair;
+        const int pitch = c.windowW + 3;
+        std::vector<uint32_t> out(size_t(pitch) * size_t(c.windowH), 0x12345678u);
+        vdos::ScalePicture(p, c.windowW, c.windowH, out.data(), pitch);
+        const uint32_t want = c.sy < 0 || c.sx < 0 ? 0xFF000000u : At(c.sx, c.sy);
+        EXPECT_EQ(out[size_t(c.y) * size_t(pitch) + size_t(c.x)], want)
+            << c.pictureW << "x" << c.pictureH << " in " << c.windowW << "x" << c.windowH << " at " << c.x
+            << "," << c.y;
+        EXPECT_EQ(out[size_t(c.y) * size_t(pitch) + size_t(c.windowW)], 0x12345678u)
+            << "past the row's end at row " << c.y;
+    }
+    // nothing to show: black all over
+    std::vector<uint32_t> out(640 * 480, 0x12345678u);
+    vdos::ScalePicture(vdos::RgbPicture{}, 640, 480, out.data(), 640);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0xFF000000u), 640 * 480);
 }
 
 } // namespace
