@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <span>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -410,21 +411,27 @@ ssize_t NextUdp(uint8_t* buffer, size_t size, uint32_t* ip, uint16_t* port) {
     return g.udpFd < 0 ? -1 : ReceiveUdp(g.udpFd, buffer, size, ip, port);
 }
 
-// The packet areas of a list in the exchange buffer, in order.
-std::vector<uint32_t> AreaList(uint32_t buffer) {
-    std::vector<uint32_t> areas;
-    for (uint32_t i = 0; i < kListMax; i++) {
-        const uint32_t far = MemRead32(buffer + i * 4);
-        if (far == 0) {
-            break;
+// The packet areas of a list in the exchange buffer, in order. Taken whole before any area is
+// touched (a program may place its list where an area's datagram then lands), and kept on the
+// stack: the game hands over a list at every transport step.
+struct AreaList {
+    std::array<uint32_t, kListMax> areas;
+    uint32_t count = 0;
+    explicit AreaList(uint32_t buffer) {
+        for (; count < kListMax; count++) {
+            const uint32_t far = MemRead32(buffer + count * 4);
+            if (far == 0) {
+                break;
+            }
+            areas[count] = FarLinear(far);
         }
-        areas.push_back(FarLinear(far));
     }
-    return areas;
-}
+    std::span<const uint32_t> All() const { return std::span<const uint32_t>(areas.data(), count); }
+};
 
 void UdpSendList(uint32_t buffer) {
-    for (uint32_t area : AreaList(buffer)) {
+    const AreaList list(buffer);
+    for (uint32_t area : list.All()) {
         const uint32_t length = MemRead32(area);
         const uint32_t ticket = MemRead32(area + 4);
         if (ticket == 0) {
@@ -449,7 +456,8 @@ void UdpSendList(uint32_t buffer) {
 }
 
 void UdpPostList(uint32_t buffer) {
-    const std::vector<uint32_t> areas = AreaList(buffer);
+    const AreaList list(buffer);
+    const std::span<const uint32_t> areas = list.All();
     size_t next = 0;
     for (int tries = 0; next < areas.size() && tries < kReceiveBurst; tries++) {
         std::array<uint8_t, UDPSVC_MAX_DATAGRAM + 1> datagram{};
