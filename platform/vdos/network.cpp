@@ -24,6 +24,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vdos {
 namespace {
@@ -193,16 +194,28 @@ void Complete(uint32_t ecb, uint8_t code) {
     MemWrite8(ecb + ECB_IN_USE, 0);
 }
 
-// The fragments of an ECB: linear address and size of each; false for a bad count.
-bool Fragments(uint32_t ecb, std::vector<std::pair<uint32_t, uint32_t>>* out) {
+// The fragments of an ECB: linear address and size of each, at most kMaxFragments of them (every
+// send and every delivery reads them: they stay on the stack).
+struct FragmentList {
+    struct Fragment {
+        uint32_t at = 0;
+        uint32_t length = 0;
+    };
+    std::array<Fragment, kMaxFragments> fragments{};
+    uint32_t count = 0;
+    std::span<const Fragment> All() const { return std::span<const Fragment>(fragments.data(), count); }
+};
+// False for a bad count.
+bool Fragments(uint32_t ecb, FragmentList* out) {
     const uint16_t count = MemRead16(ecb + ECB_FRAGMENT_COUNT);
     if (count == 0 || count > kMaxFragments) {
         return false;
     }
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t at = ecb + ECB_FRAGMENTS + i * 6;
-        out->emplace_back(FarLinear(MemRead32(at)), MemRead16(at + 4));
+        out->fragments[i] = {.at = FarLinear(MemRead32(at)), .length = MemRead16(at + 4)};
     }
+    out->count = count;
     return true;
 }
 
@@ -248,14 +261,14 @@ void IpxClose(Regs& r) {
 
 void IpxSend(uint32_t ecb) {
     const IpxSocket* s = FindSocket(ReadBE16(ecb + ECB_SOCKET));
-    std::vector<std::pair<uint32_t, uint32_t>> fragments;
+    FragmentList fragments;
     if (!s || !Fragments(ecb, &fragments)) {
         Complete(ecb, kFailed);
         return;
     }
     std::array<uint8_t, IPX_MAX_PACKET> packet{};
     uint32_t size = 0;
-    for (const auto& [at, length] : fragments) {
+    for (const auto& [at, length] : fragments.All()) {
         if (size + length > IPX_MAX_PACKET || !MemRead(at, packet.data() + size, length)) {
             Complete(ecb, kFailed);
             return;
@@ -347,13 +360,13 @@ void DeliverIpx(IpxSocket* only, const uint8_t* data, size_t size, uint32_t ip, 
                              uint8_t(ip),       uint8_t(port >> 8), uint8_t(port)};
     std::memcpy(packet.data() + IPXH_SOURCE_NODE, node, 6);
     MemWrite(ecb + ECB_IMMEDIATE, node, 6);
-    std::vector<std::pair<uint32_t, uint32_t>> fragments;
+    FragmentList fragments;
     if (!Fragments(ecb, &fragments)) {
         Complete(ecb, kFailed);
         return;
     }
     uint32_t done = 0;
-    for (const auto& [at, length] : fragments) {
+    for (const auto& [at, length] : fragments.All()) {
         const uint32_t n = std::min<uint32_t>(length, uint32_t(size) - done);
         if (n > 0 && !MemWrite(at, packet.data() + done, n)) {
             Complete(ecb, kFailed);
@@ -628,6 +641,11 @@ std::vector<HubDatagram> HubTake() {
 void HubDeliver(const HubDatagram& datagram) {
     if (g.hubIn.size() < kHubQueueMax) {
         g.hubIn.push_back(datagram);
+    }
+}
+void HubDeliver(HubDatagram&& datagram) {
+    if (g.hubIn.size() < kHubQueueMax) {
+        g.hubIn.push_back(std::move(datagram));
     }
 }
 
