@@ -725,7 +725,8 @@ class UdpService : public Vdos {
 
     void SetUp() override {
         vdos::Config c;
-        c.network = vdos::NetworkConfig{.udp = true, .hub = true};
+        c.network.udp = true;
+        c.network.hub = true;
         BootWith(c);
         vdos::RealModeRegs r{};
         r.eax = 0x1684;
