@@ -229,18 +229,23 @@ void IpxOpen(Regs& r) {
         SetLo8(r.eax, kTableFull);
         return;
     }
-    IpxSocket s;
+    int fd = -1;
+    uint16_t udpPort = 0, number = 0;
     if (g.config.hub) {
-        s.number = wanted != 0 ? wanted : uint16_t(kDynamicSocketBase | (g.hubNextSocket++ & 0x3FFF));
+        number = wanted != 0 ? wanted : uint16_t(kDynamicSocketBase | (g.hubNextSocket++ & 0x3FFF));
     } else {
-        s.fd = OpenUdp(wanted != 0 ? ws::IpxTunnelPort() : 0, &s.udpPort);
-        if (s.fd < 0) {
+        fd = OpenUdp(wanted != 0 ? ws::IpxTunnelPort() : 0, &udpPort);
+        if (fd < 0) {
             SetLo8(r.eax, kTableFull); // the tunnel port is someone else's
             return;
         }
-        s.number = wanted != 0 ? wanted : uint16_t(kDynamicSocketBase | (s.udpPort & 0x3FFF));
+        number = wanted != 0 ? wanted : uint16_t(kDynamicSocketBase | (udpPort & 0x3FFF));
     }
-    g.sockets.push_back(std::move(s));
+    // Made in place: a socket's queue is not moved from a temporary.
+    IpxSocket& s = g.sockets.emplace_back();
+    s.number = number;
+    s.fd = fd;
+    s.udpPort = udpPort;
     SetLo8(r.eax, kOpenOk);
     SetLo16(r.edx, Swap16(g.sockets.back().number));
 }
@@ -604,11 +609,18 @@ void Poll() {
     }
 }
 
+// The state a boot starts from, copied into place: the hub's queues keep their memory from boot
+// to boot.
+const Network& FreshNetwork() {
+    static const Network fresh;
+    return fresh;
+}
+
 } // namespace
 
 void NetworkReset(const NetworkConfig& config) {
     NetworkShutdown();
-    g = Network{};
+    g = FreshNetwork();
     g.config = config;
     g.previous2F = SetIntService(0x2F, Int2F);
     if (config.ipx) {
