@@ -11,7 +11,6 @@
 #include "platform/winsock/winsock.h"
 
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -268,15 +267,19 @@ void MarkCompleted(NetDriver* d) {
     }
 }
 
-// Writes the list of packet areas into the exchange buffer, null-ended.
-void WriteList(const UdpState* s, const std::vector<NetBlock*>& blocks) {
-    uint32_t at = s->buffer;
-    for (const NetBlock* b : blocks) {
+// The list of packet areas in the exchange buffer, null-ended, written as the blocks are picked:
+// each transport step makes two exchanges, and a list kept on the side would be one more copy.
+struct AreaListWriter {
+    uint32_t at = 0;
+    uint32_t count = 0;
+    bool Full() const { return count >= NETUDP_LIST_MAX; }
+    void Add(const NetBlock* b) {
         vdos::MemWrite32(at, AreaFar(b));
         at += 4;
+        count++;
     }
-    vdos::MemWrite32(at, 0);
-}
+    void End() const { vdos::MemWrite32(at, 0); }
+};
 
 void DoFind(NetDriver* d) {
     UdpState* s = State(d);
@@ -317,11 +320,11 @@ void NetUDPDos_ExecBegin(NetDriver* d) {
             first = b->drvNext;
         }
     }
-    std::vector<NetBlock*> blocks;
-    for (NetBlock* b = first; b && blocks.size() < NETUDP_LIST_MAX; b = b->drvNext) {
-        blocks.push_back(b);
+    AreaListWriter list{.at = State(d)->buffer};
+    for (NetBlock* b = first; b && !list.Full(); b = b->drvNext) {
+        list.Add(b);
     }
-    WriteList(State(d), blocks);
+    list.End();
     CallBuffer(State(d), NETUDP_POST);
     MarkCompleted(d);
 }
@@ -331,13 +334,13 @@ void NetUDPDos_ExecEnd(NetDriver* d) {
     if (!AddressKnown(d)) {
         return;
     }
-    std::vector<NetBlock*> blocks;
-    for (NetBlock* b = d->sendList; b && blocks.size() < NETUDP_LIST_MAX; b = b->drvNext) {
+    AreaListWriter list{.at = State(d)->buffer};
+    for (NetBlock* b = d->sendList; b && !list.Full(); b = b->drvNext) {
         if (Length(b) != 0 && Ticket(b) != 0) {
-            blocks.push_back(b);
+            list.Add(b);
         }
     }
-    WriteList(State(d), blocks);
+    list.End();
     CallBuffer(State(d), NETUDP_SEND);
     MarkCompleted(d);
 }

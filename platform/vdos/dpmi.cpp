@@ -2,12 +2,12 @@
 // dispatcher, real-mode calls and far entry points, version, locking.
 #include "platform/vdos/dpmi.h"
 
+#include "common/untraced.h"
 #include "platform/vdos/memory.h"
 #include "platform/vdos/vdosint.h"
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <vector>
 
 namespace vdos {
@@ -63,26 +63,43 @@ struct Gap {
     uint32_t fitAt = 0;
     bool fits = false;
 };
-Gap FindGap(uint32_t paragraphs) {
-    // A program that takes many blocks asks here for each: one plain pass over the sorted blocks,
-    // each gap measured from the end of the block before it.
+// A program that takes many blocks asks here for each: one plain pass over the sorted blocks,
+// each gap measured from the end of the block before it. Its comparisons only measure gaps (the
+// caller's outcome, fitted or refused, stays traced): untraced by the fuzz searches.
+KUV_UNTRACED Gap FindGap(uint32_t paragraphs) {
     Gap gap;
     uint32_t at = kDosFirstSegment;
-    const std::span<const DosBlock> blocks(g_blocks);
-    for (size_t i = 0; i <= blocks.size(); i++) {
-        const uint32_t end = i < blocks.size() ? blocks[i].segment : kDosEndSegment;
+    const DosBlock* blocks = g_blocks.data();
+    const size_t count = g_blocks.size();
+    for (size_t i = 0; i <= count; i++) {
+        const uint32_t end = i < count ? blocks[i].segment : kDosEndSegment;
         const uint32_t size = end > at ? end - at : 0;
         gap.largest = std::max(gap.largest, size);
         if (!gap.fits && size >= paragraphs) {
             gap.fits = true;
             gap.fitAt = at;
         }
-        if (i < blocks.size()) {
+        if (i < count) {
             at = uint32_t(blocks[i].segment) + blocks[i].paragraphs;
         }
     }
     gap.largest = std::min<uint32_t>(gap.largest, 0xFFFF);
     return gap;
+}
+
+// The first index of `count` free descriptors in a row (index 0 is never handed out), or 0. Every
+// block a program takes walks here past all those it holds; the walk only counts (the caller's
+// outcome stays traced): untraced by the fuzz searches.
+KUV_UNTRACED int FreeRun(uint16_t count) {
+    const Descriptor* desc = g_desc.data();
+    int run = 0;
+    for (int i = 1; i < kDescriptors; i++) {
+        run = desc[i].used ? 0 : run + 1;
+        if (run == count) {
+            return i - count + 1;
+        }
+    }
+    return 0;
 }
 
 Regs FromReal(const RealModeRegs& rm) {
@@ -155,19 +172,15 @@ DpmiError AllocDescriptors(uint16_t count, uint16_t* firstSelector) {
     if (count == 0 || !firstSelector) {
         return DPMI_BAD_VALUE;
     }
-    int run = 0;
-    for (int i = 1; i < kDescriptors; i++) {
-        run = g_desc[size_t(i)].used ? 0 : run + 1;
-        if (run == count) {
-            int first = i - count + 1;
-            for (int k = first; k <= i; k++) {
-                g_desc[size_t(k)] = Descriptor{.used = true, .base = 0, .limit = 0, .rights = 0x0092};
-            }
-            *firstSelector = SelectorOf(first);
-            return DPMI_OK;
-        }
+    const int first = FreeRun(count);
+    if (first == 0) {
+        return DPMI_NO_DESCRIPTOR;
     }
-    return DPMI_NO_DESCRIPTOR;
+    for (int k = first; k < first + count; k++) {
+        g_desc[size_t(k)] = Descriptor{.used = true, .base = 0, .limit = 0, .rights = 0x0092};
+    }
+    *firstSelector = SelectorOf(first);
+    return DPMI_OK;
 }
 
 DpmiError FreeDescriptor(uint16_t selector) {

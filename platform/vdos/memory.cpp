@@ -2,6 +2,7 @@
 // adapter, and physical device memory mapped high. Every range is checked whole before use.
 #include "platform/vdos/memory.h"
 
+#include "common/untraced.h"
 #include "platform/vdos/vdosint.h"
 
 #include <algorithm>
@@ -88,8 +89,9 @@ bool Valid(uint32_t linear, uint32_t length) {
 }
 
 // The host bytes of a range that lies wholly in conventional memory, below the video window, or
-// nullptr. Most of a program's accesses are small ones there: they need no walk.
-uint8_t* InConventional(uint32_t linear, uint32_t length) {
+// nullptr. Most of a program's accesses are small ones there: they need no walk. The callers' test
+// of the answer is traced; the comparison here tells a search nothing more.
+KUV_UNTRACED uint8_t* InConventional(uint32_t linear, uint32_t length) {
     return uint64_t(linear) + length <= VIDEO_WINDOW ? g_ram.data() + linear : nullptr;
 }
 
@@ -190,30 +192,60 @@ bool MemFill(uint32_t linear, uint8_t value, uint32_t length) {
     return true;
 }
 
-uint8_t MemRead8(uint32_t linear) {
+// The byte, word and double-word forms: most of a program's accesses are these, in conventional
+// memory, where they are made in place; elsewhere they go the whole way. Their one branch picks the
+// way (the whole way is traced): untraced by the fuzz searches.
+KUV_UNTRACED uint8_t MemRead8(uint32_t linear) {
+    if (const uint8_t* host = InConventional(linear, 1)) {
+        return host[0];
+    }
     uint8_t v = 0;
     return MemRead(linear, &v, 1) ? v : 0;
 }
-uint16_t MemRead16(uint32_t linear) {
+KUV_UNTRACED uint16_t MemRead16(uint32_t linear) {
     uint8_t b[2] = {};
-    return MemRead(linear, b, 2) ? uint16_t(b[0] | (b[1] << 8)) : 0;
-}
-uint32_t MemRead32(uint32_t linear) {
-    uint8_t b[4] = {};
-    if (!MemRead(linear, b, 4)) {
+    const uint8_t* host = InConventional(linear, 2);
+    if (!host && !MemRead(linear, b, 2)) {
         return 0;
     }
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    host = host ? host : b;
+    return uint16_t(host[0] | (host[1] << 8));
 }
-bool MemWrite8(uint32_t linear, uint8_t value) {
+KUV_UNTRACED uint32_t MemRead32(uint32_t linear) {
+    uint8_t b[4] = {};
+    const uint8_t* host = InConventional(linear, 4);
+    if (!host && !MemRead(linear, b, 4)) {
+        return 0;
+    }
+    host = host ? host : b;
+    return uint32_t(host[0]) | (uint32_t(host[1]) << 8) | (uint32_t(host[2]) << 16) |
+           (uint32_t(host[3]) << 24);
+}
+KUV_UNTRACED bool MemWrite8(uint32_t linear, uint8_t value) {
+    if (uint8_t* host = InConventional(linear, 1)) {
+        host[0] = value;
+        return true;
+    }
     return MemWrite(linear, &value, 1);
 }
-bool MemWrite16(uint32_t linear, uint16_t value) {
+KUV_UNTRACED bool MemWrite16(uint32_t linear, uint16_t value) {
     uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
+    if (uint8_t* host = InConventional(linear, 2)) {
+        host[0] = b[0];
+        host[1] = b[1];
+        return true;
+    }
     return MemWrite(linear, b, 2);
 }
-bool MemWrite32(uint32_t linear, uint32_t value) {
+KUV_UNTRACED bool MemWrite32(uint32_t linear, uint32_t value) {
     uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    if (uint8_t* host = InConventional(linear, 4)) {
+        host[0] = b[0];
+        host[1] = b[1];
+        host[2] = b[2];
+        host[3] = b[3];
+        return true;
+    }
     return MemWrite(linear, b, 4);
 }
 

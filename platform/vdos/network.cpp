@@ -18,11 +18,13 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <span>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vdos {
 namespace {
@@ -192,16 +194,28 @@ void Complete(uint32_t ecb, uint8_t code) {
     MemWrite8(ecb + ECB_IN_USE, 0);
 }
 
-// The fragments of an ECB: linear address and size of each; false for a bad count.
-bool Fragments(uint32_t ecb, std::vector<std::pair<uint32_t, uint32_t>>* out) {
+// The fragments of an ECB: linear address and size of each, at most kMaxFragments of them (every
+// send and every delivery reads them: they stay on the stack).
+struct FragmentList {
+    struct Fragment {
+        uint32_t at = 0;
+        uint32_t length = 0;
+    };
+    std::array<Fragment, kMaxFragments> fragments{};
+    uint32_t count = 0;
+    std::span<const Fragment> All() const { return std::span<const Fragment>(fragments.data(), count); }
+};
+// False for a bad count.
+bool Fragments(uint32_t ecb, FragmentList* out) {
     const uint16_t count = MemRead16(ecb + ECB_FRAGMENT_COUNT);
     if (count == 0 || count > kMaxFragments) {
         return false;
     }
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t at = ecb + ECB_FRAGMENTS + i * 6;
-        out->emplace_back(FarLinear(MemRead32(at)), MemRead16(at + 4));
+        out->fragments[i] = {.at = FarLinear(MemRead32(at)), .length = MemRead16(at + 4)};
     }
+    out->count = count;
     return true;
 }
 
@@ -215,18 +229,23 @@ void IpxOpen(Regs& r) {
         SetLo8(r.eax, kTableFull);
         return;
     }
-    IpxSocket s;
+    int fd = -1;
+    uint16_t udpPort = 0, number = 0;
     if (g.config.hub) {
-        s.number = wanted != 0 ? wanted : uint16_t(kDynamicSocketBase | (g.hubNextSocket++ & 0x3FFF));
+        number = wanted != 0 ? wanted : uint16_t(kDynamicSocketBase | (g.hubNextSocket++ & 0x3FFF));
     } else {
-        s.fd = OpenUdp(wanted != 0 ? ws::IpxTunnelPort() : 0, &s.udpPort);
-        if (s.fd < 0) {
+        fd = OpenUdp(wanted != 0 ? ws::IpxTunnelPort() : 0, &udpPort);
+        if (fd < 0) {
             SetLo8(r.eax, kTableFull); // the tunnel port is someone else's
             return;
         }
-        s.number = wanted != 0 ? wanted : uint16_t(kDynamicSocketBase | (s.udpPort & 0x3FFF));
+        number = wanted != 0 ? wanted : uint16_t(kDynamicSocketBase | (udpPort & 0x3FFF));
     }
-    g.sockets.push_back(std::move(s));
+    // Made in place: a socket's queue is not moved from a temporary.
+    IpxSocket& s = g.sockets.emplace_back();
+    s.number = number;
+    s.fd = fd;
+    s.udpPort = udpPort;
     SetLo8(r.eax, kOpenOk);
     SetLo16(r.edx, Swap16(g.sockets.back().number));
 }
@@ -247,14 +266,14 @@ void IpxClose(Regs& r) {
 
 void IpxSend(uint32_t ecb) {
     const IpxSocket* s = FindSocket(ReadBE16(ecb + ECB_SOCKET));
-    std::vector<std::pair<uint32_t, uint32_t>> fragments;
+    FragmentList fragments;
     if (!s || !Fragments(ecb, &fragments)) {
         Complete(ecb, kFailed);
         return;
     }
     std::array<uint8_t, IPX_MAX_PACKET> packet{};
     uint32_t size = 0;
-    for (const auto& [at, length] : fragments) {
+    for (const auto& [at, length] : fragments.All()) {
         if (size + length > IPX_MAX_PACKET || !MemRead(at, packet.data() + size, length)) {
             Complete(ecb, kFailed);
             return;
@@ -346,13 +365,13 @@ void DeliverIpx(IpxSocket* only, const uint8_t* data, size_t size, uint32_t ip, 
                              uint8_t(ip),       uint8_t(port >> 8), uint8_t(port)};
     std::memcpy(packet.data() + IPXH_SOURCE_NODE, node, 6);
     MemWrite(ecb + ECB_IMMEDIATE, node, 6);
-    std::vector<std::pair<uint32_t, uint32_t>> fragments;
+    FragmentList fragments;
     if (!Fragments(ecb, &fragments)) {
         Complete(ecb, kFailed);
         return;
     }
     uint32_t done = 0;
-    for (const auto& [at, length] : fragments) {
+    for (const auto& [at, length] : fragments.All()) {
         const uint32_t n = std::min<uint32_t>(length, uint32_t(size) - done);
         if (n > 0 && !MemWrite(at, packet.data() + done, n)) {
             Complete(ecb, kFailed);
@@ -410,21 +429,27 @@ ssize_t NextUdp(uint8_t* buffer, size_t size, uint32_t* ip, uint16_t* port) {
     return g.udpFd < 0 ? -1 : ReceiveUdp(g.udpFd, buffer, size, ip, port);
 }
 
-// The packet areas of a list in the exchange buffer, in order.
-std::vector<uint32_t> AreaList(uint32_t buffer) {
-    std::vector<uint32_t> areas;
-    for (uint32_t i = 0; i < kListMax; i++) {
-        const uint32_t far = MemRead32(buffer + i * 4);
-        if (far == 0) {
-            break;
+// The packet areas of a list in the exchange buffer, in order. Taken whole before any area is
+// touched (a program may place its list where an area's datagram then lands), and kept on the
+// stack: the game hands over a list at every transport step.
+struct AreaList {
+    std::array<uint32_t, kListMax> areas;
+    uint32_t count = 0;
+    explicit AreaList(uint32_t buffer) {
+        for (; count < kListMax; count++) {
+            const uint32_t far = MemRead32(buffer + count * 4);
+            if (far == 0) {
+                break;
+            }
+            areas[count] = FarLinear(far);
         }
-        areas.push_back(FarLinear(far));
     }
-    return areas;
-}
+    std::span<const uint32_t> All() const { return std::span<const uint32_t>(areas.data(), count); }
+};
 
 void UdpSendList(uint32_t buffer) {
-    for (uint32_t area : AreaList(buffer)) {
+    const AreaList list(buffer);
+    for (uint32_t area : list.All()) {
         const uint32_t length = MemRead32(area);
         const uint32_t ticket = MemRead32(area + 4);
         if (ticket == 0) {
@@ -449,7 +474,8 @@ void UdpSendList(uint32_t buffer) {
 }
 
 void UdpPostList(uint32_t buffer) {
-    const std::vector<uint32_t> areas = AreaList(buffer);
+    const AreaList list(buffer);
+    const std::span<const uint32_t> areas = list.All();
     size_t next = 0;
     for (int tries = 0; next < areas.size() && tries < kReceiveBurst; tries++) {
         std::array<uint8_t, UDPSVC_MAX_DATAGRAM + 1> datagram{};
@@ -596,11 +622,18 @@ void Watch(PollWait* wait) {
 
 const Poller kPoller = {.Poll = Poll, .Watch = Watch};
 
+// The state a boot starts from, copied into place: the hub's queues keep their memory from boot
+// to boot.
+const Network& FreshNetwork() {
+    static const Network fresh;
+    return fresh;
+}
+
 } // namespace
 
 void NetworkReset(const NetworkConfig& config) {
     NetworkShutdown();
-    g = Network{};
+    g = FreshNetwork();
     g.config = config;
     g.previous2F = SetIntService(0x2F, Int2F);
     if (config.ipx) {
@@ -633,6 +666,11 @@ std::vector<HubDatagram> HubTake() {
 void HubDeliver(const HubDatagram& datagram) {
     if (g.hubIn.size() < kHubQueueMax) {
         g.hubIn.push_back(datagram);
+    }
+}
+void HubDeliver(HubDatagram&& datagram) {
+    if (g.hubIn.size() < kHubQueueMax) {
+        g.hubIn.push_back(std::move(datagram));
     }
 }
 

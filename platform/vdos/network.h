@@ -40,8 +40,10 @@ struct HubDatagram {
 };
 // What the machine sent through the hub since the last call.
 std::vector<HubDatagram> HubTake();
-// Delivers a datagram at the next poll point as if it came from ip:port.
+// Delivers a datagram at the next poll point as if it came from ip:port (a temporary is taken
+// over, not copied).
 void HubDeliver(const HubDatagram& datagram);
+void HubDeliver(HubDatagram&& datagram);
 // The next count sends fail (IPX completion FFh; the UDP service drops them).
 void HubFailSends(int count);
 // The UDP port the hub reports for the machine's IPX sockets and UDP service (its "own" node).

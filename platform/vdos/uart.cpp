@@ -713,11 +713,18 @@ void CloseLines() {
     }
 }
 
+// The state a boot starts from, copied into place: the ports' queues keep their memory from boot to
+// boot (a fresh queue costs two allocations, and a boot would make sixteen).
+const Serial& FreshSerial() {
+    static const Serial fresh;
+    return fresh;
+}
+
 } // namespace
 
 void SerialReset(const SerialConfig& config, bool manualClock) {
     CloseLines();
-    s = Serial{};
+    s = FreshSerial();
     s.manual = manualClock;
     for (int i = 0; i < SERIAL_PORTS; i++) {
         Port& p = s.ports[size_t(i)];

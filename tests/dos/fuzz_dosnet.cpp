@@ -39,6 +39,7 @@ void FuzzTypes(NetTypeMsg* a, NetTypeMsg* b) {
 constexpr uint32_t kLoopback = 0x7F000001;
 constexpr uint16_t kIpxClientPort = 0x1111, kUdpClientPort = 9, kStrangerPort = 13;
 constexpr uint16_t kIpxClientSocket = 0x4001;
+constexpr size_t kIpxPrefix = 30; // the IPX header in front of an IPX record
 
 NetAddress IpxClientAddress() {
     NetAddress a;
@@ -99,33 +100,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int slot = isIpx ? ipxSlot : udpSlot;
         const uint32_t finger =
             (flags & 8) ? ctx->baseFinger : (slot > 0 ? ctx->clients[size_t(slot)].finger : 0);
-        std::vector<uint8_t> datagram;
+        // Built on the stack and handed over in one piece: one allocation per record.
+        std::array<uint8_t, kIpxPrefix + kNetIpxHeader + 255> datagram{};
+        size_t length = 0;
         if (isIpx) {
-            datagram.resize(30);
             const uint16_t socket = Net_GetInit()->ipxServerSocket;
             datagram[16] = uint8_t(socket >> 8);
             datagram[17] = uint8_t(socket);
             datagram[28] = uint8_t(kIpxClientSocket >> 8);
             datagram[29] = uint8_t(kIpxClientSocket);
+            length = kIpxPrefix;
         }
         if (flags & 0x0C) {
-            uint8_t header[kNetIpxHeader] = {};
+            uint8_t* header = datagram.data() + length;
             if (isIpx) {
                 NetIPX_WriteHeader(header, n > 0 ? body[0] : 0, finger, 0, 0);
             } else {
                 NetUDP_WriteHeader(header, n > 0 ? body[0] : 0, finger, 0, 0);
             }
-            datagram.insert(datagram.end(), header, header + (isIpx ? kNetIpxHeader : kNetUdpHeader));
+            length += isIpx ? kNetIpxHeader : kNetUdpHeader;
         }
-        datagram.insert(datagram.end(), body, body + n);
+        std::memcpy(datagram.data() + length, body, n);
+        length += n;
         if (isIpx) {
-            const size_t length = (flags & 0x10) && n >= 2 ? size_t(body[0] << 8 | body[1]) : datagram.size();
-            datagram[2] = uint8_t(length >> 8);
-            datagram[3] = uint8_t(length);
+            const size_t field = (flags & 0x10) && n >= 2 ? size_t(body[0] << 8 | body[1]) : length;
+            datagram[2] = uint8_t(field >> 8);
+            datagram[3] = uint8_t(field);
         }
         const uint16_t port = fromClient ? (isIpx ? kIpxClientPort : kUdpClientPort) : kStrangerPort;
         vdos::test::HubDeliver(vdos::test::HubDatagram{
-            .ipx = isIpx, .ip = kLoopback, .port = port, .bytes = std::move(datagram)});
+            .ipx = isIpx,
+            .ip = kLoopback,
+            .port = port,
+            .bytes = std::vector<uint8_t>(datagram.begin(), datagram.begin() + ptrdiff_t(length))});
         vdos::Idle();
         ticks += 1 + (flags >> 5);
         Net_Exec();

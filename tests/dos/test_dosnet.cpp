@@ -663,6 +663,50 @@ TEST(DosNetUdp, AChallengeIsAnsweredInTheNextRequest) {
     }
 }
 
+// The receive exchange lists only the blocks free now: a block the transport holds is never
+// written, and datagrams beyond the free blocks wait at the service for the next exchange.
+TEST(DosNetUdp, DatagramsBeyondTheFreeBlocksWaitForTheNextExchange) {
+    UdpClient c;
+    auto shortForm = [](uint8_t mark) { return std::vector<uint8_t>{32, mark, uint8_t(mark ^ 0x5A)}; };
+    NetBlock* held = c.Receive(shortForm(200));
+    ASSERT_NE(held, nullptr);
+    int free = 0;
+    for (NetBlock* b = c.d->recvList; b; b = b->drvNext) {
+        free++;
+    }
+    ASSERT_GT(free, 1);
+    const int sent = free + 2;
+    for (int i = 0; i < sent; i++) {
+        vdos::test::HubDeliver(
+            HubDatagram{.ipx = false, .ip = kLoopback, .port = 21000, .bytes = shortForm(uint8_t(i))});
+    }
+    std::vector<int> marks; // of each datagram taken, in order
+    std::vector<int> perExchange;
+    for (int exchange = 0; exchange < 2; exchange++) {
+        c.d->life.ExecBegin(c.d);
+        std::vector<NetBlock*> taken;
+        while (NetBlock* b = c.d->ops.Get(c.d)) {
+            EXPECT_EQ(b->length, 2) << "exchange " << exchange;
+            EXPECT_EQ(b->data[1], b->data[0] ^ 0x5A) << "exchange " << exchange;
+            marks.push_back(b->data[0]);
+            taken.push_back(b);
+        }
+        perExchange.push_back(int(taken.size()));
+        for (NetBlock* b : taken) {
+            c.d->ops.ToGet(c.d, b);
+        }
+    }
+    EXPECT_EQ(perExchange, (std::vector<int>{free, 2}));
+    std::vector<int> want(static_cast<size_t>(sent));
+    for (int i = 0; i < sent; i++) {
+        want[size_t(i)] = i;
+    }
+    EXPECT_EQ(marks, want) << "each datagram once, in order";
+    EXPECT_EQ(held->length, 2);
+    EXPECT_EQ(held->data[0], 200) << "the held block keeps its datagram";
+    c.d->ops.ToGet(c.d, held);
+}
+
 TEST(DosNetUdp, SentBlocksComeBackOnlyAfterTheServiceCompletedThem) {
     UdpClient c;
     NetBlock* b = c.d->ops.GetPuted(c.d);

@@ -131,6 +131,48 @@ TEST_F(Uart, EachTypeAnswersAProbeAsItsKind) {
     }
 }
 
+// What a program reads of both ports' registers, the divisor latch too.
+std::vector<int> Registers() {
+    std::vector<int> r;
+    for (uint16_t base : {COM1, COM2}) {
+        for (uint16_t reg : {IER, IIR, LCR, MCR, LSR, MSR, SCR}) {
+            r.push_back(inp(base + reg));
+        }
+        const uint8_t lcr = inp(base + LCR);
+        outp(base + LCR, uint8_t(lcr | 0x80));
+        r.push_back(inpw(base + DATA));
+        outp(base + LCR, lcr);
+    }
+    return r;
+}
+
+// A boot gives every port the state of the first boot, whatever the ports held: registers as they
+// were, nothing received, nothing left to send.
+TEST_F(Uart, ABootStartsEveryPortAfresh) {
+    Boot(Ports(vdos::UartType::U16550A));
+    const std::vector<int> fresh = Registers();
+    for (uint16_t base : {COM1, COM2}) {
+        Open(base);
+        outp(base + MCR, 0x1F); // loopback, all outputs
+        outp(base + IER, 0x0F);
+        outp(base + SCR, 0x5A);
+        for (int i = 0; i < 20; i++) {
+            outp(base + DATA, uint8_t('a' + i)); // more than the FIFO holds: some wait, some overrun
+        }
+    }
+    Run(5 * kCharUs);
+    ASSERT_NE(inp(COM1 + LSR) & 0x01, 0) << "bytes were received before the boot";
+    Boot(Ports(vdos::UartType::U16550A));
+    EXPECT_EQ(Registers(), fresh);
+    for (uint16_t base : {COM1, COM2}) {
+        Open(base);
+        outp(base + MCR, 0x10);
+    }
+    Run(40 * kCharUs);
+    EXPECT_EQ(Received(COM1), "") << "nothing of the last machine's queues arrives";
+    EXPECT_EQ(Received(COM2), "");
+}
+
 // --- time on the line ----------------------------------------------------------------------
 
 TEST_F(Uart, BytesTakeACharacterTimeAndAnUnreadByteIsOverrun) {

@@ -6,6 +6,7 @@
 #include "platform/vdos/dpmi.h"
 #include "platform/vdos/input.h"
 #include "platform/vdos/memory.h"
+#include "platform/vdos/network.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/vdosint.h"
 #include "platform/vdos/vdostest.h"
@@ -100,6 +101,72 @@ TEST_F(Vdos, AddressesOutOfRangeAreRefusedWhole) {
     EXPECT_EQ(p[3], 0x11);
     EXPECT_EQ(vdos::LowPtr(0x9FFFC, 5), nullptr) << "the host pointer never reaches into the video window";
     EXPECT_EQ(vdos::LowPtr(0x1000, 0), nullptr);
+}
+
+// The byte, word and double-word forms go the way a range of their size goes: the same bytes in
+// the same order from memory, the same calls to the adapter when they reach into its window, and
+// nothing at all past the end of the first MiB.
+TEST_F(Vdos, WordAccessesGoTheWayTheirRangeGoes) {
+    vdos::SetVideoWindow(&kWindow);
+    const uint32_t edges[] = {0x500,   0x9FFF9, 0x9FFFA, 0x9FFFB, 0x9FFFC, 0x9FFFD, 0x9FFFE, 0x9FFFF,
+                              0xBFFFD, 0xBFFFE, 0xBFFFF, 0xC0000, 0xFFFFC, 0xFFFFD, 0xFFFFE, 0xFFFFF};
+    for (uint32_t size : {1u, 2u, 4u}) {
+        for (uint32_t at : edges) {
+            // A pattern below the window and in the ROM area, byte by byte.
+            for (uint32_t a = at - 4; a < at + 8; a++) {
+                if (a < vdos::VIDEO_WINDOW || (a >= 0xC0000 && a < 0x100000)) {
+                    ASSERT_TRUE(vdos::MemWrite(a, std::array<uint8_t, 1>{uint8_t(a * 7 + 1)}.data(), 1));
+                }
+            }
+            std::array<uint8_t, 4> bytes{};
+            g_window.clear();
+            const bool ok = vdos::MemRead(at, bytes.data(), size);
+            const std::vector<std::string> rangeCalls = g_window;
+            uint32_t expected = 0;
+            for (uint32_t i = 0; ok && i < size; i++) {
+                expected |= uint32_t(bytes[i]) << (8 * i);
+            }
+            g_window.clear();
+            const uint32_t got = size == 1   ? vdos::MemRead8(at)
+                                 : size == 2 ? vdos::MemRead16(at)
+                                             : vdos::MemRead32(at);
+            EXPECT_EQ(got, expected) << "read of " << size << " at " << std::hex << at;
+            EXPECT_EQ(g_window, rangeCalls) << "read of " << size << " at " << std::hex << at;
+
+            // A write of the value goes where the range write of its bytes goes, low byte first.
+            const uint32_t value = 0xA1B2C3D4u;
+            g_window.clear();
+            const bool wrote = size == 1   ? vdos::MemWrite8(at, uint8_t(value))
+                               : size == 2 ? vdos::MemWrite16(at, uint16_t(value))
+                                           : vdos::MemWrite32(at, value);
+            EXPECT_EQ(wrote, ok) << "write of " << size << " at " << std::hex << at;
+            const std::vector<std::string> wordCalls = g_window;
+            std::array<uint8_t, 4> after{};
+            if (ok) {
+                vdos::SetVideoWindow(nullptr); // the adapter kept nothing: read memory alone
+                ASSERT_TRUE(vdos::MemRead(at, after.data(), size));
+                vdos::SetVideoWindow(&kWindow);
+            }
+            for (uint32_t i = 0; ok && i < size; i++) {
+                const uint32_t a = at + i;
+                const bool ram = a < vdos::VIDEO_WINDOW || a >= 0xC0000;
+                EXPECT_EQ(after[i], ram ? uint8_t(value >> (8 * i)) : 0xFF)
+                    << "byte " << i << " of a write of " << size << " at " << std::hex << at;
+            }
+            const std::array<uint8_t, 4> le = {0xD4, 0xC3, 0xB2, 0xA1};
+            g_window.clear();
+            EXPECT_EQ(vdos::MemWrite(at, le.data(), size), ok);
+            EXPECT_EQ(wordCalls, g_window) << "write of " << size << " at " << std::hex << at;
+        }
+    }
+    // Concrete values, little-endian: the pattern written above at 9FFFCh..9FFFFh.
+    for (uint32_t a = 0x9FFFC; a < 0xA0000; a++) {
+        ASSERT_TRUE(vdos::MemWrite8(a, uint8_t(a - 0x9FFFC + 0x10)));
+    }
+    EXPECT_EQ(vdos::MemRead32(0x9FFFC), 0x13121110u);
+    EXPECT_EQ(vdos::MemRead16(0x9FFFD), 0x1211);
+    EXPECT_EQ(vdos::MemRead16(0x9FFFF), 0x4013) << "the high byte from the adapter";
+    EXPECT_EQ(vdos::MemRead32(0x9FFFE), 0x41401312u);
 }
 
 TEST_F(Vdos, VideoWindowGoesToTheAdapter) {
@@ -648,6 +715,147 @@ TEST_F(Vdos, GamePortOneShotsCountReads) {
     EXPECT_LT(x, cx);
     EXPECT_GT(y, cx);
     EXPECT_GT(x, 0);
+}
+
+// --- the UDP service ------------------------------------------------------------------------
+
+// A program's side of the UDP service through the test hub: the entry point, an exchange buffer
+// and packet areas of 32 bytes (length, ticket, address, port, datagram) in DOS memory.
+class UdpService : public Vdos {
+  protected:
+    static constexpr uint32_t kAreas = 260;
+    static constexpr uint32_t kAreaBytes = 32;
+    uint32_t entry = 0, buffer = 0, areas = 0;
+
+    void SetUp() override {
+        vdos::Config c;
+        c.network.udp = true;
+        c.network.hub = true;
+        BootWith(c);
+        vdos::RealModeRegs r{};
+        r.eax = 0x1684;
+        r.ebx = vdos::UDPSVC_DEVICE;
+        ASSERT_EQ(vdos::SimulateRealInt(0x2F, r), vdos::DPMI_OK);
+        entry = uint32_t(r.es) << 16 | (r.edi & 0xFFFF);
+        ASSERT_NE(entry, 0u);
+        uint16_t seg = 0, sel = 0;
+        ASSERT_EQ(vdos::AllocDosMemory(1024 / 16, &seg, &sel, nullptr), vdos::DPMI_OK);
+        buffer = uint32_t(seg) * 16;
+        ASSERT_EQ(vdos::AllocDosMemory(kAreas * kAreaBytes / 16, &seg, &sel, nullptr), vdos::DPMI_OK);
+        areas = uint32_t(seg) * 16;
+        ASSERT_TRUE(vdos::MemFill(areas, 0, kAreas * kAreaBytes));
+        ASSERT_EQ(Call(1, 21000), 0) << "opened";
+    }
+    uint16_t Call(uint16_t function, uint16_t bx, uint16_t cx = 0) {
+        vdos::RealModeRegs r{};
+        r.eax = function;
+        r.ebx = bx;
+        r.ecx = cx;
+        r.cs = uint16_t(entry >> 16);
+        r.ip = uint16_t(entry);
+        EXPECT_EQ(vdos::CallRealProc(r), vdos::DPMI_OK);
+        return uint16_t(r.eax);
+    }
+    uint16_t CallBuffer(uint16_t function) {
+        return Call(function, uint16_t(buffer >> 4), uint16_t(buffer & 0xF));
+    }
+    uint32_t Area(uint32_t i) const { return areas + i * kAreaBytes; }
+    // The list entries, a far pointer to each area given (kAreas: a null entry), from the start.
+    void List(const std::vector<uint32_t>& entries) {
+        for (size_t k = 0; k < entries.size(); k++) {
+            const uint32_t i = entries[k];
+            const uint32_t far = i == kAreas ? 0 : (Area(i) >> 4) << 16 | (Area(i) & 0xF);
+            ASSERT_TRUE(vdos::MemWrite32(buffer + uint32_t(k) * 4, far));
+        }
+    }
+    // A four-byte datagram to send from area i under a ticket, to port 5000 + i.
+    void Fill(uint32_t i, uint32_t ticket) {
+        ASSERT_TRUE(vdos::MemWrite32(Area(i), vdos::UDPSVC_DATAGRAM_AT + 4));
+        ASSERT_TRUE(vdos::MemWrite32(Area(i) + 4, ticket));
+        ASSERT_TRUE(vdos::MemWrite32(Area(i) + 8, 0x7F000001));
+        ASSERT_TRUE(vdos::MemWrite16(Area(i) + 12, uint16_t(5000 + i)));
+        const uint8_t datagram[4] = {uint8_t(i), uint8_t(i >> 8), 0xAB, 0xCD};
+        ASSERT_TRUE(vdos::MemWrite(Area(i) + vdos::UDPSVC_DATAGRAM_AT, datagram, 4));
+    }
+};
+
+// A list fills the 1024-byte buffer at most: 255 areas, the null entry ending it early.
+TEST_F(UdpService, ASendTakesTheListedAreasInOrderUpToTheListsEnd) {
+    struct Case {
+        const char* what;
+        uint32_t listed; // entries before the end (all of them non-null)
+        bool nullAfter;  // a null entry follows them
+        uint32_t sent;
+    };
+    const Case cases[] = {
+        {"every entry of the buffer set", 256, false, 255},
+        {"a full list", 255, false, 255},
+        {"two, then the end", 2, true, 2},
+        {"none", 0, true, 0},
+    };
+    uint32_t ticket = 1;
+    for (const Case& c : cases) {
+        std::vector<uint32_t> entries;
+        for (uint32_t i = 0; i < c.listed; i++) {
+            Fill(i, ticket + i);
+            entries.push_back(i);
+        }
+        if (c.nullAfter) {
+            entries.push_back(kAreas);
+            Fill(c.listed + 1, 9999); // listed after the end: never sent
+            entries.push_back(c.listed + 1);
+        }
+        List(entries);
+        ASSERT_EQ(CallBuffer(2), 0) << c.what;
+        const auto out = vdos::test::HubTake();
+        ASSERT_EQ(out.size(), c.sent) << c.what;
+        for (uint32_t i = 0; i < c.sent; i++) {
+            EXPECT_EQ(out[i].port, 5000 + i) << c.what << ", datagram " << i;
+            EXPECT_EQ(out[i].bytes, (std::vector<uint8_t>{uint8_t(i), uint8_t(i >> 8), 0xAB, 0xCD}))
+                << c.what << ", datagram " << i;
+            EXPECT_EQ(vdos::MemRead32(Area(i) + 4), 0u) << c.what << ": area " << i << " is sent";
+        }
+        for (uint32_t i = c.sent; i < c.listed; i++) {
+            EXPECT_EQ(vdos::MemRead32(Area(i) + 4), ticket + i) << c.what << ": area " << i << " waits";
+        }
+        if (c.nullAfter) {
+            EXPECT_EQ(vdos::MemRead32(Area(c.listed + 1) + 4), 9999u) << c.what;
+        }
+        const uint32_t highest = c.sent > 0 ? ticket + c.sent - 1 : ticket - 1;
+        EXPECT_EQ(vdos::MemRead32(buffer), highest) << c.what << ": the highest ticket completed";
+        ticket += c.listed;
+        for (uint32_t i = 0; i < kAreas; i++) {
+            ASSERT_TRUE(vdos::MemWrite32(Area(i) + 4, 0));
+        }
+    }
+}
+
+// Datagrams waiting at the hub go to the listed areas in order, as many as there are areas; the
+// rest wait for the next list.
+TEST_F(UdpService, APostFillsTheListedAreasInOrder) {
+    for (uint8_t n = 1; n <= 5; n++) {
+        vdos::test::HubDeliver(vdos::test::HubDatagram{.ipx = false,
+                                                       .ip = 0x0A000000u + n,
+                                                       .port = uint16_t(7000 + n),
+                                                       .bytes = std::vector<uint8_t>(n, n)});
+    }
+    List({4, 2, 7, kAreas, 9});
+    ASSERT_EQ(CallBuffer(3), 0);
+    const uint32_t filled[] = {4, 2, 7};
+    for (uint32_t k = 0; k < 3; k++) {
+        const uint32_t at = Area(filled[k]);
+        const uint8_t n = uint8_t(k + 1);
+        EXPECT_EQ(vdos::MemRead32(at), vdos::UDPSVC_DATAGRAM_AT + n) << "area " << filled[k];
+        EXPECT_EQ(vdos::MemRead32(at + 8), 0x0A000000u + n) << "area " << filled[k];
+        EXPECT_EQ(vdos::MemRead16(at + 12), 7000 + n) << "area " << filled[k];
+        EXPECT_EQ(vdos::MemRead8(at + vdos::UDPSVC_DATAGRAM_AT + n - 1), n) << "area " << filled[k];
+    }
+    EXPECT_EQ(vdos::MemRead32(Area(9)), 0u) << "listed after the end";
+    List({9, 4, kAreas});
+    ASSERT_EQ(CallBuffer(3), 0);
+    EXPECT_EQ(vdos::MemRead32(Area(9)), vdos::UDPSVC_DATAGRAM_AT + 4);
+    EXPECT_EQ(vdos::MemRead32(Area(4)), vdos::UDPSVC_DATAGRAM_AT + 5);
+    EXPECT_EQ(vdos::MemRead8(Area(4) + vdos::UDPSVC_DATAGRAM_AT + 4), 5);
 }
 
 // --- clock, watchdog, host services --------------------------------------------------------
