@@ -583,6 +583,11 @@ KUV_INLINE void ConvertRow(Vec pixel, Vec& carry, int y, int rows, uint8_t* view
             StorePixels16(out, Or(Lookup<false>(index), Sll<8>(depth)), active);
             return;
         }
+        if constexpr (kLanes == 8) {
+            // One gather and one store a row of eight.
+            StorePixels16(out, Or(Lookup<false>(index), Sll<8>(depth)));
+            return;
+        }
         // The depth bytes a store, then each colour byte straight from the table.
         StorePixels16(out, Sll<8>(depth));
         alignas(32) uint32_t ix[kLanes];
@@ -709,6 +714,209 @@ void ConvertColumns(const uint32_t* pixels, int32_t step, const int16_t* tops, i
     }
 }
 
+// ---- rising columns ----------------------------------------------------------------------------------
+
+// One short ramp of count pixels (3 .. MMX_SHORT_RAMP) at p, from its pixel 0 accumulators (base) by its
+// step, four 16-bit channels each. Stores only: what lies past a ramp is seldom in the cache, and
+// loading it to write it back would hold everything up until it came.
+#if KUV_MMX_LANES == 8
+// Two eight-pixel stores, masked to the ramp.
+KUV_INLINE void ShortRamp(uint32_t* p, __m128i step, __m128i base, int count) {
+    static_assert(MMX_SHORT_RAMP <= 16, "two stores a ramp");
+    // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7: the in-lane pack puts the eight in order.
+    const __m128i a = _mm_unpacklo_epi64(base, _mm_add_epi16(base, step));
+    const __m128i step2 = _mm_unpacklo_epi64(_mm_add_epi16(step, step), _mm_add_epi16(step, step));
+    const __m128i b = _mm_add_epi16(a, step2), step4 = _mm_add_epi16(step2, step2);
+    const __m256i wa = _mm256_inserti128_si256(_mm256_castsi128_si256(a), _mm_add_epi16(a, step4), 1);
+    const __m256i wb = _mm256_inserti128_si256(_mm256_castsi128_si256(b), _mm_add_epi16(b, step4), 1);
+    const __m256i step8 = _mm256_broadcastsi128_si256(_mm_add_epi16(step4, step4));
+    const __m256i first = _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7));
+    const __m256i second = _mm256_packus_epi16(_mm256_srai_epi16(_mm256_add_epi16(wa, step8), 7),
+                                               _mm256_srai_epi16(_mm256_add_epi16(wb, step8), 7));
+    const auto lanes = [](int k) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirstLanes + 8 - k));
+    };
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes(Min(count, 8)), first);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p + 8), lanes(Max(count - 8, 0)), second);
+}
+#else
+// Four four-pixel stores, the last ending on the ramp's last pixel, overlapping where the ramp is not a
+// multiple of four long (two two-pixel stores for three pixels).
+KUV_INLINE void ShortRamp(uint32_t* p, __m128i step, __m128i base, int count) {
+    static_assert(MMX_SHORT_RAMP <= 16, "four stores a ramp");
+    const __m128i zero = _mm_setzero_si128();
+    // Pixels 0 and 1 in the low and high four lanes, and the step of both.
+    const __m128i steps = _mm_unpacklo_epi64(step, step);
+    const __m128i a = _mm_unpacklo_epi64(base, _mm_add_epi16(base, step));
+    const __m128i step2 = _mm_add_epi16(steps, steps);
+    // Pixels j and j + 1.
+    const auto at = [&](int j) {
+        return _mm_add_epi16(a, _mm_mullo_epi16(steps, _mm_set1_epi16(int16_t(j))));
+    };
+    const auto two = [&](int j) { return _mm_packus_epi16(_mm_srai_epi16(at(j), 7), zero); };
+    const auto four = [&](int j) {
+        const __m128i aj = at(j);
+        return _mm_packus_epi16(_mm_srai_epi16(aj, 7), _mm_srai_epi16(_mm_add_epi16(aj, step2), 7));
+    };
+    if (count < 4) {
+        Store64(p, two(0));
+        Store64(p + count - 2, two(count - 2));
+        return;
+    }
+    Store(p, four(0));
+    const int j1 = Min(4, count - 4), j2 = Min(8, count - 4);
+    Store(p + j1, four(j1));
+    Store(p + j2, four(j2));
+    Store(p + count - 4, four(count - 4));
+}
+#endif
+
+// Columns rise into the pixels just above their tops, a cache line each and seldom still in the cache
+// since the slice before: the lines of the columns this far on are asked for ahead, so that the stores
+// into them need not wait in turn for each.
+constexpr int kRiseAhead = 24;
+
+KUV_INLINE void PrefetchAboveTops(const int16_t* tops, const int32_t* columnTable, const uint32_t* buffer) {
+    // The pixel above each top, or the first of a full column.
+    const __m128i above = _mm_max_epi16(_mm_subs_epi16(Load(tops), _mm_set1_epi16(1)), _mm_setzero_si128());
+    alignas(16) int32_t at[8];
+    Store(at, _mm_add_epi32(Load(columnTable), _mm_unpacklo_epi16(above, _mm_setzero_si128())));
+    Store(at + 4, _mm_add_epi32(Load(columnTable + 4), _mm_unpackhi_epi16(above, _mm_setzero_si128())));
+#pragma GCC unroll 8
+    for (int c = 0; c < 8; c++) {
+        __builtin_prefetch(buffer + at[c], 1);
+    }
+}
+
+// The short ramps of eight columns (rampBits: which): every column's steps at once, from one
+// reciprocal a column, then each ramp by ShortRamp. The bytes are RampPixels' for RampStep over
+// max(d, count + 1) rows.
+void DrawShortRamps(const int16_t* rows, const uint32_t* colours, const uint32_t* previousColours,
+                    const int32_t* columnTable, uint32_t* buffer, __m128i count, __m128i d, int rampBits) {
+    static_assert(MMX_SHORT_RAMP == 16 && MMX_RAMP_PIECES < MMX_RECIP_ENTRIES, "four stores a ramp");
+    const __m128i zero = _mm_setzero_si128();
+    // Kept within the tables for the columns without a ramp, whose lanes hold anything.
+    const __m128i len = _mm_min_epi16(
+        _mm_max_epi16(_mm_max_epi16(d, _mm_add_epi16(count, _mm_set1_epi16(1))), _mm_set1_epi16(2)),
+        _mm_set1_epi16(MMX_RAMP_PIECES));
+    alignas(16) int16_t lens[8], counts[8];
+    Store(lens, len);
+    Store(counts, count);
+    // Put together in a register: eight small stores read back as one would wait for all of them.
+    const auto r = [&](int c) {
+        return int(RecipBoth()[lens[c] + (lens[c] > MMX_RECIP_SHORT ? MMX_RECIP_ENTRIES : 0)]);
+    };
+    __m128i recip = _mm_cvtsi32_si128(r(0));
+    recip = _mm_insert_epi16(recip, r(1), 1);
+    recip = _mm_insert_epi16(recip, r(2), 2);
+    recip = _mm_insert_epi16(recip, r(3), 3);
+    recip = _mm_insert_epi16(recip, r(4), 4);
+    recip = _mm_insert_epi16(recip, r(5), 5);
+    recip = _mm_insert_epi16(recip, r(6), 6);
+    recip = _mm_insert_epi16(recip, r(7), 7);
+    const __m128i longer = _mm_cmpgt_epi16(len, _mm_set1_epi16(MMX_RECIP_SHORT));
+    // Two columns a vector, four 16-bit channels each: steps and accumulators at pixel 0.
+    alignas(16) int16_t steps[32], bases[32];
+    const __m128i from[2] = {Load(colours), Load(colours + 4)};
+    const __m128i to[2] = {Load(previousColours), Load(previousColours + 4)};
+    const __m128i r2[2] = {_mm_unpacklo_epi16(recip, recip), _mm_unpackhi_epi16(recip, recip)};
+    const __m128i l2[2] = {_mm_unpacklo_epi16(longer, longer), _mm_unpackhi_epi16(longer, longer)};
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; k++) {
+        const int h = k >> 1;
+        const bool high = (k & 1) != 0;
+        const __m128i f = high ? _mm_unpackhi_epi8(from[h], zero) : _mm_unpacklo_epi8(from[h], zero);
+        const __m128i t = high ? _mm_unpackhi_epi8(to[h], zero) : _mm_unpacklo_epi8(to[h], zero);
+        const __m128i r = high ? _mm_unpackhi_epi32(r2[h], r2[h]) : _mm_unpacklo_epi32(r2[h], r2[h]);
+        const __m128i l = high ? _mm_unpackhi_epi32(l2[h], l2[h]) : _mm_unpacklo_epi32(l2[h], l2[h]);
+        const __m128i product = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(t, f), 7), r);
+        Store(steps + 8 * k, Blend128(product, _mm_srai_epi16(product, 3), l));
+        Store(bases + 8 * k, _mm_add_epi16(_mm_slli_epi16(f, 7), _mm_set1_epi16(64)));
+    }
+    do {
+        const int c = __builtin_ctz(unsigned(rampBits));
+        rampBits &= rampBits - 1;
+        ShortRamp(buffer + columnTable[c] + rows[c], Load64(steps + 4 * c), Load64(bases + 4 * c), counts[c]);
+    } while (rampBits != 0);
+}
+
+// Eight columns a step, in 16-bit lanes for both tables (the AVX2 form differs only in how a short ramp
+// is stored): which rise, which by one or two pixels, which by a short ramp, and the new
+// tops in 16-bit lanes; then the one- and two-pixel columns without a branch (a column that does not
+// take any writes a spare pixel instead) and the short ramps one after another, each straight from its
+// two colours, with nothing listed or batched for them.
+int RiseColumns(const int16_t* rows, const uint32_t* colours, const int16_t* previousRows,
+                const uint32_t* previousColours, int16_t* tops, const int32_t* columnTable, uint32_t* buffer,
+                int32_t* others, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i none = _mm_set1_epi16(-1), three = _mm_set1_epi16(3), one = _mm_set1_epi16(1);
+    const __m128i shortEnd = _mm_set1_epi16(MMX_SHORT_RAMP + 1), pieces = _mm_set1_epi16(MMX_RAMP_PIECES);
+    uint32_t spare[2] = {};
+    int listed = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        if (i + kRiseAhead + 8 <= n) {
+            PrefetchAboveTops(tops + i + kRiseAhead, columnTable + i + kRiseAhead, buffer);
+        }
+        const __m128i r = Load(rows + i), t = Load(tops + i);
+        const __m128i rises = _mm_and_si128(_mm_cmpgt_epi16(t, r), _mm_cmpgt_epi16(r, none));
+        const __m128i count = _mm_sub_epi16(t, r);
+        // Saturated, so a previous row far above the view still counts as near.
+        const __m128i d = _mm_subs_epi16(Load(previousRows + i), r);
+        const __m128i simple = _mm_and_si128(rises, _mm_cmpgt_epi16(three, count));
+        const __m128i ramp =
+            _mm_andnot_si128(simple, _mm_and_si128(rises, _mm_and_si128(_mm_cmpgt_epi16(shortEnd, count),
+                                                                        _mm_cmpgt_epi16(pieces, d))));
+        const __m128i drawn = _mm_or_si128(simple, ramp);
+        const int simpleBits = _mm_movemask_epi8(_mm_packs_epi16(simple, zero));
+        int rampBits = _mm_movemask_epi8(_mm_packs_epi16(ramp, zero));
+        const __m128i other = _mm_andnot_si128(drawn, _mm_cmpgt_epi16(t, r));
+        const int otherBits = _mm_movemask_epi8(_mm_packs_epi16(other, zero));
+        if ((simpleBits | rampBits) != 0) {
+            Store(tops + i, Blend128(t, r, drawn));
+        }
+        if (simpleBits != 0) {
+            // The first pixel of each column and how far on its second lies (0: the same).
+            alignas(16) int32_t at[8];
+            alignas(16) int16_t second[8];
+            Store(at, _mm_add_epi32(Load(columnTable + i), _mm_srai_epi32(_mm_unpacklo_epi16(r, r), 16)));
+            Store(at + 4,
+                  _mm_add_epi32(Load(columnTable + i + 4), _mm_srai_epi32(_mm_unpackhi_epi16(r, r), 16)));
+            Store(second, _mm_and_si128(simple, _mm_sub_epi16(count, one)));
+            // The pixel's address or the spare one, chosen by a mask rather than a branch.
+            const uintptr_t base = reinterpret_cast<uintptr_t>(buffer),
+                            away = reinterpret_cast<uintptr_t>(spare);
+#pragma GCC unroll 8
+            for (int c = 0; c < 8; c++) {
+                const uintptr_t take = uintptr_t(0) - uintptr_t((simpleBits >> c) & 1);
+                const uintptr_t at4 = base + uintptr_t(intptr_t(at[c]) * 4);
+                uint32_t* p = reinterpret_cast<uint32_t*>((at4 & take) | (away & ~take));
+                p[0] = colours[i + c];
+                p[second[c]] = colours[i + c];
+            }
+        }
+        if (rampBits != 0) {
+            DrawShortRamps(rows + i, colours + i, previousColours + i, columnTable + i, buffer, count, d,
+                           rampBits);
+        }
+        if (otherBits != 0) {
+#pragma GCC unroll 8
+            for (int c = 0; c < 8; c++) {
+                others[listed] = i + c;
+                listed += (otherBits >> c) & 1;
+            }
+        }
+    }
+    // The last columns one by one, their indices moved on to these.
+    const int tail =
+        MMXPlainRoutines.RiseColumns(rows + i, colours + i, previousRows + i, previousColours + i, tops + i,
+                                     columnTable + i, buffer, others + listed, n - i);
+    for (int k = 0; k < tail; k++) {
+        others[listed + k] += i;
+    }
+    return listed + tail;
+}
+
 // ---- fills and packing -------------------------------------------------------------------------------
 
 void FillColumn(uint32_t* destination, uint32_t value, int bytes) {
@@ -744,7 +952,7 @@ constexpr MMXRoutines kPackedTable = {
     .LightAndFog = LightAndFog,
     .ExpandRecords = ExpandRecords,
     .PrepareColumns = PrepareColumns,
-    .RiseColumns = MMX_RiseColumnsPacked,
+    .RiseColumns = RiseColumns,
     .DrawGouraudSpans = DrawGouraudSpans,
     .ConvertColumns = ConvertColumns,
     .FillColumn = FillColumn,
