@@ -771,37 +771,11 @@ KUV_INLINE void ShortRamp(uint32_t* p, __m128i step, __m128i base, int count) {
 }
 #endif
 
-// Columns rise into the pixels just above their tops, a cache line each and seldom still in the cache
-// since the slice before: the lines of the columns this far on are asked for ahead, so that the stores
-// into them need not wait in turn for each.
-constexpr int kRiseAhead = 24;
-
-KUV_INLINE void PrefetchAboveTops(const int16_t* tops, const int32_t* columnTable, const uint32_t* buffer) {
-    // The pixel above each top, or the first of a full column.
-    const __m128i above = _mm_max_epi16(_mm_subs_epi16(Load(tops), _mm_set1_epi16(1)), _mm_setzero_si128());
-    alignas(16) int32_t at[8];
-    Store(at, _mm_add_epi32(Load(columnTable), _mm_unpacklo_epi16(above, _mm_setzero_si128())));
-    Store(at + 4, _mm_add_epi32(Load(columnTable + 4), _mm_unpackhi_epi16(above, _mm_setzero_si128())));
-#pragma GCC unroll 8
-    for (int c = 0; c < 8; c++) {
-        __builtin_prefetch(buffer + at[c], 1);
-    }
-}
-
-// The short ramps of eight columns (rampBits: which): every column's steps at once, from one
-// reciprocal a column, then each ramp by ShortRamp. The bytes are RampPixels' for RampStep over
-// max(d, count + 1) rows.
-void DrawShortRamps(const int16_t* rows, const uint32_t* colours, const uint32_t* previousColours,
-                    const int32_t* columnTable, uint32_t* buffer, __m128i count, __m128i d, int rampBits) {
-    static_assert(MMX_SHORT_RAMP == 16 && MMX_RAMP_PIECES < MMX_RECIP_ENTRIES, "four stores a ramp");
-    const __m128i zero = _mm_setzero_si128();
-    // Kept within the tables for the columns without a ramp, whose lanes hold anything.
-    const __m128i len = _mm_min_epi16(
-        _mm_max_epi16(_mm_max_epi16(d, _mm_add_epi16(count, _mm_set1_epi16(1))), _mm_set1_epi16(2)),
-        _mm_set1_epi16(MMX_RAMP_PIECES));
-    alignas(16) int16_t lens[8], counts[8];
+// The reciprocals of eight ramp lengths (2 .. MMX_RAMP_PIECES): 1/len, or from 17 rows on 8/len. (A gather
+// is slower here.)
+KUV_INLINE __m128i Reciprocals(__m128i len) {
+    alignas(16) int16_t lens[8];
     Store(lens, len);
-    Store(counts, count);
     // Put together in a register: eight small stores read back as one would wait for all of them.
     const auto r = [&](int c) {
         return int(RecipBoth()[lens[c] + (lens[c] > MMX_RECIP_SHORT ? MMX_RECIP_ENTRIES : 0)]);
@@ -814,9 +788,47 @@ void DrawShortRamps(const int16_t* rows, const uint32_t* colours, const uint32_t
     recip = _mm_insert_epi16(recip, r(5), 5);
     recip = _mm_insert_epi16(recip, r(6), 6);
     recip = _mm_insert_epi16(recip, r(7), 7);
-    const __m128i longer = _mm_cmpgt_epi16(len, _mm_set1_epi16(MMX_RECIP_SHORT));
-    // Two columns a vector, four 16-bit channels each: steps and accumulators at pixel 0.
-    alignas(16) int16_t steps[32], bases[32];
+    return recip;
+}
+
+#if KUV_MMX_LANES == 8
+// Per column of eight, four 16-bit channels each: the ramp's step from its colour toward the previous
+// colour by the column's reciprocal (shifted back by 3 where longer), and the accumulator at pixel 0.
+KUV_INLINE void RampStarts(const uint32_t* colours, const uint32_t* previousColours, __m128i recip,
+                           __m128i longer, int16_t* steps, int16_t* bases) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours));
+    const __m256i to = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(previousColours));
+    // Each column's value four times over, in the order the byte unpacks leave the columns: 0, 1 | 4, 5
+    // and 2, 3 | 6, 7.
+    const __m256i recips =
+        _mm256_set_m128i(_mm_unpackhi_epi16(recip, recip), _mm_unpacklo_epi16(recip, recip));
+    const __m256i longers =
+        _mm256_set_m128i(_mm_unpackhi_epi16(longer, longer), _mm_unpacklo_epi16(longer, longer));
+    const __m256i r[2] = {_mm256_unpacklo_epi32(recips, recips), _mm256_unpackhi_epi32(recips, recips)};
+    const __m256i l[2] = {_mm256_unpacklo_epi32(longers, longers), _mm256_unpackhi_epi32(longers, longers)};
+    __m256i step[2], base[2];
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; k++) {
+        const __m256i f = k == 0 ? _mm256_unpacklo_epi8(from, zero) : _mm256_unpackhi_epi8(from, zero);
+        const __m256i t = k == 0 ? _mm256_unpacklo_epi8(to, zero) : _mm256_unpackhi_epi8(to, zero);
+        const __m256i product = _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(t, f), 7), r[k]);
+        step[k] = _mm256_blendv_epi8(product, _mm256_srai_epi16(product, 3), l[k]);
+        base[k] = _mm256_add_epi16(_mm256_slli_epi16(f, 7), _mm256_set1_epi16(64));
+    }
+    // Columns 0 .. 3, then 4 .. 7.
+    _mm256_store_si256(reinterpret_cast<__m256i*>(steps), _mm256_permute2x128_si256(step[0], step[1], 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(steps + 16),
+                       _mm256_permute2x128_si256(step[0], step[1], 0x31));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bases), _mm256_permute2x128_si256(base[0], base[1], 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bases + 16),
+                       _mm256_permute2x128_si256(base[0], base[1], 0x31));
+}
+#else
+KUV_INLINE void RampStarts(const uint32_t* colours, const uint32_t* previousColours, __m128i recip,
+                           __m128i longer, int16_t* steps, int16_t* bases) {
+    const __m128i zero = _mm_setzero_si128();
+    // Two columns a vector.
     const __m128i from[2] = {Load(colours), Load(colours + 4)};
     const __m128i to[2] = {Load(previousColours), Load(previousColours + 4)};
     const __m128i r2[2] = {_mm_unpacklo_epi16(recip, recip), _mm_unpackhi_epi16(recip, recip)};
@@ -833,6 +845,26 @@ void DrawShortRamps(const int16_t* rows, const uint32_t* colours, const uint32_t
         Store(steps + 8 * k, Blend128(product, _mm_srai_epi16(product, 3), l));
         Store(bases + 8 * k, _mm_add_epi16(_mm_slli_epi16(f, 7), _mm_set1_epi16(64)));
     }
+}
+#endif
+
+// The short ramps of eight columns (rampBits: which): every column's steps at once, from one
+// reciprocal a column, then each ramp by ShortRamp. The bytes are RampPixels' for RampStep over
+// max(d, count + 1) rows.
+void DrawShortRamps(const int16_t* rows, const uint32_t* colours, const uint32_t* previousColours,
+                    const int32_t* columnTable, uint32_t* buffer, __m128i count, __m128i d, int rampBits) {
+    static_assert(MMX_SHORT_RAMP == 16 && MMX_RAMP_PIECES < MMX_RECIP_ENTRIES, "four stores a ramp");
+    // Kept within the tables for the columns without a ramp, whose lanes hold anything.
+    const __m128i len = _mm_min_epi16(
+        _mm_max_epi16(_mm_max_epi16(d, _mm_add_epi16(count, _mm_set1_epi16(1))), _mm_set1_epi16(2)),
+        _mm_set1_epi16(MMX_RAMP_PIECES));
+    alignas(16) int16_t counts[8];
+    Store(counts, count);
+    const __m128i recip = Reciprocals(len);
+    const __m128i longer = _mm_cmpgt_epi16(len, _mm_set1_epi16(MMX_RECIP_SHORT));
+    // Four 16-bit channels a column: steps and accumulators at pixel 0.
+    alignas(32) int16_t steps[32], bases[32];
+    RampStarts(colours, previousColours, recip, longer, steps, bases);
     do {
         const int c = __builtin_ctz(unsigned(rampBits));
         rampBits &= rampBits - 1;
@@ -855,9 +887,6 @@ int RiseColumns(const int16_t* rows, const uint32_t* colours, const int16_t* pre
     int listed = 0;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        if (i + kRiseAhead + 8 <= n) {
-            PrefetchAboveTops(tops + i + kRiseAhead, columnTable + i + kRiseAhead, buffer);
-        }
         const __m128i r = Load(rows + i), t = Load(tops + i);
         const __m128i rises = _mm_and_si128(_mm_cmpgt_epi16(t, r), _mm_cmpgt_epi16(r, none));
         const __m128i count = _mm_sub_epi16(t, r);
