@@ -254,6 +254,47 @@ KUV_INLINE void RowRun(int32_t* out, uint32_t rowAcc, uint32_t rowStep, int firs
 
 // ---- records to columns ----------------------------------------------------------------------------
 
+#if KUV_MMX_LANES == 8
+// Runs of up to this many columns between two records are drawn in two masked stores of eight.
+constexpr int kShortRun = 16;
+
+// The gap - 1 columns between two records gap (3 .. kShortRun + 1) apart, all on the view, from their
+// first at rows and colours on: RowRun's and RampPixels' values, stored under a mask, which neither reads
+// nor writes what lies past the run (a load there would wait for the stores just made into it).
+KUV_INLINE void ShortRun(const LandRecord& a, const LandRecord& b, int32_t gap, int32_t* rows,
+                         uint32_t* colours) {
+    const auto lanes = [](int k) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirstLanes + 8 - k));
+    };
+    const __m256i first = lanes(Min(gap - 1, 8)), second = lanes(Max(gap - 9, 0));
+    // Rows: entry j (rowAcc + j x rowStep) >> 16, j from 1.
+    const uint32_t rowStep = uint32_t(b.row - a.row) * Recip()[gap];
+    const __m256i steps = _mm256_set1_epi32(int32_t(rowStep));
+    const __m256i acc =
+        _mm256_add_epi32(_mm256_set1_epi32(int32_t((uint32_t(a.row) << 16) + 0x8000)),
+                         _mm256_mullo_epi32(steps, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8)));
+    _mm256_maskstore_epi32(rows, first, _mm256_srai_epi32(acc, 16));
+    _mm256_maskstore_epi32(rows + 8, second,
+                           _mm256_srai_epi32(_mm256_add_epi32(acc, _mm256_slli_epi32(steps, 3)), 16));
+    // Colours: pixels 1, 2 | 5, 6 and 3, 4 | 7, 8, which the in-lane pack puts in order.
+    const __m256i step = _mm256_broadcastq_epi64(RampStep(a.colour, b.colour, gap));
+    const __m256i base = _mm256_broadcastq_epi64(_mm_add_epi16(
+        _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(a.colour)), _mm_setzero_si128()), 7),
+        _mm_set1_epi16(64)));
+    const __m256i wa = _mm256_add_epi16(
+        base, _mm256_mullo_epi16(step, _mm256_setr_epi16(1, 1, 1, 1, 2, 2, 2, 2, 5, 5, 5, 5, 6, 6, 6, 6)));
+    const __m256i wb = _mm256_add_epi16(
+        base, _mm256_mullo_epi16(step, _mm256_setr_epi16(3, 3, 3, 3, 4, 4, 4, 4, 7, 7, 7, 7, 8, 8, 8, 8)));
+    const __m256i step8 = _mm256_slli_epi16(step, 3);
+    int* out = reinterpret_cast<int*>(colours);
+    _mm256_maskstore_epi32(out, first,
+                           _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7)));
+    _mm256_maskstore_epi32(out + 8, second,
+                           _mm256_packus_epi16(_mm256_srai_epi16(_mm256_add_epi16(wa, step8), 7),
+                                               _mm256_srai_epi16(_mm256_add_epi16(wb, step8), 7)));
+}
+#endif
+
 // Record k: the columns between it and record k - 1, then its own column.
 KUV_INLINE void ExpandOne(const LandRecord* records, int k, int32_t* rows, uint32_t* colours, int columns) {
     const LandRecord& b = records[k];
@@ -265,6 +306,16 @@ KUV_INLINE void ExpandOne(const LandRecord* records, int k, int32_t* rows, uint3
             rows[mid] = (a.row + b.row) >> 1;
             colours[mid] = HalfWay(a.colour, b.colour);
         } else if (gap >= 3) {
+#if KUV_MMX_LANES == 8
+            if (gap <= kShortRun + 1 && a.column >= 0 && b.column <= columns) {
+                ShortRun(a, b, gap, rows + a.column + 1, colours + a.column + 1);
+                if (b.column < columns) {
+                    rows[b.column] = b.row;
+                    colours[b.column] = b.colour;
+                }
+                return;
+            }
+#endif
             const int32_t len = Min(gap, MMX_RECIP_ENTRIES - 1);
             const int first = Max(1, -a.column), end = Min(len, columns - a.column);
             if (first < end) {
