@@ -81,6 +81,11 @@ alignas(32) constexpr int32_t kFirstLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
 KUV_INLINE __m128i FirstLanes(int n) {
     return Load(kFirstLanes + 8 - n);
 }
+#if KUV_MMX_LANES == 8
+KUV_INLINE __m256i FirstLanes8(int n) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirstLanes + 8 - n));
+}
+#endif
 
 // ---- cells, blends, light ----------------------------------------------------------------------------
 
@@ -173,13 +178,10 @@ KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, i
     const __m128i step4 = _mm_add_epi16(step2, step2);
     __m128i b = _mm_add_epi16(a, step2);
     int j = j0;
-    if (roomy && j1 - j0 <= 4) {
-        // A short ramp in one store.
-        const __m128i v = _mm_packus_epi16(_mm_srai_epi16(a, 7), _mm_srai_epi16(b, 7));
-        Store(out + j, Blend128(Load(out + j), v, FirstLanes(j1 - j)));
-        return;
-    }
 #if KUV_MMX_LANES == 8
+    // The tail under a mask whether or not there is room: no load of what lies past the ramp, which may
+    // have just been stored and would make the load wait.
+    static_cast<void>(roomy);
     // Pixels j, j + 1 | j + 4, j + 5 and j + 2, j + 3 | j + 6, j + 7: the in-lane pack puts the eight
     // in order.
     __m256i wa = _mm256_inserti128_si256(_mm256_castsi128_si256(a), _mm_add_epi16(a, step4), 1);
@@ -194,16 +196,15 @@ KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, i
     if (j == j1) {
         return;
     }
-    if (roomy) {
-        __m256i* p = reinterpret_cast<__m256i*>(out + j);
-        const __m256i v = _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7));
-        const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirstLanes + 8 - (j1 - j)));
-        _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), v, mask));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out + j), FirstLanes8(j1 - j),
+                           _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7)));
+#else
+    if (roomy && j1 - j0 <= 4) {
+        // A short ramp in one store.
+        const __m128i v = _mm_packus_epi16(_mm_srai_epi16(a, 7), _mm_srai_epi16(b, 7));
+        Store(out + j, Blend128(Load(out + j), v, FirstLanes(j1 - j)));
         return;
     }
-    a = _mm256_castsi256_si128(wa);
-    b = _mm256_castsi256_si128(wb);
-#endif
     for (; j + 4 <= j1; j += 4) {
         Store(out + j, _mm_packus_epi16(_mm_srai_epi16(a, 7), _mm_srai_epi16(b, 7)));
         a = _mm_add_epi16(a, step4);
@@ -225,9 +226,27 @@ KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, i
     if (j < j1) {
         out[j] = Low32(_mm_packus_epi16(_mm_srai_epi16(a, 7), zero));
     }
+#endif
 }
 
 // Entries first .. end - 1 of a run of rows, entry j (rowAcc + j x rowStep) >> 16; roomy as above.
+#if KUV_MMX_LANES == 8
+// Eight entries a store, the tail under a mask.
+KUV_INLINE void RowRun(int32_t* out, uint32_t rowAcc, uint32_t rowStep, int first, int end, bool) {
+    const __m256i steps = _mm256_set1_epi32(int32_t(rowStep));
+    __m256i acc = _mm256_add_epi32(_mm256_set1_epi32(int32_t(rowAcc + uint32_t(first) * rowStep)),
+                                   _mm256_mullo_epi32(steps, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m256i step8 = _mm256_slli_epi32(steps, 3);
+    int j = first;
+    for (; j + 8 <= end; j += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_srai_epi32(acc, 16));
+        acc = _mm256_add_epi32(acc, step8);
+    }
+    if (j < end) {
+        _mm256_maskstore_epi32(out + j, FirstLanes8(end - j), _mm256_srai_epi32(acc, 16));
+    }
+}
+#else
 KUV_INLINE void RowRun(int32_t* out, uint32_t rowAcc, uint32_t rowStep, int first, int end, bool roomy) {
     // 0, 1, 2 and 3 steps in the lanes: the step shifted up by one, two and three lanes.
     const __m128i s1 = _mm_set1_epi32(int32_t(rowStep));
@@ -251,6 +270,7 @@ KUV_INLINE void RowRun(int32_t* out, uint32_t rowAcc, uint32_t rowStep, int firs
         out[j] = int32_t(rowAcc + uint32_t(j) * rowStep) >> 16;
     }
 }
+#endif
 
 // ---- records to columns ----------------------------------------------------------------------------
 
