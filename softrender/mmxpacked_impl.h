@@ -791,31 +791,33 @@ void ConvertColumns(const uint32_t* pixels, int32_t step, const int16_t* tops, i
 // step, four 16-bit channels each. Stores only: what lies past a ramp is seldom in the cache, and
 // loading it to write it back would hold everything up until it came.
 #if KUV_MMX_LANES == 8
-// Two eight-pixel stores, masked to the ramp.
-KUV_INLINE void ShortRamp(uint32_t* p, __m128i step, __m128i base, int count) {
+// Two eight-pixel stores, masked to the ramp. Each pixel from the accumulator and the step broadcast
+// from memory, times its index, which keeps the work off the shuffle unit: pixels 0, 1 | 4, 5 and
+// 2, 3 | 6, 7, which the in-lane pack puts in order.
+KUV_INLINE void ShortRamp(uint32_t* p, const int16_t* step, const int16_t* base, int count) {
     static_assert(MMX_SHORT_RAMP <= 16, "two stores a ramp");
-    // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7: the in-lane pack puts the eight in order.
-    const __m128i a = _mm_unpacklo_epi64(base, _mm_add_epi16(base, step));
-    const __m128i step2 = _mm_unpacklo_epi64(_mm_add_epi16(step, step), _mm_add_epi16(step, step));
-    const __m128i b = _mm_add_epi16(a, step2), step4 = _mm_add_epi16(step2, step2);
-    const __m256i wa = _mm256_inserti128_si256(_mm256_castsi128_si256(a), _mm_add_epi16(a, step4), 1);
-    const __m256i wb = _mm256_inserti128_si256(_mm256_castsi128_si256(b), _mm_add_epi16(b, step4), 1);
-    const __m256i step8 = _mm256_broadcastsi128_si256(_mm_add_epi16(step4, step4));
+    int64_t step64 = 0, base64 = 0;
+    __builtin_memcpy(&step64, step, 8);
+    __builtin_memcpy(&base64, base, 8);
+    const __m256i s = _mm256_set1_epi64x(step64), b = _mm256_set1_epi64x(base64);
+    const __m256i wa = _mm256_add_epi16(
+        b, _mm256_mullo_epi16(s, _mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5)));
+    const __m256i wb = _mm256_add_epi16(
+        b, _mm256_mullo_epi16(s, _mm256_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3, 6, 6, 6, 6, 7, 7, 7, 7)));
+    const __m256i step8 = _mm256_slli_epi16(s, 3);
     const __m256i first = _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7));
     const __m256i second = _mm256_packus_epi16(_mm256_srai_epi16(_mm256_add_epi16(wa, step8), 7),
                                                _mm256_srai_epi16(_mm256_add_epi16(wb, step8), 7));
-    const auto lanes = [](int k) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirstLanes + 8 - k));
-    };
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes(Min(count, 8)), first);
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(p + 8), lanes(Max(count - 8, 0)), second);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), FirstLanes8(Min(count, 8)), first);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p + 8), FirstLanes8(Max(count - 8, 0)), second);
 }
 #else
 // Four four-pixel stores, the last ending on the ramp's last pixel, overlapping where the ramp is not a
 // multiple of four long (two two-pixel stores for three pixels).
-KUV_INLINE void ShortRamp(uint32_t* p, __m128i step, __m128i base, int count) {
+KUV_INLINE void ShortRamp(uint32_t* p, const int16_t* stepAt, const int16_t* baseAt, int count) {
     static_assert(MMX_SHORT_RAMP <= 16, "four stores a ramp");
     const __m128i zero = _mm_setzero_si128();
+    const __m128i step = Load64(stepAt), base = Load64(baseAt);
     // Pixels 0 and 1 in the low and high four lanes, and the step of both.
     const __m128i steps = _mm_unpacklo_epi64(step, step);
     const __m128i a = _mm_unpacklo_epi64(base, _mm_add_epi16(base, step));
@@ -939,7 +941,7 @@ void DrawShortRamps(const int16_t* rows, const uint32_t* colours, const uint32_t
     do {
         const int c = __builtin_ctz(unsigned(rampBits));
         rampBits &= rampBits - 1;
-        ShortRamp(buffer + columnTable[c] + rows[c], Load64(steps + 4 * c), Load64(bases + 4 * c), counts[c]);
+        ShortRamp(buffer + columnTable[c] + rows[c], steps + 4 * c, bases + 4 * c, counts[c]);
     } while (rampBits != 0);
 }
 
