@@ -844,6 +844,22 @@ KUV_INLINE void ShortRamp(uint32_t* p, const int16_t* stepAt, const int16_t* bas
 }
 #endif
 
+#if KUV_MMX_LANES == 8
+// The reciprocals of eight ramp lengths (2 .. MMX_RAMP_PIECES) as the tables hold them: 0x10000 / len, or
+// from 17 rows on 0x80000 / len, rounded down, and 0x7FFF for 2. Divided all at once, where eight
+// lookups would be put together lane by lane: the true quotients of such small lengths lie at least
+// 1/64 from the next whole number, and single precision is off by less than 1/256 at most.
+KUV_INLINE __m128i Reciprocals(__m128i len) {
+    static_assert(MMX_RAMP_PIECES <= 64, "lengths whose quotients single precision keeps apart");
+    const __m256i len32 = _mm256_cvtepi16_epi32(len);
+    const __m256i longer = _mm256_cmpgt_epi32(len32, _mm256_set1_epi32(MMX_RECIP_SHORT));
+    const __m256 numerator =
+        _mm256_blendv_ps(_mm256_set1_ps(65536.0f), _mm256_set1_ps(524288.0f), _mm256_castsi256_ps(longer));
+    const __m256i quotient = _mm256_min_epi32(
+        _mm256_cvttps_epi32(_mm256_div_ps(numerator, _mm256_cvtepi32_ps(len32))), _mm256_set1_epi32(0x7FFF));
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(quotient, quotient), 0x08));
+}
+#else
 // The reciprocals of eight ramp lengths (2 .. MMX_RAMP_PIECES): 1/len, or from 17 rows on 8/len. (A gather
 // is slower here.)
 KUV_INLINE __m128i Reciprocals(__m128i len) {
@@ -863,6 +879,8 @@ KUV_INLINE __m128i Reciprocals(__m128i len) {
     recip = _mm_insert_epi16(recip, r(7), 7);
     return recip;
 }
+
+#endif
 
 #if KUV_MMX_LANES == 8
 // Per column of eight, four 16-bit channels each: the ramp's step from its colour toward the previous
