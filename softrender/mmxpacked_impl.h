@@ -635,6 +635,20 @@ KUV_INLINE void StoreLanes(uint32_t* out, Vec v) {
 
 #endif
 
+// Per lane the 15-bit index of the colour: the top five bits of red, green and blue.
+#if KUV_MMX_LANES == 8
+// The three fields' sum by two multiply-adds: blue + 32 green in the low half, red in the high, then
+// low + 1024 high.
+KUV_INLINE Vec Index15Lanes(Vec p) {
+    const Vec fives = And(Srl<3>(p), Splat(0x001F1F1F));
+    return _mm256_madd_epi16(_mm256_maddubs_epi16(fives, Splat(0x00012001)), Splat(0x04000001));
+}
+#else
+KUV_INLINE Vec Index15Lanes(Vec p) {
+    return Or(Or(And(Srl<9>(p), Splat(0x7C00)), And(Srl<6>(p), Splat(0x3E0))), And(Srl<3>(p), Splat(0x1F)));
+}
+#endif
+
 // One row of the group's columns converted, the carry vector going on down. Masked: only the lanes of
 // active take part; the others read as 0, carry nothing and leave the view as it is.
 template <int Form, bool Masked = false>
@@ -645,8 +659,7 @@ KUV_INLINE void ConvertRow(Vec pixel, Vec& carry, int y, int rows, uint8_t* view
     }
     const Vec p = AddSat8(pixel, carry);
     carry = And(p, Splat(0x070707));
-    const Vec index =
-        Or(Or(And(Srl<9>(p), Splat(0x7C00)), And(Srl<6>(p), Splat(0x3E0))), And(Srl<3>(p), Splat(0x1F)));
+    const Vec index = Index15Lanes(p);
     const Vec depth = Srl<24>(p);
     if constexpr (Form == MMX_CONVERT_1X1) {
         uint8_t* out = view + ptrdiff_t(y) * pitch;
