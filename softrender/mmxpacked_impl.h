@@ -976,6 +976,62 @@ void DrawShortRamps(const int16_t* rows, const uint32_t* colours, const uint32_t
     } while (rampBits != 0);
 }
 
+#if KUV_MMX_LANES == 8
+// The one- and two-pixel columns of eight (simple: their 16-bit lanes): both pixels' addresses made
+// four columns a vector, the spare pixel's for the columns without, then two stores a column.
+KUV_INLINE void DrawSimpleColumns(__m128i r, __m128i count, __m128i simple, const uint32_t* colours,
+                                  const int32_t* columnTable, uint32_t* buffer, int, uint32_t* spare) {
+    const __m256i at = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnTable)),
+                                        _mm256_cvtepi16_epi32(r));
+    const __m256i second = _mm256_cvtepi16_epi32(_mm_sub_epi16(count, _mm_set1_epi16(1)));
+    const __m256i take = _mm256_cvtepi16_epi32(simple);
+    const __m256i base = _mm256_set1_epi64x(int64_t(reinterpret_cast<uintptr_t>(buffer)));
+    const __m256i away = _mm256_set1_epi64x(int64_t(reinterpret_cast<uintptr_t>(spare)));
+    alignas(32) uint32_t* first[8];
+    alignas(32) uint32_t* last[8];
+#pragma GCC unroll 2
+    for (int h = 0; h < 2; h++) {
+        const __m128i at4 = h == 0 ? _mm256_castsi256_si128(at) : _mm256_extracti128_si256(at, 1);
+        const __m128i s4 = h == 0 ? _mm256_castsi256_si128(second) : _mm256_extracti128_si256(second, 1);
+        const __m128i t4 = h == 0 ? _mm256_castsi256_si128(take) : _mm256_extracti128_si256(take, 1);
+        const __m256i p = _mm256_add_epi64(base, _mm256_slli_epi64(_mm256_cvtepi32_epi64(at4), 2));
+        const __m256i mask = _mm256_cvtepi32_epi64(t4);
+        const __m256i p0 = _mm256_blendv_epi8(away, p, mask);
+        const __m256i p1 =
+            _mm256_add_epi64(p0, _mm256_and_si256(mask, _mm256_slli_epi64(_mm256_cvtepi32_epi64(s4), 2)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(first + 4 * h), p0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(last + 4 * h), p1);
+    }
+#pragma GCC unroll 8
+    for (int c = 0; c < 8; c++) {
+        *first[c] = colours[c];
+        *last[c] = colours[c];
+    }
+}
+#else
+// The one- and two-pixel columns of eight (simple: their 16-bit lanes; simpleBits: which).
+KUV_INLINE void DrawSimpleColumns(__m128i r, __m128i count, __m128i simple, const uint32_t* colours,
+                                  const int32_t* columnTable, uint32_t* buffer, int simpleBits,
+                                  uint32_t* spare) {
+    // The first pixel of each column and how far on its second lies (0: the same).
+    alignas(16) int32_t at[8];
+    alignas(16) int16_t second[8];
+    Store(at, _mm_add_epi32(Load(columnTable), _mm_srai_epi32(_mm_unpacklo_epi16(r, r), 16)));
+    Store(at + 4, _mm_add_epi32(Load(columnTable + 4), _mm_srai_epi32(_mm_unpackhi_epi16(r, r), 16)));
+    Store(second, _mm_and_si128(simple, _mm_sub_epi16(count, _mm_set1_epi16(1))));
+    // The pixel's address or the spare one, chosen by a mask rather than a branch.
+    const uintptr_t base = reinterpret_cast<uintptr_t>(buffer), away = reinterpret_cast<uintptr_t>(spare);
+#pragma GCC unroll 8
+    for (int c = 0; c < 8; c++) {
+        const uintptr_t take = uintptr_t(0) - uintptr_t((simpleBits >> c) & 1);
+        const uintptr_t at4 = base + uintptr_t(intptr_t(at[c]) * 4);
+        uint32_t* p = reinterpret_cast<uint32_t*>((at4 & take) | (away & ~take));
+        p[0] = colours[c];
+        p[second[c]] = colours[c];
+    }
+}
+#endif
+
 // Eight columns a step, in 16-bit lanes for both tables (the AVX2 form differs only in how a short ramp
 // is stored): which rise, which by one or two pixels, which by a short ramp, and the new
 // tops in 16-bit lanes; then the one- and two-pixel columns without a branch (a column that does not
@@ -985,7 +1041,7 @@ int RiseColumns(const int16_t* rows, const uint32_t* colours, const int16_t* pre
                 const uint32_t* previousColours, int16_t* tops, const int32_t* columnTable, uint32_t* buffer,
                 int32_t* others, int n) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i none = _mm_set1_epi16(-1), three = _mm_set1_epi16(3), one = _mm_set1_epi16(1);
+    const __m128i none = _mm_set1_epi16(-1), three = _mm_set1_epi16(3);
     const __m128i shortEnd = _mm_set1_epi16(MMX_SHORT_RAMP + 1), pieces = _mm_set1_epi16(MMX_RAMP_PIECES);
     uint32_t spare[2] = {};
     int listed = 0;
@@ -1009,24 +1065,7 @@ int RiseColumns(const int16_t* rows, const uint32_t* colours, const int16_t* pre
             Store(tops + i, Blend128(t, r, drawn));
         }
         if (simpleBits != 0) {
-            // The first pixel of each column and how far on its second lies (0: the same).
-            alignas(16) int32_t at[8];
-            alignas(16) int16_t second[8];
-            Store(at, _mm_add_epi32(Load(columnTable + i), _mm_srai_epi32(_mm_unpacklo_epi16(r, r), 16)));
-            Store(at + 4,
-                  _mm_add_epi32(Load(columnTable + i + 4), _mm_srai_epi32(_mm_unpackhi_epi16(r, r), 16)));
-            Store(second, _mm_and_si128(simple, _mm_sub_epi16(count, one)));
-            // The pixel's address or the spare one, chosen by a mask rather than a branch.
-            const uintptr_t base = reinterpret_cast<uintptr_t>(buffer),
-                            away = reinterpret_cast<uintptr_t>(spare);
-#pragma GCC unroll 8
-            for (int c = 0; c < 8; c++) {
-                const uintptr_t take = uintptr_t(0) - uintptr_t((simpleBits >> c) & 1);
-                const uintptr_t at4 = base + uintptr_t(intptr_t(at[c]) * 4);
-                uint32_t* p = reinterpret_cast<uint32_t*>((at4 & take) | (away & ~take));
-                p[0] = colours[i + c];
-                p[second[c]] = colours[i + c];
-            }
+            DrawSimpleColumns(r, count, simple, colours + i, columnTable + i, buffer, simpleBits, spare);
         }
         if (rampBits != 0) {
             DrawShortRamps(rows + i, colours + i, previousColours + i, columnTable + i, buffer, count, d,
