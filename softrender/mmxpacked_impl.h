@@ -804,8 +804,9 @@ void ConvertColumns(const uint32_t* pixels, int32_t step, const int16_t* tops, i
 // step, four 16-bit channels each. Stores only: what lies past a ramp is seldom in the cache, and
 // loading it to write it back would hold everything up until it came.
 #if KUV_MMX_LANES == 8
-// Two eight-pixel stores, masked to the ramp. Each pixel from the accumulator and the step broadcast
-// from memory, times its index, which keeps the work off the shuffle unit: pixels 0, 1 | 4, 5 and
+// Eight-pixel stores masked to the ramp, the second only for a ramp of more than eight pixels (a store
+// under an empty mask is not free, and most ramps are short). Each pixel from the accumulator and the step
+// broadcast from memory, times its index, which keeps the work off the shuffle unit: pixels 0, 1 | 4, 5 and
 // 2, 3 | 6, 7, which the in-lane pack puts in order.
 KUV_INLINE void ShortRamp(uint32_t* p, const int16_t* step, const int16_t* base, int count) {
     static_assert(MMX_SHORT_RAMP <= 16, "two stores a ramp");
@@ -822,7 +823,9 @@ KUV_INLINE void ShortRamp(uint32_t* p, const int16_t* step, const int16_t* base,
     const __m256i second = _mm256_packus_epi16(_mm256_srai_epi16(_mm256_add_epi16(wa, step8), 7),
                                                _mm256_srai_epi16(_mm256_add_epi16(wb, step8), 7));
     _mm256_maskstore_epi32(reinterpret_cast<int*>(p), FirstLanes8(Min(count, 8)), first);
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(p + 8), FirstLanes8(Max(count - 8, 0)), second);
+    if (count > 8) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p + 8), FirstLanes8(count - 8), second);
+    }
 }
 #else
 // Four four-pixel stores, the last ending on the ramp's last pixel, overlapping where the ramp is not a
