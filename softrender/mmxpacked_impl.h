@@ -876,8 +876,7 @@ KUV_INLINE __m128i Reciprocals(__m128i len) {
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(quotient, quotient), 0x08));
 }
 #else
-// The reciprocals of eight ramp lengths (2 .. MMX_RAMP_PIECES): 1/len, or from 17 rows on 8/len. (A gather
-// is slower here.)
+// The reciprocals of eight ramp lengths (2 .. MMX_RAMP_PIECES): 1/len, or from 17 rows on 8/len.
 KUV_INLINE __m128i Reciprocals(__m128i len) {
     alignas(16) int16_t lens[8];
     Store(lens, len);
@@ -895,7 +894,6 @@ KUV_INLINE __m128i Reciprocals(__m128i len) {
     recip = _mm_insert_epi16(recip, r(7), 7);
     return recip;
 }
-
 #endif
 
 #if KUV_MMX_LANES == 8
