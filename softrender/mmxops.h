@@ -102,10 +102,6 @@ static_assert(sizeof(MMXRoutines) == MMX_ROUTINES * sizeof(void (*)()), "ten pac
 extern const MMXRoutines MMXPlainRoutines;
 extern const MMXRoutines MMXPackedRoutines;
 extern const MMXRoutines MMXWideRoutines;
-// The packed RiseColumns, one form in both packed tables.
-int MMX_RiseColumnsPacked(const int16_t* rows, const uint32_t* colours, const int16_t* previousRows,
-                          const uint32_t* previousColours, int16_t* tops, const int32_t* columnTable,
-                          uint32_t* buffer, int32_t* others, int n);
 // The packed table this processor runs best: the AVX2 one where the processor has AVX2.
 const MMXRoutines& MMX_PackedForThisProcessor();
 // The table the landscape calls: the reference until MMX_Init finds the processor's support.

@@ -81,6 +81,11 @@ alignas(32) constexpr int32_t kFirstLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
 KUV_INLINE __m128i FirstLanes(int n) {
     return Load(kFirstLanes + 8 - n);
 }
+#if KUV_MMX_LANES == 8
+KUV_INLINE __m256i FirstLanes8(int n) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirstLanes + 8 - n));
+}
+#endif
 
 // ---- cells, blends, light ----------------------------------------------------------------------------
 
@@ -173,13 +178,10 @@ KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, i
     const __m128i step4 = _mm_add_epi16(step2, step2);
     __m128i b = _mm_add_epi16(a, step2);
     int j = j0;
-    if (roomy && j1 - j0 <= 4) {
-        // A short ramp in one store.
-        const __m128i v = _mm_packus_epi16(_mm_srai_epi16(a, 7), _mm_srai_epi16(b, 7));
-        Store(out + j, Blend128(Load(out + j), v, FirstLanes(j1 - j)));
-        return;
-    }
 #if KUV_MMX_LANES == 8
+    // The tail under a mask whether or not there is room: no load of what lies past the ramp, which may
+    // have just been stored and would make the load wait.
+    static_cast<void>(roomy);
     // Pixels j, j + 1 | j + 4, j + 5 and j + 2, j + 3 | j + 6, j + 7: the in-lane pack puts the eight
     // in order.
     __m256i wa = _mm256_inserti128_si256(_mm256_castsi128_si256(a), _mm_add_epi16(a, step4), 1);
@@ -194,16 +196,15 @@ KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, i
     if (j == j1) {
         return;
     }
-    if (roomy) {
-        __m256i* p = reinterpret_cast<__m256i*>(out + j);
-        const __m256i v = _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7));
-        const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirstLanes + 8 - (j1 - j)));
-        _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), v, mask));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out + j), FirstLanes8(j1 - j),
+                           _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7)));
+#else
+    if (roomy && j1 - j0 <= 4) {
+        // A short ramp in one store.
+        const __m128i v = _mm_packus_epi16(_mm_srai_epi16(a, 7), _mm_srai_epi16(b, 7));
+        Store(out + j, Blend128(Load(out + j), v, FirstLanes(j1 - j)));
         return;
     }
-    a = _mm256_castsi256_si128(wa);
-    b = _mm256_castsi256_si128(wb);
-#endif
     for (; j + 4 <= j1; j += 4) {
         Store(out + j, _mm_packus_epi16(_mm_srai_epi16(a, 7), _mm_srai_epi16(b, 7)));
         a = _mm_add_epi16(a, step4);
@@ -225,9 +226,27 @@ KUV_INLINE void RampPixels(uint32_t* out, uint32_t from, __m128i step, int j0, i
     if (j < j1) {
         out[j] = Low32(_mm_packus_epi16(_mm_srai_epi16(a, 7), zero));
     }
+#endif
 }
 
 // Entries first .. end - 1 of a run of rows, entry j (rowAcc + j x rowStep) >> 16; roomy as above.
+#if KUV_MMX_LANES == 8
+// Eight entries a store, the tail under a mask.
+KUV_INLINE void RowRun(int32_t* out, uint32_t rowAcc, uint32_t rowStep, int first, int end, bool) {
+    const __m256i steps = _mm256_set1_epi32(int32_t(rowStep));
+    __m256i acc = _mm256_add_epi32(_mm256_set1_epi32(int32_t(rowAcc + uint32_t(first) * rowStep)),
+                                   _mm256_mullo_epi32(steps, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m256i step8 = _mm256_slli_epi32(steps, 3);
+    int j = first;
+    for (; j + 8 <= end; j += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_srai_epi32(acc, 16));
+        acc = _mm256_add_epi32(acc, step8);
+    }
+    if (j < end) {
+        _mm256_maskstore_epi32(out + j, FirstLanes8(end - j), _mm256_srai_epi32(acc, 16));
+    }
+}
+#else
 KUV_INLINE void RowRun(int32_t* out, uint32_t rowAcc, uint32_t rowStep, int first, int end, bool roomy) {
     // 0, 1, 2 and 3 steps in the lanes: the step shifted up by one, two and three lanes.
     const __m128i s1 = _mm_set1_epi32(int32_t(rowStep));
@@ -251,8 +270,50 @@ KUV_INLINE void RowRun(int32_t* out, uint32_t rowAcc, uint32_t rowStep, int firs
         out[j] = int32_t(rowAcc + uint32_t(j) * rowStep) >> 16;
     }
 }
+#endif
 
 // ---- records to columns ----------------------------------------------------------------------------
+
+#if KUV_MMX_LANES == 8
+// Runs of up to this many columns between two records are drawn in two masked stores of eight.
+constexpr int kShortRun = 16;
+
+// The gap - 1 columns between two records gap (3 .. kShortRun + 1) apart, all on the view, from their
+// first at rows and colours on: RowRun's and RampPixels' values, stored under a mask, which neither reads
+// nor writes what lies past the run (a load there would wait for the stores just made into it).
+KUV_INLINE void ShortRun(const LandRecord& a, const LandRecord& b, int32_t gap, int32_t* rows,
+                         uint32_t* colours) {
+    const auto lanes = [](int k) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirstLanes + 8 - k));
+    };
+    const __m256i first = lanes(Min(gap - 1, 8)), second = lanes(Max(gap - 9, 0));
+    // Rows: entry j (rowAcc + j x rowStep) >> 16, j from 1.
+    const uint32_t rowStep = uint32_t(b.row - a.row) * Recip()[gap];
+    const __m256i steps = _mm256_set1_epi32(int32_t(rowStep));
+    const __m256i acc =
+        _mm256_add_epi32(_mm256_set1_epi32(int32_t((uint32_t(a.row) << 16) + 0x8000)),
+                         _mm256_mullo_epi32(steps, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8)));
+    _mm256_maskstore_epi32(rows, first, _mm256_srai_epi32(acc, 16));
+    _mm256_maskstore_epi32(rows + 8, second,
+                           _mm256_srai_epi32(_mm256_add_epi32(acc, _mm256_slli_epi32(steps, 3)), 16));
+    // Colours: pixels 1, 2 | 5, 6 and 3, 4 | 7, 8, which the in-lane pack puts in order.
+    const __m256i step = _mm256_broadcastq_epi64(RampStep(a.colour, b.colour, gap));
+    const __m256i base = _mm256_broadcastq_epi64(_mm_add_epi16(
+        _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(a.colour)), _mm_setzero_si128()), 7),
+        _mm_set1_epi16(64)));
+    const __m256i wa = _mm256_add_epi16(
+        base, _mm256_mullo_epi16(step, _mm256_setr_epi16(1, 1, 1, 1, 2, 2, 2, 2, 5, 5, 5, 5, 6, 6, 6, 6)));
+    const __m256i wb = _mm256_add_epi16(
+        base, _mm256_mullo_epi16(step, _mm256_setr_epi16(3, 3, 3, 3, 4, 4, 4, 4, 7, 7, 7, 7, 8, 8, 8, 8)));
+    const __m256i step8 = _mm256_slli_epi16(step, 3);
+    int* out = reinterpret_cast<int*>(colours);
+    _mm256_maskstore_epi32(out, first,
+                           _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7)));
+    _mm256_maskstore_epi32(out + 8, second,
+                           _mm256_packus_epi16(_mm256_srai_epi16(_mm256_add_epi16(wa, step8), 7),
+                                               _mm256_srai_epi16(_mm256_add_epi16(wb, step8), 7)));
+}
+#endif
 
 // Record k: the columns between it and record k - 1, then its own column.
 KUV_INLINE void ExpandOne(const LandRecord* records, int k, int32_t* rows, uint32_t* colours, int columns) {
@@ -265,6 +326,16 @@ KUV_INLINE void ExpandOne(const LandRecord* records, int k, int32_t* rows, uint3
             rows[mid] = (a.row + b.row) >> 1;
             colours[mid] = HalfWay(a.colour, b.colour);
         } else if (gap >= 3) {
+#if KUV_MMX_LANES == 8
+            if (gap <= kShortRun + 1 && a.column >= 0 && b.column <= columns) {
+                ShortRun(a, b, gap, rows + a.column + 1, colours + a.column + 1);
+                if (b.column < columns) {
+                    rows[b.column] = b.row;
+                    colours[b.column] = b.colour;
+                }
+                return;
+            }
+#endif
             const int32_t len = Min(gap, MMX_RECIP_ENTRIES - 1);
             const int first = Max(1, -a.column), end = Min(len, columns - a.column);
             if (first < end) {
@@ -564,6 +635,20 @@ KUV_INLINE void StoreLanes(uint32_t* out, Vec v) {
 
 #endif
 
+// Per lane the 15-bit index of the colour: the top five bits of red, green and blue.
+#if KUV_MMX_LANES == 8
+// The three fields' sum by two multiply-adds: blue + 32 green in the low half, red in the high, then
+// low + 1024 high.
+KUV_INLINE Vec Index15Lanes(Vec p) {
+    const Vec fives = And(Srl<3>(p), Splat(0x001F1F1F));
+    return _mm256_madd_epi16(_mm256_maddubs_epi16(fives, Splat(0x00012001)), Splat(0x04000001));
+}
+#else
+KUV_INLINE Vec Index15Lanes(Vec p) {
+    return Or(Or(And(Srl<9>(p), Splat(0x7C00)), And(Srl<6>(p), Splat(0x3E0))), And(Srl<3>(p), Splat(0x1F)));
+}
+#endif
+
 // One row of the group's columns converted, the carry vector going on down. Masked: only the lanes of
 // active take part; the others read as 0, carry nothing and leave the view as it is.
 template <int Form, bool Masked = false>
@@ -574,13 +659,17 @@ KUV_INLINE void ConvertRow(Vec pixel, Vec& carry, int y, int rows, uint8_t* view
     }
     const Vec p = AddSat8(pixel, carry);
     carry = And(p, Splat(0x070707));
-    const Vec index =
-        Or(Or(And(Srl<9>(p), Splat(0x7C00)), And(Srl<6>(p), Splat(0x3E0))), And(Srl<3>(p), Splat(0x1F)));
+    const Vec index = Index15Lanes(p);
     const Vec depth = Srl<24>(p);
     if constexpr (Form == MMX_CONVERT_1X1) {
         uint8_t* out = view + ptrdiff_t(y) * pitch;
         if constexpr (Masked) {
             StorePixels16(out, Or(Lookup<false>(index), Sll<8>(depth)), active);
+            return;
+        }
+        if constexpr (kLanes == 8) {
+            // One gather and one store a row of eight.
+            StorePixels16(out, Or(Lookup<false>(index), Sll<8>(depth)));
             return;
         }
         // The depth bytes a store, then each colour byte straight from the table.
@@ -709,6 +798,298 @@ void ConvertColumns(const uint32_t* pixels, int32_t step, const int16_t* tops, i
     }
 }
 
+// ---- rising columns ----------------------------------------------------------------------------------
+
+// One short ramp of count pixels (3 .. MMX_SHORT_RAMP) at p, from its pixel 0 accumulators (base) by its
+// step, four 16-bit channels each. Stores only: what lies past a ramp is seldom in the cache, and
+// loading it to write it back would hold everything up until it came.
+#if KUV_MMX_LANES == 8
+// Eight-pixel stores masked to the ramp, the second only for a ramp of more than eight pixels (a store
+// under an empty mask is not free, and most ramps are short). Each pixel from the accumulator and the step
+// broadcast from memory, times its index, which keeps the work off the shuffle unit: pixels 0, 1 | 4, 5 and
+// 2, 3 | 6, 7, which the in-lane pack puts in order.
+KUV_INLINE void ShortRamp(uint32_t* p, const int16_t* step, const int16_t* base, int count) {
+    static_assert(MMX_SHORT_RAMP <= 16, "two stores a ramp");
+    int64_t step64 = 0, base64 = 0;
+    __builtin_memcpy(&step64, step, 8);
+    __builtin_memcpy(&base64, base, 8);
+    const __m256i s = _mm256_set1_epi64x(step64), b = _mm256_set1_epi64x(base64);
+    const __m256i wa = _mm256_add_epi16(
+        b, _mm256_mullo_epi16(s, _mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5)));
+    const __m256i wb = _mm256_add_epi16(
+        b, _mm256_mullo_epi16(s, _mm256_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3, 6, 6, 6, 6, 7, 7, 7, 7)));
+    const __m256i step8 = _mm256_slli_epi16(s, 3);
+    const __m256i first = _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7));
+    const __m256i second = _mm256_packus_epi16(_mm256_srai_epi16(_mm256_add_epi16(wa, step8), 7),
+                                               _mm256_srai_epi16(_mm256_add_epi16(wb, step8), 7));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), FirstLanes8(Min(count, 8)), first);
+    if (count > 8) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p + 8), FirstLanes8(count - 8), second);
+    }
+}
+#else
+// Four four-pixel stores, the last ending on the ramp's last pixel, overlapping where the ramp is not a
+// multiple of four long (two two-pixel stores for three pixels).
+KUV_INLINE void ShortRamp(uint32_t* p, const int16_t* stepAt, const int16_t* baseAt, int count) {
+    static_assert(MMX_SHORT_RAMP <= 16, "four stores a ramp");
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i step = Load64(stepAt), base = Load64(baseAt);
+    // Pixels 0 and 1 in the low and high four lanes, and the step of both.
+    const __m128i steps = _mm_unpacklo_epi64(step, step);
+    const __m128i a = _mm_unpacklo_epi64(base, _mm_add_epi16(base, step));
+    const __m128i step2 = _mm_add_epi16(steps, steps);
+    // Pixels j and j + 1.
+    const auto at = [&](int j) {
+        return _mm_add_epi16(a, _mm_mullo_epi16(steps, _mm_set1_epi16(int16_t(j))));
+    };
+    const auto two = [&](int j) { return _mm_packus_epi16(_mm_srai_epi16(at(j), 7), zero); };
+    const auto four = [&](int j) {
+        const __m128i aj = at(j);
+        return _mm_packus_epi16(_mm_srai_epi16(aj, 7), _mm_srai_epi16(_mm_add_epi16(aj, step2), 7));
+    };
+    if (count < 4) {
+        Store64(p, two(0));
+        Store64(p + count - 2, two(count - 2));
+        return;
+    }
+    Store(p, four(0));
+    const int j1 = Min(4, count - 4), j2 = Min(8, count - 4);
+    Store(p + j1, four(j1));
+    Store(p + j2, four(j2));
+    Store(p + count - 4, four(count - 4));
+}
+#endif
+
+#if KUV_MMX_LANES == 8
+// The reciprocals of eight ramp lengths (2 .. MMX_RAMP_PIECES) as the tables hold them: 0x10000 / len, or
+// from 17 rows on 0x80000 / len, rounded down, and 0x7FFF for 2. Divided all at once, where eight
+// lookups would be put together lane by lane: the true quotients of such small lengths lie at least
+// 1/64 from the next whole number, and single precision is off by less than 1/256 at most.
+KUV_INLINE __m128i Reciprocals(__m128i len) {
+    static_assert(MMX_RAMP_PIECES <= 64, "lengths whose quotients single precision keeps apart");
+    const __m256i len32 = _mm256_cvtepi16_epi32(len);
+    const __m256i longer = _mm256_cmpgt_epi32(len32, _mm256_set1_epi32(MMX_RECIP_SHORT));
+    const __m256 numerator =
+        _mm256_blendv_ps(_mm256_set1_ps(65536.0f), _mm256_set1_ps(524288.0f), _mm256_castsi256_ps(longer));
+    const __m256i quotient = _mm256_min_epi32(
+        _mm256_cvttps_epi32(_mm256_div_ps(numerator, _mm256_cvtepi32_ps(len32))), _mm256_set1_epi32(0x7FFF));
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(quotient, quotient), 0x08));
+}
+#else
+// The reciprocals of eight ramp lengths (2 .. MMX_RAMP_PIECES): 1/len, or from 17 rows on 8/len.
+KUV_INLINE __m128i Reciprocals(__m128i len) {
+    alignas(16) int16_t lens[8];
+    Store(lens, len);
+    // Put together in a register: eight small stores read back as one would wait for all of them.
+    const auto r = [&](int c) {
+        return int(RecipBoth()[lens[c] + (lens[c] > MMX_RECIP_SHORT ? MMX_RECIP_ENTRIES : 0)]);
+    };
+    __m128i recip = _mm_cvtsi32_si128(r(0));
+    recip = _mm_insert_epi16(recip, r(1), 1);
+    recip = _mm_insert_epi16(recip, r(2), 2);
+    recip = _mm_insert_epi16(recip, r(3), 3);
+    recip = _mm_insert_epi16(recip, r(4), 4);
+    recip = _mm_insert_epi16(recip, r(5), 5);
+    recip = _mm_insert_epi16(recip, r(6), 6);
+    recip = _mm_insert_epi16(recip, r(7), 7);
+    return recip;
+}
+#endif
+
+#if KUV_MMX_LANES == 8
+// Per column of eight, four 16-bit channels each: the ramp's step from its colour toward the previous
+// colour by the column's reciprocal (shifted back by 3 where longer), and the accumulator at pixel 0.
+KUV_INLINE void RampStarts(const uint32_t* colours, const uint32_t* previousColours, __m128i recip,
+                           __m128i longer, int16_t* steps, int16_t* bases) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours));
+    const __m256i to = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(previousColours));
+    // Each column's value four times over, in the order the byte unpacks leave the columns: 0, 1 | 4, 5
+    // and 2, 3 | 6, 7.
+    const __m256i recips =
+        _mm256_set_m128i(_mm_unpackhi_epi16(recip, recip), _mm_unpacklo_epi16(recip, recip));
+    const __m256i longers =
+        _mm256_set_m128i(_mm_unpackhi_epi16(longer, longer), _mm_unpacklo_epi16(longer, longer));
+    const __m256i r[2] = {_mm256_unpacklo_epi32(recips, recips), _mm256_unpackhi_epi32(recips, recips)};
+    const __m256i l[2] = {_mm256_unpacklo_epi32(longers, longers), _mm256_unpackhi_epi32(longers, longers)};
+    __m256i step[2], base[2];
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; k++) {
+        const __m256i f = k == 0 ? _mm256_unpacklo_epi8(from, zero) : _mm256_unpackhi_epi8(from, zero);
+        const __m256i t = k == 0 ? _mm256_unpacklo_epi8(to, zero) : _mm256_unpackhi_epi8(to, zero);
+        const __m256i product = _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(t, f), 7), r[k]);
+        step[k] = _mm256_blendv_epi8(product, _mm256_srai_epi16(product, 3), l[k]);
+        base[k] = _mm256_add_epi16(_mm256_slli_epi16(f, 7), _mm256_set1_epi16(64));
+    }
+    // Columns 0 .. 3, then 4 .. 7.
+    _mm256_store_si256(reinterpret_cast<__m256i*>(steps), _mm256_permute2x128_si256(step[0], step[1], 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(steps + 16),
+                       _mm256_permute2x128_si256(step[0], step[1], 0x31));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bases), _mm256_permute2x128_si256(base[0], base[1], 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bases + 16),
+                       _mm256_permute2x128_si256(base[0], base[1], 0x31));
+}
+#else
+KUV_INLINE void RampStarts(const uint32_t* colours, const uint32_t* previousColours, __m128i recip,
+                           __m128i longer, int16_t* steps, int16_t* bases) {
+    const __m128i zero = _mm_setzero_si128();
+    // Two columns a vector.
+    const __m128i from[2] = {Load(colours), Load(colours + 4)};
+    const __m128i to[2] = {Load(previousColours), Load(previousColours + 4)};
+    const __m128i r2[2] = {_mm_unpacklo_epi16(recip, recip), _mm_unpackhi_epi16(recip, recip)};
+    const __m128i l2[2] = {_mm_unpacklo_epi16(longer, longer), _mm_unpackhi_epi16(longer, longer)};
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; k++) {
+        const int h = k >> 1;
+        const bool high = (k & 1) != 0;
+        const __m128i f = high ? _mm_unpackhi_epi8(from[h], zero) : _mm_unpacklo_epi8(from[h], zero);
+        const __m128i t = high ? _mm_unpackhi_epi8(to[h], zero) : _mm_unpacklo_epi8(to[h], zero);
+        const __m128i r = high ? _mm_unpackhi_epi32(r2[h], r2[h]) : _mm_unpacklo_epi32(r2[h], r2[h]);
+        const __m128i l = high ? _mm_unpackhi_epi32(l2[h], l2[h]) : _mm_unpacklo_epi32(l2[h], l2[h]);
+        const __m128i product = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(t, f), 7), r);
+        Store(steps + 8 * k, Blend128(product, _mm_srai_epi16(product, 3), l));
+        Store(bases + 8 * k, _mm_add_epi16(_mm_slli_epi16(f, 7), _mm_set1_epi16(64)));
+    }
+}
+#endif
+
+// The short ramps of eight columns (rampBits: which): every column's steps at once, from one
+// reciprocal a column, then each ramp by ShortRamp. The bytes are RampPixels' for RampStep over
+// max(d, count + 1) rows.
+void DrawShortRamps(const int16_t* rows, const uint32_t* colours, const uint32_t* previousColours,
+                    const int32_t* columnTable, uint32_t* buffer, __m128i count, __m128i d, int rampBits) {
+    static_assert(MMX_SHORT_RAMP == 16 && MMX_RAMP_PIECES < MMX_RECIP_ENTRIES, "four stores a ramp");
+    // Kept within the tables for the columns without a ramp, whose lanes hold anything.
+    const __m128i len = _mm_min_epi16(
+        _mm_max_epi16(_mm_max_epi16(d, _mm_add_epi16(count, _mm_set1_epi16(1))), _mm_set1_epi16(2)),
+        _mm_set1_epi16(MMX_RAMP_PIECES));
+    alignas(16) int16_t counts[8];
+    Store(counts, count);
+    const __m128i recip = Reciprocals(len);
+    const __m128i longer = _mm_cmpgt_epi16(len, _mm_set1_epi16(MMX_RECIP_SHORT));
+    // Four 16-bit channels a column: steps and accumulators at pixel 0.
+    alignas(32) int16_t steps[32], bases[32];
+    RampStarts(colours, previousColours, recip, longer, steps, bases);
+    do {
+        const int c = __builtin_ctz(unsigned(rampBits));
+        rampBits &= rampBits - 1;
+        ShortRamp(buffer + columnTable[c] + rows[c], steps + 4 * c, bases + 4 * c, counts[c]);
+    } while (rampBits != 0);
+}
+
+#if KUV_MMX_LANES == 8
+// The one- and two-pixel columns of eight (simple: their 16-bit lanes): both pixels' addresses made
+// four columns a vector, the spare pixel's for the columns without, then two stores a column.
+KUV_INLINE void DrawSimpleColumns(__m128i r, __m128i count, __m128i simple, const uint32_t* colours,
+                                  const int32_t* columnTable, uint32_t* buffer, int, uint32_t* spare) {
+    const __m256i at = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnTable)),
+                                        _mm256_cvtepi16_epi32(r));
+    const __m256i second = _mm256_cvtepi16_epi32(_mm_sub_epi16(count, _mm_set1_epi16(1)));
+    const __m256i take = _mm256_cvtepi16_epi32(simple);
+    const __m256i base = _mm256_set1_epi64x(int64_t(reinterpret_cast<uintptr_t>(buffer)));
+    const __m256i away = _mm256_set1_epi64x(int64_t(reinterpret_cast<uintptr_t>(spare)));
+    alignas(32) uint32_t* first[8];
+    alignas(32) uint32_t* last[8];
+#pragma GCC unroll 2
+    for (int h = 0; h < 2; h++) {
+        const __m128i at4 = h == 0 ? _mm256_castsi256_si128(at) : _mm256_extracti128_si256(at, 1);
+        const __m128i s4 = h == 0 ? _mm256_castsi256_si128(second) : _mm256_extracti128_si256(second, 1);
+        const __m128i t4 = h == 0 ? _mm256_castsi256_si128(take) : _mm256_extracti128_si256(take, 1);
+        const __m256i p = _mm256_add_epi64(base, _mm256_slli_epi64(_mm256_cvtepi32_epi64(at4), 2));
+        const __m256i mask = _mm256_cvtepi32_epi64(t4);
+        const __m256i p0 = _mm256_blendv_epi8(away, p, mask);
+        const __m256i p1 =
+            _mm256_add_epi64(p0, _mm256_and_si256(mask, _mm256_slli_epi64(_mm256_cvtepi32_epi64(s4), 2)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(first + 4 * h), p0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(last + 4 * h), p1);
+    }
+#pragma GCC unroll 8
+    for (int c = 0; c < 8; c++) {
+        *first[c] = colours[c];
+        *last[c] = colours[c];
+    }
+}
+#else
+// The one- and two-pixel columns of eight (simple: their 16-bit lanes; simpleBits: which).
+KUV_INLINE void DrawSimpleColumns(__m128i r, __m128i count, __m128i simple, const uint32_t* colours,
+                                  const int32_t* columnTable, uint32_t* buffer, int simpleBits,
+                                  uint32_t* spare) {
+    // The first pixel of each column and how far on its second lies (0: the same).
+    alignas(16) int32_t at[8];
+    alignas(16) int16_t second[8];
+    Store(at, _mm_add_epi32(Load(columnTable), _mm_srai_epi32(_mm_unpacklo_epi16(r, r), 16)));
+    Store(at + 4, _mm_add_epi32(Load(columnTable + 4), _mm_srai_epi32(_mm_unpackhi_epi16(r, r), 16)));
+    Store(second, _mm_and_si128(simple, _mm_sub_epi16(count, _mm_set1_epi16(1))));
+    // The pixel's address or the spare one, chosen by a mask rather than a branch.
+    const uintptr_t base = reinterpret_cast<uintptr_t>(buffer), away = reinterpret_cast<uintptr_t>(spare);
+#pragma GCC unroll 8
+    for (int c = 0; c < 8; c++) {
+        const uintptr_t take = uintptr_t(0) - uintptr_t((simpleBits >> c) & 1);
+        const uintptr_t at4 = base + uintptr_t(intptr_t(at[c]) * 4);
+        uint32_t* p = reinterpret_cast<uint32_t*>((at4 & take) | (away & ~take));
+        p[0] = colours[c];
+        p[second[c]] = colours[c];
+    }
+}
+#endif
+
+// Eight columns a step, in 16-bit lanes for both tables (the AVX2 form differs only in how a short ramp
+// is stored): which rise, which by one or two pixels, which by a short ramp, and the new
+// tops in 16-bit lanes; then the one- and two-pixel columns without a branch (a column that does not
+// take any writes a spare pixel instead) and the short ramps one after another, each straight from its
+// two colours, with nothing listed or batched for them.
+int RiseColumns(const int16_t* rows, const uint32_t* colours, const int16_t* previousRows,
+                const uint32_t* previousColours, int16_t* tops, const int32_t* columnTable, uint32_t* buffer,
+                int32_t* others, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i none = _mm_set1_epi16(-1), three = _mm_set1_epi16(3);
+    const __m128i shortEnd = _mm_set1_epi16(MMX_SHORT_RAMP + 1), pieces = _mm_set1_epi16(MMX_RAMP_PIECES);
+    uint32_t spare[2] = {};
+    int listed = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i r = Load(rows + i), t = Load(tops + i);
+        const __m128i rises = _mm_and_si128(_mm_cmpgt_epi16(t, r), _mm_cmpgt_epi16(r, none));
+        const __m128i count = _mm_sub_epi16(t, r);
+        // Saturated, so a previous row far above the view still counts as near.
+        const __m128i d = _mm_subs_epi16(Load(previousRows + i), r);
+        const __m128i simple = _mm_and_si128(rises, _mm_cmpgt_epi16(three, count));
+        const __m128i ramp =
+            _mm_andnot_si128(simple, _mm_and_si128(rises, _mm_and_si128(_mm_cmpgt_epi16(shortEnd, count),
+                                                                        _mm_cmpgt_epi16(pieces, d))));
+        const __m128i drawn = _mm_or_si128(simple, ramp);
+        const int simpleBits = _mm_movemask_epi8(_mm_packs_epi16(simple, zero));
+        int rampBits = _mm_movemask_epi8(_mm_packs_epi16(ramp, zero));
+        const __m128i other = _mm_andnot_si128(drawn, _mm_cmpgt_epi16(t, r));
+        const int otherBits = _mm_movemask_epi8(_mm_packs_epi16(other, zero));
+        if ((simpleBits | rampBits) != 0) {
+            Store(tops + i, Blend128(t, r, drawn));
+        }
+        if (simpleBits != 0) {
+            DrawSimpleColumns(r, count, simple, colours + i, columnTable + i, buffer, simpleBits, spare);
+        }
+        if (rampBits != 0) {
+            DrawShortRamps(rows + i, colours + i, previousColours + i, columnTable + i, buffer, count, d,
+                           rampBits);
+        }
+        if (otherBits != 0) {
+#pragma GCC unroll 8
+            for (int c = 0; c < 8; c++) {
+                others[listed] = i + c;
+                listed += (otherBits >> c) & 1;
+            }
+        }
+    }
+    // The last columns one by one, their indices moved on to these.
+    const int tail =
+        MMXPlainRoutines.RiseColumns(rows + i, colours + i, previousRows + i, previousColours + i, tops + i,
+                                     columnTable + i, buffer, others + listed, n - i);
+    for (int k = 0; k < tail; k++) {
+        others[listed + k] += i;
+    }
+    return listed + tail;
+}
+
 // ---- fills and packing -------------------------------------------------------------------------------
 
 void FillColumn(uint32_t* destination, uint32_t value, int bytes) {
@@ -744,7 +1125,7 @@ constexpr MMXRoutines kPackedTable = {
     .LightAndFog = LightAndFog,
     .ExpandRecords = ExpandRecords,
     .PrepareColumns = PrepareColumns,
-    .RiseColumns = MMX_RiseColumnsPacked,
+    .RiseColumns = RiseColumns,
     .DrawGouraudSpans = DrawGouraudSpans,
     .ConvertColumns = ConvertColumns,
     .FillColumn = FillColumn,

@@ -887,6 +887,47 @@ TEST_F(MMXTest, WithoutMMXTheStartRefuses) {
 
 namespace {
 
+// A run whose far record lies just past the view's right edge fills every column up to the edge and
+// nothing past it, in every table. By hand: 0 to row 90 and blue 0x90 over 9 columns, 1/9 = 7281:
+// rows (0x8000 + j x 90 x 7281) >> 16 = 10 j; blue (64 + j x ((0x90 << 7) x 7281 >> 16)) >> 7 = 16 j.
+// Then runs of every short length ending there or just past it, against the reference.
+TEST_F(MMXTest, RunsEndingAtTheViewsRightEdgeStayOnTheView) {
+    std::vector<PackedTable> tables = PackedTables();
+    tables.insert(tables.begin(), PackedTable{"reference", &MMXPlainRoutines});
+    constexpr int32_t kPast = 8;
+    for (const PackedTable& table : tables) {
+        SCOPED_TRACE(table.name);
+        for (const int32_t start : {0, 3}) {
+            const int32_t columns = start + 9;
+            const LandRecord records[] = {{start, 0, 0, 0}, {columns, 90, 0x90, 0}};
+            std::vector<int32_t> rows(size_t(columns + kPast), -1);
+            std::vector<uint32_t> colours(size_t(columns + kPast), 0xEEEEEEEE);
+            table.ops->ExpandRecords(records, 2, rows.data(), colours.data(), columns);
+            for (int32_t c = 0; c < columns + kPast; c++) {
+                const int32_t j = c - start;
+                const bool run = j >= 0 && c < columns;
+                EXPECT_EQ(rows[size_t(c)], run ? 10 * j : -1) << "column " << c;
+                EXPECT_EQ(colours[size_t(c)], run ? uint32_t(16 * j) : 0xEEEEEEEEu) << "column " << c;
+            }
+        }
+    }
+    for (const PackedTable& table : PackedTables()) {
+        SCOPED_TRACE(table.name);
+        // the far record on the edge, or one or two columns past it
+        for (int32_t gap = 2, past = 0; gap <= 20; past = (past + 1) % 3, gap += past == 0 ? 1 : 0) {
+            const int32_t columns = 5 + gap - past;
+            const LandRecord records[] = {{5, -40, 0x00FF1020, 0}, {5 + gap, 300, 0x0010FFE0, 0}};
+            std::vector<int32_t> rowsA(size_t(columns + kPast), -1), rowsB = rowsA;
+            std::vector<uint32_t> coloursA(size_t(columns + kPast), 0xEEEEEEEE), coloursB = coloursA;
+            MMXPlainRoutines.ExpandRecords(records, 2, rowsA.data(), coloursA.data(), columns);
+            table.ops->ExpandRecords(records, 2, rowsB.data(), coloursB.data(), columns);
+            EXPECT_EQ(rowsB, rowsA) << "gap " << gap << " past " << past;
+            EXPECT_EQ(coloursB, coloursA) << "gap " << gap << " past " << past;
+            EXPECT_EQ(rowsB[size_t(columns)], -1) << "gap " << gap << " past " << past;
+        }
+    }
+}
+
 // Records to columns, by hand.
 TEST_F(MMXTest, RecordsMoveToTheEdgesAndFewRecordsAreSmoothed) {
     Soft_AllocMMXBuffers(400, 10);
