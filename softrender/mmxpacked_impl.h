@@ -383,9 +383,10 @@ void ExpandRecords(const LandRecord* records, int n, int32_t* rows, uint32_t* co
     int k = 1;
     while (k < n) {
         // Four records on the four columns after the last one, all on the view, leave no gaps: their
-        // rows and colours are copied straight.
+        // rows and colours are copied straight. Looked for only where the next record is the next
+        // column, so that slices whose records lie further apart do not pay for the look.
         const int32_t last = records[k - 1].column;
-        if (k + 4 <= n && last >= -1 && last + 4 < columns) {
+        if (records[k].column == last + 1 && k + 4 <= n && last >= -1 && last + 4 < columns) {
             const __m128i r0 = Load(records + k), r1 = Load(records + k + 1);
             const __m128i r2 = Load(records + k + 2), r3 = Load(records + k + 3);
             const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
