@@ -281,8 +281,8 @@ constexpr int kShortRun = 16;
 // The gap - 1 columns between two records gap (3 .. kShortRun + 1) apart, all on the view, from their
 // first at rows and colours on: RowRun's and RampPixels' values, stored so that nothing past the run is
 // read or written (a load there would wait for the stores just made into it). Most gaps are a few
-// columns: up to four go in plain stores of their exact size, up to eight in one masked store, and only
-// longer ones take a second (a store under an empty mask is not free).
+// columns and go in plain stores: up to three in stores of their exact size, up to eight in two stores
+// of four that overlap where there are fewer; only longer ones end under a mask, which costs more.
 KUV_INLINE void ShortRun(const LandRecord& a, const LandRecord& b, int32_t gap, int32_t* rows,
                          uint32_t* colours) {
     const int n = gap - 1;
@@ -303,13 +303,8 @@ KUV_INLINE void ShortRun(const LandRecord& a, const LandRecord& b, int32_t gap, 
     const __m256i wb = _mm256_add_epi16(
         base, _mm256_mullo_epi16(step, _mm256_setr_epi16(3, 3, 3, 3, 4, 4, 4, 4, 7, 7, 7, 7, 8, 8, 8, 8)));
     const __m256i coloursFirst = _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7));
-    if (n <= 4) {
-        const __m128i r = _mm256_castsi256_si128(rowsFirst), c = _mm256_castsi256_si128(coloursFirst);
-        if (n == 4) {
-            Store(rows, r);
-            Store(colours, c);
-            return;
-        }
+    const __m128i r = _mm256_castsi256_si128(rowsFirst), c = _mm256_castsi256_si128(coloursFirst);
+    if (n < 4) {
         Store64(rows, r);
         Store64(colours, c);
         if (n == 3) {
@@ -318,13 +313,19 @@ KUV_INLINE void ShortRun(const LandRecord& a, const LandRecord& b, int32_t gap, 
         }
         return;
     }
-    int* out = reinterpret_cast<int*>(colours);
-    const __m256i first = FirstLanes8(Min(n, 8));
-    _mm256_maskstore_epi32(rows, first, rowsFirst);
-    _mm256_maskstore_epi32(out, first, coloursFirst);
     if (n <= 8) {
+        // The first four and the last four, overlapping where there are fewer than eight.
+        const __m256i last =
+            _mm256_add_epi32(_mm256_set1_epi32(n - 4), _mm256_setr_epi32(0, 1, 2, 3, 0, 0, 0, 0));
+        Store(rows, r);
+        Store(colours, c);
+        Store(rows + n - 4, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(rowsFirst, last)));
+        Store(colours + n - 4, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(coloursFirst, last)));
         return;
     }
+    int* out = reinterpret_cast<int*>(colours);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows), rowsFirst);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours), coloursFirst);
     const __m256i second = FirstLanes8(n - 8);
     const __m256i step8 = _mm256_slli_epi16(step, 3);
     _mm256_maskstore_epi32(rows + 8, second,
