@@ -279,23 +279,20 @@ KUV_INLINE void RowRun(int32_t* out, uint32_t rowAcc, uint32_t rowStep, int firs
 constexpr int kShortRun = 16;
 
 // The gap - 1 columns between two records gap (3 .. kShortRun + 1) apart, all on the view, from their
-// first at rows and colours on: RowRun's and RampPixels' values, stored under a mask, which neither reads
-// nor writes what lies past the run (a load there would wait for the stores just made into it).
+// first at rows and colours on: RowRun's and RampPixels' values, stored so that nothing past the run is
+// read or written (a load there would wait for the stores just made into it). Most gaps are a few
+// columns and go in plain stores: up to three in stores of their exact size, up to eight in two stores
+// of four that overlap where there are fewer; only longer ones end under a mask, which costs more.
 KUV_INLINE void ShortRun(const LandRecord& a, const LandRecord& b, int32_t gap, int32_t* rows,
                          uint32_t* colours) {
-    const auto lanes = [](int k) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirstLanes + 8 - k));
-    };
-    const __m256i first = lanes(Min(gap - 1, 8)), second = lanes(Max(gap - 9, 0));
+    const int n = gap - 1;
     // Rows: entry j (rowAcc + j x rowStep) >> 16, j from 1.
     const uint32_t rowStep = uint32_t(b.row - a.row) * Recip()[gap];
     const __m256i steps = _mm256_set1_epi32(int32_t(rowStep));
     const __m256i acc =
         _mm256_add_epi32(_mm256_set1_epi32(int32_t((uint32_t(a.row) << 16) + 0x8000)),
                          _mm256_mullo_epi32(steps, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8)));
-    _mm256_maskstore_epi32(rows, first, _mm256_srai_epi32(acc, 16));
-    _mm256_maskstore_epi32(rows + 8, second,
-                           _mm256_srai_epi32(_mm256_add_epi32(acc, _mm256_slli_epi32(steps, 3)), 16));
+    const __m256i rowsFirst = _mm256_srai_epi32(acc, 16);
     // Colours: pixels 1, 2 | 5, 6 and 3, 4 | 7, 8, which the in-lane pack puts in order.
     const __m256i step = _mm256_broadcastq_epi64(RampStep(a.colour, b.colour, gap));
     const __m256i base = _mm256_broadcastq_epi64(_mm_add_epi16(
@@ -305,10 +302,34 @@ KUV_INLINE void ShortRun(const LandRecord& a, const LandRecord& b, int32_t gap, 
         base, _mm256_mullo_epi16(step, _mm256_setr_epi16(1, 1, 1, 1, 2, 2, 2, 2, 5, 5, 5, 5, 6, 6, 6, 6)));
     const __m256i wb = _mm256_add_epi16(
         base, _mm256_mullo_epi16(step, _mm256_setr_epi16(3, 3, 3, 3, 4, 4, 4, 4, 7, 7, 7, 7, 8, 8, 8, 8)));
-    const __m256i step8 = _mm256_slli_epi16(step, 3);
+    const __m256i coloursFirst = _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7));
+    const __m128i r = _mm256_castsi256_si128(rowsFirst), c = _mm256_castsi256_si128(coloursFirst);
+    if (n < 4) {
+        Store64(rows, r);
+        Store64(colours, c);
+        if (n == 3) {
+            rows[2] = _mm_extract_epi32(r, 2);
+            colours[2] = uint32_t(_mm_extract_epi32(c, 2));
+        }
+        return;
+    }
+    if (n <= 8) {
+        // The first four and the last four, overlapping where there are fewer than eight.
+        const __m256i last =
+            _mm256_add_epi32(_mm256_set1_epi32(n - 4), _mm256_setr_epi32(0, 1, 2, 3, 0, 0, 0, 0));
+        Store(rows, r);
+        Store(colours, c);
+        Store(rows + n - 4, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(rowsFirst, last)));
+        Store(colours + n - 4, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(coloursFirst, last)));
+        return;
+    }
     int* out = reinterpret_cast<int*>(colours);
-    _mm256_maskstore_epi32(out, first,
-                           _mm256_packus_epi16(_mm256_srai_epi16(wa, 7), _mm256_srai_epi16(wb, 7)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows), rowsFirst);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours), coloursFirst);
+    const __m256i second = FirstLanes8(n - 8);
+    const __m256i step8 = _mm256_slli_epi16(step, 3);
+    _mm256_maskstore_epi32(rows + 8, second,
+                           _mm256_srai_epi32(_mm256_add_epi32(acc, _mm256_slli_epi32(steps, 3)), 16));
     _mm256_maskstore_epi32(out + 8, second,
                            _mm256_packus_epi16(_mm256_srai_epi16(_mm256_add_epi16(wa, step8), 7),
                                                _mm256_srai_epi16(_mm256_add_epi16(wb, step8), 7)));
@@ -363,9 +384,10 @@ void ExpandRecords(const LandRecord* records, int n, int32_t* rows, uint32_t* co
     int k = 1;
     while (k < n) {
         // Four records on the four columns after the last one, all on the view, leave no gaps: their
-        // rows and colours are copied straight.
+        // rows and colours are copied straight. Looked for only where the next record is the next
+        // column, so that slices whose records lie further apart do not pay for the look.
         const int32_t last = records[k - 1].column;
-        if (k + 4 <= n && last >= -1 && last + 4 < columns) {
+        if (records[k].column == last + 1 && k + 4 <= n && last >= -1 && last + 4 < columns) {
             const __m128i r0 = Load(records + k), r1 = Load(records + k + 1);
             const __m128i r2 = Load(records + k + 2), r3 = Load(records + k + 3);
             const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
