@@ -97,11 +97,11 @@ uint32_t WatchdogSecondsFromEnvironment(uint32_t configured) {
 // flag comes back as it was however the handler leaves.
 struct InterruptTime {
     bool before = g.interruptsOn;
-    InterruptTime() {
+    KUV_UNTRACED InterruptTime() {
         g.interruptsOn = false;
         g.depth++;
     }
-    ~InterruptTime() {
+    KUV_UNTRACED ~InterruptTime() {
         g.depth--;
         g.interruptsOn = before;
     }
@@ -109,9 +109,14 @@ struct InterruptTime {
     InterruptTime& operator=(const InterruptTime&) = delete;
 };
 
+// The machine's step (clock work, interrupt delivery, pollers, the watchdog) runs at every poll
+// point of a program, and a boot once per run: their branches follow the clock, the machine's
+// settings and the devices' lines, never the data a program reads. They are untraced by the fuzz
+// searches; the handlers and pollers they call are traced where those are written.
+//
 // Runs one hardware interrupt's handler the way the processor does: interrupts off, the
 // in-service state set, and afterwards a look at whether the handler ended it.
-void RunIrq(int irq) {
+KUV_UNTRACED void RunIrq(int irq) {
     PicAcknowledge(irq);
     PmHandler handler = GetPmVector(uint8_t(8 + irq));
     InterruptTime scope;
@@ -127,14 +132,14 @@ void RunIrq(int irq) {
     }
 }
 
-void RunMouseEvent(MouseEventHandler handler, uint16_t bits) {
+KUV_UNTRACED void RunMouseEvent(MouseEventHandler handler, uint16_t bits) {
     InterruptTime scope;
     handler(bits);
 }
 
 // Delivers what is pending while interrupts are on: interrupt requests by the controller's
 // priorities, then (outside any handler) the mouse driver's events.
-bool DeliverPending() {
+KUV_UNTRACED bool DeliverPending() {
     bool any = false;
     while (g.interruptsOn) {
         int irq = PicNextIrq();
@@ -161,7 +166,7 @@ bool DeliverPending() {
 }
 
 // Runs the clock work that fell due up to now, in time order, delivering interrupts between.
-bool RunClock(uint64_t now) {
+KUV_UNTRACED bool RunClock(uint64_t now) {
     bool any = false;
     for (int n = 0; n < kClockWorkPerPoll; n++) {
         const ClockClient* next = nullptr;
@@ -178,7 +183,7 @@ bool RunClock(uint64_t now) {
         }
         g.clockWork = true;
         struct Done {
-            ~Done() { g.clockWork = false; }
+            KUV_UNTRACED ~Done() { g.clockWork = false; }
         } done;
         next->Run(due);
         g.clockWork = false; // (the guard covers a handler that throws)
@@ -189,7 +194,7 @@ bool RunClock(uint64_t now) {
     return any;
 }
 
-uint64_t NextDue() {
+KUV_UNTRACED uint64_t NextDue() {
     uint64_t due = UINT64_MAX;
     for (const ClockClient* c : g.clients) {
         due = std::min(due, c->Due());
@@ -197,7 +202,7 @@ uint64_t NextDue() {
     return due;
 }
 
-void PresentIfDue() {
+KUV_UNTRACED void PresentIfDue() {
     if (!g.host) {
         return;
     }
@@ -211,7 +216,7 @@ void PresentIfDue() {
     g.host->Present(shown ? &picture : nullptr);
 }
 
-void StallCheck() {
+KUV_UNTRACED void StallCheck() {
     if (!g.manual || g.idleStepUs != 0) {
         return;
     }
@@ -230,7 +235,7 @@ void StallCheck() {
 // A waiting program has nothing to do before the next clock work (its timer's interrupt) or the
 // next showing of the window; the window's input (a key) ends the sleep at once. Without a window
 // nothing wakes it early: it looks again after a millisecond at most.
-void IdleSleep() {
+KUV_UNTRACED void IdleSleep() {
     uint64_t now = ClockUs();
     uint64_t due = std::min(NextDue(), now + (g.host ? kLongestWaitUs : 1000));
     if (g.host) {
@@ -252,7 +257,7 @@ void IdleSleep() {
 
 } // namespace
 
-uint64_t ClockUs() {
+KUV_UNTRACED uint64_t ClockUs() {
     if (g.manual) {
         return g.manualUs;
     }
@@ -321,7 +326,7 @@ uint32_t BootCount() {
     return g_boots;
 }
 
-void Boot(const Config& config) {
+KUV_UNTRACED void Boot(const Config& config) {
     if (g.running) {
         Shutdown();
     }
@@ -359,7 +364,7 @@ void Boot(const Config& config) {
     g.running = true;
 }
 
-void Shutdown() {
+KUV_UNTRACED void Shutdown() {
     if (g.host) {
         g.host->Stop();
         g.host = nullptr;
@@ -381,7 +386,7 @@ bool Headless() {
 
 namespace {
 
-void IdleWork() {
+KUV_UNTRACED void IdleWork() {
     g.callsSinceIdle = 0;
     g.lastIdle = SteadyClock::now();
     if (g.depth > 0 || g.clockWork) {
@@ -406,7 +411,7 @@ void IdleWork() {
 
 } // namespace
 
-void Idle() {
+KUV_UNTRACED void Idle() {
     if (!g.running) {
         return;
     }
@@ -416,12 +421,12 @@ void Idle() {
     IdleWork();
 }
 
-void Cli() {
+KUV_UNTRACED void Cli() {
     WatchCall();
     g.interruptsOn = false;
 }
 
-void Sti() {
+KUV_UNTRACED void Sti() {
     WatchCall();
     g.interruptsOn = true;
     DeliverPending();
@@ -455,15 +460,15 @@ uint32_t DeviceInterrupts() {
     return g.deviceInterrupts;
 }
 
-uint64_t NowUs() {
+KUV_UNTRACED uint64_t NowUs() {
     WatchCall();
     return ClockUs();
 }
-uint32_t Clock100() {
+KUV_UNTRACED uint32_t Clock100() {
     WatchCall();
     return uint32_t(ClockUs() / 10000);
 }
-uint32_t MsCount() {
+KUV_UNTRACED uint32_t MsCount() {
     WatchCall();
     return uint32_t(ClockUs() / 1000);
 }
