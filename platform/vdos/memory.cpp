@@ -101,7 +101,7 @@ KUV_UNTRACED void MarkWritten(size_t offset, size_t length) {
     }
     const size_t last = (offset + length - 1) / kPage;
     for (size_t page = offset / kPage; page <= last; page++) {
-        g_dirty[page / 64] |= uint64_t(1) << (page % 64);
+        g_dirty.data()[page / 64] |= uint64_t(1) << (page % 64); // (the page is below kRamPages)
     }
 }
 
@@ -141,12 +141,12 @@ template <typename Fn> void Walk(uint32_t linear, uint32_t length, Fn fn) {
 
 // Only the pages written since the last boot are cleared: the rest are still zero.
 KUV_UNTRACED void MemReset() {
-    for (size_t word = 0; word < g_dirty.size(); word++) {
-        for (uint64_t bits = g_dirty[word]; bits != 0; bits &= bits - 1) {
-            const size_t page = word * 64 + size_t(__builtin_ctzll(bits));
-            std::memset(g_ram.data() + page * kPage, 0, kPage);
+    for (uint64_t& word : g_dirty) {
+        const size_t first = size_t(&word - g_dirty.data()) * 64;
+        for (uint64_t bits = word; bits != 0; bits &= bits - 1) {
+            std::memset(g_ram.data() + (first + size_t(__builtin_ctzll(bits))) * kPage, 0, kPage);
         }
-        g_dirty[word] = 0;
+        word = 0;
     }
     g_video = nullptr;
     g_physical.clear();
