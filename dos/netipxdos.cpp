@@ -4,6 +4,7 @@
 #include "dos/netipxdos.h"
 
 #include "common/bytes.h"
+#include "common/untraced.h"
 #include "dos/netdos.h"
 #include "platform/vdos/dpmi.h"
 #include "platform/vdos/memory.h"
@@ -31,19 +32,21 @@ struct IpxState : NetListSession {
     int failed = 0;
 };
 
-IpxState* State(NetDriver* d) {
+KUV_UNTRACED IpxState* State(NetDriver* d) {
     return static_cast<IpxState*>(NetList_Session(d));
 }
 
-NetDosBlock* DB(NetBlock* b) {
+// The block's control block and header, and whether the service still holds it: asked for every
+// block at every transport step, untraced by the fuzz searches (their callers' tests are traced).
+KUV_UNTRACED NetDosBlock* DB(NetBlock* b) {
     return static_cast<NetDosBlock*>(b);
 }
 
-uint32_t Ecb(const NetBlock* b) {
+KUV_UNTRACED uint32_t Ecb(const NetBlock* b) {
     return static_cast<const NetDosBlock*>(b)->low + NETIPX_ECB;
 }
 
-uint32_t Header(const NetBlock* b) {
+KUV_UNTRACED uint32_t Header(const NetBlock* b) {
     return static_cast<const NetDosBlock*>(b)->low + NETIPX_HEADER;
 }
 
@@ -93,7 +96,7 @@ void CloseSocket(IpxState* s) {
     s->open = false;
 }
 
-bool InUse(const NetBlock* b) {
+KUV_UNTRACED bool InUse(const NetBlock* b) {
     return vdos::MemRead8(Ecb(b) + NETIPX_ECB_IN_USE) != 0;
 }
 

@@ -4,6 +4,7 @@
 #include "dos/netudpdos.h"
 
 #include "common/bytes.h"
+#include "common/untraced.h"
 #include "dos/netdos.h"
 #include "platform/vdos/dpmi.h"
 #include "platform/vdos/memory.h"
@@ -37,25 +38,27 @@ struct UdpState : NetListSession {
     }
 };
 
-UdpState* State(NetDriver* d) {
+KUV_UNTRACED UdpState* State(NetDriver* d) {
     return static_cast<UdpState*>(NetList_Session(d));
 }
 
-uint32_t Area(const NetBlock* b) {
+// The packet area's fields, read for every block at every transport step: plain accessors,
+// untraced by the fuzz searches (their callers' tests are traced).
+KUV_UNTRACED uint32_t Area(const NetBlock* b) {
     return static_cast<const NetDosBlock*>(b)->low + NETUDP_AREA;
 }
 
 // The area as a real-mode far pointer (segment in the high word).
-uint32_t AreaFar(const NetBlock* b) {
+KUV_UNTRACED uint32_t AreaFar(const NetBlock* b) {
     const uint32_t low = static_cast<const NetDosBlock*>(b)->low;
     return (low >> 4) << 16 | NETUDP_AREA;
 }
 
-uint32_t Length(const NetBlock* b) {
+KUV_UNTRACED uint32_t Length(const NetBlock* b) {
     return vdos::MemRead32(Area(b) + NETUDP_LENGTH);
 }
 
-uint32_t Ticket(const NetBlock* b) {
+KUV_UNTRACED uint32_t Ticket(const NetBlock* b) {
     return vdos::MemRead32(Area(b) + NETUDP_TICKET);
 }
 
@@ -225,7 +228,7 @@ void Decode(NetDriver* d, NetBlock* b) {
     vdos::MemRead(area + NETUDP_PAYLOAD, b->data.data(), payload);
 }
 
-bool Received(const NetBlock* b) {
+KUV_UNTRACED bool Received(const NetBlock* b) {
     return Length(b) != 0;
 }
 
@@ -253,8 +256,10 @@ void UdpDelBlock(NetDriver*, NetBlock* b) {
     NetDos_DelBlock(static_cast<NetDosBlock*>(b));
 }
 
-// Every send block whose ticket the service reports completed is sent.
-void MarkCompleted(NetDriver* d) {
+// Every send block whose ticket the service reports completed is sent. This and the two
+// exchanges below walk every block at every transport step, their branches following what the
+// service has done with the areas (not what a datagram holds): untraced by the fuzz searches.
+KUV_UNTRACED void MarkCompleted(NetDriver* d) {
     const uint32_t completed = vdos::MemRead32(State(d)->buffer);
     for (NetBlock* b = d->sendList; b; b = b->drvNext) {
         const uint32_t ticket = Ticket(b);
@@ -272,13 +277,13 @@ void MarkCompleted(NetDriver* d) {
 struct AreaListWriter {
     uint32_t at = 0;
     uint32_t count = 0;
-    bool Full() const { return count >= NETUDP_LIST_MAX; }
-    void Add(const NetBlock* b) {
+    KUV_UNTRACED bool Full() const { return count >= NETUDP_LIST_MAX; }
+    KUV_UNTRACED void Add(const NetBlock* b) {
         vdos::MemWrite32(at, AreaFar(b));
         at += 4;
         count++;
     }
-    void End() const { vdos::MemWrite32(at, 0); }
+    KUV_UNTRACED void End() const { vdos::MemWrite32(at, 0); }
 };
 
 void DoFind(NetDriver* d) {
@@ -310,7 +315,7 @@ bool AddressKnown(NetDriver* d) {
 }
 
 // The receive exchange: the free blocks behind the last filled one are posted.
-void NetUDPDos_ExecBegin(NetDriver* d) {
+KUV_UNTRACED void NetUDPDos_ExecBegin(NetDriver* d) {
     if (!AddressKnown(d)) {
         return;
     }
@@ -330,7 +335,7 @@ void NetUDPDos_ExecBegin(NetDriver* d) {
 }
 
 // The send exchange: every block that waits with a length and a ticket.
-void NetUDPDos_ExecEnd(NetDriver* d) {
+KUV_UNTRACED void NetUDPDos_ExecEnd(NetDriver* d) {
     if (!AddressKnown(d)) {
         return;
     }

@@ -47,11 +47,14 @@ bool EntryValid(const NetTypeMsg& e, const NetTypeMsg& other) {
     return !((f & NTF_Relay) && other.flags != f);
 }
 
+// Every entry against its fellow in the other table (the two tables are of one size).
 bool TableValid(const NetTypeTable& t, const NetTypeTable& other) {
-    for (int i = 0; i < 256; i++) {
-        if (t[i].flags != -1 && !EntryValid(t[i], other[i])) {
+    auto fellow = other.begin();
+    for (const NetTypeMsg& e : t) {
+        if (e.flags != -1 && !EntryValid(e, *fellow)) {
             return false;
         }
+        ++fellow;
     }
     return true;
 }
@@ -60,10 +63,8 @@ bool TableValid(const NetTypeTable& t, const NetTypeTable& other) {
 
 int NetDef_SetTypeMsgs(NetTypeCallback callback) {
     NetContext& n = NC();
-    for (int i = 0; i < 256; i++) {
-        n.tableA[i] = NetTypeMsg{};
-        n.tableB[i] = NetTypeMsg{};
-    }
+    n.tableA.fill(NetTypeMsg{});
+    n.tableB.fill(NetTypeMsg{});
     if (callback) {
         callback(n.tableA.data(), n.tableB.data());
     }

@@ -3,6 +3,7 @@
 #include "net/netcom.h"
 
 #include "common/text.h"
+#include "common/untraced.h"
 #include "platform/winsock/winsock.h"
 
 namespace {
@@ -281,12 +282,15 @@ void NetDrvCheckGetQueue(NetDriver* d) {
     }
 }
 
-NetDriver* NextDrv(int n) {
+// The n-th driver in use: every transport step asks for each driver several times, and the answer
+// follows only the set of drivers a session began with: untraced by the fuzz searches.
+KUV_UNTRACED NetDriver* NextDrv(int n) {
     NetContext& c = NC();
+    static_assert(std::tuple_size_v<decltype(c.drivers)> == kNetDrivers);
     for (int i = 0; i < kNetDrivers; i++) {
-        if (c.activeDrivers & kDriverBits[size_t(i)]) {
+        if (c.activeDrivers & kDriverBits.data()[i]) {
             if (n == 0) {
-                return &c.drivers[size_t(i)];
+                return c.drivers.data() + i;
             }
             n--;
         }

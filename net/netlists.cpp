@@ -2,9 +2,13 @@
 #include "net/netlists.h"
 
 #include "common/bytes.h"
+#include "common/untraced.h"
 #include "net/netint.h"
 
-bool NetList_Listed(const NetBlock* list, const NetBlock* b) {
+// The list walks run over every block a driver holds at every transport step: their branches
+// follow where a block stands in a list, and what a block holds is tested by the drivers' own
+// callbacks (traced). Untraced by the fuzz searches.
+KUV_UNTRACED bool NetList_Listed(const NetBlock* list, const NetBlock* b) {
     for (; list; list = list->drvNext) {
         if (list == b) {
             return true;
@@ -13,7 +17,7 @@ bool NetList_Listed(const NetBlock* list, const NetBlock* b) {
     return false;
 }
 
-void NetList_Unlink(NetBlock** list, NetBlock* b) {
+KUV_UNTRACED void NetList_Unlink(NetBlock** list, NetBlock* b) {
     for (NetBlock** link = list; *link; link = &(*link)->drvNext) {
         if (*link == b) {
             *link = b->drvNext;
@@ -23,7 +27,7 @@ void NetList_Unlink(NetBlock** list, NetBlock* b) {
     }
 }
 
-void NetList_Append(NetBlock** list, NetBlock* b) {
+KUV_UNTRACED void NetList_Append(NetBlock** list, NetBlock* b) {
     if (NetList_Listed(*list, b)) {
         return;
     }
@@ -34,7 +38,7 @@ void NetList_Append(NetBlock** list, NetBlock* b) {
     *list = b;
 }
 
-void NetList_Push(NetBlock** list, NetBlock* b) {
+KUV_UNTRACED void NetList_Push(NetBlock** list, NetBlock* b) {
     if (NetList_Listed(*list, b)) {
         return;
     }
@@ -55,7 +59,7 @@ void NetList_FreeList(NetDriver* d, NetBlock** list, bool clearMarks) {
     }
 }
 
-NetBlock* NetList_TakeSent(NetDriver* d, bool (*sent)(const NetBlock* b), uint8_t cleared) {
+KUV_UNTRACED NetBlock* NetList_TakeSent(NetDriver* d, bool (*sent)(const NetBlock* b), uint8_t cleared) {
     NetDrvCheckPutQueue(d);
     for (NetBlock* b = d->sendList; b; b = b->drvNext) {
         if (sent(b) && !NetBlockInRing(b)) {
@@ -67,7 +71,7 @@ NetBlock* NetList_TakeSent(NetDriver* d, bool (*sent)(const NetBlock* b), uint8_
     return nullptr;
 }
 
-bool NetList_NotQueued(const NetBlock* b) {
+KUV_UNTRACED bool NetList_NotQueued(const NetBlock* b) {
     return !(b->drvState & NBS_Queued);
 }
 
@@ -137,7 +141,7 @@ void NetList_Destination(const NetBlock* b, const NetAddress& server, uint32_t* 
     *to = n.role == 3 ? own.address : server;
 }
 
-NetBlock* NetList_TakeReceived(NetDriver* d, bool (*filled)(const NetBlock* b)) {
+KUV_UNTRACED NetBlock* NetList_TakeReceived(NetDriver* d, bool (*filled)(const NetBlock* b)) {
     NetDrvCheckGetQueue(d);
     for (NetBlock* b = d->recvList; b; b = b->drvNext) {
         if (filled(b)) {

@@ -1,5 +1,6 @@
 // What the BIOS and DOS leave in the machine: the data area (tick count, key buffer), the
 // default handlers of the timer and keyboard interrupts, the real-mode vectors, and INT 21h.
+#include "common/untraced.h"
 #include "platform/vdos/dos_compat.h"
 #include "platform/vdos/dpmi.h"
 #include "platform/vdos/memory.h"
@@ -42,7 +43,9 @@ constexpr char kShifted[] = "\0\x1b"
                             "ZXCVBNM<>?\0*\0 ";
 static_assert(sizeof kPlain == 0x3B && sizeof kShifted == 0x3B, "codes 00h..39h");
 
-void SendEoi() {
+// The timer's handler runs 18.2 times a virtual second whatever a program does: untraced by the
+// fuzz searches.
+KUV_UNTRACED void SendEoi() {
     outp(0x20, 0x20);
 }
 
@@ -51,7 +54,7 @@ bool BiosKeyWaiting() {
 }
 
 // INT 8: the time of day, 18.2 times a second.
-void BiosTimer() {
+KUV_UNTRACED void BiosTimer() {
     uint32_t ticks = MemRead32(BIOS_TICKS) + 1;
     if (ticks >= kTicksPerDay) {
         ticks = 0;

@@ -102,7 +102,9 @@ KUV_UNTRACED int FreeRun(uint16_t count) {
     return 0;
 }
 
-Regs FromReal(const RealModeRegs& rm) {
+// The way into a service (registers copied in and out, the service looked up) is the same for
+// any data a program hands over; the services are traced: untraced by the fuzz searches.
+KUV_UNTRACED Regs FromReal(const RealModeRegs& rm) {
     Regs r;
     r.eax = rm.eax;
     r.ebx = rm.ebx;
@@ -120,7 +122,7 @@ Regs FromReal(const RealModeRegs& rm) {
     return r;
 }
 
-void ToReal(const Regs& r, RealModeRegs& rm) {
+KUV_UNTRACED void ToReal(const Regs& r, RealModeRegs& rm) {
     rm.eax = r.eax;
     rm.ebx = r.ebx;
     rm.ecx = r.ecx;
@@ -135,7 +137,7 @@ void ToReal(const Regs& r, RealModeRegs& rm) {
     rm.flags = r.flags;
 }
 
-void Dispatch(uint8_t intno, Regs& regs) {
+KUV_UNTRACED void Dispatch(uint8_t intno, Regs& regs) {
     IntService service = g_services[intno];
     if (!service) {
         SetCarry(regs, true);
@@ -295,13 +297,13 @@ void SetPmVector(uint8_t intno, PmHandler handler) {
     g_pm[intno] = handler;
 }
 
-void SoftInt(uint8_t intno, Regs& regs) {
+KUV_UNTRACED void SoftInt(uint8_t intno, Regs& regs) {
     WatchCall();
     regs.realMode = false;
     Dispatch(intno, regs);
 }
 
-DpmiError SimulateRealInt(uint8_t intno, RealModeRegs& regs) {
+KUV_UNTRACED DpmiError SimulateRealInt(uint8_t intno, RealModeRegs& regs) {
     WatchCall();
     Regs r = FromReal(regs);
     Dispatch(intno, r);
@@ -309,7 +311,7 @@ DpmiError SimulateRealInt(uint8_t intno, RealModeRegs& regs) {
     return DPMI_OK;
 }
 
-DpmiError CallRealProc(RealModeRegs& regs) {
+KUV_UNTRACED DpmiError CallRealProc(RealModeRegs& regs) {
     WatchCall();
     size_t index = (size_t(regs.ip) - kFarFirstOffset) / 4;
     if (regs.cs != kFarSegment || regs.ip < kFarFirstOffset || (regs.ip - kFarFirstOffset) % 4 != 0 ||

@@ -107,11 +107,11 @@ uint32_t WatchdogSecondsFromEnvironment(uint32_t configured) {
 // flag comes back as it was however the handler leaves.
 struct InterruptTime {
     bool before = g.interruptsOn;
-    InterruptTime() {
+    KUV_UNTRACED InterruptTime() {
         g.interruptsOn = false;
         g.depth++;
     }
-    ~InterruptTime() {
+    KUV_UNTRACED ~InterruptTime() {
         g.depth--;
         g.interruptsOn = before;
     }
@@ -119,9 +119,14 @@ struct InterruptTime {
     InterruptTime& operator=(const InterruptTime&) = delete;
 };
 
+// The machine's step (clock work, interrupt delivery, pollers, the watchdog) runs at every poll
+// point of a program, and a boot once per run: their branches follow the clock, the machine's
+// settings and the devices' lines, never the data a program reads. They are untraced by the fuzz
+// searches; the handlers and pollers they call are traced where those are written.
+//
 // Runs one hardware interrupt's handler the way the processor does: interrupts off, the
 // in-service state set, and afterwards a look at whether the handler ended it.
-void RunIrq(int irq) {
+KUV_UNTRACED void RunIrq(int irq) {
     PicAcknowledge(irq);
     PmHandler handler = GetPmVector(uint8_t(8 + irq));
     InterruptTime scope;
@@ -137,14 +142,14 @@ void RunIrq(int irq) {
     }
 }
 
-void RunMouseEvent(MouseEventHandler handler, uint16_t bits) {
+KUV_UNTRACED void RunMouseEvent(MouseEventHandler handler, uint16_t bits) {
     InterruptTime scope;
     handler(bits);
 }
 
 // Delivers what is pending while interrupts are on: interrupt requests by the controller's
 // priorities, then (outside any handler) the mouse driver's events.
-bool DeliverPending() {
+KUV_UNTRACED bool DeliverPending() {
     bool any = false;
     while (g.interruptsOn) {
         int irq = PicNextIrq();
@@ -171,7 +176,7 @@ bool DeliverPending() {
 }
 
 // Runs the clock work that fell due up to now, in time order, delivering interrupts between.
-bool RunClock(uint64_t now) {
+KUV_UNTRACED bool RunClock(uint64_t now) {
     bool any = false;
     for (int n = 0; n < kClockWorkPerPoll; n++) {
         const ClockClient* next = nullptr;
@@ -188,7 +193,7 @@ bool RunClock(uint64_t now) {
         }
         g.clockWork = true;
         struct Done {
-            ~Done() { g.clockWork = false; }
+            KUV_UNTRACED ~Done() { g.clockWork = false; }
         } done;
         next->Run(due);
         g.clockWork = false; // (the guard covers a handler that throws)
@@ -200,7 +205,7 @@ bool RunClock(uint64_t now) {
 }
 
 // The next clock work a sleeping machine wakes for.
-uint64_t NextWakingDue() {
+KUV_UNTRACED uint64_t NextWakingDue() {
     uint64_t due = UINT64_MAX;
     for (const ClockClient* c : g.clients) {
         if (!c->unseen) {
@@ -210,7 +215,7 @@ uint64_t NextWakingDue() {
     return due;
 }
 
-void PresentIfDue() {
+KUV_UNTRACED void PresentIfDue() {
     if (!g.host) {
         return;
     }
@@ -226,7 +231,7 @@ void PresentIfDue() {
     g.host->Present(shown ? &picture : nullptr);
 }
 
-void StallCheck() {
+KUV_UNTRACED void StallCheck() {
     if (!g.manual || g.idleStepUs != 0) {
         return;
     }
@@ -243,7 +248,7 @@ void StallCheck() {
 }
 
 // What the pollers wait on now: their descriptors, and whether one must look again soon.
-const PollWait& GatherWait() {
+KUV_UNTRACED const PollWait& GatherWait() {
     g.wait.fds.clear();
     g.wait.soon = false;
     for (const Poller& p : g.pollers) {
@@ -275,7 +280,7 @@ void SleepOn(const std::vector<int>& fds, uint64_t wait) {
 // Input ends the sleep before that: the window's (a key) or a device's host side (a datagram, a
 // serial line's bytes). Without a window nothing else wakes it early: it looks again after a
 // millisecond at most.
-uint64_t WakeDue(uint64_t now, bool window, const PollWait& wait) {
+KUV_UNTRACED uint64_t WakeDue(uint64_t now, bool window, const PollWait& wait) {
     uint64_t due = std::min(NextWakingDue(), now + (window ? kLongestWaitUs : 1000));
     if (window && g.presentOwed) {
         due = std::min(due, g.lastPresentUs + kPresentIntervalUs);
@@ -286,7 +291,7 @@ uint64_t WakeDue(uint64_t now, bool window, const PollWait& wait) {
     return due;
 }
 
-void IdleSleep() {
+KUV_UNTRACED void IdleSleep() {
     const PollWait& wait = GatherWait();
     const uint64_t now = ClockUs();
     const uint64_t due = WakeDue(now, g.host != nullptr, wait);
@@ -303,7 +308,7 @@ void IdleSleep() {
 
 } // namespace
 
-uint64_t ClockUs() {
+KUV_UNTRACED uint64_t ClockUs() {
     if (g.manual) {
         return g.manualUs;
     }
@@ -372,7 +377,7 @@ uint32_t BootCount() {
     return g_boots;
 }
 
-void Boot(const Config& config) {
+KUV_UNTRACED void Boot(const Config& config) {
     if (g.running) {
         Shutdown();
     }
@@ -410,7 +415,7 @@ void Boot(const Config& config) {
     g.running = true;
 }
 
-void Shutdown() {
+KUV_UNTRACED void Shutdown() {
     if (g.host) {
         g.host->Stop();
         g.host = nullptr;
@@ -432,7 +437,7 @@ bool Headless() {
 
 namespace {
 
-void IdleWork() {
+KUV_UNTRACED void IdleWork() {
     g.callsSinceIdle = 0;
     g.lastIdle = SteadyClock::now();
     if (g.depth > 0 || g.clockWork) {
@@ -457,7 +462,7 @@ void IdleWork() {
 
 } // namespace
 
-void Idle() {
+KUV_UNTRACED void Idle() {
     if (!g.running) {
         return;
     }
@@ -467,12 +472,12 @@ void Idle() {
     IdleWork();
 }
 
-void Cli() {
+KUV_UNTRACED void Cli() {
     WatchCall();
     g.interruptsOn = false;
 }
 
-void Sti() {
+KUV_UNTRACED void Sti() {
     WatchCall();
     g.interruptsOn = true;
     DeliverPending();
@@ -506,15 +511,15 @@ uint32_t DeviceInterrupts() {
     return g.deviceInterrupts;
 }
 
-uint64_t NowUs() {
+KUV_UNTRACED uint64_t NowUs() {
     WatchCall();
     return ClockUs();
 }
-uint32_t Clock100() {
+KUV_UNTRACED uint32_t Clock100() {
     WatchCall();
     return uint32_t(ClockUs() / 10000);
 }
-uint32_t MsCount() {
+KUV_UNTRACED uint32_t MsCount() {
     WatchCall();
     return uint32_t(ClockUs() / 1000);
 }

@@ -27,6 +27,10 @@ struct PhysicalRegion {
 };
 
 alignas(64) std::array<uint8_t, LOW_MEMORY_SIZE> g_ram;
+// The pages of the first MiB written since the last boot: a boot clears only those. A run of a
+// program touches a few dozen pages of the 256, and a fuzz search boots once for every input.
+constexpr uint32_t kRamPages = LOW_MEMORY_SIZE / kPage;
+std::array<uint64_t, (kRamPages + 63) / 64> g_dirty{};
 const VideoWindow* g_video = nullptr;
 std::vector<PhysicalRegion> g_physical;
 std::vector<Mapping> g_mappings;
@@ -88,11 +92,37 @@ bool Valid(uint32_t linear, uint32_t length) {
     return true;
 }
 
+// Notes a write to g_ram[offset, offset + length): every way into the array for writing passes
+// here (a range already checked to lie in it). Untraced: it runs on every write and its branches
+// follow only the address.
+KUV_UNTRACED void MarkWritten(size_t offset, size_t length) {
+    if (length == 0) {
+        return;
+    }
+    const size_t last = (offset + length - 1) / kPage;
+    for (size_t page = offset / kPage; page <= last; page++) {
+        g_dirty.data()[page / 64] |= uint64_t(1) << (page % 64); // (the page is below kRamPages)
+    }
+}
+
+KUV_UNTRACED void MarkWritten(const uint8_t* host, size_t length) {
+    MarkWritten(size_t(host - g_ram.data()), length);
+}
+
 // The host bytes of a range that lies wholly in conventional memory, below the video window, or
 // nullptr. Most of a program's accesses are small ones there: they need no walk. The callers' test
 // of the answer is traced; the comparison here tells a search nothing more.
 KUV_UNTRACED uint8_t* InConventional(uint32_t linear, uint32_t length) {
     return uint64_t(linear) + length <= VIDEO_WINDOW ? g_ram.data() + linear : nullptr;
+}
+
+// The same for a write: the range is noted as written.
+KUV_UNTRACED uint8_t* WriteConventional(uint32_t linear, uint32_t length) {
+    uint8_t* host = InConventional(linear, length);
+    if (host) {
+        MarkWritten(linear, length);
+    }
+    return host;
 }
 
 // Walks a valid range piece by piece: fn(piece, offset into the range, bytes).
@@ -109,8 +139,15 @@ template <typename Fn> void Walk(uint32_t linear, uint32_t length, Fn fn) {
 
 } // namespace
 
-void MemReset() {
-    g_ram.fill(0);
+// Only the pages written since the last boot are cleared: the rest are still zero.
+KUV_UNTRACED void MemReset() {
+    for (uint64_t& word : g_dirty) {
+        const size_t first = size_t(&word - g_dirty.data()) * 64;
+        for (uint64_t bits = word; bits != 0; bits &= bits - 1) {
+            std::memset(g_ram.data() + (first + size_t(__builtin_ctzll(bits))) * kPage, 0, kPage);
+        }
+        word = 0;
+    }
     g_video = nullptr;
     g_physical.clear();
     g_mappings.clear();
@@ -153,7 +190,7 @@ bool MemWrite(uint32_t linear, const void* data, uint32_t length) {
     if (!data) {
         return false;
     }
-    if (uint8_t* host = InConventional(linear, length)) {
+    if (uint8_t* host = WriteConventional(linear, length)) {
         std::memmove(host, data, length);
         return true;
     }
@@ -168,6 +205,9 @@ bool MemWrite(uint32_t linear, const void* data, uint32_t length) {
             }
             return;
         }
+        if (p.kind == Kind::Ram) {
+            MarkWritten(p.host, n);
+        }
         std::memmove(p.host, src + at, n);
     });
     return true;
@@ -175,6 +215,10 @@ bool MemWrite(uint32_t linear, const void* data, uint32_t length) {
 
 bool MemFill(uint32_t linear, uint8_t value, uint32_t length) {
     if (length == 0) {
+        return true;
+    }
+    if (uint8_t* host = WriteConventional(linear, length)) {
+        std::memset(host, value, length);
         return true;
     }
     if (!Valid(linear, length)) {
@@ -186,6 +230,9 @@ bool MemFill(uint32_t linear, uint8_t value, uint32_t length) {
                 g_video->Fill(p.videoOffset, value, n);
             }
             return;
+        }
+        if (p.kind == Kind::Ram) {
+            MarkWritten(p.host, n);
         }
         std::memset(p.host, value, n);
     });
@@ -222,7 +269,7 @@ KUV_UNTRACED uint32_t MemRead32(uint32_t linear) {
            (uint32_t(host[3]) << 24);
 }
 KUV_UNTRACED bool MemWrite8(uint32_t linear, uint8_t value) {
-    if (uint8_t* host = InConventional(linear, 1)) {
+    if (uint8_t* host = WriteConventional(linear, 1)) {
         host[0] = value;
         return true;
     }
@@ -230,7 +277,7 @@ KUV_UNTRACED bool MemWrite8(uint32_t linear, uint8_t value) {
 }
 KUV_UNTRACED bool MemWrite16(uint32_t linear, uint16_t value) {
     uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
-    if (uint8_t* host = InConventional(linear, 2)) {
+    if (uint8_t* host = WriteConventional(linear, 2)) {
         host[0] = b[0];
         host[1] = b[1];
         return true;
@@ -239,7 +286,7 @@ KUV_UNTRACED bool MemWrite16(uint32_t linear, uint16_t value) {
 }
 KUV_UNTRACED bool MemWrite32(uint32_t linear, uint32_t value) {
     uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-    if (uint8_t* host = InConventional(linear, 4)) {
+    if (uint8_t* host = WriteConventional(linear, 4)) {
         host[0] = b[0];
         host[1] = b[1];
         host[2] = b[2];
@@ -259,6 +306,9 @@ uint8_t* LowPtr(uint32_t linear, uint32_t length) {
             NoteBadAddress(linear);
         }
         return nullptr;
+    }
+    if (p.kind == Kind::Ram) {
+        MarkWritten(p.host, length); // the caller may write through it
     }
     return p.host;
 }

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <span>
 #include <fcntl.h>
 #include <netdb.h>
@@ -473,12 +474,17 @@ void UdpSendList(uint32_t buffer) {
     }
 }
 
+// The game posts its list at every transport step and most steps bring no datagram: the list is
+// read whole when the first datagram that fits is in hand (still before any area is touched). An
+// empty list takes nothing.
 void UdpPostList(uint32_t buffer) {
-    const AreaList list(buffer);
-    const std::span<const uint32_t> areas = list.All();
+    if (MemRead32(buffer) == 0) {
+        return;
+    }
+    std::optional<AreaList> list;
     size_t next = 0;
-    for (int tries = 0; next < areas.size() && tries < kReceiveBurst; tries++) {
-        std::array<uint8_t, UDPSVC_MAX_DATAGRAM + 1> datagram{};
+    for (int tries = 0; (!list || next < list->count) && tries < kReceiveBurst; tries++) {
+        std::array<uint8_t, UDPSVC_MAX_DATAGRAM + 1> datagram;
         uint32_t ip = 0;
         uint16_t port = 0;
         const ssize_t n = NextUdp(datagram.data(), datagram.size(), &ip, &port);
@@ -488,7 +494,10 @@ void UdpPostList(uint32_t buffer) {
         if (n == 0 || n > ssize_t(UDPSVC_MAX_DATAGRAM)) {
             continue; // too long for a packet area: dropped
         }
-        const uint32_t area = areas[next++];
+        if (!list) {
+            list.emplace(buffer);
+        }
+        const uint32_t area = list->All()[next++];
         MemWrite32(area + 8, ip);
         MemWrite16(area + 12, port);
         MemWrite(area + UDPSVC_DATAGRAM_AT, datagram.data(), uint32_t(n));
@@ -582,7 +591,6 @@ void Int2F(Regs& r) {
 }
 
 void Poll() {
-    std::array<uint8_t, IPX_MAX_PACKET + 1> buffer{};
     if (g.config.hub) {
         // IPX datagrams for the sockets; UDP ones wait for the service's next list
         for (auto it = g.hubIn.begin(); it != g.hubIn.end();) {
@@ -596,6 +604,7 @@ void Poll() {
         }
         return;
     }
+    std::array<uint8_t, IPX_MAX_PACKET + 1> buffer{};
     for (size_t i = 0; i < g.sockets.size(); i++) {
         for (int n = 0; n < kReceiveBurst; n++) {
             uint32_t ip = 0;

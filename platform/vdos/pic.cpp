@@ -1,5 +1,6 @@
 // The interrupt controller (master only, ports 20h and 21h): requests, mask, in-service state,
 // fixed priorities (IRQ 0 highest) and the end-of-interrupt commands.
+#include "common/untraced.h"
 #include "platform/vdos/device.h"
 #include "platform/vdos/vdosint.h"
 #include "platform/vdos/vdostest.h"
@@ -28,7 +29,7 @@ struct Pic {
 
 Pic g_pic;
 
-void EndInterrupt(int irq) {
+KUV_UNTRACED void EndInterrupt(int irq) {
     g_pic.inService = uint8_t(g_pic.inService & ~(1u << irq));
     if (g_pic.eoiListeners[size_t(irq)]) {
         g_pic.eoiListeners[size_t(irq)]();
@@ -97,7 +98,10 @@ void PicReset() {
     AddPorts(kCommandPort, 2, &kPicPorts);
 }
 
-int PicNextIrq() {
+// Delivery asks the controller at every poll point; its answers follow the request and mask
+// bits that devices and the clock set, never a program's data: untraced by the fuzz searches, as is
+// the end of an interrupt that every timer tick makes.
+KUV_UNTRACED int PicNextIrq() {
     uint8_t candidates = uint8_t(g_pic.requested & ~g_pic.mask);
     for (int irq = 0; irq < 8; irq++) {
         if (g_pic.inService & (1u << irq)) {
@@ -110,16 +114,16 @@ int PicNextIrq() {
     return -1;
 }
 
-void PicAcknowledge(int irq) {
+KUV_UNTRACED void PicAcknowledge(int irq) {
     g_pic.requested = uint8_t(g_pic.requested & ~(1u << irq));
     g_pic.inService = uint8_t(g_pic.inService | (1u << irq));
 }
 
-bool PicInService(int irq) {
+KUV_UNTRACED bool PicInService(int irq) {
     return (g_pic.inService & (1u << irq)) != 0;
 }
 
-void RaiseIrq(int irq) {
+KUV_UNTRACED void RaiseIrq(int irq) {
     if (irq >= 0 && irq < 8) {
         g_pic.requested = uint8_t(g_pic.requested | (1u << irq));
     }

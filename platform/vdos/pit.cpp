@@ -1,5 +1,6 @@
 // The interval timer (ports 40h..43h): the three counters' programming and reading, and
 // channel 0, whose rate generator raises IRQ 0 on the virtual clock.
+#include "common/untraced.h"
 #include "platform/vdos/device.h"
 #include "platform/vdos/vdosint.h"
 #include "platform/vdos/vdostest.h"
@@ -37,10 +38,12 @@ struct Pit {
 
 Pit g_pit;
 
-uint64_t TickOfUs(uint64_t us) {
+// The clock arithmetic and the channel 0 clock work run at every poll point and follow only the
+// clock: untraced by the fuzz searches.
+KUV_UNTRACED uint64_t TickOfUs(uint64_t us) {
     return uint64_t((unsigned __int128)us * kInputHz / 1000000);
 }
-uint64_t UsOfTick(uint64_t tick) {
+KUV_UNTRACED uint64_t UsOfTick(uint64_t tick) {
     return uint64_t(((unsigned __int128)tick * 1000000 + kInputHz - 1) / kInputHz);
 }
 
@@ -141,12 +144,12 @@ void Out(uint16_t port, uint8_t v) {
     WriteCount(port - kFirstPort, v);
 }
 
-uint64_t Due() {
+KUV_UNTRACED uint64_t Due() {
     const Channel& c = g_pit.ch[0];
     return c.counting ? UsOfTick(g_pit.nextIrqTick) : UINT64_MAX;
 }
 
-void Run(uint64_t) {
+KUV_UNTRACED void Run(uint64_t) {
     RaiseIrq(0);
     g_pit.irqs++;
     g_pit.nextIrqTick += g_pit.ch[0].divisor;

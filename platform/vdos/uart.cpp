@@ -2,6 +2,7 @@
 // and modem lines, sending and receiving at the programmed speed on the virtual clock, and the
 // lines behind them (none, a cable between two ports, sockets, a pty, a tty, a modem, the head
 // tracker).
+#include "common/untraced.h"
 #include "platform/vdos/serial.h"
 
 #include "platform/serial/modem.h"
@@ -126,7 +127,7 @@ void VirtualSleep(uint32_t ms) {
 }
 constexpr ClockSource kVirtualClock = {.Milliseconds = VirtualMilliseconds, .Sleep = VirtualSleep};
 
-bool Present(const Port& p) {
+KUV_UNTRACED bool Present(const Port& p) {
     return p.type != UartType::Absent;
 }
 bool FifoCapable(const Port& p) {
@@ -471,7 +472,9 @@ const PortDevice kUartPorts = {.In = In, .Out = Out};
 
 // --- time ----------------------------------------------------------------------------------
 
-uint64_t PortDue(const Port& p) {
+// Asked at every poll point when the ports' clock work falls due: the answer follows the clock
+// and the ports' settings (the work it leads to is traced): untraced by the fuzz searches.
+KUV_UNTRACED uint64_t PortDue(const Port& p) {
     uint64_t due = UINT64_MAX;
     if (p.shifting) {
         due = std::min(due, p.shiftDoneUs);
@@ -485,7 +488,7 @@ uint64_t PortDue(const Port& p) {
     return due;
 }
 
-uint64_t Due() {
+KUV_UNTRACED uint64_t Due() {
     uint64_t due = UINT64_MAX;
     for (const Port& p : s.ports) {
         if (Present(p)) {
@@ -513,7 +516,7 @@ void RunPort(Port& p, uint64_t at) {
     DriveIrq(p);
 }
 
-void Run(uint64_t dueUs) {
+KUV_UNTRACED void Run(uint64_t dueUs) {
     for (Port& p : s.ports) {
         if (Present(p) && PortDue(p) <= dueUs) {
             RunPort(p, dueUs);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -361,6 +362,66 @@ TEST_F(Vdos, ABootPointsEveryRealModeVectorAtItsRomStub) {
         EXPECT_EQ(vdos::MemRead32(n * 4), 0xF0000000u | (n * 4)) << "vector " << n;
     }
     EXPECT_EQ(vdos::MemRead32(256 * 4), 0u) << "the table ends where the BIOS data area begins";
+}
+
+// The first MiB as a program sees it, less the video window.
+std::vector<uint8_t> LowMemory() {
+    std::vector<uint8_t> bytes(vdos::LOW_MEMORY_SIZE);
+    EXPECT_TRUE(vdos::MemRead(0, bytes.data(), vdos::VIDEO_WINDOW));
+    const uint32_t above = vdos::VIDEO_WINDOW + vdos::VIDEO_WINDOW_SIZE;
+    EXPECT_TRUE(vdos::MemRead(above, bytes.data() + above, vdos::LOW_MEMORY_SIZE - above));
+    return bytes;
+}
+
+// A boot leaves the first MiB as a boot from nothing does, whichever way a run wrote to it: each
+// way alone, at page edges, across the video window and in the ROM area.
+TEST_F(Vdos, ABootClearsWhatEveryWayOfWritingLeft) {
+    const std::vector<uint8_t> fresh = LowMemory();
+    const uint32_t rom = vdos::VIDEO_WINDOW + vdos::VIDEO_WINDOW_SIZE + 0x100;
+    const std::vector<uint8_t> pattern(5000, 0x6B);
+    struct Case {
+        const char* what;
+        void (*write)(const std::vector<uint8_t>& pattern, uint32_t rom);
+    };
+    const Case cases[] = {
+        {"a write over page edges",
+         [](const auto& p, uint32_t) { ASSERT_TRUE(vdos::MemWrite(0x12FF0, p.data(), uint32_t(p.size()))); }},
+        {"a write up to the video window",
+         [](const auto& p, uint32_t) {
+             ASSERT_TRUE(vdos::MemWrite(vdos::VIDEO_WINDOW - 0x20, p.data(), 0x40));
+         }},
+        {"a write in the ROM area",
+         [](const auto& p, uint32_t rom) { ASSERT_TRUE(vdos::MemWrite(rom, p.data(), uint32_t(p.size()))); }},
+        {"a fill over page edges", [](const auto&, uint32_t) { ASSERT_TRUE(vdos::MemFill(0x23FFE, 0x6B, 4100)); }},
+        {"a fill up to the video window",
+         [](const auto&, uint32_t) { ASSERT_TRUE(vdos::MemFill(vdos::VIDEO_WINDOW - 3, 0x6B, 6)); }},
+        {"a fill in the ROM area", [](const auto&, uint32_t rom) { ASSERT_TRUE(vdos::MemFill(rom, 0x6B, 9)); }},
+        {"bytes, words and double words at page ends",
+         [](const auto&, uint32_t rom) {
+             ASSERT_TRUE(vdos::MemWrite8(0x30FFF, 0x6B));
+             ASSERT_TRUE(vdos::MemWrite16(0x31FFF, 0x6B6B));
+             ASSERT_TRUE(vdos::MemWrite32(0x34FFE, 0x6B6B6B6Bu));
+             ASSERT_TRUE(vdos::MemWrite32(rom + 0x2FFD, 0x6B6B6B6Bu));
+         }},
+        {"through a host pointer",
+         [](const auto&, uint32_t rom) {
+             uint8_t* low = vdos::LowPtr(0x44FF0, 0x20);
+             ASSERT_NE(low, nullptr);
+             std::memset(low, 0x6B, 0x20);
+             uint8_t* high = vdos::LowPtr(rom + 0x5FF0, 0x20);
+             ASSERT_NE(high, nullptr);
+             std::memset(high, 0x6B, 0x20);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.write(pattern, rom);
+        ASSERT_NE(LowMemory(), fresh) << c.what << ": the run wrote";
+        BootWith(vdos::Config{});
+        const std::vector<uint8_t> after = LowMemory();
+        const auto differs = std::mismatch(after.begin(), after.end(), fresh.begin());
+        EXPECT_TRUE(differs.first == after.end())
+            << c.what << ": left at " << std::hex << (differs.first - after.begin());
+    }
 }
 
 // --- interrupt controller and poll points ---------------------------------------------------
@@ -856,6 +917,42 @@ TEST_F(UdpService, APostFillsTheListedAreasInOrder) {
     EXPECT_EQ(vdos::MemRead32(Area(9)), vdos::UDPSVC_DATAGRAM_AT + 4);
     EXPECT_EQ(vdos::MemRead32(Area(4)), vdos::UDPSVC_DATAGRAM_AT + 5);
     EXPECT_EQ(vdos::MemRead8(Area(4) + vdos::UDPSVC_DATAGRAM_AT + 4), 5);
+}
+
+// A post takes a datagram only into a listed area: with an empty list every datagram waits; with
+// none waiting the listed areas stay as they were; a datagram too long for an area is dropped
+// without using one up.
+TEST_F(UdpService, APostTakesNothingWithoutAreaOrDatagram) {
+    const auto deliver = [](uint8_t n, size_t size) {
+        vdos::test::HubDeliver(vdos::test::HubDatagram{.ipx = false,
+                                                       .ip = 0x0A000000u + n,
+                                                       .port = uint16_t(7000 + n),
+                                                       .bytes = std::vector<uint8_t>(size, n)});
+    };
+    for (uint32_t i = 0; i < 3; i++) {
+        ASSERT_TRUE(vdos::MemWrite32(Area(i), 0xA5A5A5A5u));
+    }
+    List({0, 1, kAreas});
+    ASSERT_EQ(CallBuffer(3), 0);
+    EXPECT_EQ(vdos::MemRead32(Area(0)), 0xA5A5A5A5u) << "nothing waiting: the area is left alone";
+    EXPECT_EQ(vdos::MemRead32(Area(1)), 0xA5A5A5A5u) << "nothing waiting: the area is left alone";
+
+    deliver(1, 3);
+    deliver(2, vdos::UDPSVC_MAX_DATAGRAM + 1);
+    deliver(3, 2);
+    List({kAreas, 0, 1});
+    ASSERT_EQ(CallBuffer(3), 0);
+    EXPECT_EQ(vdos::MemRead32(Area(0)), 0xA5A5A5A5u) << "an empty list takes nothing";
+    EXPECT_EQ(vdos::MemRead32(Area(1)), 0xA5A5A5A5u) << "an empty list takes nothing";
+
+    List({2, 0, kAreas});
+    ASSERT_EQ(CallBuffer(3), 0);
+    EXPECT_EQ(vdos::MemRead32(Area(2)), vdos::UDPSVC_DATAGRAM_AT + 3) << "the first datagram waited";
+    EXPECT_EQ(vdos::MemRead16(Area(2) + 12), 7001);
+    EXPECT_EQ(vdos::MemRead32(Area(0)), vdos::UDPSVC_DATAGRAM_AT + 2) << "the long one is dropped";
+    EXPECT_EQ(vdos::MemRead16(Area(0) + 12), 7003);
+    EXPECT_EQ(vdos::MemRead8(Area(0) + vdos::UDPSVC_DATAGRAM_AT + 1), 3);
+    EXPECT_EQ(vdos::MemRead32(Area(1)), 0xA5A5A5A5u) << "listed after the end";
 }
 
 // --- clock, watchdog, host services --------------------------------------------------------
