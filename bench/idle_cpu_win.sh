@@ -54,17 +54,7 @@ demo)
 *) echo "screen is menu, paused or demo"; exit 1 ;;
 esac
 
-# utime + stime (clock ticks) of every thread: "tid name ticks" lines, and the process's total.
-thread_ticks() {
-  local stat rest=""
-  for stat in /proc/"$game_pid"/task/*/stat; do
-    read -r rest <"$stat" 2>/dev/null || continue
-    # the name is in parentheses and may hold spaces: the fields after it are counted from there
-    local tid="${rest%% *}" name="${rest#*(}"; name="${name%)*}"; rest="${rest##*) }"
-    set -- $rest
-    echo "$tid ${name// /_} $((${12} + ${13}))"
-  done
-}
+. "$here/threadticks.sh"
 process_ticks() {
   local rest=""
   read -r rest </proc/"$game_pid"/stat 2>/dev/null || fail "the program ended"
