@@ -4,10 +4,14 @@
 // border and the packing) by KuvMMX's renderer and by Kuv's plain one, on a 320x200 and a 640x480
 // screen with the window filling it, at landscape detail 4 and 5. Per setting it prints both builds'
 // frames per second, landscape alone (timed around the renderer's landscape call) and whole frame,
-// and KuvMMX's ratio to Kuv. The two builds take turns, repetition by repetition, and each figure is
-// the best of the repetitions, so that a busy machine slows both sides alike; times are the thread's
-// processor time, which leaves out the time other programs hold the processor.
-//   bench_softframe [repetitions] [seconds per measurement] [mmx|plain|both] [setting 0-3|all]
+// and KuvMMX's ratio to Kuv.
+//
+// Each build runs in a process of its own that keeps its mission loaded, both on the processor the
+// benchmark was started on, and they take turns measurement by measurement (which goes first swapping
+// every round), so that a busy machine slows both sides alike and switching costs nothing. Each
+// figure is the median over the rounds, the ratio the median of the rounds' ratios; times are the
+// thread's processor time, which leaves out the time other programs hold the processor.
+//   bench_softframe [rounds] [seconds per measurement] [mmx|plain|both] [setting 0-3|all]
 // The last two narrow the run to one build or one setting, for a profiler's sake; the others print 0.
 #include "softrender/land.h"
 #include "tools/mkdata/mkdata.h"
@@ -15,13 +19,15 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -38,19 +44,18 @@ constexpr const char* kMission = "Sng01";
 // The hero's birth place (540, 470) facing the exit ahead; the game's default window.
 constexpr SceneFrameCamera kHeroView{540, 470, -1, 1024, 0};
 constexpr int kScale = 6;
-constexpr int kWarmFrames = 8; // the first frames set the landscape's block skip up
+constexpr int kWarmFrames = 8;   // the first frames at a setting set the landscape's block skip up
+constexpr int kRewarmFrames = 2; // before each measurement: the other build has had the caches
 
 struct Setting {
     int width, height, detail;
 };
 constexpr std::array<Setting, 4> kSettings{{{320, 200, 4}, {320, 200, 5}, {640, 480, 4}, {640, 480, 5}}};
 
-// Best frames per second of one build at one setting.
+// Frames per second of one measurement.
 struct Figures {
     double land = 0, frame = 0;
 };
-// [setting][0 KuvMMX, 1 Kuv]
-std::array<std::array<Figures, 2>, kSettings.size()> g_best{};
 
 // Output of the sample writer and of the loading goes to /dev/null, so that only figures are printed.
 struct Quiet {
@@ -68,32 +73,18 @@ struct Quiet {
     }
 };
 
+// The sample data set, written once before the builds' processes start.
 struct Sample {
     fs::path dir = fs::temp_directory_path() / ("kuv-bench-softframe-" + std::to_string(::getpid()));
-    int loaded = -1; // the build whose renderer holds the mission: 0 KuvMMX, 1 Kuv
     Sample() {
         Quiet quiet;
         Mk_Run(dir.string(), [](const std::string&) {});
         fs::current_path(dir);
     }
     ~Sample() {
-        if (loaded >= 0) {
-            SceneFrame_Done();
-        }
         std::error_code ec;
         fs::current_path(dir.parent_path(), ec);
         fs::remove_all(dir, ec);
-    }
-    void Use(int plain) {
-        if (loaded == plain) {
-            return;
-        }
-        Quiet quiet;
-        if (loaded >= 0) {
-            SceneFrame_Done();
-        }
-        SceneFrame_Load(plain != 0, kMission);
-        loaded = plain;
     }
 };
 
@@ -107,13 +98,12 @@ void TimedLand() {
     g_landTime += Now() - start;
 }
 
-Figures Measure(const Setting& s, double seconds, int32_t& step) {
-    SceneFrame_SetScreen(s.width, s.height, kScale, s.detail, kHeroView);
-    g_land = LandRenderer;
-    LandRenderer = TimedLand;
-    for (int f = 0; f < kWarmFrames; f++) {
+Figures Measure(double seconds, int32_t& step) {
+    for (int f = 0; f < kRewarmFrames; f++) {
         SceneFrame_Draw(step++);
     }
+    g_land = LandRenderer;
+    LandRenderer = TimedLand;
     g_landTime = 0;
     int frames = 0;
     const double start = Now();
@@ -127,46 +117,183 @@ Figures Measure(const Setting& s, double seconds, int32_t& step) {
     return Figures{frames / std::max(g_landTime, 1e-9), frames / elapsed};
 }
 
-void Print(int repetitions) {
-    std::printf("best of %d, frames/s: KuvMMX / Kuv = ratio\n", repetitions);
+// What the benchmark asks of a build's process: a measurement at a setting, or the end (setting -1).
+struct Request {
+    int setting;
+    double seconds;
+};
+
+bool ReadAll(int fd, void* data, size_t size) {
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::read(fd, p, size);
+        if (got <= 0) {
+            return false;
+        }
+        p += got;
+        size -= size_t(got);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = ::write(fd, p, size);
+        if (put <= 0) {
+            return false;
+        }
+        p += put;
+        size -= size_t(put);
+    }
+    return true;
+}
+
+// One build's process: its mission loaded once, then measurements as they are asked for.
+struct Build {
+    pid_t pid = -1;
+    int ask = -1, answer = -1;
+
+    void Start(int plain) {
+        int toChild[2], toParent[2];
+        if (::pipe(toChild) != 0 || ::pipe(toParent) != 0) {
+            std::perror("bench_softframe: pipe");
+            std::exit(1);
+        }
+        std::fflush(stdout);
+        pid = ::fork();
+        if (pid < 0) {
+            std::perror("bench_softframe: fork");
+            std::exit(1);
+        }
+        if (pid == 0) {
+            ::close(toChild[1]);
+            ::close(toParent[0]);
+            Serve(plain, toChild[0], toParent[1]);
+            std::_Exit(0);
+        }
+        ::close(toChild[0]);
+        ::close(toParent[1]);
+        ask = toChild[1];
+        answer = toParent[0];
+    }
+
+    static void Serve(int plain, int in, int out) {
+        {
+            Quiet quiet;
+            SceneFrame_Load(plain != 0, kMission);
+        }
+        int32_t step = 100; // the clouds, waves and rain move by the step
+        int current = -1;
+        Request r{};
+        while (ReadAll(in, &r, sizeof r) && r.setting >= 0) {
+            if (r.setting != current) {
+                const Setting& s = kSettings[size_t(r.setting)];
+                SceneFrame_SetScreen(s.width, s.height, kScale, s.detail, kHeroView);
+                for (int f = 0; f < kWarmFrames; f++) {
+                    SceneFrame_Draw(step++);
+                }
+                current = r.setting;
+            }
+            const Figures f = Measure(r.seconds, step);
+            if (!WriteAll(out, &f, sizeof f)) {
+                break;
+            }
+        }
+        SceneFrame_Done();
+    }
+
+    Figures Ask(int setting, double seconds) const {
+        const Request r{setting, seconds};
+        Figures f{};
+        if (!WriteAll(ask, &r, sizeof r) || !ReadAll(answer, &f, sizeof f)) {
+            std::fprintf(stderr, "bench_softframe: a build's process stopped\n");
+            std::exit(1);
+        }
+        return f;
+    }
+
+    void Stop() {
+        if (pid < 0) {
+            return;
+        }
+        const Request end{-1, 0};
+        WriteAll(ask, &end, sizeof end);
+        ::close(ask);
+        ::close(answer);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+    }
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    const size_t h = v.size() / 2;
+    return v.size() % 2 != 0 ? v[h] : (v[h - 1] + v[h]) / 2;
+}
+
+// [setting][0 KuvMMX, 1 Kuv]: every round's figures.
+std::array<std::array<std::vector<Figures>, 2>, kSettings.size()> g_rounds{};
+
+void Print(int rounds) {
+    std::printf("median of %d, frames/s: KuvMMX / Kuv = ratio\n", rounds);
     std::printf("%-10s %-6s | %-28s | %-28s\n", "screen", "detail", "landscape alone", "whole frame");
     for (size_t k = 0; k < kSettings.size(); k++) {
         const Setting& s = kSettings[k];
-        const Figures& mmx = g_best[k][0];
-        const Figures& plain = g_best[k][1];
+        const std::vector<Figures>& mmx = g_rounds[k][0];
+        const std::vector<Figures>& plain = g_rounds[k][1];
+        std::vector<double> land[2], frame[2], landRatio, frameRatio;
+        for (int b = 0; b < 2; b++) {
+            for (const Figures& f : g_rounds[k][size_t(b)]) {
+                land[b].push_back(f.land);
+                frame[b].push_back(f.frame);
+            }
+        }
+        for (size_t r = 0; r < std::min(mmx.size(), plain.size()); r++) {
+            landRatio.push_back(mmx[r].land / plain[r].land);
+            frameRatio.push_back(mmx[r].frame / plain[r].frame);
+        }
         const std::string screen = std::to_string(s.width) + "x" + std::to_string(s.height);
         std::printf("%-10s %-6d | %8.0f / %8.0f = %5.2f | %8.0f / %8.0f = %5.2f\n", screen.c_str(), s.detail,
-                    mmx.land, plain.land, mmx.land / plain.land, mmx.frame, plain.frame,
-                    mmx.frame / plain.frame);
+                    Median(land[0]), Median(land[1]), Median(landRatio), Median(frame[0]), Median(frame[1]),
+                    Median(frameRatio));
     }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const double seconds = argc > 2 ? std::max(0.01, std::atof(argv[2])) : 0.3;
     const std::string builds = argc > 3 ? argv[3] : "both";
     const std::string only = argc > 4 ? argv[4] : "all";
     const size_t firstSetting = only == "all" ? 0 : std::min<size_t>(size_t(std::atoi(only.c_str())), 3);
     const size_t endSetting = only == "all" ? kSettings.size() : firstSetting + 1;
     Sample sample;
-    int32_t step = 100; // the clouds, waves and rain move by the step
-    for (int r = 0; r < repetitions; r++) {
-        // Each build goes first every second repetition.
-        for (const int plain : {r & 1, 1 - (r & 1)}) {
-            if ((builds == "mmx" && plain != 0) || (builds == "plain" && plain == 0)) {
-                continue;
-            }
-            sample.Use(plain);
-            for (size_t k = firstSetting; k < endSetting; k++) {
-                const Figures f = Measure(kSettings[k], seconds, step);
-                Figures& best = g_best[k][size_t(plain)];
-                best.land = std::max(best.land, f.land);
-                best.frame = std::max(best.frame, f.frame);
+    std::array<Build, 2> build{};
+    for (const int plain : {0, 1}) {
+        if ((builds == "mmx" && plain != 0) || (builds == "plain" && plain == 0)) {
+            continue;
+        }
+        build[size_t(plain)].Start(plain);
+    }
+    for (size_t k = firstSetting; k < endSetting; k++) {
+        for (int r = 0; r < rounds; r++) {
+            // Each build goes first every second round.
+            for (const int plain : {r & 1, 1 - (r & 1)}) {
+                if (build[size_t(plain)].pid >= 0) {
+                    g_rounds[k][size_t(plain)].push_back(build[size_t(plain)].Ask(int(k), seconds));
+                }
             }
         }
     }
-    Print(repetitions);
+    for (Build& b : build) {
+        b.Stop();
+    }
+    Print(rounds);
     return 0;
 }
