@@ -582,6 +582,23 @@ void Win32_PresentFrame(HWND window, const uint32_t* pixels, int width, int heig
     WakeVideoThread();
 }
 
+int Win32_TakeNewRows(HWND window, std::vector<uint32_t>& shown) {
+    if (!Alive(window)) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> hold(window->frameLock);
+    if (!window->frameNew) {
+        return 0;
+    }
+    window->frameNew = false;
+    shown.resize(window->frame.size());
+    const size_t width = size_t(window->frameWidth);
+    std::copy(window->frame.begin() + ptrdiff_t(size_t(window->newTop) * width),
+              window->frame.begin() + ptrdiff_t(size_t(window->newBottom) * width),
+              shown.begin() + ptrdiff_t(size_t(window->newTop) * width));
+    return 1;
+}
+
 int Win32_FrameLost() {
     return g_glFrameLost.exchange(false) ? 1 : 0;
 }
