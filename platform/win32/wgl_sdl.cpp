@@ -5,6 +5,8 @@
 #include <GL/glx.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 struct GLContextRecord {
@@ -52,7 +54,9 @@ const SubBufferCopy& SubBufferOf(SDL_Window* w) {
         return s;
     }
     Display* d = info.info.x11.display;
-    if (!HasExtension(glXQueryExtensionsString(d, DefaultScreen(d)), "GLX_MESA_copy_sub_buffer")) {
+    // a context of GLX's own (not one made through EGL), on a GLX that shows parts
+    if (glXGetCurrentContext() == nullptr ||
+        !HasExtension(glXQueryExtensionsString(d, DefaultScreen(d)), "GLX_MESA_copy_sub_buffer")) {
         return s;
     }
     s.display = d;
@@ -144,6 +148,16 @@ BOOL SwapBufferPart(HDC dc, int x, int y, int width, int height) {
     if (s.copy == nullptr) {
         return FALSE_;
     }
+    if (width <= 0 || height <= 0) {
+        return TRUE_;
+    }
+    // a part reaching past the drawable is an X error, which the window system's handler cannot
+    // take while the copy holds the display: the part is kept inside the drawable as it is now
+    unsigned int drawableWidth = 0, drawableHeight = 0;
+    glXQueryDrawable(s.display, s.drawable, GLX_WIDTH, &drawableWidth);
+    glXQueryDrawable(s.display, s.drawable, GLX_HEIGHT, &drawableHeight);
+    width = std::min<int64_t>(width, int64_t(drawableWidth) - x);
+    height = std::min<int64_t>(height, int64_t(drawableHeight) - y);
     if (width > 0 && height > 0) {
         s.copy(s.display, s.drawable, x, y, width, height);
     }
