@@ -211,6 +211,11 @@ BOOL SwapBuffers(HDC) {
     return TRUE_;
 }
 
+// The subset presents whole frames only.
+BOOL SwapBufferPart(HDC, int, int, int, int) {
+    return FALSE_;
+}
+
 void GLAPIENTRY glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
     GLContext& c = GLW_Ctx;
     if (GLW_InsideBeginEnd()) {

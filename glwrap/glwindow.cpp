@@ -4,8 +4,10 @@
 #include "platform/directx/ddrawctl.h"
 #include "platform/win32/winuser.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,26 +49,31 @@ const std::vector<uint32_t>& Widened565() {
 }
 
 // The frame flipped last, as the surface held it: a menu frame equal to it (its cursor pulses every
-// other tick) is not converted and handed to the window again, which shows it already.
+// other tick) is not converted and handed to the window again, which shows it already; one that
+// differs in a few rows has those rows converted alone.
 struct LastFrame {
     HWND window = nullptr;
     uint32_t width = 0, height = 0, bits = 0;
     std::vector<uint8_t> rows;
+    std::vector<uint32_t> rgb; // the frame as handed to the window
 };
 
-bool SameAsLast(LastFrame& last, HWND window, const DXFrame& frame) {
+// Keeps the frame; returns the rows first .. end - 1 that differ from the last one (all of them when
+// it was of another shape or for another window; none when it is the same).
+std::pair<uint32_t, uint32_t> ChangedRows(LastFrame& last, HWND window, const DXFrame& frame) {
     const size_t rowBytes = size_t(frame.width) * (frame.bits / 8);
-    // a frame handed over before the window was there is handed over again
     const bool sameShape = last.window == window && IsWindow(window) && last.width == frame.width &&
                            last.height == frame.height && last.bits == frame.bits &&
                            last.rows.size() == rowBytes * frame.height;
-    bool same = sameShape;
+    uint32_t first = sameShape ? frame.height : 0;
+    uint32_t end = sameShape ? 0 : frame.height;
     last.rows.resize(rowBytes * frame.height);
     for (uint32_t y = 0; y < frame.height; y++) {
         const uint8_t* row = frame.pixels + ptrdiff_t(y) * frame.pitch;
         uint8_t* kept = &last.rows[size_t(y) * rowBytes];
-        if (!same || std::memcmp(row, kept, rowBytes) != 0) {
-            same = false;
+        if (!sameShape || std::memcmp(row, kept, rowBytes) != 0) {
+            first = std::min(first, y);
+            end = std::max(end, y + 1);
             std::memcpy(kept, row, rowBytes);
         }
     }
@@ -74,7 +81,7 @@ bool SameAsLast(LastFrame& last, HWND window, const DXFrame& frame) {
     last.width = frame.width;
     last.height = frame.height;
     last.bits = frame.bits;
-    return same;
+    return {first, std::max(first, end)};
 }
 
 // A flipped frame goes to the window as 0x00RRGGBB pixels; 5-6-5 channels are widened to 8 bits.
@@ -85,13 +92,14 @@ void PresentToWindow(const DXFrame& frame) {
     }
     static LastFrame last;
     const HWND window = windowOf();
-    if (SameAsLast(last, window, frame)) {
+    const auto [first, end] = ChangedRows(last, window, frame);
+    if (first == end) {
         return;
     }
-    static std::vector<uint32_t> rgb;
+    std::vector<uint32_t>& rgb = last.rgb;
     rgb.resize(size_t(frame.width) * frame.height);
     const std::vector<uint32_t>& widened = Widened565();
-    for (uint32_t y = 0; y < frame.height; y++) {
+    for (uint32_t y = first; y < end; y++) {
         const uint8_t* row = frame.pixels + ptrdiff_t(y) * frame.pitch;
         uint32_t* out = &rgb[size_t(y) * frame.width];
         for (uint32_t x = 0; x < frame.width; x++) {

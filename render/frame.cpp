@@ -402,9 +402,7 @@ void KUV2_EndFrame(int) {
         glEnable(GL_TEXTURE_2D);
         glPopMatrix();
     }
-    if (RenderSvc.swapBuffers != nullptr) {
-        RenderSvc.swapBuffers();
-    }
+    StillFrame_Present();
 }
 
 void KUV2_GrabScreen(uint8_t* screen) {

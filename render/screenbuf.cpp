@@ -200,7 +200,8 @@ void DrawTiles(const uint8_t* buffer, const std::array<uint32_t, 256>& colours) 
             glEnd();
         }
     }
-    if (same) {
+    // a frame drawn in some rows alone holds the frame before it elsewhere: it is not the screen
+    if (same && glIsEnabled(GL_SCISSOR_TEST) == GL_FALSE) {
         KUV2_ReadBackBuffer(tiles.drawn);
     } else {
         tiles.drawn.clear();

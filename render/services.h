@@ -28,6 +28,11 @@ struct RenderServices {
     // 1 once after the window system lost what the window shows (the frame must be drawn again even
     // when it shows nothing new); may stay null (nothing is ever lost).
     int (*frameLost)();
+    // Presents a rectangle of the drawn frame (window pixels from the lower left corner, inside the
+    // window) and keeps the back buffer as drawn, so that the next frame may draw only the rows that
+    // change; an empty rectangle presents nothing and only asks whether the window can. 0 when it
+    // cannot (the frame is presented whole with swapBuffers). May stay null (never).
+    int (*presentPart)(int x, int y, int width, int height);
 
     // Message log: "written" notices of screenshots. printf-style.
     void (*showMsg)(const char* format, ...) __attribute__((format(printf, 1, 2)));

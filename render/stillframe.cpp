@@ -12,6 +12,9 @@
 #include "render/screen.h"
 #include "render/services.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -22,8 +25,29 @@ namespace {
 
 enum class Op : uint8_t { LineOp, LineTr, BarOp, BarTr, Soul, Text, SameChars, TextGrid, TextSpec, Picture };
 
+// Rows of the screen, top .. bottom - 1 (none when bottom <= top).
+struct Rows {
+    int32_t top = 0;
+    int32_t bottom = 0;
+};
+// What a whole-screen drawing covers.
+constexpr Rows kAllRows = {INT32_MIN / 2, INT32_MAX / 2};
+// Rows added above and below what a frame changed: room for how GL rounds the edges of lines and
+// quads.
+constexpr int32_t kRowMargin = 2;
+
+// Widens r to hold rows top .. bottom - 1.
+void Cover(Rows& r, int32_t top, int32_t bottom) {
+    if (bottom <= top) {
+        return;
+    }
+    r.top = std::min(r.top, top);
+    r.bottom = std::max(r.bottom, bottom);
+}
+
 // One drawing of the frame with everything it draws from: the operation's arguments, the font and
-// its spacing for the texts, the picture's routine (its bytes are the frame's blob v[0]).
+// its spacing for the texts, the picture's routine (its bytes are the frame's blob v[0]); and the
+// rows it draws on.
 struct Step {
     Op op = Op::LineOp;
     std::array<int32_t, 16> v{};
@@ -31,7 +55,11 @@ struct Step {
     int32_t spacing = 0;
     std::string text;
     void (*draw)(const uint8_t* blob) = nullptr;
-    bool operator==(const Step&) const = default;
+    Rows rows = kAllRows;
+    bool operator==(const Step& o) const {
+        return op == o.op && v == o.v && font == o.font && spacing == o.spacing && text == o.text &&
+               draw == o.draw;
+    }
 };
 
 // A texts' spec (the status digits') is twelve words.
@@ -48,9 +76,10 @@ struct NotedFrame {
     size_t blobCount = 0;
 };
 
-bool SameFrame(const NotedFrame& a, const NotedFrame& b) {
+// Whether both frames draw the same pictures in the same colours at the same size.
+bool SameMakings(const NotedFrame& a, const NotedFrame& b) {
     if (a.width != b.width || a.height != b.height || a.overlay != b.overlay || a.begin != b.begin ||
-        a.palette != b.palette || a.steps != b.steps || a.blobCount != b.blobCount) {
+        a.palette != b.palette || a.blobCount != b.blobCount) {
         return false;
     }
     for (size_t i = 0; i < a.blobCount; i++) {
@@ -61,10 +90,47 @@ bool SameFrame(const NotedFrame& a, const NotedFrame& b) {
     return true;
 }
 
+bool SameFrame(const NotedFrame& a, const NotedFrame& b) {
+    return SameMakings(a, b) && a.steps == b.steps;
+}
+
+// The rows of the screen where frame a may differ from frame b: every row unless both draw the same
+// pictures in the same colours, else those of the steps between the ones both begin with and the
+// ones both end with (a pixel no other step draws on goes through the same steps in both).
+Rows ChangedRows(const NotedFrame& a, const NotedFrame& b) {
+    const Rows all{0, a.height};
+    if (!SameMakings(a, b)) {
+        return all;
+    }
+    const size_t na = a.steps.size(), nb = b.steps.size();
+    size_t head = 0;
+    while (head < na && head < nb && a.steps[head] == b.steps[head]) {
+        head++;
+    }
+    size_t tail = 0;
+    while (tail < na - head && tail < nb - head && a.steps[na - 1 - tail] == b.steps[nb - 1 - tail]) {
+        tail++;
+    }
+    Rows r{INT32_MAX / 2, INT32_MIN / 2};
+    for (size_t i = head; i < na - tail; i++) {
+        Cover(r, a.steps[i].rows.top, a.steps[i].rows.bottom);
+    }
+    for (size_t i = head; i < nb - tail; i++) {
+        Cover(r, b.steps[i].rows.top, b.steps[i].rows.bottom);
+    }
+    r.top = std::max(r.top - kRowMargin, 0);
+    r.bottom = std::min(r.bottom + kRowMargin, a.height);
+    return r.bottom > r.top ? r : all;
+}
+
 struct StillFrameState {
     bool use = true;
     bool noting = false;
-    _2D_FuncTable real{}; // the table in force when the frame began: the GL back end
+    bool drawn = false;            // the frame noted down was drawn at its end: it is to be presented
+    bool limited = false;          // it was drawn in the rows it changed alone (the scissor is on)
+    std::array<int32_t, 4> part{}; // where it is in the window: x, y from the bottom, width, height
+    bool backKept = false;         // the back buffer holds the frame the window shows (presented as a part)
+    _2D_FuncTable real{};          // the table in force when the frame began: the GL back end
     void (*beginGL)() = nullptr;
     NotedFrame now;
     NotedFrame shown;
@@ -88,42 +154,92 @@ Step& AddText(Op op, const char* text) {
     return s;
 }
 
-void NoGlyph(int, int, int) {}
+// The rows the glyphs of the text being noted cover, with their shadows one pixel below, as the
+// GL back end places them.
+Rows g_textRows;
+
+void NoteGlyph(int g, int, int y) {
+    const uint8_t* font = Fonts_GLRecord(CurrentFontNumber());
+    if (font == nullptr || g < 0 || g > 255) {
+        g_textRows = kAllRows;
+        return;
+    }
+    const uint8_t* e = font + 2 + size_t(g) * FONT_GL_ENTRY;
+    const int32_t top = y + e[4] - (Fonts_Baseline() + 1);
+    Cover(g_textRows, top, top + e[3] + 1);
+}
+
+void StartText() {
+    g_textRows = Rows{INT32_MAX / 2, INT32_MIN / 2};
+}
+
+Rows TextRows() {
+    return g_textRows.bottom > g_textRows.top ? g_textRows : Rows{};
+}
+
+// A line's rows: GL's lines reach one pixel past their end.
+Rows LineRows(int y1, int y2) {
+    return Rows{std::min(y1, y2) - 1, std::max(y1, y2) + 2};
+}
+
+// A bar's rows, and those of a panel's frame around it.
+Rows BarRows(int y, int h, int frame) {
+    return Rows{std::min(y, y + h) - frame, std::max(y, y + h) + frame};
+}
 
 void NoteLineOp(uint8_t*, int x1, int y1, int x2, int y2, int colour) {
-    Add(Op::LineOp).v = {x1, y1, x2, y2, colour};
+    Step& s = Add(Op::LineOp);
+    s.v = {x1, y1, x2, y2, colour};
+    s.rows = LineRows(y1, y2);
 }
 void NoteLineTr(uint8_t*, int x1, int y1, int x2, int y2, int level, int tint) {
-    Add(Op::LineTr).v = {x1, y1, x2, y2, level, tint};
+    Step& s = Add(Op::LineTr);
+    s.v = {x1, y1, x2, y2, level, tint};
+    s.rows = LineRows(y1, y2);
 }
 void NoteBarOp(uint8_t*, int x, int y, int w, int h, int colour) {
-    Add(Op::BarOp).v = {x, y, w, h, colour};
+    Step& s = Add(Op::BarOp);
+    s.v = {x, y, w, h, colour};
+    s.rows = BarRows(y, h, 0);
 }
 void NoteBarTr(uint8_t*, int x, int y, int w, int h, int level, int fillTint, int topLeftTint,
                int bottomRightTint) {
-    Add(Op::BarTr).v = {x, y, w, h, level, fillTint, topLeftTint, bottomRightTint};
+    Step& s = Add(Op::BarTr);
+    s.v = {x, y, w, h, level, fillTint, topLeftTint, bottomRightTint};
+    s.rows = BarRows(y, h, 1);
 }
 void NoteSoul(uint8_t*) {
     Add(Op::Soul);
 }
 void NoteText(uint8_t*, int x, int y, const char* text, int level, int c1, int c2) {
-    AddText(Op::Text, text).v = {x, y, level, c1, c2};
-    Fonts_ShowS(NoGlyph, x, y, text);
+    Step& s = AddText(Op::Text, text);
+    s.v = {x, y, level, c1, c2};
+    StartText();
+    Fonts_ShowS(NoteGlyph, x, y, text);
+    s.rows = TextRows();
 }
 void NoteSameChars(uint8_t*, int x, int y, int code, int n, int level, int c1, int c2) {
-    AddText(Op::SameChars, "").v = {x, y, code, n, level, c1, c2};
-    Fonts_ShowSame(NoGlyph, x, y, code, n);
+    Step& s = AddText(Op::SameChars, "");
+    s.v = {x, y, code, n, level, c1, c2};
+    StartText();
+    Fonts_ShowSame(NoteGlyph, x, y, code, n);
+    s.rows = TextRows();
 }
 void NoteTextGrid(uint8_t*, int x, int y, const char* text, int level, int c1, int c2) {
-    AddText(Op::TextGrid, text).v = {x, y, level, c1, c2};
-    Fonts_ShowS(NoGlyph, x, y, text);
+    Step& s = AddText(Op::TextGrid, text);
+    s.v = {x, y, level, c1, c2};
+    StartText();
+    Fonts_ShowS(NoteGlyph, x, y, text);
+    s.rows = TextRows();
 }
 void NoteTextSpec(uint8_t*, int x, int y, const char* text, const int32_t* spec) {
     Step& s = AddText(Op::TextSpec, text);
     s.v[0] = x;
     s.v[1] = y;
     std::memcpy(s.v.data() + 2, spec, kSpecWords * sizeof(int32_t));
-    Fonts_ShowS(NoGlyph, x, y, text);
+    StartText();
+    Fonts_ShowS(NoteGlyph, x, y, text);
+    s.rows = TextRows();
 }
 
 constexpr _2D_FuncTable kNoteFuncs = {
@@ -217,6 +333,27 @@ void DrawNoted() {
     }
 }
 
+// The viewport: x, y (from the window's bottom), width, height.
+std::array<int64_t, 4> Viewport() {
+    std::array<GLfloat, 4> v{};
+    glGetFloatv(GL_VIEWPORT, v.data());
+    return {int64_t(v[0]), int64_t(v[1]), int64_t(v[2]), int64_t(v[3])};
+}
+
+bool CanPresentPart() {
+    return RenderSvc.presentPart != nullptr && RenderSvc.presentPart(0, 0, 0, 0) != 0;
+}
+
+// Rows of a screen of that height in the viewport box it is drawn in, as a part of the window: x, y
+// from the bottom, width, height (whole window rows that hold any part of them).
+std::array<int32_t, 4> WindowPart(Rows screen, int32_t height, const std::array<int64_t, 4>& box) {
+    const int64_t h = std::max(height, 1);
+    const int64_t top = box[1] + box[3];
+    const int64_t low = std::max(top - (int64_t(screen.bottom) * box[3] + h - 1) / h, box[1]);
+    const int64_t high = std::min(top - int64_t(screen.top) * box[3] / h, top);
+    return {int32_t(box[0]), int32_t(low), int32_t(box[2]), int32_t(std::max<int64_t>(high - low, 0))};
+}
+
 } // namespace
 
 void StillFrame_Begin(void (*beginGL)(), std::span<const uint8_t> begin) {
@@ -282,6 +419,7 @@ int StillFrame_Picture(void (*draw)(const uint8_t* blob), std::span<const uint8_
 
 int StillFrame_End(uint32_t overlayColour) {
     StillFrameState& g = g_state;
+    g.drawn = false;
     if (!g.noting) {
         g.shownKnown = false;
         return 0;
@@ -293,18 +431,57 @@ int StillFrame_End(uint32_t overlayColour) {
     if (g.shownKnown && !lost && SameFrame(g.now, g.shown)) {
         return 1;
     }
+    Rows changed{0, g.now.height};
+    if (g.shownKnown && !lost && g.backKept && CanPresentPart()) {
+        changed = ChangedRows(g.now, g.shown);
+    }
+    const std::array<int64_t, 4> box = Viewport();
+    g.part = WindowPart(changed, g.now.height, box);
+    g.limited = (changed.top > 0 || changed.bottom < g.now.height) && g.part[3] > 0;
+    if (g.limited) {
+        glScissor(g.part[0], g.part[1], g.part[2], g.part[3]);
+        glEnable(GL_SCISSOR_TEST);
+    } else {
+        g.part = {int32_t(box[0]), int32_t(box[1]), int32_t(box[2]), int32_t(box[3])};
+    }
     DrawNoted();
     std::swap(g.now, g.shown);
     g.shownKnown = true;
+    g.drawn = true;
     return 0;
+}
+
+void StillFrame_Present() {
+    StillFrameState& g = g_state;
+    if (g.limited) {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    const bool drawn = g.drawn;
+    g.drawn = false;
+    g.limited = false;
+    if (drawn && CanPresentPart()) {
+        // a whole frame is shown as a part too (the whole viewport): the back buffer then keeps it
+        // for the next one
+        const std::array<int32_t, 4>& p = g.part;
+        if (p[2] > 0 && p[3] > 0 && RenderSvc.presentPart(p[0], p[1], p[2], p[3]) != 0) {
+            g.backKept = true;
+            return;
+        }
+    }
+    g.backKept = false;
+    if (RenderSvc.swapBuffers != nullptr) {
+        RenderSvc.swapBuffers();
+    }
 }
 
 void StillFrame_Forget() {
     g_state.shownKnown = false;
+    g_state.backKept = false;
 }
 
 void StillFrame_Use(int on) {
     StillFrame_Flush();
     g_state.use = on != 0;
     g_state.shownKnown = false;
+    g_state.backKept = false;
 }

@@ -21,8 +21,13 @@ int StillFrame_Picture(void (*draw)(const uint8_t* blob), std::span<const uint8_
                        std::span<const uint8_t> b = {});
 // Called by the frame's last slot, with the colour laid over the frame: 1 when the frame is the very
 // one the window shows (nothing is to be drawn or swapped); 0 when it has been drawn (the rest of
-// the last slot's drawing and the swap follow).
+// the last slot's drawing and StillFrame_Present follow). Where the window can show a part of the
+// back buffer and the back buffer still holds the frame the window shows, a frame that changed some
+// rows is drawn in those rows alone (the scissor is on until StillFrame_Present).
 int StillFrame_End(uint32_t overlayColour);
+// Shows the frame drawn: the rows drawn, or the whole frame (by rows where the window can, so that
+// the back buffer keeps it; else swapped).
+void StillFrame_Present();
 // The window shows something else than the last frame (another picture was presented, or the window
 // system lost the window's content): the next frame is drawn.
 void StillFrame_Forget();

@@ -37,8 +37,7 @@ int ContextReady() {
 // The displays the game was made for paced the frames by their vertical sync; a frame here waits out
 // the rest of a 60 Hz refresh after it is shown, so that screens that draw without waiting (the
 // menus) do not take a whole processor.
-void PresentFrame() {
-    SwapBuffers(GetDC(MainWnd));
+void PaceFrame() {
     constexpr int32_t kRefreshMs = 16;
     static uint32_t last = 0;
     uint32_t now = Sys_Milliseconds();
@@ -50,6 +49,21 @@ void PresentFrame() {
     last = now;
 }
 
+void PresentFrame() {
+    SwapBuffers(GetDC(MainWnd));
+    PaceFrame();
+}
+
+int PresentPart(int x, int y, int width, int height) {
+    if (SwapBufferPart(GetDC(MainWnd), x, y, width, height) == FALSE_) {
+        return 0;
+    }
+    if (width > 0 && height > 0) {
+        PaceFrame();
+    }
+    return 1;
+}
+
 int DrawSprite(const SpriteDraw* sprite) {
     return gzDrawSpriteNew(*sprite);
 }
@@ -59,7 +73,7 @@ void AimCastFromGun(const WorldCamera* c, int windowWidth, int firstColumn) {
     RayCastLandAutotarget(windowWidth, firstColumn);
 }
 
-static_assert(sizeof(RenderServices) == 13 * sizeof(void (*)()), "every renderer service filled");
+static_assert(sizeof(RenderServices) == 14 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
 
@@ -78,6 +92,7 @@ void Services_Start() {
         .glReady = ContextReady,
         .swapBuffers = PresentFrame,
         .frameLost = Win32_FrameLost,
+        .presentPart = PresentPart,
         .showMsg = ShowMsg,
         .libFindPicture = LibFindPicture,
         .libRead = LibRead,

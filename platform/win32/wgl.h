@@ -51,3 +51,8 @@ HGLRC wglCreateContext(HDC dc);
 BOOL wglMakeCurrent(HDC dc, HGLRC context);
 BOOL wglDeleteContext(HGLRC context);
 BOOL SwapBuffers(HDC dc);
+// Shows a rectangle of the back buffer (x, y from the window's lower left corner) on the window and
+// leaves the back buffer as it is: a frame that changed a few rows is drawn and shown there alone. A
+// rectangle inside the window's drawable only; an empty one shows nothing and tells whether the
+// context can. FALSE when it cannot (SwapBuffers shows the frame then).
+BOOL SwapBufferPart(HDC dc, int x, int y, int width, int height);

@@ -57,6 +57,13 @@ struct WindowRecord {
     int frameWidth = 0;
     int frameHeight = 0;
     bool frameNew = false;
+    // the rows of the frame the window does not show yet: top .. bottom - 1 (a menu's cursor bar
+    // changes a few)
+    int newTop = 0;
+    int newBottom = 0;
+    // the size of the window's surface when it was last drawn on (a surface made since holds nothing)
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
     // frames handed over that differed from the one before (the others are not shown again)
     uint32_t framesChanged = 0;
 };
@@ -356,6 +363,8 @@ void TranslateSdl(const SDL_Event& e) {
             g_glFrameLost = g_glWindows.load();
             std::lock_guard<std::mutex> hold(w->frameLock);
             w->frameNew = !w->frame.empty();
+            w->newTop = 0;
+            w->newBottom = w->frameHeight;
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
             PostMessageA(w, WM_ACTIVATE, 1, 0);
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -404,6 +413,52 @@ void TranslateSdl(const SDL_Event& e) {
     }
 }
 
+// Copies the rows of a frame of the window's shape that differ from its frame, and adds them to the
+// rows the window does not show yet; false when none differ.
+bool TakeChangedRows(WindowRecord& w, const uint32_t* pixels) {
+    const size_t width = size_t(w.frameWidth);
+    int first = w.frameHeight, end = 0;
+    for (int y = 0; y < w.frameHeight; y++) {
+        const uint32_t* row = pixels + size_t(y) * width;
+        uint32_t* kept = w.frame.data() + size_t(y) * width;
+        if (!std::equal(row, row + width, kept)) {
+            std::copy(row, row + width, kept);
+            first = std::min(first, y);
+            end = y + 1;
+        }
+    }
+    if (end == 0) {
+        return false;
+    }
+    const bool pending = w.frameNew && w.newBottom > w.newTop;
+    w.newTop = pending ? std::min(w.newTop, first) : first;
+    w.newBottom = pending ? std::max(w.newBottom, end) : end;
+    return true;
+}
+
+// Puts the rows of the window's frame it does not show yet on its surface: those rows alone when the
+// surface has the frame's size, else the whole frame scaled.
+void ShowNewRows(WindowRecord& w) {
+    SDL_Surface* target = SDL_GetWindowSurface(w.sdl);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(w.frame.data(), w.frameWidth, w.frameHeight, 32,
+                                                             w.frameWidth * 4, SDL_PIXELFORMAT_RGB888);
+    if (target && source) {
+        SDL_Rect rows{0, w.newTop, w.frameWidth, w.newBottom - w.newTop};
+        const bool kept = target->w == w.surfaceWidth && target->h == w.surfaceHeight;
+        w.surfaceWidth = target->w;
+        w.surfaceHeight = target->h;
+        if (kept && target->w == w.frameWidth && target->h == w.frameHeight && rows.h > 0) {
+            SDL_Rect to = rows;
+            SDL_BlitSurface(source, &rows, target, &to);
+            SDL_UpdateWindowSurfaceRects(w.sdl, &rows, 1);
+        } else {
+            SDL_BlitScaled(source, nullptr, target, nullptr);
+            SDL_UpdateWindowSurface(w.sdl);
+        }
+    }
+    SDL_FreeSurface(source);
+}
+
 // Shows the newest frame of each window (window thread only).
 void ShowFrames() {
     std::vector<WindowRecord*> windows;
@@ -421,14 +476,7 @@ void ShowFrames() {
             continue;
         }
         w->frameNew = false;
-        SDL_Surface* target = SDL_GetWindowSurface(w->sdl);
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-            w->frame.data(), w->frameWidth, w->frameHeight, 32, w->frameWidth * 4, SDL_PIXELFORMAT_RGB888);
-        if (target && source) {
-            SDL_BlitScaled(source, nullptr, target, nullptr);
-            SDL_UpdateWindowSurface(w->sdl);
-        }
-        SDL_FreeSurface(source);
+        ShowNewRows(*w);
     }
 }
 
@@ -516,18 +564,39 @@ void Win32_PresentFrame(HWND window, const uint32_t* pixels, int width, int heig
     {
         std::lock_guard<std::mutex> hold(window->frameLock);
         const size_t count = size_t(width) * size_t(height);
-        // a menu over a still world hands over the same picture tick after tick: the window keeps it
-        if (width == window->frameWidth && height == window->frameHeight && window->frame.size() == count &&
-            std::equal(pixels, pixels + count, window->frame.begin())) {
+        const bool sameShape =
+            width == window->frameWidth && height == window->frameHeight && window->frame.size() == count;
+        if (!sameShape) {
+            window->frame.assign(pixels, pixels + count);
+            window->frameWidth = width;
+            window->frameHeight = height;
+            window->newTop = 0;
+            window->newBottom = height;
+        } else if (!TakeChangedRows(*window, pixels)) {
+            // a menu over a still world hands over the same picture tick after tick: the window keeps it
             return;
         }
-        window->frame.assign(pixels, pixels + count);
-        window->frameWidth = width;
-        window->frameHeight = height;
         window->frameNew = true;
         window->framesChanged++;
     }
     WakeVideoThread();
+}
+
+int Win32_TakeNewRows(HWND window, std::vector<uint32_t>& shown) {
+    if (!Alive(window)) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> hold(window->frameLock);
+    if (!window->frameNew) {
+        return 0;
+    }
+    window->frameNew = false;
+    shown.resize(window->frame.size());
+    const size_t width = size_t(window->frameWidth);
+    std::copy(window->frame.begin() + ptrdiff_t(size_t(window->newTop) * width),
+              window->frame.begin() + ptrdiff_t(size_t(window->newBottom) * width),
+              shown.begin() + ptrdiff_t(size_t(window->newTop) * width));
+    return 1;
 }
 
 int Win32_FrameLost() {

@@ -4,6 +4,7 @@
 #include "platform/win32/wintypes.h"
 
 #include <cstddef>
+#include <vector>
 
 struct InstanceRecord;
 struct DeviceContextRecord;
@@ -180,6 +181,10 @@ void Win32_UseOpenGLWindows(int on);
 // frames that were not.
 void Win32_PresentFrame(HWND window, const uint32_t* pixels, int width, int height);
 uint32_t Win32_FramesChanged(HWND window);
+// For tests without a display: puts the rows of the window's frame that the window does not show yet
+// on `shown` (a picture of the frame's size the caller keeps), as the window thread puts them on the
+// window's surface, and counts them shown; 0 when the window had no new frame.
+int Win32_TakeNewRows(HWND window, std::vector<uint32_t>& shown);
 // 1 once after the window system lost what an OpenGL window showed (its frame must be drawn again
 // even when nothing in it changed), else 0.
 int Win32_FrameLost();

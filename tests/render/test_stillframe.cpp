@@ -1,12 +1,15 @@
 // Frames that show nothing new: a menu frame like the one the window shows is neither drawn nor
 // swapped; any change to what it is made of draws it, pixel for pixel as a frame drawn as it goes;
 // frames that draw the world, pictures presented outside a frame and a lost window content are
-// always followed by a drawn frame.
+// always followed by a drawn frame. Where the window shows rows of the back buffer, a frame that
+// changed some rows is drawn and shown in those rows, and the window then shows the frame drawn
+// whole.
 #include "render/fonts.h"
 #include "render/frame.h"
 #include "render/layer2d.h"
 #include "render/palflash.h"
 #include "render/screen.h"
+#include "render/screenbuf.h"
 #include "render/stillframe.h"
 #include "render/stillpic.h"
 #include "render/videomodes.h"
@@ -291,6 +294,265 @@ TEST_F(StillFrames, AStillWorldUnderItsMenuIsDrawnOnceFromItsKeptPicture) {
         EXPECT_EQ(frames, drawn + 1) << "the same frames after it";
         EXPECT_EQ(Frame(), expected);
     }
+}
+
+// A window that shows rows of the back buffer as the renderer presents them, the way a partial copy
+// of the system's GL does: what it shows is kept here, with the rows of the last presentation.
+class StillFramesByRows : public StillFrames {
+  protected:
+    struct Presented {
+        bool byRows = false; // else swapped
+        int first = 0;
+        int count = 0;
+    };
+    static inline StillFramesByRows* self = nullptr;
+    std::vector<uint32_t> window;
+    Presented last;
+    bool able = true;
+
+    void TearDown() override {
+        self = nullptr;
+        StillFrames::TearDown();
+    }
+
+    void OpenByRows() {
+        OpenMenus();
+        self = this;
+        window.assign(size_t(kW) * kH, 0);
+        RenderSvc.swapBuffers = [] {
+            self->frames++;
+            SwapBuffers(self->dc);
+            self->window = self->Frame();
+            self->last = Presented{};
+        };
+        RenderSvc.presentPart = [](int x, int y, int w, int h) {
+            if (!self->able) {
+                return 0;
+            }
+            if (w > 0 && h > 0) {
+                EXPECT_EQ(x, 0) << "whole rows";
+                EXPECT_EQ(w, kW) << "whole rows";
+                self->frames++;
+                self->Take(y, h);
+            }
+            return 1;
+        };
+    }
+
+    // Rows of the back buffer (from the bottom) onto the window.
+    void Take(int first, int count) {
+        std::vector<uint8_t> rgba;
+        KUV2_ReadBackBuffer(rgba);
+        ASSERT_EQ(rgba.size(), window.size() * 4);
+        const int end = int(std::min<int64_t>(int64_t(first) + count, height));
+        for (int row = std::max(first, 0); row < end; row++) {
+            for (int x = 0; x < width; x++) {
+                const uint8_t* p = rgba.data() + (size_t(row) * size_t(width) + size_t(x)) * 4;
+                window[size_t(height - 1 - row) * size_t(width) + size_t(x)] = Rgb(p[0], p[1], p[2]);
+            }
+        }
+        last = Presented{true, first, count};
+    }
+
+    bool Whole() const {
+        return !last.byRows || (last.first <= 0 && last.first + int64_t(last.count) >= height);
+    }
+};
+
+TEST_F(StillFramesByRows, AMenuFrameThatChangedSomeRowsIsShownInThoseRowsAsItWouldBeDrawnWhole) {
+    OpenByRows();
+    const MenuLook base;
+    struct Case {
+        const char* what;
+        std::function<void(MenuLook&)> change;
+        bool rows; // shown by the rows it changed alone
+    };
+    const std::vector<Case> cases = {
+        {"the cursor bar's level", [](MenuLook& m) { m.barLevel = 6; }, true},
+        {"a letter of the text", [](MenuLook& m) { m.text = "MANU"; }, true},
+        {"the text's place", [](MenuLook& m) { m.textX = 22; }, true},
+        {"the font", [](MenuLook& m) { m.font = 1; }, true},
+        {"the font's spacing", [](MenuLook& m) { m.spacing = 2; }, true},
+        {"a pixel of the picture", [](MenuLook& m) { m.picture[size_t(kW) * 5 + 5] = 2; }, false},
+        {"the picture's colour", [](MenuLook& m) { m.grey = 100; }, false},
+        {"the text's colour",
+         [](MenuLook& m) {
+             m.textColour = RGB{0, 255, 0};
+         },
+         false},
+        {"the flash",
+         [](MenuLook& m) {
+             m.flash = BlendColor{255, 0, 0, 100};
+         },
+         false},
+        {"the clear colour under the picture",
+         [](MenuLook& m) {
+             m.sky = {0, 0, 1};
+         },
+         false},
+    };
+    const std::vector<uint32_t> shown = Reference([&] { Show(base); });
+    for (const Case& c : cases) {
+        MenuLook changed = base;
+        c.change(changed);
+        const std::vector<uint32_t> expected = Reference([&] { Show(changed); });
+        // twice: the second frame finds the window showing the first, by rows
+        Show(base);
+        Show(base);
+        ASSERT_EQ(window, shown) << "before " << c.what;
+        const int drawn = frames;
+        Show(changed);
+        EXPECT_EQ(frames, drawn + 1) << c.what;
+        EXPECT_EQ(window, expected) << c.what << " changed: the window shows the frame as drawn whole";
+        EXPECT_EQ(!Whole(), c.rows) << c.what << ": rows " << last.first << " + " << last.count;
+        Show(base);
+        EXPECT_EQ(window, shown) << c.what << " undone";
+        EXPECT_EQ(frames, drawn + 2) << c.what << " undone";
+    }
+}
+
+TEST_F(StillFramesByRows, TheRowsShownHoldWhatTheFrameBeforeDrewThereAndWhatThisOneDraws) {
+    OpenByRows();
+    const MenuLook look;
+    SetColours(look);
+    // the menus' picture with texts and bars at rows of the test's choice, the pen placing some
+    struct Item {
+        int op; // 0 a text, 1 a bar, 2 a panel, 3 a line across, 4 a line down
+        int x, y;
+        std::string text;
+        bool operator==(const Item&) const = default;
+    };
+    auto frame = [&look](const std::vector<Item>& items) {
+        RendFuncs.BeginFrame();
+        RendFuncs.GrabScreen(const_cast<uint8_t*>(look.picture.data()));
+        SelectFont(0);
+        for (const Item& i : items) {
+            switch (i.op) {
+            case 0:
+                ShowText(nullptr, i.x, i.y, i.text.c_str(), -1, 200, 0);
+                ShowText(nullptr, GetPosX() + 2, i.y, "+", 8, 15, 0);
+                break;
+            case 1:
+                DrawBar(nullptr, i.x, i.y, 12, 3, 200);
+                break;
+            case 2:
+                DrawTranslBar(nullptr, i.x, i.y, 20, 6, 9, 15, 0, 15);
+                break;
+            case 3:
+                DrawLineOp(nullptr, i.x, i.y, i.x + 30, i.y, 200);
+                break;
+            default:
+                DrawLineOp(nullptr, i.x, i.y, i.x, i.y + 9, 200);
+                break;
+            }
+        }
+        RendFuncs.EndFrame(0);
+    };
+    // the bar lies under the panel
+    const std::vector<Item> base = {
+        {0, 4, 12, "AB"}, {1, 12, 45, ""}, {2, 8, 44, ""}, {3, 2, 58, ""}, {4, 90, 20, ""}};
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<Item>&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a text moved down", [](std::vector<Item>& v) { v[0].y = 50; }},
+        {"a text moved up",
+         [](std::vector<Item>& v) {
+             v[3] = Item{0, 4, 6, "CD"};
+         }},
+        {"a bar moved", [](std::vector<Item>& v) { v[1].y = 4; }},
+        {"a panel moved", [](std::vector<Item>& v) { v[2].y = 20; }},
+        {"a line moved", [](std::vector<Item>& v) { v[3].y = 1; }},
+        {"a line down moved", [](std::vector<Item>& v) { v[4].y = 40; }},
+        {"the first item gone", [](std::vector<Item>& v) { v.erase(v.begin()); }},
+        {"the last item gone", [](std::vector<Item>& v) { v.pop_back(); }},
+        {"an item added in the middle",
+         [](std::vector<Item>& v) {
+             v.insert(v.begin() + 2, Item{1, 60, 52, ""});
+         }},
+        {"the bar drawn over the panel", [](std::vector<Item>& v) { std::swap(v[1], v[2]); }},
+        {"a text with a longer tail", [](std::vector<Item>& v) { v[0].text = "ABCDE"; }},
+    };
+    const std::vector<uint32_t> shown = Reference([&] { frame(base); });
+    for (const Case& c : cases) {
+        std::vector<Item> items = base;
+        c.change(items);
+        const std::vector<uint32_t> expected = Reference([&] { frame(items); });
+        ASSERT_NE(expected, shown) << c.what << " shows";
+        frame(base);
+        frame(base);
+        ASSERT_EQ(window, shown) << "before " << c.what;
+        frame(items);
+        EXPECT_FALSE(Whole()) << c.what << ": shown by rows";
+        EXPECT_EQ(window, expected) << c.what;
+        frame(base);
+        EXPECT_FALSE(Whole()) << c.what << " undone: shown by rows";
+        EXPECT_EQ(window, shown) << c.what << " undone";
+    }
+}
+
+TEST_F(StillFramesByRows, AFrameAfterTheBackBufferWasSwappedOrTheWindowLostOrResizedIsShownWhole) {
+    OpenByRows();
+    bool lost = false;
+    static bool* lostFlag = nullptr;
+    lostFlag = &lost;
+    RenderSvc.frameLost = [] {
+        const bool was = *lostFlag;
+        *lostFlag = false;
+        return was ? 1 : 0;
+    };
+    MenuLook a, b;
+    b.barLevel = 9;
+    const std::vector<uint32_t> shownA = Reference([&] { Show(a); });
+    const std::vector<uint32_t> shownB = Reference([&] { Show(b); });
+    const std::vector<uint8_t> other(size_t(kW) * kH, 2);
+    struct Case {
+        const char* what;
+        std::function<void()> between;
+        bool byRows; // the frame after it is shown by rows (whole)
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, true},
+        {"a frame of the world",
+         [&] {
+             RendFuncs.BeginFrame();
+             RendFuncs.DrawScene(0);
+             RendFuncs.EndFrame(0);
+         },
+         true},
+        {"a picture presented outside a frame",
+         [&] {
+             RendFuncs.GrabScreen(const_cast<uint8_t*>(other.data()));
+             RendFuncs.EndFrame(0);
+         },
+         true},
+        {"the window resized or uncovered (its content lost)", [&] { lost = true; }, true},
+        {"the window that cannot show rows", [&] { able = false; }, false},
+    };
+    for (const Case& c : cases) {
+        able = true;
+        Show(a);
+        Show(b);
+        Show(a);
+        ASSERT_FALSE(Whole()) << "before " << c.what;
+        c.between();
+        Show(b);
+        EXPECT_EQ(window, shownB) << "after " << c.what;
+        if (std::string(c.what) == "nothing") {
+            EXPECT_FALSE(Whole()) << "after " << c.what;
+            continue;
+        }
+        EXPECT_TRUE(Whole()) << "after " << c.what;
+        EXPECT_EQ(last.byRows, c.byRows) << "after " << c.what;
+        // a window that can again: the back buffer holds no frame it knows until one is shown whole
+        able = true;
+        Show(a);
+        EXPECT_EQ(window, shownA) << "then back, after " << c.what;
+        EXPECT_EQ(!Whole(), c.byRows)
+            << "then back, after " << c.what << ": by rows where the back buffer is known";
+    }
+    lostFlag = nullptr;
 }
 
 } // namespace

@@ -141,6 +141,59 @@ TEST(Win32Messages, OnlyAChangedFrameIsShownAgain) {
     DestroyWindow(w);
 }
 
+// A frame that changed some rows has those rows put on the window; frames handed over before the
+// window thread took the last one add their changed rows to it, and a frame of another shape is put
+// whole: the window ends up showing the last frame as it is.
+TEST(Win32Messages, TheWindowTakesTheRowsThatChangedSinceItShowedAFrame) {
+    HWND w = MakeWindow();
+    ASSERT_NE(w, nullptr);
+    constexpr int kWidth = 3, kHeight = 6;
+    auto frame = [](uint32_t seed) {
+        std::vector<uint32_t> f(size_t(kWidth) * kHeight);
+        for (size_t i = 0; i < f.size(); i++) {
+            f[i] = seed * 1000 + uint32_t(i);
+        }
+        return f;
+    };
+    std::vector<uint32_t> shown;
+    std::vector<uint32_t> a = frame(1);
+    Win32_PresentFrame(w, a.data(), kWidth, kHeight);
+    ASSERT_EQ(Win32_TakeNewRows(w, shown), 1);
+    EXPECT_EQ(shown, a) << "the first frame whole";
+    EXPECT_EQ(Win32_TakeNewRows(w, shown), 0) << "nothing new";
+    struct Step {
+        const char* what;
+        std::vector<std::pair<int, uint32_t>> changes; // rows of the frame before and their new value
+        bool take;                                     // the window thread takes it before the next
+    };
+    const std::vector<Step> steps = {
+        {"one row in the middle", {{2, 7}}, true},
+        {"the first and the last row", {{0, 8}, {5, 9}}, true},
+        {"a row, not taken yet", {{1, 10}}, false},
+        {"a row below it, then both taken", {{4, 11}}, true},
+        {"a row above one not taken", {{3, 12}}, false},
+        {"and then one above that", {{0, 13}}, true},
+    };
+    for (const Step& step : steps) {
+        for (const auto& [row, value] : step.changes) {
+            std::fill_n(a.begin() + row * kWidth, kWidth, value);
+        }
+        Win32_PresentFrame(w, a.data(), kWidth, kHeight);
+        if (!step.take) {
+            continue;
+        }
+        EXPECT_EQ(Win32_TakeNewRows(w, shown), 1) << step.what;
+        EXPECT_EQ(shown, a) << step.what;
+    }
+    // another shape: all of it
+    const std::vector<uint32_t> b = frame(2);
+    Win32_PresentFrame(w, b.data(), kHeight, kWidth);
+    shown.assign(b.size(), 0);
+    EXPECT_EQ(Win32_TakeNewRows(w, shown), 1);
+    EXPECT_EQ(shown, b) << "a frame of another shape";
+    DestroyWindow(w);
+}
+
 TEST(Win32System, IniValuesAndSingleInstanceLock) {
     ScratchDir dir;
     dir.Write("Game.INI", "; comment\n[Other]\nWIDTH=1\n[WINDOW]\n  Width = 720 \nDEPTH=abc\n");
