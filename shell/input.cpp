@@ -130,6 +130,7 @@ void KeybWin_Msg(LPARAM lParam, bool down) {
 }
 
 int SetMouseHandler() {
+    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
     if (DirectInputCreateA(nullptr, 0x0300, &g_input, nullptr) != DI_OK || !g_input) {
         g_input = nullptr;
         return 0;
@@ -175,10 +176,11 @@ void MouseWin_SyncAcquire() {
 }
 
 void MouseWin_Msg(UINT message) {
+    // the game thread sets the keyboard up and takes the mouse device away under the lock
+    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
     if (!g_keyboardReady || g_mouse) {
         return;
     }
-    std::lock_guard<std::recursive_mutex> hold(g_inputLock);
     switch (message) {
     case WM_LBUTTONDOWN:
         Key_MarkDown(KEY_MOUSE1);
