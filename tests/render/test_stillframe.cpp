@@ -43,6 +43,43 @@ struct MenuLook {
     std::array<float, 3> sky{0, 0, 0};
 };
 
+// The changes of a menu frame the tests make: whether each shows at all, and whether a window that
+// can show some rows alone shows it by the rows it changed (a change of the picture or of a colour
+// changes the whole frame).
+struct MenuChange {
+    const char* what;
+    std::function<void(MenuLook&)> change;
+    bool visible;
+    bool rows;
+};
+const std::vector<MenuChange>& MenuChanges() {
+    static const std::vector<MenuChange> changes = {
+        {"the cursor bar's level", [](MenuLook& m) { m.barLevel = 6; }, true, true},
+        {"a letter of the text", [](MenuLook& m) { m.text = "MANU"; }, true, true},
+        {"the text's place", [](MenuLook& m) { m.textX = 22; }, true, true},
+        {"the font", [](MenuLook& m) { m.font = 1; }, true, true},
+        {"the font's spacing", [](MenuLook& m) { m.spacing = 2; }, true, true},
+        {"a pixel of the picture", [](MenuLook& m) { m.picture[size_t(kW) * 5 + 5] = 2; }, true, false},
+        {"the picture's colour", [](MenuLook& m) { m.grey = 100; }, true, false},
+        {"the text's colour",
+         [](MenuLook& m) {
+             m.textColour = RGB{0, 255, 0};
+         },
+         true, false},
+        {"the flash",
+         [](MenuLook& m) {
+             m.flash = BlendColor{255, 0, 0, 100};
+         },
+         true, false},
+        {"the clear colour under the picture",
+         [](MenuLook& m) {
+             m.sky = {0, 0, 1};
+         },
+         false, false},
+    };
+    return changes;
+}
+
 class StillFrames : public SceneTest {
   protected:
     void TearDown() override {
@@ -101,37 +138,8 @@ class StillFrames : public SceneTest {
 TEST_F(StillFrames, AnUnchangedMenuFrameIsNotDrawnAndAChangedOneIsDrawnAsItWouldBe) {
     OpenMenus();
     const MenuLook base;
-    struct Case {
-        const char* what;
-        std::function<void(MenuLook&)> change;
-        bool visible;
-    };
-    const std::vector<Case> cases = {
-        {"the cursor bar's level", [](MenuLook& m) { m.barLevel = 6; }, true},
-        {"a letter of the text", [](MenuLook& m) { m.text = "MANU"; }, true},
-        {"the text's place", [](MenuLook& m) { m.textX = 22; }, true},
-        {"the font", [](MenuLook& m) { m.font = 1; }, true},
-        {"the font's spacing", [](MenuLook& m) { m.spacing = 2; }, true},
-        {"a pixel of the picture", [](MenuLook& m) { m.picture[size_t(kW) * 5 + 5] = 2; }, true},
-        {"the picture's colour", [](MenuLook& m) { m.grey = 100; }, true},
-        {"the text's colour",
-         [](MenuLook& m) {
-             m.textColour = RGB{0, 255, 0};
-         },
-         true},
-        {"the flash",
-         [](MenuLook& m) {
-             m.flash = BlendColor{255, 0, 0, 100};
-         },
-         true},
-        {"the clear colour under the picture",
-         [](MenuLook& m) {
-             m.sky = {0, 0, 1};
-         },
-         false},
-    };
     const std::vector<uint32_t> shown = Reference([&] { Show(base); });
-    for (const Case& c : cases) {
+    for (const MenuChange& c : MenuChanges()) {
         MenuLook changed = base;
         c.change(changed);
         const std::vector<uint32_t> expected = Reference([&] { Show(changed); });
@@ -362,37 +370,8 @@ class StillFramesByRows : public StillFrames {
 TEST_F(StillFramesByRows, AMenuFrameThatChangedSomeRowsIsShownInThoseRowsAsItWouldBeDrawnWhole) {
     OpenByRows();
     const MenuLook base;
-    struct Case {
-        const char* what;
-        std::function<void(MenuLook&)> change;
-        bool rows; // shown by the rows it changed alone
-    };
-    const std::vector<Case> cases = {
-        {"the cursor bar's level", [](MenuLook& m) { m.barLevel = 6; }, true},
-        {"a letter of the text", [](MenuLook& m) { m.text = "MANU"; }, true},
-        {"the text's place", [](MenuLook& m) { m.textX = 22; }, true},
-        {"the font", [](MenuLook& m) { m.font = 1; }, true},
-        {"the font's spacing", [](MenuLook& m) { m.spacing = 2; }, true},
-        {"a pixel of the picture", [](MenuLook& m) { m.picture[size_t(kW) * 5 + 5] = 2; }, false},
-        {"the picture's colour", [](MenuLook& m) { m.grey = 100; }, false},
-        {"the text's colour",
-         [](MenuLook& m) {
-             m.textColour = RGB{0, 255, 0};
-         },
-         false},
-        {"the flash",
-         [](MenuLook& m) {
-             m.flash = BlendColor{255, 0, 0, 100};
-         },
-         false},
-        {"the clear colour under the picture",
-         [](MenuLook& m) {
-             m.sky = {0, 0, 1};
-         },
-         false},
-    };
     const std::vector<uint32_t> shown = Reference([&] { Show(base); });
-    for (const Case& c : cases) {
+    for (const MenuChange& c : MenuChanges()) {
         MenuLook changed = base;
         c.change(changed);
         const std::vector<uint32_t> expected = Reference([&] { Show(changed); });
