@@ -39,14 +39,8 @@ paused)
   wait_screen 0
   ;;
 demo)
-  "$mkdata" "$work/data" >/dev/null || fail "mkdata"
-  cp "$d3" "$work/data/"
   # the titles wait for no key: the demo follows them
-  (cd "$work/data" && KUV_TRACE="$trace" KUV_KEY_WAIT_MS=1 exec "./$game_name" >"$work/out-$game_name.txt" 2>&1) &
-  game_pid=$!
-  window="$(wait_window "$game_title" "$game_pid")"
-  [ -n "$window" ] || fail "no window titled $game_title"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  launch 1
   wait_trace "^state: 4 started"
   xdotool key Escape
   wait_screen 0

@@ -83,19 +83,25 @@ to_screen() {
   wait_screen "$screen"
 }
 
-# The sample data once (the player made in the first run stays), the titles, then Escape during a title's wait leads to the menus.
-start() {
+# The sample data once (the player made in the first run stays), then the program started with its
+# titles waiting KEY_WAIT_MS for a key, its window found and focused.
+launch() {
   if [ ! -d "$work/data" ]; then
     "$mkdata" "$work/data" >/dev/null || fail "mkdata"
     cp "$d3" "$work/data/"
   fi
   rm -f "$trace"
-  # the titles wait for Escape as long as a busy machine may take to send it
-  (cd "$work/data" && KUV_TRACE="$trace" KUV_KEY_WAIT_MS=60000 exec "./$game_name" >"$work/out-$game_name.txt" 2>&1) &
+  (cd "$work/data" && KUV_TRACE="$trace" KUV_KEY_WAIT_MS="$1" exec "./$game_name" >"$work/out-$game_name.txt" 2>&1) &
   game_pid=$!
   window="$(wait_window "$game_title" "$game_pid")"
   [ -n "$window" ] || fail "no window titled $game_title"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+# The titles, then Escape during a title's wait leads to the menus.
+start() {
+  # the titles wait for Escape as long as a busy machine may take to send it
+  launch 60000
   wait_trace "^mission: titles"
   # a program that plays the intro movie first (movie_wait: its trace line) gets its keys after it
   [ -n "${movie_wait:-}" ] && wait_trace "$movie_wait"
