@@ -41,6 +41,7 @@ for run in "KuvMMX:$mmx:1" "Kuv:$plain:0"; do
   (cd "$work/data" && KUV_VDOS_MMX="$answer" KUV_KEYFEED="$work/feed.txt" KUV_TRACE="$work/trace-$name.txt" \
     timeout 120 "$prog" >"$work/out-$name.txt" 2>&1)
   code=$?
+  [ "$code" = 124 ] && fail "$name did not end within 120 s"
   [ "$code" = 0 ] || fail "$name exited $code"
   screens="$(grep '^menu ' "$work/trace-$name.txt" | tr '\n' ' ')"
   [ "$screens" = "menu -1 menu 0 menu 21 menu 0 menu 41 " ] || fail "$name went through: $screens"

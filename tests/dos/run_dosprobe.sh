@@ -14,7 +14,7 @@ command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 work="$(mktemp -d)"
 xvfb_pid=""; probe_pid=""
 cleanup() {
-  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
+  stop_program "$probe_pid"
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -26,21 +26,20 @@ unset KUV_HEADLESS
 
 "$probe" >"$work/out.txt" 2>&1 &
 probe_pid=$!
-window="$(wait_window "^$title\$")"
-[ -n "$window" ] || fail "no window titled $title"
-for _ in $(seq 100); do grep -q "dosprobe: ready" "$work/out.txt" && break; sleep 0.1; done
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-sleep 0.3
+wait_window "^$title\$" "$probe_pid" || fail "$waited"
+wait_until -p "$probe_pid" 120 "the probe's drivers" grep -q "dosprobe: ready" "$work/out.txt" || fail "$waited"
+focus_window "$window" "$probe_pid" || fail "$waited"
 
-# Sends a key (or a click) until its line shows: a first key may come before the window has
-# the focus on a busy machine.
-send_until() {
+# Sends a key (or a click), then waits a while for its line, and sends it again until the line
+# shows: the window system may tell the program of its focus after the first key on a busy
+# machine. Each send makes the same line.
+sent_and_shown() {
   local line="$1"; shift
-  for _ in $(seq 20); do
-    "$@"
-    for _ in $(seq 20); do grep -qx "$line" "$work/out.txt" && return 0; sleep 0.05; done
-  done
-  fail "no line '$line'"
+  "$@"
+  wait_until -p "$probe_pid" 5 "'$line'" grep -qx "$line" "$work/out.txt"
+}
+send_until() {
+  wait_until -p "$probe_pid" 60 "the line '$1'" sent_and_shown "$@" || fail "$waited"
 }
 send_until "key 30 3" xdotool keydown --window "$window" a       # A held: pressed and held (3)
 send_until "key 30 2" xdotool keyup --window "$window" a         # released, the latch kept (2)
@@ -51,8 +50,7 @@ send_until "key 122 2" xdotool mousemove --window "$window" 300 200 click 1
 grep -q "^key 42 " "$work/out.txt" && fail "the left Shift's own index was marked"
 
 "$xclose" "$window" || fail "xclose"
-for _ in $(seq 100); do kill -0 "$probe_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$probe_pid" 2>/dev/null && fail "the probe did not end after the close request"
+wait_until 60 "the probe to end after the close request" gone "$probe_pid" || fail "$waited"
 wait "$probe_pid"; rc=$?; probe_pid=""
 [ $rc -eq 0 ] || fail "exit status $rc"
 grep -q "^dosprobe: closed after" "$work/out.txt" || fail "no closing line"

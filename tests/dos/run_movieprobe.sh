@@ -10,7 +10,10 @@ fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; ex
 
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" KUV_SOUND_SINK=sdl KUV_HEADLESS=1 \
-  timeout 30 "$probe" "$work/data" "$work/last.ppm" >"$work/out.txt" 2>&1 || fail "movieprobe ended with $?"
+  timeout 120 "$probe" "$work/data" "$work/last.ppm" >"$work/out.txt" 2>&1
+code=$?
+[ "$code" = 124 ] && fail "movieprobe did not end within 120 s"
+[ "$code" = 0 ] || fail "movieprobe ended with $code"
 cat "$work/out.txt"
 line="$(grep "frames decoded" "$work/out.txt")" || fail "no report"
 echo "$line" | grep -q "45 of 45 frames decoded, 45 shown, period 66 ms" || fail "frames"

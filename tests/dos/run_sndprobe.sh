@@ -9,7 +9,10 @@ fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; ex
 
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" KUV_SOUND_SINK=sdl KUV_HEADLESS=1 \
-  timeout 30 "$probe" "$work/data" 2 >"$work/out.txt" 2>&1 || fail "sndprobe ended with $?"
+  timeout 120 "$probe" "$work/data" 2 >"$work/out.txt" 2>&1
+code=$?
+[ "$code" = 124 ] && fail "sndprobe did not end within 120 s"
+[ "$code" = 0 ] || fail "sndprobe ended with $code"
 cat "$work/out.txt"
 grep -q "sndprobe: bank SOUND.snd2x2.bnk, output 22050 Hz, 6 modes" "$work/out.txt" || fail "driver set-up"
 grep -q "sndprobe: CD track [2-7]$" "$work/out.txt" || fail "no CD track"

@@ -9,7 +9,7 @@ command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 work="$(mktemp -d)"
 xvfb_pid=""; game_pid=""
 cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  stop_program "$game_pid"
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
@@ -27,29 +27,21 @@ trace="$work/data/trace.txt"
 game_name="$(basename "$d3")"
 game_title="${game_title:-K.U.V. D3D}"
 
-# Waits until the trace has a line matching the pattern (up to seconds s, 60 by default).
+# Waits until the trace has a line matching the pattern (up to seconds s, two minutes by default).
 wait_trace() {
-  local pattern="$1" s="${2:-60}"
-  for _ in $(seq $((s * 10))); do
-    grep -q "$pattern" "$trace" 2>/dev/null && return 0
-    kill -0 "$game_pid" 2>/dev/null || fail "the program ended while waiting for '$pattern'"
-    sleep 0.1
-  done
-  fail "no '$pattern' in the trace"
+  local pattern="$1" s="${2:-120}"
+  wait_until -p "$game_pid" "$s" "'$pattern' in the trace" grep -sq "$pattern" "$trace" || fail "$waited"
 }
 
 # The screen the trace showed last (-1: the game without a menu).
 shown() { grep -a "^menu " "$trace" 2>/dev/null | tail -1 | cut -d' ' -f2; }
 
-# Waits until the trace shows the screen (up to seconds s, 60 by default).
+at_screen() { [ "$(shown)" = "$1" ]; }
+
+# Waits until the trace shows the screen (up to seconds s, two minutes by default).
 wait_screen() {
-  local screen="$1" s="${2:-60}"
-  for _ in $(seq $((s * 10))); do
-    [ "$(shown)" = "$screen" ] && return 0
-    kill -0 "$game_pid" 2>/dev/null || fail "the program ended while waiting for screen $screen"
-    sleep 0.1
-  done
-  fail "screen $screen did not show (the last was $(shown))"
+  local screen="$1" s="${2:-120}"
+  wait_until -p "$game_pid" "$s" "screen $screen" at_screen "$screen" || fail "$waited (the last was $(shown))"
 }
 
 # How many keys the menus have taken (a "keys:" trace line each).
@@ -59,6 +51,8 @@ keys_taken() {
   echo "${n:-0}"
 }
 
+keys_beyond() { [ "$(keys_taken)" -gt "$1" ]; }
+
 # Presses keys in the menus one at a time, each once the menus took the one before: a menu frame
 # takes one key, so keys sent faster than the frames would be taken together. The last key may end
 # the program (the quit screen's yes); its caller checks the end.
@@ -67,12 +61,9 @@ press() {
   for key in "$@"; do
     n="$(keys_taken)"
     xdotool key "$key"
-    for _ in $(seq 600); do
-      [ "$(keys_taken)" -gt "$n" ] && break
-      kill -0 "$game_pid" 2>/dev/null || return 0
-      sleep 0.1
-    done
-    [ "$(keys_taken)" -gt "$n" ] || fail "the menus did not take the key $key on screen $(shown)"
+    wait_until -p "$game_pid" 120 "the menus to take the key $key on screen $(shown)" keys_beyond "$n" && continue
+    gone "$game_pid" && return 0
+    fail "$waited"
   done
 }
 
@@ -93,9 +84,8 @@ launch() {
   rm -f "$trace"
   (cd "$work/data" && KUV_TRACE="$trace" KUV_KEY_WAIT_MS="$1" exec "./$game_name" >"$work/out-$game_name.txt" 2>&1) &
   game_pid=$!
-  window="$(wait_window "$game_title" "$game_pid")"
-  [ -n "$window" ] || fail "no window titled $game_title"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  wait_window "$game_title" "$game_pid" || fail "$waited"
+  focus_window "$window" "$game_pid" || fail "$waited"
 }
 
 # The titles, then Escape during a title's wait leads to the menus.
@@ -105,69 +95,74 @@ start() {
   wait_trace "^mission: titles"
   # a program that plays the intro movie first (movie_wait: its trace line) gets its keys after it
   [ -n "${movie_wait:-}" ] && wait_trace "$movie_wait"
-  local why
-  why="$(escape_titles "$trace")" || fail "$why"
+  escape_titles "$trace" "$game_pid" || fail "$waited"
   wait_screen 0
 }
 
+# Grabs the window into a file; status 1 while the grab shows no picture.
+grab_once() {
+  "$xgrab" "$window" "$1" && "$xgrab" -compare "$1" "$1" 0 >/dev/null
+}
 grab() {
-  for _ in $(seq 100); do
-    "$xgrab" "$window" "$1" && "$xgrab" -compare "$1" "$1" 0 >/dev/null && return 0
-    sleep 0.1
-  done
-  fail "the window shows nothing for $1"
+  wait_until -p "$game_pid" 60 "a picture in the window for $(basename "$1")" grab_once "$1" || fail "$waited"
 }
 
-# Grabs the window into OUT once it shows something other than the picture REF (a mean difference
-# over 0.5): the window shows a frame a moment after the game drew it. 1 when it still shows REF
-# after s seconds (30 by default).
+# Grabs the window into OUT; status 0 when it differs from the picture REF (a mean difference over
+# 0.5).
+grab_differs() {
+  grab "$2"
+  ! "$xgrab" -compare "$1" "$2" 0.5 >/dev/null
+}
+# Grabs the window into OUT once it shows something other than the picture REF: the window shows a
+# frame a moment after the game drew it. 1 when it still shows REF after s seconds (a minute by
+# default).
 grab_other() {
-  local ref="$1" out="$2" s="${3:-30}"
-  for _ in $(seq $((s * 10))); do
-    grab "$out"
-    "$xgrab" -compare "$ref" "$out" 0.5 >/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
+  local ref="$1" out="$2" s="${3:-60}"
+  wait_until -p "$game_pid" "$s" "a picture other than $(basename "$ref")" grab_differs "$ref" "$out"
 }
 
-# Grabs the window into OUT once it shows the picture REF within the limit (outside the optional
-# rectangle X Y W H). 1 when it does not within 30 seconds.
-grab_alike() {
+# Grabs the window into OUT; status 0 when it shows the picture REF within the limit (outside the
+# optional rectangle X Y W H): grab_matches REF OUT LIMIT [X Y W H].
+grab_matches() {
   local ref="$1" out="$2" limit="$3"; shift 3
-  for _ in $(seq 300); do
-    grab "$out"
-    "$xgrab" -compare "$ref" "$out" "$limit" "$@" >/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
+  grab "$out"
+  "$xgrab" -compare "$ref" "$out" "$limit" "$@" >/dev/null
+}
+# Grabs the window into OUT once it shows the picture REF within the limit (outside the optional
+# rectangle X Y W H). 1 when it does not within a minute.
+grab_alike() {
+  wait_until -p "$game_pid" 60 "the picture $(basename "$1") in the window" grab_matches "$@"
 }
 
+# Grabs the window into OUT.next half a second after OUT; status 0 when they agree within the limit
+# (outside the optional rectangle X Y W H); else the later one becomes OUT.
+grabs_agree() {
+  local limit="$1" out="$2"; shift 2
+  sleep 0.5
+  grab "$out.next"
+  "$xgrab" -compare "$out" "$out.next" "$limit" "$@" >/dev/null && return 0
+  mv "$out.next" "$out"
+  return 1
+}
 # Grabs the window into OUT once two grabs a moment apart agree within the limit (outside the
 # optional rectangle X Y W H): the window shows what the game draws now, not a frame of before.
 grab_steady() {
-  local limit="$1" out="$2"; shift 2
-  grab "$out"
-  for _ in $(seq 300); do
-    sleep 0.2
-    grab "$out.next"
-    "$xgrab" -compare "$out" "$out.next" "$limit" "$@" >/dev/null && return 0
-    mv "$out.next" "$out"
-  done
-  fail "the window never settled for $out"
+  grab "$2"
+  wait_until -p "$game_pid" 120 "the window to settle for $(basename "$2")" grabs_agree "$@" || fail "$waited"
 }
 
-# Grabs the mission's view into OUT once the status display's energy figures show in its bottom-left
-# corner: the window shows a frame a moment after the game drew it. Needs xregion.
+# Grabs the window into OUT; status 0 when the status display's energy figures show in its
+# bottom-left corner.
+grab_shows_status() {
+  local w h
+  grab "$1"
+  read -r w h <<<"$(image_size "$1")"
+  [ "$("$xregion" -count "$1" 0 $((h - 40)) 80 40)" -gt 0 ]
+}
+# Grabs the mission's view into OUT once the status display shows: the window shows a frame a
+# moment after the game drew it. Needs xregion.
 grab_view() {
-  local out="$1" w h
-  for _ in $(seq 300); do
-    grab "$out"
-    read -r w h <<<"$(image_size "$out")"
-    [ "$("$xregion" -count "$out" 0 $((h - 40)) 80 40)" -gt 0 ] && return 0
-    sleep 0.1
-  done
-  fail "the window shows no status display for $out"
+  wait_until -p "$game_pid" 120 "the status display in the window" grab_shows_status "$1" || fail "$waited"
 }
 
 # A new player ("pilot") starts the campaign list's first mission at the normal difficulty and waits
@@ -194,7 +189,7 @@ play_campaign_as_new_player() {
   start_campaign_as_new_player "$mission"
   xdotool key Return
   wait_trace "^briefing: left"
-  wait_trace "^mission: $mission loaded in state 5" 60
+  wait_trace "^mission: $mission loaded in state 5"
   wait_trace "^state: 5 started"
   wait_screen -1
 }
@@ -209,8 +204,7 @@ image_size() {
 quit_from_menus() {
   to_screen 42 Up Return
   press Up Return
-  for _ in $(seq 600); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game_pid" 2>/dev/null && fail "the program did not end after the quit menu"
+  wait_until 120 "the program to end after the quit menu" gone "$game_pid" || fail "$waited"
   wait "$game_pid"; local rc=$?; game_pid=""
   [ $rc -eq 0 ] || fail "exit status $rc"
   grep -q "Thank you for playing K.U.V." "$work/out-$game_name.txt" || fail "no orderly shut-down"

@@ -51,6 +51,8 @@
 namespace {
 
 constexpr int32_t U = 65536;
+// The speed of the move step's walk.
+constexpr int64_t kMoveUnitsPerSecond = 10;
 int g_medium = 0; // 0 UDP, 1 IPX, 2 serial cable
 bool g_serving = false;
 std::string g_host;
@@ -375,10 +377,13 @@ bool RunStep(const std::string& step) {
         return true;
     }
     if (verb == "move") {
-        // walks east a unit every few frames; the client step sends the place
+        // walks east by the clock, however few frames a busy machine gives it; the client step
+        // sends the place
         const uint32_t start = Sys_Milliseconds();
-        while (Sys_Milliseconds() - start < uint32_t(std::atof(arg.c_str()) * 1000)) {
-            HeroData.x += U / 8;
+        const int32_t x0 = HeroData.x;
+        uint32_t passed = 0;
+        while ((passed = Sys_Milliseconds() - start) < uint32_t(std::atof(arg.c_str()) * 1000)) {
+            HeroData.x = x0 + int32_t(int64_t(passed) * kMoveUnitsPerSecond * U / 1000);
             if (!Play()) {
                 return false;
             }

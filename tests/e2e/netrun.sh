@@ -1,22 +1,24 @@
 # The helpers the runs of several programs at once share (the network games): each program runs
 # on an X server of its own (so that no other window takes its keys), in its own copy of the sample
 # data, and is watched through its trace NAME.trace.txt and its output NAME.txt in work. Sourced
-# (after xwait.sh where windows are started); sets work, the clean-up on exit and fail. Lines
-# matching show_skip (set before) are left out of what fail shows.
+# after xwait.sh where windows are started (the runs without one get the waits of wait.sh here);
+# sets work, the clean-up on exit and fail. Lines matching show_skip (set before) are left out of
+# what fail shows.
 
+[ "$(type -t wait_until)" = function ] || . "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 work="$(mktemp -d)"
 pids=()
 xvfbs=()
+# Status 0 when all the processes given have ended.
+all_gone() {
+  local p
+  for p in "$@"; do gone "$p" || return 1; done
+}
 # The programs left running are asked to end (timeout passes it on to what it runs), then made to.
 cleanup() {
-  local p left
+  local p
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
-  for _ in $(seq 20); do
-    left=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && left=1; done
-    [ "$left" -eq 0 ] && break
-    sleep 0.1
-  done
+  KUV_E2E_END_US="" wait_until 10 "the programs to end" all_gone "${pids[@]}"
   for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
   for p in "${xvfbs[@]}"; do kill "$p" 2>/dev/null; done
   [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
@@ -55,16 +57,15 @@ start_game() {
     exec "./$(basename "$program")" "$@" >"$work/$name.txt" 2>&1) &
   pids+=($!)
   eval "pid_$name=$!"
-  local w
-  w="$(DISPLAY="$new_display" wait_window "^$title\$" "$!")" || fail "no window of $name"
-  eval "win_$name=$w"
+  DISPLAY="$new_display" wait_window "^$title\$" "$!" || fail "$name: $waited"
+  eval "win_$name=$window"
 }
 
 # Starts the scripted network player (peer: netgamepeer) on the sample data, its output in NAME.txt:
-# name, then its arguments. It gives up after two and a half minutes. Sets pid_NAME.
+# name, then its arguments. It gives up after five minutes. Sets pid_NAME.
 start_peer() {
   local name="$1"; shift
-  timeout 150 "$peer" "$work/sample" "$@" >"$work/$name.txt" 2>&1 &
+  timeout 300 "$peer" "$work/sample" "$@" >"$work/$name.txt" 2>&1 &
   pids+=($!)
   eval "pid_$name=$!"
 }
@@ -73,7 +74,7 @@ start_peer() {
 xdo() {
   local name="$1" w dpy; shift
   eval "w=\$win_$name; dpy=\$dpy_$name"
-  DISPLAY="$dpy" xdotool windowfocus --sync "$w" 2>/dev/null || true
+  DISPLAY="$dpy" focus_window "$w" || fail "$name: $waited"
   DISPLAY="$dpy" xdotool "$@"
 }
 
@@ -84,14 +85,12 @@ alive() {
   kill -0 "$pid" 2>/dev/null || fail "$1 ended while waiting for $2"
 }
 
-# Waits up to 90 s for a line in a file NAME.txt (a program's trace: NAME.trace).
+# Waits up to two minutes for a line in a file NAME.txt (a program's trace: NAME.trace), and no
+# longer than the program NAME runs.
 wait_for() {
-  local file="$work/$1.txt" text="$2"
-  for _ in $(seq 900); do
-    grep -aq -- "$text" "$file" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "$1: no '$text' within 90 s"
+  local of="pid_${1%.trace}" watch=()
+  [ -n "${!of:-}" ] && watch=(-p "${!of}")
+  wait_until "${watch[@]}" 120 "'$2' in $1" grep -saq -- "$2" "$work/$1.txt" || fail "$waited"
 }
 count() {
   local n
@@ -101,16 +100,16 @@ count() {
 
 # The screen a program's trace showed last (-1: the game without a menu).
 shown() { grep -a "^menu " "$work/$1.trace.txt" 2>/dev/null | tail -1 | cut -d' ' -f2; }
-# Waits up to 90 s until a program's trace last showed a menu screen: name, screen.
+at_screen() { [ "$(shown "$1")" = "$2" ]; }
+# Waits up to two minutes until a program's trace last showed a menu screen: name, screen.
 screen() {
-  local name="$1" want="$2"
-  for _ in $(seq 900); do
-    [ "$(shown "$name")" = "$want" ] && return 0
-    alive "$name" "screen $want"
-    sleep 0.1
-  done
-  fail "$name: not at screen $want within 90 s (the last was $(shown "$name"))"
+  local name="$1" want="$2" pid
+  eval "pid=\$pid_$name"
+  wait_until -p "$pid" 120 "$name: screen $want" at_screen "$name" "$want" ||
+    fail "$waited (the last was $(shown "$name"))"
 }
+# Status 0 when a count of lines (count's arguments) has gone beyond n: beyond n NAME PATTERN.
+beyond() { [ "$(count "$2" "$3")" -gt "$1" ]; }
 
 # Presses keys in a program's menus one at a time, each once the menus took the one before (a menu
 # frame takes one key, a "keys:" trace line each): name, then the keys. A key that ends the program
@@ -121,12 +120,10 @@ press() {
   for key in "$@"; do
     n="$(count "$name.trace" "^keys: ")"
     xdo "$name" key "$key"
-    for _ in $(seq 900); do
-      [ "$(count "$name.trace" "^keys: ")" -gt "$n" ] && break
-      kill -0 "$pid" 2>/dev/null || return 0
-      sleep 0.1
-    done
-    [ "$(count "$name.trace" "^keys: ")" -gt "$n" ] || fail "$name: the menus did not take the key $key on screen $(shown "$name")"
+    wait_until -p "$pid" 120 "$name: the menus to take the key $key on screen $(shown "$name")" \
+      beyond "$n" "$name.trace" "^keys: " && continue
+    gone "$pid" && return 0
+    fail "$waited"
   done
 }
 # Presses keys in a program's menus, then waits for the screen they lead to: name, screen, keys.
@@ -138,31 +135,28 @@ to_screen() {
 # Presses a key once in the game without a menu, where it opens a screen (not a menu key: no
 # "keys:" line), and waits until the trace shows that screen once more: name, key, screen.
 hot_key() {
-  local name="$1" key="$2" want="$3" n
+  local name="$1" key="$2" want="$3" n pid
+  eval "pid=\$pid_$name"
   n="$(count "$name.trace" "^menu $want\$")"
   xdo "$name" key "$key"
-  for _ in $(seq 900); do
-    [ "$(count "$name.trace" "^menu $want\$")" -gt "$n" ] && return 0
-    alive "$name" "screen $want"
-    sleep 0.1
-  done
-  fail "$name: the key $key did not open screen $want"
+  wait_until -p "$pid" 120 "$name: screen $want after the key $key" beyond "$n" "$name.trace" "^menu $want\$" ||
+    fail "$waited"
 }
 
 # The titles, then Escape to the menus (xwait.sh): the program runs with KUV_KEY_WAIT_MS.
 to_menus() {
-  local name="$1" why
+  local name="$1" pid
+  eval "pid=\$pid_$name"
   wait_for "$name.trace" "^mission: titles"
-  why="$(escape_titles "$work/$name.trace.txt" xdo "$name")" || fail "$name: $why"
+  escape_titles "$work/$name.trace.txt" "$pid" xdo "$name" || fail "$name: $waited"
   screen "$name" 0
 }
 
-# Waits up to 30 s for a program to end, then checks its exit status 0.
+# Waits up to a minute for a program to end, then checks its exit status 0.
 ended() {
   local name="$1" pid
   eval "pid=\$pid_$name"
-  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "$name did not end"
+  wait_until 60 "$name to end" gone "$pid" || fail "$waited"
   wait "$pid" || fail "$name ended with status $?"
 }
 

@@ -15,7 +15,7 @@ mode="$1"; mkdata="$2"; libsfx="$3"; shift 3
 work="$(mktemp -d)"
 xvfb_pid=""; game_pid=""
 cleanup() {
-  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
+  stop_program "$game_pid"
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -62,12 +62,8 @@ for program in "$@"; do
   (cd "$work/here" && KUV_TRACE="$trace" exec "$link" >"$out" 2>&1) &
   game_pid=$!
   # the first screen is loaded from the archives: the data was found
-  for _ in $(seq 600); do
-    grep -aq "^mission: " "$trace" 2>/dev/null && break
-    kill -0 "$game_pid" 2>/dev/null || fail "$name ended before it loaded its first screen"
-    sleep 0.1
-  done
-  grep -aq "^mission: " "$trace" 2>/dev/null || fail "$name loaded no screen"
+  wait_until -p "$game_pid" 120 "$name to load its first screen" grep -saq "^mission: " "$trace" ||
+    fail "$waited"
   if [ "$uses_sfx" = 1 ]; then
     grep -q " $game/libsfx\.so\$" "/proc/$game_pid/maps" || fail "$name did not load the libsfx.so beside it"
   fi
@@ -78,8 +74,7 @@ for program in "$@"; do
       ;;
   esac
   kill -TERM "$game_pid"
-  for _ in $(seq 600); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game_pid" 2>/dev/null && fail "$name did not end after SIGTERM"
+  wait_until 120 "$name to end after SIGTERM" gone "$game_pid" || fail "$waited"
   wait "$game_pid"; rc=$?; game_pid=""
   [ $rc -eq 0 ] || fail "$name: exit status $rc"
   [ -f "$game/kuv.cfg" ] || fail "$name did not save kuv.cfg beside its data"

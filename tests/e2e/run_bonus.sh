@@ -25,26 +25,21 @@ n="$("$xregion" -count "$work/before.ppm" "$right" "$top" "$corner_w" "$corner_h
   fail "the corners agree before the pick-up"
 
 # the machine gun (gun 1) with its 100 rounds, under its cap of 200; the energy stays at 100
-# short steps, each looked at, so that the walk stops short of the exit however late a busy machine
-# runs the script after the pick-up
-picked=""
-for _ in $(seq 300); do
-  xdotool keydown "$forward"
-  sleep 0.2
-  xdotool keyup "$forward"
-  grep -q "^hero: energy 100 gun 1 ammo 100$" "$trace" && { picked=1; break; }
-  kill -0 "$game_pid" 2>/dev/null || fail "the program ended during the walk"
-done
-[ -n "$picked" ] || fail "the walk did not pick up the machine gun"
+# Short steps, each looked at, so that the walk stops short of the exit however late a busy machine
+# runs the script after the pick-up: one xdotool holds the key for a step, so that no start of
+# another process comes between the press and the release.
+step_picks_up() {
+  xdotool keydown "$forward" sleep 0.2 keyup "$forward"
+  grep -q "^hero: energy 100 gun 1 ammo 100$" "$trace"
+}
+wait_until -p "$game_pid" 120 "the walk to pick up the machine gun" step_picks_up || fail "$waited"
 # the window shows the picked-up gun's rounds a frame or two after the pick-up
-shows_100=""
-for _ in $(seq 300); do
+corners_agree() {
   grab "$work/after.ppm"
-  "$xregion" "$work/after.ppm" 0 "$top" "$work/after.ppm" "$right" "$top" "$corner_w" "$corner_h" >/dev/null &&
-    { shows_100=1; break; }
-  sleep 0.1
-done
-[ -n "$shows_100" ] || fail "the ammunition corner does not show 100 as the energy corner does"
+  "$xregion" "$work/after.ppm" 0 "$top" "$work/after.ppm" "$right" "$top" "$corner_w" "$corner_h" >/dev/null
+}
+wait_until -p "$game_pid" 60 "the ammunition corner to show 100 as the energy corner does" corners_agree ||
+  fail "$waited"
 grep -q "^exit: state" "$trace" && fail "the walk went on into the exit"
 quit_from_mission
 echo "ok: the bonus picked up and its ammunition shown"

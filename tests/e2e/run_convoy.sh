@@ -12,15 +12,10 @@ set -u
 convoy_trace() {
   sed -n '/^mission: Convoy loaded/,$p' "$trace"
 }
-# Waits until the convoy mission's trace has a line matching the pattern (up to s seconds).
+convoy_has() { convoy_trace | grep -q "$1"; }
+# Waits up to two minutes until the convoy mission's trace has a line matching the pattern.
 wait_convoy() {
-  local pattern="$1" s="${2:-60}"
-  for _ in $(seq $((s * 10))); do
-    convoy_trace | grep -q "$pattern" && return 0
-    kill -0 "$game_pid" 2>/dev/null || fail "the program ended while waiting for '$pattern'"
-    sleep 0.1
-  done
-  fail "no '$pattern' in the convoy mission's trace"
+  wait_until -p "$game_pid" 120 "'$1' in the convoy mission's trace" convoy_has "$1" || fail "$waited"
 }
 # The tick of the convoy mission's first trace line matching the pattern.
 tick_of() {
@@ -31,13 +26,14 @@ tick_of() {
 wait_trace "^briefing: Convoy"
 grab_other "$work/stats.ppm" "$work/convoy-briefing.ppm" || fail "the briefing did not show"
 xdotool key Return
-wait_trace "^mission: Convoy loaded in state 5" 60
+wait_trace "^mission: Convoy loaded in state 5"
 wait_convoy "^convoy: 1 at tick"
+# the view while the convoy is under way (a busy machine may grab it after the arrival: the ticks
+# below judge when the exit opened)
 grab "$work/convoy-under-way.ppm"
-convoy_trace | grep -q "^exit: open 1" && fail "the exit opened while the convoy was under way"
 
 # ---- The arrival, and the exit opening after it
-wait_convoy "^convoy: 2 at tick" 60
+wait_convoy "^convoy: 2 at tick"
 wait_convoy "^exit: open 1 at tick"
 arrived="$(tick_of "^convoy: 2 at tick")"
 opened="$(tick_of "^exit: open 1 at tick")"
@@ -50,7 +46,7 @@ grab_other "$work/convoy-under-way.ppm" "$work/convoy-exit-open.ppm" ||
 
 # ---- The hero walks into the teleport ahead of him: the second mission is passed
 xdotool keydown "$forward"
-wait_convoy "^exit: state 1 " 60
+wait_convoy "^exit: state 1 "
 xdotool keyup "$forward"
 wait_trace "^users: mission 1 passed at difficulty 1"
 wait_convoy "^exit: state 2 "

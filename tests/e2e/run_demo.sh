@@ -5,6 +5,8 @@
 # Exit 77 (skipped) only when Xvfb itself is missing.
 #   run_demo.sh KuvWinD3 KuvWinGL mkdata tgacmp fightdemo.txt
 set -u
+# the run's limit holds for both programs' runs together
+. "$(dirname "$0")/wait.sh"
 d3="$1"; gl="$2"; mkdata="$3"; tgacmp="$4"; expected="$5"
 
 # Mean difference per channel allowed between the two programs' frames of one tick. KuvWinD3's

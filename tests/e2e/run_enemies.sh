@@ -14,29 +14,24 @@ export KUV_CAMPAIGN_MISSION=Enemies
 play_campaign_as_new_player Enemies
 wait_trace "^hero: energy 100 gun -1 ammo 0$"
 grab_view "$work/first.ppm"
-hit=""
-for _ in $(seq 600); do
+# The first energy under 100 in the trace; status 1 while there is none.
+hit_taken() {
   hit="$(sed -n 's/^hero: energy \([0-9]*\) .*/\1/p' "$trace" | awk '$1 < 100' | head -1)"
-  [ -n "$hit" ] && break
-  kill -0 "$game_pid" 2>/dev/null || fail "the program ended in the mission"
-  sleep 0.1
-done
-[ -n "$hit" ] || fail "the hero's energy did not fall in 60 seconds"
+  [ -n "$hit" ]
+}
+wait_until -p "$game_pid" 120 "the hero's energy to fall" hit_taken || fail "$waited"
 echo "energy 100 -> $hit"
 # the energy corner shows other figures than at the first frame (grabbed again while the red of a
 # fresh hit hides them)
 read -r w h <<<"$(image_size "$work/first.ppm")"
-shown=""
-for _ in $(seq 240); do
+other_figures() {
   sleep 0.25
   grab "$work/later.ppm"
-  n="$("$xregion" -count "$work/later.ppm" 0 $((h - 40)) 80 40)"
-  if [ "$n" -gt 0 ] && ! "$xregion" "$work/first.ppm" 0 $((h - 40)) "$work/later.ppm" 0 $((h - 40)) 80 40 >/dev/null; then
-    shown=1
-    break
-  fi
-done
-[ -n "$shown" ] || fail "the energy corner never showed figures other than the first frame's"
+  [ "$("$xregion" -count "$work/later.ppm" 0 $((h - 40)) 80 40)" -gt 0 ] &&
+    ! "$xregion" "$work/first.ppm" 0 $((h - 40)) "$work/later.ppm" 0 $((h - 40)) 80 40 >/dev/null
+}
+wait_until -p "$game_pid" 120 "the energy corner to show figures other than the first frame's" other_figures ||
+  fail "$waited"
 "$xgrab" -compare "$work/first.ppm" "$work/later.ppm" 0.5 >/dev/null && fail "the view did not change"
 quit_from_mission
 echo "ok: boats and tanks fired at the hero"

@@ -30,7 +30,7 @@ shots="${SHOTS:-500,650,712}"
 work="$(mktemp -d)"
 xvfb_pid=""; game_pid=""
 cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  stop_program "$game_pid"
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
@@ -56,22 +56,16 @@ esac
 (cd "$work/data" && KUV_TRACE="$trace" KUV_DEMO_FIRST=3 KUV_DEMO_SHOTS="$shots" exec "./$name" \
   >"$work/out.txt" 2>&1) &
 game_pid=$!
-window="$(wait_window "$title")"
-[ -n "$window" ] || fail "no window titled $title"
+wait_window "$title" "$game_pid" || fail "$waited"
 # a DOS program on a busy machine may take minutes over its start-up and the demo
-for _ in $(seq 6000); do
-  grep -q "^demo: .* ended at tick" "$trace" 2>/dev/null && break
-  kill -0 "$game_pid" 2>/dev/null || fail "the program ended during the demo"
-  sleep 0.1
-done
-grep -q "^demo: .* ended at tick" "$trace" 2>/dev/null || fail "the demo did not end"
+wait_until -p "$game_pid" 600 "the demo's end in the trace" grep -sq "^demo: .* ended at tick" "$trace" ||
+  fail "$waited"
 if [ "$dos" = 1 ]; then
   kill -TERM "$game_pid"
 else
   "$(dirname "$tgacmp")/xclose" "$window" || fail "xclose"
 fi
-for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game_pid" 2>/dev/null && fail "the program did not end when asked to"
+wait_until 60 "the program to end when asked to" gone "$game_pid" || fail "$waited"
 wait "$game_pid"; rc=$?; game_pid=""
 [ $rc -eq 0 ] || fail "exit status $rc"
 

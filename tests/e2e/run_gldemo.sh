@@ -14,7 +14,7 @@ command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 work="$(mktemp -d)"
 xvfb_pid=""; demo_pid=""
 cleanup() {
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
+  stop_program "$demo_pid"
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -28,33 +28,24 @@ start_xvfb
 
 "$gldemo" "$frames" "$work/window.ppm" >"$work/out.txt" 2>&1 &
 demo_pid=$!
-window="$(wait_window "^$title\$")"
-[ -n "$window" ] || fail "no window titled $title"
+wait_window "^$title\$" "$demo_pid" || fail "$waited"
 
-for _ in $(seq 600); do
-  grep -q "written to" "$work/out.txt" && break
-  kill -0 "$demo_pid" 2>/dev/null || break
-  sleep 0.1
-done
+wait_until -p "$demo_pid" 120 "the demo's last frame" grep -q "written to" "$work/out.txt" || fail "$waited"
 grep -q "^gldemo: $frames frames, 640x480, written to $work/window.ppm" "$work/out.txt" \
   || fail "the demo did not write its last frame"
 cmp -s "$work/window.ppm" "$work/headless.ppm" || fail "frame $frames in the window differs from the headless one"
 # the window system may replace the first window when it first shows a frame: look it up again
-window="$(xdotool search --onlyvisible --name "^$title\$" | head -1)"
-[ -n "$window" ] || fail "the window titled $title is not on show"
+wait_until -p "$demo_pid" 60 "the window titled '$title' on show" window_named "^$title\$" --onlyvisible ||
+  fail "$waited"
 
-# the window thread shows a presented frame on its next turn: give it a moment
-matched=0
-for _ in $(seq 20); do
-  "$xmatch" "$window" "$work/window.ppm" >"$work/match.txt" 2>&1 && { matched=1; break; }
-  sleep 0.1
-done
-[ $matched = 1 ] || fail "the window does not show the read-back frame: $(cat "$work/match.txt")"
+# the window thread shows a presented frame on its next turn
+shows_frame() { "$xmatch" "$window" "$work/window.ppm" >"$work/match.txt" 2>&1; }
+wait_until -p "$demo_pid" 60 "the window to show the read-back frame" shows_frame ||
+  fail "$waited: $(cat "$work/match.txt")"
 kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before its window was closed"
 
 "$xclose" "$window" || fail "xclose"
-for _ in $(seq 100); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end after the close request"
+wait_until 60 "the demo to end after the close request" gone "$demo_pid" || fail "$waited"
 wait "$demo_pid"; rc=$?; demo_pid=""
 [ $rc -eq 0 ] || fail "exit status $rc"
 cat "$work/match.txt"

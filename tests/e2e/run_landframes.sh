@@ -2,6 +2,7 @@
 # The sample missions' frames through Mesa's llvmpipe under Xvfb, against the golden pictures of
 # the GL subset (within the program's tolerance). Exit 77 (skipped) only when Xvfb is missing.
 set -u
+. "$(dirname "$0")/xwait.sh"
 program="$1"
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
 work="$(mktemp -d)"
@@ -11,10 +12,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.txt")"; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
+fail() { echo "FAIL: $*"; exit 1; }
+start_xvfb 640x480x24
 LP_NUM_THREADS=1 GALLIUM_DRIVER=llvmpipe LIBGL_ALWAYS_SOFTWARE=1 "$program"

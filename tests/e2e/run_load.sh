@@ -54,14 +54,16 @@ rejoin() {
   names=("${kept[@]}")
   start_loader "$name" "$@"
 }
-# Waits up to 90 s until a scripted player is in the game (rejoin's arguments).
+# Status 0 when a scripted player is in the game; fails the run when it ended before it joined
+# (rejoin's arguments).
+in_game() {
+  grep -aq "^peer: in game\|^peer: serving" "$work/$1.txt" 2>/dev/null && return 0
+  rejoin "$@" || fail "$1 ended before it joined"
+  return 1
+}
+# Waits up to two minutes until a scripted player is in the game (rejoin's arguments).
 joined() {
-  for _ in $(seq 900); do
-    grep -aq "^peer: in game\|^peer: serving" "$work/$1.txt" 2>/dev/null && return 0
-    rejoin "$@" || fail "$1 ended before it joined"
-    sleep 0.1
-  done
-  fail "$1 did not join within 90 s"
+  wait_until 120 "$1 to join" in_game "$@" || fail "$waited"
 }
 # Resident memory (kB), open files and threads of a program: name, when (start or end).
 sample_memory() {
@@ -111,7 +113,7 @@ mkfifo "$work/nullmodem.in"
 pids+=($!)
 pid_nullmodem=$!
 exec 7>"$work/nullmodem.in"
-for _ in $(seq 100); do [ -s "$work/nullmodem.ptys" ] && break; sleep 0.1; done
+wait_until -p "$pid_nullmodem" 60 "the null-modem's ptys" test -s "$work/nullmodem.ptys" || fail "$waited"
 read -r ptyA ptyB <"$work/nullmodem.ptys" || fail "no null-modem"
 [ -n "$ptyB" ] || fail "no null-modem: $(cat "$work/nullmodem.ptys")"
 KUV_COM1="$ptyA" start_loader SerSrv Hills serve-com Hills 0

@@ -29,20 +29,18 @@ command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 other_slot() { grep -ao "net player: [0-9]* '.*' state 1" "$work/$1.trace.txt" | head -1 | cut -d' ' -f3; }
 # Distinct places a trace saw a slot at.
 moves() { grep -a "net pos: $2 " "$work/$1.trace.txt" | cut -d' ' -f4,5 | sort -u | wc -l; }
+# Status 0 when a trace saw a slot at three places: watcher, slot.
+seen_walking() { [ "$(moves "$1" "$2")" -ge 3 ]; }
 # A player walks (its forward key held) until the other one's trace saw it at three places:
 # walker, watcher.
 walk_seen() {
-  local walker="$1" watcher="$2" slot
+  local walker="$1" watcher="$2" slot pid
   slot="$(other_slot "$watcher")"
   [ -n "$slot" ] || fail "$watcher sees no other player"
+  eval "pid=\$pid_$walker"
   xdo "$walker" keydown w
-  for _ in $(seq 900); do
-    [ "$(moves "$watcher" "$slot")" -ge 3 ] && break
-    alive "$walker" "its walk"
-    sleep 0.1
-  done
+  wait_until -p "$pid" 120 "$watcher to see $walker walk" seen_walking "$watcher" "$slot" || fail "$waited"
   xdo "$walker" keyup w
-  [ "$(moves "$watcher" "$slot")" -ge 3 ] || fail "$watcher did not see $walker walk"
 }
 # A player sends a chat line to everyone through the chat screens (the message, the recipient:
 # 39 and 40 in the DOS programs, 40 and 41 in KuvWinGL): name, the text. A DOS player's feed

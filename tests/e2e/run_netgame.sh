@@ -40,8 +40,7 @@ wait_for third "player 0 'No Name' state 1"
 wait_for third "player [1-9][0-9]* 'No Name' state"
 # the third sees where the guest is; the scripted third player is the one that walks
 guest_slot="$(grep -ao "net player: [1-9][0-9]* 'No Name'" "$work/host.trace.txt" | head -1 | cut -d' ' -f3)"
-for _ in $(seq 100); do grep -aq "^peer: pos $guest_slot " "$work/third.txt" && break; sleep 0.1; done
-grep -aq "^peer: pos $guest_slot " "$work/third.txt" || fail "the third player does not see where the guest is"
+wait_for third "^peer: pos $guest_slot "
 wait_for third "step chat:hello-all" # its walk is over
 third_slot="$(grep -ao "net player: [0-9]* 'Third'" "$work/host.trace.txt" | head -1 | cut -d' ' -f3)"
 [ "$(moves host.trace "$third_slot")" -ge 3 ] || fail "the host did not see the third player move"
@@ -82,8 +81,7 @@ press voter Down; to_screen voter 17 Return
 press voter Return
 wait_for server "players want Lake"
 wait_for voter.trace "net step: 2"
-for _ in $(seq 300); do [ "$(count voter.trace "net connect step: 5")" -ge 2 ] && break; sleep 0.1; done
-[ "$(count voter.trace "net connect step: 5")" -ge 2 ] || fail "the voter did not rejoin"
+wait_until -p "$pid_voter" 120 "the voter to rejoin" beyond 1 voter.trace "net connect step: 5" || fail "$waited"
 wait_for server "serving Lake"
 ended server
 wait_for voter.trace "net results:"

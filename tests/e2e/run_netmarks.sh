@@ -31,31 +31,6 @@ declare -A marker=([a]=1 [b]=2 [c]=3 [d]=0)
 declare -A shape=([1]=arrow [2]=strip [3]=frame [0]=none)
 declare -A faces=([a]=b [b]=a [c]=d [d]=c)
 
-# Starts an X server of a player's own on a display number it picks among the high ones, away from
-# the low numbers that other runs' servers take first; a number another server holds (its lock, or
-# its socket without a lock) is given up for another. Sets dpy[PLAYER].
-start_xvfb_of() {
-  local p="$1" n pid
-  for _ in $(seq 20); do
-    n=$((300 + RANDOM % 600))
-    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$work/$p.xvfb.log" 2>&1 &
-    pid=$!
-    for _ in $(seq 100); do
-      kill -0 "$pid" 2>/dev/null || break
-      DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
-      sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null && ! grep -q "already running\|failed" "$work/$p.xvfb.log"; then
-      xvfbs+=("$pid")
-      dpy[$p]=":$n"
-      return 0
-    fi
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  fail "no X server for $p: $(cat "$work/$p.xvfb.log")"
-}
-
 # The X servers start one after the other while the sample set is written; then the server, and
 # each program in its own copy of the set on its own X server.
 "$mkdata" "$work/sample" >/dev/null &
@@ -63,7 +38,9 @@ mk=$!
 pids+=("$mk")
 declare -A dpy win
 for p in "${players[@]}"; do
-  start_xvfb_of "$p"
+  new_xvfb "$p" 800x600x24
+  xvfbs+=("$xvfb_pid")
+  dpy[$p]="$new_display"
 done
 wait "$mk" || fail "mkdata"
 start_peer server serve-udp Hills "$port" Server players:5 play
@@ -79,23 +56,24 @@ for p in "${players[@]}"; do
   pids+=($!)
 done
 for p in "${players[@]}"; do
-  w="$(DISPLAY="${dpy[$p]}" wait_window "${title[$p]}")" || fail "no window of $p"
-  win[$p]="$w"
+  DISPLAY="${dpy[$p]}" wait_window "${title[$p]}" || fail "$p: $waited"
+  win[$p]="$window"
 done
 
 # Each window, grabbed until it shows the player it faces: the name in the player's colour among
 # the message lines and the marker chosen over the view (a frame drawn while the other's birth is
 # not yet known, or under a passing flash of the palette, shows less).
 declare -A done_
-for _ in $(seq 120); do
-  left=0
+# Grabs each window not yet done once; status 0 when all have shown what they should.
+all_shown() {
+  local p o seen named from got left=0
   for p in "${players[@]}"; do
     [ -n "${done_[$p]:-}" ] && continue
     o="${faces[$p]}"
     if DISPLAY="${dpy[$p]}" "$xgrab" "${win[$p]}" "$work/$p.ppm" 2>/dev/null; then
       # shellcheck disable=SC2086
       seen="$("$xregion" -mark "$work/$p.ppm" ${rgb[$o]})" || fail "xregion $p"
-      read -r _ named _ from _ marked _ got <<<"$seen"
+      read -r _ named _ from _ _ _ got <<<"$seen"
       echo "$p sees ${name[$o]}: $seen" >>"$work/seen.txt"
       # the name line "Это '<name>'" puts the name five characters (40 pixels) in; a line that
       # begins with the name (the player's arrival in the game) must have scrolled away
@@ -107,9 +85,12 @@ for _ in $(seq 120); do
     fi
     left=$((left + 1))
   done
-  [ "$left" -eq 0 ] && break
-  sleep 0.5
-done
+  [ "$left" -eq 0 ] && return 0
+  # a round of grabs takes time from the players' programs on a busy machine: not too many
+  sleep 0.4
+  return 1
+}
+wait_until 120 "each window to show the player it faces" all_shown || echo "$waited"
 for p in "${players[@]}"; do
   [ -n "${done_[$p]:-}" ] || fail "$p: no ${shape[${marker[$p]}]} and name of ${name[${faces[$p]}]} ($(grep -a "^$p " "$work/seen.txt" | tail -1))"
 done

@@ -90,8 +90,9 @@ echo "ok: two players over the IPX tunnel"
 mkfifo "$work/nullmodem.in"
 "$nullmodem" <"$work/nullmodem.in" >"$work/nullmodem.ptys" 2>&1 &
 pids+=($!)
+pid_nullmodem=$!
 exec 7>"$work/nullmodem.in"
-for _ in $(seq 50); do [ -s "$work/nullmodem.ptys" ] && break; sleep 0.1; done
+wait_until -p "$pid_nullmodem" 60 "the null-modem's ptys" test -s "$work/nullmodem.ptys" || fail "$waited"
 read -r ptyA ptyB <"$work/nullmodem.ptys" || fail "no null-modem"
 [ -n "$ptyB" ] || fail "no null-modem: $(cat "$work/nullmodem.ptys")"
 KUV_COM1="$ptyA" start_peer Srv serve-com Hills 0 Srv players:2 expect:hi-com vote:Lake players:2 wait:2

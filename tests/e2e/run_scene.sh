@@ -15,7 +15,7 @@ command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 work="$(mktemp -d)"
 xvfb_pid=""; game_pid=""
 cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  stop_program "$game_pid"
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -35,31 +35,19 @@ shoot() {
   rm -f "$work"/data/KUV1*.TGA "$trace"
   (cd "$work/data" && KUV_TRACE="$trace" exec "./$name" >"$work/out-$name.txt" 2>&1) &
   game_pid=$!
-  window="$(wait_window "$title" "$game_pid")"
-  [ -n "$window" ] || fail "no window titled $title"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  wait_window "$title" "$game_pid" || fail "$waited"
+  focus_window "$window" "$game_pid" || fail "$waited"
   # the titles take a few seconds each; then the demo state loads its mission and starts (a key
   # from before the start does not count); a key waits for the state's first frame, which is drawn
   # before it is shot
-  for _ in $(seq 600); do
-    grep -q "^state: 4 started" "$trace" 2>/dev/null && break
-    kill -0 "$game_pid" 2>/dev/null || fail "$name ended before its demo"
-    sleep 0.1
-  done
+  wait_until -p "$game_pid" 120 "$name's demo to start" grep -sq "^state: 4 started" "$trace" || fail "$waited"
   grep -q "^mission: .* loaded in state 4" "$trace" 2>/dev/null || fail "$name: no demo mission was loaded"
-  grep -q "^state: 4 started" "$trace" 2>/dev/null || fail "$name: the demo did not start"
   xdotool key F12
-  for _ in $(seq 600); do
-    grep -q "^screenshot: taken" "$trace" 2>/dev/null && break
-    kill -0 "$game_pid" 2>/dev/null || fail "$name ended before its screenshot"
-    sleep 0.1
-  done
-  grep -q "^screenshot: taken" "$trace" 2>/dev/null || fail "$name took no screenshot"
+  wait_until -p "$game_pid" 120 "$name's screenshot" grep -sq "^screenshot: taken" "$trace" || fail "$waited"
   [ -s "$work/data/KUV10000.TGA" ] || fail "$name wrote no screenshot"
   cp "$work/data/KUV10000.TGA" "$out"
   "$xclose" "$window" || fail "xclose"
-  for _ in $(seq 600); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game_pid" 2>/dev/null && fail "$name did not end after the close request"
+  wait_until 120 "$name to end after the close request" gone "$game_pid" || fail "$waited"
   wait "$game_pid"; local rc=$?; game_pid=""
   [ $rc -eq 0 ] || fail "$name exit status $rc"
   grep -q "Thank you for playing K.U.V." "$work/out-$name.txt" || fail "$name: no orderly shut-down"

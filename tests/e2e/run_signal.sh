@@ -12,7 +12,7 @@ program="$1"; mkdata="$2"; mode="$3"; title="${4:-}"
 work="$(mktemp -d)"
 xvfb_pid=""; game_pid=""
 cleanup() {
-  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
+  stop_program "$game_pid"
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -41,14 +41,12 @@ for signal in TERM INT; do
   "../data/$name" >"$work/out.txt" 2>&1 &
   game_pid=$!
   if [ "$mode" = window ]; then
-    window="$(wait_window "$title")"
-    [ -n "$window" ] || fail "no window titled $title"
+    wait_window "$title" "$game_pid" || fail "$waited"
   fi
-  for _ in $(seq 600); do grep -q "Game loading" "$work/out.txt" && break; sleep 0.1; done
-  grep -q "Game loading" "$work/out.txt" || fail "SIG$signal: the game did not start"
+  wait_until -p "$game_pid" 120 "the game to start" grep -q "Game loading" "$work/out.txt" ||
+    fail "SIG$signal: $waited"
   kill -"$signal" "$game_pid"
-  for _ in $(seq 600); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game_pid" 2>/dev/null && fail "SIG$signal: the program did not end"
+  wait_until 120 "the program to end" gone "$game_pid" || fail "SIG$signal: $waited"
   wait "$game_pid"; rc=$?; game_pid=""
   [ $rc -eq 0 ] || fail "SIG$signal: exit status $rc"
   grep -q "Thank you for playing K.U.V." "$work/out.txt" || fail "SIG$signal: no orderly shut-down"

@@ -102,15 +102,12 @@ loaded() { grep -ao "^mission: Net[0-9]* loaded" "$work/srv.trace.txt" | tail -1
 # On the network screen (8), the row of the change of game: the screen keeps its row (the new
 # game's, from the server's start), so Return is tried where it stands and, when it led to the
 # medium screen (9) of a new game or a join instead, Escape goes back and Down moves on.
+not_at_screen() { [ "$(shown "$1")" != "$2" ]; }
 to_change_of_game() {
   local try
   for try in 1 2 3; do
     press srv Return
-    for _ in $(seq 900); do
-      [ "$(shown srv)" != 8 ] && break
-      alive srv "the screen after the network screen"
-      sleep 0.1
-    done
+    wait_until -p "$pid_srv" 120 "the screen after the network screen" not_at_screen srv 8 || fail "$waited"
     [ "$(shown srv)" = 16 ] && return 0
     to_screen srv 8 Escape
     press srv Down
@@ -135,14 +132,10 @@ change_maps() {
     to_change_of_game
     press srv "$move"; to_screen srv 17 Return
     press srv Return
-    for _ in $(seq 3000); do
-      [ "$(count srv.trace "^net server step: 5")" -gt "$i" ] && [ "$(count cli.trace "^net connect step: 5")" -gt "$i" ] && break
-      alive srv "change $i"
-      alive cli "change $i"
-      sleep 0.1
-    done
-    [ "$(count srv.trace "^net server step: 5")" -gt "$i" ] || fail "the server did not start change $i within 300 s"
-    [ "$(count cli.trace "^net connect step: 5")" -gt "$i" ] || fail "the client did not join after change $i within 300 s"
+    wait_until -p "$pid_srv" 300 "the server to start change $i" beyond "$i" srv.trace "^net server step: 5" ||
+      fail "$waited"
+    wait_until -p "$pid_cli" 300 "the client to join after change $i" beyond "$i" cli.trace "^net connect step: 5" ||
+      fail "$waited"
     [ "$(loaded)" != "$before" ] || fail "change $i: the server loaded $before again"
     screen srv -1
     echo "change $i: $before -> $(loaded) at $SECONDS s"

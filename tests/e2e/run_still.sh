@@ -16,16 +16,9 @@ grab "$work/view.ppm"
 xdotool key Escape
 wait_screen 0
 # a flash of pain from a hit just before fades in its own time, over the menu too; once it is over
-# the picture settles (within 15 s)
+# the picture settles
 grab_other "$work/view.ppm" "$work/first.ppm" || fail "the menu did not show over the mission"
-settled=""
-for _ in $(seq 30); do
-  sleep 0.5
-  grab "$work/next.ppm"
-  "$xgrab" -compare "$work/first.ppm" "$work/next.ppm" 0 $cursor >/dev/null && { settled=1; break; }
-  mv "$work/next.ppm" "$work/first.ppm"
-done
-[ -n "$settled" ] || fail "the picture under the menu never stood still"
+grab_steady 0 "$work/first.ppm" $cursor
 for n in 1 2 3; do
   sleep 1 # some thirty ticks of the frozen world, each a frame
   grab "$work/later.ppm"

@@ -12,7 +12,7 @@ command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 work="$(mktemp -d)"
 xvfb_pid=""; game_pid=""
 cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  stop_program "$game_pid"
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -27,10 +27,9 @@ start_xvfb
 
 # The titles, then Escape to the menus (xwait.sh).
 to_menus() {
-  local trace="$1" why
-  for _ in $(seq 600); do grep -q "^mission: titles" "$trace" 2>/dev/null && break; sleep 0.1; done
-  grep -q "^mission: titles" "$trace" 2>/dev/null || fail "no title screens"
-  why="$(escape_titles "$trace")" || fail "$why"
+  local trace="$1"
+  wait_until -p "$game_pid" 120 "the title screens" grep -sq "^mission: titles" "$trace" || fail "$waited"
+  escape_titles "$trace" "$game_pid" || fail "$waited"
 }
 
 cd "$work/data"
@@ -39,23 +38,22 @@ grep -q -- "-Join <address> <port#>" "$work/help.txt" || fail "-help printed no 
 
 KUV_TRACE="$work/data/trace.txt" KUV_KEY_WAIT_MS=60000 "./$name" >"$work/out.txt" 2>&1 &
 game_pid=$!
-window="$(wait_window "$title" "$game_pid")"
-[ -n "$window" ] || fail "no window titled $title"
+wait_window "$title" "$game_pid" || fail "$waited"
 
 # the window system's keys become the game's key codes: Up is 72 (an extended key),
 # A is 30, both Shift keys are 54, Escape is 1
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+focus_window "$window" "$game_pid" || fail "$waited"
 to_menus "$work/data/trace.txt"
 xdotool key --delay 50 Up a Shift_L Shift_R Escape
 for key in 72 30 54 1; do
-  for _ in $(seq 300); do grep -q "^key $key down" "$work/data/trace.txt" 2>/dev/null && break; sleep 0.1; done
-  grep -q "^key $key down" "$work/data/trace.txt" || fail "key $key did not reach the input marks"
+  wait_until -p "$game_pid" 60 "key $key at the input marks" grep -sq "^key $key down" "$work/data/trace.txt" ||
+    fail "$waited"
 done
 grep -q "^key 42 " "$work/data/trace.txt" && fail "left Shift was not folded into 54"
 # the mouse: its left button is key 112 (read from the mouse device every frame in the menus)
 xdotool mousemove --window "$window" 100 100 click 1
-for _ in $(seq 300); do grep -q "^key 112 down" "$work/data/trace.txt" && break; sleep 0.1; done
-grep -q "^key 112 down" "$work/data/trace.txt" || fail "the mouse button did not reach the input marks"
+wait_until -p "$game_pid" 60 "the mouse button at the input marks" grep -sq "^key 112 down" "$work/data/trace.txt" ||
+  fail "$waited"
 
 if [ "$check_gl" = 1 ]; then
   grep -q "^GL vendor: .*Mesa" "$work/data/trace.txt" || fail "the GL context is not Mesa's"
@@ -69,8 +67,7 @@ second="$("./$name" 2>&1)"; rc=$?
 echo "$second" | grep -q "Only one instance allowed" || fail "second start was not refused: $second"
 
 "$xclose" "$window" || fail "xclose"
-for _ in $(seq 600); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game_pid" 2>/dev/null && fail "the program did not end after the close request"
+wait_until 120 "the program to end after the close request" gone "$game_pid" || fail "$waited"
 wait "$game_pid"; rc=$?; game_pid=""
 [ $rc -eq 0 ] || fail "exit status $rc"
 grep -q "Thank you for playing K.U.V." "$work/out.txt" || fail "no orderly shut-down"

@@ -69,7 +69,8 @@ int main() {
     const std::array<int, 1> device = {pipeFds[0]};
     // the window's first events (shown, exposed, focused) end the first waits; a later one is quiet
     bool quiet = false;
-    for (int tries = 0; tries < 50 && !quiet; tries++) {
+    const Clock::time_point quietT0 = Clock::now();
+    while (!quiet && MsSince(quietT0) < kLongWaitMs) {
         const Clock::time_point t0 = Clock::now();
         const int64_t before = Sleeps();
         host->WaitForInput(kQuietMs * 1000, device, &quit);

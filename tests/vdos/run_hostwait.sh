@@ -14,7 +14,7 @@ command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 work="$(mktemp -d)"
 xvfb_pid=""; wait_pid=""
 cleanup() {
-  [ -n "$wait_pid" ] && kill "$wait_pid" 2>/dev/null
+  stop_program "$wait_pid"
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -24,15 +24,10 @@ fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; ex
 start_xvfb
 "$hostwait" >"$work/out.txt" 2>&1 &
 wait_pid=$!
-window="$(wait_window "^$title\$" "$wait_pid")"
-[ -n "$window" ] || fail "no window titled $title"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-for _ in $(seq 600); do
-  grep -q "^hostwait: waiting" "$work/out.txt" && break
-  kill -0 "$wait_pid" 2>/dev/null || break
-  sleep 0.1
-done
-grep -q "^hostwait: waiting" "$work/out.txt" || fail "the long wait did not start"
+wait_window "^$title\$" "$wait_pid" || fail "$waited"
+focus_window "$window" "$wait_pid" || fail "$waited"
+wait_until -p "$wait_pid" 120 "the long wait to start" grep -q "^hostwait: waiting" "$work/out.txt" ||
+  fail "$waited"
 "$xclose" "$window" || fail "xclose"
 wait "$wait_pid"; rc=$?; wait_pid=""
 [ $rc -eq 0 ] || fail "exit status $rc"

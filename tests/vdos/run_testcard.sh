@@ -14,7 +14,7 @@ command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 work="$(mktemp -d)"
 xvfb_pid=""; card_pid=""
 cleanup() {
-  [ -n "$card_pid" ] && kill "$card_pid" 2>/dev/null
+  stop_program "$card_pid"
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -28,22 +28,17 @@ unset KUV_HEADLESS
 
 (cd "$work/data" && exec "$card" VESA2_640x480 "$work/card.ppm") >"$work/out.txt" 2>&1 &
 card_pid=$!
-window="$(wait_window "^$title\$")"
-[ -n "$window" ] || fail "no window titled $title"
-for _ in $(seq 100); do grep -q "ready" "$work/out.txt" && break; sleep 0.1; done
+wait_window "^$title\$" "$card_pid" || fail "$waited"
+wait_until -p "$card_pid" 120 "the test card to be ready" grep -q "ready" "$work/out.txt" || fail "$waited"
 grep -q "^testcard: VESA2_640x480 640x480 ready" "$work/out.txt" || fail "the mode was not set"
 
 # the window shows the next presented picture a moment later
-matched=0
-for _ in $(seq 30); do
-  "$xmatch" "$window" "$work/card.ppm" >"$work/match.txt" 2>&1 && { matched=1; break; }
-  sleep 0.1
-done
-[ $matched = 1 ] || fail "the window does not show the test card: $(cat "$work/match.txt")"
+shows_card() { "$xmatch" "$window" "$work/card.ppm" >"$work/match.txt" 2>&1; }
+wait_until -p "$card_pid" 60 "the window to show the test card" shows_card ||
+  fail "$waited: $(cat "$work/match.txt")"
 
 "$xclose" "$window" || fail "xclose"
-for _ in $(seq 100); do kill -0 "$card_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$card_pid" 2>/dev/null && fail "the test card did not end after the close request"
+wait_until 60 "the test card to end after the close request" gone "$card_pid" || fail "$waited"
 wait "$card_pid"; rc=$?; card_pid=""
 [ $rc -eq 0 ] || fail "exit status $rc"
 grep -q "^testcard: closed" "$work/out.txt" || fail "no closing line"
