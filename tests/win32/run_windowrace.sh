@@ -17,6 +17,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; exit 1; }
 
 start_xvfb
+# under LeakSanitizer (the sanitizer tree runs this too) the window system's own keepsakes are not ours
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/system-leaks.supp"
 "$windowrace" >"$work/out.txt" 2>&1; rc=$?
 [ $rc -eq 0 ] || fail "exit status $rc"
 grep -q "^windowrace: 200 windows closed and replaced" "$work/out.txt" || fail "the run did not finish"
