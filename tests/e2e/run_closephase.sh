@@ -11,7 +11,15 @@ d3="$1"; mkdata="$2"; xgrab="$3"; xclose="$4"; game_title="$5"; rounds="${6:-1}"
 
 # Closes the window as a window manager does.
 close_window() {
-  "$xclose" "$window" || fail "xclose during $1"
+  "$xclose" "$window" || fail "xclose $1"
+}
+
+# The same while the program may be destroying its window after an earlier close: a window already
+# gone has nothing to close.
+close_window_again() {
+  local rc=0
+  "$xclose" "$window" || rc=$?
+  [ $rc -eq 0 ] || [ $rc -eq 3 ] || fail "xclose $1"
 }
 
 # Waits up to s seconds for the program to end; 1 when it still runs.
@@ -58,7 +66,7 @@ for round in $(seq "$rounds"); do
   launch 1
   wait_trace "^state: 4 started"
   close_window "in play"
-  close_window "while shutting down"
+  close_window_again "while shutting down"
   ended_in_order "while shutting down"
   echo "round $round: closed at start-up, during the titles, in the menus, in play and while shutting down"
 done
