@@ -89,8 +89,9 @@ std::atomic<int> g_cursorX{0}, g_cursorY{0};
 // The window thread sleeps on the window system's connection and on a descriptor of its own, which
 // the other threads write to when they leave it something to do (a frame, a message). The wake-up
 // names no window, so no thread can reach a window that the window thread is destroying. One
-// wake-up stands for any number of them until the window thread looks again.
-int g_wakeFd = -1;
+// wake-up stands for any number of them until the window thread looks again. The descriptor stays
+// open until the process ends, so that a late wake-up never writes to a descriptor reused meanwhile.
+std::atomic<int> g_wakeFd{-1};
 std::atomic<bool> g_wakePending{false};
 // The window system's connection (-1 until the first window, and on window systems that have none).
 int g_connection = -1;
@@ -164,12 +165,13 @@ HWND WindowOfSdl(Uint32 id) {
 bool IsVideoThread();
 
 void WakeVideoThread() {
-    if (g_wakeFd < 0 || IsVideoThread() || g_wakePending.exchange(true)) {
+    const int fd = g_wakeFd.load();
+    if (fd < 0 || IsVideoThread() || g_wakePending.exchange(true)) {
         return;
     }
     const uint64_t one = 1;
     // a full counter already wakes the thread: nothing is lost when the write fails
-    [[maybe_unused]] const ssize_t written = write(g_wakeFd, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
 }
 
 void Post(HWND window, const std::shared_ptr<ThreadQueue>& q, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -439,15 +441,16 @@ void WaitForEvents() {
     if (TakeSdlEvents()) {
         return;
     }
-    std::array<pollfd, 2> set{pollfd{g_wakeFd, POLLIN, 0}, pollfd{g_connection, POLLIN, 0}};
+    const int wakeFd = g_wakeFd.load();
+    std::array<pollfd, 2> set{pollfd{wakeFd, POLLIN, 0}, pollfd{g_connection, POLLIN, 0}};
     const nfds_t count = g_connection >= 0 ? 2 : 1;
     const int waitMs = g_connection >= 0 ? kEventWaitMs : kForeignWaitMs;
     if (poll(set.data(), count, waitMs) <= 0) {
         return;
     }
     if (set[0].revents & POLLIN) {
-        uint64_t count = 0;
-        [[maybe_unused]] const ssize_t taken = read(g_wakeFd, &count, sizeof count);
+        uint64_t wakes = 0;
+        [[maybe_unused]] const ssize_t taken = read(wakeFd, &wakes, sizeof wakes);
     }
     TakeSdlEvents();
 }
@@ -566,8 +569,10 @@ int SdlHost_Start() {
         std::fprintf(stderr, "no display (%s): running without a window\n", SDL_GetError());
         return 0;
     }
-    g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (g_wakeFd < 0) {
+    if (g_wakeFd.load() < 0) {
+        g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
+    if (g_wakeFd.load() < 0) {
         std::fprintf(stderr, "no wake-up descriptor (%s): running without a window\n", std::strerror(errno));
         SDL_Quit();
         return 0;
@@ -580,8 +585,6 @@ int SdlHost_Start() {
 void SdlHost_Stop() {
     if (g_video.exchange(false)) {
         SDL_Quit();
-        close(g_wakeFd);
-        g_wakeFd = -1;
         g_connection = -1;
     }
 }
