@@ -364,6 +364,11 @@ int DosGame_Main(int argc, char** argv) {
         std::fflush(stdout);
         return code;
     }
+    // one copy of any build on a data folder, before anything of it is read
+    if (!FS_LockProgramFolder()) {
+        std::fflush(stdout);
+        return 0;
+    }
     Forms_BootMachine();
     // from here a library's exit() (the X library's when the display goes away) must not tear the
     // statics down under the machine's audio and timer threads

@@ -266,9 +266,7 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     }
     const std::string programFolder = FS_ChooseProgramFolder(startedFrom, Sys_ProgramFolder().c_str());
     SetCurrentDirectoryA(programFolder.c_str());
-    CreateMutexA(nullptr, FALSE_, kClassName);
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        MessageBoxA(nullptr, "Only one instance allowed", kErrorTitle, MB_OK);
+    if (!FS_LockProgramFolder()) {
         return 0;
     }
     WNDCLASSA wc{};
