@@ -501,7 +501,7 @@ bool IsVideoThread() {
 } // namespace
 
 void SdlHost_CatchStopSignals() {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old {};
         // a signal the starter chose to ignore (a background job of a script) stays ignored
         if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
