@@ -154,7 +154,11 @@ void WaitForNextTick() {
     Sys_SleepUntilWoken(kTickWaitLimitMs, g_wakesAtShow);
 }
 
-// Step 12: the world's part of the frame. Returns a result (0 stays).
+// The world's part of the frame, after its hot keys: in a mission the ticks that passed since the
+// last frame are run, and a mission that was left ends. Under the menus, the connection screens
+// and a campaign's menu the world stands still: the frame keeps the sounds going and waits for the
+// next tick, and the menu's closing must not bring a burst of catch-up ticks. Returns a result
+// (0 stays).
 int SimulationPart() {
     if (GameState == GS_MENUS || GameState == GS_NETCONNECT) {
         PauseCyclicSoundFX();

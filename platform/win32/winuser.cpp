@@ -101,7 +101,7 @@ constexpr int kEventWaitMs = 50;
 // Without the window system's connection its events are looked at this often.
 constexpr int kForeignWaitMs = 4;
 
-// SIGINT and SIGTERM: the handler only marks the request (lock-free atomics are safe there);
+// The stop signals (SIGINT, SIGTERM, SIGHUP): the handler only marks the request (lock-free atomics are safe there);
 // the main window's thread turns it into WM_CLOSE, so the program ends as a closed window does.
 std::atomic<int> g_stopRequested{0};
 std::atomic<int> g_stopSignals{0};
@@ -543,7 +543,7 @@ bool IsVideoThread() {
 } // namespace
 
 void SdlHost_CatchStopSignals() {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old {};
         // a signal the starter chose to ignore (a background job of a script) stays ignored
         if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
