@@ -101,8 +101,9 @@ constexpr int kEventWaitMs = 50;
 // Without the window system's connection its events are looked at this often.
 constexpr int kForeignWaitMs = 4;
 
-// The stop signals (SIGINT, SIGTERM, SIGHUP): the handler only marks the request (lock-free atomics are safe there);
-// the main window's thread turns it into WM_CLOSE, so the program ends as a closed window does.
+// The stop signals (SIGINT, SIGTERM, SIGHUP): the handler only marks the request (lock-free atomics
+// are safe there); the main window's thread turns it into WM_CLOSE, so the program ends as a closed
+// window does.
 std::atomic<int> g_stopRequested{0};
 std::atomic<int> g_stopSignals{0};
 static_assert(std::atomic<int>::is_always_lock_free);
