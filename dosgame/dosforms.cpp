@@ -642,6 +642,8 @@ void Forms_Start() {
         .autoTarget = [] { return AutoTarget; },
         .glReady = [] { return GLReady.load(); },
         .swapBuffers = [] {},
+        .frameLost = nullptr, // the virtual machine's screen is never lost, and is presented whole
+        .presentPart = nullptr,
         .showMsg = ShowMsg,
         .libFindPicture = LibFindPicture,
         .libRead = LibRead,
