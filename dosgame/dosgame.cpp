@@ -124,6 +124,7 @@ int RunElapsedTicks() {
     }
     const int32_t n = GameSteps_TicksToRun(&sampled);
     const int pain = Game_SimTicks(n, DemoAid_TickDone);
+    GameSteps_TraceHero();
     if (LeaveMission) {
         return Game_MissionEnd();
     }

@@ -107,27 +107,6 @@ void TraceScreen() {
     }
 }
 
-// Test aid: the hero's energy, gun in hand and its ammunition go to the trace when they change in a
-// campaign mission, so that scripted runs can wait for a pick-up or a hit and check what the status
-// display shows. A new mission (its tick count starts again) traces its first values too.
-void TraceHero() {
-    static std::array<int32_t, 3> traced{INT32_MIN, INT32_MIN, INT32_MIN};
-    static int tracedTick = 0;
-    if (GameState != GS_CAMPAIGN) {
-        return;
-    }
-    const int32_t gun = HeroData.weapon;
-    const int32_t ammo =
-        gun >= 0 && gun < int32_t(HeroData.guns.size()) ? HeroData.guns[size_t(gun)].ammo : 0;
-    const std::array<int32_t, 3> now{HeroData.energy, gun, ammo};
-    const bool newMission = SimTickCount < tracedTick;
-    tracedTick = SimTickCount;
-    if (now != traced || newMission) {
-        traced = now;
-        Win32_Trace("hero: energy %d gun %d ammo %d", now[0], now[1], now[2]);
-    }
-}
-
 // The mission's goals go to the trace when they change, so that scripted runs can wait for them: the
 // own convoy's counter (1 under way, 2 arrived) and the exit's opening; a demo's fight goes there through its
 // aid.
@@ -184,7 +163,7 @@ int SimulationPart() {
         return 0;
     }
     GameLoop_RunElapsedTicks();
-    TraceHero();
+    GameSteps_TraceHero();
     if (LeaveMission) {
         return GameSteps_MissionEnd(ShowFrame);
     }

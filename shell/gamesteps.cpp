@@ -37,6 +37,10 @@
 
 #include "platform/win32/trace.h"
 
+#include <array>
+#include <climits>
+#include <cstdint>
+
 namespace {
 
 void ClearStateWords(int32_t cameraHeight) {
@@ -314,4 +318,27 @@ void GameSteps_Leave(int r) {
         DemoAid_MissionLeft(GameState, SimTickCount);
     }
     GamePlayUnloading();
+}
+
+void GameSteps_TraceHero() {
+    static std::array<int32_t, 3> traced{INT32_MIN, INT32_MIN, INT32_MIN};
+    static int32_t tracedJumping = INT32_MIN;
+    static int tracedTick = 0;
+    if (GameState != GS_CAMPAIGN) {
+        return;
+    }
+    const int32_t gun = HeroData.weapon;
+    const int32_t ammo =
+        gun >= 0 && gun < int32_t(HeroData.guns.size()) ? HeroData.guns[size_t(gun)].ammo : 0;
+    const std::array<int32_t, 3> now{HeroData.energy, gun, ammo};
+    const bool newMission = SimTickCount < tracedTick;
+    tracedTick = SimTickCount;
+    if (now != traced || newMission) {
+        traced = now;
+        Win32_Trace("hero: energy %d gun %d ammo %d", now[0], now[1], now[2]);
+    }
+    if (HeroData.jumping != tracedJumping || newMission) {
+        tracedJumping = HeroData.jumping;
+        Win32_Trace("hero: jumping %d at tick %d", tracedJumping, SimTickCount);
+    }
 }
