@@ -365,6 +365,7 @@ void GameLoop_StartUp(int argc, char** argv) {
     DemoAid_Start();
     SetBattleMissionProperties(-1);
     RandomSelectDemoMission();
+    DemoIndex = DemoAid_FirstDemo(DemoIndex);
     GameState = GS_INTRO;
     MenuMode = 0;
     RestartNoBrief = 0;

@@ -11,6 +11,7 @@
 #include "shell/users.h"
 #include "shell/input.h"
 #include "menus/menus.h"
+#include "shell/misdemo.h"
 #include "shell/mission.h"
 #include "netgame/netgame.h"
 #include "shell/services.h"
@@ -542,6 +543,16 @@ TEST_F(GameStart, EveryStateEntrySeedsTheGeneratorAndTheLogStartsWithTheGame) {
     EXPECT_EQ(GameLoop_Frame(), 0);
     EXPECT_EQ(GameState, GS_NETGAME);
     EXPECT_EQ(g_msgResets, 1);
+}
+
+// The demo the titles lead to is the one KUV_DEMO_FIRST names, whatever the start-up drew.
+TEST_F(GameStart, TheFirstDemoIsTheOneTheAidNames) {
+    for (const char* demo : {"0", "2", "3", "1"}) {
+        setenv("KUV_DEMO_FIRST", demo, 1);
+        StartUp({});
+        unsetenv("KUV_DEMO_FIRST");
+        EXPECT_EQ(DemoIndex, demo[0] - '0') << "KUV_DEMO_FIRST=" << demo;
+    }
 }
 
 TEST_F(GameStart, MenusPutTheListenerAtTheOrigin) {
