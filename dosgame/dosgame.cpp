@@ -211,7 +211,7 @@ void CatchStopSignals() {
 
 // The state loop's pass over one state: 1 when the program is to end.
 int StatePass() {
-    Dos_InitRandom(GameState == GS_INTRO || GameState == GS_FINAL || GameState == GS_DEMO);
+    Dos_InitRandom(GameSteps_FixedSeed(GameState));
     GameSteps_Load();
     const int r = RunGameLoop(0);
     StopCD();

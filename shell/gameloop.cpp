@@ -78,7 +78,7 @@ void BlackScreenAndPalette() {
 
 void GameLoop_EnterState() {
     // every state starts the generator again; the fixed seed where demos must replay
-    InitRandom(GameState == GS_INTRO || GameState == GS_FINAL || GameState == GS_DEMO);
+    InitRandom(GameSteps_FixedSeed(GameState));
     GameSteps_Load();
     if (GameState == GS_MENUS) {
         GameSteps_EnterMenus(BlackScreenAndPalette);
@@ -348,6 +348,7 @@ void GameLoop_StartUp(int argc, char** argv) {
     DemoAid_Start();
     SetBattleMissionProperties(-1);
     RandomSelectDemoMission();
+    DemoIndex = DemoAid_FirstDemo(DemoIndex);
     GameState = GS_INTRO;
     MenuMode = 0;
     RestartNoBrief = 0;

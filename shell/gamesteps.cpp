@@ -124,6 +124,11 @@ void GameSteps_StartSettings(void (*startVideo)(), void (*screenReady)()) {
     InitCam();
 }
 
+int GameSteps_FixedSeed(int state) {
+    // a recorded mission starts where the demo that replays it will
+    return state == GS_INTRO || state == GS_FINAL || state == GS_DEMO || DemoAid_Records(state) ? 1 : 0;
+}
+
 void GameSteps_StartClock() {
     LastSimTick = CurrentTick();
     SimTickCount = 0;
@@ -162,6 +167,11 @@ void GameSteps_EnterPlay(int32_t cameraHeight, void (*blackOut)()) {
         AlwaysRun = UserCfg.AlwaysRun;
         AutoTarget = UserCfg.AutoTarget;
         TargetPrediction = Menu_DifficultyPrediction();
+        if (DemoAid_Records(GameState)) {
+            // what a demo's replay runs with; the player's own settings stay as they are
+            AutoTarget = 0;
+            TargetPrediction = 0;
+        }
     } else {
         AlwaysRun = 1;
         AutoTarget = 0;

@@ -10,6 +10,9 @@
 // texts the menus show, the missions and the players, the default player's settings and controls,
 // the screen in the configured mode (then screenReady, when given) and the camera.
 void GameSteps_StartSettings(void (*startVideo)(), void (*screenReady)());
+// 1 when the state starts the game's generator from the fixed seed: the titles, the demos (which
+// replay only from it) and a recorded campaign mission.
+int GameSteps_FixedSeed(int state);
 // Loads what the state needs: the static screen with the menus on, or the mission; fatal when
 // that fails.
 void GameSteps_Load();
