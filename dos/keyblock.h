@@ -18,13 +18,15 @@ inline constexpr int KEYBLOCK_KEYS = 128;
 inline constexpr int KEYBLOCK_ACTIONS = 118;
 inline constexpr uint8_t KEYBLOCK_NO_ACTION = 255;
 
-// Key indices that no plain scan code gives.
+// Key indices that no plain scan code gives. The devices' keys are the ones the key names of the
+// bindings and the configuration files give them, as in the other builds: the mouse's left, right
+// and middle buttons are "MOUSE1".."MOUSE3", apart from the CyberPuck's keys above them.
 inline constexpr int DOSKEY_PAUSE = 97;
 inline constexpr int DOSKEY_PRINT_SCREEN = 125;
 inline constexpr int DOSKEY_RIGHT_SHIFT = 54;
 inline constexpr int DOSKEY_JOY_BUTTON1 = 104;
 inline constexpr int DOSKEY_JOY_LEFT = 108;
-inline constexpr int DOSKEY_MOUSE_LEFT = 122;
+inline constexpr int DOSKEY_MOUSE_LEFT = 112;
 
 // The block's linear address: the game's key-table pointer (0 until the keyboard handler
 // is installed; it stays valid after the handler is removed).

@@ -93,6 +93,12 @@ static_assert(offsetof(ControlStructure, keySlot) == KB_PositionOfKey - kControl
 static_assert(offsetof(ControlStructure, keyState) == KB_KeyState - kControlsInBlock);
 static_assert(offsetof(ControlStructure, actionState) == KB_ActionState - kControlsInBlock);
 static_assert(kControlsInBlock + sizeof(ControlStructure) <= KEYBLOCK_SIZE);
+// The devices' keys in the block are the shell's, whose key names the bindings and the
+// configuration files use.
+static_assert(DOSKEY_PAUSE == KEY_PAUSE);
+static_assert(DOSKEY_JOY_BUTTON1 == KEY_JOY_BUTTON1);
+static_assert(DOSKEY_JOY_LEFT == KEY_JOY_LEFT);
+static_assert(DOSKEY_MOUSE_LEFT == KEY_MOUSE1);
 
 // Before the keyboard handler made the block, the record is a plain one.
 ControlStructure g_beforeBlock{};
@@ -642,6 +648,8 @@ void Forms_Start() {
         .autoTarget = [] { return AutoTarget; },
         .glReady = [] { return GLReady.load(); },
         .swapBuffers = [] {},
+        .frameLost = nullptr, // the virtual machine's screen is never lost, and is presented whole
+        .presentPart = nullptr,
         .showMsg = ShowMsg,
         .libFindPicture = LibFindPicture,
         .libRead = LibRead,

@@ -78,7 +78,8 @@ std::atomic<uint32_t> g_ticks{0};
 uint32_t g_rawTicks = 0;
 bool g_ticksStarted = false;
 
-// SIGINT and SIGTERM end the program in order at the next frame, as a closed window does.
+// SIGINT, SIGTERM and SIGHUP (the terminal it was started from went away) end the program in order
+// at the next frame, as a closed window does.
 volatile std::sig_atomic_t g_signalled = 0;
 
 void ShowFrame() {
@@ -123,6 +124,7 @@ int RunElapsedTicks() {
     }
     const int32_t n = GameSteps_TicksToRun(&sampled);
     const int pain = Game_SimTicks(n, DemoAid_TickDone);
+    GameSteps_TraceHero();
     if (LeaveMission) {
         return Game_MissionEnd();
     }
@@ -198,9 +200,18 @@ void OnSignal(int) {
     g_signalled = 1;
 }
 
+void CatchStopSignals() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // a signal the starter chose to ignore (nohup, a background job of a script) stays ignored
+        if (std::signal(signal, OnSignal) == SIG_IGN) {
+            std::signal(signal, SIG_IGN);
+        }
+    }
+}
+
 // The state loop's pass over one state: 1 when the program is to end.
 int StatePass() {
-    Dos_InitRandom(GameState == GS_INTRO || GameState == GS_FINAL || GameState == GS_DEMO);
+    Dos_InitRandom(GameSteps_FixedSeed(GameState));
     GameSteps_Load();
     const int r = RunGameLoop(0);
     StopCD();
@@ -364,6 +375,11 @@ int DosGame_Main(int argc, char** argv) {
         std::fflush(stdout);
         return code;
     }
+    // one copy of any build on a data folder, before anything of it is read
+    if (!FS_LockProgramFolder()) {
+        std::fflush(stdout);
+        return 0;
+    }
     Forms_BootMachine();
     // from here a library's exit() (the X library's when the display goes away) must not tear the
     // statics down under the machine's audio and timer threads
@@ -371,8 +387,7 @@ int DosGame_Main(int argc, char** argv) {
     std::printf("\n%s\n", "Game loading...");
     std::fflush(stdout);
     vdos::DelayMs(10);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    CatchStopSignals();
     DosGame_StartTicks();
     Init_Rend();
     Forms_Start();

@@ -339,7 +339,9 @@ void ShowDevice(MenuScreen* row, int screen) {
         char text[64];
         if (kind >= 0) {
             ShowSlider(i, StereoLevel_Set(s.device, kind, CFG_ASK), kLevels, selected);
-        } else if (item == DI_HEADTRACK && enabled[size_t(i)]) {
+        } else if (item == DI_HEADTRACK && (enabled[size_t(i)] || s.device == STEREO_IGLASSES)) {
+            // without a tracker port the i-glasses' tracking is off and reads so, dimmed; a VFX1
+            // without its tracker says so in the row's name instead
             ShowValue(i, OnOff(HeadTracking(s.device)), selected);
         } else if (item == DI_SMOOTH && port) {
             ShowSlider(i, iGlasses_SetSmooth(CFG_ASK), 8, selected);

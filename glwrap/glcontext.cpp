@@ -179,7 +179,10 @@ void ReleaseDirectDraw() {
     c.ddraw = nullptr;
 }
 
-// Steps 3 to 8 of the start-up; false on any failure.
+// The driver that can draw in 3D (a secondary 3D adapter first, else the primary display when it
+// can), its display modes, Direct3D and a device for it: the pixel formats offered are built from
+// what was found, so that none promises a depth the device or the display modes cannot give.
+// False on any failure.
 bool OpenDirectDraw(HWND window) {
     GLContext& c = GLW_Ctx;
     g_primary3D = false;
@@ -368,7 +371,10 @@ void SetInitialRenderStates() {
     d->SetRenderState(D3DRENDERSTATE_WRAPV, 0);
 }
 
-// Steps 2 to 10 of wglCreateContext once the device is ready and a format is set.
+// The rendering wglCreateContext sets up once the driver is open and a format is set: the display
+// mode nearest the window in the format's colour depth, the surfaces, the depth buffer, the
+// device, its texture formats and viewport, and the initial render state. False on any failure,
+// with whatever was made released again.
 bool CreateRendering(HDC dc, HWND window) {
     GLContext& c = GLW_Ctx;
     c.window = window;

@@ -7,6 +7,7 @@
 #include "shell/core/controls.h"
 #include "shell/base/error.h"
 #include "shell/core/statevars.h"
+#include "shell/core/winstate.h"
 #include "shell/core/input.h"
 #include "shell/core/msglog.h"
 #include "shell/core/sound.h"
@@ -116,6 +117,9 @@ static int KeyWaitAtLeast() {
     return least;
 }
 
+// What KeySomethingWasPressed answers for Escape.
+constexpr int kEscapeKey = 2;
+
 bool delaySkipByKey(int milliseconds) {
     ControlDropAllWas();
     // scripted runs press their key once this line shows: a key from before the wait does not count
@@ -129,8 +133,14 @@ bool delaySkipByKey(int milliseconds) {
     const uint32_t start = Sys_Milliseconds() / 10;
     int key = 0;
     while ((key = KeySomethingWasPressed()) == 0 && Sys_Milliseconds() / 10 - start < wait) {
+        // closing the window leaves the wait as Escape does: the next frame then ends the program
+        // (the request stays set for it), where the titles would have kept the player waiting
+        if (CloseRequested.load() != 0) {
+            key = kEscapeKey;
+            break;
+        }
         Sys_Sleep(10);
     }
     ControlClearAllWas();
-    return key == 2;
+    return key == kEscapeKey;
 }

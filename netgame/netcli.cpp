@@ -551,8 +551,13 @@ void NetCli_SendLocPlayerInfo() {
     uint8_t body[kNetLenPlayerInfo] = {};
     body[0] = uint8_t(me);
     body[1] = uint8_t(Rec(me).state);
-    StrCopyN(Cli(me).name, UserCfg.PlayerName, sizeof Cli(me).name);
-    std::memcpy(body + 7, Cli(me).name, kNetNameSize);
+    // the name as the server keeps it and the others see it ("No Name" for none), in our own
+    // tables too
+    static_assert(sizeof UserCfg.PlayerName == kNetNameSize, "the setting is read as a name field");
+    char name[kNetNameSize] = {};
+    CleanNetName(reinterpret_cast<const uint8_t*>(UserCfg.PlayerName), name);
+    StrCopyN(Cli(me).name, name, sizeof Cli(me).name);
+    std::memcpy(body + 7, name, kNetNameSize);
     Cli(me).colour = std::clamp(UserCfg.PlayerColor, 0, kNetColours - 1);
     body[2] = uint8_t(Cli(me).colour);
     const NetPlayerWorld& r = Rec(me);

@@ -1,7 +1,8 @@
-// Test aids for scripted demo runs: the recorder switched on for campaign missions, screenshots of
-// chosen demo ticks and the world-state hash at a demo's end.
+// Test aids for scripted demo runs: the recorder switched on for campaign missions, a recording played
+// as the demo, screenshots of chosen demo ticks and the world-state hash at a demo's end.
 #include "shell/demoaid.h"
 
+#include "common/text.h"
 #include "shell/base/gamestate.h"
 #include "shell/gameloop.h"
 #include "shell/misdemo.h"
@@ -9,6 +10,7 @@
 #include "world/hero/hero.h"
 #include "world/core/objects.h"
 #include "world/core/statehash.h"
+#include "world/statics/exit.h"
 
 #include "platform/win32/trace.h"
 
@@ -21,6 +23,9 @@
 namespace {
 
 std::string g_recordFile;
+// the recording KUV_DEMO_PLAY gave (no records: none)
+DemoHeader g_playHeader{};
+std::vector<uint8_t> g_playRecords;
 // the mission entered: leaving a campaign mission moves the campaign on before the mission unloads
 std::string g_mission;
 int g_skill = 0;
@@ -30,6 +35,22 @@ int g_nextShot = 0;
 // what the trace last told of the demo's fight
 int32_t g_tracedGun = -1;
 int32_t g_tracedTargets = 0;
+int32_t g_tracedOpen = 0;
+
+// Reads the recording to play in place of the demos; an unusable one leaves the demos as they are.
+void ReadRecordingToPlay() {
+    g_playRecords.clear();
+    const char* file = std::getenv("KUV_DEMO_PLAY");
+    if (file == nullptr || *file == '\0') {
+        return;
+    }
+    const int r = Demo_ReadPlain(file, &g_playHeader, &g_playRecords);
+    if (r == DEMO_MISSING) {
+        std::fprintf(stderr, "KUV_DEMO_PLAY: %s cannot be read, ignored\n", file);
+    } else if (r != DEMO_OK) {
+        std::fprintf(stderr, "KUV_DEMO_PLAY: %s is no demo file, ignored\n", file);
+    }
+}
 
 } // namespace
 
@@ -94,6 +115,21 @@ void DemoAid_Start() {
         }
     }
     g_nextShot = g_shotCount;
+    ReadRecordingToPlay();
+}
+
+int DemoAid_Records(int gameState) {
+    return gameState == GS_CAMPAIGN && !g_recordFile.empty() ? 1 : 0;
+}
+
+int DemoAid_PlayRecording(char* missionName, int* skill) {
+    if (g_playRecords.empty()) {
+        return 0;
+    }
+    Demo_Play(g_playRecords);
+    StrCopyN(missionName, g_playHeader.mission, DEMO_NAME_MAX + 1);
+    *skill = g_playHeader.skill;
+    return 1;
 }
 
 void DemoAid_MissionEntered(int gameState, const char* mission, int skill) {
@@ -102,13 +138,14 @@ void DemoAid_MissionEntered(int gameState, const char* mission, int skill) {
     g_nextShot = gameState == GS_DEMO ? 0 : g_shotCount;
     g_tracedGun = -1;
     g_tracedTargets = 0;
-    if (gameState == GS_CAMPAIGN && !g_recordFile.empty()) {
+    g_tracedOpen = 0;
+    if (DemoAid_Records(gameState)) {
         Demo_RecordStart();
     }
 }
 
 void DemoAid_TickDone() {
-    if (GameState != GS_DEMO) {
+    if (GameState != GS_DEMO && !Demo_Recording()) {
         return;
     }
     if (HeroData.weapon != g_tracedGun) {
@@ -120,15 +157,26 @@ void DemoAid_TickDone() {
         Win32_Trace("demo: target %d of %d destroyed at tick %d", g_tracedTargets, MisStat.destroyCreated,
                     SimTickCount);
     }
+    if (ExitData.open != g_tracedOpen) {
+        g_tracedOpen = ExitData.open;
+        Win32_Trace("demo: exit %s at tick %d", g_tracedOpen != 0 ? "open" : "shut", SimTickCount);
+    }
 }
 
 void DemoAid_MissionLeft(int gameState, int32_t tick) {
     if (Demo_Recording()) {
         Demo_RecordStop();
         const int saved = Demo_Save(g_recordFile.c_str(), g_mission.c_str(), g_skill);
-        Win32_Trace("demo: %s recorded, %zu ticks%s, %s", g_mission.c_str(),
-                    Demo_Recorded().size() / ACTION_RECORD, Demo_RecordWasCut() ? " (cut at a hot key)" : "",
-                    saved ? "saved" : "not saved");
+        const size_t ticks = Demo_Recorded().size() / ACTION_RECORD;
+        const bool cut = Demo_RecordWasCut() != 0;
+        // a replay ends in the tick of the last record: with every tick recorded, the world is now
+        // where the replay's will be
+        char hash[40] = "";
+        if (saved && !cut && ticks == size_t(tick)) {
+            std::snprintf(hash, sizeof hash, ", world hash %016" PRIx64, World_StateHash(tick));
+        }
+        Win32_Trace("demo: %s recorded, %zu ticks%s, %s%s", g_mission.c_str(), ticks,
+                    cut ? " (cut at a hot key)" : "", saved ? "saved" : "not saved", hash);
     }
     // only a demo whose every record played has a defined end; one left by a key has not
     if (gameState == GS_DEMO && !Demo.data.empty() && Demo.pos >= int32_t(Demo.data.size())) {

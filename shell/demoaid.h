@@ -1,10 +1,17 @@
-// Test aids for scripted runs of demos: recording a played mission as a demo file, frames of chosen
-// demo ticks saved as screenshots, and the world-state hash traced when a demo ends. A player never
-// needs them; they are off unless their environment variables are set when the program starts:
+// Test aids for scripted runs of demos: recording a played mission as a demo file and playing it
+// back, frames of chosen demo ticks saved as screenshots, and the world-state hash traced when a demo
+// ends. A player never needs them; they are off unless their environment variables are set when the
+// program starts:
 //   KUV_DEMO_RECORD=FILE   every campaign mission's actions are recorded from its first tick and
-//                          saved as the demo file FILE (replacing it) when the mission is left;
-//                          the recording ends before the tick in which immortality was toggled or
-//                          the hero self-destructed, since a record holds neither.
+//                          saved as the demo file FILE (replacing it) when the mission is left. A
+//                          replay knows only the actions, so a recorded mission is played as a demo
+//                          replays: the generator starts from the demo's seed, without automatic
+//                          aiming, and enemies aim where their target is, not where it is going. The
+//                          recording ends before the tick in which immortality or automatic aiming
+//                          was toggled or the hero self-destructed, since a record holds none of them.
+//   KUV_DEMO_PLAY=FILE     every demo mission plays the demo file FILE (a recording), read from the
+//                          folder as it is: the archives' demos would hide a file of their names.
+//                          It is read at start; one that is no demo file is ignored.
 //   KUV_DEMO_SHOTS=T1,...  in a demo mission the world stops at each of these ticks (increasing,
 //                          1..999999, at most 16) for one frame, and that frame is saved as the
 //                          screenshot numbered by its place in the list (KUV10000.TGA for T1, ...):
@@ -12,9 +19,11 @@
 //   KUV_DEMO_FIRST=N       the first demo played is demo N (0..3, the file KUV1000N.dem) instead of
 //                          the one the start-up draws; the draw itself still happens.
 // A demo mission whose records all played traces (KUV_TRACE) "demo: NAME ended at tick T, world
-// hash H", H in 16 hex digits. While a demo plays, the hero's gun in hand and the destroyed targets go
-// to the trace as they change: "demo: gun G in hand at tick T" (G -1: none) and "demo: target K of N
-// destroyed at tick T".
+// hash H", H in 16 hex digits. A recording traces "demo: NAME recorded, N ticks, saved" when it is
+// saved, with ", world hash H" when it holds every tick of the mission: its replay ends with that
+// hash. While a demo plays or a mission is recorded, the hero's gun in hand, the destroyed targets and
+// the exit's opening go to the trace as they change: "demo: gun G in hand at tick T" (G -1: none),
+// "demo: target K of N destroyed at tick T" and "demo: exit open at tick T".
 #pragma once
 #include <array>
 #include <cstdint>
@@ -33,10 +42,15 @@ int DemoAid_FirstDemo(int drawn);
 
 // Reads the environment (once, at start-up); an unusable value is reported on stderr and ignored.
 void DemoAid_Start();
+// 1 when the missions of the game state are recorded.
+int DemoAid_Records(int gameState);
+// A demo mission's load: when KUV_DEMO_PLAY gave a recording, it becomes the demo stream and its
+// mission name (9 bytes, terminated) and skill level come back: 1. Else 0 (the demo file is read).
+int DemoAid_PlayRecording(char* missionName, int* skill);
 // Sets the aids up for the mission (its file name, at most 8 characters, and difficulty) of the
 // game state just entered.
 void DemoAid_MissionEntered(int gameState, const char* mission, int skill);
-// After every simulation tick (both game loops): a demo's fight goes to the trace.
+// After every simulation tick (both game loops): the fight of a demo or a recording goes to the trace.
 void DemoAid_TickDone();
 // Before the mission is unloaded: saves a recording, traces the hash of a demo that played out.
 void DemoAid_MissionLeft(int gameState, int32_t tick);

@@ -78,7 +78,7 @@ void BlackScreenAndPalette() {
 
 void GameLoop_EnterState() {
     // every state starts the generator again; the fixed seed where demos must replay
-    InitRandom(GameState == GS_INTRO || GameState == GS_FINAL || GameState == GS_DEMO);
+    InitRandom(GameSteps_FixedSeed(GameState));
     GameSteps_Load();
     if (GameState == GS_MENUS) {
         GameSteps_EnterMenus(BlackScreenAndPalette);
@@ -104,27 +104,6 @@ void TraceScreen() {
     if (now != shown) {
         shown = now;
         Win32_Trace("menu %d", now);
-    }
-}
-
-// Test aid: the hero's energy, gun in hand and its ammunition go to the trace when they change in a
-// campaign mission, so that scripted runs can wait for a pick-up or a hit and check what the status
-// display shows. A new mission (its tick count starts again) traces its first values too.
-void TraceHero() {
-    static std::array<int32_t, 3> traced{INT32_MIN, INT32_MIN, INT32_MIN};
-    static int tracedTick = 0;
-    if (GameState != GS_CAMPAIGN) {
-        return;
-    }
-    const int32_t gun = HeroData.weapon;
-    const int32_t ammo =
-        gun >= 0 && gun < int32_t(HeroData.guns.size()) ? HeroData.guns[size_t(gun)].ammo : 0;
-    const std::array<int32_t, 3> now{HeroData.energy, gun, ammo};
-    const bool newMission = SimTickCount < tracedTick;
-    tracedTick = SimTickCount;
-    if (now != traced || newMission) {
-        traced = now;
-        Win32_Trace("hero: energy %d gun %d ammo %d", now[0], now[1], now[2]);
     }
 }
 
@@ -154,7 +133,11 @@ void WaitForNextTick() {
     Sys_SleepUntilWoken(kTickWaitLimitMs, g_wakesAtShow);
 }
 
-// Step 12: the world's part of the frame. Returns a result (0 stays).
+// The world's part of the frame, after its hot keys: in a mission the ticks that passed since the
+// last frame are run, and a mission that was left ends. Under the menus, the connection screens
+// and a campaign's menu the world stands still: the frame keeps the sounds going and waits for the
+// next tick, and the menu's closing must not bring a burst of catch-up ticks. Returns a result
+// (0 stays).
 int SimulationPart() {
     if (GameState == GS_MENUS || GameState == GS_NETCONNECT) {
         PauseCyclicSoundFX();
@@ -180,7 +163,7 @@ int SimulationPart() {
         return 0;
     }
     GameLoop_RunElapsedTicks();
-    TraceHero();
+    GameSteps_TraceHero();
     if (LeaveMission) {
         return GameSteps_MissionEnd(ShowFrame);
     }
@@ -365,6 +348,7 @@ void GameLoop_StartUp(int argc, char** argv) {
     DemoAid_Start();
     SetBattleMissionProperties(-1);
     RandomSelectDemoMission();
+    DemoIndex = DemoAid_FirstDemo(DemoIndex);
     GameState = GS_INTRO;
     MenuMode = 0;
     RestartNoBrief = 0;

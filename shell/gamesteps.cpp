@@ -37,6 +37,10 @@
 
 #include "platform/win32/trace.h"
 
+#include <array>
+#include <climits>
+#include <cstdint>
+
 namespace {
 
 void ClearStateWords(int32_t cameraHeight) {
@@ -120,6 +124,11 @@ void GameSteps_StartSettings(void (*startVideo)(), void (*screenReady)()) {
     InitCam();
 }
 
+int GameSteps_FixedSeed(int state) {
+    // a recorded mission starts where the demo that replays it will
+    return state == GS_INTRO || state == GS_FINAL || state == GS_DEMO || DemoAid_Records(state) ? 1 : 0;
+}
+
 void GameSteps_StartClock() {
     LastSimTick = CurrentTick();
     SimTickCount = 0;
@@ -158,6 +167,11 @@ void GameSteps_EnterPlay(int32_t cameraHeight, void (*blackOut)()) {
         AlwaysRun = UserCfg.AlwaysRun;
         AutoTarget = UserCfg.AutoTarget;
         TargetPrediction = Menu_DifficultyPrediction();
+        if (DemoAid_Records(GameState)) {
+            // what a demo's replay runs with; the player's own settings stay as they are
+            AutoTarget = 0;
+            TargetPrediction = 0;
+        }
     } else {
         AlwaysRun = 1;
         AutoTarget = 0;
@@ -314,4 +328,27 @@ void GameSteps_Leave(int r) {
         DemoAid_MissionLeft(GameState, SimTickCount);
     }
     GamePlayUnloading();
+}
+
+void GameSteps_TraceHero() {
+    static std::array<int32_t, 3> traced{INT32_MIN, INT32_MIN, INT32_MIN};
+    static int32_t tracedJumping = INT32_MIN;
+    static int tracedTick = 0;
+    if (GameState != GS_CAMPAIGN) {
+        return;
+    }
+    const int32_t gun = HeroData.weapon;
+    const int32_t ammo =
+        gun >= 0 && gun < int32_t(HeroData.guns.size()) ? HeroData.guns[size_t(gun)].ammo : 0;
+    const std::array<int32_t, 3> now{HeroData.energy, gun, ammo};
+    const bool newMission = SimTickCount < tracedTick;
+    tracedTick = SimTickCount;
+    if (now != traced || newMission) {
+        traced = now;
+        Win32_Trace("hero: energy %d gun %d ammo %d", now[0], now[1], now[2]);
+    }
+    if (HeroData.jumping != tracedJumping || newMission) {
+        tracedJumping = HeroData.jumping;
+        Win32_Trace("hero: jumping %d at tick %d", tracedJumping, SimTickCount);
+    }
 }

@@ -10,6 +10,9 @@
 // texts the menus show, the missions and the players, the default player's settings and controls,
 // the screen in the configured mode (then screenReady, when given) and the camera.
 void GameSteps_StartSettings(void (*startVideo)(), void (*screenReady)());
+// 1 when the state starts the game's generator from the fixed seed: the titles, the demos (which
+// replay only from it) and a recorded campaign mission.
+int GameSteps_FixedSeed(int state);
 // Loads what the state needs: the static screen with the menus on, or the mission; fatal when
 // that fails.
 void GameSteps_Load();
@@ -42,3 +45,8 @@ int32_t GameSteps_TicksToRun(uint32_t* sampled);
 // Leaving a state with result r, its sound stopped: the network freed unless it is kept, the demo
 // aid told, the mission unloaded.
 void GameSteps_Leave(int r);
+// Test aid: in a campaign mission the hero's energy, gun in hand and its ammunition ("hero: energy E
+// gun G ammo A"), and whether he is in the air after a jump or a fall ("hero: jumping J at tick T"),
+// go to the trace when they change, so that scripted runs can wait for a pick-up, a hit, a shot or a
+// jump. A new mission (its tick count starts again) traces its first values too.
+void GameSteps_TraceHero();

@@ -13,6 +13,7 @@
 #include "shell/base/error.h"
 #include "shell/base/files.h"
 #include "menus/briefing.h"
+#include "shell/demoaid.h"
 #include "shell/gameloop.h"
 #include "menus/infomenu.h"
 #include "shell/input.h"
@@ -104,7 +105,9 @@ void LoadStateData() {
     case GS_DEMO: {
         char name[MISSION_NAME_MAX + 1];
         int skill = 0;
-        LoadDemoFile(DemoFileName(DemoIndex), name, &skill);
+        if (!DemoAid_PlayRecording(name, &skill)) {
+            LoadDemoFile(DemoFileName(DemoIndex), name, &skill);
+        }
         SetMissionFileName(name);
         // the demo replays at the level it was recorded at
         SkillLevel = skill;

@@ -12,6 +12,7 @@
 #include "netgame/netrating.h"
 #include "shell/voicechat.h"
 #include "world/core/camera.h"
+#include "world/hero/demo.h"
 #include "world/hero/hero.h"
 #include "world/ticks.h"
 
@@ -140,6 +141,7 @@ int Keys_Play(void (*zoom)(int step)) {
             ShowToggle(AlwaysRun, CP866("Режим 'Бег' включен"), CP866("Режим 'Бег' выключен"));
         }
         if (Keys_TakeAction(A_AUTOTARGET)) {
+            Demo_RecordCut(); // a replay aims as it was recorded, without automatic aiming
             AutoTarget = !AutoTarget;
             UserCfg.AutoTarget = AutoTarget;
             ShowToggle(AutoTarget, CP866("Автонаводка включена"), CP866("Автонаводка выключена"));

@@ -43,7 +43,9 @@ void ReleaseForReport() {
     }
 }
 
-// Steps 9 to 11: context, granted size, initial GL state. 1 on success.
+// The GL context on the window, then the size the display really granted (the viewport, or the
+// window's rectangle when GL cannot tell), which the renderer lays its view out by, and the GL
+// state the renderer takes for granted. 1 on success.
 int StartGL() {
     g_dc = GetDC(MainWnd);
     if (!bSetupPixelFormat(g_dc)) {
@@ -266,9 +268,7 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     }
     const std::string programFolder = FS_ChooseProgramFolder(startedFrom, Sys_ProgramFolder().c_str());
     SetCurrentDirectoryA(programFolder.c_str());
-    CreateMutexA(nullptr, FALSE_, kClassName);
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        MessageBoxA(nullptr, "Only one instance allowed", kErrorTitle, MB_OK);
+    if (!FS_LockProgramFolder()) {
         return 0;
     }
     WNDCLASSA wc{};

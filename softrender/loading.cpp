@@ -40,7 +40,9 @@ RGB TextRGB(const char* section, const char* key) {
     return RGB{c[0], c[1], c[2]};
 }
 
-// Steps 1 and 2 of both builds' BeginLoading: 1 when the colour tables are to be built.
+// The start of a load in both DOS builds: the mission's palette takes over, and the pictures and
+// rain marks made in the previous mission's colours go. True when the colour tables are to be
+// built: for a mission other than the one loaded last (kind 0); the last one's tables still hold.
 bool LoadPalette(int kind) {
     if (kind < 0) {
         return false;

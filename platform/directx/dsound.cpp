@@ -2,7 +2,7 @@
 // its primary format; SDL's audio thread pulls the mix, or tests render it by hand.
 #include "platform/directx/dsound.h"
 
-#include <SDL.h>
+#include "platform/sys/sdlaudio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -278,9 +278,6 @@ void SdlCallback(void* user, Uint8* stream, int len) {
 
 // Opens SDL output for the device in its primary format. Called without the lock held.
 void OpenSdl(DSoundDevice* d) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return;
-    }
     SDL_AudioSpec want{};
     want.freq = int(d->format.nSamplesPerSec);
     want.format = AUDIO_S16SYS;
@@ -289,9 +286,8 @@ void OpenSdl(DSoundDevice* d) {
     want.callback = SdlCallback;
     want.userdata = d;
     SDL_AudioSpec have{};
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    SDL_AudioDeviceID id = SdlAudio_Open(want, &have, false);
     if (id == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return; // no output device: the mix simply goes nowhere
     }
     {
@@ -302,10 +298,7 @@ void OpenSdl(DSoundDevice* d) {
 }
 
 void CloseSdl(SDL_AudioDeviceID id) {
-    if (id != 0) {
-        SDL_CloseAudioDevice(id);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    SdlAudio_Close(id);
 }
 
 void DropDeviceRef(DSoundDevice* d) {

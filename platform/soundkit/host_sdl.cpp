@@ -2,7 +2,7 @@
 // device plays) and unsigned 8-bit mono capture at the recording rate.
 #include "platform/soundkit/kitint.h"
 
-#include <SDL.h>
+#include "platform/sys/sdlaudio.h"
 
 namespace soundkit {
 namespace {
@@ -20,12 +20,8 @@ void CaptureCallback(void*, Uint8* stream, int len) {
     g_take(stream, len);
 }
 
-bool AudioUp() {
-    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-}
-
 bool OpenOutput(const OutputFormat& format, void (*fill)(uint8_t* out, int bytes)) {
-    if (g_output != 0 || !AudioUp()) {
+    if (g_output != 0) {
         return false;
     }
     g_fill = fill;
@@ -35,9 +31,8 @@ bool OpenOutput(const OutputFormat& format, void (*fill)(uint8_t* out, int bytes
     want.channels = Uint8(format.channels);
     want.samples = 1024;
     want.callback = OutputCallback;
-    g_output = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    g_output = SdlAudio_Open(want, nullptr, false);
     if (g_output == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     SDL_PauseAudioDevice(g_output, 0);
@@ -45,24 +40,16 @@ bool OpenOutput(const OutputFormat& format, void (*fill)(uint8_t* out, int bytes
 }
 
 void CloseOutput() {
-    if (g_output != 0) {
-        SDL_CloseAudioDevice(g_output);
-        g_output = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    SdlAudio_Close(g_output);
+    g_output = 0;
 }
 
 bool HasCapture() {
-    if (!AudioUp()) {
-        return false;
-    }
-    bool any = SDL_GetNumAudioDevices(1) > 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return any;
+    return SdlAudio_HasCapture();
 }
 
 bool OpenCapture(uint32_t rate, void (*take)(const uint8_t* data, int bytes)) {
-    if (g_capture != 0 || !AudioUp()) {
+    if (g_capture != 0) {
         return false;
     }
     g_take = take;
@@ -72,9 +59,8 @@ bool OpenCapture(uint32_t rate, void (*take)(const uint8_t* data, int bytes)) {
     want.channels = 1;
     want.samples = 512;
     want.callback = CaptureCallback;
-    g_capture = SDL_OpenAudioDevice(nullptr, 1, &want, nullptr, 0);
+    g_capture = SdlAudio_Open(want, nullptr, true);
     if (g_capture == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     SDL_PauseAudioDevice(g_capture, 0);
@@ -82,11 +68,8 @@ bool OpenCapture(uint32_t rate, void (*take)(const uint8_t* data, int bytes)) {
 }
 
 void CloseCapture() {
-    if (g_capture != 0) {
-        SDL_CloseAudioDevice(g_capture);
-        g_capture = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    SdlAudio_Close(g_capture);
+    g_capture = 0;
 }
 
 const HostAudio kSdl = {

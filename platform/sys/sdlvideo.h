@@ -2,6 +2,7 @@
 // stand-in and the DOS machine's host window (only code that links SDL includes it).
 #pragma once
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,4 +24,18 @@ inline int SdlVideo_Start(Uint32 flags) {
         r = SDL_InitSubSystem(flags);
     }
     return r;
+}
+
+// The descriptor of the X connection behind a window, which a wait can sleep on together with
+// descriptors of its own; -1 on other window systems. SDL's own timed wait is not used while other
+// threads run: its wake-up goes to a window over a second connection, and when the window thread
+// destroys that window meanwhile the X server may take the destruction first, an error that ends
+// the program; while a joystick subsystem runs it also looks at the window system every millisecond.
+inline int SdlVideo_Connection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return -1;
+    }
+    return ConnectionNumber(info.info.x11.display);
 }

@@ -6,7 +6,6 @@
 #include "platform/sys/sdlvideo.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -80,17 +79,6 @@ int ButtonOf(uint8_t sdlButton) {
     }
 }
 
-// SDL's timed wait looks at the window system every millisecond while a joystick subsystem runs:
-// the machine waits between its clock works on the X connection itself instead.
-int ConnectionOf(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return -1;
-    }
-    return ConnectionNumber(info.info.x11.display);
-}
-
 bool Start(const char* title) {
     if (SdlVideo_Start(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
         std::fprintf(stderr, "no display (%s): running without a window\n", SDL_GetError());
@@ -115,7 +103,7 @@ bool Start(const char* title) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
         return false;
     }
-    g_win.connection = ConnectionOf(g_win.window);
+    g_win.connection = SdlVideo_Connection(g_win.window);
     SDL_SetRelativeMouseMode(SDL_TRUE);
     OpenJoystick();
     ReadJoystick();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <deque>
@@ -18,6 +19,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 struct DeviceContextRecord {
     HWND window;
@@ -81,17 +86,24 @@ std::thread::id g_videoThread;
 std::atomic<HWND> g_mainWindow{nullptr};
 std::atomic<int> g_cursorX{0}, g_cursorY{0};
 
-// The window thread sleeps on the window system's events; the other threads wake it with an event of
-// this type when they leave it something to do (a frame, a message). One wake-up stands for any
-// number of them until the window thread looks again.
-std::atomic<Uint32> g_wakeEvent{0};
+// The window thread sleeps on the window system's connection and on a descriptor of its own, which
+// the other threads write to when they leave it something to do (a frame, a message). The wake-up
+// names no window, so no thread can reach a window that the window thread is destroying. One
+// wake-up stands for any number of them until the window thread looks again. The descriptor stays
+// open until the process ends, so that a late wake-up never writes to a descriptor reused meanwhile.
+std::atomic<int> g_wakeFd{-1};
 std::atomic<bool> g_wakePending{false};
+// The window system's connection (-1 until the first window, and on window systems that have none).
+int g_connection = -1;
 // The longest sleep of the window thread: a stop request (a signal, which cannot wake it) is served
 // within this time.
 constexpr int kEventWaitMs = 50;
+// Without the window system's connection its events are looked at this often.
+constexpr int kForeignWaitMs = 4;
 
-// SIGINT and SIGTERM: the handler only marks the request (lock-free atomics are safe there);
-// the main window's thread turns it into WM_CLOSE, so the program ends as a closed window does.
+// The stop signals (SIGINT, SIGTERM, SIGHUP): the handler only marks the request (lock-free atomics
+// are safe there); the main window's thread turns it into WM_CLOSE, so the program ends as a closed
+// window does.
 std::atomic<int> g_stopRequested{0};
 std::atomic<int> g_stopSignals{0};
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -154,13 +166,13 @@ HWND WindowOfSdl(Uint32 id) {
 bool IsVideoThread();
 
 void WakeVideoThread() {
-    const Uint32 type = g_wakeEvent.load();
-    if (type == 0 || IsVideoThread() || g_wakePending.exchange(true)) {
+    const int fd = g_wakeFd.load();
+    if (fd < 0 || IsVideoThread() || g_wakePending.exchange(true)) {
         return;
     }
-    SDL_Event e{};
-    e.type = type;
-    SDL_PushEvent(&e);
+    const uint64_t one = 1;
+    // a full counter already wakes the thread: nothing is lost when the write fails
+    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
 }
 
 void Post(HWND window, const std::shared_ptr<ThreadQueue>& q, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -413,6 +425,37 @@ void TranslateSdl(const SDL_Event& e) {
     }
 }
 
+// Takes every event the window system has sent; false when none came.
+bool TakeSdlEvents() {
+    SDL_Event e;
+    bool took = false;
+    while (SDL_PollEvent(&e)) {
+        TranslateSdl(e);
+        took = true;
+    }
+    return took;
+}
+
+// The window thread's sleep: until the window system sends something, another thread wakes it, or
+// the longest sleep has passed. SDL's own timed wait is not used (platform/sys/sdlvideo.h says why).
+void WaitForEvents() {
+    if (TakeSdlEvents()) {
+        return;
+    }
+    const int wakeFd = g_wakeFd.load();
+    std::array<pollfd, 2> set{pollfd{wakeFd, POLLIN, 0}, pollfd{g_connection, POLLIN, 0}};
+    const nfds_t count = g_connection >= 0 ? 2 : 1;
+    const int waitMs = g_connection >= 0 ? kEventWaitMs : kForeignWaitMs;
+    if (poll(set.data(), count, waitMs) <= 0) {
+        return;
+    }
+    if (set[0].revents & POLLIN) {
+        uint64_t wakes = 0;
+        [[maybe_unused]] const ssize_t taken = read(wakeFd, &wakes, sizeof wakes);
+    }
+    TakeSdlEvents();
+}
+
 // Copies the rows of a frame of the window's shape that differ from its frame, and adds them to the
 // rows the window does not show yet; false when none differ.
 bool TakeChangedRows(WindowRecord& w, const uint32_t* pixels) {
@@ -501,7 +544,7 @@ bool IsVideoThread() {
 } // namespace
 
 void SdlHost_CatchStopSignals() {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old {};
         // a signal the starter chose to ignore (a background job of a script) stays ignored
         if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
@@ -527,16 +570,23 @@ int SdlHost_Start() {
         std::fprintf(stderr, "no display (%s): running without a window\n", SDL_GetError());
         return 0;
     }
+    if (g_wakeFd.load() < 0) {
+        g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
+    if (g_wakeFd.load() < 0) {
+        std::fprintf(stderr, "no wake-up descriptor (%s): running without a window\n", std::strerror(errno));
+        SDL_Quit();
+        return 0;
+    }
     g_videoThread = std::this_thread::get_id();
     g_video = true;
-    const Uint32 wake = SDL_RegisterEvents(1);
-    g_wakeEvent = wake == Uint32(-1) ? 0 : wake;
     return 1;
 }
 
 void SdlHost_Stop() {
     if (g_video.exchange(false)) {
         SDL_Quit();
+        g_connection = -1;
     }
 }
 
@@ -651,6 +701,9 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int
         if (!record->sdl) {
             std::fprintf(stderr, "cannot create the window: %s\n", SDL_GetError());
             return nullptr;
+        }
+        if (g_connection < 0) {
+            g_connection = SdlVideo_Connection(record->sdl); // one connection serves every window
         }
     }
     record->dc.window = record.get();
@@ -859,12 +912,7 @@ BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
         if (IsVideoThread()) {
             held.unlock();
             ShowFrames();
-            SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, kEventWaitMs)) {
-                do {
-                    TranslateSdl(e);
-                } while (SDL_PollEvent(&e));
-            }
+            WaitForEvents();
             ShowFrames();
             held.lock();
         } else {

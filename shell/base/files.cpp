@@ -2,6 +2,8 @@
 #include "shell/base/files.h"
 
 #include "platform/sys/sysfile.h"
+#include "platform/win32/msgbox.h"
+#include "platform/win32/winuser.h"
 #include "shell/base/error.h"
 #include "shell/base/sfs.h"
 
@@ -129,6 +131,16 @@ const char* FS_ChooseProgramFolder(const char* startedFrom, const char* realFold
         return startedFrom;
     }
     return realFolder;
+}
+
+bool FS_LockProgramFolder() {
+    // the lock's name is the one the Windows builds' named mutex always had (their window class)
+    CreateMutexA(nullptr, FALSE_, "KUV_WGClass");
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+        return true;
+    }
+    MessageBoxA(nullptr, "Only one instance allowed", "K.U.V. Error", MB_OK);
+    return false;
 }
 
 void FS_Init() {

@@ -25,6 +25,11 @@ const char* GetIntroMovieFileName();
 // the archives FS_Init needs lie there, else the folder of its real file ("": unknown) when they
 // lie there, else the first, where FS_Init then names what is missing. Returns one of the two.
 const char* FS_ChooseProgramFolder(const char* startedFrom, const char* realFolder);
+// The lock against a second copy of the game, of any build, on the data of the current folder (the
+// program's, made current first): true when this copy now holds it until it ends; false when another
+// copy does, after telling the player so. Two copies on one folder would each write their own
+// players' list over the other's and lose a player.
+bool FS_LockProgramFolder();
 
 void FS_Init();
 void FS_Done();

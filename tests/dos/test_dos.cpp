@@ -305,30 +305,36 @@ TEST_F(Dos, MouseMotionIsScaledByTheConfiguredSensitivities) {
     EXPECT_EQ(y, MouseDos_ScaleY(30, 11));
 }
 
+// The buttons are the keys the bindings and the configuration files name "MOUSE1" (left), "MOUSE2"
+// (right) and "MOUSE3" (middle): 112..114, below the CyberPuck's 115..122.
 TEST_F(Dos, MouseButtonsMarkTheKeyBlock) {
+    constexpr int kLeft = 112, kRight = 113, kMiddle = 114;
     InstallKeyboard();
-    KeyBlock_Bind(DOSKEY_MOUSE_LEFT, 3, 1);
-    KeyBlock_Bind(DOSKEY_MOUSE_LEFT + 2, 3, 2);
+    KeyBlock_Bind(kLeft, 3, 1);
+    KeyBlock_Bind(kMiddle, 3, 2);
     ASSERT_EQ(SetMouseHandler(), 1);
     vdos::HostMouseButton(0, true);
     vdos::HostMouseButton(1, true);
-    EXPECT_EQ(KeyBlock_KeyState(DOSKEY_MOUSE_LEFT), 0) << "events come at poll points";
+    EXPECT_EQ(KeyBlock_KeyState(kLeft), 0) << "events come at poll points";
     vdos::Idle();
-    EXPECT_EQ(KeyBlock_KeyState(DOSKEY_MOUSE_LEFT), 3);
-    EXPECT_EQ(KeyBlock_KeyState(DOSKEY_MOUSE_LEFT + 1), 3);
+    // the two pressed buttons' keys and no other
+    for (int key = 0; key < KEYBLOCK_KEYS; key++) {
+        const bool pressed = key == kLeft || key == kRight;
+        EXPECT_EQ(KeyBlock_KeyState(key), pressed ? 3 : 0) << "key " << key;
+    }
     EXPECT_EQ(KeyBlock_ActionState(3), 0x0C);
     vdos::HostMouseButton(0, false);
     vdos::HostMouseButton(2, true);
     vdos::HostMouseMotion(5, 5);
     vdos::Idle();
-    EXPECT_EQ(KeyBlock_KeyState(DOSKEY_MOUSE_LEFT), 2);
-    EXPECT_EQ(KeyBlock_KeyState(DOSKEY_MOUSE_LEFT + 2), 3);
+    EXPECT_EQ(KeyBlock_KeyState(kLeft), 2);
+    EXPECT_EQ(KeyBlock_KeyState(kMiddle), 3);
     EXPECT_EQ(KeyBlock_ActionState(3), 0x38) << "left's latch kept, middle's pair set";
 
     RestoreMouseHandler();
     vdos::HostMouseButton(1, false);
     vdos::Idle();
-    EXPECT_EQ(KeyBlock_KeyState(DOSKEY_MOUSE_LEFT + 1), 3) << "the reset removed the handler";
+    EXPECT_EQ(KeyBlock_KeyState(kRight), 3) << "the reset removed the handler";
     int x = 1, y = 1;
     vdos::HostMouseMotion(5, 5);
     MouseGetMotionDistance(&x, &y);

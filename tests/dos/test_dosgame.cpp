@@ -1,13 +1,17 @@
 // The DOS program entry's game-state loop: the state each result leads to, the backlog a frame
 // carries, the DOS numbering of the shell's screens, the shell's key record inside the DOS key
-// block, the key that ends a finished mission, and a menu frame's wait for the next tick.
+// block, the mouse's buttons as the keys the bindings name, the key that ends a finished mission,
+// and a menu frame's wait for the next tick.
 #include "dosgame/dosforms.h"
 #include "dosgame/dosgame.h"
 #include "dos/keyblock.h"
 #include "dos/keyboard.h"
+#include "dos/mouse.h"
 #include "dos/timerdos.h"
+#include "dos/vfx1.h"
 #include "shell/base/timerwin.h"
 #include "shell/base/gamestate.h"
+#include "shell/core/controls.h"
 #include "shell/gameloop.h"
 #include "shell/input.h"
 #include "menus/menus.h"
@@ -26,6 +30,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -119,6 +124,105 @@ TEST_F(DosGameMachine, TheShellReadsAndClearsTheKeyBlock) {
     // a key of the driver's block that the shell's record does not cover stays apart
     KeyBlock_Mark(1, KeyMark::KeyPress);
     EXPECT_EQ(KeySomethingWasPressed(), 2); // Esc
+}
+
+// The held keys by their names ("?" for a key without one).
+std::string HeldKeyNames() {
+    std::string names;
+    for (int key = 0; key < NUM_KEYS; key++) {
+        if (KeyHeld(key)) {
+            const char* name = KeyName(key);
+            names += std::string(names.empty() ? "" : " ") + (name != nullptr ? name : "?");
+        }
+    }
+    return names;
+}
+
+// The held actions by number.
+std::string HeldActions() {
+    std::string actions;
+    for (int action = 0; action < NUM_ACTIONS; action++) {
+        if (ActionHeld(action)) {
+            actions += (actions.empty() ? "" : " ") + std::to_string(action);
+        }
+    }
+    return actions;
+}
+
+// The mouse's buttons are the keys the bindings and the configuration files name MOUSE1 (left), MOUSE2
+// (right) and MOUSE3 (middle): with the default keys installed at start-up a left click fires
+// (action 14) and a right click jumps (action 7); the middle button drives nothing.
+TEST_F(DosGameMachine, TheMouseButtonsAreTheKeysOfTheirNames) {
+    ASSERT_EQ(SetMouseHandler(), 1);
+    InitControlsAsDefault();
+    struct Case {
+        int button;
+        const char* key;
+        const char* actions;
+    };
+    const Case cases[] = {{0, "MOUSE1", "14"}, {1, "MOUSE2", "7"}, {2, "MOUSE3", ""}};
+    for (const Case& c : cases) {
+        vdos::HostMouseButton(c.button, true);
+        vdos::Idle();
+        EXPECT_EQ(HeldKeyNames(), c.key) << "button " << c.button;
+        EXPECT_EQ(HeldActions(), c.actions) << "button " << c.button;
+        vdos::HostMouseButton(c.button, false);
+        vdos::Idle();
+        EXPECT_EQ(HeldKeyNames(), "") << "button " << c.button << " released";
+        EXPECT_EQ(HeldActions(), "") << "button " << c.button << " released";
+        ControlClearAllWas();
+    }
+    RestoreMouseHandler();
+}
+
+// A left click on the key-binding screen binds MOUSE1 (not a CyberPuck key): the bindings then fire
+// with the click, and a puck tilted every way with all its buttons down drives nothing.
+TEST_F(DosGameMachine, ALeftClickOnTheBindingScreenBindsMouse1) {
+    constexpr int kFire = 14;
+    constexpr int kDown = 80, kEnter = 28, kEscape = 1;
+    ASSERT_EQ(SetMouseHandler(), 1);
+    InitControlsAsDefault();
+    // a configuration that fires with Ctrl alone
+    CfgParseAction("Fire", "CTRL", nullptr, nullptr, nullptr);
+    ActivizeControlsAfterReadCfg();
+    const auto press = [](int scan) {
+        KeyBlock_Mark(scan, KeyMark::KeyPress);
+        ControlsMenuActor();
+        KeyBlock_Mark(scan, KeyMark::Release);
+    };
+    ActivizeControlsMenu();
+    // from the first action down to the fire row: one row for each of the 14 actions before it (the
+    // cursor passes over the headings between)
+    for (int i = 0; i < kFire; i++) {
+        press(kDown);
+    }
+    ASSERT_STREQ(KeyName(GetKeyForAction(Controls_BindingCopy(), kFire, 0)), "CTRL") << "on the fire row";
+    press(kEnter);
+    ASSERT_EQ(ControlsMenuIsActive(), 2) << "waiting for a key";
+    vdos::HostMouseButton(0, true);
+    vdos::Idle();
+    ControlsMenuActor();
+    vdos::HostMouseButton(0, false);
+    vdos::Idle();
+    EXPECT_EQ(ControlsMenuIsActive(), 1);
+    EXPECT_STREQ(KeyName(GetKeyForAction(Controls_BindingCopy(), kFire, 0)), "MOUSE1");
+    press(kEscape);
+    ASSERT_EQ(ControlsMenuIsActive(), 0);
+
+    const int all[4] = {1, 1, 1, 1};
+    CyberPuck_SetKeys(DOSKEY_PUCK_TILT, all);
+    CyberPuck_SetKeys(DOSKEY_PUCK_BUTTON1, all);
+    EXPECT_EQ(HeldActions(), "") << "the puck's keys are bound to nothing";
+    const int none[4] = {};
+    CyberPuck_SetKeys(DOSKEY_PUCK_TILT, none);
+    CyberPuck_SetKeys(DOSKEY_PUCK_BUTTON1, none);
+    vdos::HostMouseButton(0, true);
+    vdos::Idle();
+    EXPECT_EQ(HeldActions(), std::to_string(kFire)) << "the click fires";
+    vdos::HostMouseButton(0, false);
+    vdos::Idle();
+    ControlClearAllWas();
+    RestoreMouseHandler();
 }
 
 TEST_F(DosGameMachine, SpaceEndsAFinishedMissionOnlyAfter108Steps) {

@@ -4,6 +4,9 @@
 
 #include "common/cp866.h"
 
+#include <algorithm>
+#include <span>
+
 TEST_F(DosSetup, AVideoModeTestRunsSevenSecondsOnTheClockAndPutsTheModeBack) {
     MenuScreen row{};
     row.current = PrepareListOfVideoModes(-1);
@@ -228,6 +231,22 @@ bool Shown(const std::string& text, int disabled = -1) {
     return false;
 }
 
+// The text drawn on a label's line to its right: the row's value (null when it shows none).
+const DrawnText* ValueBeside(const std::string& label) {
+    const auto& texts = Fake().texts;
+    const auto row =
+        std::find_if(texts.begin(), texts.end(), [&](const DrawnText& t) { return t.text == label; });
+    if (row == texts.end()) {
+        return nullptr;
+    }
+    for (const DrawnText& t : texts) {
+        if (t.y == row->y && t.x > row->x) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TEST_F(DosSetup, TheScreensShowTheirTextsMarksAndDimmedRows) {
@@ -248,22 +267,54 @@ TEST_F(DosSetup, TheScreensShowTheirTextsMarksAndDimmedRows) {
     EXPECT_TRUE(Shown("VESA2 640x480"));
     EXPECT_TRUE(Shown("5")) << "((580 x 36 + 50) / 100) / 36";
 
-    // i-glasses! without a port: "НЕТ", the tracking, smoothing and IRQ rows dimmed, no values.
+    // i-glasses! without a port: "НЕТ"; the tracking, smoothing and IRQ rows dimmed, the tracking
+    // switched off and saying so, the smoothing and IRQ without values.
+    struct RowCase {
+        const char* label;
+        const char* value; // "" when the row shows none
+        int dimmed;
+    };
+    const RowCase noPort[] = {
+        {"Датчик ориентации:", "Выкл", 1},
+        {"Гашение рывков:", "", 1},
+        {"Порт датчика:", "НЕТ", 0},
+        {"IRQ:", "", 1},
+    };
+    const RowCase withPort[] = {
+        {"Датчик ориентации:", "Выкл", 0},
+        {"Порт датчика:", "COM1  (адр.: 3F8)", 0},
+        {"IRQ:", "4", 0},
+    };
+    auto checkRows = [](std::span<const RowCase> rows, const char* when) {
+        for (const RowCase& c : rows) {
+            const std::string label = Cp866_FromUtf8(c.label);
+            EXPECT_TRUE(Shown(label, c.dimmed)) << c.label << " " << when;
+            const DrawnText* value = ValueBeside(label);
+            if (c.value[0] == 0) {
+                EXPECT_EQ(value, nullptr) << c.label << " " << when << ": " << value->text;
+                continue;
+            }
+            ASSERT_NE(value, nullptr) << c.label << " " << when;
+            EXPECT_EQ(value->text, Cp866_FromUtf8(c.value)) << c.label << " " << when;
+            EXPECT_EQ(value->disabled, c.dimmed) << c.label << " " << when;
+        }
+    };
     fake.texts.clear();
     MenuScreen igl{};
     mS_iGlassesmono(&igl);
     EXPECT_TRUE(Shown(CP866("i-glasses!(tm): НАСТРОЙКА")));
-    EXPECT_TRUE(Shown(CP866("НЕТ")));
-    EXPECT_TRUE(Shown(CP866("Гашение рывков:"), 1));
-    EXPECT_TRUE(Shown("IRQ:", 1));
     EXPECT_TRUE(Shown(CP866("Яркость:"), 0));
-    EXPECT_FALSE(Shown(CP866("Выкл")));
+    checkRows(noPort, "without a port");
     iGlasses_Port(CFG_STEP_UP);
     fake.texts.clear();
     mS_iGlassesmono(&igl);
-    EXPECT_TRUE(Shown(CP866("COM1  (адр.: 3F8)")));
-    EXPECT_TRUE(Shown("4"));
-    EXPECT_TRUE(Shown(CP866("Выкл")));
+    checkRows(withPort, "with COM1");
+    // a VFX1 without its tracker says so in the row's name, with no value beside it
+    fake.texts.clear();
+    MenuScreen vfx{};
+    mS_VFX1mono(&vfx);
+    ASSERT_TRUE(Shown(CP866("Датчик ориентации не обнаружен"), 1));
+    EXPECT_EQ(ValueBeside(CP866("Датчик ориентации не обнаружен")), nullptr);
 
     // Controls without joystick and CyberPuck; the network player without voice.
     fake.texts.clear();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# A game program stopped with SIGTERM and with SIGINT: the frame loop quits in order, the
-# configuration and the last player are saved, and the exit status is 0. The program is
-# started through a symbolic link beside the sample data, from another folder, so it must
-# take the link's folder as its own to find its archives.
+# A game program stopped with SIGTERM, with SIGINT and with SIGHUP (the terminal it was started
+# from went away): the frame loop quits in order, the configuration and the last player are saved,
+# and the exit status is 0. The program is started through a symbolic link beside the sample data:
+# a Windows program from another folder, so it must take the link's folder as its own to find its
+# archives; a DOS program (KuvMMX, Kuv) from the data's folder, which it takes as DOS does.
 # mode "headless": without a display; mode "window": under Xvfb, once the window is up.
 # Exit 77 (skipped) only when Xvfb itself is missing in window mode.
 set -u
@@ -35,10 +36,15 @@ fi
 # background job of a script without job control would ignore SIGINT).
 set -m
 mkdir "$work/elsewhere"
-cd "$work/elsewhere"
-for signal in TERM INT; do
+case "$name" in
+  KuvMMX|Kuv) cd "$work/data" ;;
+  *) cd "$work/elsewhere" ;;
+esac
+for signal in TERM INT HUP; do
   rm -f "$work/data/kuv.cfg" "$work/data/lastuser.dat"
-  "../data/$name" >"$work/out.txt" 2>&1 &
+  # SIGHUP as a terminal sends it, also when this script runs where it is ignored (under nohup),
+  # which the program would keep
+  env --default-signal=HUP "../data/$name" >"$work/out.txt" 2>&1 &
   game_pid=$!
   if [ "$mode" = window ]; then
     wait_window "$title" "$game_pid" || fail "$waited"

@@ -2,7 +2,8 @@
 // renderer from three fixed cameras: the land with its water, sky, sun, fog and a flash and a
 // shadow. Built twice from this source: through the GL subset the frames equal the stored golden
 // pictures pixel by pixel; through Mesa (an EGL context, under Xvfb in the suite) they agree with
-// them within a tolerance. KUV_GOLDEN_UPDATE=1 writes the golden pictures anew (subset build).
+// them within a tolerance. KUV_GOLDEN_UPDATE=1 writes the golden pictures anew (subset build). With
+// the world's objects drawn, the open teleport of each mission with an exit shows from afar.
 #include "common/random.h"
 #include "render/frame.h"
 #include "render/landscape.h"
@@ -16,10 +17,12 @@
 #include "shell/services.h"
 #include "tests/render/video_fixture.h"
 #include "tests/e2e/goldenframe.h"
+#include "tests/e2e/teleportview.h"
 #include "tests/support/sampleset.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
+#include "world/core/drawlist.h"
 #include "world/core/land.h"
 #include "world/rendslots.h"
 
@@ -253,6 +256,8 @@ class LandFrames : public ::testing::TestWithParam<std::string> {
         Scr.camZ = ground + int32_t(c.above * 2 * 65536);
         Scr.camHeading = c.heading;
         Scr.camPitch = c.pitch;
+        // the world's draw lists see from the same place
+        FrameCam = WorldCamera{Scr.camX, Scr.camY, Scr.camZ, Scr.camHeading, Scr.camPitch};
         RendFuncs.BeginFrame();
         RendFuncs.ResetLight();
         RendFuncs.AddFlash(Scr.camX + 6 * 65536, Scr.camY + 3 * 65536, 3 * 65536, 50 * 65536);
@@ -317,6 +322,47 @@ TEST_P(LandFrames, ThreeCamerasMatchTheGoldenPictures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, LandFrames, ::testing::ValuesIn(SampleMissionNames()),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+// ---- the teleport seen from afar
+
+using TeleportFrames = LandFrames;
+
+// A player told to go to the teleport finds it in the sky: in every mission with an exit, the open
+// teleport hanging at its height, seen from the ground far off with the world's objects drawn, changes
+// at least 48 pixels of the 160 x 120 frame against the same frame with the exit closed (on a 640 x 480
+// screen a spot of 28 x 28).
+TEST_P(TeleportFrames, TheOpenTeleportIsSeenFromAfar) {
+    constexpr int kTeleportPixels = 48;
+    const std::string name = GetParam();
+    ManualClock clock(1000);
+    GameState = GS_CAMPAIGN;
+    SetMissionFileName(name.c_str());
+    InitRandom(1);
+    ASSERT_EQ(GamePlayLoading(), 1);
+    RenderSvc.gameState = [] { return int(GS_BATTLE); };
+    KUV2_UseWorldObjects();
+    Object* exit = Teleport_Exit();
+    ASSERT_NE(exit, nullptr) << name;
+    const TeleportCamera t = Teleport_Camera(*exit);
+    // the camera's height over the ground in renderer units (half a unit)
+    const Camera camera{t.x, t.y, float(TELEPORT_EYE / 2), t.heading, t.pitch};
+    Teleport_Show(*exit, true);
+    const std::vector<uint8_t> open = Shoot(camera);
+    Teleport_Show(*exit, false);
+    const std::vector<uint8_t> closed = Shoot(camera);
+    ASSERT_EQ(open.size(), size_t(kW) * kH * 3);
+    ASSERT_EQ(closed.size(), open.size());
+    EXPECT_GE(Teleport_ChangedPixels(open, closed), kTeleportPixels)
+        << name << ": the teleport seen from " << TELEPORT_DISTANCE << " units";
+    if (const char* keep = std::getenv("KUV_LANDFRAMES_KEEP")) {
+        std::ofstream f(fs::path(keep) / (name + "-teleport.ppm"), std::ios::binary);
+        f << "P6\n" << kW << " " << kH << "\n255\n";
+        f.write(reinterpret_cast<const char*>(open.data()), std::streamsize(open.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, TeleportFrames, ::testing::ValuesIn(Teleport_Missions()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 } // namespace

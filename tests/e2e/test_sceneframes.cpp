@@ -2,8 +2,10 @@
 // border) loaded through the game's mission loading and drawn by each DOS build's renderer into a
 // 640 x 480 screen: each equals its stored golden picture pixel by pixel, KuvMMX's through its SSE2
 // and through its AVX2 routines alike. KUV_GOLDEN_UPDATE=1
-// writes the golden pictures anew; KUV_SCENEFRAMES_KEEP=DIR keeps each frame there as a PNG.
+// writes the golden pictures anew; KUV_SCENEFRAMES_KEEP=DIR keeps each frame there as a PNG. The open
+// teleport of each mission with an exit shows from afar.
 #include "tests/e2e/goldenframe.h"
+#include "tests/e2e/teleportview.h"
 #include "tests/support/sampleset.h"
 #include "softrender/mmxops.h"
 #include "tests/support/kuvtest.h"
@@ -96,6 +98,46 @@ TEST_P(SceneFrames, ShoreInTheRainEqualsItsGoldenPicture) {
     }
     EXPECT_EQ(differing, 0) << name << ": " << differing << " pixels differ, the first at (" << firstX << ", "
                             << firstY << ")";
+}
+
+// A player told to go to the teleport finds it in the sky: in every "Sng" mission (the ones sceneframe
+// loads in the campaign state, where the exit is placed), the open
+// teleport hanging at its height, seen from the ground far off, changes at least 1024 pixels of the
+// 640 x 480 screen (a spot of 32 x 32) against the same frame with the exit closed.
+TEST_P(SceneFrames, TheOpenTeleportIsSeenFromAfar) {
+    constexpr int kTeleportPixels = 1024;
+    const Build& b = GetParam();
+    if (b.routines == &MMXWideRoutines && !__builtin_cpu_supports("avx2")) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    for (const std::string& mission : Teleport_Missions()) {
+        if (mission.rfind("Sng", 0) != 0) {
+            continue; // loaded as a battle, which places no exit
+        }
+        SceneFrame_Load(b.plain, mission);
+        if (b.routines != nullptr) {
+            MMXOps = b.routines;
+        }
+        Object* exit = Teleport_Exit();
+        ASSERT_NE(exit, nullptr) << mission;
+        const TeleportCamera t = Teleport_Camera(*exit);
+        SceneFrame_SetView(5, 4, SceneFrameCamera{double(t.x), double(t.y), t.z, t.heading, t.pitch});
+        Teleport_Show(*exit, true);
+        SceneFrame_Draw(100);
+        const std::vector<uint8_t> open = SceneFrame_Rgb();
+        Teleport_Show(*exit, false);
+        SceneFrame_Draw(100);
+        const std::vector<uint8_t> closed = SceneFrame_Rgb();
+        ASSERT_EQ(open.size(), size_t(kW) * kH * 3) << mission;
+        ASSERT_EQ(closed.size(), open.size()) << mission;
+        EXPECT_GE(Teleport_ChangedPixels(open, closed), kTeleportPixels)
+            << mission << ": the teleport seen from " << TELEPORT_DISTANCE << " units";
+        if (const char* keep = std::getenv("KUV_SCENEFRAMES_KEEP")) {
+            const std::string file = mission + "-teleport-" + b.golden + ".png";
+            EXPECT_TRUE(SceneFrame_WritePng((fs::path(keep) / file).string(), open, kW, kH));
+        }
+        SceneFrame_Done();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBuild, SceneFrames,

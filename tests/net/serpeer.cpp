@@ -70,6 +70,8 @@ int Server(uint32_t count) {
     if (!Net_ExecCmd(NetCmd_ServerOnly, NetDrv_COM1)) {
         return Fail("server", "cannot open COM1");
     }
+    // a test that tries the port from a second program waits for this line
+    std::printf("server: COM1 open\n");
     uint32_t next = 0;
     bool done = false;
     int64_t doneAt = 0;

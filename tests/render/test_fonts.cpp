@@ -448,10 +448,11 @@ TEST(SampleFonts, EveryGlyphHasItsTextureRectangle) {
 }
 
 // The menus draw a slider as 242, a row of 240 with 241 at the position, 243: in the letter
-// fonts these codes are a track that joins, a knob and two ends standing above and below it.
+// fonts that carry sliders (1 and 2) these codes are a track that joins, a knob and two ends standing
+// above and below it.
 TEST_F(Fonts, SliderPiecesJoinIntoASlider) {
     constexpr int kTrack = 240, kKnob = 241, kLeft = 242, kRight = 243;
-    for (int n = 0; n < 3; n++) {
+    for (int n = 1; n < 3; n++) {
         const std::vector<uint8_t>& rec = SampleFonts()[size_t(n)].soft;
         // Body rows (shade classes 4..6) of one piece drawn at x = 0: per row, the columns.
         auto body = [&](int code) {
@@ -609,7 +610,7 @@ TEST(FontSheet, SizeAndEveryLineHasGlyphs) {
     EXPECT_EQ(ppm.size(), head.size() + sheet.size() * 3);
     // Every font's lines leave glyph pixels in their band of rows, spread over many columns.
     int top = 4;
-    for (int h : {17, 17, 16, 16, 10, 10, 34, 34, 10, 10}) {
+    for (int h : {17, 17, 16, 16, 10, 10, 34, 34, 12, 12}) {
         top += h + 2;
         int columns = 0;
         for (int x = 0; x < SHEET_WIDTH; x++) {
@@ -626,6 +627,70 @@ TEST(FontSheet, SizeAndEveryLineHasGlyphs) {
 }
 
 } // namespace
+
+// Each sample font has the codes, height, baseline, default width and texture of the game's font
+// table; only the artwork is the sample set's own.
+TEST(SampleFonts, RecordsFollowTheFontTable) {
+    struct Row {
+        int first, count, height, baseline, defaultWidth, texW, texH;
+    };
+    constexpr std::array<Row, FONT_COUNT> kTable = {{{33, 222, 17, 17, 7, 256, 128},
+                                                     {24, 230, 16, 16, 5, 128, 128},
+                                                     {24, 231, 10, 10, 4, 128, 128},
+                                                     {48, 10, 34, 34, 10, 256, 64},
+                                                     {48, 11, 12, 12, 6, 128, 32}}};
+    for (int n = 0; n < FONT_COUNT; n++) {
+        const MkFont& f = SampleFonts()[size_t(n)];
+        const Row& t = kTable[size_t(n)];
+        EXPECT_EQ(f.soft[1], t.first) << "font " << n;
+        EXPECT_EQ(f.soft[0], t.count) << "font " << n;
+        EXPECT_EQ(f.soft[2], t.height) << "font " << n;
+        EXPECT_EQ(int8_t(f.soft[8]), t.baseline) << "font " << n;
+        EXPECT_EQ(f.soft[3], t.defaultWidth) << "font " << n;
+        EXPECT_EQ(f.gl[0] + 1, t.texW) << "font " << n;
+        EXPECT_EQ(f.gl[1] + 1, t.texH) << "font " << n;
+    }
+}
+
+// Font 0 holds no slider: its codes 240 and 241 are the code page's Ё and ё, each the letter Е or е
+// (codes 133 and 165), its foot on the same row (a capital may be a row shorter to make room), with a
+// mark above it, apart from the letter's top.
+TEST(SampleFonts, TheLargeFontHasYo) {
+    constexpr int kFont = 0;
+    constexpr int kMatching = 80; // per cent of the letter's pixels found in the marked one
+    const std::vector<uint8_t>& rec = SampleFonts()[size_t(kFont)].soft;
+    auto body = [&](int code) {
+        std::set<std::pair<int, int>> pixels; // (row, column) of the body (classes 4..6)
+        RefGlyph(rec, code, 0, 30, [&](int x, int y, int cls) {
+            if (cls >= 4) {
+                pixels.insert({y, x});
+            }
+        });
+        return pixels;
+    };
+    for (const auto& [yo, e] : {std::pair{240, 133}, std::pair{241, 165}}) {
+        const auto letter = body(e), marked = body(yo);
+        ASSERT_FALSE(letter.empty()) << "code " << e;
+        ASSERT_FALSE(marked.empty()) << "code " << yo;
+        EXPECT_EQ(marked.rbegin()->first, letter.rbegin()->first) << "code " << yo << ": the foot";
+        int found = 0;
+        for (const auto& p : letter) {
+            found += marked.contains(p) || marked.contains({p.first + 1, p.second}) ? 1 : 0;
+        }
+        EXPECT_GE(found * 100, kMatching * int(letter.size())) << "code " << yo << " is code " << e;
+        // the mark: pixels above the letter's top with an empty row between
+        std::set<int> rows;
+        for (const auto& p : marked) {
+            rows.insert(p.first);
+        }
+        EXPECT_LT(*rows.begin(), letter.begin()->first) << "code " << yo << " has its mark above";
+        bool gap = false;
+        for (int r = *rows.begin(); r < letter.begin()->first + 1; r++) {
+            gap = gap || !rows.contains(r);
+        }
+        EXPECT_TRUE(gap) << "code " << yo << ": the mark stands apart";
+    }
+}
 
 // The campaign list marks each difficulty with 251 when the mission was completed at it and 249 when
 // not: in every text font 249 is a small dot (the code page's bullet) and 251 a check mark, taller

@@ -1,9 +1,15 @@
-// The demo test aids: the list of shot ticks, and the recorder switched on for campaign missions only.
+// The demo test aids: the list of shot ticks, the recorder switched on for campaign missions only, and a
+// recording played as the demo from the folder, where the archives' demos would hide it.
 #include "shell/demoaid.h"
 
 #include "shell/base/gamestate.h"
+#include "shell/base/sfs.h"
+#include "shell/gamesteps.h"
+#include "tests/shell/sfs_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "world/hero/demo.h"
+
+#include "platform/sys/sysfile.h"
 
 #include <gtest/gtest.h>
 
@@ -143,5 +149,96 @@ TEST(DemoAid, ACampaignMissionIsRecordedAndSavedWhenLeft) {
             EXPECT_EQ(dir.Read("walk.dem"), expected);
         }
     }
+    DemoAid_Start();
+}
+
+// The generator starts from the demos' seed in the states whose play must replay: the titles, the demos
+// and, while the recorder runs, the campaign missions it records.
+TEST(DemoAid, RecordedMissionsStartFromTheDemosSeed) {
+    struct Case {
+        int state;
+        int fixed, fixedRecording;
+    };
+    const Case cases[] = {
+        {GS_MENUS, 0, 0}, {GS_INTRO, 1, 1},    {GS_FINAL, 1, 1},      {GS_BATTLE, 0, 0},
+        {GS_DEMO, 1, 1},  {GS_CAMPAIGN, 0, 1}, {GS_NETCONNECT, 0, 0}, {GS_NETGAME, 0, 0},
+    };
+    for (const bool recording : {false, true}) {
+        if (recording) {
+            setenv("KUV_DEMO_RECORD", "any.dem", 1);
+        }
+        DemoAid_Start();
+        unsetenv("KUV_DEMO_RECORD");
+        for (const Case& c : cases) {
+            EXPECT_EQ(DemoAid_Records(c.state), recording && c.state == GS_CAMPAIGN ? 1 : 0) << c.state;
+            EXPECT_EQ(GameSteps_FixedSeed(c.state), recording ? c.fixedRecording : c.fixed)
+                << "state " << c.state << (recording ? " recording" : "");
+        }
+    }
+    DemoAid_Start();
+}
+
+// A recording saved as KUV1000N.dem beside archives that hold a demo of that name is never read as
+// that demo: the archive's hides it. KUV_DEMO_PLAY reads the file it names from the folder itself and
+// every demo mission plays it; a missing or damaged file leaves the demos as they are.
+TEST(DemoAid, ARecordingIsPlayedFromTheFolderWhereAnArchiveHidesItsName) {
+    ScratchDir dir;
+    auto records = [](int ticks, uint8_t turn) {
+        std::vector<uint8_t> r(size_t(ticks) * ACTION_RECORD);
+        for (size_t i = 0; i < r.size(); i += ACTION_RECORD) {
+            r[i] = turn;
+            r[i + 6] = 0x30; // running, firing
+        }
+        return r;
+    };
+    const std::vector<uint8_t> recorded = records(3, 9);
+    dir.Write("DEMOS.SFS", ArchiveOf({SfsFile{"KUV10003.dem", Demo_Build("Sng02", 1, records(2, 7)), 0}}));
+    dir.Write("KUV10003.dem", Demo_Build("Sng01", 0, recorded));
+    std::vector<uint8_t> damaged = Demo_Build("Sng01", 0, recorded);
+    damaged[16] = 5; // skill 5
+    dir.Write("damaged.dem", damaged);
+    ASSERT_EQ(SFS_Begin(), 0);
+    ASSERT_EQ(SFS_Mount("DEMOS.SFS", SYS_O_RDONLY | SYS_O_BINARY), 0);
+    DemoHeader h{};
+    ASSERT_EQ(Demo_Load("KUV10003.dem", &h), DEMO_OK);
+    EXPECT_STREQ(h.mission, "Sng02") << "the archive's demo hides the file";
+
+    struct Case {
+        const char* file; // KUV_DEMO_PLAY; null: unset
+        bool plays;
+    };
+    const Case cases[] = {
+        {"KUV10003.dem", true},
+        {"kuv10003.DEM", true},
+        {"none.dem", false},
+        {"damaged.dem", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.file != nullptr ? c.file : "unset";
+        if (c.file != nullptr) {
+            setenv("KUV_DEMO_PLAY", c.file, 1);
+        }
+        DemoAid_Start();
+        unsetenv("KUV_DEMO_PLAY");
+        for (int mission = 0; mission < 2; mission++) {
+            Demo_Free();
+            char name[DEMO_NAME_MAX + 1] = "before";
+            int skill = -1;
+            ASSERT_EQ(DemoAid_PlayRecording(name, &skill), c.plays ? 1 : 0) << what;
+            if (!c.plays) {
+                EXPECT_STREQ(name, "before") << what;
+                EXPECT_TRUE(Demo.data.empty()) << what;
+                continue;
+            }
+            EXPECT_STREQ(name, "Sng01") << what;
+            EXPECT_EQ(skill, 0) << what;
+            EXPECT_EQ(Demo.data, recorded) << what << ", mission " << mission;
+            EXPECT_EQ(Demo.pos, 0) << what;
+        }
+    }
+    Demo_Free();
+    SFS_End();
     DemoAid_Start();
 }

@@ -6,12 +6,16 @@
 #include "common/random.h"
 #include "shell/core/config.h"
 #include "shell/demoaid.h"
+#include "shell/gamesteps.h"
+#include "menus/campaign.h"
 #include "shell/base/files.h"
 #include "shell/library.h"
 #include "shell/users.h"
 #include "shell/input.h"
 #include "menus/menus.h"
+#include "shell/misdemo.h"
 #include "shell/mission.h"
+#include "shell/playkeys.h"
 #include "netgame/netgame.h"
 #include "shell/services.h"
 #include "shell/sound.h"
@@ -544,6 +548,59 @@ TEST_F(GameStart, EveryStateEntrySeedsTheGeneratorAndTheLogStartsWithTheGame) {
     EXPECT_EQ(g_msgResets, 1);
 }
 
+// A campaign mission recorded by the test aid starts as the demo that replays it: from the demo's
+// seed, without automatic aiming and with enemies aiming at the present, whatever the player's own
+// settings (which stay his). The other states start as they always do.
+TEST_F(GameStart, ARecordedCampaignMissionStartsAsADemo) {
+    g_missionFile = "Sng02.mis";
+    const int autoTarget = UserCfg.AutoTarget;
+    const int snipers = SniperRobots;
+    struct Case {
+        bool recording;
+        int state;
+        uint32_t seed;
+        int autoTarget, prediction;
+    };
+    const Case cases[] = {
+        {false, GS_CAMPAIGN, kFreeSeed, 1, 1}, {true, GS_CAMPAIGN, kFixedSeed, 0, 0},
+        {true, GS_DEMO, kFixedSeed, 0, 0},     {true, GS_BATTLE, kFreeSeed, 0, 1},
+        {true, GS_MENUS, kFreeSeed, -1, -1},
+    };
+    for (const Case& c : cases) {
+        if (c.recording) {
+            setenv("KUV_DEMO_RECORD", "any.dem", 1);
+        }
+        StartUp({});
+        unsetenv("KUV_DEMO_RECORD");
+        UserCfg.AutoTarget = 1;
+        SniperRobots = 1;
+        AutoTarget = TargetPrediction = -1;
+        SetRandomSeed(777);
+        GameState = c.state;
+        GameLoop_EnterState();
+        const std::string what =
+            std::string(c.recording ? "recording, " : "") + "state " + std::to_string(c.state);
+        EXPECT_EQ(RandomSeed(), c.seed) << what;
+        EXPECT_EQ(AutoTarget, c.autoTarget) << what;
+        EXPECT_EQ(TargetPrediction, c.prediction) << what;
+        EXPECT_EQ(UserCfg.AutoTarget, 1) << what;
+        GameSteps_Leave(MR_MENUS);
+    }
+    UserCfg.AutoTarget = autoTarget;
+    SniperRobots = snipers;
+    StartUp({});
+}
+
+// The demo the titles lead to is the one KUV_DEMO_FIRST names, whatever the start-up drew.
+TEST_F(GameStart, TheFirstDemoIsTheOneTheAidNames) {
+    for (const char* demo : {"0", "2", "3", "1"}) {
+        setenv("KUV_DEMO_FIRST", demo, 1);
+        StartUp({});
+        unsetenv("KUV_DEMO_FIRST");
+        EXPECT_EQ(DemoIndex, demo[0] - '0') << "KUV_DEMO_FIRST=" << demo;
+    }
+}
+
 TEST_F(GameStart, MenusPutTheListenerAtTheOrigin) {
     StartUp({});
     GameState = GS_MENUS;
@@ -556,20 +613,23 @@ TEST_F(GameStart, MenusPutTheListenerAtTheOrigin) {
     EXPECT_EQ(g_ears[0], (std::array<int32_t, 4>{0, 0, 0, 0}));
 }
 
-// A campaign mission recorded through the game loop (KUV_DEMO_RECORD) in which F9 destroys the hero
-// or F8 toggles immortality: neither is in the records, so the demo saved when the mission is left
-// holds the ticks before the key's tick only, and a replay of it goes as the mission went.
+// A campaign mission recorded through the game loop (KUV_DEMO_RECORD) in which F9 destroys the hero,
+// F8 toggles immortality or Backspace automatic aiming: none is in the records, so the demo saved when
+// the mission is left holds the ticks before the key's tick only, and a replay of it goes as the
+// mission went.
 TEST_F(GameStart, ARecordingEndsBeforeTheTickOfAHotKey) {
     setenv("KUV_DEMO_RECORD", "hotkey.dem", 1);
     StartUp({});
     unsetenv("KUV_DEMO_RECORD");
     SetKeyboardHandler();
+    LiveControls().keyAction[0x0E] = A_AUTOTARGET; // Backspace, as both default sets bind it
+    LiveControls().keySlot[0x0E] = 0;
     g_missionsLoaded = true;
     struct Case {
         const char* key;
         int scan;
     };
-    for (const Case& c : {Case{"F9", 0x43}, Case{"F8", 0x42}}) {
+    for (const Case& c : {Case{"F9", 0x43}, Case{"F8", 0x42}, Case{"Backspace", 0x0E}}) {
         std::filesystem::remove(dir.Path() / "hotkey.dem");
         GameState = GS_CAMPAIGN;
         CampaignEntry = -1; // no campaign position: not its last mission
@@ -587,7 +647,7 @@ TEST_F(GameStart, ARecordingEndsBeforeTheTickOfAHotKey) {
             AdvanceTicks(3);
             ASSERT_EQ(GameLoop_Frame(), 0) << c.key;
         }
-        EXPECT_TRUE(ExitValue2 == 1 || HeroImmortal == 1) << c.key << " acted";
+        EXPECT_TRUE(ExitValue2 == 1 || HeroImmortal == 1 || AutoTarget == 1) << c.key << " acted";
         DemoAid_MissionLeft(GameState, SimTickCount); // as leaving the state does
         GamePlayUnloading();
         const std::vector<uint8_t> file = dir.Read("hotkey.dem");

@@ -10,7 +10,9 @@
 #include "menus/menuscreens.h"
 #include "netgame/netmaps.h"
 #include "netgame/netmsg.h"
+#include "netgame/netrating.h"
 #include "netgame/netsmooth.h"
+#include "netgame/netsrv.h"
 #include "tests/shell/netgame_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/texts.h"
@@ -475,6 +477,48 @@ TEST_F(NetClient, OtherPlayersForTheChatAndTheVoiceLines) {
     }
     EXPECT_EQ(NetCli_PhoneSameChannelInUse(2), me == 7 ? 0 : 1);
     EXPECT_EQ(NetCli_PhoneSameChannelInUse(3), 0);
+}
+
+// A player without a network name of his own (joined from the command line before setting one) is
+// "No Name" to the server and the others; his own tables show the same, as they do any name the
+// server cuts or cleans.
+TEST_F(NetClient, TheLocalPlayersOwnRowShowsTheNameTheOthersSee) {
+    struct Case {
+        const char* setting;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {"", "No Name"}, {"   ", "No Name"}, {"\"\"", "No Name"},
+        {"  Al ", "Al"}, {"A\"l\tx", "Alx"}, {"Me", "Me"},
+    };
+    NetPlayers[size_t(me)].state = NETPLR_DEAD;
+    for (const Case& c : cases) {
+        const std::string what = std::string("setting '") + c.setting + "'";
+        StrCopyN(UserCfg.PlayerName, c.setting, sizeof UserCfg.PlayerName);
+        g.Use(g.clients[size_t(a)]);
+        NetCli_SendLocPlayerInfo();
+        g.Step(3);
+        EXPECT_STREQ(NetSrvPlayers[size_t(me)].name, c.seen) << what << ": the server's record";
+        const std::vector<GotMsg> toOther = g.DrainType(b, NetMsg_PlayerInfo);
+        ASSERT_FALSE(toOther.empty()) << what;
+        char othersSee[kNetNameSize];
+        CleanNetName(toOther.back().body.data() + 7, othersSee);
+        EXPECT_STREQ(othersSee, c.seen) << what << ": what the other player sees";
+        // the own row of the score table
+        g.Use(g.clients[size_t(a)]);
+        InitActiveColumns("NCRKDSP$");
+        ASSERT_EQ(FillActiveColumns("t"), 1) << what;
+        int own = -1;
+        for (int r = 0; r < RatingRows(); r++) {
+            if (RatingRowPlayer(r) == me) {
+                own = r;
+            }
+        }
+        ASSERT_GE(own, 0) << what;
+        const uint8_t* name = RatingRowCells(own) + RatingColumnOffset(0);
+        EXPECT_EQ(name[0], 1) << what << ": marked as the own row";
+        EXPECT_STREQ(reinterpret_cast<const char*>(name + 1), c.seen) << what << ": the own row";
+    }
 }
 
 } // namespace

@@ -1,26 +1,34 @@
 // The sample set's missions as a player meets them: together the campaign and the battles place every
 // type a mission can place; the first mission is not decided before the player does anything, a
 // player who stands still loses it; the sample fighting demo picks up a gun, destroys an enemy with it
-// and reaches the exit. The world runs tick by tick as the game loop runs it, without frames.
+// and reaches the exit; a fight recorded in a campaign mission replays as it was played. The world runs
+// tick by tick as the game loop runs it, without frames.
 #include "tests/shell/mission_fixture.h"
 
 #include "menus/campaign.h"
 #include "menus/menus.h"
 #include "render/screen.h"
+#include "shell/core/config.h"
+#include "shell/core/input.h"
+#include "shell/demoaid.h"
 #include "shell/base/timerwin.h"
 #include "shell/gameloop.h"
 #include "shell/misdemo.h"
 #include "shell/mission.h"
+#include "tests/support/firingrange.h"
 #include "world/statics/bonus.h"
 #include "world/enemies/carrier.h"
 #include "world/hero/demo.h"
 #include "world/statics/exit.h"
 #include "world/hero/hero.h"
 #include "world/core/objects.h"
+#include "world/core/statehash.h"
+#include "world/hero/heroact.h"
 #include "world/services.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -261,6 +269,88 @@ TEST_F(SamplePlay, TheFightingDemoTakesAGunDestroysTheTargetWithItAndLeaves) {
     EXPECT_GT(t.teleported, t.exitOpened);
     EXPECT_TRUE(t.heroDied < 0 || t.heroDied > t.teleported) << "died at " << t.heroDied;
     EXPECT_EQ(t.failed, -1);
+}
+
+// The demo aids as the game starts them, from the environment: the recording file and the recording
+// played as the demo, each unset again at the end of a test.
+class RecordedPlay : public SamplePlay {
+  protected:
+    void SetUp() override {
+        SamplePlay::SetUp();
+        autoTarget = UserCfg.AutoTarget;
+        snipers = SniperRobots;
+    }
+    void TearDown() override {
+        UserCfg.AutoTarget = autoTarget;
+        SniperRobots = snipers;
+        unsetenv("KUV_DEMO_RECORD");
+        unsetenv("KUV_DEMO_PLAY");
+        DemoAid_Start();
+        std::filesystem::remove(kFile);
+        HoldAction(ACTION_MOVEFORWARD, false);
+        HoldAction(ACTION_FIRE, false);
+        SamplePlay::TearDown();
+    }
+    static void StartAids(const char* variable) {
+        setenv(variable, kFile, 1);
+        DemoAid_Start();
+        unsetenv(variable);
+    }
+    static void HoldAction(int action, bool held) {
+        MarkPut(LiveControls().actionState[size_t(action)], held ? 0x01 : 0x00);
+    }
+    static constexpr const char* kFile = "fight.dem";
+    int autoTarget = 0;
+    int snipers = 0;
+};
+
+// A player whose own settings aim for him and have enemies lead their aim records a fight: he walks onto
+// the machine gun and fires at the turret ahead until it falls and the exit opens, while another fires
+// at him. A demo replays only actions, so the recorded mission ran as a demo runs, and its replay
+// fights the same fight tick by tick to the same world; the player's own settings stay his.
+TEST_F(RecordedPlay, ACampaignFightReplaysAsItWasPlayed) {
+    constexpr int kAfterOpenTicks = 40; // the fight goes on a little after the exit opened
+    constexpr int kFightLimit = 3 * kTicksPerMinute;
+    WriteMission(FiringRange_Mission("Range"));
+    StartAids("KUV_DEMO_RECORD");
+    UserCfg.AutoTarget = 1;
+    SniperRobots = 1;
+    Enter(GS_CAMPAIGN, "Range", 0);
+    MenuMode = 0;
+    ASSERT_EQ(Demo_Recording(), 1);
+    EXPECT_EQ(AutoTarget, 0) << "a replay aims without help";
+    EXPECT_EQ(TargetPrediction, 0) << "enemies of a replay aim at the present";
+    HoldAction(ACTION_MOVEFORWARD, true);
+    while (HeroData.weapon < 0 && SimTickCount < kTicksPerMinute) {
+        Play(1);
+    }
+    const int32_t gunTaken = SimTickCount;
+    ASSERT_EQ(HeroData.weapon, 1) << "the machine gun in hand";
+    HoldAction(ACTION_MOVEFORWARD, false);
+    HoldAction(ACTION_FIRE, true);
+    const Timeline fight = Play(kFightLimit);
+    ASSERT_GE(fight.exitOpened, 0) << "the turret fell and the exit opened";
+    ASSERT_GT(fight.firstKill, 0) << "the turret fell to the gun";
+    Play(kAfterOpenTicks);
+    HoldAction(ACTION_FIRE, false);
+    const int32_t ticks = SimTickCount;
+    const uint64_t hash = World_StateHash(ticks);
+    DemoAid_MissionLeft(GS_CAMPAIGN, ticks);
+    ASSERT_TRUE(std::filesystem::exists(kFile));
+    EXPECT_EQ(UserCfg.AutoTarget, 1) << "the player's setting is kept";
+
+    // The archives hold demos of every demo file's name: the recording plays through the aid.
+    StartAids("KUV_DEMO_PLAY");
+    EnterDemo(3);
+    EXPECT_STREQ(MissionFileName(), "Range");
+    EXPECT_EQ(SkillLevel, 0);
+    const Timeline replay = Play(ticks + kAfterOpenTicks);
+    EXPECT_TRUE(LeaveMission) << "the records played out";
+    EXPECT_EQ(replay.ticks, ticks);
+    EXPECT_EQ(replay.gunTaken, gunTaken);
+    EXPECT_EQ(replay.firstKill, gunTaken + fight.firstKill);
+    EXPECT_EQ(replay.exitOpened, gunTaken + fight.exitOpened);
+    EXPECT_EQ(World_StateHash(SimTickCount), hash);
 }
 
 } // namespace

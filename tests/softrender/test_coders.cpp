@@ -1,5 +1,5 @@
 // The DOS builds' colour tables against a brute-force nearest-colour search: the fast G-coder,
-// the Hi2Pal coder and the fog coders; the fog coder's fatal cases; the Part's edge cases on a
+// the Hi2Pal coder and the fog coders; the fog coder's fatal cases; the corner cases on a
 // palette spanning all colours; the packing of 32-bit colours into Hi2Pal indices.
 #include "common/depthstep.h"
 #include "softrender/coders.h"

@@ -19,6 +19,15 @@ std::vector<uint8_t> Mk_BriefText(const std::string& text);
 // text 242, the help 243.
 std::vector<uint8_t> Mk_BriefPalette();
 
+// A campaign mission's briefing: the mission's file name and its text (UTF-8, in the layout syntax of
+// the briefing screen).
+struct MkBriefing {
+    const char* mission;
+    const char* text;
+};
+// The briefings of the sample campaign's missions and of the walk mission.
+std::span<const MkBriefing> Mk_CampaignBriefings();
+
 // The eight screen parts of one stored size (prefix "", "~" or "_") into the archive.
 void Mk_BriefScreenParts(MkData& data, const std::string& archive, const std::string& prefix, int width,
                          int height);

@@ -3,7 +3,6 @@
 // hills that uses the carrier, the factory, the volcano and the lightning (written with the sample
 // missions), and its briefing.
 #include "tools/lbrconv/lbrformat.h"
-#include "tools/mkdata/briefings.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/sprites.h"
@@ -138,12 +137,9 @@ MkMission Mk_ConvoyMission() {
 
 // The factory's birth and the volcano's rumble are the shot at their own pitches. The carrier's engine
 // "CAR" and the lightning's thunder "CARSHOT" are the car's sounds (raiders.cpp). The mission's
-// briefing, its end-of-mission texts and its place in the campaign list (texts.cpp) come with it.
+// summary and failure texts come with it; its briefing (briefings.cpp) and its place in the campaign
+// list (texts.cpp) with the other missions'.
 void Mk_Convoy(MkData& data) {
-    Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\Convoy.brf",
-                Mk_BriefText(Ru("~Конвой~^Транспорт с грузом идет по холмам к телепорту.") +
-                             Ru("^Телепорт откроется, когда транспорт дойдет до места.")));
-    Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\Convoy.pal", Mk_BriefPalette());
     Mk_AddBytes(
         data, "KUVR.SFS", "BRIEF\\Convoy.shr",
         Mk_SrlText({Ru("Проведите транспорт через холмы."), Ru("Телепорт откроется после его прибытия.")}));

@@ -25,22 +25,25 @@ struct ConsoleFont {
 };
 
 struct FontSpec {
-    int first, count, height, defWidth;
+    int first, count, height, baseline, defWidth;
     int texW, texH;
     const char* source; // console font file (none: drawn)
     int scale;          // source pixels are scale x scale
     int top;            // first glyph row of the source's top row
     int style;          // 0 text with a shadow, 1 large digits with an outline, 2 small digits
+    bool sliders;       // codes 240..243 hold the slider pieces instead of the code page's letters
 };
 
 // The small font's source has 12 rows for its 10: the top row (above the accents) and the lowest
-// (the ends of the descenders) are left out. The weapon digits are drawn (SmallGlyph).
+// (the ends of the descenders) are left out. The weapon digits are drawn (SmallGlyph). The menus draw
+// their sliders in font 1 and the fonts of the status display hold none: font 0 has the code page's
+// letters at 240..243 (Ё, ё, Є, є), fonts 1 and 2 the slider pieces.
 constexpr std::array<FontSpec, 5> kFonts = {{
-    {33, 222, 17, 7, 256, 128, "CyrSlav-VGA16.psf.gz", 1, 0, 0},
-    {24, 230, 16, 5, 128, 128, "CyrSlav-Terminus14.psf.gz", 1, 1, 0},
-    {24, 231, 10, 4, 128, 128, "CyrSlav-Terminus12x6.psf.gz", 1, -1, 0},
-    {48, 10, 34, 10, 256, 64, "CyrSlav-VGA16.psf.gz", 2, 6, 1},
-    {48, 11, 10, 4, 128, 32, nullptr, 1, 0, 2},
+    {33, 222, 17, 17, 7, 256, 128, "CyrSlav-VGA16.psf.gz", 1, 0, 0, false},
+    {24, 230, 16, 16, 5, 128, 128, "CyrSlav-Terminus14.psf.gz", 1, 1, 0, true},
+    {24, 231, 10, 10, 4, 128, 128, "CyrSlav-Terminus12x6.psf.gz", 1, -1, 0, true},
+    {48, 10, 34, 34, 10, 256, 64, "CyrSlav-VGA16.psf.gz", 2, 6, 1, false},
+    {48, 11, 12, 12, 6, 128, 32, nullptr, 1, 0, 2, false},
 }};
 
 std::vector<uint8_t> Gunzip(const std::string& path) {
@@ -182,8 +185,9 @@ bool WantGlyph(int code) {
 }
 
 // The menus build sliders from four codes: 242 the left end, 240 a piece of the track, 241 the
-// knob on the track, 243 the right end. They are drawn here in place of the letters the code
-// page puts there, eight columns wide so that track pieces join.
+// knob on the track, 243 the right end. In the fonts that carry sliders they are drawn in place of
+// the letters the code page puts there (Ё, ё, Є, є), eight columns wide so that track pieces join;
+// texts shown in those fonts write "е" for "ё".
 constexpr int kSliderTrack = 240, kSliderKnob = 241, kSliderLeft = 242, kSliderRight = 243;
 constexpr int kSliderWidth = 8;
 
@@ -240,10 +244,11 @@ Bitmap MarkGlyph(int rows, int code) {
     return b;
 }
 
-// The status display's weapon digits, 3 x 5, and the marker (':') above the current one. The status
-// display puts the marker's baseline five rows above the digits' and both on the screen's last dozen
-// rows, below the menus' footer lines: the digits take cell rows 4..8 and their shadow row 9, the
-// marker row 7 (so five rows higher on the screen) and its shadow row 8.
+// The status display's weapon digits, 3 x 5, and the marker (':') above the current one, in a cell of
+// 12 rows standing on the baseline. The status display puts the marker's baseline five rows above the
+// digits' and both on the screen's last dozen rows, below the campaign list's footer lines: the digits
+// take the cell's rows 6..10 and their shadow row 11, the marker row 9 (so five rows higher on the
+// screen) and its shadow row 10.
 constexpr std::array<std::array<uint8_t, 5>, 10> kSmallDigits = {{
     {0xE0, 0xA0, 0xA0, 0xA0, 0xE0},
     {0x40, 0xC0, 0x40, 0x40, 0xE0},
@@ -257,13 +262,15 @@ constexpr std::array<std::array<uint8_t, 5>, 10> kSmallDigits = {{
     {0xE0, 0xA0, 0xE0, 0x20, 0xE0},
 }};
 
+constexpr int kSmallRows = 12, kSmallDigitTop = 6, kSmallMarkerRow = 9;
+
 Bitmap SmallGlyph(int code) {
-    Bitmap b(10, 0);
+    Bitmap b(kSmallRows, 0);
     if (code == ':') {
-        b[7] = 0xE0;
+        b[kSmallMarkerRow] = 0xE0;
     } else if (code >= '0' && code <= '9') {
         std::copy(kSmallDigits[size_t(code - '0')].begin(), kSmallDigits[size_t(code - '0')].end(),
-                  b.begin() + 4);
+                  b.begin() + kSmallDigitTop);
     }
     return b;
 }
@@ -275,6 +282,36 @@ Bitmap DrawnGlyph(int rows, int code) {
         b[size_t(r)] = (r == 1 || r == rows - 2) ? 0x7C : uint8_t(0x44 | (0x40 >> ((r + code) % 5)));
     }
     return b;
+}
+
+// Ё and ё where the console font lacks them: Е and е with two dots over their top row.
+constexpr int kCapitalE = 0x85, kSmallE = 0xA5, kCapitalYo = 0xF0, kSmallYo = 0xF1;
+constexpr uint8_t kDiaeresis = 0x28;
+
+Bitmap LetterGlyph(const ConsoleFont& console, int rows, int code);
+
+Bitmap WithDiaeresis(const ConsoleFont& console, int rows, int code) {
+    Bitmap b = LetterGlyph(console, rows, code == kCapitalYo ? kCapitalE : kSmallE);
+    const auto top = std::find_if(b.begin(), b.end(), [](uint8_t row) { return row != 0; });
+    if (top != b.end() && top != b.begin()) {
+        *(top - 1) = kDiaeresis;
+    }
+    return b;
+}
+
+// A letter of the text fonts: the console font's glyph, else the drawn one.
+Bitmap LetterGlyph(const ConsoleFont& console, int rows, int code) {
+    const auto it = console.glyphs.find(CodePoint(code));
+    if (it != console.glyphs.end()) {
+        return it->second;
+    }
+    if (IsMark(code)) {
+        return MarkGlyph(rows, code);
+    }
+    if (code == kCapitalYo || code == kSmallYo) {
+        return WithDiaeresis(console, rows, code);
+    }
+    return DrawnGlyph(rows, code);
 }
 
 using Grid = std::vector<std::vector<uint8_t>>; // [row][column] shade class, 0 none
@@ -447,7 +484,7 @@ MkFont Mk_Font(int n) {
               0,
               0,
               0,
-              uint8_t(s.height),
+              uint8_t(s.baseline),
               0};
     f.soft.resize(10 + size_t(s.count) * 5, 0);
     f.gl.assign(2 + 256 * 5 + size_t(s.texW) * size_t(s.texH), 0);
@@ -460,13 +497,10 @@ MkFont Mk_Font(int n) {
         if (s.style == 0 && !WantGlyph(code)) {
             continue;
         }
-        const bool slider = s.style == 0 && IsSliderPiece(code);
-        auto it = console.glyphs.find(CodePoint(code));
-        const Bitmap b = s.style == 2                 ? SmallGlyph(code)
-                         : slider                     ? SliderGlyph(srcRows, code)
-                         : it != console.glyphs.end() ? it->second
-                         : IsMark(code)               ? MarkGlyph(srcRows, code)
-                                                      : DrawnGlyph(srcRows, code);
+        const bool slider = s.sliders && IsSliderPiece(code);
+        const Bitmap b = s.style == 2 ? SmallGlyph(code)
+                         : slider     ? SliderGlyph(srcRows, code)
+                                      : LetterGlyph(console, srcRows, code);
         Grid grid = Shade(s, b);
         if (s.style == 0 && !slider) {
             TrimLeft(grid);

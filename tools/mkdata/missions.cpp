@@ -1,7 +1,6 @@
 // The sample set's missions: mission texts, demo files, briefing and failure texts, and the step
 // that writes them with their land maps and pictures.
 #include "tools/mkdata/missions.h"
-#include "tools/mkdata/briefings.h"
 
 #include "common/bytes.h"
 #include "common/cp866.h"
@@ -652,41 +651,34 @@ void AddStaticScreen(MkData& data) {
     Mk_AddBytes(data, "KUV1.SFS", "StaticBW.tra", Mk_StaticBWTable(pal));
 }
 
+// The summaries the briefing balloon (F5) shows over a campaign mission and the failure texts, both in
+// font 2, whose code for "ё" is the sliders' knob: the texts write "е" for it. The briefing screens'
+// texts are the briefing step's (briefings.cpp).
 void AddBriefings(MkData& data) {
     const std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> texts = {
         {"Sng01",
-         {{Ru("Остров захвачен танками."), Ru("Защитите штаб и уходите в телепорт."),
-           Ru("Следите за приливом.")},
-          {Ru("Штаб разрушен."), Ru("Попробуйте ещё раз.")}}},
+         {{Ru("Уничтожьте башню на холме впереди."), Ru("Сохраните штаб у вас за спиной."),
+           Ru("Потом идите в телепорт.")},
+          {Ru("Штаб разрушен."), Ru("Попробуйте еще раз.")}}},
         {"Sng02",
-         {{Ru("Побережье охраняют шагающие машины."), Ru("Вода в болоте ядовита.")},
+         {{Ru("Уничтожьте шагающие машины и башню."), Ru("Сохраните базу. Вода в болоте ядовита.")},
           {Ru("Вы не удержали побережье.")}}},
         {"Sng03",
-         {{Ru("У вулкана укрепилась последняя база."), Ru("Лава поднимается и опускается."), Ru("Удачи!")},
+         {{Ru("Уничтожьте выдвижную пушку и ее охрану."), Ru("Сохраните базу. Берегитесь лавы."),
+           Ru("Удачи!")},
           {Ru("Вулкан оказался сильнее.")}}},
         {"Sng04",
-         {{Ru("Бухту прикрывает береговая батарея."), Ru("Уничтожьте ее пушки и подводные лодки."),
-           Ru("После вашего ухода берег рухнет.")},
+         {{Ru("Уничтожьте пушки батареи, подводные лодки и катер."),
+           Ru("Потом берег рухнет: спешите к телепорту.")},
           {Ru("Батарея устояла.")}}},
         {"Walk", {{Ru("Телепорт впереди.")}, {Ru("Штаб разрушен.")}}},
         {"Sng05",
-         {{Ru("Танки стерегут замерзшее озеро."), Ru("Пробейтесь к телепорту за озером."),
-           Ru("Лед скользкий.")},
+         {{Ru("Уничтожьте танки у озера."), Ru("Телепорт за озером. Лед скользкий.")},
           {Ru("Озеро осталось за врагом.")}}},
     };
     for (const auto& [name, t] : texts) {
         Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\" + name + ".shr", Mk_SrlText(t.first));
         Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\" + name + ".fal", Mk_SrlText(t.second));
-    }
-    // the briefing screens of the later missions (the first three come with the briefing step)
-    const std::pair<const char*, const char*> screens[] = {
-        {"Sng04", "~Бухта~^Береговая батарея и подводные лодки стерегут бухту. Идет дождь."},
-        {"Sng05", "~Озеро~^Танки на снежной равнине у озера. Телепорт за озером."},
-        {"Walk", "~Прогулка~^Телепорт в нескольких шагах впереди."},
-    };
-    for (const auto& [name, text] : screens) {
-        Mk_AddBytes(data, "KUVR.SFS", std::string("BRIEF\\") + name + ".brf", Mk_BriefText(Ru(text)));
-        Mk_AddBytes(data, "KUVR.SFS", std::string("BRIEF\\") + name + ".pal", Mk_BriefPalette());
     }
 }
 

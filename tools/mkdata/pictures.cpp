@@ -103,6 +103,39 @@ Pixels Flame(int w, int h, int phase) {
     return px;
 }
 
+// The open teleport, a flare of the fire ramp round a white core, and its sparks' first frames: a
+// disc filling its square with eight rays through its rim, turned and pulsing from frame to frame
+// so that the three frames flicker. Every ring is thicker than a pixel and only the rim touches the
+// transparent surround, which the accelerated renderers cut away: the disc shows whole in all four
+// programs.
+constexpr int kTeleportSide = 32, kTeleportFrames = 3;
+
+Pixels Teleport(int frame) {
+    constexpr int n = kTeleportSide;
+    Pixels px(size_t(n) * size_t(n), 0);
+    const double c = (n - 1) / 2.0;
+    const double turn = frame * 0.26;        // radians: a third of the rays' spacing a frame
+    const double pulse = 0.06 * (frame % 2); // the core swells every other frame
+    for (int y = 0; y < n; y++) {
+        for (int x = 0; x < n; x++) {
+            const double dx = x - c, dy = y - c;
+            const double r = std::sqrt(dx * dx + dy * dy) / (n / 2.0);
+            const double ray = std::pow(std::fabs(std::cos(4.0 * (std::atan2(dy, dx) + turn))), 8.0);
+            if (r > 0.94 + 0.5 * ray) {
+                continue;
+            }
+            const double heat = r - pulse - 0.2 * ray; // lower is hotter
+            px[size_t(y) * size_t(n) + size_t(x)] = heat < 0.36   ? Mk_Grey(63)
+                                                    : heat < 0.5  ? Mk_Fixed(MK_CREAM)
+                                                    : heat < 0.62 ? Mk_Fixed(MK_LIGHT)
+                                                    : heat < 0.72 ? Mk_Fixed(MK_YELLOW)
+                                                    : heat < 0.8  ? Mk_Fixed(MK_GOLD)
+                                                                  : Mk_Fixed(MK_ORANGE);
+        }
+    }
+    return px;
+}
+
 struct Picture {
     std::string name;
     int w, h;
@@ -192,24 +225,28 @@ std::vector<uint8_t> Mk_PhaseItem(uint8_t kind, const std::vector<std::string>& 
 namespace {
 
 // The phases that shots, effects, debris and the network heroes load with every mission whose
-// types use them: numbered runs of simple phases drawn with the puffs, flames and spark pictures.
+// types use them: numbered runs of simple phases drawn with the puffs, flames, spark and teleport
+// pictures.
 void AddShotPhases(std::vector<MkLbrItem>& items, const std::vector<std::string>& puffs,
                    const std::vector<std::string>& flames, const std::vector<std::string>& walkers) {
-    enum Look { PUFF, FLAME, SPARK };
+    enum Look { PUFF, FLAME, SPARK, TELEPORT };
     struct Run {
         const char* pattern;
         int from, to;
         Look look;
     };
+    // The exit and its circling sparks show the first three "SpkEx" frames, the teleport's flare; the
+    // sparks fading away show the small spark.
     static constexpr Run kRuns[] = {
-        {"ExplA%03i", 0, 18, PUFF}, {"FxNap%03i", 0, 9, FLAME}, {"FxPls%03i", 0, 10, SPARK},
-        {"FxPuf%03i", 0, 12, PUFF}, {"Spark%03i", 0, 8, SPARK}, {"FxBuA%03i", 0, 9, SPARK},
-        {"FxBuB%03i", 0, 5, SPARK}, {"FxShA%03i", 0, 12, PUFF}, {"FxShB%03i", 0, 15, PUFF},
-        {"Grena%03i", 0, 3, SPARK}, {"Napal%03i", 0, 7, FLAME}, {"Crack%03i", 5, 24, SPARK},
-        {"SpkEx%03i", 0, 8, SPARK}, {"Torna%03i", 0, 14, PUFF}, {"Soul_%03i", 0, 2, PUFF},
-        {"P_Cam1_%i", 0, 3, SPARK}, {"P_Cam2_%i", 0, 3, SPARK}, {"P_Met1_%i", 0, 3, SPARK},
-        {"P_Met2_%i", 0, 3, SPARK}, {"P_Tub1_%i", 0, 3, SPARK}, {"P_Tub2_%i", 0, 3, SPARK},
-        {"P_Grn1_%i", 0, 3, SPARK}, {"P_Grn2_%i", 0, 3, SPARK}, {"P_FxG_%i", 0, 7, PUFF},
+        {"ExplA%03i", 0, 18, PUFF},    {"FxNap%03i", 0, 9, FLAME}, {"FxPls%03i", 0, 10, SPARK},
+        {"FxPuf%03i", 0, 12, PUFF},    {"Spark%03i", 0, 8, SPARK}, {"FxBuA%03i", 0, 9, SPARK},
+        {"FxBuB%03i", 0, 5, SPARK},    {"FxShA%03i", 0, 12, PUFF}, {"FxShB%03i", 0, 15, PUFF},
+        {"Grena%03i", 0, 3, SPARK},    {"Napal%03i", 0, 7, FLAME}, {"Crack%03i", 5, 24, SPARK},
+        {"SpkEx%03i", 0, 2, TELEPORT}, {"SpkEx%03i", 3, 8, SPARK}, {"Torna%03i", 0, 14, PUFF},
+        {"Soul_%03i", 0, 2, PUFF},     {"P_Cam1_%i", 0, 3, SPARK}, {"P_Cam2_%i", 0, 3, SPARK},
+        {"P_Met1_%i", 0, 3, SPARK},    {"P_Met2_%i", 0, 3, SPARK}, {"P_Tub1_%i", 0, 3, SPARK},
+        {"P_Tub2_%i", 0, 3, SPARK},    {"P_Grn1_%i", 0, 3, SPARK}, {"P_Grn2_%i", 0, 3, SPARK},
+        {"P_FxG_%i", 0, 7, PUFF},
     };
     for (const Run& r : kRuns) {
         for (int n = r.from; n <= r.to; n++) {
@@ -220,6 +257,9 @@ void AddShotPhases(std::vector<MkLbrItem>& items, const std::vector<std::string>
                 items.push_back({name, Mk_PhaseItem(0, {puffs[i % puffs.size()]}, 32, 32)});
             } else if (r.look == FLAME) {
                 items.push_back({name, Mk_PhaseItem(0, {flames[i % flames.size()]}, 40, 24)});
+            } else if (r.look == TELEPORT) {
+                items.push_back(
+                    {name, Mk_PhaseItem(0, {Numbered("TPORT_", n)}, kTeleportSide, kTeleportSide)});
             } else {
                 items.push_back({name, Mk_PhaseItem(0, {"SPK__A"}, 5, 3)});
             }
@@ -264,6 +304,9 @@ std::vector<uint8_t> Mk_PictureLibrary() {
         pics.push_back({flames.back(), 24, 40, Flame(24, 40, p), &fire});
     }
     pics.push_back({"DOT__A", 1, 1, Pixels{Mk_Camo(8)}, &ordinary});
+    for (int f = 0; f < kTeleportFrames; f++) {
+        pics.push_back({Numbered("TPORT_", f), kTeleportSide, kTeleportSide, Teleport(f), &ordinary});
+    }
     pics.push_back(
         {"SPK__A", 3, 5,
          Pixels{0, Mk_Fixed(MK_CREAM), 0, Mk_Fixed(MK_YELLOW), Mk_Fixed(MK_LIGHT), Mk_Fixed(MK_YELLOW), 0,

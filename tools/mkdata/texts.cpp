@@ -27,17 +27,29 @@ std::string Mk_NetMissionList() {
 
 namespace {
 
+// The help, the lists and the titles show in fonts 1 and 2, which draw the sliders' pieces at the
+// codes of Ё and ё: these texts write "е" for "ё".
 std::string Ru(const char* utf8) {
     return Cp866_FromUtf8(utf8);
 }
 
 } // namespace
 
+// The help page lists the default keys (the controls screen's first set, which every program starts
+// with): the menus' header already names the page, and its last line, which pulses, tells how to leave.
+// Each block is "x step": the lines stand 12 rows apart, so that all of them fit a 320 x 200 menu.
 std::string Mk_HelpText() {
-    return Mk_BlockedText({{"20 0", {Ru("ПОМОЩЬ")}},
-                           {"10 24", {Ru("Стрелки - движение, пробел - прыжок")}},
-                           {"10 14", {Ru("Ctrl - стрелять, 1..0 - выбор оружия")}},
-                           {"10 14", {Ru("Tab - карта, Esc - меню")}}});
+    return Mk_BlockedText({{"0 16", {Ru("W, S - вперед, назад")}},
+                           {"0 12", {Ru("A, D - шаг влево, вправо")}},
+                           {"0 12", {Ru("Мышь - поворот, взгляд вверх и вниз")}},
+                           {"0 12", {Ru("Левая кнопка мыши - огонь")}},
+                           {"0 12", {Ru("Правая кнопка мыши - прыжок")}},
+                           {"0 12", {Ru("Пробел - суперпрыжок, Shift - бег")}},
+                           {"0 12", {Ru("1..9, 0 - оружие, Q, E - соседнее")}},
+                           {"0 12", {Ru("Tab - карта, F5 - задание миссии")}},
+                           {"0 12", {Ru("Esc - меню, F6 - настройки")}},
+                           {"0 12", {Ru("F10 - выход из игры")}},
+                           {"0 16", {Ru("Нажмите любую клавишу")}}});
 }
 
 std::string Mk_CreditsText() {
@@ -59,7 +71,7 @@ std::string Mk_CampaignList() {
 std::string Mk_BattleList() {
     return Mk_BlockedText({{"", {Ru("Битва у озера"), "Btl01"}},
                            {"", {Ru("Битва в горах"), "Btl02"}},
-                           {"", {Ru("Битва под дождём"), "Btl03"}},
+                           {"", {Ru("Битва под дождем"), "Btl03"}},
                            {"", {Ru("Битва в метель"), "Btl04"}}});
 }
 

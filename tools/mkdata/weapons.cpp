@@ -32,6 +32,12 @@ std::vector<uint8_t> ArmPixels(int gun, int frame, int width, int height) {
     return p;
 }
 
+// The weapons screen writes its footer hint in white at the bottom right, a few pixels from the edges,
+// over this picture shrunk to the menus' screen: a dark band along the bottom carries it on every
+// screen size (the hint's rows are the last 13 of a 200-row screen, 32 rows here).
+constexpr int kInfoWidth = 640, kInfoHeight = 480, kInfoFooterRows = 40;
+constexpr uint8_t kInfoFooterGrey = 2; // near black on the grey ramp 1..64
+
 } // namespace
 
 std::vector<uint8_t> Mk_ArmFile(const std::array<MkArmPicture, 8>& pictures) {
@@ -55,14 +61,16 @@ std::vector<uint8_t> Mk_ArmFile(const std::array<MkArmPicture, 8>& pictures) {
 }
 
 std::vector<uint8_t> Mk_InfoPicture(int gun) {
-    std::vector<uint8_t> out(8 + 640 * 480, 0);
-    PutI32(out.data(), 640);
-    PutI32(out.data() + 4, 480);
-    for (int y = 0; y < 480; y++) {
-        for (int x = 0; x < 640; x++) {
-            const bool frame = x < 8 || y < 8 || x >= 632 || y >= 472;
+    std::vector<uint8_t> out(8 + kInfoWidth * kInfoHeight, 0);
+    PutI32(out.data(), kInfoWidth);
+    PutI32(out.data() + 4, kInfoHeight);
+    for (int y = 0; y < kInfoHeight; y++) {
+        for (int x = 0; x < kInfoWidth; x++) {
+            const bool footer = y >= kInfoHeight - kInfoFooterRows;
             const bool bar = y > 200 && y < 280 && x > 100 && x < 300 + gun * 30;
-            out[8 + size_t(y) * 640 + size_t(x)] = uint8_t(bar ? 65 + gun : frame ? 64 : 1 + (x + y) % 32);
+            out[8 + size_t(y) * kInfoWidth + size_t(x)] = uint8_t(bar      ? 65 + gun
+                                                                  : footer ? kInfoFooterGrey
+                                                                           : 1 + (x + y) % 32);
         }
     }
     return out;

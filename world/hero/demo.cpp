@@ -88,6 +88,24 @@ int Demo_Load(const char* fileName, DemoHeader* header) {
     return DEMO_OK;
 }
 
+int Demo_ReadPlain(const char* fileName, DemoHeader* header, std::vector<uint8_t>* records) {
+    *header = DemoHeader{};
+    records->clear();
+    const int fd = Sys_Open(fileName, SYS_O_RDONLY | SYS_O_BINARY);
+    if (fd < 0) {
+        return DEMO_MISSING;
+    }
+    // the bytes past the largest stream are never used
+    std::vector<uint8_t> file(DEMO_HEADER + DEMO_DATA_MAX);
+    const int32_t n = Sys_Read(fd, file.data(), uint32_t(file.size()));
+    Sys_Close(fd);
+    if (n < 0) {
+        return DEMO_CORRUPT;
+    }
+    file.resize(size_t(n));
+    return Demo_Parse(file, header, records);
+}
+
 void Demo_Free() {
     std::vector<uint8_t>().swap(Demo.data);
     Demo.pos = 0;

@@ -38,6 +38,9 @@ int Demo_Parse(std::span<const uint8_t> file, DemoHeader* header, std::vector<ui
 // when it cannot be opened; on DEMO_CORRUPT Demo is left empty.
 int Demo_Load(const char* fileName, DemoHeader* header);
 void Demo_Free();
+// Reads a demo file from the folder as a plain file, whatever the archives hold under its name (a
+// recording saved by Demo_Save): its header and records. DEMO_MISSING when it cannot be opened.
+int Demo_ReadPlain(const char* fileName, DemoHeader* header, std::vector<uint8_t>* records);
 // Starts the stream from records in memory (a recording played back).
 void Demo_Play(std::span<const uint8_t> records);
 // The next action of the stream into action (an empty action when none is left); 0 once the

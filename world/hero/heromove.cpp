@@ -134,7 +134,8 @@ int32_t GroundAhead(int32_t g0) {
     return std::max({g0, Ground(h.x + 4 * h.vx, h.y + 4 * h.vy), Ground(h.x + 8 * h.vx, h.y + 8 * h.vy)});
 }
 
-// Walking steps 6 and 7 (and their diving twins): following the ground, or the top of an object.
+// After a walking or diving move the hero glides to the ground under him, or stands on the object
+// he walked onto until he steps off it; a diver standing on one stops sinking.
 void FollowGroundOrObject(int index, int32_t& nx, int32_t& ny, int32_t g0, int32_t target, bool diving) {
     HeroRecord& h = HeroData;
     if (!h.onObject) {

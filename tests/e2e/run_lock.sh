@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Two copies of the game on one data folder, without a display: for each pair of programs the first
+# is started and holds the lock beside the data; the second, started meanwhile, says "Only one
+# instance allowed" and ends (status 0) before it loads anything or touches the players' files; the
+# first goes on, ends in order on SIGTERM and leaves the lock free for the next pair. Two copies on
+# one folder would each write their own players' list over the other's.
+#   run_lock.sh mkdata FIRST SECOND [FIRST SECOND ...]
+set -u
+mkdata="$1"; shift
+
+work="$(mktemp -d)"
+first_pid=""; second_pid=""
+cleanup() {
+  [ -n "$first_pid" ] && kill -KILL "$first_pid" 2>/dev/null
+  [ -n "$second_pid" ] && kill -KILL "$second_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/out-*.txt; do [ -f "$f" ] && { echo "--- $f"; tail -20 "$f"; }; done
+  exit 1
+}
+
+unset DISPLAY WAYLAND_DISPLAY
+"$mkdata" "$work/data" >/dev/null || fail "mkdata"
+for program in "$@"; do
+  [ -e "$work/data/$(basename "$program")" ] || ln -s "$program" "$work/data/$(basename "$program")"
+done
+cd "$work/data"
+lock="KUV_WGClass.lock"
+
+# The players' files and the settings, as they are now.
+players_files() {
+  md5sum users.dat user*.cfg lastuser.dat kuv.cfg 2>/dev/null
+}
+
+# Waits up to 60 s for a program to end; fails naming what it waited for.
+wait_end() {
+  local pid="$1" what="$2"
+  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  fail "$what did not end within 60 s"
+}
+
+while [ $# -ge 2 ]; do
+  first="$(basename "$1")"; second="$(basename "$2")"; shift 2
+  pair="$first then $second"
+  ./"$first" >"$work/out-first-$first.txt" 2>&1 &
+  first_pid=$!
+  for _ in $(seq 600); do
+    if grep -q "Game loading" "$work/out-first-$first.txt" && ! flock -n "$lock" true; then
+      break
+    fi
+    kill -0 "$first_pid" 2>/dev/null || fail "$pair: $first ended while starting"
+    sleep 0.1
+  done
+  grep -q "Game loading" "$work/out-first-$first.txt" || fail "$pair: $first did not start within 60 s"
+  flock -n "$lock" true && fail "$pair: $first does not hold the lock beside the data"
+
+  before="$(players_files)"
+  ./"$second" >"$work/out-second-$second.txt" 2>&1 &
+  second_pid=$!
+  wait_end "$second_pid" "$pair: $second, started beside a running $first,"
+  wait "$second_pid"; rc=$?; second_pid=""
+  [ $rc -eq 0 ] || fail "$pair: $second ended with status $rc"
+  grep -q "^K.U.V. Error: Only one instance allowed$" "$work/out-second-$second.txt" ||
+    fail "$pair: $second did not say that one copy is running"
+  grep -q "Game loading" "$work/out-second-$second.txt" && fail "$pair: $second started loading the game"
+  [ "$(players_files)" = "$before" ] || fail "$pair: the players' files changed while $second tried to start"
+  kill -0 "$first_pid" 2>/dev/null || fail "$pair: $first ended when $second was refused"
+
+  kill -TERM "$first_pid"
+  wait_end "$first_pid" "$pair: $first, after SIGTERM,"
+  wait "$first_pid"; rc=$?; first_pid=""
+  [ $rc -eq 0 ] || fail "$pair: $first ended with status $rc"
+  flock -n "$lock" true || fail "$pair: the lock is still held after $first ended"
+  echo "ok: $pair"
+done
