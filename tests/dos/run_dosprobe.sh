@@ -46,7 +46,7 @@ send_until "key 30 2" xdotool keyup --window "$window" a         # released, the
 send_until "key 72 2" xdotool key --window "$window" Up          # E0 48 / E0 C8: the keypad 8 index
 send_until "key 54 2" xdotool key --window "$window" shift+Up    # left Shift reads as right Shift
 send_until "key 97 2" xdotool key --window "$window" Pause       # E1 1D 45 E1 9D C5: press and release at once
-send_until "key 122 2" xdotool mousemove --window "$window" 300 200 click 1
+send_until "key 112 2" xdotool mousemove --window "$window" 300 200 click 1
 grep -q "^key 42 " "$work/out.txt" && fail "the left Shift's own index was marked"
 
 "$xclose" "$window" || fail "xclose"
