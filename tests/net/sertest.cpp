@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -129,7 +130,11 @@ bool SerExchange(SerWorld& w, const SerTraffic& t) {
     NetMsgHeader h;
     std::vector<uint8_t> buf(600);
     const int slot = w.server->role == 5 ? 1 : 0;
-    for (int step = 0; step < t.maxSteps; step++) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(t.seconds);
+    auto more = [&](int step) {
+        return t.seconds > 0 ? std::chrono::steady_clock::now() < limit : step < t.maxSteps;
+    };
+    for (int step = 0; more(step); step++) {
         for (int side = 0; side < 2; side++) {
             w.Use(side == 0 ? w.server : w.client);
             for (uint32_t k = 0; k < t.perStep && sent[side] < t.count; k++) {
@@ -168,6 +173,8 @@ bool SerExchange(SerWorld& w, const SerTraffic& t) {
             t.pause();
         }
     }
-    ADD_FAILURE() << "server got " << got[0] << ", client got " << got[1] << " of " << t.count;
+    ADD_FAILURE() << "server got " << got[0] << ", client got " << got[1] << " of " << t.count << " within "
+                  << (t.seconds > 0 ? std::to_string(t.seconds) + " s"
+                                    : std::to_string(t.maxSteps) + " steps");
     return false;
 }

@@ -66,8 +66,11 @@ struct SerTraffic {
     uint32_t inFlight = 0; // and at most so many unconfirmed (0: no limit)
     uint32_t longest = 120;
     int maxSteps = 5000;
+    // > 0: the exchange may take so many seconds of real time, however many steps, instead:
+    // for a line that a thread of its own carries, which a loaded machine may keep waiting
+    int seconds = 0;
     void (*pause)() = nullptr; // after each step
 };
 // Both ways at once until every message has come, in order and intact; false (with a test
-// failure) when the steps run out.
+// failure) when the steps or the seconds run out.
 bool SerExchange(SerWorld& w, const SerTraffic& t);

@@ -2,6 +2,7 @@
 // addresses and pools, and whole sessions over a noisy memory cable and over a pty pair.
 #include "tests/net/nettest.h"
 #include "tests/net/sertest.h"
+#include "tests/support/kuvtest.h"
 
 #include "net/netcom.h"
 #include "platform/serial/serline.h"
@@ -383,13 +384,12 @@ TEST(NetComSession, GuaranteedMessagesCrossAPtyPair) {
         SettleThreads();
         usleep(200);
     };
-    bool connected = false;
-    for (int i = 0; i < 3000 && !connected; i++) {
-        connected = w.Connect(1);
+    ASSERT_TRUE(WaitUntil("the client's session over the ptys", [&] {
+        const bool connected = w.Connect(1);
         pause();
-    }
-    ASSERT_TRUE(connected);
-    EXPECT_TRUE(SerExchange(w, SerTraffic{.count = 300, .maxSteps = 20000, .pause = pause}));
+        return connected;
+    }));
+    EXPECT_TRUE(SerExchange(w, SerTraffic{.count = 300, .seconds = kWaitSeconds, .pause = pause}));
 }
 
 } // namespace

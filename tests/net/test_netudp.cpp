@@ -4,6 +4,7 @@
 
 #include "common/bytes.h"
 #include "net/netsock.h"
+#include "tests/support/kuvtest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -125,19 +125,12 @@ TEST_F(Loop, RefusalsGiveTheirStatusTexts) {
     }
 }
 
-bool WaitLookUpEnded(NetDriver* d) {
+testing::AssertionResult WaitLookUpEnded(NetDriver* d) {
     SockLookup& look = *Sock(d)->lookup;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < limit) {
-        {
-            std::lock_guard guard(look.lock);
-            if (!look.running) {
-                return true;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return WaitUntil("the host look-up's thread to end", [&] {
+        std::lock_guard guard(look.lock);
+        return !look.running;
+    });
 }
 
 TEST_F(Loop, ConnectingClientWaitsForTheHostLookUp) {

@@ -4,6 +4,7 @@
 #include "platform/serial/modem.h"
 #include "platform/serial/serline.h"
 #include "platform/win32/wincomm.h"
+#include "tests/support/kuvtest.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,7 @@ bool Ready(int fd, int ms = 0) {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, ms) > 0;
 }
+constexpr int kReadyWaitMs = kWaitSeconds * 1000;
 
 // A line's descriptor is slept on only while its input announces every change: a listening line's
 // socket until a peer comes, then the peer's; a socket line until its other side is gone; never an
@@ -311,20 +313,20 @@ TEST(SerLineWait, DescriptorsAnnounceWhatComes) {
     SerLine* caller = Open(("unix:" + path).c_str());
     const int callerFd = SerLine_WaitFd(caller);
     ASSERT_GE(callerFd, 0);
-    EXPECT_TRUE(Ready(alone, 2000)) << "a peer's arrival shows on the listening socket";
+    EXPECT_TRUE(Ready(alone, kReadyWaitMs)) << "a peer's arrival shows on the listening socket";
     Write(caller, "hi");
     EXPECT_EQ(ReadAll(listening), "hi");
     const int peer = SerLine_WaitFd(listening);
     ASSERT_GE(peer, 0);
     EXPECT_NE(peer, alone) << "with a peer the line sleeps on the peer";
     Write(listening, "yo");
-    EXPECT_TRUE(Ready(callerFd, 2000)) << "bytes show on the caller's descriptor";
+    EXPECT_TRUE(Ready(callerFd, kReadyWaitMs)) << "bytes show on the caller's descriptor";
     EXPECT_EQ(ReadAll(caller), "yo");
     EXPECT_FALSE(Ready(callerFd)) << "and are gone when read";
     EXPECT_FALSE(Ready(peer));
 
     SerLine_Close(listening);
-    EXPECT_TRUE(Ready(callerFd, 2000)) << "the other side's leaving shows";
+    EXPECT_TRUE(Ready(callerFd, kReadyWaitMs)) << "the other side's leaving shows";
     ReadAll(caller);
     EXPECT_EQ(SerLine_WaitFd(caller), -1) << "a line whose other side is gone reads as ready for good";
     SerLine_Close(caller);
@@ -333,13 +335,12 @@ TEST(SerLineWait, DescriptorsAnnounceWhatComes) {
     listening = Open(("unix-listen:" + path).c_str());
     const int again = SerLine_WaitFd(listening);
     caller = Open(("unix:" + path).c_str());
-    EXPECT_TRUE(Ready(again, 2000));
+    EXPECT_TRUE(Ready(again, kReadyWaitMs));
     SerLine_Status(listening);
     EXPECT_NE(SerLine_WaitFd(listening), again);
     SerLine_Close(caller);
-    for (int i = 0; i < 2000 && SerLine_Status(listening) != 0; i++) {
-        usleep(1000);
-    }
+    EXPECT_TRUE(WaitUntil("the listening line to see its caller gone",
+                          [&] { return SerLine_Status(listening) == 0; }));
     EXPECT_EQ(SerLine_WaitFd(listening), again);
     SerLine_Close(listening);
     rmdir(dir);
@@ -369,12 +370,13 @@ TEST(WinComm, UnixSocketLineAndLineErrors) {
     char buf[8] = {};
     ASSERT_EQ(read(peer, buf, sizeof(buf)), 4);
     ASSERT_EQ(write(peer, "pong", 4), 4);
-    moved = 0;
-    for (int i = 0; i < 1000 && moved != 4; i++) {
+    std::string got;
+    EXPECT_TRUE(WaitUntil("the peer's answer on COM3", [&] {
         wc::ReadFile(h, buf, 8, &moved, nullptr);
-        usleep(1000);
-    }
-    EXPECT_EQ(std::string(buf, 4), "pong");
+        got.append(buf, moved);
+        return got.size() >= 4;
+    }));
+    EXPECT_EQ(got, "pong");
     ASSERT_TRUE(wc::GetCommModemStatus(h, &status));
     EXPECT_EQ(status, wc::MS_CTS_ON | wc::MS_DSR_ON | wc::MS_RLSD_ON);
     close(peer);
@@ -417,12 +419,12 @@ TEST(WinComm, PtyPairThroughTheRelay) {
     ASSERT_TRUE(wc::WriteFile(a, all.data(), DWORD(all.size()), &moved, nullptr));
     ASSERT_EQ(moved, all.size());
     std::string got;
-    for (int i = 0; i < 2000 && got.size() < all.size(); i++) {
+    EXPECT_TRUE(WaitUntil("256 bytes through the relay", [&] {
         char buf[300];
         wc::ReadFile(b, buf, sizeof(buf), &moved, nullptr);
         got.append(buf, moved);
-        usleep(500);
-    }
+        return got.size() >= all.size();
+    }));
     EXPECT_EQ(got, all);
     DWORD status = 0;
     ASSERT_TRUE(wc::GetCommModemStatus(b, &status));

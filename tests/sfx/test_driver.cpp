@@ -215,7 +215,7 @@ TEST_F(DriverTest, ExitWithSoundsOnShutsDownCleanly) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        alarm(10); // a hang ends the child with SIGALRM
+        alarm(kWaitSeconds); // a hang ends the child with SIGALRM
         Sound_Startup(nullptr, 0);
         ResetSoundHardware(nullptr);
         std::exit(DriverState == DS_SOUNDING && SfxTest_TimersRunning() ? 0 : 3);

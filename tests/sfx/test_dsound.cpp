@@ -5,7 +5,6 @@
 #include "common/bytes.h"
 #include "tests/support/kuvtest.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -162,12 +161,11 @@ TEST(DSoundMix, SdlAudioThreadPullsTheMix) {
     IDirectSoundBuffer* b = nullptr;
     ASSERT_EQ(ds->CreateSoundBuffer(&d, &b, nullptr), DS_OK);
     b->Play(0, 0, DSBPLAY_LOOPING);
-    DWORD position = 0;
-    for (int i = 0; i < 100 && position == 0; i++) {
-        SDL_Delay(20);
+    EXPECT_TRUE(WaitUntil("the audio thread to advance the buffer", [&] {
+        DWORD position = 0;
         b->GetCurrentPosition(&position, nullptr);
-    }
-    EXPECT_GT(position, 0u) << "the audio thread advanced the buffer";
+        return position > 0;
+    }));
     b->Release();
     ds->Release();
 }

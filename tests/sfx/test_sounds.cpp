@@ -346,9 +346,11 @@ TEST_F(SoundsTest, SoundsOnWhileSoundingHoldsTheTimersMeanwhile) {
     // A mono 22050 Hz sample under a stereo 44100 Hz output is read again at every Sounds_On.
     auto ids = Start({{"tone", 70, 8, 0, 128, 0.2}});
     SfxTest_ManualTimers(false); // the real timer threads play and fill
+    // rounds for 400 ms, and at least four however slowly a loaded machine runs them
+    constexpr int kRounds = 4;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
     int rounds = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end || rounds < kRounds) {
         PlaySoundFX(ids[0], 1, 0, 0, 0);
         DSound_LoseBuffers(); // every play fills again
         ASSERT_EQ(Sounds_On(), 1);
@@ -357,7 +359,6 @@ TEST_F(SoundsTest, SoundsOnWhileSoundingHoldsTheTimersMeanwhile) {
         rounds++;
     }
     SfxTest_ManualTimers(true);
-    EXPECT_GT(rounds, 3);
     // Whether the timers made the tone's emitter before a round stopped them is up to the timer
     // threads: a preset that still has one is reported, and the sounds go on. Nothing else is.
     for (const std::string& e : SfxErrors()) {

@@ -67,10 +67,7 @@ TEST(TickTimer, TimerThreadUpdatesTheCounter) {
     ManualClock clock(500);
     ASSERT_EQ(TimerWin_Begin(), 1);
     clock.Advance(110);
-    for (int i = 0; i < 100 && CurrentTick() != 4; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(CurrentTick(), 4u);
+    EXPECT_TRUE(WaitUntil("the timer thread to count 110 ms as 4 ticks", [] { return CurrentTick() == 4; }));
     TimerWin_End();
     clock.Advance(1000);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));

@@ -15,10 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -774,15 +772,14 @@ TEST(KitHost, SdlOutputThreadMixesUnderTheLock) {
     AIL_set_sample_address(s, tone.data(), uint32_t(tone.size() * 2));
     AIL_set_sample_playback_rate(s, 22050);
     AIL_start_sample(s);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int changes = 0;
-    while (AIL_sample_status(s) == KitSamplePlaying && std::chrono::steady_clock::now() < until) {
+    EXPECT_TRUE(WaitUntil("the host's audio thread to play the sample out", [&] {
         AIL_set_sample_volume(s, 100 + changes % 20);
         AIL_set_digital_master_volume(d, 120);
         changes++;
         vdos::Idle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        return AIL_sample_status(s) != KitSamplePlaying;
+    }));
     EXPECT_EQ(AIL_sample_status(s), KitSampleDone) << "the host's device played the sample";
     AIL_shutdown();
     kt::Reset();

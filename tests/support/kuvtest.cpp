@@ -4,8 +4,10 @@
 #include "platform/sys/clock.h"
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -55,3 +57,16 @@ ManualClock::~ManualClock() { Sys_SetClock(nullptr); }
 void ManualClock::Set(uint32_t ms) { g_manualNow.store(ms); }
 void ManualClock::Advance(uint32_t ms) { g_manualNow.fetch_add(ms); }
 uint32_t ManualClock::Now() const { return g_manualNow.load(); }
+
+testing::AssertionResult WaitUntil(const std::string& what, const std::function<bool()>& done, int seconds) {
+    // a look costs little, and a rest lets the side the test waits for have the processor
+    constexpr auto kRest = std::chrono::milliseconds(1);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= limit) {
+            return testing::AssertionFailure() << "waited " << seconds << " s for " << what;
+        }
+        std::this_thread::sleep_for(kRest);
+    }
+    return testing::AssertionSuccess();
+}

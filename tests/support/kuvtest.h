@@ -1,10 +1,14 @@
-// Shared test aids: fatal reports as exceptions, a scratch folder, a manual clock.
+// Shared test aids: fatal reports as exceptions, a scratch folder, a manual clock, a wait for
+// what another thread or process does.
 #pragma once
 #include "common/cp866.h"
 #include "shell/base/error.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,3 +59,13 @@ class ManualClock {
     void Advance(uint32_t ms);
     uint32_t Now() const;
 };
+
+// How long a test waits for what another thread or process must do. On a starved machine that
+// side may wait seconds for a processor; a minute runs out only when it is never going to happen.
+inline constexpr int kWaitSeconds = 60;
+
+// Looks at `done` until it holds, resting a moment between looks, for at most `seconds` of real
+// time. When the time runs out the result says what was waited for:
+//   ASSERT_TRUE(WaitUntil("the timer thread's fourth tick", [] { return CurrentTick() == 4; }));
+testing::AssertionResult WaitUntil(const std::string& what, const std::function<bool()>& done,
+                                   int seconds = kWaitSeconds);

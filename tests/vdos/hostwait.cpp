@@ -21,9 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A long wait that input ends is over well before its time.
-constexpr int64_t kWokenMs = 5000;
-
 int64_t MsSince(Clock::time_point t0) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
 }
@@ -40,6 +37,9 @@ constexpr uint32_t kQuietMs = 300;
 // sleeps on the window system makes a few.
 constexpr int64_t kQuietSleepsMax = 10;
 constexpr int64_t kLongWaitMs = 30000;
+// A long wait that input ends is over well before its time, however long a loaded machine keeps
+// the writing thread or the waiter from a processor.
+constexpr int64_t kWokenMs = kLongWaitMs / 2;
 
 } // namespace
 

@@ -96,6 +96,17 @@ class Uart : public ::testing::Test {
         }
         return got;
     }
+    // Runs a millisecond at a time until text has come in from another program: its bytes travel
+    // in real time, which a loaded machine stretches, so the limit is in real time too.
+    static std::string AwaitOutside(uint16_t base, const std::string& text) {
+        std::string got;
+        EXPECT_TRUE(WaitUntil("another program's bytes at the port", [&] {
+            Run(1000);
+            got += Received(base);
+            return got.find(text) != std::string::npos;
+        }));
+        return got;
+    }
 };
 
 // --- the UART types ------------------------------------------------------------------------
@@ -343,15 +354,14 @@ sockaddr_un UnixAddress(const std::string& path) {
 }
 std::string ReadSome(int fd, size_t want) {
     std::string got;
-    for (int i = 0; i < 200 && got.size() < want; i++) {
+    EXPECT_TRUE(WaitUntil("the machine's bytes at the other program", [&] {
         char buf[256];
-        ssize_t r = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        const ssize_t r = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
         if (r > 0) {
             got.append(buf, size_t(r));
-        } else {
-            usleep(1000);
         }
-    }
+        return got.size() >= want;
+    }));
     return got;
 }
 
@@ -373,7 +383,7 @@ TEST_F(Uart, AUnixSocketLinksTwoMachinesWhicheverComesFirst) {
     Run(6 * kCharUs);
     EXPECT_EQ(ReadSome(peer, 5), "hello");
     ASSERT_EQ(send(peer, "world", 5, 0), 5);
-    EXPECT_EQ(Await(COM1, "world"), "world");
+    EXPECT_EQ(AwaitOutside(COM1, "world"), "world");
     close(peer);
     close(listener);
     Run(1000);
@@ -392,7 +402,7 @@ TEST_F(Uart, AUnixSocketLinksTwoMachinesWhicheverComesFirst) {
     Run(1000);
     EXPECT_EQ(inp(COM1 + MSR) & 0xF0, 0xB0);
     ASSERT_EQ(send(other, "ping", 4, 0), 4);
-    EXPECT_EQ(Await(COM1, "ping"), "ping");
+    EXPECT_EQ(AwaitOutside(COM1, "ping"), "ping");
     int third = UnixSocket();
     ASSERT_EQ(connect(third, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
     Run(1000);
@@ -417,8 +427,11 @@ TEST_F(Uart, TcpListensOnAPortTheSystemPicksAndConnects) {
     at.sin_port = htons(uint16_t(port));
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(connect(peer, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    Run(1000);
-    EXPECT_EQ(inp(COM1 + MSR) & 0xF0, 0xB0);
+    // the connection is the listener's once the kernel has carried the handshake's last packet
+    EXPECT_TRUE(WaitUntil("the machine to take the connection (DCD, DSR and CTS up)", [] {
+        Run(1000);
+        return (inp(COM1 + MSR) & 0xF0) == 0xB0;
+    }));
     Send(COM1, "ab");
     Run(3 * kCharUs);
     EXPECT_EQ(ReadSome(peer, 2), "ab");
@@ -437,7 +450,7 @@ TEST_F(Uart, TcpListensOnAPortTheSystemPicksAndConnects) {
     ASSERT_GE(accepted, 0);
     Open(COM1);
     ASSERT_EQ(send(accepted, "xyz", 3, 0), 3);
-    EXPECT_EQ(Await(COM1, "xyz"), "xyz");
+    EXPECT_EQ(AwaitOutside(COM1, "xyz"), "xyz");
     close(accepted);
     close(listener);
 }
@@ -459,7 +472,7 @@ TEST_F(Uart, APtyIsUpWhileAProgramHasItsSlaveOpen) {
     EXPECT_EQ(inp(COM2 + MSR) & 0xF0, 0xB0);
     const std::string all = std::string("\x00\x11\x13\x03\r\n\xFF", 7);
     ASSERT_EQ(write(fd, all.data(), all.size()), ssize_t(all.size()));
-    EXPECT_EQ(Await(COM2, "\xFF"), all) << "raw: every byte value passes";
+    EXPECT_EQ(AwaitOutside(COM2, "\xFF"), all) << "raw: every byte value passes";
     Send(COM2, "ok");
     Run(3 * kCharUs);
     char buf[8] = {};

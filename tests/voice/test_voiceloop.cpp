@@ -181,8 +181,10 @@ TEST_F(VoiceLoop, TimerOnAThreadSharesTheRingsSafely) {
     });
     size_t handed = 0;
     int received = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < until || ticks.load() < 200) {
+    // both sides run side by side for a while at least, and on until the timer has ticked and the
+    // frames have come back often enough, however long a loaded machine keeps either waiting
+    const auto sideBySide = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    EXPECT_TRUE(WaitUntil("200 timer ticks and 100 frames played back", [&] {
         Np_ExecClient();
         for (; handed < Fake().puts.size(); handed++) {
             NpPut p = Fake().puts[handed];
@@ -195,11 +197,10 @@ TEST_F(VoiceLoop, TimerOnAThreadSharesTheRingsSafely) {
         if (handed % 64 == 1) {
             Np_AdjustQueue(300);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+        return std::chrono::steady_clock::now() >= sideBySide && ticks.load() >= 200 && received > 100;
+    }));
     stop = true;
     timer.join();
-    EXPECT_GT(received, 100);
     EXPECT_LT(Np_Slot().fill, received * 180) << "the timer played frames out of the ring";
     EXPECT_GT(Np_Capture().meter, 0);
 }

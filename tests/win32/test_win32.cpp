@@ -88,12 +88,16 @@ TEST(Win32Messages, ADispatchedKeyWakesASleepingGameThread) {
     auto msSince = [](Clock::time_point t) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
     };
+    // A sleep that a wake-up ends is over long before its time, however long a loaded machine
+    // keeps the waking thread or the sleeper waiting for a processor.
+    constexpr uint32_t kLongSleepMs = 2 * kWaitSeconds * 1000;
+    constexpr long long kWokenMs = kWaitSeconds * 1000;
     const Clock::time_point quiet = Clock::now();
     Sys_SleepUntilWoken(30, Sys_WakeCount());
     EXPECT_GE(msSince(quiet), 30) << "nothing came: the whole time";
     const Clock::time_point stale = Clock::now();
-    Sys_SleepUntilWoken(10000, Sys_WakeCount() - 1);
-    EXPECT_LT(msSince(stale), 5000) << "a wake-up before the sleep began ends it at once";
+    Sys_SleepUntilWoken(kLongSleepMs, Sys_WakeCount() - 1);
+    EXPECT_LT(msSince(stale), kWokenMs) << "a wake-up before the sleep began ends it at once";
 
     // a thread of its own owns the window and reads its messages (this thread's queue has quit)
     g_seen.clear();
@@ -105,18 +109,21 @@ TEST(Win32Messages, ADispatchedKeyWakesASleepingGameThread) {
             DispatchMessageA(&msg);
         }
     });
-    while (w.load() == nullptr) {
-        std::this_thread::yield();
+    const testing::AssertionResult made =
+        WaitUntil("the window thread's window", [&] { return w.load() != nullptr; });
+    if (!made) {
+        window.detach();
+        FAIL() << made.message();
     }
     const uint32_t wakes = Sys_WakeCount();
     const Clock::time_point start = Clock::now();
     PostMessageA(w, WM_KEYDOWN, 0, 0x1E0001);
-    Sys_SleepUntilWoken(10000, wakes);
+    Sys_SleepUntilWoken(kLongSleepMs, wakes);
     const long long slept = msSince(start);
     const size_t seenAtWake = g_seen.size();
     PostMessageA(w, WM_CLOSE, 0, 0);
     window.join();
-    EXPECT_LT(slept, 5000) << "the key ended the sleep";
+    EXPECT_LT(slept, kWokenMs) << "the key ended the sleep";
     EXPECT_EQ(seenAtWake, 1u) << "the procedure had taken the key when the game thread woke";
 }
 
