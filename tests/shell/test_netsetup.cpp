@@ -166,7 +166,7 @@ class NetSession : public ::testing::Test {
         while (NetC_Get(&h, NetMsgBuf, kNetMaxPayload)) {
         }
     }
-    // The network mission's loading between steps 2 and 3, in the current context.
+    // The network mission's loading when a set-up procedure's step returns 2, in the current context.
     static void LoadMission() { LoadNetWorld(); }
     // Runs a procedure's steps a tick at a time (with the server machine's tick when the client
     // is stepped) until it reaches 5 or fails; the last result.
