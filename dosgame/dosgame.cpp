@@ -384,10 +384,11 @@ int DosGame_Main(int argc, char** argv) {
     // from here a library's exit() (the X library's when the display goes away) must not tear the
     // statics down under the machine's audio and timer threads
     Sys_GuardExit(true);
+    // caught before the loading line: whoever reads that line may stop the program at once
+    CatchStopSignals();
     std::printf("\n%s\n", "Game loading...");
     std::fflush(stdout);
     vdos::DelayMs(10);
-    CatchStopSignals();
     DosGame_StartTicks();
     Init_Rend();
     Forms_Start();
