@@ -1,6 +1,6 @@
 // The settings files' shared sections: the tables of their keys and the routines that read and
 // write them for every build.
-#include "shell/base/cfgcommon.h"
+#include "base/cfgcommon.h"
 
 #include "common/text.h"
 

@@ -1,10 +1,10 @@
 // The settings files' records and the sections that every build reads and writes alike: the
 // global file's net section, the player's controls, state, net and graphics sections and the
-// action lines, the serial ports' tables. Each build's configuration module (shell/config.cpp,
-// dosgame/dosconfig.cpp) reads and writes its files through these, with what it does otherwise
+// action lines, the serial ports' tables. Each build's configuration module (shell/win/config.cpp,
+// dosgame/setup/dosconfig.cpp) reads and writes its files through these, with what it does otherwise
 // (a speed table, its own routines, more keys) as parameters.
 #pragma once
-#include "shell/base/cfgline.h"
+#include "base/cfgline.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The settings files' line routines: reading through an 80-byte buffer, saving through a
 // temporary file, words, numbers and the string helpers.
-#include "shell/base/cfgline.h"
+#include "base/cfgline.h"
 
 #include "platform/sys/sysfile.h"
 

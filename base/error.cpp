@@ -1,5 +1,5 @@
 // The fatal reporters and the ending they share.
-#include "shell/base/error.h"
+#include "base/error.h"
 
 #include "platform/win32/msgbox.h"
 

@@ -1,11 +1,11 @@
 // File names, archive mounting at start and end, checked whole-file reads, temporary loads.
-#include "shell/base/files.h"
+#include "base/files.h"
 
 #include "platform/sys/sysfile.h"
 #include "platform/win32/msgbox.h"
 #include "platform/win32/winuser.h"
-#include "shell/base/error.h"
-#include "shell/base/sfs.h"
+#include "base/error.h"
+#include "base/sfs.h"
 
 #include <array>
 #include <cstdarg>

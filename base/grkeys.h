@@ -2,7 +2,7 @@
 // build's graphics settings (render/picsettings.cpp, softrender/settings.cpp) give their own
 // record's keys through Graphics_Keys; the three routines are the same for both.
 #pragma once
-#include "shell/base/setkeys.h"
+#include "base/setkeys.h"
 
 const SettingSection& Graphics_Keys();
 

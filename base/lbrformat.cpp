@@ -1,5 +1,5 @@
 // The picture library's records and the row-packed sprite, read, written and checked.
-#include "tools/lbrconv/lbrformat.h"
+#include "base/lbrformat.h"
 
 #include "common/bytes.h"
 #include "common/text.h"

@@ -1,7 +1,7 @@
 // A settings record's keys in the configuration: each a name, the field it sets and the range the
 // field is held in. The Windows and DOS graphics settings keep their own tables of these.
 #pragma once
-#include "shell/base/cfgline.h"
+#include "base/cfgline.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // The resource archive file system: mounting, name look-up, reads through a decoded-block
 // cache and an optional page cache of the archive files.
-#include "shell/base/sfs.h"
+#include "base/sfs.h"
 
 #include "common/bytes.h"
 #include "common/text.h"
 #include "platform/sys/sysfile.h"
-#include "shell/base/sfsdecode.h"
+#include "base/sfsdecode.h"
 
 #include <algorithm>
 #include <array>

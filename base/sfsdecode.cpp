@@ -1,5 +1,5 @@
 // LZSS and deflate-framed block decoders of the resource archive.
-#include "shell/base/sfsdecode.h"
+#include "base/sfsdecode.h"
 
 #include "common/bytes.h"
 

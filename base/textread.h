@@ -1,7 +1,7 @@
 // The text readers: a buffered line stream, sectioned files and blocked text files,
 // all read through the archive file system.
 #pragma once
-#include "shell/base/sfs.h"
+#include "base/sfs.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The tick timer: recomputes the tick counter from the system's millisecond clock.
-#include "shell/base/timerwin.h"
+#include "base/timerwin.h"
 
 #include "platform/sys/clock.h"
 #include "platform/win32/mmtimer.h"

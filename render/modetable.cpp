@@ -1,18 +1,18 @@
 // The video-mode table and the window mode: a title line "Direct3D" and one mode of the window's
 // size whose operations hand the 8-bit picture and its palette to the renderer and show the frame
 // view.
-#include "render/videomodes.h"
+#include "render/2d/modetable.h"
 
 #include "common/bytes.h"
 #include "common/text.h"
 #include "render/frame.h"
-#include "render/layer2d.h"
+#include "render/2d/layer2d.h"
 #include "render/picsettings.h"
-#include "render/services.h"
-#include "shell/base/gamestate.h"
-#include "shell/base/error.h"
-#include "shell/base/files.h"
-#include "shell/base/textread.h"
+#include "render/2d/rendsvc.h"
+#include "base/gamestate.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "base/textread.h"
 #include "world/core/camera.h"
 #include "world/core/camshow.h"
 

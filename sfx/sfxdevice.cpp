@@ -1,5 +1,5 @@
 // Output devices and the mixer lines of the hardware set-up, and the volume exports.
-#include "sfx/device.h"
+#include "sfx/sfxdevice.h"
 
 #include "common/text.h"
 #include "platform/win32/mixer.h"

@@ -1,7 +1,7 @@
 // Output devices: loading the sound library, the device table, opening a device with its
 // primary buffer, the hardware set-up (speakers, listener, limits, mixer lines), volumes.
 #pragma once
-#include "platform/directx/dsound.h"
+#include "platform/dsound/dsound.h"
 
 #include <cstdint>
 

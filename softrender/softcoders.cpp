@@ -1,9 +1,9 @@
 // The DOS builds' colour tables: fast G-coder, Hi2Pal coder, fog coders and Hi2Pal packing.
-#include "softrender/coders.h"
+#include "softrender/softcoders.h"
 
 #include "common/depthstep.h"
-#include "shell/base/error.h"
-#include "softrender/services.h"
+#include "base/error.h"
+#include "softrender/softsvc.h"
 
 #include <cmath>
 #include <cstdlib>

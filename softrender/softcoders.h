@@ -3,7 +3,7 @@
 // index, with a second colour for dithering) and the fog coders (colour by depth level); and the
 // packing of 32-bit colours into Hi2Pal indices. All are built against the coder palette.
 #pragma once
-#include "render/coders.h"
+#include "render/shared/coders.h"
 
 #include <array>
 #include <cstdint>

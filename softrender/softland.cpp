@@ -1,6 +1,6 @@
 // The landscape model both DOS builds share: the ramp reciprocals, the block maxima of the far
 // test, the column tops and the fog row count the renderers leave, and the plane rows of the sky.
-#include "softrender/land.h"
+#include "softrender/softland.h"
 
 #include "world/core/land.h"
 #include "world/core/light.h"

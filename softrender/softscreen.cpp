@@ -1,10 +1,10 @@
 // The screen set-up of the DOS builds: the buffers for a mode of the video-mode registry, the
 // switch with its fall-back to mode 1, and the view window placed in the screen.
-#include "softrender/screen.h"
+#include "softrender/softscreen.h"
 
 #include "dos/videomodes.h"
-#include "shell/base/error.h"
-#include "softrender/services.h"
+#include "base/error.h"
+#include "softrender/softsvc.h"
 #include "softrender/settings.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // The screen of the DOS builds: the screen record, buffers, view window and tables that every
-// renderer keeps (render/view.h) set up for the modes of the DOS video-mode registry, and the
+// renderer keeps (render/shared/view.h) set up for the modes of the DOS video-mode registry, and the
 // overlay window the automap draws in. InitScr, SetVideoMode, SetWinScale and ReComputeCamWin
-// are this renderer's forms of the routines render/view.h declares.
+// are this renderer's forms of the routines render/shared/view.h declares.
 #pragma once
-#include "render/view.h"
+#include "render/shared/view.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Software sprites, rain splashes and rain marks on the water.
-#include "softrender/sprites.h"
+#include "softrender/softsprites.h"
 
 #include "common/bytes.h"
-#include "render/view.h"
+#include "render/shared/view.h"
 #include "world/core/camera.h"
 #include "world/core/land.h"
 #include "world/core/targeting.h"

@@ -2,8 +2,8 @@
 // span drawers; and what the DOS builds add to the rain: splashes where a drop meets the ground and
 // dark marks on the water texture under the falling rain.
 #pragma once
-#include "render/palette.h"
-#include "render/spans.h"
+#include "render/shared/palette.h"
+#include "render/shared/spans.h"
 #include "softrender/loading.h"
 #include "world/shots/rain.h"
 

@@ -3,12 +3,12 @@
 // renderer both DOS builds share (SoftMMX, empty in Kuv). The renderer includes no header of the
 // shell beyond its foundation.
 #pragma once
-#include "render/palette.h"
+#include "render/shared/palette.h"
 
 #include <cstdint>
 
 struct SoftRenderServices {
-    // The game state in force (GS_ values, shell/base/gamestate.h): a screenshot taken in the
+    // The game state in force (GS_ values, base/gamestate.h): a screenshot taken in the
     // menus shows no message. Filled by the game-state loop.
     int (*gameState)();
     // How the hero is leaving the mission (0 playing): while it is not 0 the palette shows no

@@ -1,7 +1,7 @@
 // The world's one seam to the rest of the game: the routines of the shell and of the renderer that
 // the simulation calls. The shell fills the table at start-up (Services_Start), before anything of
 // the world runs; the world's test harness fills it with its fakes. The world includes no header
-// of the shell beyond its foundation (shell/base) and none of the renderer.
+// of the shell beyond its foundation (base) and none of the renderer.
 #pragma once
 #include <cstdint>
 
@@ -89,7 +89,7 @@ enum FramePiece : int {
 
 struct WorldServices {
     // Game session.
-    // The game state in force (GS_ values, shell/base/gamestate.h): mission loading filters and
+    // The game state in force (GS_ values, base/gamestate.h): mission loading filters and
     // places objects by it. Filled by the shell's game-state loop.
     int (*gameState)();
 

@@ -1,6 +1,6 @@
 // The table of what the DOS configuration and setup screens take from the rest of the game, with
 // neutral defaults.
-#include "dosgame/cfgsvc.h"
+#include "dosgame/setup/cfgsvc.h"
 
 namespace {
 

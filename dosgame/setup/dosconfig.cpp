@@ -1,14 +1,14 @@
 // The DOS builds' configuration files: kuv.cfg with the COM port, the modem and the i-glasses!
 // tracker port, and user%i.cfg with the shell's sections, the numeric sound section and the five
 // stereo devices' sections; defaults, clamping, the level setters and the tracker port items.
-#include "dosgame/dosconfig.h"
+#include "dosgame/setup/dosconfig.h"
 
 #include "common/text.h"
-#include "dosgame/cfgsvc.h"
+#include "dosgame/setup/cfgsvc.h"
 #include "dos/iglasses.h"
 #include "dos/vfx1.h"
 #include "dos/videomodes.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 #include <algorithm>
 #include <array>

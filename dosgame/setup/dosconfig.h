@@ -1,7 +1,7 @@
 // The DOS builds' forms of the configuration files kuv.cfg and user%i.cfg (the shell's line form
 // with the DOS sections: the five stereo devices, the numeric sound section, the CyberPuck switch
 // and the i-glasses! tracker port), their defaults, the level setters that the setup screens share
-// with the readers, and the tracker port items. The routines of shell/config.h have their DOS
+// with the readers, and the tracker port items. The routines of shell/core/config.h have their DOS
 // forms here; the line routines are the shell's.
 #pragma once
 #include "dos/sndsettings.h"

@@ -1,19 +1,19 @@
 // The DOS builds' setup screens: video modes with a timed test, the stereo and head-mounted
 // displays, the sound setup, the controls and the network player; drawn and driven through the
 // shell's menu framework.
-#include "dosgame/dossetup.h"
+#include "dosgame/setup/dossetup.h"
 
 #include "common/cp866.h"
-#include "dosgame/cfgsvc.h"
-#include "dosgame/dosconfig.h"
+#include "dosgame/setup/cfgsvc.h"
+#include "dosgame/setup/dosconfig.h"
 #include "dos/joystick.h"
 #include "dos/sndsettings.h"
 #include "dos/vfx1.h"
 #include "dos/videomodes.h"
 #include "platform/vdos/vdos.h"
-#include "render/fonts.h"
-#include "render/layer2d.h"
-#include "shell/gameloop.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
+#include "shell/shared/gameloop.h"
 
 #include <algorithm>
 #include <array>

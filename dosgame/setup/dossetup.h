@@ -3,8 +3,8 @@
 // controls with the joystick and CyberPuck switches (32) and the network player with the voice
 // lines (33), and their numbers in the DOS menu table of 42 screens.
 #pragma once
-#include "menus/menus.h"
-#include "menus/menuslist.h"
+#include "menus/kit/menus.h"
+#include "menus/kit/menuslist.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The DOS builds' switching of players: each player's settings file with its sound settings
 // handed to the sound layer, and the start with the last player.
-#include "dosgame/cfgsvc.h"
-#include "dosgame/dosconfig.h"
-#include "shell/users.h"
+#include "dosgame/setup/cfgsvc.h"
+#include "dosgame/setup/dosconfig.h"
+#include "shell/userlist/userlist.h"
 
 namespace {
 

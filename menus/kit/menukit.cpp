@@ -1,11 +1,11 @@
 // The menu framework's drawing kit that every build shares: headers, texts, cursor bars,
 // sliders, message boxes, the table of shown items, item alignment and provider screens.
-#include "menus/menus.h"
+#include "menus/kit/menus.h"
 
-#include "render/fonts.h"
-#include "render/layer2d.h"
-#include "shell/base/gamestate.h"
-#include "shell/base/timerwin.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
+#include "base/gamestate.h"
+#include "base/timerwin.h"
 
 #include <algorithm>
 #include <array>

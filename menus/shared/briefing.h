@@ -1,7 +1,7 @@
 // The briefing screens shown before a campaign mission: a framed text with inline pictures, drawn in
 // software into a picture of a stored screen size, scrolled by the keys and enlarged to the screen.
 #pragma once
-#include "render/palette.h"
+#include "render/shared/palette.h"
 
 #include <array>
 #include <cstdint>

@@ -1,21 +1,21 @@
 // The single-player menus: the battle list (screen 5), the campaign list that opens mission by
 // mission with the player's completed difficulties (screen 6) and the difficulty (screen 7).
-#include "menus/campaign.h"
+#include "menus/shared/campaign.h"
 
 #include "common/cp866.h"
 #include "common/random.h"
 #include "common/text.h"
-#include "render/fonts.h"
-#include "render/layer2d.h"
-#include "shell/base/error.h"
-#include "shell/base/files.h"
-#include "shell/base/textread.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "base/textread.h"
 #include "shell/core/statevars.h"
-#include "menus/menus.h"
-#include "menus/menuscreens.h"
+#include "menus/kit/menus.h"
+#include "menus/shared/menuscreens.h"
 #include "shell/core/misname.h"
 #include "netgame/netrating.h"
-#include "shell/core/users.h"
+#include "shell/userlist/users.h"
 
 #include "platform/win32/trace.h"
 

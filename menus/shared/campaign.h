@@ -1,6 +1,6 @@
 // Campaign and battle mission lists, the mission the menus chose, and the campaign list window.
 #pragma once
-#include "menus/menuslist.h"
+#include "menus/kit/menuslist.h"
 
 inline constexpr int BATTLES_MAX = 8;
 inline constexpr int CAMPAIGN_MISSIONS_MAX = 64;

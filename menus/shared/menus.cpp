@@ -1,17 +1,17 @@
 // The menu framework every build shares: key translation with click sounds, the current screen's
 // show and handle routines, the key-skipping delay and the console.
-#include "menus/menus.h"
+#include "menus/kit/menus.h"
 
-#include "render/fonts.h"
-#include "render/layer2d.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
 #include "shell/core/controls.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "shell/core/statevars.h"
 #include "shell/core/winstate.h"
 #include "shell/core/input.h"
 #include "shell/core/msglog.h"
 #include "shell/core/sound.h"
-#include "shell/base/timerwin.h"
+#include "base/timerwin.h"
 
 #include "platform/sys/clock.h"
 #include "platform/win32/trace.h"

@@ -1,7 +1,7 @@
 // The show and handle routines of the 43 menu screens, for the framework's table.
 #pragma once
-#include "menus/menus.h"
-#include "menus/menuslist.h"
+#include "menus/kit/menus.h"
+#include "menus/kit/menuslist.h"
 
 void mS_Main(MenuScreen* row);
 int mH_Main(MenuScreen* row, int code, int32_t* sound);

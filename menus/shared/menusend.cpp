@@ -1,11 +1,11 @@
 // The mission-failed balloon, the end-of-mission statistics, captions on bars and balloon lines.
-#include "menus/menusend.h"
+#include "menus/shared/menusend.h"
 
 #include "common/cp866.h"
-#include "render/fonts.h"
-#include "render/layer2d.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
 #include "shell/core/statevars.h"
-#include "menus/menus.h"
+#include "menus/kit/menus.h"
 #include "shell/core/misname.h"
 #include "world/enemies/ai.h"
 #include "world/core/objects.h"

@@ -3,11 +3,11 @@
 // the two default sets, and handing the edited bindings to the live record on Escape.
 #include "common/cp866.h"
 #include "shell/core/controls.h"
-#include "menus/menus.h"
-#include "menus/menuslist.h"
+#include "menus/kit/menus.h"
+#include "menus/kit/menuslist.h"
 #include "shell/core/sound.h"
-#include "render/fonts.h"
-#include "render/layer2d.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
 
 #include <algorithm>
 #include <array>

@@ -1,25 +1,25 @@
 // The shell's pieces of a displayed frame as the frame view asks for them: the status bar, the
 // message log, the ratings, the voice-chat indicator, the menu, the mission-end texts, the bar texts
 // and the menus' static picture.
-#include "menus/overlays.h"
+#include "menus/shared/overlays.h"
 
-#include "render/coders.h"
-#include "render/fonts.h"
-#include "render/layer2d.h"
-#include "render/screen.h"
-#include "render/status.h"
-#include "render/stretch.h"
-#include "shell/base/gamestate.h"
+#include "render/shared/coders.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
+#include "render/2d/screen.h"
+#include "render/2d/status.h"
+#include "render/2d/stretch.h"
+#include "base/gamestate.h"
 #include "shell/core/statevars.h"
-#include "menus/menus.h"
-#include "menus/menusend.h"
+#include "menus/kit/menus.h"
+#include "menus/shared/menusend.h"
 #include "shell/core/msglog.h"
 #include "netgame/netcli.h"
 #include "netgame/netrating.h"
-#include "shell/voicechat.h"
+#include "shell/voiceoff/voicechat.h"
 #include "shell/core/winstate.h"
 #include "world/core/environ.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <span>

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-// Draws one frame piece (FRAME_ values of world/services.h); 1 when drawn.
+// Draws one frame piece (FRAME_ values of world/worldsvc.h); 1 when drawn.
 int Frame_Piece(int piece, const char* text);
 // The 8-bit screen buffer the menus' static picture is scaled onto.
 uint8_t* Frame_StaticScreen();

@@ -1,7 +1,7 @@
 // The settings menus' state: the video-mode list with its timed test and hint, and the network
 // player screen's changed flag.
 #pragma once
-#include "menus/menuslist.h"
+#include "menus/kit/menuslist.h"
 
 #include <cstdint>
 

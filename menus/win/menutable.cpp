@@ -1,6 +1,6 @@
 // The Windows builds' menu screen table: the shell's screens and the Windows settings screens.
-#include "menus/menus.h"
-#include "menus/menuscreens.h"
+#include "menus/kit/menus.h"
+#include "menus/shared/menuscreens.h"
 
 std::array<MenuScreen, MENU_SCREENS> MenuScreens = {{
     {.show = mS_Main, .handle = mH_Main, .current = 0, .spare = 0},                       // 0

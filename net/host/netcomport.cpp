@@ -1,7 +1,7 @@
 // The Windows builds' serial line: the driver's rings over the communication ports COM1..COM4.
 #include "net/netcom.h"
 
-#include "platform/win32/wincomm.h"
+#include "platform/serial/wincomm.h"
 
 #include <algorithm>
 #include <cstdio>

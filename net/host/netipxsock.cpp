@@ -1,6 +1,6 @@
 // The Windows builds' IPX driver: blocks as IPX datagrams over a WinSock IPX socket (carried by
 // the socket layer's tunnel) and its address texts.
-#include "net/netsock.h"
+#include "net/host/netsock.h"
 
 #include "common/bytes.h"
 

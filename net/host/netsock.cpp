@@ -1,6 +1,6 @@
 // The datagram driver core of UDP and IPX: the fifteen operations over a block list guarded by
 // the driver's lock, and the sender and receiver threads that move datagrams to the socket.
-#include "net/netsock.h"
+#include "net/host/netsock.h"
 
 #include "common/bytes.h"
 #include "net/netlists.h"

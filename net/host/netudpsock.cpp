@@ -1,6 +1,6 @@
 // The Windows builds' UDP driver: blocks as UDP datagrams over a WinSock socket and the server's
 // host look-up.
-#include "net/netsock.h"
+#include "net/host/netsock.h"
 
 #include "common/bytes.h"
 

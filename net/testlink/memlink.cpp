@@ -1,5 +1,5 @@
 // The in-memory datagram link (a driver of the transport) and the in-memory serial line.
-#include "net/memlink.h"
+#include "net/testlink/memlink.h"
 
 #include "net/net.h"
 #include "net/netlists.h"

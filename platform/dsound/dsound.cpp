@@ -1,8 +1,8 @@
 // Sound output stand-in: every device mixes its playing buffers in software, in floats, into
 // its primary format; SDL's audio thread pulls the mix, or tests render it by hand.
-#include "platform/directx/dsound.h"
+#include "platform/dsound/dsound.h"
 
-#include "platform/sys/sdlaudio.h"
+#include "platform/sdlaudio/sdlaudio.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // SDL audio for the sound stand-ins: libasound kept quiet, and one line for a machine without
 // sound.
-#include "platform/sys/sdlaudio.h"
+#include "platform/sdlaudio/sdlaudio.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Communication ports over serial lines: opening "COMn", settings, time-outs, reads, writes,
 // the error word and the status lines.
-#include "platform/win32/wincomm.h"
+#include "platform/serial/wincomm.h"
 
 #include "platform/serial/serline.h"
 

@@ -1,5 +1,5 @@
 // Joysticks over SDL2; none when the program runs headless.
-#include "platform/win32/joystick.h"
+#include "platform/win32/mmjoy.h"
 #include "platform/win32/sdlhost.h"
 
 #include "common/text.h"

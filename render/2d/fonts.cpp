@@ -1,15 +1,15 @@
 // The five bitmap fonts: records, selection, measuring, the text front ends with the software back
 // end, and the word-wrapping layout of text blocks and of the briefing scroller.
-#include "render/fonts.h"
-#include "render/fontsint.h"
+#include "render/2d/fonts.h"
+#include "render/2d/fontsint.h"
 
 #include "common/bytes.h"
 #include "common/untraced.h"
-#include "render/coders.h"
-#include "render/layer2d.h"
-#include "render/palette.h"
-#include "shell/base/error.h"
-#include "shell/base/files.h"
+#include "render/shared/coders.h"
+#include "render/2d/layer2d.h"
+#include "render/shared/palette.h"
+#include "base/error.h"
+#include "base/files.h"
 
 #include <algorithm>
 #include <array>

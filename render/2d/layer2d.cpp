@@ -1,10 +1,10 @@
 // The 2D layer: the operation table, the software back end (palette indices into an 8-bit picture),
 // the front ends and the soul image. The accelerated back end is in layer2dgl.cpp.
-#include "render/layer2d.h"
+#include "render/2d/layer2d.h"
 
-#include "render/coders.h"
-#include "render/fonts.h"
-#include "render/layer2dpanel.h"
+#include "render/shared/coders.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2dpanel.h"
 
 #include <algorithm>
 #include <cstdlib>

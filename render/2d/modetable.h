@@ -1,7 +1,7 @@
 // The video-mode table: title, comment and mode lines, the current mode and its operations, the
 // palette last handed to it, and the one window-sized mode that gives pictures to the renderer.
 #pragma once
-#include "render/palette.h"
+#include "render/shared/palette.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Palette effects of the Windows builds: the palette handed to the video-mode table, the frame's
 // flash tint for the accelerated renderer, the state word and the fades; the flash levels
-// themselves are render/palflash.h's.
+// themselves are render/shared/palflash.h's.
 #pragma once
-#include "render/palette.h"
-#include "render/palflash.h"
+#include "render/shared/palette.h"
+#include "render/shared/palflash.h"
 
 #include <cstdint>
 

@@ -1,14 +1,14 @@
 // The renderer's one seam to the shell: the game-session values the drawing reads and the shell's
 // routines it calls. The shell fills the table at start-up (Services_Start); the renderer's tests
 // fill it with their own values. The renderer includes no header of the shell beyond its
-// foundation (shell/base).
+// foundation (base).
 #pragma once
-#include "render/palette.h"
+#include "render/shared/palette.h"
 
 #include <cstdint>
 
 struct RenderServices {
-    // The game state in force (GS_ values, shell/base/gamestate.h): the status display hides the
+    // The game state in force (GS_ values, base/gamestate.h): the status display hides the
     // aiming cross in demos and shows the immortal hero's energy only in missions. Filled by the
     // shell's game-state loop.
     int (*gameState)();

@@ -1,10 +1,10 @@
 // The screen of the Windows builds: the screen record, buffers, view window and tables that every
-// renderer keeps (render/view.h) set up for the video-mode table's modes; also the frame's flash
+// renderer keeps (render/shared/view.h) set up for the video-mode table's modes; also the frame's flash
 // colour, which the frame holds here from when it is set until the frame is drawn.
 #pragma once
-#include "render/palette.h"
-#include "render/videomodes.h"
-#include "render/view.h"
+#include "render/shared/palette.h"
+#include "render/2d/modetable.h"
+#include "render/shared/view.h"
 
 #include <cstdint>
 

@@ -1,13 +1,13 @@
 // The in-game status display drawn over the finished frame: it reads the hero, the screen and the
 // game state and changes none of them.
-#include "render/status.h"
+#include "render/2d/status.h"
 
-#include "render/fonts.h"
-#include "render/layer2d.h"
-#include "render/view.h"
-#include "render/services.h"
-#include "shell/base/gamestate.h"
-#include "shell/base/timerwin.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
+#include "render/shared/view.h"
+#include "render/2d/rendsvc.h"
+#include "base/gamestate.h"
+#include "base/timerwin.h"
 #include "world/hero/hero.h"
 
 #include <algorithm>

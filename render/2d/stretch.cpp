@@ -1,12 +1,12 @@
 // Picture stretching and full-screen pictures.
-#include "render/stretch.h"
+#include "render/2d/stretch.h"
 
-#include "render/paleffects.h"
-#include "render/screen.h"
-#include "render/videomodes.h"
+#include "render/2d/paleffects.h"
+#include "render/2d/screen.h"
+#include "render/2d/modetable.h"
 #include "platform/sys/clock.h"
-#include "shell/base/error.h"
-#include "shell/base/files.h"
+#include "base/error.h"
+#include "base/files.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // Picture stretching: the stored size that fits a screen best, whole-number enlargement, free
 // resampling, and full-screen pictures shown with fades.
 #pragma once
-#include "render/palette.h"
+#include "render/shared/palette.h"
 
 #include <cstdint>
 

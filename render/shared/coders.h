@@ -1,6 +1,6 @@
 // Colour lookup tables (coders): translucency, light, soot, Gouraud steps, fog ranges and palette conversion.
 #pragma once
-#include "render/palette.h"
+#include "render/shared/palette.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The palette side of the procedural land colours.
-#include "render/landpal.h"
+#include "render/shared/landpal.h"
 
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "world/core/land.h"
 
 #include <algorithm>

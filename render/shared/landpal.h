@@ -2,7 +2,7 @@
 // lit shades it offers the mission palette, and the land colour coder made from the finished
 // mission palette.
 #pragma once
-#include "render/palette.h"
+#include "render/shared/palette.h"
 
 // The base land palette (256 colours), kept for the whole run.
 RGB* CMap_GetAddrOfOrigLandPal();

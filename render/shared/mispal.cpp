@@ -1,15 +1,15 @@
 // The mission palette: reserved entries, the mission's candidate colours, and the uniform and
 // network player colour tables.
-#include "render/mispal.h"
+#include "render/shared/mispal.h"
 
-#include "render/coders.h"
-#include "render/landpal.h"
-#include "shell/base/error.h"
-#include "shell/base/files.h"
-#include "shell/base/gamestate.h"
+#include "render/shared/coders.h"
+#include "render/shared/landpal.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "base/gamestate.h"
 #include "world/core/environ.h"
 #include "world/core/light.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <cerrno>

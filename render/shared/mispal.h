@@ -3,7 +3,7 @@
 // player colours into it. The renderer's BeginLoading slot builds the palette for every mission
 // load; mission loading builds the two colour tables.
 #pragma once
-#include "render/palette.h"
+#include "render/shared/palette.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Palettes: the median-cut palette builder, the colour cube, nearest colours and palette arithmetic.
-#include "render/palette.h"
+#include "render/shared/palette.h"
 
 #include "common/untraced.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 #include <algorithm>
 #include <cmath>

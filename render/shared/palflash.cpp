@@ -1,6 +1,6 @@
 // Palette flashes every renderer keeps: pain and bonus levels, their decay, the flash sequence,
 // the current palette and palette mixing.
-#include "render/palflash.h"
+#include "render/shared/palflash.h"
 
 #include "common/angles.h"
 

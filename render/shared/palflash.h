@@ -2,7 +2,7 @@
 // game registers, their decay over ticks, the flash sequence and palette mixing. Each renderer
 // turns them into the frame's palette or tint with its own RegisterPalette.
 #pragma once
-#include "render/palette.h"
+#include "render/shared/palette.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The auto-target ray cast over the height map, front to back, one ray per four view columns.
-#include "render/raycast.h"
+#include "render/shared/raycast.h"
 
 #include "common/angles.h"
 #include "common/fixed.h"
-#include "render/view.h"
+#include "render/shared/view.h"
 #include "world/core/camera.h"
 
 #include <algorithm>

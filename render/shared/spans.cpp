@@ -1,8 +1,8 @@
 // Software span routines: sprite runs into the view buffer with a depth test, view fog and packing.
-#include "render/spans.h"
+#include "render/shared/spans.h"
 
-#include "render/coders.h"
-#include "render/view.h"
+#include "render/shared/coders.h"
+#include "render/shared/view.h"
 
 uint8_t SoftSpriteDepth = 0;
 const uint8_t* SoftDepthCoder = nullptr;

@@ -1,6 +1,6 @@
 // The screen record, the buffers, the view window's rows and geometry tables, the registered pitch,
 // the water floor and the camera position: the part of the screen both renderers share.
-#include "render/view.h"
+#include "render/shared/view.h"
 
 #include "common/angles.h"
 #include "common/fixed.h"

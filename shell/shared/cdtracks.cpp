@@ -1,8 +1,8 @@
 // The CD-audio track of each mission and of the fixed entries, from "CDtracks.txt" (every build).
-#include "shell/cdaudio.h"
+#include "shell/shared/cdmusic.h"
 
-#include "shell/base/error.h"
-#include "shell/base/textread.h"
+#include "base/error.h"
+#include "base/textread.h"
 
 #include <cstdlib>
 #include <cstring>

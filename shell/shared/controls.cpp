@@ -1,9 +1,9 @@
 // Actions and key bindings: the action table with its two default sets, the key names,
 // the binding operations and the list of input controllers.
-#include "shell/controls.h"
+#include "shell/shared/controllers.h"
 
 #include "common/text.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 #include <array>
 #include <cstring>

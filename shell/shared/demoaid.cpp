@@ -1,11 +1,11 @@
 // Test aids for scripted demo runs: the recorder switched on for campaign missions, a recording played
 // as the demo, screenshots of chosen demo ticks and the world-state hash at a demo's end.
-#include "shell/demoaid.h"
+#include "shell/shared/demoaid.h"
 
 #include "common/text.h"
-#include "shell/base/gamestate.h"
-#include "shell/gameloop.h"
-#include "shell/misdemo.h"
+#include "base/gamestate.h"
+#include "shell/shared/gameloop.h"
+#include "shell/shared/misdemo.h"
 #include "world/hero/demo.h"
 #include "world/hero/hero.h"
 #include "world/core/objects.h"

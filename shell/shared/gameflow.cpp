@@ -1,10 +1,10 @@
 // The game-flow values every build's game-state loop shares, and the command line.
-#include "shell/gameloop.h"
+#include "shell/shared/gameloop.h"
 
 #include "common/text.h"
-#include "menus/menus.h"
-#include "shell/mission.h"
-#include "shell/sound.h"
+#include "menus/kit/menus.h"
+#include "shell/shared/mission.h"
+#include "shell/shared/sfxclient.h"
 #include "world/enemies/ai.h"
 #include "world/core/camera.h"
 #include "world/hero/hero.h"

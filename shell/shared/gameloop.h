@@ -1,7 +1,7 @@
 // The game's main routine: banner, command line, start of every service, the game-state
 // loop with its frame loop, the network frame step and the shut-down.
 #pragma once
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "shell/core/statevars.h"
 
 #include <cstdint>

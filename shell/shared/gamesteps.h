@@ -1,4 +1,4 @@
-// The steps of the game-state loop that the Windows builds' loop (shell/gameloop.cpp) and the DOS
+// The steps of the game-state loop that the Windows builds' loop (shell/win/gameloop.cpp) and the DOS
 // builds' loop (dosgame/dosgame.cpp) share: the entry of a state, the end of a frame that leaves
 // its state, the end of a mission, the network step of a frame and the leave of a state. What the
 // builds do their own way (showing a frame, blacking the screen out) comes as a routine.

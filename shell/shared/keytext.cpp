@@ -1,6 +1,6 @@
 // The text and the marks of the key state every build's input shares: clearing the marks, asking
 // whether anything was pressed, and the menus' character keys with the keyboard layout switch.
-#include "shell/input.h"
+#include "shell/shared/inputdev.h"
 
 #include "common/cp866.h"
 

@@ -1,15 +1,15 @@
 // Picture library access: the library file, its directory, items and sections by name, and
 // the registration of sprite phases with the loaders of their eight layouts.
-#include "shell/library.h"
+#include "shell/shared/library.h"
 
-#include "shell/mission.h"
+#include "shell/shared/mission.h"
 
 #include "platform/sys/sysfile.h"
 #include "render/frame.h"
 #include "render/sprites.h"
-#include "shell/base/error.h"
-#include "shell/base/files.h"
-#include "shell/base/sfs.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "base/sfs.h"
 #include "common/text.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 // The picture library as the game reads it: open, directory, item and section look-up, and
 // the sprite phases that object types ask for while a mission loads.
 #pragma once
-#include "tools/lbrconv/lbrformat.h"
+#include "base/lbrformat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Mission and screen loading: what each game state loads and frees, the mission's file name, its
 // briefing texts, and the network's breathing space while a network mission loads.
 #pragma once
-#include "render/palette.h"
+#include "render/shared/palette.h"
 #include "shell/core/misname.h"
 
 #include <span>

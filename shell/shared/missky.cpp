@@ -1,8 +1,8 @@
 // The mission's sky, water, tide and fog.
-#include "shell/missky.h"
+#include "shell/shared/missky.h"
 
 #include "common/depthstep.h"
-#include "render/coders.h"
+#include "render/shared/coders.h"
 #include "world/core/environ.h"
 #include "world/rendslots.h"
 #include "world/core/targeting.h"

@@ -1,12 +1,12 @@
 // The players' list in users.dat, the current player's number and lastuser.dat: the part every
 // build shares (each build switches players and their settings in its own form).
-#include "shell/users.h"
+#include "shell/userlist/userlist.h"
 
 #include "common/bytes.h"
 #include "platform/sys/sysfile.h"
-#include "shell/base/cfgline.h"
-#include "shell/base/error.h"
-#include "shell/base/files.h"
+#include "base/cfgline.h"
+#include "base/error.h"
+#include "base/files.h"
 
 #include <cstring>
 

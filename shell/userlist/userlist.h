@@ -1,8 +1,8 @@
 // The players' files: the list of eight in users.dat with their campaign progress, the number
 // of the last player in lastuser.dat, and the players' settings files. What the menus read and
-// change of the players is in shell/core/users.h.
+// change of the players is in shell/userlist/users.h.
 #pragma once
-#include "shell/core/users.h"
+#include "shell/userlist/users.h"
 
 #include <array>
 #include <cstdint>
@@ -45,7 +45,7 @@ int ReadNumberOfLastPlayedUser();
 int TryToActivizeLastPlayedUser();
 
 // What both builds' forms of these routines share, over the build's own routines for the player's
-// settings file (shell/config.cpp, dosgame/dosconfig.cpp) and for the sound.
+// settings file (shell/win/config.cpp, dosgame/setup/dosconfig.cpp) and for the sound.
 struct UserCfgForm {
     void (*loadDefault)();
     int (*read)(const char* name);

@@ -1,5 +1,5 @@
 // The voice-chat routines of the Windows builds: off, no channel, nothing sent or handled.
-#include "shell/voicechat.h"
+#include "shell/voiceoff/voicechat.h"
 
 int Np_Status() {
     return 0;

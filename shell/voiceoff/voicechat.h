@@ -1,6 +1,6 @@
 // The voice-chat ("phone") routines as the game and the network protocol call them. Two forms
 // exist: the Windows builds link shell_voiceoff (a switched-off phone that answers 0), the DOS
-// builds link voice/ (the kuv_voice target chooses by the program's KUV_VOICE_CHAT property).
+// builds link voice/.
 #pragma once
 #include <cstdint>
 

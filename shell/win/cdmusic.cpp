@@ -1,15 +1,15 @@
 // CD music: the player state machine on the window thread, requests from the game
 // thread, random tracks, and the track table "CDtracks.txt".
-#include "shell/cdaudio.h"
+#include "shell/shared/cdmusic.h"
 
 #include "common/text.h"
 #include "platform/win32/cdaudio.h"
 #include "platform/win32/winuser.h"
-#include "shell/base/error.h"
-#include "shell/sndsettings.h"
-#include "shell/sound.h"
-#include "shell/base/textread.h"
-#include "shell/winmain.h"
+#include "base/error.h"
+#include "shell/win/sfxsettings.h"
+#include "shell/shared/sfxclient.h"
+#include "base/textread.h"
+#include "shell/win/winmain.h"
 
 #include <array>
 #include <cstdlib>

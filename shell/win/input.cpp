@@ -1,13 +1,13 @@
 // Input devices: keyboard marks from window messages, the Pause sequence, mouse motion
 // and buttons, the joystick controller and the text keys of the menus.
-#include "shell/input.h"
+#include "shell/shared/inputdev.h"
 
 #include "shell/core/config.h"
-#include "shell/controls.h"
-#include "shell/winmain.h"
+#include "shell/shared/controllers.h"
+#include "shell/win/winmain.h"
 
 #include "platform/win32/dinput.h"
-#include "platform/win32/joystick.h"
+#include "platform/win32/mmjoy.h"
 #include "platform/win32/trace.h"
 #include "platform/win32/winuser.h"
 

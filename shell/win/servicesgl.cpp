@@ -1,22 +1,22 @@
 // The accelerated builds' part of the seams below the shell: the renderer's slots of the world's
 // table (sprites, meshes, aiming through the land, camera reset) and the renderer's own table
 // with the rendering context.
-#include "shell/services.h"
+#include "shell/shared/services.h"
 
 #include "render/mesh.h"
 #include "render/meshdraw.h"
-#include "render/mispal.h"
-#include "render/raycast.h"
-#include "render/screen.h"
-#include "render/services.h"
+#include "render/shared/mispal.h"
+#include "render/shared/raycast.h"
+#include "render/2d/screen.h"
+#include "render/2d/rendsvc.h"
 #include "render/sprites.h"
-#include "shell/gameloop.h"
-#include "shell/library.h"
-#include "shell/mission.h"
+#include "shell/shared/gameloop.h"
+#include "shell/shared/library.h"
+#include "shell/shared/mission.h"
 #include "shell/core/msglog.h"
 #include "netgame/netcli.h"
-#include "shell/winmain.h"
-#include "world/services.h"
+#include "shell/win/winmain.h"
+#include "world/worldsvc.h"
 
 #include "platform/sys/clock.h"
 

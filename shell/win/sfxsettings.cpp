@@ -1,15 +1,15 @@
 // The sound settings: the file's sound section, the volumes and sound card screens (31 and 32),
 // and the settings brought into force through the sound-effects library.
-#include "shell/sndsettings.h"
+#include "shell/win/sfxsettings.h"
 
 #include "common/cp866.h"
 #include "common/text.h"
-#include "shell/base/error.h"
-#include "shell/cdaudio.h"
-#include "shell/gameloop.h"
-#include "menus/menus.h"
-#include "menus/menuscreens.h"
-#include "shell/sound.h"
+#include "base/error.h"
+#include "shell/shared/cdmusic.h"
+#include "shell/shared/gameloop.h"
+#include "menus/kit/menus.h"
+#include "menus/shared/menuscreens.h"
+#include "shell/shared/sfxclient.h"
 
 #include <algorithm>
 #include <array>

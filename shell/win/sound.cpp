@@ -1,13 +1,13 @@
 // The sound client: the game's sound routines over the sound-effects library, the library's start
 // and end, the CD-music requests and the silent mode (the "NoSound" option, no library, or a
 // library that cannot start).
-#include "shell/sound.h"
+#include "shell/shared/sfxclient.h"
 
 #include "common/text.h"
-#include "shell/base/error.h"
-#include "shell/cdaudio.h"
-#include "shell/sndsettings.h"
-#include "shell/winmain.h"
+#include "base/error.h"
+#include "shell/shared/cdmusic.h"
+#include "shell/win/sfxsettings.h"
+#include "shell/win/winmain.h"
 #include "world/core/environ.h" // the water level
 
 #include <cstdarg>

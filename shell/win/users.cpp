@@ -1,9 +1,9 @@
 // The Windows builds' switching of the current player and of the player's settings.
-#include "shell/users.h"
+#include "shell/userlist/userlist.h"
 
-#include "menus/campaign.h"
+#include "menus/shared/campaign.h"
 #include "shell/core/config.h"
-#include "shell/sound.h"
+#include "shell/shared/sfxclient.h"
 
 namespace {
 

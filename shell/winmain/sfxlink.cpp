@@ -1,5 +1,5 @@
 // The sound client's library in the programs: the exports of libsfx.so, which the programs link.
-#include "shell/sound.h"
+#include "shell/shared/sfxclient.h"
 
 namespace {
 

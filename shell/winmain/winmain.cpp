@@ -1,14 +1,14 @@
 // The program entry: single instance, window, argument list, window size, tick timer,
 // rendering context and the game thread; the window procedure; StopGL.
-#include "shell/winmain.h"
+#include "shell/win/winmain.h"
 
-#include "shell/cdaudio.h"
-#include "shell/base/error.h"
-#include "shell/base/files.h"
-#include "shell/gameloop.h"
-#include "shell/input.h"
-#include "shell/sound.h"
-#include "shell/base/timerwin.h"
+#include "shell/shared/cdmusic.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "shell/shared/gameloop.h"
+#include "shell/shared/inputdev.h"
+#include "shell/shared/sfxclient.h"
+#include "base/timerwin.h"
 
 #include "platform/sys/exitguard.h"
 #include "platform/sys/sysfile.h"

@@ -2,9 +2,9 @@
 // columns per landscape column and for the two axes along which cell changes are watched; the
 // choice between them by landscape detail, and the completion pass of the cheaper two.
 #include "common/angles.h"
-#include "render/coders.h"
-#include "render/view.h"
-#include "softrender/land.h"
+#include "render/shared/coders.h"
+#include "render/shared/view.h"
+#include "softrender/softland.h"
 #include "world/core/camera.h"
 #include "world/core/environ.h"
 #include "world/core/land.h"

@@ -2,7 +2,7 @@
 // and the plain forms of loading, lighting and the landscape set-up. The relief-light slot stays:
 // the land is drawn with the dynamic light map, and rows lit again after a crater reach it only
 // through that slot.
-#include "softrender/land.h"
+#include "softrender/softland.h"
 #include "softrender/lighting.h"
 #include "softrender/loading.h"
 #include "softrender/palreg.h"

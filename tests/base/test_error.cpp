@@ -1,5 +1,5 @@
 // The fatal reporters: caption, text, length limit, and the end of the program.
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/support/kuvtest.h"
 
 #include <gtest/gtest.h>

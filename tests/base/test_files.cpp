@@ -1,9 +1,9 @@
 // File names, the game's archives at start and end, checked reads, temporary loads.
 #include "common/text.h"
 #include "platform/sys/sysfile.h"
-#include "shell/base/files.h"
-#include "shell/base/sfs.h"
-#include "tests/shell/sfs_fixture.h"
+#include "base/files.h"
+#include "base/sfs.h"
+#include "tests/base/sfs_fixture.h"
 #include "tools/mkdata/mkdata.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 // The resource archive and its block decoders.
 #include "common/bytes.h"
-#include "shell/base/sfs.h"
-#include "shell/base/sfsdecode.h"
-#include "tests/shell/sfs_fixture.h"
+#include "base/sfs.h"
+#include "base/sfsdecode.h"
+#include "tests/base/sfs_fixture.h"
 #include "tools/mkdata/lzss.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 // The text readers: line streams, sectioned files and blocked text files.
-#include "shell/base/sfs.h"
-#include "shell/base/textread.h"
-#include "tests/shell/sfs_fixture.h"
+#include "base/sfs.h"
+#include "base/textread.h"
+#include "tests/base/sfs_fixture.h"
 #include "tests/support/sampleset.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/texts.h"

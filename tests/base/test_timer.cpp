@@ -1,5 +1,5 @@
 // The tick timer's count from an injected clock.
-#include "shell/base/timerwin.h"
+#include "base/timerwin.h"
 #include "tests/support/kuvtest.h"
 
 #include "platform/sys/clock.h"

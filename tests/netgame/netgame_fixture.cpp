@@ -1,8 +1,8 @@
 // A served network game in one process.
-#include "tests/shell/netgame_fixture.h"
+#include "tests/netgame/netgame_fixture.h"
 
 #include "netgame/netgame.h"
-#include "shell/gameloop.h"
+#include "shell/shared/gameloop.h"
 #include "netgame/netmsg.h"
 #include "world/hero/arms.h"
 #include "world/statics/bonus.h"

@@ -1,7 +1,7 @@
 // Server parameters, votes for the next mission, and the join password's challenge and answer.
 #include "netgame/netgame.h"
 #include "netgame/netmsg.h"
-#include "tests/shell/netgame_fixture.h"
+#include "tests/netgame/netgame_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "common/random.h"
 #include "netgame/netgame.h"
 #include "netgame/netmsg.h"
-#include "tests/shell/netgame_fixture.h"
+#include "tests/netgame/netgame_fixture.h"
 #include "tests/support/kuvtest.h"
 
 #include <gtest/gtest.h>

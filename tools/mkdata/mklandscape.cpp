@@ -1,6 +1,6 @@
 // The landscape renderer's pictures of the sample set: sun discs, glares, light and shadow spots,
 // ground detail textures with their list, and raw forms of a sky and a water picture.
-#include "tools/mkdata/landscape.h"
+#include "tools/mkdata/mklandscape.h"
 
 #include "common/bytes.h"
 #include "tools/mkdata/mkdata.h"

@@ -1,6 +1,6 @@
 // The sample set's sprite colours: the palette every ordinary sprite family shares and the menus'
 // colours that the static screen carries.
-#include "tools/mkdata/sprites.h"
+#include "tools/mkdata/mksprites.h"
 
 std::array<MkRgb, 16> Mk_MenuCamouflage() {
     constexpr MkRgb dark{30, 58, 24}, light{188, 184, 122};

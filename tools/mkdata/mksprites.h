@@ -5,7 +5,7 @@
 // Drawn in these codes alone, a sprite looks alike in all four programs.
 #pragma once
 #include "common/palcolours.h"
-#include "tools/lbrconv/lbrformat.h"
+#include "base/lbrformat.h"
 
 #include <algorithm>
 #include <array>

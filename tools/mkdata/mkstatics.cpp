@@ -1,11 +1,11 @@
 // The static families' sample data: drawn sprites of buildings, trees and cacti, fire flowers,
 // fans and lamps with their phase items, the size records of the mesh buildings, and the flake
 // pattern table of snow.
-#include "tools/mkdata/statics.h"
+#include "tools/mkdata/mkstatics.h"
 
 #include "common/bytes.h"
-#include "tools/lbrconv/lbrformat.h"
-#include "tools/mkdata/sprites.h"
+#include "base/lbrformat.h"
+#include "tools/mkdata/mksprites.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 // The DOS setup tests' machine and fake game, and what a DOS program's own game loop and input
 // give the shared menu routines: the current screen and the layout key; the fonts and the 2D
 // layer are the renderer's own, drawing into the fixture's picture.
-#include "tests/dos/dossetup_fixture.h"
+#include "tests/dosgame/setup/dossetup_fixture.h"
 
-#include "render/coders.h"
-#include "render/fonts.h"
-#include "render/layer2d.h"
-#include "shell/base/timerwin.h"
-#include "tests/render/font_fixture.h"
+#include "render/shared/coders.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
+#include "base/timerwin.h"
+#include "tests/render/2d/font_fixture.h"
 #include "tools/pngfile/pngfile.h"
 
 #include <algorithm>

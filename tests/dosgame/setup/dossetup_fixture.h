@@ -1,23 +1,23 @@
 // The DOS configuration and setup screens' tests: a headless machine on the manual clock with
 // every stereo device and a VESA mode that the BIOS refuses, the sample video-mode list, a fresh
-// sound layer, the players' files in a scratch folder, the game's side of dosgame/cfgsvc.h recorded,
+// sound layer, the players' files in a scratch folder, the game's side of dosgame/setup/cfgsvc.h recorded,
 // and the screens drawn with the sample fonts through the software 2D layer into a picture with
 // room around the screen.
 #pragma once
 #include "common/text.h"
-#include "dosgame/cfgsvc.h"
-#include "dosgame/dosconfig.h"
-#include "dosgame/dossetup.h"
+#include "dosgame/setup/cfgsvc.h"
+#include "dosgame/setup/dosconfig.h"
+#include "dosgame/setup/dossetup.h"
 #include "dos/sndtest.h"
 #include "dos/videomodes.h"
 #include "dos/videosvc.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/vdostest.h"
 #include "platform/vdos/video.h"
-#include "shell/base/error.h"
-#include "shell/base/sfs.h"
-#include "shell/gameloop.h"
-#include "shell/users.h"
+#include "base/error.h"
+#include "base/sfs.h"
+#include "shell/shared/gameloop.h"
+#include "shell/userlist/userlist.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/screens.h"
 

@@ -1,7 +1,7 @@
 // The DOS configuration files and the switching of players: golden bytes of kuv.cfg and
 // user1.cfg, their round trip, the clamping and edge cases, the level setters and the tracker port
 // items; and the DOS setup screens driven key by key on the virtual clock.
-#include "tests/dos/dossetup_fixture.h"
+#include "tests/dosgame/setup/dossetup_fixture.h"
 
 #include <string>
 #include <vector>

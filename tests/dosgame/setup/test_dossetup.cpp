@@ -1,6 +1,6 @@
 // The DOS setup screens driven key by key: the video-mode test on the virtual clock, the device
 // screens' rows, the controls and the network player.
-#include "tests/dos/dossetup_fixture.h"
+#include "tests/dosgame/setup/dossetup_fixture.h"
 
 #include "common/cp866.h"
 

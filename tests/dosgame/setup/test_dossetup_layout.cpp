@@ -1,12 +1,12 @@
 // The DOS setup screens as the sample fonts draw them: at every screen size each row and its value
 // lie inside the screen wherever the cursor is, the cursor stops only on rows that are drawn, and
 // the network player's colour is a row of boxes with the chosen one framed.
-#include "tests/dos/dossetup_fixture.h"
+#include "tests/dosgame/setup/dossetup_fixture.h"
 
 #include "common/cp866.h"
 #include "dos/sndint.h"
-#include "render/fonts.h"
-#include "shell/base/timerwin.h"
+#include "render/2d/fonts.h"
+#include "base/timerwin.h"
 
 #include <set>
 #include <utility>

@@ -1,6 +1,6 @@
 // List windows (scrolling over header rows) and text fields (editing, limits, scrolling
 // inside the pixel width, layout keys), and the plain editor.
-#include "menus/menuslist.h"
+#include "menus/kit/menuslist.h"
 
 #include "common/cp866.h"
 #include "tests/shell/menu_fixture.h"

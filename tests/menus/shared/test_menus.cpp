@@ -1,11 +1,11 @@
 // The menu framework (key codes, dispatch, the drawing kit, provider screens, the key-skipping
 // delay), the main, player, game-type and quit screens, and the key-binding screen.
-#include "menus/menus.h"
+#include "menus/kit/menus.h"
 
 #include "common/cp866.h"
 #include "shell/core/config.h"
-#include "shell/controls.h"
-#include "shell/users.h"
+#include "shell/shared/controllers.h"
+#include "shell/userlist/userlist.h"
 #include "tests/shell/menu_fixture.h"
 
 #include "platform/sys/clock.h"

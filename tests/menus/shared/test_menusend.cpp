@@ -1,10 +1,10 @@
 // The mission-end displays: statistics formatting and layout, the mission-failed balloon, the
 // balloon lines, and the captions on bars drawn pixel by pixel through the software back end.
-#include "menus/menusend.h"
+#include "menus/shared/menusend.h"
 
 #include "common/cp866.h"
-#include "render/coders.h"
-#include "shell/mission.h"
+#include "render/shared/coders.h"
+#include "shell/shared/mission.h"
 #include "tests/shell/menu_fixture.h"
 #include "world/enemies/ai.h"
 #include "world/core/objects.h"

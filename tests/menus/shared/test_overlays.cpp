@@ -1,11 +1,11 @@
 // The menus' static picture as the frame view asks for it: scaled onto the screen buffer whatever
 // changed since the frame before (the picture, the screen's shape, or other drawing on the buffer).
-#include "menus/overlays.h"
+#include "menus/shared/overlays.h"
 
-#include "render/view.h"
+#include "render/shared/view.h"
 #include "shell/core/winstate.h"
 #include "world/core/environ.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The DirectDraw and Direct3D stand-in: surfaces, flip chain, lost surfaces, handles, recording, failures.
-#include "tests/directx/chain.h"
+#include "tests/platform/directx/chain.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // make the very pixels (and depths) that one whole draw on one thread makes.
 #include "platform/directx/raster.h"
 #include "platform/directx/rasterbands.h"
-#include "tests/directx/chain.h"
+#include "tests/platform/directx/chain.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 # close sent during a long wait ends it (hostwait checks all three).
 # Exit 77 (skipped) only when Xvfb is missing.
 set -u
-. "$(dirname "$0")/../e2e/xwait.sh"
+. "$(dirname "$0")/../../e2e/xwait.sh"
 hostwait="$1"; xclose="$2"
 title="K.U.V. host wait"
 

@@ -4,7 +4,7 @@
 # and a window-manager close ends the program with status 0.
 # Exit 77 (skipped) only when Xvfb is missing.
 set -u
-. "$(dirname "$0")/../e2e/xwait.sh"
+. "$(dirname "$0")/../../e2e/xwait.sh"
 card="$1"; mkdata="$2"; xclose="$3"; xmatch="$4"
 title="K.U.V. test card"
 

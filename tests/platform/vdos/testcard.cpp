@@ -6,8 +6,8 @@
 #include "dos/videosvc.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/video.h"
-#include "shell/base/error.h"
-#include "shell/base/files.h"
+#include "base/error.h"
+#include "base/files.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 # The window thread destroying and replacing its window while other threads wake it, under Xvfb
 # (windowrace does the work and checks it). Exit 77 (skipped) only when Xvfb is missing.
 set -u
-. "$(dirname "$0")/../e2e/xwait.sh"
+. "$(dirname "$0")/../../e2e/xwait.sh"
 windowrace="$1"
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }

@@ -6,7 +6,7 @@
 // of the program's connections ends it with status 1 (Xlib's own handler), as it would end the game.
 // Prints "windowrace: N windows closed and replaced" and exits 0 when all went through.
 #include "platform/win32/sdlhost.h"
-#include "platform/win32/winentry.h"
+#include "platform/winmain/winentry.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

@@ -1,11 +1,11 @@
 // The 2D layer's software back end pixel by pixel, the accelerated one through the GL calls it
 // makes, and the auto-target ray cast over a synthetic land.
-#include "render/coders.h"
-#include "render/layer2d.h"
-#include "render/paleffects.h"
+#include "render/shared/coders.h"
+#include "render/2d/layer2d.h"
+#include "render/2d/paleffects.h"
 #include "common/angles.h"
-#include "render/raycast.h"
-#include "render/screen.h"
+#include "render/shared/raycast.h"
+#include "render/2d/screen.h"
 #include "render/picsettings.h"
 #include "tests/render/video_fixture.h"
 #include "world/core/camera.h"

@@ -1,5 +1,5 @@
 // The colour lookup tables: translucency, light, soot, Gouraud steps, fog ranges and conversion.
-#include "render/coders.h"
+#include "render/shared/coders.h"
 #include "tests/render/render_fixture.h"
 
 #include <array>

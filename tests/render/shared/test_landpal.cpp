@@ -2,7 +2,7 @@
 // their light values, and the land colour coder.
 #include "tests/support/kuvtest.h"
 
-#include "render/landpal.h"
+#include "render/shared/landpal.h"
 #include "world/core/land.h"
 
 #include <gtest/gtest.h>

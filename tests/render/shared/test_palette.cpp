@@ -1,5 +1,5 @@
 // The palette builder, the colour cube searches and the palette arithmetic.
-#include "render/palette.h"
+#include "render/shared/palette.h"
 #include "tests/render/render_fixture.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The software span drawers, view fog and packing on a small view buffer with depths.
-#include "render/coders.h"
-#include "render/screen.h"
-#include "render/spans.h"
+#include "render/shared/coders.h"
+#include "render/2d/screen.h"
+#include "render/shared/spans.h"
 
 #include <array>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // colour escapes and wrapping as drawn through a recording 2D back end.
 #include "shell/core/msglog.h"
 
-#include "render/fonts.h"
-#include "render/screen.h"
+#include "render/2d/fonts.h"
+#include "render/2d/screen.h"
 #include "tests/shell/menu_fixture.h"
 
 #include <string>

@@ -1,18 +1,18 @@
 // The mission-loading fixture (see mission_fixture.h).
-#include "tests/shell/mission_fixture.h"
+#include "tests/shell/shared/mission_fixture.h"
 
-#include "render/mispal.h"
-#include "shell/base/files.h"
-#include "shell/gameloop.h"
-#include "shell/library.h"
-#include "menus/menus.h"
-#include "shell/mission.h"
-#include "shell/services.h"
+#include "render/shared/mispal.h"
+#include "base/files.h"
+#include "shell/shared/gameloop.h"
+#include "shell/shared/library.h"
+#include "menus/kit/menus.h"
+#include "shell/shared/mission.h"
+#include "shell/shared/services.h"
 #include "tests/render/video_fixture.h"
 #include "tests/support/sampleset.h"
 #include "world/core/objects.h"
 #include "world/rendslots.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <array>
 #include <filesystem>

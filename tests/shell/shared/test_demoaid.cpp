@@ -1,11 +1,11 @@
 // The demo test aids: the list of shot ticks, the recorder switched on for campaign missions only, and a
 // recording played as the demo from the folder, where the archives' demos would hide it.
-#include "shell/demoaid.h"
+#include "shell/shared/demoaid.h"
 
-#include "shell/base/gamestate.h"
-#include "shell/base/sfs.h"
-#include "shell/gamesteps.h"
-#include "tests/shell/sfs_fixture.h"
+#include "base/gamestate.h"
+#include "base/sfs.h"
+#include "shell/shared/gamesteps.h"
+#include "tests/base/sfs_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "world/hero/demo.h"
 

@@ -3,9 +3,9 @@
 #include "common/bytes.h"
 #include "render/frame.h"
 #include "render/sprites.h"
-#include "shell/base/files.h"
-#include "shell/library.h"
-#include "shell/base/sfs.h"
+#include "base/files.h"
+#include "shell/shared/library.h"
+#include "base/sfs.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/mkdata.h"
 

@@ -3,18 +3,18 @@
 // player who stands still loses it; the sample fighting demo picks up a gun, destroys an enemy with it
 // and reaches the exit; a fight recorded in a campaign mission replays as it was played. The world runs
 // tick by tick as the game loop runs it, without frames.
-#include "tests/shell/mission_fixture.h"
+#include "tests/shell/shared/mission_fixture.h"
 
-#include "menus/campaign.h"
-#include "menus/menus.h"
-#include "render/screen.h"
+#include "menus/shared/campaign.h"
+#include "menus/kit/menus.h"
+#include "render/2d/screen.h"
 #include "shell/core/config.h"
 #include "shell/core/input.h"
-#include "shell/demoaid.h"
-#include "shell/base/timerwin.h"
-#include "shell/gameloop.h"
-#include "shell/misdemo.h"
-#include "shell/mission.h"
+#include "shell/shared/demoaid.h"
+#include "base/timerwin.h"
+#include "shell/shared/gameloop.h"
+#include "shell/shared/misdemo.h"
+#include "shell/shared/mission.h"
 #include "tests/support/firingrange.h"
 #include "world/statics/bonus.h"
 #include "world/enemies/carrier.h"
@@ -24,7 +24,7 @@
 #include "world/core/objects.h"
 #include "world/core/statehash.h"
 #include "world/hero/heroact.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,18 +4,18 @@
 // page names the keys every program starts with, the texts drawn in the fonts whose "ё" is a slider
 // piece do without it, and the weapons' pictures carry the footer hint.
 #include "common/cp866.h"
-#include "menus/briefing.h"
-#include "render/fonts.h"
-#include "render/layer2d.h"
-#include "shell/base/textread.h"
+#include "menus/shared/briefing.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
+#include "base/textread.h"
 #include "shell/core/controls.h"
-#include "shell/base/files.h"
-#include "menus/campaign.h"
-#include "menus/menus.h"
-#include "shell/mission.h"
-#include "tests/render/font_fixture.h"
+#include "base/files.h"
+#include "menus/shared/campaign.h"
+#include "menus/kit/menus.h"
+#include "shell/shared/mission.h"
+#include "tests/render/2d/font_fixture.h"
 #include "tests/render/video_fixture.h"
-#include "tests/shell/mission_fixture.h"
+#include "tests/shell/shared/mission_fixture.h"
 #include "world/hero/arms.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The players' list: users.dat scramble and checks, lastuser.dat, switching players.
 #include "shell/core/config.h"
-#include "shell/users.h"
+#include "shell/userlist/userlist.h"
 #include "tests/support/kuvtest.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The program entry's pure rules: words of the command line, the argument list, and the
 // window size from the command line or the .INI file.
-#include "shell/winmain.h"
+#include "shell/win/winmain.h"
 
 #include "tests/support/kuvtest.h"
 

@@ -1,14 +1,14 @@
 // Keyboard marks, the Pause sequence, Shift folding, the text keys, the mouse formula,
 // the joystick controller, key bindings and the controller list.
-#include "shell/controls.h"
-#include "shell/input.h"
-#include "shell/winmain.h"
+#include "shell/shared/controllers.h"
+#include "shell/shared/inputdev.h"
+#include "shell/win/winmain.h"
 
 #include "common/cp866.h"
 #include "shell/core/config.h"
 #include "tests/support/kuvtest.h"
 
-#include "platform/win32/joystick.h"
+#include "platform/win32/mmjoy.h"
 #include "platform/win32/winuser.h"
 
 #include <gtest/gtest.h>

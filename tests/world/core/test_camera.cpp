@@ -5,7 +5,7 @@
 
 #include "common/cp866.h"
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/core/camera.h"
 #include "world/core/camshow.h"
 #include "world/core/drawlist.h"
@@ -14,7 +14,7 @@
 #include "world/hero/hero.h"
 #include "world/core/land.h"
 #include "world/core/objects.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Element lists and the line stream they read through.
 #include "tests/world/world_test.h"
 
-#include "shell/base/textread.h"
+#include "base/textread.h"
 #include "world/core/elemlist.h"
 
 #include <cstring>

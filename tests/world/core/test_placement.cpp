@@ -1,6 +1,6 @@
 // Mission placement: line conversion, the difficulty and mode filters, guards and limits.
 #include "tests/world/world_test.h"
-#include "tools/mkdata/statics.h"
+#include "tools/mkdata/mkstatics.h"
 
 #include "world/core/cellmap.h"
 #include "world/core/drawlist.h"

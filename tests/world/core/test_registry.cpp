@@ -5,7 +5,7 @@
 #include "world/core/cellmap.h"
 #include "world/core/elemlist.h"
 #include "world/core/objects.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <set>
 

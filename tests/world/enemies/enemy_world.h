@@ -3,7 +3,7 @@
 #pragma once
 #include "common/bytes.h"
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "tests/world/world_test.h"
 #include "tools/mkdata/mkdata.h"
 #include "world/enemies/ai.h"

@@ -1,7 +1,7 @@
 // The fixed and walking enemies' test world: mission loading with the second pass 0 on the height
 // plane (where the guns level their land), a seen target, and peeks at the generator.
 #pragma once
-#include "tests/world/enemy_world.h"
+#include "tests/world/enemies/enemy_world.h"
 
 #include "world/enemies/enemy.h"
 #include "world/core/placement.h"

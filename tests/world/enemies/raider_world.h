@@ -1,7 +1,7 @@
 // The test world of the car, the frogs, the ball and the suicide flyer: the enemies' world with the
 // scale rule worked out on the sample set's sizes, the generator's past draws, and one tick's events.
 #pragma once
-#include "tests/world/enemy_world.h"
+#include "tests/world/enemies/enemy_world.h"
 
 #include "common/angles.h"
 #include "common/fixed.h"

@@ -1,7 +1,7 @@
 // The ball on a flat plain: its shell's whole cycle tick by tick with its target in sight (the box
 // growing and shrinking, the pictures, the sounds) and its one shot of an opening; a ball that sees
 // nothing never opens; the half damage of the closed shell and the speed-up of hits.
-#include "tests/world/raider_world.h"
+#include "tests/world/enemies/raider_world.h"
 
 #include "world/enemies/ball.h"
 

@@ -1,7 +1,7 @@
 // Boats and tanks on synthetic land: a boat on a lake that keeps off the shore, fires its rocket and
 // dies in the death sequence; boats without water; the tanks' ground band and their dodge; and the
 // saved draw traces of placing boats and tanks from the fixed seed.
-#include "tests/world/enemy_world.h"
+#include "tests/world/enemies/enemy_world.h"
 #include "tests/world/hero_fixture.h"
 #include "tools/mkdata/missions.h"
 

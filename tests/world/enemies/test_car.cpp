@@ -1,7 +1,7 @@
 // The car on a flat plain: its attack stages with and without a target, the one shell of a stage from
 // the gun, the swing of a stage that never points at the target, the speed-up of hits and its cap,
 // and the death with its small crater.
-#include "tests/world/raider_world.h"
+#include "tests/world/enemies/raider_world.h"
 
 #include "world/enemies/car.h"
 #include "world/enemies/enemy.h"

@@ -8,7 +8,7 @@
 #include "world/enemies/carrier.h"
 #include "world/enemies/enemy.h"
 #include "world/statics/exit.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/shots/shots.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The enemy framework: the AI values and the per-tick service, the behaviour tables, the scale rule,
 // and the common steps (steering, manoeuvres, guard return, target tracking, the hit) run on a small
 // state struct of the test's own.
-#include "tests/world/enemy_world.h"
+#include "tests/world/enemies/enemy_world.h"
 
 #include "common/random.h"
 #include "world/enemies/ai.h"

@@ -2,7 +2,7 @@
 // type, the falls, bounces, crashes and blasts of the shot-down ones with forced random values, hits
 // on fliers and wrecks, the mushroom's nose on its target while it flanks, the bomber's aim, and the
 // sample set's fliers' mission.
-#include "tests/world/enemy_world.h"
+#include "tests/world/enemies/enemy_world.h"
 #include "tests/world/hero_fixture.h"
 #include "tools/mkdata/missions.h"
 

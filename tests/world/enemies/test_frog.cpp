@@ -1,7 +1,7 @@
 // Frogs on a flat plain: a whole jump tick by tick (crouch, the jump's draws, the heights of its
 // parabola under the mission's or the water's gravity, the landing) in dry land, deep water and water
 // it leaps out of; the prediction resting and in the air; an object on a resting frog; a hit.
-#include "tests/world/raider_world.h"
+#include "tests/world/enemies/raider_world.h"
 
 #include "world/core/families.h"
 #include "world/enemies/frog.h"

@@ -2,7 +2,7 @@
 // firing cone that still counts a shot not fired, the height that follows a crater, the death with
 // its crater; the pop-up cycle with its box and phases, the half damage in the ground; and guns,
 // walkers and clusters placed at and past the edge of the map.
-#include "tests/world/guns_world.h"
+#include "tests/world/enemies/guns_world.h"
 
 #include "world/enemies/cluster.h"
 #include "world/enemies/enemy.h"

@@ -1,7 +1,7 @@
 // The sample set's Raiders mission with the hero standing on the shore among cars, frogs, balls and
 // suicide flyers: every one of them moves, every kind of shot is fired with its sound, the frogs jump,
 // the flyers beep and blow up, and the hero's energy falls; nothing ever sinks into the land.
-#include "tests/world/enemy_world.h"
+#include "tests/world/enemies/enemy_world.h"
 #include "tests/world/hero_fixture.h"
 #include "tools/mkdata/missions.h"
 

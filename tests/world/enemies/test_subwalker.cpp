@@ -1,7 +1,7 @@
 // Submarines, walkers and the cluster: the submarine's water test at exactly its least depth and its
 // stranding; the walker on a slope, one shot a firing window and its walking cycle; the cluster's
 // bob, pauses, reversals, prediction and flames; and the sample set's outpost mission played.
-#include "tests/world/guns_world.h"
+#include "tests/world/enemies/guns_world.h"
 #include "tests/world/hero_fixture.h"
 #include "tools/mkdata/missions.h"
 

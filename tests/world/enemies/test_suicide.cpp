@@ -1,7 +1,7 @@
 // The suicide flyer on a flat plain: what it passes through and what sets it off; the exact order of
 // its blast on touching the enemy it hunts; the height of the hunt; the blinking light with its beep
 // and the frame animation; a hit that turns it and one that kills it.
-#include "tests/world/raider_world.h"
+#include "tests/world/enemies/raider_world.h"
 
 #include "world/enemies/suicide.h"
 

@@ -9,7 +9,7 @@
 #include "world/core/land.h"
 #include "world/hero/netplayers.h"
 #include "world/rendslots.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The shooting range of the shot and effect tests.
-#include "tests/world/shot_range.h"
+#include "tests/world/shots/shot_range.h"
 
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/shots/crater.h"

@@ -1,12 +1,12 @@
 // Explosions and effects, craters and blasts, debris: how long effects live and how their flashes
 // fade, what a crater does to the land, how a blast's damage falls off, how pieces fly and bounce.
-#include "tests/world/shot_range.h"
+#include "tests/world/shots/shot_range.h"
 
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/shots/crater.h"

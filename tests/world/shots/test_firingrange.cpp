@@ -2,10 +2,10 @@
 // rolling synthetic hills. The hits must follow the damage rules, the run must show craters, debris
 // and every effect, and a saved trace of the run (per tick: soul count, generator seed and a hash of
 // every soul record's type, position, phase and light) guards the order of the random draws.
-#include "tests/world/shot_range.h"
+#include "tests/world/shots/shot_range.h"
 
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/shots/grenade.h"

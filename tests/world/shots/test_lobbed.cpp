@@ -1,12 +1,12 @@
 // Lobbed and waiting shots: grenades and bombs, napalm and its fire balls, mines, crackers and the
 // tornado with its looping sound.
-#include "tests/world/shot_range.h"
+#include "tests/world/shots/shot_range.h"
 
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/shots/crater.h"

@@ -1,9 +1,9 @@
 // Shots other players fired: every field of a received shot is checked before a creator runs, each
 // kind is made by its own creator with its sound, and the last soul records are opened for it.
-#include "tests/world/shot_range.h"
+#include "tests/world/shots/shot_range.h"
 
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/shots/netshot.h"
 #include "world/shots/shots.h"
 

@@ -1,13 +1,13 @@
 // Straight shots: aiming and spread, the damage table, travel times, endings on the ground, at the
 // sky ceiling and by lifetime, the spare object of their blasts, bullet ricochets, the rocket's trail
 // and the announcement of shots to the other players.
-#include "tests/world/shot_range.h"
+#include "tests/world/shots/shot_range.h"
 
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/core/cellmap.h"
 #include "world/shots/debris.h"
 #include "world/shots/grenade.h"

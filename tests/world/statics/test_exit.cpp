@@ -10,7 +10,7 @@
 #include "world/core/families.h"
 #include "world/statics/finish.h"
 #include "world/hero/hero.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 namespace {
 
