@@ -1,8 +1,8 @@
 // Colour costs a mission load and a software frame pay: the mission palette and its tables,
 // and the sprite span drawers in pixels per second, each beside a plain reference loop.
-#include "render/coders.h"
-#include "render/palette.h"
-#include "render/spans.h"
+#include "render/shared/coders.h"
+#include "render/shared/palette.h"
+#include "render/shared/spans.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

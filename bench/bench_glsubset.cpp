@@ -18,7 +18,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #else
-#include "glwrap/wgl.h"
+#include "glwrap/glwgl.h"
 #include "platform/directx/ddrawctl.h"
 #endif
 

@@ -1,17 +1,17 @@
 // Loading the largest sample mission as the game loads it (after the menus, so every table is
 // built), in milliseconds, with the time of each loading step as a counter.
-#include "render/mispal.h"
-#include "render/videomodes.h"
-#include "shell/base/files.h"
-#include "shell/gameloop.h"
-#include "shell/library.h"
-#include "shell/mission.h"
-#include "shell/services.h"
+#include "render/shared/mispal.h"
+#include "render/2d/modetable.h"
+#include "base/files.h"
+#include "shell/shared/gameloop.h"
+#include "shell/shared/library.h"
+#include "shell/shared/mission.h"
+#include "shell/shared/services.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/missions.h"
 #include "world/core/objects.h"
 #include "world/rendslots.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Sound mixing cost: 32 playing buffers (2D and 3D, 8- and 16-bit, mono and stereo, pitched),
 // mixed into 44.1 kHz stereo; "core_share" is the share of one core per second of audio.
-#include "platform/directx/dsound.h"
+#include "platform/dsound/dsound.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // Transport throughput and the cost of one server step with 16 clients.
-#include "net/memlink.h"
+#include "net/testlink/memlink.h"
 #include "net/net.h"
 
 #include "common/bytes.h"

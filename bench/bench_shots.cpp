@@ -2,7 +2,7 @@
 // shots, debris and effects) flying over rolling hills among 200 objects, every collision-tested one
 // walking the cell map and every one moved by its own type's handler.
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "tests/world/world_harness.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"

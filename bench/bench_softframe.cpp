@@ -13,7 +13,7 @@
 // thread's processor time, which leaves out the time other programs hold the processor.
 //   bench_softframe [rounds] [seconds per measurement] [mmx|plain|both] [setting 0-3|all]
 // The last two narrow the run to one build or one setting, for a profiler's sake; the others print 0.
-#include "softrender/land.h"
+#include "softrender/softland.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/sceneframe/sceneframe.h"
 

@@ -1,10 +1,10 @@
 // One landscape frame of the DOS builds at 640x480, at each landscape detail: Kuv's plain
 // renderers, and KuvMMX's path through its packed routines and through their reference forms; the
 // largest sample mission's land seen from the middle of the map, frames per second.
-#include "render/coders.h"
-#include "render/mispal.h"
-#include "softrender/coders.h"
-#include "softrender/land.h"
+#include "render/shared/coders.h"
+#include "render/shared/mispal.h"
+#include "softrender/softcoders.h"
+#include "softrender/softland.h"
 #include "softrender/landmmx.h"
 #include "softrender/maplevels.h"
 #include "world/core/light.h"

@@ -1,7 +1,7 @@
 # Small helpers shared by every folder's CMakeLists.
 
 # kuv_library(name SOURCES ... DEPS ...): a subsystem's static library; its folder's
-# parent is the include root, so code includes "shell/base/sfs.h", "common/fixed.h".
+# parent is the include root, so code includes "base/sfs.h", "common/fixed.h".
 function(kuv_library name)
   cmake_parse_arguments(K "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${K_SOURCES})

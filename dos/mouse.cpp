@@ -6,7 +6,7 @@
 #include "dos/keyblock.h"
 #include "dos/lowmem.h"
 #include "platform/vdos/dpmi.h"
-#include "platform/vdos/input.h"
+#include "platform/vdos/hostinput.h"
 
 #include <algorithm>
 

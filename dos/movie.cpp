@@ -20,8 +20,8 @@
 #include "platform/vdos/memory.h"
 #include "platform/vdos/vdos.h"
 #include "platform/win32/trace.h"
-#include "shell/base/error.h"
-#include "shell/base/sfsdecode.h"
+#include "base/error.h"
+#include "base/sfsdecode.h"
 
 #include <algorithm>
 #include <array>

@@ -7,8 +7,8 @@
 #include "dos/sndchan.h"
 #include "dos/sndint.h"
 #include "dos/sndtest.h"
-#include "shell/base/error.h"
-#include "shell/base/sfs.h"
+#include "base/error.h"
+#include "base/sfs.h"
 
 #include <algorithm>
 #include <cstdio>

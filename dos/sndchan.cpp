@@ -10,7 +10,7 @@
 #include "dos/sndpos.h"
 #include "dos/sndvoice.h"
 #include "platform/vdos/vdos.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 #include <algorithm>
 #include <cstdint>

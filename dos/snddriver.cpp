@@ -12,7 +12,7 @@
 #include "dos/sndtest.h"
 #include "dos/sndvoice.h"
 #include "dos/timerdos.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "platform/vdos/vdos.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "dos/snddriver.h"
 #include "dos/sndint.h"
 #include "dos/sndvoice.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 #include <algorithm>
 #include <array>

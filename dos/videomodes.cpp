@@ -9,9 +9,9 @@
 #include "dos/videosvc.h"
 #include "platform/vdos/memory.h"
 #include "platform/vdos/vdos.h"
-#include "shell/base/error.h"
-#include "shell/base/files.h"
-#include "shell/base/textread.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "base/textread.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The OpenGL build's start-up: the display-mode switch and the window variant.
 #pragma once
-#include "shell/winmain.h"
+#include "shell/win/winmain.h"
 
 // Picks the smallest full-screen mode at the configured depth that holds the configured
 // size and switches to it; 1 when switched, 0 when no mode qualified or the test failed.

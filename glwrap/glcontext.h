@@ -1,6 +1,6 @@
 // The GL subset's one context block and the internal routines its modules share.
 #pragma once
-#include "glwrap/wgl.h"
+#include "glwrap/glwgl.h"
 #include "platform/directx/d3d.h"
 
 #include <GL/gl.h>

@@ -3,10 +3,10 @@
 
 #include "net/net.h"
 #include "platform/sys/clock.h"
-#include "shell/base/error.h"
-#include "shell/base/timerwin.h"
+#include "base/error.h"
+#include "base/timerwin.h"
 #include "netgame/netmsg.h"
-#include "shell/voicechat.h"
+#include "shell/voiceoff/voicechat.h"
 
 int NetGame_Begin(int clients, std::atomic<uint32_t>* ticks) {
     if (!Net_Begin(clients, ticks, 100, "K.U.V.", SetTypeMsgs)) {

@@ -2,8 +2,8 @@
 #include "netgame/netmaps.h"
 
 #include "common/text.h"
-#include "shell/base/files.h"
-#include "shell/base/textread.h"
+#include "base/files.h"
+#include "base/textread.h"
 
 namespace {
 

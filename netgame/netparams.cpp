@@ -2,7 +2,7 @@
 #include "netgame/netparams.h"
 
 #include "common/text.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "netgame/netmsg.h"
 
 #include <sodium.h>

@@ -5,10 +5,10 @@
 #include "common/bytes.h"
 #include "common/random.h"
 #include "common/text.h"
-#include "shell/base/timerwin.h"
+#include "base/timerwin.h"
 #include "netgame/netmsg.h"
 #include "netgame/netparams.h"
-#include "shell/voicechat.h"
+#include "shell/voiceoff/voicechat.h"
 
 #include <algorithm>
 #include <array>

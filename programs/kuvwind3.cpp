@@ -1,8 +1,8 @@
 // KuvWinD3: the game drawing through the GL subset, in a topmost pop-up window.
 #include "glwrap/glwindow.h"
 #include "platform/directx/ddrawctl.h"
-#include "platform/win32/winentry.h"
-#include "shell/winmain.h"
+#include "platform/winmain/winentry.h"
+#include "shell/win/winmain.h"
 
 namespace {
 

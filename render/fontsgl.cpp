@@ -1,9 +1,9 @@
 // The fonts' accelerated back end: one alpha texture per font, glyphs drawn as textured quads with
 // a shadow.
-#include "render/fonts.h"
+#include "render/2d/fonts.h"
 
-#include "render/fontsint.h"
-#include "render/palflash.h"
+#include "render/2d/fontsint.h"
+#include "render/shared/palflash.h"
 #include "render/texnames.h"
 
 #include <GL/gl.h>

@@ -2,7 +2,7 @@
 // light and the mission palette and rebuilt block by block when the ground changes; the eight
 // luminance detail textures and the ground classes of the palette colours that choose among them.
 #pragma once
-#include "render/palette.h"
+#include "render/shared/palette.h"
 #include "render/texnames.h"
 
 #include <array>

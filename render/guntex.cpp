@@ -4,9 +4,9 @@
 
 #include "render/frame.h"
 #include "render/landscape.h"
-#include "render/layer2d.h"
+#include "render/2d/layer2d.h"
 #include "render/screenbuf.h"
-#include "render/services.h"
+#include "render/2d/rendsvc.h"
 #include "render/sprites.h"
 
 #include <GL/gl.h>

@@ -1,11 +1,11 @@
 // The 2D layer's accelerated back end: lines, bars, panels and the soul image drawn through GL
 // onto the frame.
-#include "render/layer2d.h"
+#include "render/2d/layer2d.h"
 
-#include "render/fonts.h"
+#include "render/2d/fonts.h"
 #include "render/guntex.h"
-#include "render/layer2dpanel.h"
-#include "render/palflash.h"
+#include "render/2d/layer2dpanel.h"
+#include "render/shared/palflash.h"
 
 #include <GL/gl.h>
 

@@ -3,11 +3,11 @@
 #include "render/mesh.h"
 
 #include "common/text.h"
-#include "render/palette.h"
-#include "shell/base/error.h"
-#include "shell/base/files.h"
-#include "shell/base/sfs.h"
-#include "shell/base/textread.h"
+#include "render/shared/palette.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "base/sfs.h"
+#include "base/textread.h"
 
 #include "platform/sys/sysfile.h"
 

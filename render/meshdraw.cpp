@@ -3,8 +3,8 @@
 
 #include "common/angles.h"
 #include "common/eyespace.h"
-#include "render/screen.h"
-#include "shell/base/error.h"
+#include "render/2d/screen.h"
+#include "base/error.h"
 #include "world/rendslots.h"
 
 #include <GL/gl.h>

@@ -1,11 +1,11 @@
 // Palette effects of the Windows builds: the palette handed to the video mode, the state word, the
 // frame's flash tint and the fades.
-#include "render/paleffects.h"
+#include "render/2d/paleffects.h"
 
 #include "platform/sys/clock.h"
-#include "render/screen.h"
-#include "render/services.h"
-#include "shell/base/timerwin.h"
+#include "render/2d/screen.h"
+#include "render/2d/rendsvc.h"
+#include "base/timerwin.h"
 
 #include <algorithm>
 

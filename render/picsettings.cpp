@@ -3,7 +3,7 @@
 
 #include "common/cp866.h"
 #include "common/menuitem.h"
-#include "render/screen.h"
+#include "render/2d/screen.h"
 
 #include <algorithm>
 #include <array>

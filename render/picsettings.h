@@ -2,7 +2,7 @@
 // rows of the picture-settings menu screen.
 #pragma once
 #include "common/menuitem.h"
-#include "shell/base/grkeys.h"
+#include "base/grkeys.h"
 
 #include <cstdint>
 
@@ -18,7 +18,7 @@ struct GraphicsSettings {
 };
 extern GraphicsSettings GraphicsCfg;
 
-// (the graphics section's key routines, Graphics_SetParam and its walk: shell/base/grkeys.h)
+// (the graphics section's key routines, Graphics_SetParam and its walk: base/grkeys.h)
 void Graphics_SetDefaultParams();
 void Graphics_SyncCfgWithCurrentBeforeVMode();
 void Graphics_SyncCfgWithCurrentAfterVMode();

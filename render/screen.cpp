@@ -1,9 +1,9 @@
 // The screen set-up of the Windows builds: InitScr, SetVideoMode and the view window for the
-// video-mode table's modes; the shared record and tables are render/view.cpp's.
-#include "render/screen.h"
+// video-mode table's modes; the shared record and tables are render/shared/view.cpp's.
+#include "render/2d/screen.h"
 
 #include "render/picsettings.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "world/core/camera.h"
 
 #include <algorithm>

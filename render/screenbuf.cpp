@@ -8,12 +8,12 @@
 #include "platform/sys/sysfile.h"
 #include "platform/win32/module.h"
 #include "render/picsettings.h"
-#include "render/screen.h"
-#include "render/services.h"
+#include "render/2d/screen.h"
+#include "render/2d/rendsvc.h"
 #include "render/texnames.h"
-#include "render/videomodes.h"
-#include "shell/base/files.h"
-#include "shell/base/gamestate.h"
+#include "render/2d/modetable.h"
+#include "base/files.h"
+#include "base/gamestate.h"
 
 #include <GL/gl.h>
 

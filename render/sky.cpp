@@ -4,10 +4,10 @@
 
 #include "render/frame.h"
 #include "render/landscape.h"
-#include "render/mispal.h"
+#include "render/shared/mispal.h"
 #include "render/picsettings.h"
 #include "render/sun.h"
-#include "shell/base/files.h"
+#include "base/files.h"
 #include "world/core/environ.h"
 
 #include <GL/gl.h>

@@ -8,10 +8,10 @@
 #include "render/frame.h"
 #include "render/mesh.h"
 #include "render/picsettings.h"
-#include "render/screen.h"
-#include "render/services.h"
-#include "shell/base/error.h"
-#include "tools/lbrconv/lbrformat.h"
+#include "render/2d/screen.h"
+#include "render/2d/rendsvc.h"
+#include "base/error.h"
+#include "base/lbrformat.h"
 
 #include <GL/gl.h>
 

@@ -1,10 +1,10 @@
 // Sprite pictures of the accelerated renderer: texture descriptors, loading a picture item on first
 // use, the sprite registration with its mip levels, the palette-to-RGBA tables and the sprite quads.
 #pragma once
-#include "render/mispal.h"
-#include "render/palette.h"
+#include "render/shared/mispal.h"
+#include "render/shared/palette.h"
 #include "world/rendslots.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <array>
 #include <cstdint>

@@ -5,12 +5,12 @@
 // pulses every other tick).
 #include "render/stillframe.h"
 
-#include "render/fonts.h"
-#include "render/fontsint.h"
-#include "render/layer2d.h"
-#include "render/palflash.h"
-#include "render/screen.h"
-#include "render/services.h"
+#include "render/2d/fonts.h"
+#include "render/2d/fontsint.h"
+#include "render/2d/layer2d.h"
+#include "render/shared/palflash.h"
+#include "render/2d/screen.h"
+#include "render/2d/rendsvc.h"
 
 #include <GL/gl.h>
 

@@ -4,10 +4,10 @@
 
 #include "render/frame.h"
 #include "render/picsettings.h"
-#include "render/screen.h"
+#include "render/2d/screen.h"
 #include "render/screenbuf.h"
 #include "render/stillframe.h"
-#include "render/videomodes.h"
+#include "render/2d/modetable.h"
 
 #include <GL/gl.h>
 

@@ -7,7 +7,7 @@
 #include "render/ground.h"
 #include "render/picsettings.h"
 #include "render/sky.h"
-#include "shell/base/files.h"
+#include "base/files.h"
 
 #include <GL/gl.h>
 

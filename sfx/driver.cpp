@@ -3,13 +3,13 @@
 #include "common/text.h"
 #include "platform/win32/mmtimer.h"
 #include "platform/win32/msgbox.h"
-#include "sfx/device.h"
+#include "sfx/sfxdevice.h"
 #include "sfx/preset.h"
 #include "sfx/sfx.h"
 #include "sfx/sfxint.h"
 #include "sfx/sfxtest.h"
 #include "sfx/wave.h"
-#include "shell/base/sfs.h"
+#include "base/sfs.h"
 
 #include <atomic>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // pan, frequency and 3D position.
 #include "sfx/emitter.h"
 
-#include "sfx/device.h"
+#include "sfx/sfxdevice.h"
 #include "sfx/sfxint.h"
 #include "sfx/wave.h"
 

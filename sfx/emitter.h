@@ -1,7 +1,7 @@
 // Emitters (one output buffer holding one sample of one preset, with its 3D control) and the
 // sound record whose placement an emitter follows.
 #pragma once
-#include "platform/directx/dsound.h"
+#include "platform/dsound/dsound.h"
 #include "sfx/preset.h"
 
 #include <cstdint>

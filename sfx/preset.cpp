@@ -8,7 +8,7 @@
 #include "sfx/handles.h"
 #include "sfx/sfxint.h"
 #include "sfx/wave.h"
-#include "shell/base/sfs.h"
+#include "base/sfs.h"
 
 #include <array>
 #include <cstdio>

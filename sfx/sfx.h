@@ -1,7 +1,7 @@
 // The sound-effects library's exported interface, as the game and tools call it.
 // Preset ids and sound-object handles are 32-bit table ids (0 = none), checked at every use.
 #pragma once
-#include "platform/directx/dsound.h"
+#include "platform/dsound/dsound.h"
 #include "platform/win32/wintypes.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Library-wide state shared by the modules of the sound library: the driver state, locks,
 // handlers, options, special effects and the playback format.
 #pragma once
-#include "platform/directx/dsound.h"
+#include "platform/dsound/dsound.h"
 
 #include <atomic>
 #include <cstdarg>

@@ -2,7 +2,7 @@
 // objects with their choice of the loudest, global loops, and the 40 ms update and 100 ms
 // schedule that drive them all.
 #include "common/text.h"
-#include "sfx/device.h"
+#include "sfx/sfxdevice.h"
 #include "sfx/emitter.h"
 #include "sfx/handles.h"
 #include "sfx/preset.h"

@@ -2,7 +2,7 @@
 #include "softrender/automap.h"
 
 #include "common/angles.h"
-#include "render/coders.h"
+#include "render/shared/coders.h"
 #include "world/core/land.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // pixels at the end of the frame; its detail table, buffers, colour and light-and-fog tables, and
 // the processor check of KuvMMX's start.
 #pragma once
-#include "render/palette.h"
+#include "render/shared/palette.h"
 #include "softrender/mmxops.h"
 
 #include <array>

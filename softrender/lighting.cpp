@@ -2,7 +2,7 @@
 // flashes into the dynamic light map, and the restore of the zones they touched.
 #include "softrender/lighting.h"
 
-#include "softrender/land.h"
+#include "softrender/softland.h"
 #include "softrender/maplevels.h"
 #include "world/core/light.h"
 

@@ -3,7 +3,7 @@
 #include "softrender/maplevels.h"
 
 #include "softrender/landmmx.h"
-#include "softrender/land.h"
+#include "softrender/softland.h"
 #include "world/core/land.h"
 #include "world/core/light.h"
 

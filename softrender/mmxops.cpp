@@ -2,7 +2,7 @@
 // and the reciprocal and byte tables both forms read.
 #include "softrender/mmxops.h"
 
-#include "softrender/coders.h"
+#include "softrender/softcoders.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #error "define KUV_MMX_LANES (4 or 8) before including this file"
 #endif
 
-#include "softrender/coders.h"
+#include "softrender/softcoders.h"
 #include "softrender/mmxops.h"
 
 #include <immintrin.h>

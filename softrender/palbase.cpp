@@ -2,8 +2,8 @@
 // forms of the shared palette routines, so that the renderer's own routines link beside either form.
 #include "softrender/palreg.h"
 
-#include "render/palflash.h"
-#include "softrender/services.h"
+#include "render/shared/palflash.h"
+#include "softrender/softsvc.h"
 
 #include <cstddef>
 

@@ -3,9 +3,9 @@
 #include "softrender/palreg.h"
 
 #include "dos/videomodes.h"
-#include "render/palflash.h"
-#include "shell/base/timerwin.h"
-#include "softrender/services.h"
+#include "render/shared/palflash.h"
+#include "base/timerwin.h"
+#include "softrender/softsvc.h"
 
 #include <algorithm>
 #include <span>

@@ -1,9 +1,9 @@
 // The palettes of the DOS builds: the mission's four base palettes, the frame's palette registered
 // from them with the flashes and the altitude mixed in, and the palette set through the video mode.
 // RegisterPalette, SetNewPalette and ForceReSetPalette are this renderer's forms of the shared
-// routines; the flash levels are render/palflash.h's.
+// routines; the flash levels are render/shared/palflash.h's.
 #pragma once
-#include "render/palette.h"
+#include "render/shared/palette.h"
 
 #include <cstdint>
 

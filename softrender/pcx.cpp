@@ -6,10 +6,10 @@
 #include "common/cp866.h"
 #include "dos/videomodes.h"
 #include "platform/sys/sysfile.h"
-#include "render/view.h"
-#include "shell/base/files.h"
-#include "shell/base/gamestate.h"
-#include "softrender/services.h"
+#include "render/shared/view.h"
+#include "base/files.h"
+#include "base/gamestate.h"
+#include "softrender/softsvc.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,12 +3,12 @@
 #include "softrender/picload.h"
 
 #include "common/bytes.h"
-#include "render/mispal.h"
-#include "render/palette.h"
-#include "shell/base/error.h"
+#include "render/shared/mispal.h"
+#include "render/shared/palette.h"
+#include "base/error.h"
 #include "softrender/palreg.h"
-#include "softrender/services.h"
-#include "tools/lbrconv/lbrformat.h"
+#include "softrender/softsvc.h"
+#include "base/lbrformat.h"
 
 #include <array>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The pictures of the DOS builds: the plain picture library's items loaded on first use, their
 // colours converted to the mission's screen palette, and the reference the phase item keeps.
 #pragma once
-#include "softrender/sprites.h"
+#include "softrender/softsprites.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 #include "common/cp866.h"
 #include "common/menuitem.h"
 #include "dos/videomodes.h"
-#include "render/view.h"
-#include "softrender/land.h"
+#include "render/shared/view.h"
+#include "softrender/softland.h"
 #include "softrender/slots.h"
 #include "world/core/camera.h"
 

@@ -4,7 +4,7 @@
 // graphics menu; the routines carry the names of the accelerated builds' counterparts.
 #pragma once
 #include "common/menuitem.h"
-#include "shell/base/grkeys.h"
+#include "base/grkeys.h"
 
 #include <cstdint>
 
@@ -19,7 +19,7 @@ extern SoftGraphicsSettings SoftGraphicsCfg;
 
 inline constexpr int SOFT_BRIGHTNESS_MAX = 11;
 
-// The graphics section (shell/base/grkeys.h): five keys, in any case, each clamped to its range.
+// The graphics section (base/grkeys.h): five keys, in any case, each clamped to its range.
 void Graphics_SetDefaultParams();
 // Around the configuration's mode switch: the landscape steps to the configured detail before it;
 // after it the palette is set again (the brightness may have changed) and the window follows the

@@ -1,7 +1,7 @@
 // KuvMMX's renderer slot table and the choice of the build in force.
 #include "softrender/slots.h"
 
-#include "softrender/land.h"
+#include "softrender/softland.h"
 #include "softrender/landmmx.h"
 #include "softrender/lighting.h"
 #include "softrender/loading.h"
@@ -9,11 +9,11 @@
 #include "softrender/palreg.h"
 #include "softrender/scene.h"
 #include "softrender/settings.h"
-#include "softrender/sprites.h"
+#include "softrender/softsprites.h"
 #include "softrender/worldview.h"
 #include "world/shots/rain.h"
 
-#include "render/view.h"
+#include "render/shared/view.h"
 
 SoftGraphicsSettings SoftGraphicsCfg;
 int32_t SoftLandWidth = 0;

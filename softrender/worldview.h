@@ -4,7 +4,7 @@
 #pragma once
 #include "world/shots/rain.h"
 #include "world/rendslots.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <cstdint>
 

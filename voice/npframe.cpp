@@ -2,7 +2,7 @@
 // decodes relayed frames (filling gaps) into the playback ring, and the playback voice's refill
 // with volume and pan by the talker's place.
 #include "voice/npint.h"
-#include "voice/services.h"
+#include "voice/voicesvc.h"
 
 #include "platform/win32/trace.h"
 

@@ -2,7 +2,7 @@
 // transport's join and leave messages; each frame goes to the listeners chosen by proximity or
 // by channel loudness, with the talker's number put into its header.
 #include "net/netint.h"
-#include "voice/services.h"
+#include "voice/voicesvc.h"
 #include "voice/voice.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "platform/vdos/dpmi.h"
 #include "platform/vdos/memory.h"
 #include "voice/npint.h"
-#include "voice/services.h"
+#include "voice/voicesvc.h"
 
 #include <algorithm>
 #include <array>

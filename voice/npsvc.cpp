@@ -1,6 +1,6 @@
 // The default services of voice chat: the network library's routines, and a game that reports
 // nobody's place, a listener at the origin, and voice chat switched on in full duplex.
-#include "voice/services.h"
+#include "voice/voicesvc.h"
 
 #include "common/geometry.h"
 #include "net/net.h"

@@ -1,10 +1,10 @@
-// Voice chat of the DOS builds beyond the routines the shell calls (shell/voicechat.h): starting
+// Voice chat of the DOS builds beyond the routines the shell calls (shell/voiceoff/voicechat.h): starting
 // and stopping the voice input, the settings, the voice line, the timer routine, the proximity
 // placement and the routines the DOS sound layer takes.
 #pragma once
 #include "dos/sndvoice.h"
 #include "platform/soundkit/soundkit.h"
-#include "shell/voicechat.h"
+#include "shell/voiceoff/voicechat.h"
 
 #include <cstdint>
 #include <span>

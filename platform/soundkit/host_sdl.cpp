@@ -2,7 +2,7 @@
 // device plays) and unsigned 8-bit mono capture at the recording rate.
 #include "platform/soundkit/kitint.h"
 
-#include "platform/sys/sdlaudio.h"
+#include "platform/sdlaudio/sdlaudio.h"
 
 namespace soundkit {
 namespace {

@@ -1,7 +1,7 @@
 // The game port (201h): a write starts the one-shots; each axis bit then stays set for as many
 // reads as the stick's position gives; buttons read active low in bits 4-7.
 #include "platform/vdos/device.h"
-#include "platform/vdos/input.h"
+#include "platform/vdos/hostinput.h"
 #include "platform/vdos/vdosint.h"
 
 #include <algorithm>

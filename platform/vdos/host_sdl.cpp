@@ -1,6 +1,6 @@
 // The machine's window through SDL: the picture scaled to 4:3, keys, mouse and joystick turned
 // into the machine's device input. Runs on the machine's thread inside Idle.
-#include "platform/vdos/input.h"
+#include "platform/vdos/hostinput.h"
 #include "platform/vdos/vdosint.h"
 #include "platform/vdos/video.h"
 #include "platform/sys/sdlvideo.h"

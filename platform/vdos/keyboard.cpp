@@ -1,7 +1,7 @@
 // The keyboard controller (ports 60h and 64h): a queue of scan code set 1 bytes from the host,
 // one byte latched per IRQ 1; and the host keys' set 1 codes.
 #include "platform/vdos/device.h"
-#include "platform/vdos/input.h"
+#include "platform/vdos/hostinput.h"
 #include "platform/vdos/vdosint.h"
 #include "platform/vdos/vdostest.h"
 

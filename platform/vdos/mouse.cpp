@@ -1,7 +1,7 @@
 // The mouse driver: INT 33h reset and motion counters, button and motion events for the
 // program's event hook, fed by the host's relative motion and buttons.
 #include "platform/vdos/dpmi.h"
-#include "platform/vdos/input.h"
+#include "platform/vdos/hostinput.h"
 #include "platform/vdos/vdosint.h"
 
 #include <algorithm>

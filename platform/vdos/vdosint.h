@@ -2,7 +2,7 @@
 #pragma once
 #include "platform/vdos/device.h"
 #include "platform/vdos/dpmi.h"
-#include "platform/vdos/input.h"
+#include "platform/vdos/hostinput.h"
 #include "platform/vdos/serial.h"
 #include "platform/vdos/trackers.h"
 #include "platform/vdos/vdos.h"

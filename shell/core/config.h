@@ -1,8 +1,8 @@
 // The settings files of the Windows builds: the global kuv.cfg, the per-player user%i.cfg and the
 // start-up of all settings. The records, the sections every build shares and the serial-port
-// routines are in shell/base/cfgcommon.h; dosgame/dosconfig.h has the DOS forms of these routines.
+// routines are in base/cfgcommon.h; dosgame/setup/dosconfig.h has the DOS forms of these routines.
 #pragma once
-#include "shell/base/cfgcommon.h"
+#include "base/cfgcommon.h"
 
 #include <cstdint>
 

@@ -24,7 +24,7 @@ void CfgParseAction(const char* action, const char* key1, const char* key2, cons
 void InitControlsAsDefault();
 void ActivizeControlsAfterReadCfg();
 
-// The key-binding screen (menus/menuskeys.cpp): opened from the settings menu, shown and
+// The key-binding screen (menus/shared/menuskeys.cpp): opened from the settings menu, shown and
 // driven by the menu framework while its mode is not 0 (1 browsing, 2 waiting for a key).
 void ActivizeControlsMenu();
 int ControlsMenuIsActive();

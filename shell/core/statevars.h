@@ -2,7 +2,7 @@
 // the menu shown, the simulation clock, the mission's exit, the player's switches and the
 // difficulty chosen for the mission.
 #pragma once
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include "platform/vdos/device.h"
 #include "platform/vdos/dos_compat.h"
 #include "platform/vdos/dpmi.h"
-#include "platform/vdos/input.h"
+#include "platform/vdos/hostinput.h"
 #include "platform/vdos/memory.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/vdostest.h"

@@ -3,7 +3,7 @@
 #include "dos/vbios.h"
 #include "platform/vdos/dpmi.h"
 #include "platform/vdos/memory.h"
-#include "tests/dos/video_fixture.h"
+#include "tests/dos/vesa_fixture.h"
 
 #include <cstring>
 #include <string>

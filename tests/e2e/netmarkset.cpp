@@ -5,7 +5,7 @@
 // (whole units) facing ANGLE degrees, with no trees or bonuses in the way, and a player NAME
 // brought back at start whose settings give the colour, the marker over players in the game
 // (0..3) and the names shown (0, 1). Exit 0, or 2 on bad use or a failed write.
-#include "shell/users.h"
+#include "shell/userlist/userlist.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/sfswriter.h"
 

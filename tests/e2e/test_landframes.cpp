@@ -8,13 +8,13 @@
 #include "render/frame.h"
 #include "render/landscape.h"
 #include "render/picsettings.h"
-#include "render/screen.h"
-#include "render/services.h"
-#include "shell/base/files.h"
-#include "shell/gameloop.h"
-#include "shell/library.h"
-#include "shell/mission.h"
-#include "shell/services.h"
+#include "render/2d/screen.h"
+#include "render/2d/rendsvc.h"
+#include "base/files.h"
+#include "shell/shared/gameloop.h"
+#include "shell/shared/library.h"
+#include "shell/shared/mission.h"
+#include "shell/shared/services.h"
 #include "tests/render/video_fixture.h"
 #include "tests/e2e/goldenframe.h"
 #include "tests/e2e/teleportview.h"
@@ -43,7 +43,7 @@
 #include <EGL/eglext.h>
 #else
 #include "glwrap/glcontext.h"
-#include "glwrap/wgl.h"
+#include "glwrap/glwgl.h"
 #include "platform/directx/ddrawctl.h"
 #endif
 

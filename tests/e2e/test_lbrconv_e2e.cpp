@@ -1,10 +1,10 @@
 // LbrConv run as a user runs it on the sample archive, and the game reading what it wrote.
 #include "common/bytes.h"
 #include "render/sprites.h"
-#include "shell/base/files.h"
-#include "shell/library.h"
-#include "shell/base/sfs.h"
-#include "shell/services.h"
+#include "base/files.h"
+#include "shell/shared/library.h"
+#include "base/sfs.h"
+#include "shell/shared/services.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/mkdata.h"
 

@@ -4,7 +4,7 @@
 // files are held in memory.
 #include "common/poison.h"
 #include "platform/sys/sysfile.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tests/world/world_harness.h"
 #include "world/hero/arms.h"

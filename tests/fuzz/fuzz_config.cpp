@@ -2,9 +2,9 @@
 #include "platform/sys/sysfile.h"
 #include "render/picsettings.h"
 #include "shell/core/config.h"
-#include "shell/controls.h"
-#include "shell/base/error.h"
-#include "shell/input.h"
+#include "shell/shared/controllers.h"
+#include "base/error.h"
+#include "shell/shared/inputdev.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <cstddef>

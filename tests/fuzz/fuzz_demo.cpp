@@ -2,8 +2,8 @@
 // played by the hero on a plain with a basin of water, tick after tick, as a demo mission plays
 // them. Each input starts from a fresh world.
 #include "common/random.h"
-#include "shell/base/error.h"
-#include "shell/base/gamestate.h"
+#include "base/error.h"
+#include "base/gamestate.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tests/world/world_harness.h"
 #include "world/core/camera.h"
@@ -14,7 +14,7 @@
 #include "world/hero/hero.h"
 #include "world/core/land.h"
 #include "world/hero/player.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/core/targeting.h"
 
 #include <span>

@@ -1,7 +1,7 @@
 // What the DOS builds' settings readers must leave in the settings they fill, whichever file
 // they read: values in their ranges, derived values that match their levels, terminated texts.
 #pragma once
-#include "dosgame/dosconfig.h"
+#include "dosgame/setup/dosconfig.h"
 #include "tests/fuzz/fuzz_text.h"
 
 #include <array>

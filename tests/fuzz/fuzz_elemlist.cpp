@@ -2,8 +2,8 @@
 // campaign, battle or network mission. Fatal reports are the expected way out of bad input.
 #include "common/random.h"
 #include "platform/sys/sysfile.h"
-#include "shell/base/error.h"
-#include "shell/base/sfs.h"
+#include "base/error.h"
+#include "base/sfs.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tests/world/world_harness.h"
 #include "world/core/elemlist.h"

@@ -6,7 +6,7 @@
 #include "common/bytes.h"
 #include "common/random.h"
 #include "tests/fuzz/fuzz_limits.h"
-#include "tools/mkdata/statics.h"
+#include "tools/mkdata/mkstatics.h"
 #include "world/shots/rain.h"
 
 #include <algorithm>

@@ -4,11 +4,11 @@
 // Each input starts from the same renderer state: the colours a load leaves behind are cleared.
 #include "platform/sys/sysfile.h"
 #include "render/landscape.h"
-#include "render/services.h"
+#include "render/2d/rendsvc.h"
 #include "render/sky.h"
 #include "render/sun.h"
-#include "shell/base/error.h"
-#include "shell/base/sfs.h"
+#include "base/error.h"
+#include "base/sfs.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "world/core/environ.h"
 

@@ -3,9 +3,9 @@
 // is the material of a good mesh. Fatal reports are the expected way out of bad input.
 #include "platform/sys/sysfile.h"
 #include "render/mesh.h"
-#include "render/services.h"
-#include "shell/base/error.h"
-#include "shell/base/sfs.h"
+#include "render/2d/rendsvc.h"
+#include "base/error.h"
+#include "base/sfs.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tools/mkdata/mkdata.h"
 

@@ -1,11 +1,11 @@
 // Arbitrary bytes as texts from peers and files given to the message log (names and chat carry
 // colour escapes): stored, shown and wrapped in a narrow window through the software 2D layer.
 #include "platform/sys/clock.h"
-#include "render/fonts.h"
-#include "render/layer2d.h"
-#include "render/screen.h"
-#include "shell/base/error.h"
-#include "shell/gameloop.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
+#include "render/2d/screen.h"
+#include "base/error.h"
+#include "shell/shared/gameloop.h"
 #include "shell/core/msglog.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tools/mkdata/mkdata.h"

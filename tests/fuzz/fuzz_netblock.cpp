@@ -1,5 +1,5 @@
 // Arbitrary blocks from a peer, fed to the receive path of a server and of a client.
-#include "net/memlink.h"
+#include "net/testlink/memlink.h"
 #include "net/net.h"
 #include "tests/fuzz/fuzz_limits.h"
 

@@ -3,7 +3,7 @@
 #include "net/net.h"
 #include "net/netcom.h"
 #include "platform/serial/serline.h"
-#include "platform/win32/wincomm.h"
+#include "platform/serial/wincomm.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // Input: a flags byte, then records {client, type selector, length, body}. Each record goes into
 // the server's in-queue as the transport would deliver it (fixed-length types at their length).
 #include "common/random.h"
-#include "net/memlink.h"
+#include "net/testlink/memlink.h"
 #include "netgame/netgame.h"
 #include "netgame/netmsg.h"
 #include "netgame/netsmooth.h"

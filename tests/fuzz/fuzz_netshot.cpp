@@ -5,7 +5,7 @@
 // starts from the same land, targets, soul records and random seed.
 #include "common/bytes.h"
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tests/world/world_harness.h"
 #include "world/core/camera.h"

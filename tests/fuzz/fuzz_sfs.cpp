@@ -2,7 +2,7 @@
 #include "common/bytes.h"
 #include "common/text.h"
 #include "platform/sys/sysfile.h"
-#include "shell/base/sfs.h"
+#include "base/sfs.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 #include "dos/sndbank.h"
 #include "dos/sndint.h"
 #include "dos/sndtest.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <algorithm>

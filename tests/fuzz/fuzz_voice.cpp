@@ -3,7 +3,7 @@
 // 16 clients present; what the relay puts is checked against the frame's bounds.
 #include "tests/fuzz/fuzz_limits.h"
 #include "voice/npint.h"
-#include "voice/services.h"
+#include "voice/voicesvc.h"
 #include "voice/voice.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "platform/sys/sysfile.h"
 #include "sfx/sfx.h"
 #include "sfx/wave.h"
-#include "shell/base/sfs.h"
+#include "base/sfs.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <cstddef>

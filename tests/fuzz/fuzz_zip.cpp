@@ -1,6 +1,6 @@
 // Arbitrary bytes as a deflate-framed block.
-#include "shell/base/sfs.h"
-#include "shell/base/sfsdecode.h"
+#include "base/sfs.h"
+#include "base/sfsdecode.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <array>

@@ -16,7 +16,7 @@
 #include "common/bytes.h"
 #include "dos/netdos.h"
 #include "platform/vdos/vdos.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/net/portblock.h"
 
 #include <chrono>

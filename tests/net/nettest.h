@@ -1,6 +1,6 @@
 // Shared fixtures of the transport tests: message types, a tick counter, a link and contexts.
 #pragma once
-#include "net/memlink.h"
+#include "net/testlink/memlink.h"
 #include "net/net.h"
 
 #include <atomic>

@@ -5,7 +5,7 @@
 
 #include "common/bytes.h"
 #include "platform/sys/clock.h"
-#include "platform/win32/wincomm.h"
+#include "platform/serial/wincomm.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "tests/net/udptest.h"
 
 #include "common/bytes.h"
-#include "net/netsock.h"
+#include "net/host/netsock.h"
 #include "tests/support/kuvtest.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "platform/serial/modem.h"
 #include "platform/serial/serline.h"
-#include "platform/win32/wincomm.h"
+#include "platform/serial/wincomm.h"
 #include "tests/support/kuvtest.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #pragma once
 #include "glwrap/glcontext.h"
 #include "platform/directx/ddrawctl.h"
-#include "render/services.h"
+#include "render/2d/rendsvc.h"
 #include "render/stillframe.h"
 
 #include <GL/gl.h>

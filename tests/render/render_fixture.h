@@ -1,7 +1,7 @@
 // Synthetic palettes for the colour tests.
 #pragma once
-#include "render/palette.h"
-#include "shell/base/error.h"
+#include "render/shared/palette.h"
+#include "base/error.h"
 #include "tests/support/kuvtest.h"
 
 #include <cstdint>

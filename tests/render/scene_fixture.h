@@ -9,8 +9,8 @@
 #include "render/meshdraw.h"
 #include "render/picsettings.h"
 #include "render/sprites.h"
-#include "shell/base/error.h"
-#include "shell/base/gamestate.h"
+#include "base/error.h"
+#include "base/gamestate.h"
 #include "tests/render/gl_fixture.h"
 #include "tools/mkdata/mkdata.h"
 

@@ -5,7 +5,7 @@
 #include "render/mesh.h"
 #include "render/meshdraw.h"
 #include "platform/sys/sysfile.h"
-#include "shell/base/sfs.h"
+#include "base/sfs.h"
 #include "tests/render/render_fixture.h"
 #include "tests/render/scene_fixture.h"
 #include "tests/support/kuvtest.h"

@@ -1,9 +1,9 @@
 // Palette effects: flashes over ticks, the flash sequence, the state word, mixing and fades.
 #include "platform/sys/clock.h"
-#include "render/paleffects.h"
-#include "render/screen.h"
-#include "render/services.h"
-#include "shell/base/timerwin.h"
+#include "render/2d/paleffects.h"
+#include "render/2d/screen.h"
+#include "render/2d/rendsvc.h"
+#include "base/timerwin.h"
 #include "tests/render/render_fixture.h"
 #include "tests/render/video_fixture.h"
 

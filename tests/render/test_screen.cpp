@@ -3,16 +3,16 @@
 #include "common/cp866.h"
 #include "common/depthstep.h"
 #include "render/picsettings.h"
-#include "render/screen.h"
-#include "render/stretch.h"
-#include "shell/base/gamestate.h"
+#include "render/2d/screen.h"
+#include "render/2d/stretch.h"
+#include "base/gamestate.h"
 #include "tests/render/gl_fixture.h"
 #include "tests/render/render_fixture.h"
 #include "tests/render/video_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/screens.h"
 #include "world/rendslots.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/win32/module.h"
 #include "render/picsettings.h"
 #include "render/screenbuf.h"
-#include "render/videomodes.h"
+#include "render/2d/modetable.h"
 #include "tests/render/scene_fixture.h"
 #include "tests/support/kuvtest.h"
 

@@ -6,7 +6,7 @@
 #include "render/sprites.h"
 #include "tests/render/render_fixture.h"
 #include "tests/render/scene_fixture.h"
-#include "tools/lbrconv/lbrformat.h"
+#include "base/lbrformat.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -4,16 +4,16 @@
 // always followed by a drawn frame. Where the window shows rows of the back buffer, a frame that
 // changed some rows is drawn and shown in those rows, and the window then shows the frame drawn
 // whole.
-#include "render/fonts.h"
+#include "render/2d/fonts.h"
 #include "render/frame.h"
-#include "render/layer2d.h"
-#include "render/palflash.h"
-#include "render/screen.h"
+#include "render/2d/layer2d.h"
+#include "render/shared/palflash.h"
+#include "render/2d/screen.h"
 #include "render/screenbuf.h"
 #include "render/stillframe.h"
 #include "render/stillpic.h"
-#include "render/videomodes.h"
-#include "tests/render/font_fixture.h"
+#include "render/2d/modetable.h"
+#include "tests/render/2d/font_fixture.h"
 #include "tests/render/scene_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // A video-mode table without its texts file: the window mode only, optionally set.
 #pragma once
-#include "render/videomodes.h"
+#include "render/2d/modetable.h"
 
 inline void UseWindowMode(int width = 640, int height = 480, bool set = true) {
     V_Done();

@@ -62,14 +62,14 @@ def check_progress_files(readme):
            "the README does not say where progress and settings are kept")
     # The names the game writes, from its code; a number in a name is shown as nnnn (or 1 for a player).
     names = {
-        "users.dat": ("shell/userlist.cpp", r'"(users\.dat)"'),
-        "the last player": ("shell/userlist.cpp", r'"(lastuser\.dat)"'),
-        "a player's settings": ("shell/userlist.cpp", r'"(user%i\.cfg)"'),
-        "shared settings": ("shell/gameloop.cpp", r'WriteGlobalConfig\("([^"]+)"\)'),
+        "users.dat": ("shell/userlist/userlist.cpp", r'"(users\.dat)"'),
+        "the last player": ("shell/userlist/userlist.cpp", r'"(lastuser\.dat)"'),
+        "a player's settings": ("shell/userlist/userlist.cpp", r'"(user%i\.cfg)"'),
+        "shared settings": ("shell/win/gameloop.cpp", r'WriteGlobalConfig\("([^"]+)"\)'),
         "voice settings": ("voice/voice.h", r'kNpSettingsFile = "([^"]+)"'),
         "screenshots (Windows)": ("render/screenbuf.cpp", r'"(KUV1%04i\.TGA)"'),
         "screenshots (DOS)": ("softrender/pcx.cpp", r'"(KUV1%04i\.pcx)"'),
-        "demos": ("shell/misdemo.cpp", r'"(KUV1%04i\.dem)"'),
+        "demos": ("shell/shared/misdemo.cpp", r'"(KUV1%04i\.dem)"'),
     }
     for what, (rel, pattern) in names.items():
         name = code_value(rel, pattern, what).replace("%04i", "nnnn").replace("%i", "1")
@@ -78,7 +78,7 @@ def check_progress_files(readme):
 
 def check_network(readme):
     net = section(readme, "Network games")
-    port = code_value("menus/menusnet.cpp", r"kDefaultPort = (\d+);", "the menus' default port")
+    port = code_value("menus/shared/menusnet.cpp", r"kDefaultPort = (\d+);", "the menus' default port")
     for rel, pattern in (("net/netint.h", r"udpServerPort = (\d+)"), ("net/netint.h", r"ipxServerSocket = (\d+)")):
         if code_value(rel, pattern, pattern) != port:
             problem("the code's default ports differ (%s in %s): the README cannot name one" % (pattern, rel))
@@ -110,7 +110,7 @@ def check_network(readme):
     expect(net, r"broadcast address %s; `KUV_NET_BROADCAST`" % re.escape(address),
            "the README's broadcast address is not the code's %s with KUV_NET_BROADCAST" % address)
 
-    usage = source("shell/gameflow.cpp")
+    usage = source("shell/shared/gameflow.cpp")
     for option, readme_form in (("-Join <address> <port#>", "`-Join ADDRESS PORT`"), ("-Psw <password>", "`-Psw PASSWORD`")):
         if option not in usage:
             problem("the programs' usage no longer has %s" % option)
@@ -122,12 +122,12 @@ def check_network(readme):
 
 def default_keys(action):
     """The default keys of an action: the set the programs start with (InitControlsAsDefault)."""
-    code = source("shell/controls.cpp")
-    start_set = int(code_value("shell/controls.cpp", r"InitControlsAsDefault\(\) \{\s*SetDefaultControls\(&g_binding, (\d)\)",
+    code = source("shell/shared/controls.cpp")
+    start_set = int(code_value("shell/shared/controls.cpp", r"InitControlsAsDefault\(\) \{\s*SetDefaultControls\(&g_binding, (\d)\)",
                                "the starting key set"))
     m = re.search(r'\{"%s", \{([^}]*)\}, \{([^}]*)\}\}' % action, code)
     if not m:
-        raise SystemExit("FAIL: the action %s is not in shell/controls.cpp's table" % action)
+        raise SystemExit("FAIL: the action %s is not in shell/shared/controls.cpp's table" % action)
     return re.findall(r'"([^"]+)"', m.group(1 + start_set))
 
 

@@ -2,7 +2,7 @@
 #include "tests/sfx/sfx_fixture.h"
 
 #include "platform/win32/mixer.h"
-#include "sfx/device.h"
+#include "sfx/sfxdevice.h"
 #include "sfx/sfxtest.h"
 
 #include <cstdarg>

@@ -1,7 +1,7 @@
 // Shared aids of the sound library's tests: captured reports, a clean library per test,
 // and the library driven over the null output.
 #pragma once
-#include "platform/directx/dsound.h"
+#include "platform/dsound/dsound.h"
 #include "sfx/preset.h"
 #include "sfx/sfx.h"
 #include "sfx/sfxint.h"

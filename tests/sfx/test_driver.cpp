@@ -7,7 +7,7 @@
 
 #include "common/bytes.h"
 #include "platform/win32/mixer.h"
-#include "sfx/device.h"
+#include "sfx/sfxdevice.h"
 #include "sfx/sfxtest.h"
 
 #include <sys/wait.h>

@@ -1,6 +1,6 @@
 // The software output stand-in: volume, pan, the 3D distance law, duplicates and the end of
 // a one-shot buffer, read from the rendered mix.
-#include "platform/directx/dsound.h"
+#include "platform/dsound/dsound.h"
 
 #include "common/bytes.h"
 #include "tests/support/kuvtest.h"

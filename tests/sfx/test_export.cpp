@@ -4,7 +4,7 @@
 #include "tools/mkdata/sfswriter.h"
 
 #include "sfx/sfx.h"
-#include "shell/base/sfs.h"
+#include "base/sfs.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // microphone says nothing. Each case runs in a fresh process whose stderr it reads back. No sound
 // card is SDL's ALSA back end with an ALSA configuration whose default device is a card that does
 // not exist: the failure of a machine without one, on any machine.
-#include "platform/directx/dsound.h"
-#include "platform/sys/sdlaudio.h"
+#include "platform/dsound/dsound.h"
+#include "platform/sdlaudio/sdlaudio.h"
 
 #include <gtest/gtest.h>
 

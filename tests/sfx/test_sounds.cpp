@@ -3,7 +3,7 @@
 #include "tests/sfx/sfx_fixture.h"
 #include "tools/mkdata/wavwriter.h"
 
-#include "sfx/device.h"
+#include "sfx/sfxdevice.h"
 #include "sfx/emitter.h"
 #include "sfx/sfxtest.h"
 

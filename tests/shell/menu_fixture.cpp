@@ -1,8 +1,8 @@
 // The recording 2D back end and the menu test fixture.
 #include "tests/shell/menu_fixture.h"
 
-#include "shell/controls.h"
-#include "shell/users.h"
+#include "shell/shared/controllers.h"
+#include "shell/userlist/userlist.h"
 
 #include <algorithm>
 

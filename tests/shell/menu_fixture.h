@@ -2,14 +2,14 @@
 // back end on a scratch picture so that pen positions are real), the sample fonts, a tick
 // counter under the test's hand, key presses and the players' files in a scratch folder.
 #pragma once
-#include "render/coders.h"
-#include "render/fonts.h"
-#include "render/layer2d.h"
-#include "shell/gameloop.h"
-#include "shell/input.h"
-#include "menus/menus.h"
-#include "shell/base/timerwin.h"
-#include "tests/render/font_fixture.h"
+#include "render/shared/coders.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
+#include "shell/shared/gameloop.h"
+#include "shell/shared/inputdev.h"
+#include "menus/kit/menus.h"
+#include "base/timerwin.h"
+#include "tests/render/2d/font_fixture.h"
 #include "tests/support/kuvtest.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The overview map (zoom, land and water colours, mark shapes and their rules, the player's blink)
 // and the weapon in hand.
-#include "render/coders.h"
+#include "render/shared/coders.h"
 #include "softrender/automap.h"
 #include "world/core/land.h"
 

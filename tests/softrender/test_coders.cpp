@@ -2,8 +2,8 @@
 // the Hi2Pal coder and the fog coders; the fog coder's fatal cases; the corner cases on a
 // palette spanning all colours; the packing of 32-bit colours into Hi2Pal indices.
 #include "common/depthstep.h"
-#include "softrender/coders.h"
-#include "softrender/services.h"
+#include "softrender/softcoders.h"
+#include "softrender/softsvc.h"
 #include "tests/support/kuvtest.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The lighting slots: the cone, the shadow curve and discs, shadows and flashes stamped into the
 // dynamic light map and their zones restored, across the map's wrap, at the zone limit and with
 // uniform light; the map levels following in KuvMMX.
-#include "softrender/land.h"
+#include "softrender/softland.h"
 #include "softrender/lighting.h"
 #include "softrender/maplevels.h"
 #include "softrender/slots.h"

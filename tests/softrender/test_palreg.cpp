@@ -1,7 +1,7 @@
 // The DOS builds' palettes: mixing toward a colour, the grey palettes, the decay of the flash
 // levels over ticks, the key and the mixing order of the registered palette, the base palette
 // chosen, the palette set only when the key changes and again after another palette was shown.
-#include "render/palflash.h"
+#include "render/shared/palflash.h"
 #include "softrender/palreg.h"
 #include "tests/softrender/soft_fixture.h"
 

@@ -3,7 +3,7 @@
 // reader refusing pictures that would make it read past the file or a row.
 #include "common/cp866.h"
 #include "softrender/pcx.h"
-#include "softrender/screen.h"
+#include "softrender/softscreen.h"
 #include "tests/softrender/pcx_read.h"
 #include "tests/softrender/soft_fixture.h"
 

@@ -4,7 +4,7 @@
 #include "common/angles.h"
 #include "common/depthstep.h"
 #include "common/fixed.h"
-#include "softrender/screen.h"
+#include "softrender/softscreen.h"
 #include "tests/softrender/soft_fixture.h"
 
 #include <cmath>

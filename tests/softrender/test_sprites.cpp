@@ -1,8 +1,8 @@
 // Software sprites: projection, clipping, mirroring and the drawer chosen; rain splashes and the
 // rain marks on the water texture.
 #include "common/bytes.h"
-#include "render/coders.h"
-#include "softrender/sprites.h"
+#include "render/shared/coders.h"
+#include "softrender/softsprites.h"
 #include "tools/mkdata/mkdata.h"
 #include "world/core/camera.h"
 #include "world/core/land.h"

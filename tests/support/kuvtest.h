@@ -2,7 +2,7 @@
 // what another thread or process does.
 #pragma once
 #include "common/cp866.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "platform/vdos/vdostest.h"
 #include "tests/support/kuvtest.h"
 #include "voice/npint.h"
-#include "voice/services.h"
+#include "voice/voicesvc.h"
 #include "voice/voice.h"
 
 #include <gtest/gtest.h>

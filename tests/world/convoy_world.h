@@ -1,7 +1,7 @@
 // The convoy's test world: the enemies' world with the sample set's carrier and factory sizes served
 // as well, and the generator's coming draws predicted without stepping it.
 #pragma once
-#include "tests/world/enemy_world.h"
+#include "tests/world/enemies/enemy_world.h"
 
 #include <cstdint>
 #include <vector>

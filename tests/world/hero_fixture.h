@@ -4,7 +4,7 @@
 #include "tests/world/world_test.h"
 
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/hero/demo.h"
@@ -16,7 +16,7 @@
 #include "world/core/land.h"
 #include "world/core/networld.h"
 #include "world/hero/player.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/core/targeting.h"
 
 #include <functional>

@@ -2,9 +2,9 @@
 // written by the sample set's own writer, mission loading and hits by a shooter.
 #pragma once
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "tests/world/world_test.h"
-#include "tools/mkdata/statics.h"
+#include "tools/mkdata/mkstatics.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/core/elemlist.h"

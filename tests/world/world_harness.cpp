@@ -3,7 +3,7 @@
 // mission texts, type-handler overrides and a tick driver.
 #include "tests/world/world_harness.h"
 
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tools/mkdata/missions.h"
 #include "world/enemies/ai.h"
 #include "world/core/cellmap.h"
@@ -12,7 +12,7 @@
 #include "world/core/elemlist.h"
 #include "world/core/networld.h"
 #include "world/core/placement.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <cmath>
 #include <cstdarg>

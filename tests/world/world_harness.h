@@ -61,7 +61,7 @@ int WH_ClearAllWasCount();
 std::vector<std::string>& WH_FrameLog();
 void WH_SetFramePieceResult(int result);
 
-// The game loop's values (LOOP_ values of world/services.h), as the world reads and sets them.
+// The game loop's values (LOOP_ values of world/worldsvc.h), as the world reads and sets them.
 int& WH_Loop(int which);
 
 // The users' record of passed missions: how often the world reported one.

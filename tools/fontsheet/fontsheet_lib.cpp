@@ -2,8 +2,8 @@
 #include "tools/fontsheet/fontsheet.h"
 
 #include "common/cp866.h"
-#include "render/fonts.h"
-#include "render/layer2d.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
 #include "tools/mkdata/mkdata.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // frame, textured and fogged, drawn with the GL calls the game uses.
 #include "tools/gldemo/gldemo.h"
 
-#include "glwrap/wgl.h"
+#include "glwrap/glwgl.h"
 
 #include <GL/gl.h>
 

@@ -4,7 +4,7 @@
 #include "tools/gldemo/gldemo.h"
 
 #include "glwrap/glwindow.h"
-#include "platform/win32/winentry.h"
+#include "platform/winmain/winentry.h"
 
 #include <atomic>
 #include <chrono>

@@ -6,7 +6,7 @@
 //                       heading and pitch in 1/4096 of a turn (default 512 512 -1 0 0)
 //   -frames N           frames drawn; the block skip joins from the seventh (default 1)
 //   -dump FILE.png      writes the last frame's view
-#include "softrender/land.h"
+#include "softrender/softland.h"
 #include "tools/landview/landview.h"
 
 #include <cstdio>

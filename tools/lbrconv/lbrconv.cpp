@@ -5,8 +5,8 @@
 #include "common/bytes.h"
 #include "common/text.h"
 #include "platform/sys/sysfile.h"
-#include "shell/base/sfs.h"
-#include "tools/lbrconv/lbrformat.h"
+#include "base/sfs.h"
+#include "base/lbrformat.h"
 
 #include <algorithm>
 #include <array>

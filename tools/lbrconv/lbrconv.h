@@ -1,7 +1,7 @@
 // LbrConv: reads the plain picture library out of a game archive and writes the library
 // the accelerated renderers read, with every picture resampled to a power-of-two size.
 #pragma once
-#include "shell/base/error.h"
+#include "base/error.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,10 +2,10 @@
 // nothing but its size fields), the sounds of the factory and the volcano, the convoy mission over the
 // hills that uses the carrier, the factory, the volcano and the lightning (written with the sample
 // missions), and its briefing.
-#include "tools/lbrconv/lbrformat.h"
+#include "base/lbrformat.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
-#include "tools/mkdata/sprites.h"
+#include "tools/mkdata/mksprites.h"
 #include "tools/mkdata/wavwriter.h"
 
 #include "common/bytes.h"

@@ -1,10 +1,10 @@
 // The sample set's enemies: the phase pictures of every boat and tank type (eight directions each,
 // with the size fields the enemy modules measure), their engine loops and shot sounds.
-#include "tools/lbrconv/lbrformat.h"
+#include "base/lbrformat.h"
 #include "tools/mkdata/briefings.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
-#include "tools/mkdata/sprites.h"
+#include "tools/mkdata/mksprites.h"
 #include "tools/mkdata/wavwriter.h"
 
 #include "common/bytes.h"

@@ -1,10 +1,10 @@
 // The sample set's fliers: the phase pictures of the three aircraft, the bee, the mushroom and the
 // Karlson (eight directions each, with the size fields the flier modules measure), their engine loops,
 // shot and crash sounds, and the fliers' mission over a ridge and a lake.
-#include "tools/lbrconv/lbrformat.h"
+#include "base/lbrformat.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
-#include "tools/mkdata/sprites.h"
+#include "tools/mkdata/mksprites.h"
 #include "tools/mkdata/wavwriter.h"
 
 #include "common/bytes.h"

@@ -2,7 +2,7 @@
 // drawn procedurally from seeds.
 #include "common/bytes.h"
 #include "tools/mkdata/missions.h"
-#include "tools/mkdata/sprites.h"
+#include "tools/mkdata/mksprites.h"
 
 #include <algorithm>
 #include <cmath>

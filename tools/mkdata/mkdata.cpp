@@ -1,8 +1,8 @@
 // Runs the generator's steps and writes what they made.
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/briefings.h"
-#include "tools/mkdata/landscape.h"
-#include "tools/mkdata/statics.h"
+#include "tools/mkdata/mklandscape.h"
+#include "tools/mkdata/mkstatics.h"
 
 #include <array>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // (with the size fields the enemy modules measure), engine loops and shot sounds, and the "Outpost"
 // mission that places them around the hero: a deep bay of submarines, guns on the plateau above it
 // and walkers in the hills.
-#include "tools/lbrconv/lbrformat.h"
+#include "base/lbrformat.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/wavwriter.h"

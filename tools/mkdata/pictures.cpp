@@ -2,10 +2,10 @@
 // phase items of every layout kind, and the accelerated library LbrConv makes from it.
 #include "common/bytes.h"
 #include "tools/lbrconv/lbrconv.h"
-#include "tools/lbrconv/lbrformat.h"
+#include "base/lbrformat.h"
 #include "tools/mkdata/mkdata.h"
-#include "tools/mkdata/sprites.h"
-#include "tools/mkdata/statics.h"
+#include "tools/mkdata/mksprites.h"
+#include "tools/mkdata/mkstatics.h"
 
 #include <array>
 #include <cmath>

@@ -1,10 +1,10 @@
 // The sample set's raiders: the phase pictures of the car, the two frogs, the ball and the suicide
 // flyer (with the size fields their modules measure), their sounds and the "Raiders" mission that
 // places them around the hero on the boats' lake land.
-#include "tools/lbrconv/lbrformat.h"
+#include "base/lbrformat.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
-#include "tools/mkdata/sprites.h"
+#include "tools/mkdata/mksprites.h"
 #include "tools/mkdata/wavwriter.h"
 
 #include "common/bytes.h"

@@ -3,7 +3,7 @@
 
 #include "common/bytes.h"
 #include "common/text.h"
-#include "shell/base/sfs.h"
+#include "base/sfs.h"
 #include "tools/mkdata/lzss.h"
 
 #include <algorithm>

@@ -5,11 +5,11 @@
 #include "common/angles.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/hero/hero.h"
 #include "world/core/land.h"
 #include "world/core/objects.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,12 +3,12 @@
 #include "world/core/camshow.h"
 
 #include "common/cp866.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/core/drawlist.h"
 #include "world/statics/exit.h"
 #include "world/core/light.h"
 #include "world/rendslots.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "world/core/cellmap.h"
 
 #include "common/geometry.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "world/core/objects.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 #include "world/core/detect.h"
 
 #include "common/random.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "world/core/targeting.h"
 
 #include <cstring>

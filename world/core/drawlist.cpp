@@ -4,7 +4,7 @@
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "world/core/camera.h"
 #include "world/core/families.h"
 #include "world/shots/rain.h"

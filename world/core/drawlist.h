@@ -4,7 +4,7 @@
 // sorted back to front. Lightning bolts and the cuts of the rain layer ride in the same list.
 #pragma once
 #include "world/core/objects.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <array>
 #include <cstdint>

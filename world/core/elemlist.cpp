@@ -3,8 +3,8 @@
 #include "world/core/elemlist.h"
 
 #include "common/text.h"
-#include "shell/base/error.h"
-#include "shell/base/textread.h"
+#include "base/error.h"
+#include "base/textread.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 #include "world/core/environ.h"
 
 #include "common/text.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "world/core/elemlist.h"
 
 #include <cmath>

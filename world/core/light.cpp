@@ -2,7 +2,7 @@
 #include "world/core/light.h"
 
 #include "common/fixed.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
 #include "world/core/land.h"

@@ -4,15 +4,15 @@
 
 #include "common/cp866.h"
 #include "common/text.h"
-#include "shell/base/error.h"
-#include "shell/base/gamestate.h"
+#include "base/error.h"
+#include "base/gamestate.h"
 #include "world/enemies/ai.h"
 #include "world/hero/arms.h"
 #include "world/core/cellmap.h"
 #include "world/core/elemlist.h"
 #include "world/statics/exit.h"
 #include "world/core/placement.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <cstring>

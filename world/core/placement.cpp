@@ -3,8 +3,8 @@
 #include "world/core/placement.h"
 
 #include "common/text.h"
-#include "shell/base/error.h"
-#include "shell/base/gamestate.h"
+#include "base/error.h"
+#include "base/gamestate.h"
 #include "world/enemies/ai.h"
 #include "world/statics/bonus.h"
 #include "world/enemies/carrier.h"
@@ -14,7 +14,7 @@
 #include "world/statics/netbonus.h"
 #include "world/core/networld.h"
 #include "world/hero/player.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 
 #include "common/bytes.h"
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/enemies/ai.h"
 #include "world/statics/bonus.h"
 #include "world/core/detect.h"
@@ -13,7 +13,7 @@
 #include "world/hero/hero.h"
 #include "world/core/land.h"
 #include "world/core/objects.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <array>
 #include <span>

@@ -9,7 +9,7 @@
 #include "world/core/drawlist.h"
 #include "world/hero/hero.h"
 #include "world/core/land.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <cmath>

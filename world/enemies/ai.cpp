@@ -3,11 +3,11 @@
 #include "world/enemies/ai.h"
 
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/statics/bonus.h"
 #include "world/core/detect.h"
 #include "world/core/objects.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <array>

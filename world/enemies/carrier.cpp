@@ -3,7 +3,7 @@
 // arrival for the exit (a convoy of army 0 the player protects, any other army's one he must stop).
 #include "world/enemies/carrier.h"
 
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
 #include "world/core/families.h"

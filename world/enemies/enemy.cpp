@@ -3,7 +3,7 @@
 #include "world/enemies/enemy.h"
 
 #include "common/bytes.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
 #include "world/core/land.h"

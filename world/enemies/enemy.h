@@ -21,7 +21,7 @@
 #include "world/core/detect.h"
 #include "world/shots/effects.h"
 #include "world/core/objects.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/core/targeting.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 #include "world/enemies/factory.h"
 
 #include "common/bytes.h"
-#include "shell/base/error.h"
-#include "shell/base/gamestate.h"
+#include "base/error.h"
+#include "base/gamestate.h"
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
 #include "world/core/families.h"

@@ -3,7 +3,7 @@
 
 #include "common/bytes.h"
 #include "platform/sys/sysfile.h"
-#include "shell/base/sfs.h"
+#include "base/sfs.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,8 +3,8 @@
 #include "world/hero/hero.h"
 
 #include "common/geometry.h"
-#include "shell/base/error.h"
-#include "shell/base/gamestate.h"
+#include "base/error.h"
+#include "base/gamestate.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/shots/debris.h"
@@ -13,7 +13,7 @@
 #include "world/core/land.h"
 #include "world/core/networld.h"
 #include "world/hero/player.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 

@@ -3,10 +3,10 @@
 
 #include "common/bytes.h"
 #include "common/cp866.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/hero/demo.h"
 #include "world/hero/hero.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <limits>

@@ -12,7 +12,7 @@
 #include "world/hero/heroact.h"
 #include "world/core/land.h"
 #include "world/core/networld.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/core/targeting.h"
 
 #include <algorithm>

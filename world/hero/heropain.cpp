@@ -3,7 +3,7 @@
 #include "common/angles.h"
 #include "common/cp866.h"
 #include "common/geometry.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/enemies/ai.h"
 #include "world/hero/arms.h"
 #include "world/statics/bonus.h"
@@ -15,7 +15,7 @@
 #include "world/hero/heromove.h"
 #include "world/core/land.h"
 #include "world/core/networld.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/shots/shots.h"
 #include "world/core/targeting.h"
 

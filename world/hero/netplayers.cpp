@@ -7,7 +7,7 @@
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
 #include "world/rendslots.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/core/targeting.h"
 
 #include <cmath>

@@ -5,13 +5,13 @@
 #include "common/bytes.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/core/families.h"
 #include "world/hero/hero.h"
 #include "world/hero/heromove.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <cstdio>

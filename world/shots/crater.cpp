@@ -3,14 +3,14 @@
 
 #include "common/geometry.h"
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/core/cellmap.h"
 #include "world/shots/debris.h"
 #include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/core/light.h"
 #include "world/rendslots.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/shots/shots.h"
 #include "world/core/targeting.h"
 

@@ -6,7 +6,7 @@
 #include "common/geometry.h"
 #include "common/random.h"
 #include "world/core/families.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/shots/shots.h"
 
 #include <algorithm>

@@ -4,14 +4,14 @@
 #include "world/shots/lightning.h"
 
 #include "common/random.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/shots/crater.h"
 #include "world/core/drawlist.h"
 #include "world/core/families.h"
 #include "world/core/land.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/shots/shots.h"
 
 #include <algorithm>

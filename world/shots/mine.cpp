@@ -13,7 +13,7 @@
 #include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/shots/netshot.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/shots/shots.h"
 #include "world/core/targeting.h"
 

@@ -7,11 +7,11 @@
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "shell/base/error.h"
-#include "shell/base/gamestate.h"
+#include "base/error.h"
+#include "base/gamestate.h"
 #include "world/core/cellmap.h"
 #include "world/core/land.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 

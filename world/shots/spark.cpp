@@ -10,7 +10,7 @@
 #include "world/shots/effects.h"
 #include "world/core/families.h"
 #include "world/shots/netshot.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/shots/shots.h"
 
 namespace {

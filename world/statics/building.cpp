@@ -2,7 +2,7 @@
 // explode with a crater, debris and an energy bonus; the energy station turns, smokes and hums,
 // the barrel spins (both meshes, like the depot).
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/statics/bonus.h"
 #include "world/shots/crater.h"
 #include "world/shots/debris.h"
@@ -10,7 +10,7 @@
 #include "world/shots/effects.h"
 #include "world/core/cellmap.h"
 #include "world/core/families.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/core/land.h"
 #include "world/shots/shots.h"
 #include "world/shots/spark.h"

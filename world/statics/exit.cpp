@@ -12,7 +12,7 @@
 #include <cstddef>
 #include "world/hero/hero.h"
 #include "world/core/land.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/shots/shots.h"
 #include "world/shots/spark.h"
 #include "world/statics/statics.h"

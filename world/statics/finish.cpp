@@ -18,7 +18,7 @@
 #include "world/core/land.h"
 #include "world/core/light.h"
 #include "world/rendslots.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/shots/shots.h"
 #include "world/statics/statics.h"
 

@@ -4,7 +4,7 @@
 #include "common/random.h"
 #include "world/core/cellmap.h"
 #include "world/core/families.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/shots/mine.h"
 #include "world/shots/shots.h"
 #include "world/statics/statics.h"

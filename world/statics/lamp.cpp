@@ -8,7 +8,7 @@
 #include "world/shots/debris.h"
 #include "world/shots/effects.h"
 #include "world/core/families.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/shots/shots.h"
 #include "world/statics/statics.h"
 

@@ -3,11 +3,11 @@
 #include "world/statics/statics.h"
 
 #include "common/bytes.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/core/land.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 

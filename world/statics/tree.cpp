@@ -2,10 +2,10 @@
 // sapling. In a network game the server decides when a felled tree grows back: the client reports
 // the trees it fells and applies the standing mask the server sends.
 #include "common/random.h"
-#include "shell/base/gamestate.h"
+#include "base/gamestate.h"
 #include "world/core/cellmap.h"
 #include "world/core/families.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/core/networld.h"
 #include "world/shots/shots.h"
 #include "world/statics/statics.h"

@@ -12,7 +12,7 @@
 #include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/rendslots.h"
-#include "world/services.h"
+#include "world/worldsvc.h"
 #include "world/shots/shots.h"
 
 #include <algorithm>

@@ -1,0 +1,28 @@
+// The program's main: starts the window system (or runs headless), builds WinMain's
+// command line from the arguments and runs the game's entry.
+#include "platform/win32/sdlhost.h"
+#include "platform/winmain/winentry.h"
+
+#include <string>
+
+struct InstanceRecord {
+    int unused;
+};
+
+int main(int argc, char** argv) {
+    // Windows hands the program one line without its own name; quotes are not kept.
+    std::string line;
+    for (int i = 1; i < argc; i++) {
+        if (i > 1) {
+            line += ' ';
+        }
+        line += argv[i];
+    }
+    Win32_SetModulePath(argc > 0 ? argv[0] : nullptr);
+    SdlHost_CatchStopSignals();
+    SdlHost_Start();
+    static InstanceRecord instance{};
+    int result = WinMain(&instance, nullptr, line.data(), SW_SHOWNORMAL);
+    SdlHost_Stop();
+    return result;
+}

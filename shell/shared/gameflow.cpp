@@ -1,0 +1,93 @@
+// The game-flow values every build's game-state loop shares, and the command line.
+#include "shell/shared/gameloop.h"
+
+#include "common/text.h"
+#include "menus/kit/menus.h"
+#include "shell/shared/mission.h"
+#include "shell/shared/sfxclient.h"
+#include "world/enemies/ai.h"
+#include "world/core/camera.h"
+#include "world/hero/hero.h"
+#include "world/core/light.h"
+#include "world/core/objects.h"
+#include "world/core/cellmap.h"
+
+#include <algorithm>
+#include <cstdio>
+
+const char* CmdParams[4] = {};
+int NoSound = 0;
+
+namespace {
+constexpr const char* kUsage = "\n Command-line options (case is not significant):\n\n"
+                               "  -Help       List of command-line options\n"
+                               "  -NoSound    Completely disables sound system\n"
+                               "  -NoVESA2    Disables VESA 2.0 linear frame buffer modes\n"
+                               "  -Join <address> <port#>   Join to a server via UDP\n"
+                               "  -Psw <password>           Use password for net game\n";
+} // namespace
+
+int GetParams(int argc, char** argv, const char* option) {
+    for (int i = 1; i < argc; i++) {
+        if (!argv[i] || (argv[i][0] != '-' && argv[i][0] != '/') || !StrIEq(argv[i] + 1, option)) {
+            continue;
+        }
+        int n = 0;
+        for (int k = i + 1; k < argc && n < 4 && argv[k] && argv[k][0] != '-' && argv[k][0] != '/'; k++) {
+            CmdParams[n++] = argv[k];
+        }
+        return n;
+    }
+    return -1;
+}
+
+int ParseCommandLine(int argc, char** argv) {
+    if (GetParams(argc, argv, "Help") >= 0 || GetParams(argc, argv, "?") >= 0) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    NoSound = GetParams(argc, argv, "NoSound") >= 0;
+    SecondSoundFlag = 0;
+    NoVESA2 = GetParams(argc, argv, "NoVESA2") >= 0;
+    JoinViaCmdLine = 0;
+    if (int n = GetParams(argc, argv, "Join"); n >= 0) {
+        if (n != 2) {
+            std::printf("Error in command line ('Join' option)\n%s", kUsage);
+            return 0;
+        }
+        JoinViaCmdLine_Params(CmdParams[0], CmdParams[1]);
+        JoinViaCmdLine = 1;
+    }
+    if (int n = GetParams(argc, argv, "Psw"); n >= 0) {
+        if (n != 1) {
+            std::printf("Error in command line ('Psw' option)\n%s", kUsage);
+            return 0;
+        }
+        NetPasswordFromCmdLine(CmdParams[0]);
+    }
+    return 1;
+}
+
+int Game_SimTicks(int32_t n, void (*afterMoves)()) {
+    Light_SomeTimePassed(n);
+    int pain = 0;
+    for (int32_t i = 0; i < n; i++) {
+        SimTickCount++;
+        if (MissionWaterMoves()) {
+            WaterUpDown();
+        }
+        Hero_ClearTickCounters();
+        AI_Repairing_ResendAmmo_Detect();
+        MoveWeapons();
+        MoveObjects();
+        if (afterMoves != nullptr) {
+            afterMoves();
+        }
+        pain = std::max(pain, Hero_TickPain());
+        RecomputeCamPos();
+        if (LeaveMission) {
+            break;
+        }
+    }
+    return pain;
+}

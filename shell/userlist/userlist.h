@@ -1,0 +1,66 @@
+// The players' files: the list of eight in users.dat with their campaign progress, the number
+// of the last player in lastuser.dat, and the players' settings files. What the menus read and
+// change of the players is in shell/userlist/users.h.
+#pragma once
+#include "shell/userlist/users.h"
+
+#include <array>
+#include <cstdint>
+
+inline constexpr uint32_t USER_RECORD_SIZE = 84;
+
+// One player. In users.dat: name (16), progress (64, scrambled), check value (u32 LE).
+struct UserRecord {
+    std::array<char, 16> name;        // NUL-padded, byte 15 always 0; empty = free slot
+    std::array<uint8_t, 64> progress; // per campaign mission: bit d = completed at difficulty d
+    uint32_t check;                   // ComputeCRC of the plain record
+};
+
+extern std::array<UserRecord, USERS_MAX> Users;
+
+uint32_t ComputeCRC(const UserRecord& record);
+void EncodeUser(UserRecord& record, int slot);
+void DecodeUser(UserRecord& record, int slot);
+// The 84 bytes of a record in file order, and back.
+void UserRecordToBytes(const UserRecord& record, uint8_t* out);
+void UserRecordFromBytes(UserRecord& record, const uint8_t* in);
+
+void LoadUsersList();
+
+char* UserConfigFileName(int slot);
+// Each build's own forms.
+// 1 when the file was written (a negative slot writes nothing: 0).
+int UserConfig_Save(int slot);
+void UserConfig_Load(int slot);
+
+// No player is current (start-up).
+void NoCurrentUser();
+// Only the number of the current player (the switching routines' last step).
+void Users_SetCurrent(int slot);
+void SaveNumberOfLastPlayedUser();
+// The player to start with: the one lastuser.dat names when that slot holds a player, else the
+// first slot that does; -1 when there is none.
+int ReadNumberOfLastPlayedUser();
+
+int TryToActivizeLastPlayedUser();
+
+// What both builds' forms of these routines share, over the build's own routines for the player's
+// settings file (shell/win/config.cpp, dosgame/setup/dosconfig.cpp) and for the sound.
+struct UserCfgForm {
+    void (*loadDefault)();
+    int (*read)(const char* name);
+    int (*write)(const char* name);
+    void (*synchronize)(); // the settings read made the ones in force
+    void (*applySound)();  // the sound started again with the settings in force
+};
+// The player's file written; a negative slot writes nothing (0).
+int Users_SaveConfig(const UserCfgForm& form, int slot);
+// A negative slot: the defaults; else the player's file over the defaults, when it exists (a
+// missing one keeps the settings in force). The sound is not touched.
+void Users_LoadConfig(const UserCfgForm& form, int slot);
+// The switch to slot (nothing when it is current already): the current player's file saved when
+// saveOld asks, the new player's read, the sound applied, the slot made current.
+void Users_Switch(const UserCfgForm& form, int slot, int saveOld);
+// The start with the player lastuser.dat names (or the first there is): 1 with that player
+// current; 0, the sound applied to the settings in force, when there is no player.
+int Users_ActivateLast(const UserCfgForm& form);

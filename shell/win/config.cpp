@@ -1,0 +1,155 @@
+// The settings files kuv.cfg and user%i.cfg: line I/O, the sections and keys, defaults,
+// clamping, the serial-port tables and the start-up of all settings.
+#include "shell/core/config.h"
+
+#include "common/text.h"
+#include "platform/sys/sysfile.h"
+#include "render/2d/layer2d.h"
+#include "render/picsettings.h"
+#include "render/2d/screen.h"
+#include "render/2d/modetable.h"
+#include "menus/shared/campaign.h"
+#include "shell/shared/cdmusic.h"
+#include "shell/shared/controllers.h"
+#include "shell/shared/gamesteps.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "menus/shared/infomenu.h"
+#include "shell/shared/inputdev.h"
+#include "menus/shared/menuscreens.h"
+#include "shell/win/sfxsettings.h"
+#include "shell/userlist/userlist.h"
+#include "world/core/camera.h"
+
+#include <array>
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void GlobalLine(const CfgWords& w, const char* line) {
+    if (w.n < 2 || !StrIEq(w.w[0], "net")) {
+        return;
+    }
+    Cfg_GlobalNetLine(CFG_COM_SPEEDS, w, line, false);
+}
+
+void ControlsLine(const CfgWords& w, const char*) {
+    Cfg_ControlsLine(w, Joystick_Slider_State);
+}
+
+void ActionLine(const CfgWords& w, const char*) {
+    CfgParseAction(w.w[1], w.Or(2), w.Or(3), w.Or(4), w.Or(5));
+}
+
+void NetLine(const CfgWords& w, const char* line) {
+    Cfg_NetLine(w, line, {});
+}
+
+void SoundLine(const CfgWords& w, const char*) {
+    Sound_SetParam(w.w[1], w.At(2));
+}
+
+void GraphicsLine(const CfgWords& w, const char*) {
+    Cfg_GraphicsLine(w, V_FindModeByID, Graphics_SetParam);
+}
+
+constexpr std::array<CfgLineHandler, CFG_USER_SECTIONS> kUserLines = {ControlsLine, ActionLine, Cfg_StateLine,
+                                                                      NetLine,      SoundLine,  GraphicsLine};
+
+void UserLine(const CfgWords& w, const char* line) {
+    Cfg_UserLine(kUserLines, w, line);
+}
+
+} // namespace
+
+// ---- Global file
+
+void LoadDefaultGlobalConfig() {
+    Cfg_GlobalDefaults(CFG_COM_SPEEDS);
+}
+
+int ReadGlobalConfig(const char* name) {
+    return Cfg_ReadLines(name, CFG_USER_WORDS, GlobalLine);
+}
+
+void ActionsAfterLoadingGlobalConfig() {
+    Cfg_GlobalPortDefaults();
+}
+
+int WriteGlobalConfig(const char* name) {
+    if (!CreateFile(name)) {
+        return 0;
+    }
+    Cfg_WriteGlobalNet();
+    return CloseFile();
+}
+
+// ---- User file
+
+void LoadDefaultConfig() {
+    Cfg_UserDefaults();
+    InitControlsAsDefault();
+    Graphics_SetDefaultParams();
+}
+
+int ReadConfig(const char* name) {
+    return Cfg_ReadLines(name, CFG_USER_WORDS, UserLine);
+}
+
+namespace {
+
+const char* KeyNameForAction(int action, int slot) {
+    return CfgGetKeyNameForAction(Controls_BindingCopy(), action, slot);
+}
+
+void WriteSound() {
+    const char *key, *value;
+    Sound_GetParamStart();
+    while (Sound_GetNextParam(&key, &value)) {
+        WriteCfgFmt("sound %-20s %s", key, value);
+    }
+    WriteCfgStr("");
+}
+
+} // namespace
+
+int WriteConfig(const char* name) {
+    if (!CreateFile(name)) {
+        return 0;
+    }
+    Cfg_WriteControls(Joystick_Slider_State(-2));
+    WriteCfgStr("");
+    Cfg_WriteActions(NUM_ACTIONS, CfgNameOfAction, KeyNameForAction);
+    Cfg_WriteState();
+    Cfg_WriteNet(nullptr);
+    WriteSound();
+    Cfg_WriteGraphics(V_GetVideoModeID(UserCfg.VideoMode), Graphics_GetParamStart, Graphics_GetNextParam);
+    return CloseFile();
+}
+
+void SynchronizeCfgWithCurrentState() {
+    UserConfig& u = UserCfg;
+    Cfg_NameDefaults();
+    if (u.MouseSensitivityX != GetMouseXSensitivity()) {
+        u.MouseSensitivityX = ChangeMouseXSensitivity(u.MouseSensitivityX - GetMouseXSensitivity());
+    }
+    if (u.MouseSensitivityY != GetMouseYSensitivity()) {
+        u.MouseSensitivityY = ChangeMouseYSensitivity(u.MouseSensitivityY - GetMouseYSensitivity());
+    }
+    ActivizeControlsAfterReadCfg();
+    if (u.VideoMode != GetCurrentVideoMode()) {
+        u.VideoMode = SetVideoMode(u.VideoMode);
+    }
+    Graphics_SyncCfgWithCurrentAfterVMode();
+}
+
+void InitWithDefaultConfiguration() {
+    GameSteps_StartSettings(V_Init, nullptr);
+}

@@ -1,0 +1,30 @@
+// The Windows builds' switching of the current player and of the player's settings.
+#include "shell/userlist/userlist.h"
+
+#include "menus/shared/campaign.h"
+#include "shell/core/config.h"
+#include "shell/shared/sfxclient.h"
+
+namespace {
+
+constexpr UserCfgForm kForm = {LoadDefaultConfig, ReadConfig, WriteConfig, SynchronizeCfgWithCurrentState,
+                               [] { InitSound(NoSound); }};
+
+} // namespace
+
+int UserConfig_Save(int slot) {
+    return Users_SaveConfig(kForm, slot);
+}
+
+void UserConfig_Load(int slot) {
+    Users_LoadConfig(kForm, slot);
+}
+
+void SetCurUser(int slot, int saveOld) {
+    Users_Switch(kForm, slot, saveOld);
+}
+
+int TryToActivizeLastPlayedUser() {
+    ResetSngListPosition();
+    return Users_ActivateLast(kForm);
+}

@@ -1,0 +1,325 @@
+// The program entry: single instance, window, argument list, window size, tick timer,
+// rendering context and the game thread; the window procedure; StopGL.
+#include "shell/win/winmain.h"
+
+#include "shell/shared/cdmusic.h"
+#include "base/error.h"
+#include "base/files.h"
+#include "shell/shared/gameloop.h"
+#include "shell/shared/inputdev.h"
+#include "shell/shared/sfxclient.h"
+#include "base/timerwin.h"
+
+#include "platform/sys/exitguard.h"
+#include "platform/sys/sysfile.h"
+#include "platform/win32/msgbox.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+HINSTANCE g_instance = nullptr;
+HDC g_dc = nullptr;
+HGLRC g_rc = nullptr;
+HANDLE g_gameThread = nullptr;
+std::thread::id MainWndThread;
+int g_destroyed = 0;
+std::atomic<int> g_gameEnded{0};
+const WinStartVariant* g_variant = nullptr;
+ArgList g_args{0, nullptr};
+
+constexpr const char* kClassName = "KUV_WGClass";
+constexpr const char* kErrorTitle = "K.U.V. Error";
+
+void ReleaseForReport() {
+    if (std::this_thread::get_id() == MainWndThread) {
+        StopGL();
+    } else if (MainWnd) {
+        SendMessageA(MainWnd, WM_KUV_STOPGL, 0, 0);
+    }
+}
+
+// The GL context on the window, then the size the display really granted (the viewport, or the
+// window's rectangle when GL cannot tell), which the renderer lays its view out by, and the GL
+// state the renderer takes for granted. 1 on success.
+int StartGL() {
+    g_dc = GetDC(MainWnd);
+    if (!bSetupPixelFormat(g_dc)) {
+        return 0;
+    }
+    g_rc = wglCreateContext(g_dc);
+    if (!g_rc) {
+        MessageBoxA(nullptr, "wglCreateContext failed", kErrorTitle, MB_OK);
+        return 0;
+    }
+    if (!wglMakeCurrent(g_dc, g_rc)) {
+        StopGL();
+        MessageBoxA(nullptr, "wglMakeCurrent failed", kErrorTitle, MB_OK);
+        return 0;
+    }
+    glGetError();
+    GLfloat viewport[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_VIEWPORT, viewport);
+    if (glGetError() == GL_NO_ERROR) {
+        WindowWidth = int(viewport[2]);
+        WindowHeight = int(viewport[3]);
+    } else {
+        RECT r;
+        GetWindowRect(MainWnd, &r);
+        WindowWidth = r.right - r.left;
+        WindowHeight = r.bottom - r.top;
+    }
+    SetWindowPos(MainWnd, nullptr, 0, 0, WindowWidth, WindowHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    glDepthFunc(GL_LEQUAL);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_DEPTH_TEST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glViewport(0, 0, WindowWidth, WindowHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glu_Perspective(68.0, double(WindowWidth) / double(WindowHeight > 0 ? WindowHeight : 1), 0.25, 117.76);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (g_variant->ContextReady) {
+        g_variant->ContextReady();
+    }
+    GLReady = 1;
+    wglMakeCurrent(g_dc, nullptr);
+    return 1;
+}
+
+int RunMessageLoop() {
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0)) {
+        CD_OnWndProc(msg.message, msg.wParam, msg.lParam);
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    RestoreMouseHandler();
+    return int(msg.wParam);
+}
+} // namespace
+
+int bSetupPixelFormat(HDC dc) {
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof pfd;
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = BYTE(ColorDepth);
+    pfd.cDepthBits = 16;
+    int format = ChoosePixelFormat(dc, &pfd);
+    if (format == 0) {
+        MessageBoxA(nullptr, "3D hardware NOT found.", kErrorTitle, MB_OK);
+        return 0;
+    }
+    if (pfd.dwFlags & PFD_NEED_PALETTE) {
+        MessageBoxA(nullptr, "Needs palette", "Error", MB_OK);
+        return 0;
+    }
+    if (!SetPixelFormat(dc, format, &pfd)) {
+        MessageBoxA(nullptr, "SetPixelFormat failed", kErrorTitle, MB_OK);
+        return 0;
+    }
+    if (DescribePixelFormat(dc, format, sizeof pfd, &pfd)) {
+        ColorDepth = pfd.cColorBits;
+    }
+    return 1;
+}
+
+void glu_Perspective(double fovy, double aspect, double zNear, double zFar) {
+    double h = zNear * std::tan(fovy * 3.1415926535 / 360);
+    double w = h * aspect;
+    glFrustum(-w, w, -h, h, zNear, zFar);
+}
+
+void StopGL() {
+    GLReady = 0;
+    if (g_variant && g_variant->StopDisplay) {
+        g_variant->StopDisplay();
+    }
+    if (g_dc) {
+        ReleaseDC(MainWnd, g_dc);
+    }
+    wglMakeCurrent(nullptr, nullptr);
+    if (g_rc) {
+        wglDeleteContext(g_rc);
+    }
+    g_dc = nullptr;
+    g_rc = nullptr;
+}
+
+DWORD Main_Func(void*) {
+    wglMakeCurrent(GetDC(MainWnd), g_rc);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+    Sound_LinkSfx();
+    main_win(g_args.argc, g_args.argv);
+    // the game has ended in order: the window thread stops the rest and returns from main
+    Sys_GuardExit(false);
+    // the context is let go here so that the window thread can delete it safely
+    wglMakeCurrent(nullptr, nullptr);
+    g_gameEnded = 1;
+    PostMessageA(MainWnd, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        // a close from the window system while the game runs: the game quits in order
+        if (g_gameThread && !g_gameEnded.load()) {
+            CloseRequested = 1;
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        if (!g_destroyed) {
+            g_destroyed = 1;
+            TimerWin_End();
+            if (g_gameThread) {
+                CloseHandle(g_gameThread);
+                g_gameThread = nullptr;
+            }
+            StopGL();
+            PostQuitMessage(0);
+        }
+        break;
+    case WM_ACTIVATE:
+        WindowActive = wParam != 0;
+        MouseWin_SyncAcquire();
+        break;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(window, &ps);
+        EndPaint(window, &ps);
+        break;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SETCURSOR:
+        SetCursor(nullptr);
+        return 1;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        KeybWin_Msg(lParam, message == WM_KEYDOWN);
+        return 1;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        KeybWin_Msg(lParam, message == WM_SYSKEYDOWN);
+        break;
+    case WM_SYSCOMMAND: {
+        LRESULT r = DefWindowProcA(window, message, wParam, lParam);
+        if (IsWindow(window)) {
+            MouseWin_SyncAcquire();
+        }
+        return r;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        if (WindowActive.load()) {
+            MouseWin_Msg(message);
+        }
+        return 1;
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE:
+        WindowActive = 0;
+        MouseWin_SyncAcquire();
+        break;
+    case WM_EXITMENULOOP:
+    case WM_EXITSIZEMOVE:
+        WindowActive = GetActiveWindow() == window && !IsIconic(window);
+        PostMessageA(window, WM_KUV_SYNCMOUSE, 0, 0);
+        break;
+    case WM_KUV_STOPGL:
+        StopGL();
+        return 0;
+    case WM_KUV_SYNCMOUSE:
+        MouseWin_SyncAcquire();
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandLine) {
+    g_variant = &variant;
+    g_instance = instance;
+    MainWndThread = std::this_thread::get_id();
+    // The folder is made current before the single-instance lock, which lies in it beside the data.
+    char folder[256];
+    GetModuleFileNameA(instance, folder, sizeof folder);
+    const char* startedFrom = ".";
+    if (char* slash = std::strrchr(folder, '\\'); slash && slash != folder) {
+        *slash = 0;
+        startedFrom = folder;
+    }
+    const std::string programFolder = FS_ChooseProgramFolder(startedFrom, Sys_ProgramFolder().c_str());
+    SetCurrentDirectoryA(programFolder.c_str());
+    if (!FS_LockProgramFolder()) {
+        return 0;
+    }
+    WNDCLASSA wc{};
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = MainWndProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, "101");
+    wc.lpszClassName = kClassName;
+    if (!RegisterClassA(&wc)) {
+        return 0;
+    }
+    g_args = BuildArgList(commandLine);
+    std::string ini = programFolder + "\\" + variant.iniName;
+    SettleWindowSize(g_args.argc, g_args.argv, ini.c_str(), &WindowWidth, &WindowHeight, &ColorDepth);
+    RasterThreads = SettleRasterThreads(g_args.argc, g_args.argv, ini.c_str());
+    if (variant.BeforeWindow) {
+        variant.BeforeWindow();
+    }
+    int w = variant.screenSized ? GetSystemMetrics(SM_CXSCREEN) : WindowWidth;
+    int h = variant.screenSized ? GetSystemMetrics(SM_CYSCREEN) : WindowHeight;
+    MainWnd = CreateWindowExA(variant.exStyle, kClassName, variant.title, variant.style, 0, 0, w, h, nullptr,
+                              nullptr, instance, nullptr);
+    if (!MainWnd) {
+        return 0;
+    }
+    if (variant.screenSized) {
+        SetWindowPos(MainWnd, nullptr, 0, 0, WindowWidth, WindowHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+    }
+    WindowActive = 1;
+    ShowWindow(MainWnd, SW_SHOW);
+    UpdateWindow(MainWnd);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+    ControlWin_InitLock();
+    if (!TimerWin_Begin()) {
+        return 0;
+    }
+    Error_SetReleaseHook(ReleaseForReport);
+    if (!StartGL()) {
+        return 0;
+    }
+    if (variant.AfterGLSetup) {
+        variant.AfterGLSetup();
+    }
+    DWORD id = 0;
+    // from here a library's exit() (the X library's when the display goes away) must not tear the
+    // statics down under the game thread
+    Sys_GuardExit(true);
+    g_gameThread = CreateThread(nullptr, 0, Main_Func, nullptr, 0, &id);
+    if (!g_gameThread) {
+        return 0;
+    }
+    return RunMessageLoop();
+}

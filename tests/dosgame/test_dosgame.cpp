@@ -1,0 +1,376 @@
+// The DOS program entry's game-state loop: the state each result leads to, the backlog a frame
+// carries, the DOS numbering of the shell's screens, the shell's key record inside the DOS key
+// block, the mouse's buttons as the keys the bindings name, the key that ends a finished mission,
+// and a menu frame's wait for the next tick.
+#include "dosgame/dosforms.h"
+#include "dosgame/dosgame.h"
+#include "dos/keyblock.h"
+#include "dos/keyboard.h"
+#include "dos/mouse.h"
+#include "dos/timerdos.h"
+#include "dos/vfx1.h"
+#include "base/timerwin.h"
+#include "base/gamestate.h"
+#include "shell/core/controls.h"
+#include "shell/shared/gameloop.h"
+#include "shell/shared/inputdev.h"
+#include "menus/kit/menus.h"
+#include "dos/sndpos.h"
+#include "voice/voicesvc.h"
+#include "voice/voice.h"
+#include "world/hero/demo.h"
+#include "world/hero/hero.h"
+#include "world/hero/heroact.h"
+
+#include "platform/vdos/hostinput.h"
+#include "platform/vdos/vdos.h"
+#include "platform/vdos/vdostest.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+TEST(DosGameLoop, EachResultLeadsToItsState) {
+    struct Case {
+        int result;
+        int state;
+    };
+    // 1 menus, 2 campaign, 3 connection, 5 battle, 6 demo, 7 intro, 8 final movie; 4 is consumed by
+    // the connection state and 9 ends the program, so neither has a state; nor do codes outside 1..9.
+    const Case cases[] = {{1, GS_MENUS},  {2, GS_CAMPAIGN}, {3, GS_NETCONNECT}, {4, -1},
+                          {5, GS_BATTLE}, {6, GS_DEMO},     {7, GS_INTRO},      {8, GS_FINAL},
+                          {9, -1},        {0, -1},          {10, -1},           {-1, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(DosGame_NextState(c.result), c.state) << "result " << c.result;
+    }
+}
+
+TEST(DosGameLoop, AFrameCarriesAtMostTwelveTicksOfBacklog) {
+    struct Case {
+        uint32_t sampled, now, last;
+    };
+    const Case cases[] = {
+        {100, 100, 100},                 // the steps took no time
+        {100, 105, 100},                 // five ticks passed during them: all five are run next frame
+        {100, 112, 100},                 // exactly twelve are kept
+        {100, 113, 101},                 // thirteen: the oldest is dropped
+        {100, 400, 388},                 // a long stall keeps twelve
+        {0xFFFFFFF0u, 0x10u, 0x4u},      // across the counter's wrap: 32 passed, twelve kept
+        {0xFFFFFFFEu, 0x2u, 0xFFFFFFFEu} // four passed across the wrap: all kept
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DosGame_CatchUp(c.sampled, c.now), c.last) << c.sampled << " -> " << c.now;
+    }
+}
+
+TEST(DosGameLoop, ShellScreensHaveTheirDosNumbers) {
+    struct Case {
+        int shell;
+        int dos;
+    };
+    // The DOS table: 21 settings, 22 picture, 23 video modes, 30 EyeFx, 31 the one sound screen,
+    // 32 controls, 33 network player, 34 information, 35 help, 36 weapons, 37 credits, 38 briefing,
+    // 39 and 40 the network messages, 41 quit.
+    const Case cases[] = {{MENU_MAIN, 0},         {MENU_MULTICONNECT, 20}, {MENU_OPTIONS, 21},
+                          {MENU_GRAPHICS, 22},    {MENU_VIDEOMODES, 23},   {MENU_EYEFX, 30},
+                          {MENU_SOUND1, 31},      {MENU_SOUND2, 31},       {MENU_CONTROLS, 32},
+                          {MENU_MULTISETUP, 33},  {MENU_INFO, 34},         {MENU_INFOHELP, 35},
+                          {MENU_INFOWEAPONS, 36}, {MENU_INFOCREDITS, 37},  {MENU_MISBRIEF, 38},
+                          {MENU_MULTISAY, 39},    {MENU_MULTISAYSEND, 40}, {MENU_QUIT, 41}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Forms_DosScreen(c.shell), c.dos) << "shell screen " << c.shell;
+    }
+    // the second sound screen's row shows the one DOS sound screen
+    EXPECT_EQ(MenuScreens[MENU_SOUND2].show, MenuScreens[MENU_SOUND1].show);
+    EXPECT_EQ(MenuScreens[MENU_SOUND2].handle, MenuScreens[MENU_SOUND1].handle);
+}
+
+class DosGameMachine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        vdos::Config config;
+        config.manualClock = true;
+        config.headless = true;
+        vdos::Boot(config);
+        ASSERT_EQ(SetKeyboardHandler(), 1);
+    }
+    void TearDown() override {
+        RestoreKeyboardHandler();
+        vdos::Shutdown();
+    }
+};
+
+TEST_F(DosGameMachine, TheShellReadsAndClearsTheKeyBlock) {
+    // a binding made through the shell's record is the driver's
+    LiveControls().keyAction[30] = 5;
+    LiveControls().keySlot[30] = 2;
+    KeyBlock_Mark(30, KeyMark::KeyPress);
+    EXPECT_TRUE(KeyHeld(30));
+    EXPECT_TRUE(KeyWasPressed(30));
+    EXPECT_TRUE(ActionHeld(5));
+    EXPECT_TRUE(ActionWasPressed(5));
+    EXPECT_EQ(KeyBlock_ActionState(5), uint8_t(3u << 4)); // slot 2: bits 4 and 5
+    // the shell's clearing reaches the block the driver writes
+    ControlClearAllWas();
+    EXPECT_EQ(KeyBlock_KeyState(30), 1);
+    EXPECT_EQ(KeyBlock_ActionState(5), uint8_t(1u << 4));
+    KeyBlock_Mark(30, KeyMark::Release);
+    EXPECT_FALSE(KeyHeld(30));
+    EXPECT_FALSE(ActionHeld(5));
+    // a key of the driver's block that the shell's record does not cover stays apart
+    KeyBlock_Mark(1, KeyMark::KeyPress);
+    EXPECT_EQ(KeySomethingWasPressed(), 2); // Esc
+}
+
+// The held keys by their names ("?" for a key without one).
+std::string HeldKeyNames() {
+    std::string names;
+    for (int key = 0; key < NUM_KEYS; key++) {
+        if (KeyHeld(key)) {
+            const char* name = KeyName(key);
+            names += std::string(names.empty() ? "" : " ") + (name != nullptr ? name : "?");
+        }
+    }
+    return names;
+}
+
+// The held actions by number.
+std::string HeldActions() {
+    std::string actions;
+    for (int action = 0; action < NUM_ACTIONS; action++) {
+        if (ActionHeld(action)) {
+            actions += (actions.empty() ? "" : " ") + std::to_string(action);
+        }
+    }
+    return actions;
+}
+
+// The mouse's buttons are the keys the bindings and the configuration files name MOUSE1 (left), MOUSE2
+// (right) and MOUSE3 (middle): with the default keys installed at start-up a left click fires
+// (action 14) and a right click jumps (action 7); the middle button drives nothing.
+TEST_F(DosGameMachine, TheMouseButtonsAreTheKeysOfTheirNames) {
+    ASSERT_EQ(SetMouseHandler(), 1);
+    InitControlsAsDefault();
+    struct Case {
+        int button;
+        const char* key;
+        const char* actions;
+    };
+    const Case cases[] = {{0, "MOUSE1", "14"}, {1, "MOUSE2", "7"}, {2, "MOUSE3", ""}};
+    for (const Case& c : cases) {
+        vdos::HostMouseButton(c.button, true);
+        vdos::Idle();
+        EXPECT_EQ(HeldKeyNames(), c.key) << "button " << c.button;
+        EXPECT_EQ(HeldActions(), c.actions) << "button " << c.button;
+        vdos::HostMouseButton(c.button, false);
+        vdos::Idle();
+        EXPECT_EQ(HeldKeyNames(), "") << "button " << c.button << " released";
+        EXPECT_EQ(HeldActions(), "") << "button " << c.button << " released";
+        ControlClearAllWas();
+    }
+    RestoreMouseHandler();
+}
+
+// A left click on the key-binding screen binds MOUSE1 (not a CyberPuck key): the bindings then fire
+// with the click, and a puck tilted every way with all its buttons down drives nothing.
+TEST_F(DosGameMachine, ALeftClickOnTheBindingScreenBindsMouse1) {
+    constexpr int kFire = 14;
+    constexpr int kDown = 80, kEnter = 28, kEscape = 1;
+    ASSERT_EQ(SetMouseHandler(), 1);
+    InitControlsAsDefault();
+    // a configuration that fires with Ctrl alone
+    CfgParseAction("Fire", "CTRL", nullptr, nullptr, nullptr);
+    ActivizeControlsAfterReadCfg();
+    const auto press = [](int scan) {
+        KeyBlock_Mark(scan, KeyMark::KeyPress);
+        ControlsMenuActor();
+        KeyBlock_Mark(scan, KeyMark::Release);
+    };
+    ActivizeControlsMenu();
+    // from the first action down to the fire row: one row for each of the 14 actions before it (the
+    // cursor passes over the headings between)
+    for (int i = 0; i < kFire; i++) {
+        press(kDown);
+    }
+    ASSERT_STREQ(KeyName(GetKeyForAction(Controls_BindingCopy(), kFire, 0)), "CTRL") << "on the fire row";
+    press(kEnter);
+    ASSERT_EQ(ControlsMenuIsActive(), 2) << "waiting for a key";
+    vdos::HostMouseButton(0, true);
+    vdos::Idle();
+    ControlsMenuActor();
+    vdos::HostMouseButton(0, false);
+    vdos::Idle();
+    EXPECT_EQ(ControlsMenuIsActive(), 1);
+    EXPECT_STREQ(KeyName(GetKeyForAction(Controls_BindingCopy(), kFire, 0)), "MOUSE1");
+    press(kEscape);
+    ASSERT_EQ(ControlsMenuIsActive(), 0);
+
+    const int all[4] = {1, 1, 1, 1};
+    CyberPuck_SetKeys(DOSKEY_PUCK_TILT, all);
+    CyberPuck_SetKeys(DOSKEY_PUCK_BUTTON1, all);
+    EXPECT_EQ(HeldActions(), "") << "the puck's keys are bound to nothing";
+    const int none[4] = {};
+    CyberPuck_SetKeys(DOSKEY_PUCK_TILT, none);
+    CyberPuck_SetKeys(DOSKEY_PUCK_BUTTON1, none);
+    vdos::HostMouseButton(0, true);
+    vdos::Idle();
+    EXPECT_EQ(HeldActions(), std::to_string(kFire)) << "the click fires";
+    vdos::HostMouseButton(0, false);
+    vdos::Idle();
+    ControlClearAllWas();
+    RestoreMouseHandler();
+}
+
+TEST_F(DosGameMachine, SpaceEndsAFinishedMissionOnlyAfter108Steps) {
+    struct Case {
+        int stepsSinceEnd;
+        bool space;
+        int leave;
+    };
+    const Case cases[] = {{108, true, 0}, {109, true, 1}, {500, false, 0}, {0, false, 0}};
+    for (const Case& c : cases) {
+        GameState = GS_CAMPAIGN;
+        MenuMode = 0;
+        CampaignEntry = -1; // not the campaign's last mission
+        ExitState = 2;
+        ExitTick = 1000;
+        SimTickCount = 1000 + c.stepsSinceEnd;
+        LeaveMission = 0;
+        if (c.space) {
+            KeyBlock_Mark(57, KeyMark::KeyPress);
+        }
+        EXPECT_EQ(Game_HotKeys(), 0);
+        EXPECT_EQ(LeaveMission, c.leave) << c.stepsSinceEnd << " steps, space " << c.space;
+        // the finished mission's wait forgets every key either way
+        EXPECT_FALSE(KeyWasPressed(57));
+        KeyBlock_Mark(57, KeyMark::Clear);
+    }
+}
+
+// F9 and F8 as the DOS keyboard delivers them reach the hero's hot keys in a campaign mission, and a
+// recording running then ends before the tick they act in: the records hold neither key.
+TEST_F(DosGameMachine, AHotKeyEndsARecordingBeforeItsTick) {
+    Forms_Start();
+    GameState = GS_CAMPAIGN;
+    CampaignEntry = -1; // not the campaign's last mission
+    MenuMode = 0;
+    ExitState = 0;
+    RestartNoBrief = 0;
+    struct Case {
+        const char* key;
+        int scan;
+    };
+    for (const Case& c : {Case{"F9", 0x43}, Case{"F8", 0x42}}) {
+        Hero_ClearImmortality();
+        HeroData.energy = 100;
+        ExitValue2 = 0;
+        Demo_RecordStart();
+        PlayerAction action{};
+        Kbd2PlayerAction(&action);
+        KeyBlock_Mark(c.scan, KeyMark::KeyPress);
+        const int destroy = Kbd2PlayerAction(&action);
+        KeyBlock_Mark(c.scan, KeyMark::Release);
+        Kbd2PlayerAction(&action);
+        Demo_RecordStop();
+        EXPECT_TRUE(destroy == 1 || HeroImmortal == 1) << c.key << " acted";
+        EXPECT_EQ(Demo_Recorded().size(), size_t(ACTION_RECORD)) << c.key << ": only the tick before it";
+    }
+    Hero_ClearImmortality();
+}
+
+// A key that the keyboard interrupt marks while the menu handles the frame's keys (the handler
+// reached a poll point) was not read by that frame: the frame's clear keeps it for the next one,
+// and clears the marks it did read, the action of a key pressed before the frame among them.
+TEST_F(DosGameMachine, AKeyMarkedWhileTheMenuHandlesItsKeysReachesTheNextFrame) {
+    LiveControls().keyAction[30] = 5;
+    LiveControls().keySlot[30] = 1;
+    GameState = GS_MENUS;
+    MenuMode = 1;
+    CurMenu = MENU_MAIN;
+    MenuScreen& row = MenuScreens[MENU_MAIN];
+    const MenuScreen saved = row;
+    row.current = 0; // the game item
+    row.handle = [](MenuScreen*, int, int32_t* sound) {
+        KeyBlock_Mark(28, KeyMark::KeyPress); // Enter
+        *sound = -1;
+        return int(MR_STAY);
+    };
+    KeyBlock_Mark(30, KeyMark::KeyPress); // A, before the frame
+    EXPECT_EQ(Game_HotKeys(), MR_STAY);
+    row.handle = saved.handle;
+    EXPECT_FALSE(KeyWasPressed(30));
+    EXPECT_EQ(KeyBlock_ActionState(5), uint8_t(1u << 2)) << "the read action's press is cleared, held kept";
+    EXPECT_TRUE(KeyWasPressed(28)) << "the late Enter is kept";
+    EXPECT_EQ(Game_HotKeys(), MR_STAY);
+    EXPECT_EQ(CurMenu, MENU_USERLIST) << "the next frame's main menu takes Enter";
+    EXPECT_FALSE(KeyWasPressed(28));
+    row = saved;
+    MenuMode = 0;
+}
+
+// A menu frame over a world that stands still waits on the machine's poll points for the game's next
+// tick (36.4 a second from the DOS timer), and a key's interrupt ends the wait at once.
+TEST_F(DosGameMachine, AMenuFrameWaitsForTheNextTickOrAKey) {
+    DosGame_StartTicks();
+    ASSERT_EQ(TimerDos_Begin(), 1);
+    vdos::test::SetIdleStepUs(100);
+    DosGame_SyncTicks();
+    // the first wait ends on a tick boundary, the second one tick later
+    DosGame_WaitForTick(CurrentTick(), vdos::DeviceInterrupts());
+    const uint32_t tick = CurrentTick();
+    const uint64_t start = vdos::NowUs();
+    DosGame_WaitForTick(tick, vdos::DeviceInterrupts());
+    EXPECT_EQ(CurrentTick(), tick + 1);
+    const uint64_t tickUs = 1000000ull * 32768 / 1193182; // 27463 us
+    EXPECT_NEAR(double(vdos::NowUs() - start), double(tickUs), 200.0) << "one whole tick";
+    // a tick that moved while the frame was drawn: no wait at all
+    const uint64_t late = vdos::NowUs();
+    DosGame_WaitForTick(tick, vdos::DeviceInterrupts());
+    EXPECT_EQ(vdos::NowUs(), late);
+    // Escape pressed a moment into the wait: the next frame reads it in the same tick
+    const uint32_t interrupts = vdos::DeviceInterrupts();
+    const std::array<uint8_t, 2> escape = {0x01, 0x81};
+    vdos::HostScanBytes(escape);
+    const uint64_t pressed = vdos::NowUs();
+    DosGame_WaitForTick(CurrentTick(), interrupts);
+    EXPECT_EQ(CurrentTick(), tick + 1) << "the key ended the wait, not the tick";
+    EXPECT_LE(vdos::NowUs() - pressed, 1000u);
+    EXPECT_TRUE(KeyWasPressed(1));
+    KeyBlock_Mark(1, KeyMark::Clear);
+    vdos::test::SetIdleStepUs(0);
+    TimerDos_End();
+}
+
+// Voice chat reads this game's values once the program's forms are in: a talker's place from the
+// client's player records, the listener from the sound layer, and its switch from the sound
+// settings (without a recording driver it stays off instead of taking full duplex).
+TEST_F(DosGameMachine, VoiceChatReadsTheGamesRecordsAndSoundSettings) {
+    Forms_Start();
+    const VoiceSvc& svc = Np_Svc();
+    NetPlayers[5] = NetPlayerWorld{};
+    NetPlayers[5].state = NETPLR_ALIVE;
+    NetPlayers[5].x = 0x120000;
+    NetPlayers[5].y = -0x30000;
+    NetPlayers[6] = NetPlayerWorld{};
+    Snd_Ears() = SndEars{.x = 0x50000, .y = 0x70000, .z = 0, .heading = 0};
+    int32_t x = 0, y = 0;
+    EXPECT_EQ(svc.PlayerPlace(5, &x, &y), 1);
+    EXPECT_EQ(x, 0x120000);
+    EXPECT_EQ(y, -0x30000);
+    EXPECT_EQ(svc.PlayerPlace(6, &x, &y), 0);
+    EXPECT_EQ(svc.PlayerPlace(16, &x, &y), 0);
+    EXPECT_EQ(svc.EarsX(), 0x50000);
+    EXPECT_EQ(svc.EarsY(), 0x70000);
+
+    EXPECT_EQ(Np_InitInput(nullptr), 1);
+    EXPECT_STREQ(Np_MessageText(), "Phone not enabled, but called InitInput");
+    EXPECT_EQ(Np_GetPhoneMode(), 0);
+    Np_SetServices(nullptr);
+    NetPlayers[5] = NetPlayerWorld{};
+}
+
+} // namespace

@@ -1,0 +1,356 @@
+// The sample set's missions as a player meets them: together the campaign and the battles place every
+// type a mission can place; the first mission is not decided before the player does anything, a
+// player who stands still loses it; the sample fighting demo picks up a gun, destroys an enemy with it
+// and reaches the exit; a fight recorded in a campaign mission replays as it was played. The world runs
+// tick by tick as the game loop runs it, without frames.
+#include "tests/shell/shared/mission_fixture.h"
+
+#include "menus/shared/campaign.h"
+#include "menus/kit/menus.h"
+#include "render/2d/screen.h"
+#include "shell/core/config.h"
+#include "shell/core/input.h"
+#include "shell/shared/demoaid.h"
+#include "base/timerwin.h"
+#include "shell/shared/gameloop.h"
+#include "shell/shared/misdemo.h"
+#include "shell/shared/mission.h"
+#include "tests/support/firingrange.h"
+#include "world/statics/bonus.h"
+#include "world/enemies/carrier.h"
+#include "world/hero/demo.h"
+#include "world/statics/exit.h"
+#include "world/hero/hero.h"
+#include "world/core/objects.h"
+#include "world/core/statehash.h"
+#include "world/hero/heroact.h"
+#include "world/worldsvc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SamplePlay : public MissionTest {
+  protected:
+    void SetUp() override {
+        MissionTest::SetUp();
+        GameState = GS_MENUS;
+        StaticScreenLoading();
+        LoadAndPrepareSngMissions();
+        LoadAndPrepareBattleMissions();
+        pTicks = &TickCounter; // the clock a mission starts reads; the test drives the ticks itself
+        Scr.viewWidth = 640;   // the message log's window follows the view
+        Scr.viewHeight = 480;
+    }
+    void TearDown() override {
+        LeaveMission = 0;
+        ExitState = 0;
+        MissionTest::TearDown();
+    }
+
+    // The campaign's and the battle list's missions, each with the state it is played in.
+    static std::vector<std::pair<int, std::string>> MenuMissions() {
+        std::vector<std::pair<int, std::string>> out;
+        for (int row = 0; row < Campaign_NumEntries(); row++) {
+            if (isMisRowSelectable(row)) {
+                SetMissionProperties(row);
+                out.emplace_back(GS_CAMPAIGN, MissionFileName());
+            }
+        }
+        for (int b = 0; b < Battle_Count(); b++) {
+            SetBattleMissionProperties(b);
+            out.emplace_back(GS_BATTLE, MissionFileName());
+        }
+        return out;
+    }
+
+    // Enters a game state as the game loop does after the menus: the mission loaded, the hero born.
+    void Enter(int state, const std::string& mission, int skill) {
+        GamePlayUnloading();
+        GameState = state;
+        SkillLevel = skill;
+        SetMissionFileName(mission.c_str());
+        RestartNoBrief = 1; // no briefing screen
+        LeaveMission = 0;
+        ExitState = 0;
+        GameLoop_EnterState();
+        RestartNoBrief = 0;
+    }
+    // Demo n as the titles start it.
+    void EnterDemo(int n) {
+        GamePlayUnloading();
+        GameState = GS_DEMO;
+        DemoIndex = n;
+        LeaveMission = 0;
+        ExitState = 0;
+        GameLoop_EnterState();
+    }
+    static int Failed() { return WorldSvc.loopValue(LOOP_RESTART); }
+};
+
+// The types a mission line may name, asked of the type tables: a soul type whose placement refuses
+// every line is none, nor is a type whose relations stop the loading of a mission that uses it (the
+// gun bonus of the mine launcher, which no mission can lay).
+std::vector<std::string> PlaceableTypes() {
+    std::vector<std::string> names;
+    for (int t = 0; t < N_OBJ_TYPES; t++) {
+        if (ObjTypes[t].Place != nullptr && MissionReport([t] { ObjTypes[t].Relations(t); }) == "no report") {
+            names.push_back(ObjTypes[t].name);
+        }
+    }
+    for (int t = 0; t < N_SOUL_TYPES; t++) {
+        const SoulObjType& type = SoulObjTypes[t];
+        if (type.Place != nullptr && type.Place != WErrPlacPlace &&
+            MissionReport([t] { SoulObjTypes[t].Relations(t); }) == "no report") {
+            names.push_back(type.name);
+        }
+    }
+    return names;
+}
+
+TEST_F(SamplePlay, TheCampaignAndTheBattlesTogetherPlaceEveryPlaceableType) {
+    const auto missions = MenuMissions();
+    int campaign = 0, battles = 0;
+    std::set<std::string> placed;
+    for (const auto& [state, name] : missions) {
+        (state == GS_CAMPAIGN ? campaign : battles)++;
+        ASSERT_EQ(Load(state, name), "") << name;
+        for (int i = 0; i < ObjCount; i++) {
+            placed.insert(ObjTypes[ObjectsArray[ObjList[i]].type].name);
+        }
+        if (NaviCount > 0) {
+            placed.insert("Navigate"); // route points are kept apart from the objects
+        }
+        for (int i = 0; i < SoulCount; i++) {
+            placed.insert(SoulObjTypes[SoulArray[i].type].name);
+        }
+    }
+    EXPECT_GE(campaign, 5);
+    EXPECT_GE(battles, 3);
+    const std::vector<std::string> placeable = PlaceableTypes();
+    EXPECT_GT(placeable.size(), size_t(N_OBJ_TYPES)) << "bonuses are placeable too";
+    std::vector<std::string> missing;
+    for (const std::string& name : placeable) {
+        if (!placed.contains(name)) {
+            missing.push_back(name);
+        }
+    }
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// What a mission run showed, tick by tick.
+struct Timeline {
+    int exitOpened = -1;  // tick the exit opened
+    int failed = -1;      // tick the mission was marked failed
+    int heroDied = -1;    // tick the hero's energy reached 0
+    int teleported = -1;  // tick the hero started teleporting
+    int gunTaken = -1;    // tick the hero first held a gun
+    int gun = -1;         // that gun
+    int firstKill = -1;   // tick a destroy target first went, with the gun held
+    int ammoAtPickUp = 0; // the gun's rounds when taken
+    int ammoAtKill = 0;   // and when the target went
+    int ticks = 0;
+};
+
+// Runs the world up to limit ticks (or until the mission is to be left) as the game loop does.
+Timeline Play(int limit) {
+    Timeline t;
+    const bool log = std::getenv("KUV_PLAY_LOG") != nullptr;
+    int destroyed = MisStat.destroyDestroyed;
+    for (int i = 1; i <= limit && !LeaveMission; i++) {
+        Game_SimTicks(1, nullptr);
+        t.ticks = i;
+        if (t.exitOpened < 0 && ExitData.open) {
+            t.exitOpened = i;
+        }
+        if (t.failed < 0 && WorldSvc.loopValue(LOOP_RESTART)) {
+            t.failed = i;
+        }
+        if (t.heroDied < 0 && HeroData.energy <= 0) {
+            t.heroDied = i;
+        }
+        if (t.teleported < 0 && ExitState != 0) {
+            t.teleported = i;
+        }
+        if (t.gunTaken < 0 && HeroData.weapon >= 0) {
+            t.gunTaken = i;
+            t.gun = HeroData.weapon;
+            t.ammoAtPickUp = HeroData.guns[size_t(t.gun)].ammo;
+        }
+        if (MisStat.destroyDestroyed != destroyed) {
+            destroyed = MisStat.destroyDestroyed;
+            if (t.firstKill < 0 && t.gun >= 0 && HeroData.weapon == t.gun) {
+                t.firstKill = i;
+                t.ammoAtKill = HeroData.guns[size_t(t.gun)].ammo;
+            }
+        }
+        if (log && (i % 36 == 0 || i < 3)) {
+            std::printf(
+                "tick %d hero %.1f %.1f %.1f head %d energy %d gun %d ammo %d targets %d/%d protect %d/%d "
+                "enemies %d/%d open %d failed %d\n",
+                i, HeroData.x / 65536.0, HeroData.y / 65536.0, HeroData.z / 65536.0, HeroData.heading,
+                HeroData.energy, HeroData.weapon,
+                HeroData.weapon >= 0 ? HeroData.guns[size_t(HeroData.weapon)].ammo : 0,
+                MisStat.destroyDestroyed, MisStat.destroyCreated, MisStat.protectLeft, MisStat.protectCreated,
+                MisStat.enemyDestroyed, MisStat.enemyPlaced, ExitData.open, WorldSvc.loopValue(LOOP_RESTART));
+        }
+    }
+    return t;
+}
+
+constexpr int kTicksPerMinute = 2182; // 27.5 ms a tick
+
+// A player who only looks at the first mission: its exit stays shut, and within a few minutes he has
+// lost it (his headquarters or his life), at every difficulty.
+TEST_F(SamplePlay, TheFirstMissionWaitsForThePlayerAndIsLostByOneWhoDoesNotFight) {
+    for (int skill = 0; skill < 3; skill++) {
+        Enter(GS_CAMPAIGN, "Sng01", skill);
+        EXPECT_GT(MisStat.destroyCreated, 0) << "difficulty " << skill << ": targets to destroy";
+        EXPECT_GT(MisStat.protectCreated, 0) << "difficulty " << skill << ": a headquarters to keep";
+        const Timeline t = Play(4 * kTicksPerMinute);
+        EXPECT_EQ(t.exitOpened, -1) << "difficulty " << skill;
+        EXPECT_EQ(t.teleported, -1) << "difficulty " << skill;
+        const int lost = t.failed >= 0 && (t.heroDied < 0 || t.failed < t.heroDied) ? t.failed : t.heroDied;
+        EXPECT_GT(lost, kTicksPerMinute / 3)
+            << "difficulty " << skill << ": not lost in the first 20 seconds";
+        EXPECT_GE(lost, 0) << "difficulty " << skill << ": lost within four minutes";
+    }
+}
+
+// No campaign mission is decided before the player acts, nor over him in its first twenty seconds: its
+// exit stays shut (but for a convoy's arrival), the mission stands and the hero lives.
+TEST_F(SamplePlay, EveryCampaignMissionLeavesThePlayerTimeToAct) {
+    for (const auto& [state, name] : MenuMissions()) {
+        if (state != GS_CAMPAIGN) {
+            continue;
+        }
+        Enter(GS_CAMPAIGN, name, 1);
+        EXPECT_TRUE(MisStat.destroyCreated > 0 || MisStat.ownCarrier != 0) << name << ": something to do";
+        const Timeline t = Play(kTicksPerMinute / 3);
+        EXPECT_TRUE(t.exitOpened < 0 || MisStat.ownCarrier == 2) << name << ": opened at " << t.exitOpened;
+        EXPECT_EQ(t.failed, -1) << name;
+        EXPECT_EQ(t.heroDied, -1) << name;
+    }
+}
+
+// A demo loads no failure text, so no demo of the sample set may fail its mission: its balloon would
+// have nothing to say.
+TEST_F(SamplePlay, NoDemoFailsItsMission) {
+    for (int n = 0; n < DEMO_FILES; n++) {
+        EnterDemo(n);
+        const Timeline t = Play(5 * kTicksPerMinute);
+        EXPECT_TRUE(LeaveMission) << "demo " << n << " played out";
+        EXPECT_EQ(t.failed, -1) << "demo " << n << " on " << MissionFileName();
+    }
+}
+
+// The sample set's first demo after the titles fights its way through the first mission: it picks up
+// a gun, destroys the target with it (firing rounds of it) and leaves through the exit, which opens
+// only after that.
+TEST_F(SamplePlay, TheFightingDemoTakesAGunDestroysTheTargetWithItAndLeaves) {
+    EnterDemo(3);
+    EXPECT_STREQ(MissionFileName(), "Sng01");
+    const Timeline t = Play(3 * kTicksPerMinute);
+    if (std::getenv("KUV_PLAY_LOG") != nullptr) {
+        std::printf("gun %d at %d (%d rounds), kill at %d (%d rounds), open %d, teleport %d, end %d\n", t.gun,
+                    t.gunTaken, t.ammoAtPickUp, t.firstKill, t.ammoAtKill, t.exitOpened, t.teleported,
+                    t.ticks);
+    }
+    EXPECT_TRUE(LeaveMission) << "the records played out within three minutes";
+    ASSERT_GE(t.gunTaken, 0);
+    ASSERT_GE(t.firstKill, t.gunTaken);
+    EXPECT_LT(t.ammoAtKill, t.ammoAtPickUp) << "the gun was fired";
+    EXPECT_GE(t.exitOpened, t.firstKill);
+    EXPECT_GT(t.teleported, t.exitOpened);
+    EXPECT_TRUE(t.heroDied < 0 || t.heroDied > t.teleported) << "died at " << t.heroDied;
+    EXPECT_EQ(t.failed, -1);
+}
+
+// The demo aids as the game starts them, from the environment: the recording file and the recording
+// played as the demo, each unset again at the end of a test.
+class RecordedPlay : public SamplePlay {
+  protected:
+    void SetUp() override {
+        SamplePlay::SetUp();
+        autoTarget = UserCfg.AutoTarget;
+        snipers = SniperRobots;
+    }
+    void TearDown() override {
+        UserCfg.AutoTarget = autoTarget;
+        SniperRobots = snipers;
+        unsetenv("KUV_DEMO_RECORD");
+        unsetenv("KUV_DEMO_PLAY");
+        DemoAid_Start();
+        std::filesystem::remove(kFile);
+        HoldAction(ACTION_MOVEFORWARD, false);
+        HoldAction(ACTION_FIRE, false);
+        SamplePlay::TearDown();
+    }
+    static void StartAids(const char* variable) {
+        setenv(variable, kFile, 1);
+        DemoAid_Start();
+        unsetenv(variable);
+    }
+    static void HoldAction(int action, bool held) {
+        MarkPut(LiveControls().actionState[size_t(action)], held ? 0x01 : 0x00);
+    }
+    static constexpr const char* kFile = "fight.dem";
+    int autoTarget = 0;
+    int snipers = 0;
+};
+
+// A player whose own settings aim for him and have enemies lead their aim records a fight: he walks onto
+// the machine gun and fires at the turret ahead until it falls and the exit opens, while another fires
+// at him. A demo replays only actions, so the recorded mission ran as a demo runs, and its replay
+// fights the same fight tick by tick to the same world; the player's own settings stay his.
+TEST_F(RecordedPlay, ACampaignFightReplaysAsItWasPlayed) {
+    constexpr int kAfterOpenTicks = 40; // the fight goes on a little after the exit opened
+    constexpr int kFightLimit = 3 * kTicksPerMinute;
+    WriteMission(FiringRange_Mission("Range"));
+    StartAids("KUV_DEMO_RECORD");
+    UserCfg.AutoTarget = 1;
+    SniperRobots = 1;
+    Enter(GS_CAMPAIGN, "Range", 0);
+    MenuMode = 0;
+    ASSERT_EQ(Demo_Recording(), 1);
+    EXPECT_EQ(AutoTarget, 0) << "a replay aims without help";
+    EXPECT_EQ(TargetPrediction, 0) << "enemies of a replay aim at the present";
+    HoldAction(ACTION_MOVEFORWARD, true);
+    while (HeroData.weapon < 0 && SimTickCount < kTicksPerMinute) {
+        Play(1);
+    }
+    const int32_t gunTaken = SimTickCount;
+    ASSERT_EQ(HeroData.weapon, 1) << "the machine gun in hand";
+    HoldAction(ACTION_MOVEFORWARD, false);
+    HoldAction(ACTION_FIRE, true);
+    const Timeline fight = Play(kFightLimit);
+    ASSERT_GE(fight.exitOpened, 0) << "the turret fell and the exit opened";
+    ASSERT_GT(fight.firstKill, 0) << "the turret fell to the gun";
+    Play(kAfterOpenTicks);
+    HoldAction(ACTION_FIRE, false);
+    const int32_t ticks = SimTickCount;
+    const uint64_t hash = World_StateHash(ticks);
+    DemoAid_MissionLeft(GS_CAMPAIGN, ticks);
+    ASSERT_TRUE(std::filesystem::exists(kFile));
+    EXPECT_EQ(UserCfg.AutoTarget, 1) << "the player's setting is kept";
+
+    // The archives hold demos of every demo file's name: the recording plays through the aid.
+    StartAids("KUV_DEMO_PLAY");
+    EnterDemo(3);
+    EXPECT_STREQ(MissionFileName(), "Range");
+    EXPECT_EQ(SkillLevel, 0);
+    const Timeline replay = Play(ticks + kAfterOpenTicks);
+    EXPECT_TRUE(LeaveMission) << "the records played out";
+    EXPECT_EQ(replay.ticks, ticks);
+    EXPECT_EQ(replay.gunTaken, gunTaken);
+    EXPECT_EQ(replay.firstKill, gunTaken + fight.firstKill);
+    EXPECT_EQ(replay.exitOpened, gunTaken + fight.exitOpened);
+    EXPECT_EQ(World_StateHash(SimTickCount), hash);
+}
+
+} // namespace

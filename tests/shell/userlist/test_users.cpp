@@ -1,0 +1,221 @@
+// The players' list: users.dat scramble and checks, lastuser.dat, switching players.
+#include "shell/core/config.h"
+#include "shell/userlist/userlist.h"
+#include "tests/support/kuvtest.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class UsersFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (int s = 0; s < USERS_MAX; s++) {
+            UserChangeName(s, "");
+        }
+        NoCurrentUser();
+    }
+    // Saves slot 0 as a player with the given plain progress; returns the file.
+    std::vector<uint8_t> SaveWithProgress(const std::vector<uint8_t>& progress) {
+        UserChangeName(0, "Alice");
+        Users[0].progress.fill(0);
+        std::copy(progress.begin(), progress.end(), Users[0].progress.begin());
+        SaveUsersList();
+        return dir.Read("users.dat");
+    }
+    ScratchDir dir;
+};
+
+} // namespace
+
+TEST_F(UsersFile, SaveAndLoadKeepNamesAndProgress) {
+    UserChangeName(0, "Alice");
+    UserChangeName(3, "  Bob\"  ");
+    UserChangeName(7, "0123456789ABCDEFGH");
+    UserSetDiffic_Passed(0, 0, 2);
+    UserSetDiffic_Passed(0, 1, 0);
+    UserSetDiffic_Passed(0, 1, 1);
+    UserSetDiffic_Passed(3, 0, 0);
+    SaveUsersList();
+    std::vector<uint8_t> bytes = dir.Read("users.dat");
+    ASSERT_EQ(bytes.size(), 672u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[0]), 5), "Alice") << "names stay plain";
+    EXPECT_NE(bytes[16], 4) << "progress is scrambled";
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 84, bytes.begin() + 168), std::vector<uint8_t>(84, 0))
+        << "a free slot is 84 zero bytes";
+    EXPECT_STREQ(UserName(3), "Bob") << "memory keeps the cleaned plain record";
+
+    for (int s = 0; s < USERS_MAX; s++) {
+        UserChangeName(s, "");
+    }
+    LoadUsersList();
+    EXPECT_STREQ(UserName(0), "Alice");
+    EXPECT_STREQ(UserName(3), "Bob");
+    EXPECT_STREQ(UserName(7), "0123456789ABCDE");
+    EXPECT_EQ(UserGetDiffic_AnyPassed(0, 0), 4);
+    EXPECT_EQ(UserGetDiffic_AnyPassed(0, 1), 3);
+    EXPECT_EQ(UserGetDiffic_Passed(0, 1, 1), 1);
+    EXPECT_EQ(UserGetDiffic_Passed(0, 1, 2), 0);
+    EXPECT_EQ(UserGetDiffic_AnyPassed(0, 2), 0);
+    EXPECT_EQ(UserGetDiffic_AnyPassed(3, 0), 1);
+    EXPECT_TRUE(UserIsEmpty(1));
+    EXPECT_FALSE(UserIsEmpty(7));
+}
+
+// The stored bytes of one record, worked out from the rules with this build's constants (check
+// start 0x4B555631, key constants 0x5B and 0xC3): "Kuv" in slot 2 with progress 5, 3, 1. The
+// check is 0x4B555631 + 'K' + 'u' + 'v' + 5 + 3 + 1 = 0x4B555770; the name's byte sum is 0x36,
+// the key ((0x36 ^ (2 + 0x5B)) + 0xC3) & 255 = 0x2E, progress byte i is stored XOR (0x2E + i).
+// Files written by earlier runs must stay readable: a change of the constants breaks this.
+TEST_F(UsersFile, GoldenRecordBytes) {
+    const char* golden = "4b7576000000000000000000000000002b2c31313233343536373839"
+                         "3a3b3c3d3e3f404142434445464748494a4b4c4d4e4f505152535455"
+                         "565758595a5b5c5d5e5f606162636465666768696a6b6c6d7057554b";
+    std::vector<uint8_t> record;
+    for (size_t i = 0; golden[i]; i += 2) {
+        record.push_back(uint8_t(std::stoi(std::string(golden + i, 2), nullptr, 16)));
+    }
+    ASSERT_EQ(record.size(), USER_RECORD_SIZE);
+    UserChangeName(2, "Kuv");
+    UserSetDiffic_Passed(2, 0, 0);
+    UserSetDiffic_Passed(2, 0, 2);
+    UserSetDiffic_Passed(2, 1, 0);
+    UserSetDiffic_Passed(2, 1, 1);
+    UserSetDiffic_Passed(2, 2, 0);
+    SaveUsersList();
+    std::vector<uint8_t> file = dir.Read("users.dat");
+    ASSERT_EQ(file.size(), 672u);
+    for (size_t i = 0; i < USER_RECORD_SIZE; i++) {
+        EXPECT_EQ(file[2 * USER_RECORD_SIZE + i], record[i]) << "byte " << i << " of the record";
+    }
+    // and such a file, written by another run, reads back
+    std::vector<uint8_t> other(672, 0);
+    std::copy(record.begin(), record.end(), other.begin() + 5 * USER_RECORD_SIZE); // key of slot 2
+    std::copy(record.begin(), record.end(), other.begin() + 2 * USER_RECORD_SIZE);
+    dir.Write("users.dat", other);
+    LoadUsersList();
+    EXPECT_STREQ(UserName(2), "Kuv");
+    EXPECT_EQ(UserGetDiffic_AnyPassed(2, 0), 5);
+    EXPECT_EQ(UserGetDiffic_AnyPassed(2, 1), 3);
+    EXPECT_EQ(UserGetDiffic_AnyPassed(2, 2), 1);
+    EXPECT_TRUE(UserIsEmpty(5)) << "scrambled for slot 2: in slot 5 the record is dropped";
+}
+
+TEST_F(UsersFile, ProgressRules) {
+    struct Case {
+        std::vector<uint8_t> progress;
+        bool kept;
+    };
+    const Case cases[] = {
+        {{1, 0, 1}, false},
+        {{3, 1, 0, 0}, true},
+        {{8}, false},
+        {{7, 7, 7, 5, 6, 1, 2}, true},
+        {std::vector<uint8_t>(64, 1), true},
+        {{0, 2}, false},
+    };
+    for (const Case& c : cases) {
+        SaveWithProgress(c.progress);
+        LoadUsersList();
+        EXPECT_EQ(!UserIsEmpty(0), c.kept)
+            << "progress starting " << int(c.progress[0]) << ", " << c.progress.size() << " bytes";
+        if (c.kept) {
+            EXPECT_TRUE(std::equal(c.progress.begin(), c.progress.end(), Users[0].progress.begin()));
+        } else {
+            EXPECT_EQ(Users[0].progress, (std::array<uint8_t, 64>{})) << "a dropped record is cleared whole";
+        }
+    }
+}
+
+TEST_F(UsersFile, TamperedRecordsAreDropped) {
+    struct Case {
+        const char* what;
+        void (*tamper)(std::vector<uint8_t>& bytes);
+    };
+    const Case cases[] = {
+        {"a name byte changed", [](std::vector<uint8_t>& b) { b[1] ^= 0x20; }},
+        {"a progress byte changed", [](std::vector<uint8_t>& b) { b[16] ^= 0x01; }},
+        {"the check value changed", [](std::vector<uint8_t>& b) { b[80] += 1; }},
+        {"the record moved to slot 1",
+         [](std::vector<uint8_t>& b) {
+             std::copy(b.begin(), b.begin() + 84, b.begin() + 84);
+             std::fill(b.begin(), b.begin() + 84, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = SaveWithProgress({3, 1, 1});
+        c.tamper(bytes);
+        dir.Write("users.dat", bytes);
+        LoadUsersList();
+        EXPECT_TRUE(UserIsEmpty(0) && UserIsEmpty(1)) << c.what;
+    }
+}
+
+TEST_F(UsersFile, FileLengths) {
+    std::vector<uint8_t> bytes = SaveWithProgress({1});
+    const std::pair<size_t, bool> cases[] = {{671, false}, {672, true}, {700, true}, {0, false}};
+    for (auto [size, kept] : cases) {
+        std::vector<uint8_t> b = bytes;
+        b.resize(size, 0xEE);
+        dir.Write("users.dat", b);
+        UserChangeName(5, "Stale");
+        LoadUsersList();
+        EXPECT_EQ(!UserIsEmpty(0), kept) << size << " bytes";
+        EXPECT_TRUE(UserIsEmpty(5)) << size << " bytes: the table is cleared first";
+    }
+    std::filesystem::remove(dir.Path() / "users.dat");
+    LoadUsersList();
+    EXPECT_TRUE(UserIsEmpty(0));
+}
+
+TEST_F(UsersFile, LastPlayerAndSwitching) {
+    UserChangeName(2, "Carol");
+    UserChangeName(6, "Dave");
+    const std::pair<std::vector<uint8_t>, int> cases[] = {
+        {{6, 0, 0, 0}, 6},
+        {{5, 0, 0, 0}, 2},             // slot 5 is free: the first used slot
+        {{0xFF, 0xFF, 0xFF, 0xFF}, 2}, // none
+        {{6, 0, 0}, 2},                // short file
+        {{9, 0, 0, 0}, 2},
+    };
+    for (const auto& [bytes, slot] : cases) {
+        dir.Write("lastuser.dat", bytes);
+        NoCurrentUser();
+        EXPECT_EQ(TryToActivizeLastPlayedUser(), 1);
+        EXPECT_EQ(CurUser(), slot) << "lastuser.dat starting " << int(bytes[0]);
+    }
+    SaveNumberOfLastPlayedUser();
+    EXPECT_EQ(dir.Read("lastuser.dat"), (std::vector<uint8_t>{2, 0, 0, 0}));
+
+    // Switching saves the old player's settings and loads the new one's file.
+    UserCfg.PlayerColor = 9;
+    dir.Write("user7.cfg", "net PlayerColor 4\r\n");
+    SetCurUser(6, 1);
+    EXPECT_EQ(CurUser(), 6);
+    EXPECT_EQ(UserCfg.PlayerColor, 4);
+    EXPECT_STREQ(UserCfg.PlayerName, "No Name");
+    ASSERT_TRUE(std::filesystem::exists(dir.Path() / "user3.cfg"));
+    LoadDefaultConfig();
+    ReadConfig("user3.cfg");
+    EXPECT_EQ(UserCfg.PlayerColor, 9);
+    // A player without a file starts with the settings in force.
+    UserCfg.PlayerColor = 11;
+    UserChangeName(4, "Eve");
+    SetCurUser(4, 0);
+    EXPECT_EQ(UserCfg.PlayerColor, 11);
+    UserConfig_Erase(2);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "user3.cfg"));
+    EXPECT_STREQ(UserConfigFileName(7), "user8.cfg");
+
+    for (int s = 0; s < USERS_MAX; s++) {
+        UserChangeName(s, "");
+    }
+    NoCurrentUser();
+    EXPECT_EQ(TryToActivizeLastPlayedUser(), 0);
+    EXPECT_EQ(CurUser(), -1);
+}
