@@ -105,7 +105,7 @@ struct Game {
     int ServerTick() {
         Net_SetContext(server);
         ticks++;
-        const int s = NetSrv_ServerActions(5, 1, &ticks, nullptr);
+        const int s = NetSrv_ServerActions(NetRole_ServerPlaying, 1, &ticks, nullptr);
         return s == 0 ? 0 : NetCli_ClientStep(0);
     }
 };

@@ -64,10 +64,10 @@ void Step() {
     static uint32_t stateSent = 0;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
     Tick();
-    if (g_ticks != stateSent && (Net_State() == 3 || Net_State() == 4)) {
+    if (g_ticks != stateSent && (Net_State() == NetRole_Client || Net_State() == NetRole_ServerOnly)) {
         stateSent = g_ticks;
         const uint8_t state[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-        Net_State() == 3 ? NetC_Put(T_State, 0, state, 8) : NetS_Put(255, T_State, 0, state, 8);
+        Net_State() == NetRole_Client ? NetC_Put(T_State, 0, state, 8) : NetS_Put(255, T_State, 0, state, 8);
     }
     Net_Exec();
 }
@@ -151,7 +151,7 @@ int Serve(uint16_t port, int size) {
         }
     }
     Net_ExecCmd(NetCmd_End, 0);
-    for (int i = 0; i < 200 && Net_State() != 0; i++) {
+    for (int i = 0; i < 200 && Net_State() != NetRole_None; i++) {
         Step();
     }
     return done ? 0 : 2;
@@ -169,7 +169,7 @@ bool WaitSynced() {
     NetMsgHeader h;
     std::vector<uint8_t> buf(600);
     const int64_t until = ElapsedMs() + 10000;
-    while (ElapsedMs() < until && Net_State() != 0) {
+    while (ElapsedMs() < until && Net_State() != NetRole_None) {
         Step();
         while (NetC_Get(&h, buf.data(), int(buf.size()))) {
             if (h.type == NetMsg_TimeSynced) {
@@ -196,7 +196,7 @@ bool Measure(Run& r, uint16_t port, int seconds, FILE* child) {
     const int64_t end = twoWayFrom + seconds * 1000;
     bool doneSent = false, doneConfirmed = false;
     const int64_t limit = ElapsedMs() + kLimitMs;
-    while (!doneConfirmed && ElapsedMs() < limit && Net_State() == 3) {
+    while (!doneConfirmed && ElapsedMs() < limit && Net_State() == NetRole_Client) {
         Step();
         while (NetC_Get(&h, buf.data(), int(buf.size()))) {
             if (h.type == T_Msg && h.length >= 8) {
@@ -234,7 +234,7 @@ bool Measure(Run& r, uint16_t port, int seconds, FILE* child) {
     r.p99Back = back.P99();
     r.gapBack = back.latency.empty() ? -1 : back.maxGap;
     Net_ExecCmd(NetCmd_End, 0);
-    for (int i = 0; i < 200 && Net_State() != 0; i++) {
+    for (int i = 0; i < 200 && Net_State() != NetRole_None; i++) {
         Step();
     }
     return doneConfirmed;

@@ -78,7 +78,7 @@ void Net_SetDriverSet(const NetDriverSet* set);
 const NetDriverSet* NetDrv_ProgramDrivers();
 // Which client a datagram belongs to: the base finger gives 255 (outside the session); else the
 // finger names the connection and the sender must be the address recorded for it (from client 1
-// in role 5, client 0 in role 3); -1 when neither holds.
+// in the serving role with a local player, client 0 as a connected client); -1 when neither holds.
 int NetDrv_ClientOf(NetDriver* d, uint32_t finger, const NetAddress& from);
 // WinSock 1.1, started once per program at the first Net_Begin.
 int NetDrv_BeginWinsock();
@@ -172,7 +172,7 @@ uint32_t NetFinger_StrInc(uint32_t h, const char* text, size_t n);
 uint32_t NetFinger_Str(const char* text);
 // The accept of a connect request on the server: a slot in state 129 attached to the driver.
 int ConnectAcceptClient(NetDriver* d, const NetAddress& address);
-// The client's side of an accept: role 3, state 130, 246 to both ends.
+// The client's side of an accept: connected role and state, 246 to both ends.
 void ClientTakeAccept(uint8_t number, uint32_t finger, const char* host, const char* level, uint8_t clients,
                       uint8_t most, const NetAddress& server);
 
@@ -194,7 +194,7 @@ void CheckTimeLastGet();
 void CheckExit();
 void EndClientServer(int client);
 // Ends the current context's session at once, without goodbyes: clients detached, drivers
-// stopped (threads joined, sockets closed), queues freed, role 0.
+// stopped (threads joined, sockets closed), queues freed, no role.
 void NetLow_Shutdown();
 // Ends every context's session that way and stops WinSock: what the program's exit runs, before
 // static objects go (Net_Begin installs it as an exit handler).
@@ -210,7 +210,7 @@ int NetS_PutExclude(int excluded, int type, int timeOffset, const void* body, in
 int NetS_Get(NetMsgHeader* h, void* buffer, int size);
 int NetS_GClear(int client);
 int NetS_SetClientState(int client, int state);
-// The transport's state byte of a client slot: 0 for a free slot, outside roles 1, 4 and 5 or
+// The transport's state byte of a client slot: 0 for a free slot, outside the server side's roles or
 // beyond the maximum number of clients.
 int NetS_ClientState(int client);
 int NetS_ClientPing(int client);

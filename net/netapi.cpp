@@ -52,15 +52,25 @@ bool Enter(NetContext& n) {
         n.lastResult = -3;
         return false;
     }
-    if (n.role > 6) {
+    if (n.role >= NetRole_Count) {
         n.lastResult = -100;
         return false;
     }
     return true;
 }
 
-bool RoleIn(std::initializer_list<int> roles) {
-    for (int r : roles) {
+// The roles each part of the interface works in.
+constexpr std::initializer_list<NetRole> kServerSide = {NetRole_Local, NetRole_ServerOnly,
+                                                        NetRole_ServerPlaying};
+constexpr std::initializer_list<NetRole> kClientSide = {NetRole_Local, NetRole_Connecting, NetRole_Client,
+                                                        NetRole_ServerPlaying};
+constexpr std::initializer_list<NetRole> kClientIn = {NetRole_Local, NetRole_Connecting, NetRole_Client,
+                                                      NetRole_ServerPlaying, NetRole_Search};
+constexpr std::initializer_list<NetRole> kClientStream = {NetRole_Local, NetRole_Client,
+                                                          NetRole_ServerPlaying};
+
+bool RoleIn(std::initializer_list<NetRole> roles) {
+    for (NetRole r : roles) {
         if (NC().role == r) {
             return true;
         }
@@ -73,20 +83,15 @@ int Ok() {
     return NC().lastResult == 0 ? 1 : 0;
 }
 
+// The game may set any byte but the transport's free, bare joining and connecting states.
 bool StateAllowed(int state) {
-    return state != 0 && state != 128 && state != 129 && state >= 0 && state <= 255;
-}
-
-bool StatePasses(uint8_t state, int32_t flags) {
-    if ((flags & NTF_ToJoining) && !(state & 0x80)) {
-        return false;
-    }
-    return !((flags & NTF_ToPlayers) && (state & 0x80));
+    return state != NetClient_Free && state != NetClient_Joining && state != NetClient_Connecting &&
+           state >= 0 && state <= UINT8_MAX;
 }
 
 // The queue that the server side reads: client 0's put queue in the local role.
 NetQ& ServerReadQueue() {
-    return NC().role == 1 ? NC().clients[0].putQ : NC().serverQ;
+    return NC().role == NetRole_Local ? NC().clients[0].putQ : NC().serverQ;
 }
 
 void ServerPutLocalMsg(int type, int32_t time, const void* body, int length) {
@@ -111,7 +116,7 @@ void ServerPutLocalMsg(int type, int32_t time, const void* body, int length) {
 int ServerPut(uint32_t mask, int type, int32_t time, const void* body, int length) {
     NetContext& n = NC();
     for (int i = 0; i < kNetMaxClients; i++) {
-        if (i >= n.maxClients || n.clients[size_t(i)].state == 0) {
+        if (i >= n.maxClients || n.clients[size_t(i)].state == NetClient_Free) {
             mask &= ~(1u << i);
         }
     }
@@ -121,9 +126,9 @@ int ServerPut(uint32_t mask, int type, int32_t time, const void* body, int lengt
     }
     const int32_t f = n.tableB[type].flags;
     for (int i = 0; i < kNetMaxClients; i++) {
-        const bool local = i == 0 && n.role != 4;
+        const bool local = i == 0 && n.role != NetRole_ServerOnly;
         if ((mask & (1u << i)) &&
-            ((local && (f & NTF_NotLocal)) || !StatePasses(n.clients[size_t(i)].state, f))) {
+            ((local && (f & NTF_NotLocal)) || !NetClient_StatePasses(n.clients[size_t(i)].state, f))) {
             mask &= ~(1u << i);
         }
     }
@@ -135,7 +140,7 @@ int ServerPut(uint32_t mask, int type, int32_t time, const void* body, int lengt
         if (!(mask & (1u << i))) {
             continue;
         }
-        if (i == 0 && n.role != 4) {
+        if (i == 0 && n.role != NetRole_ServerOnly) {
             ServerPutLocalMsg(type, time, body, length);
             continue;
         }
@@ -203,12 +208,12 @@ void ClientPutQueueMsg(int type, int32_t time, uint8_t* body, int length) {
         }
         return;
     }
-    if (n.role == 5 && (f & NTF_Relay) && n.relayGuard &&
+    if (n.role == NetRole_ServerPlaying && (f & NTF_Relay) && n.relayGuard &&
         !n.relayGuard(0, type, body, NetDef_BodyLength(n.tableA[type], length))) {
         return;
     }
     NetQueue_Put(&q, 0, type, time, body, length);
-    if (n.role == 5 && (f & NTF_Relay)) {
+    if (n.role == NetRole_ServerPlaying && (f & NTF_Relay)) {
         const int16_t keep = n.lastResult;
         ServerPut(0xFFFEu, type, time, body, length);
         n.lastResult = keep == 0 && (n.lastResult == 3 || n.lastResult == -7) ? 0 : n.lastResult;
@@ -286,7 +291,7 @@ int16_t Net_LastResult() {
 int NetS_Put(int target, int type, int timeOffset, const void* body, int length) {
     NetContext& n = NC();
     Guard g(n.lock);
-    if (!Enter(n) || !RoleIn({1, 4, 5}) || !CheckPutMsg(n.tableB, type, length)) {
+    if (!Enter(n) || !RoleIn(kServerSide) || !CheckPutMsg(n.tableB, type, length)) {
         return 0;
     }
     uint32_t mask;
@@ -306,7 +311,7 @@ int NetS_Put(int target, int type, int timeOffset, const void* body, int length)
 int NetS_PutExclude(int excluded, int type, int timeOffset, const void* body, int length) {
     NetContext& n = NC();
     Guard g(n.lock);
-    if (!Enter(n) || !RoleIn({1, 4, 5}) || !CheckPutMsg(n.tableB, type, length)) {
+    if (!Enter(n) || !RoleIn(kServerSide) || !CheckPutMsg(n.tableB, type, length)) {
         return 0;
     }
     const uint32_t mask =
@@ -317,7 +322,7 @@ int NetS_PutExclude(int excluded, int type, int timeOffset, const void* body, in
 int NetS_Get(NetMsgHeader* h, void* buffer, int size) {
     NetContext& n = NC();
     Guard g(n.lock);
-    if (!Enter(n) || !RoleIn({1, 4, 5})) {
+    if (!Enter(n) || !RoleIn(kServerSide)) {
         return 0;
     }
     if (!GetFrom(ServerReadQueue(), h, buffer, size)) {
@@ -332,14 +337,14 @@ int NetS_Get(NetMsgHeader* h, void* buffer, int size) {
 int NetS_GClear(int client) {
     NetContext& n = NC();
     Guard g(n.lock);
-    if (!Enter(n) || !RoleIn({1, 4, 5})) {
+    if (!Enter(n) || !RoleIn(kServerSide)) {
         return 0;
     }
-    if (client < 0 || client >= n.maxClients || n.clients[size_t(client)].state == 0) {
+    if (client < 0 || client >= n.maxClients || n.clients[size_t(client)].state == NetClient_Free) {
         NetSetResult(-7);
         return 0;
     }
-    if (n.role == 1 || (n.role == 5 && client == 0)) {
+    if (n.role == NetRole_Local || (n.role == NetRole_ServerPlaying && client == 0)) {
         NetQueue_RemG(&n.clientQ, 0);
         NetQueue_Put(&n.clientQ, 0, NetMsg_GClear, NetNow(), nullptr, 0);
     } else {
@@ -351,7 +356,7 @@ int NetS_GClear(int client) {
 int NetS_SetClientState(int client, int state) {
     NetContext& n = NC();
     Guard g(n.lock);
-    if (!Enter(n) || !RoleIn({1, 4, 5})) {
+    if (!Enter(n) || !RoleIn(kServerSide)) {
         return 0;
     }
     if (client < 0 || client >= n.maxClients) {
@@ -370,7 +375,7 @@ int NetS_SetClientState(int client, int state) {
 int NetS_ClientState(int client) {
     NetContext& n = NC();
     Guard g(n.lock);
-    if (!Enter(n) || !RoleIn({1, 4, 5}) || client < 0 || client >= n.maxClients) {
+    if (!Enter(n) || !RoleIn(kServerSide) || client < 0 || client >= n.maxClients) {
         return 0;
     }
     return n.clients[size_t(client)].state;
@@ -379,8 +384,9 @@ int NetS_ClientState(int client) {
 int NetS_ClientPing(int client) {
     NetContext& n = NC();
     Guard g(n.lock);
-    if (!Enter(n) || (n.role != 4 && n.role != 5) || client < 0 || client >= n.maxClients ||
-        (n.role == 5 && client == 0) || n.clients[size_t(client)].state == 0) {
+    if (!Enter(n) || !NetRole_Serves(n.role) || client < 0 || client >= n.maxClients ||
+        (n.role == NetRole_ServerPlaying && client == 0) ||
+        n.clients[size_t(client)].state == NetClient_Free) {
         return 0;
     }
     const NetClient& c = n.clients[size_t(client)];
@@ -390,11 +396,11 @@ int NetS_ClientPing(int client) {
 int NetS_GPutFreeLen(int client) {
     NetContext& n = NC();
     Guard g(n.lock);
-    if (!Enter(n) || (n.role != 4 && n.role != 5) || client < 0 || client >= n.maxClients ||
-        n.clients[size_t(client)].state == 0) {
+    if (!Enter(n) || !NetRole_Serves(n.role) || client < 0 || client >= n.maxClients ||
+        n.clients[size_t(client)].state == NetClient_Free) {
         return 0;
     }
-    if (n.role == 5 && client == 0) {
+    if (n.role == NetRole_ServerPlaying && client == 0) {
         return std::max(0, NetQ_Free(&n.clientQ));
     }
     return NetGB_FreeLen(client);
@@ -405,7 +411,7 @@ int NetS_GPutFreeLen(int client) {
 int NetC_Put(int type, int timeOffset, const void* body, int length) {
     NetContext& n = NC();
     Guard g(n.lock);
-    if (!Enter(n) || !RoleIn({1, 2, 3, 5}) || !CheckPutMsg(n.tableA, type, length)) {
+    if (!Enter(n) || !RoleIn(kClientSide) || !CheckPutMsg(n.tableA, type, length)) {
         return 0;
     }
     const int32_t f = n.tableA[type].flags;
@@ -418,12 +424,12 @@ int NetC_Put(int type, int timeOffset, const void* body, int length) {
     if (type == NetMsg_ServerInfo && bodyLen >= 4) {
         PutU32(copy.data(), uint32_t(NetNow()));
     }
-    if (n.role == 1 || n.role == 5) {
+    if (n.role == NetRole_Local || n.role == NetRole_ServerPlaying) {
         ClientPutQueueMsg(type, time, copy.data(), length);
         return Ok();
     }
     NetClient& own = n.clients[0];
-    if (own.state == 0) {
+    if (own.state == NetClient_Free) {
         NetSetResult(-3);
         return 0;
     }
@@ -445,7 +451,7 @@ int NetC_Put(int type, int timeOffset, const void* body, int length) {
 int NetC_Get(NetMsgHeader* h, void* buffer, int size) {
     NetContext& n = NC();
     Guard g(n.lock);
-    if (!Enter(n) || !RoleIn({1, 2, 3, 5, 6})) {
+    if (!Enter(n) || !RoleIn(kClientIn)) {
         return 0;
     }
     if (!GetFrom(n.clientQ, h, buffer, size)) {
@@ -465,10 +471,10 @@ int NetC_Get(NetMsgHeader* h, void* buffer, int size) {
 int NetC_GClear() {
     NetContext& n = NC();
     Guard g(n.lock);
-    if (!Enter(n) || !RoleIn({1, 3, 5})) {
+    if (!Enter(n) || !RoleIn(kClientStream)) {
         return 0;
     }
-    if (n.role == 3) {
+    if (n.role == NetRole_Client) {
         NetLow_GClear(0);
         return 1;
     }
@@ -481,7 +487,7 @@ int NetC_GClear() {
 int NetC_SetClientState(int state) {
     NetContext& n = NC();
     Guard g(n.lock);
-    if (!Enter(n) || !RoleIn({1, 2, 3, 5})) {
+    if (!Enter(n) || !RoleIn(kClientSide)) {
         return 0;
     }
     if (!StateAllowed(state) || !StateAllowed(n.clients[0].state)) {
@@ -499,7 +505,7 @@ int NetC_ClientNum() {
 int NetC_ServerPing() {
     NetContext& n = NC();
     Guard g(n.lock);
-    if (!Enter(n) || n.role != 3) {
+    if (!Enter(n) || n.role != NetRole_Client) {
         return 0;
     }
     return int32_t(((int64_t(n.clients[0].pingSmooth) + n.clients[0].pingPeer) * 55 + 1) / 20);
@@ -511,10 +517,10 @@ int NetC_GPutFreeLen() {
     if (!Enter(n)) {
         return 0;
     }
-    if (n.role == 3) {
+    if (n.role == NetRole_Client) {
         return NetGB_FreeLen(0);
     }
-    return n.role == 5 ? std::max(0, NetQ_Free(&n.serverQ)) : 0;
+    return n.role == NetRole_ServerPlaying ? std::max(0, NetQ_Free(&n.serverQ)) : 0;
 }
 
 // ---- session ----
@@ -526,7 +532,7 @@ int Net_ExecCmd(int kind, int drivers) {
         return 0;
     }
     const int usable = drivers & n.existDrivers;
-    if (n.role == 0) {
+    if (n.role == NetRole_None) {
         const bool ok = kind == NetCmd_Local || kind == NetCmd_End ||
                         (kind >= NetCmd_Client && kind <= NetCmd_Server && usable != 0) ||
                         (kind == NetCmd_Search && (drivers & n.searchDrivers) != 0);
@@ -557,7 +563,7 @@ int Net_Exec() {
     if (!Enter(n)) {
         return 0;
     }
-    if (n.role != 0) {
+    if (n.role != NetRole_None) {
         NetLow_Exec();
     }
     return 1;
@@ -580,16 +586,16 @@ void PutMsg(int level, const char* text) {
     }
     NetQ* q = nullptr;
     switch (n.role) {
-    case 1:
+    case NetRole_Local:
         q = &n.clients[0].putQ;
         break;
-    case 4:
-    case 5:
+    case NetRole_ServerOnly:
+    case NetRole_ServerPlaying:
         q = &n.serverQ;
         break;
-    case 2:
-    case 3:
-    case 6:
+    case NetRole_Connecting:
+    case NetRole_Client:
+    case NetRole_Search:
         q = &n.clientQ;
         break;
     default:

@@ -7,16 +7,12 @@
 
 namespace {
 
-bool IsServer() {
-    return NC().role == 4 || NC().role == 5;
-}
-
 const NetTypeTable& OutTypes() {
-    return IsServer() ? NC().tableB : NC().tableA;
+    return NetServing() ? NC().tableB : NC().tableA;
 }
 
 NetQ& InQueue() {
-    return IsServer() ? NC().serverQ : NC().clientQ;
+    return NetServing() ? NC().serverQ : NC().clientQ;
 }
 
 void CountBlock(NetStat& s, const NetBlock* b) {
@@ -40,15 +36,8 @@ void GiveBack(NetBlock* b) {
 }
 
 // The filter of broadcasts by a client's state (joining clients have bit 7 set).
-bool StatePasses(uint8_t state, int32_t flags) {
-    if ((flags & NTF_ToJoining) && !(state & 0x80)) {
-        return false;
-    }
-    return !((flags & NTF_ToPlayers) && (state & 0x80));
-}
-
 void Confirm(int client, uint8_t type) {
-    if (IsServer()) {
+    if (NetServing()) {
         NetQueue_Put(&NC().serverQ, client, NetMsg_Delivered, NetNow(), &type, 1);
     } else {
         NetQueue_Put(&NC().clientQ, 0, NetMsg_Delivered, NetNow(), &type, 1);
@@ -59,15 +48,15 @@ void DispatchBroadcast(int from, const NetMsgHeader& h, const uint8_t* body) {
     NetContext& n = NC();
     const int32_t f = n.tableA[h.type].flags;
     int first = 0;
-    if (n.role == 5) {
+    if (n.role == NetRole_ServerPlaying) {
         first = 1;
-        if (!(f & NTF_NotLocal) && from != 0 && StatePasses(n.clients[0].state, f)) {
+        if (!(f & NTF_NotLocal) && from != 0 && NetClient_StatePasses(n.clients[0].state, f)) {
             NetQueue_Put(&n.clientQ, 0, h.type, h.time, body, h.length);
         }
     }
     for (int r = first; r < n.maxClients; r++) {
         NetClient& c = n.clients[size_t(r)];
-        if (r == from || c.state == 0 || !c.putQ.data || !StatePasses(c.state, f)) {
+        if (r == from || c.state == NetClient_Free || !c.putQ.data || !NetClient_StatePasses(c.state, f)) {
             continue;
         }
         NetQueue_Put(&c.putQ, r, h.type, h.time, body, h.length);
@@ -77,7 +66,7 @@ void DispatchBroadcast(int from, const NetMsgHeader& h, const uint8_t* body) {
 void DispatchInternal(int client, const NetBlock* b, const NetMsgHeader& h, const uint8_t* body) {
     switch (h.type) {
     case NetMsg_ServerInfo:
-        if (IsServer()) {
+        if (NetServing()) {
             GetServerInfo(client, body, h.length);
         }
         break;
@@ -109,7 +98,7 @@ int DispatchMessage(int client, const NetBlock* b, const NetMsgHeader& h, const 
         return 1;
     }
     std::array<uint8_t, kNetMaxPayload> checked;
-    if (IsServer() && (f & NTF_Relay) && NC().relayGuard) {
+    if (NetServing() && (f & NTF_Relay) && NC().relayGuard) {
         // the server's game vouches for what it relays: it sees (and may mend) the body first
         std::memcpy(checked.data(), body, h.length);
         if (!NC().relayGuard(client, h.type, checked.data(), h.length)) {
@@ -120,7 +109,7 @@ int DispatchMessage(int client, const NetBlock* b, const NetMsgHeader& h, const 
     if (!NetQueue_Put(&InQueue(), client, h.type, h.time, body, h.length)) {
         return 0;
     }
-    if (IsServer() && (f & NTF_Relay)) {
+    if (NetServing() && (f & NTF_Relay)) {
         DispatchBroadcast(client, h, body);
     }
     return 1;
@@ -353,17 +342,17 @@ bool AcceptsBlockFrom(int client, const NetDriver* d) {
         return false;
     }
     const NetClient& c = n.clients[size_t(client)];
-    if (c.state == 0 || c.driver != d) {
+    if (c.state == NetClient_Free || c.driver != d) {
         return false;
     }
     switch (n.role) {
-    case 2:
-    case 3:
-    case 6:
+    case NetRole_Connecting:
+    case NetRole_Client:
+    case NetRole_Search:
         return client == 0;
-    case 4:
+    case NetRole_ServerOnly:
         return true;
-    case 5:
+    case NetRole_ServerPlaying:
         return client != 0;
     default:
         return false;
@@ -373,7 +362,7 @@ bool AcceptsBlockFrom(int client, const NetDriver* d) {
 } // namespace
 
 const NetTypeTable& NetLow_InTypes() {
-    return IsServer() ? NC().tableA : NC().tableB;
+    return NetServing() ? NC().tableA : NC().tableB;
 }
 
 bool WinLT(uint16_t a, uint16_t b) {
@@ -588,7 +577,7 @@ void PutBlocks() {
     for (int i = 0; i < max; i++) {
         const int client = (start + i) % max;
         NetClient& c = n.clients[size_t(client)];
-        if (c.state == 0 || !c.driver) {
+        if (c.state == NetClient_Free || !c.driver) {
             continue;
         }
         const bool synced = c.syncState == 0;
@@ -724,7 +713,7 @@ void GetBlockAsk(int client, uint16_t sequence) {
         return;
     }
     const NetTypeTable& types = OutTypes();
-    NetQ& own = IsServer() ? NC().serverQ : NC().clientQ;
+    NetQ& own = NetServing() ? NC().serverQ : NC().clientQ;
     const int record = own.data ? NetQ_PLenMsg(&own, NetMsg_Delivered, 1) : 0;
     while (c.gFirst && c.gFirst != c.gFill) {
         NetBlock* b = c.gFirst;
@@ -774,7 +763,7 @@ void GetPuttedBlocks() {
     NetContext& n = NC();
     for (int i = 0; i < n.maxClients; i++) {
         NetClient& c = n.clients[size_t(i)];
-        if (c.state == 0 || !c.driver) {
+        if (c.state == NetClient_Free || !c.driver) {
             continue;
         }
         for (NetBlock* b = c.gFirst; b && b != c.gFill; b = b->next) {
@@ -1019,7 +1008,7 @@ void GetBlocks() {
     }
     for (int i = 0; i < max; i++) {
         const int client = (start + i) % max;
-        if (n.clients[size_t(client)].state != 0 && n.clients[size_t(client)].driver) {
+        if (n.clients[size_t(client)].state != NetClient_Free && n.clients[size_t(client)].driver) {
             DispatchGBlocks(client);
         }
     }

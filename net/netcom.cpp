@@ -657,12 +657,8 @@ void Wait(ComPort* p, int32_t ticks, int32_t state) {
     p->mState = state;
 }
 
-bool IsServerRole() {
-    return NC().role == 4 || NC().role == 5;
-}
-
 void AfterInit(ComPort* p) {
-    if (IsServerRole()) {
+    if (NetServing()) {
         p->mState = NetComModem_WaitRing;
         return;
     }
@@ -751,7 +747,7 @@ void WaitForCall(NetDriver* d, ComPort* p) {
         }
         if (r == R_Connect) {
             NetComLow_Clear(p);
-            if (IsServerRole()) {
+            if (NetServing()) {
                 LineUp(d, p);
             } else {
                 Wait(p, kNetComCharGap, NetComModem_Settle);

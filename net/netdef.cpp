@@ -11,23 +11,42 @@ struct OwnType {
     uint16_t lengthB;
 };
 
+// The flag words the transport's own types share: its notices to the application (guaranteed,
+// the application may not put them), and the control messages it consumes itself (dropped last).
+constexpr int32_t kNotice = NTF_TransportOnly | NTF_Guaranteed;
+constexpr int32_t kQuietNotice = kNotice | NTF_NoConfirm;
+constexpr int32_t kFrontNotice = kNotice | NTF_QueueFront;
+constexpr int32_t kText = NTF_TransportOnly | NTF_VarLength | NTF_ShortLength;
+constexpr int32_t kControl = NTF_Internal | NTF_TransportOnly;
+constexpr int32_t kClockControl = kControl | NetDropPriority(kNetDropLast);
+constexpr int32_t kBlockControl = kClockControl | NTF_AcceptStale | NTF_QueueFront;
+
 // The transport's own types, written over whatever the game put there.
 constexpr std::array<OwnType, 14> kOwnTypes = {{
-    {NetMsg_Text, 0x2060, 0, 0x2060, 0},
-    {NetMsg_ServerInfo, 0x4000, 4, 0x2000, 58},
-    {NetMsg_LinkError, 0xA010, 2, 0xA010, 2},
-    {NetMsg_ClientLeft, 0x10, 0, 0x10, 0},
-    {NetMsg_ClientJoined, 0xA010, 0, 0xA010, 0},
-    {NetMsg_GClear, 0xA210, 0, 0xA210, 0},
-    {NetMsg_LinkLost, 0x2210, 1, 0x2210, 1},
-    {NetMsg_Delivered, 0x2210, 1, 0x2210, 1},
-    {NetMsg_TimeSynced, 0x2010, 0, 0x2210, 8},
-    {NetMsg_Ping, 0x1600F, 1, 0x1600F, 1},
-    {NetMsg_SyncTimer, 0x600F, 9, 0x600F, 9},
-    {253, 0x6000, 0, 0x6000, 0},
-    {NetMsg_BlockNak, 0x1620F, 2, 0x1620F, 2},
-    {NetMsg_BlockAsk, 0x1620F, 2, 0x1620F, 2},
+    {NetMsg_Text, kText, 0, kText, 0},
+    {NetMsg_ServerInfo, NTF_Internal, 4, NTF_TransportOnly, 58},
+    {NetMsg_LinkError, kQuietNotice, 2, kQuietNotice, 2},
+    {NetMsg_ClientLeft, NTF_Guaranteed, 0, NTF_Guaranteed, 0},
+    {NetMsg_ClientJoined, kQuietNotice, 0, kQuietNotice, 0},
+    {NetMsg_GClear, kQuietNotice | NTF_QueueFront, 0, kQuietNotice | NTF_QueueFront, 0},
+    {NetMsg_LinkLost, kFrontNotice, 1, kFrontNotice, 1},
+    {NetMsg_Delivered, kFrontNotice, 1, kFrontNotice, 1},
+    {NetMsg_TimeSynced, kNotice, 0, kFrontNotice, 8},
+    {NetMsg_Ping, kClockControl | NTF_AcceptStale, 1, kClockControl | NTF_AcceptStale, 1},
+    {NetMsg_SyncTimer, kClockControl, 9, kClockControl, 9},
+    {NetMsg_Reserved, kControl, 0, kControl, 0},
+    {NetMsg_BlockNak, kBlockControl, 2, kBlockControl, 2},
+    {NetMsg_BlockAsk, kBlockControl, 2, kBlockControl, 2},
 }};
+constexpr bool OwnTypesInOrder() {
+    for (size_t i = 0; i < kOwnTypes.size(); i++) {
+        if (size_t(kOwnTypes[i].type) != NetMsg_Text + i) {
+            return false;
+        }
+    }
+    return kOwnTypes.size() == kNetTypes - NetMsg_Text;
+}
+static_assert(OwnTypesInOrder(), "a row for every type from the first own one to the last, in type order");
 
 bool EntryValid(const NetTypeMsg& e, const NetTypeMsg& other) {
     const int32_t f = e.flags;

@@ -132,17 +132,18 @@ int NetDrv_ClientOf(NetDriver* d, uint32_t finger, const NetAddress& from) {
     if (finger == n.baseFinger) {
         return 255;
     }
-    if (n.role == 4 || n.role == 5) {
-        for (int i = n.role == 5 ? 1 : 0; i < n.maxClients; i++) {
+    if (NetRole_Serves(n.role)) {
+        for (int i = NetRole_FirstRemote(n.role); i < n.maxClients; i++) {
             const NetClient& c = n.clients[size_t(i)];
-            if (c.state != 0 && c.driver == d && c.finger == finger && d->ops.EQAddress(&c.address, &from)) {
+            if (c.state != NetClient_Free && c.driver == d && c.finger == finger &&
+                d->ops.EQAddress(&c.address, &from)) {
                 return i;
             }
         }
         return -1;
     }
     const NetClient& own = n.clients[0];
-    if (n.role == 3 && own.finger == finger && d->ops.EQAddress(&own.address, &from)) {
+    if (n.role == NetRole_Client && own.finger == finger && d->ops.EQAddress(&own.address, &from)) {
         return 0;
     }
     return -1;

@@ -41,8 +41,8 @@ void ConnectMakeFinger(int client) {
         // the base finger marks control blocks: a connection must never carry it
         bool used = f == n.baseFinger;
         for (int i = 0; i < kNetMaxClients; i++) {
-            used =
-                used || (i != client && n.clients[size_t(i)].state != 0 && n.clients[size_t(i)].finger == f);
+            used = used || (i != client && n.clients[size_t(i)].state != NetClient_Free &&
+                            n.clients[size_t(i)].finger == f);
         }
         if (!used) {
             n.clients[size_t(client)].finger = f;
@@ -107,10 +107,6 @@ constexpr std::array<uint16_t, 12> kControlLength = {
 
 constexpr uint8_t kRefuseVersion = 0, kRefuseFull = 1, kRefuseGuardian = 3;
 constexpr int kStatusNoAnswer = 3;
-
-bool IsServerRole() {
-    return NC().role == 4 || NC().role == 5;
-}
 
 void GiveBack(NetBlock* b) {
     b->driver->ops.ToGet(b->driver, b);
@@ -186,7 +182,7 @@ void ConnectRequest(NetBlock* b) {
     d->ops.GetAddress(d, b, &from);
     for (int i = 0; i < kNetMaxClients; i++) {
         const NetClient& c = n.clients[size_t(i)];
-        if (c.state != 0 && c.driver == d && d->ops.EQAddress(&c.address, &from)) {
+        if (c.state != NetClient_Free && c.driver == d && d->ops.EQAddress(&c.address, &from)) {
             return; // that client has its accept already
         }
     }
@@ -223,13 +219,13 @@ void ConnectRequest(NetBlock* b) {
 
 void ConnectPutBlock() {
     NetContext& n = NC();
-    for (int i = n.role == 5 ? 1 : 0; i < n.maxClients; i++) {
+    for (int i = NetRole_FirstRemote(n.role); i < n.maxClients; i++) {
         NetClient& c = n.clients[size_t(i)];
-        if (c.state != 129 || !c.driver) {
+        if (c.state != NetClient_Connecting || !c.driver) {
             continue;
         }
         if (c.rNewest != 0xFFFF || c.grLast != 0xFFFF) {
-            c.state = 130;
+            c.state = NetClient_Connected;
         } else if (NetSince(c.lastRecv) > c.driver->timeout) {
             EndClientServer(i);
         } else if (NetSince(c.acceptSent) > c.driver->resend) {
@@ -273,8 +269,8 @@ void ServerStatPutBlock() {
     if (a.pending) {
         a.pending = false;
         NetClient& c = n.clients[a.client];
-        const bool valid =
-            a.client < n.maxClients && c.state != 0 && c.driver && (n.role == 4 || a.client != 0);
+        const bool valid = a.client < n.maxClients && c.state != NetClient_Free && c.driver &&
+                           (n.role == NetRole_ServerOnly || a.client != 0);
         if (valid) {
             if (a.flags & 1) {
                 NetQueue_ClearStatBlock(&c.gStat);
@@ -297,7 +293,7 @@ void ServerStatPutBlock() {
     }
     while (NetBlock* b = Dequeue(&n.statQ)) {
         const uint8_t client = b->data[0];
-        if (client < n.maxClients && n.clients[client].state != 0 && n.clientStatAsk.driver) {
+        if (client < n.maxClients && n.clients[client].state != NetClient_Free && n.clientStatAsk.driver) {
             uint8_t out[kNetClientStatSize];
             std::memcpy(out, b->data.data(), kNetOwnStatSize);
             NetExt_ClientStat(client, out + kNetOwnStatSize);
@@ -339,7 +335,7 @@ void ClientStatPutBlock() {
 void DoClientPutBlock() {
     NetContext& n = NC();
     NetClient& c = n.clients[0];
-    if (c.state != 129 || !c.driver) {
+    if (c.state != NetClient_Connecting || !c.driver) {
         return;
     }
     NetDriver* d = c.driver;
@@ -371,7 +367,7 @@ void DoClientPutBlock() {
 void DoClientGetBlock(NetBlock* b) {
     NetContext& n = NC();
     NetClient& c = n.clients[0];
-    if (c.endState != 0 || c.state != 129 || !c.driver) {
+    if (c.endState != 0 || c.state != NetClient_Connecting || !c.driver) {
         return;
     }
     // the answer must come over the driver the requests went out on; its sender becomes the
@@ -432,7 +428,7 @@ void DoGetQClientStat(NetBlock* b) {
     if (client >= kNetMaxClients) {
         return;
     }
-    RecordAsk(n.role == 3 ? n.ownStatAsk : n.clientStatAsk, b, flags, client);
+    RecordAsk(n.role == NetRole_Client ? n.ownStatAsk : n.clientStatAsk, b, flags, client);
 }
 
 void DrainQueue(NetBlock** q) {
@@ -476,7 +472,7 @@ void NetExt_ServerStat(uint8_t* out) {
         const NetClient& c = n.clients[size_t(i)];
         uint8_t* e = out + 4 + 24 * i;
         e[0] = c.state;
-        e[1] = c.state != 0 && c.driver ? c.driver->bit : 0;
+        e[1] = c.state != NetClient_Free && c.driver ? c.driver->bit : 0;
         std::memcpy(e + 2, c.address.b.data(), 18);
         PutI32(e + 20, c.clockOffset);
     }
@@ -545,7 +541,7 @@ void NetExt_GetBlock(NetBlock* b) {
         GiveBack(b);
         return;
     }
-    const bool server = IsServerRole();
+    const bool server = NetServing();
     switch (kind) {
     case CB_Search:
         if (server) {
@@ -554,7 +550,7 @@ void NetExt_GetBlock(NetBlock* b) {
         }
         break;
     case CB_Info:
-        if (n.role == 6) {
+        if (n.role == NetRole_Search) {
             SInfoGetBlock(b);
         }
         break;
@@ -567,7 +563,7 @@ void NetExt_GetBlock(NetBlock* b) {
     case CB_Accept:
     case CB_Refuse:
     case CB_Challenge:
-        if (n.role == 2) {
+        if (n.role == NetRole_Connecting) {
             DoClientGetBlock(b);
         }
         break;
@@ -577,7 +573,7 @@ void NetExt_GetBlock(NetBlock* b) {
         }
         break;
     case CB_ClientStatAsk:
-        if (n.role >= 3 && n.role <= 5) {
+        if (n.role == NetRole_Client || server) {
             DoGetQClientStat(b);
         }
         break;
@@ -596,19 +592,19 @@ void NetExt_GetBlock(NetBlock* b) {
 void NetExt_PutBlocks() {
     NetContext& n = NC();
     switch (n.role) {
-    case 2:
+    case NetRole_Connecting:
         DoClientPutBlock();
         break;
-    case 3:
+    case NetRole_Client:
         ClientStatPutBlock();
         break;
-    case 4:
-    case 5:
+    case NetRole_ServerOnly:
+    case NetRole_ServerPlaying:
         ConnectPutBlock();
         InfoPutBlock();
         ServerStatPutBlock();
         break;
-    case 6:
+    case NetRole_Search:
         for (int k = 0; NetDriver* d = NextDrv(k); k++) {
             if (d->life.SearchStep) {
                 d->life.SearchStep(d);
@@ -630,8 +626,8 @@ int ConnectAcceptClient(NetDriver* d, const NetAddress& address) {
         return -1;
     }
     int slot = -1;
-    for (int i = n.role == 5 ? 1 : 0; i < n.maxClients && slot < 0; i++) {
-        if (n.clients[size_t(i)].state == 0) {
+    for (int i = NetRole_FirstRemote(n.role); i < n.maxClients && slot < 0; i++) {
+        if (n.clients[size_t(i)].state == NetClient_Free) {
             slot = i;
         }
     }
@@ -647,7 +643,7 @@ int ConnectAcceptClient(NetDriver* d, const NetAddress& address) {
         return -1;
     }
     ConnectMakeFinger(slot);
-    c.state = 129;
+    c.state = NetClient_Connecting;
     c.endState = 0;
     n.clientsInSession++;
     c.address = address;
@@ -664,7 +660,7 @@ int ConnectAcceptClient(NetDriver* d, const NetAddress& address) {
 void ClientTakeAccept(uint8_t number, uint32_t finger, const char* host, const char* level, uint8_t clients,
                       uint8_t most, const NetAddress& server) {
     NetContext& n = NC();
-    if (n.role != 2 || n.clients[0].endState != 0) {
+    if (n.role != NetRole_Connecting || n.clients[0].endState != 0) {
         return;
     }
     NetClient& c = n.clients[0];
@@ -678,13 +674,13 @@ void ClientTakeAccept(uint8_t number, uint32_t finger, const char* host, const c
     n.clientsInSession = clients;
     n.mostPlayers = most;
     c.address = server;
-    n.role = 3;
+    n.role = NetRole_Client;
     c.clockOffset = 0;
     c.lastSend = 0;
     c.pingTime = c.pingSmooth = c.pingLast = c.pingPeer = 0;
     c.lastRecv = NetNow();
     NetTime_BeginSync(0);
-    c.state = 130;
+    c.state = NetClient_Connected;
     NetQueue_Put(&n.clientQ, 0, NetMsg_ClientJoined, NetNow(), nullptr, 0);
     NetQueue_PutGB(0, n.tableA, NetMsg_ClientJoined, NetNow(), nullptr, 0);
 }

@@ -26,6 +26,11 @@ enum : int32_t {
     NTF_AcceptStale = 0x10000,  // processed even from an older ordinary block
     NTF_Relay = 0x20000,        // the server relays it to the other clients
 };
+// The drop priority a flag word carries in NTF_Priority: 0 goes first when a queue is full.
+constexpr int kNetDropLast = 15; // what guaranteed messages count as
+constexpr int32_t NetDropPriority(int level) {
+    return int32_t(level) & NTF_Priority;
+}
 
 // The transport's own message types.
 enum : uint8_t {
@@ -40,6 +45,7 @@ enum : uint8_t {
     NetMsg_TimeSynced = 250,
     NetMsg_Ping = 251,
     NetMsg_SyncTimer = 252,
+    NetMsg_Reserved = 253, // registered, never sent
     NetMsg_BlockNak = 254,
     NetMsg_BlockAsk = 255,
 };
@@ -48,7 +54,8 @@ struct NetTypeMsg {
     int32_t flags = -1;  // -1: the type is not in use
     uint16_t length = 0; // body length of a fixed-length type
 };
-using NetTypeTable = std::array<NetTypeMsg, 256>;
+constexpr size_t kNetTypes = 256; // a type is one byte
+using NetTypeTable = std::array<NetTypeMsg, kNetTypes>;
 // The game's callback filling table A (client to server) and table B (server to client).
 using NetTypeCallback = void (*)(NetTypeMsg* tableA, NetTypeMsg* tableB);
 
@@ -180,7 +187,7 @@ struct NetDriverLife {
     int (*End)(NetDriver* d);                // 1 when closed, 0 while still busy (a modem hangs up)
     void (*ExecBegin)(NetDriver* d);         // start of each transport step (may be null)
     void (*ExecEnd)(NetDriver* d);           // end of each transport step (may be null)
-    void (*SearchStep)(NetDriver* d);        // role 6 (may be null)
+    void (*SearchStep)(NetDriver* d);        // in the search role (may be null)
     // A client's driver: 1 once it knows the server's address (given, resolved, dialled),
     // which it then writes to `server`; 0 while the line is still being set up (a modem
     // dialling: the connect time-out waits for it); -1 while the address is not known yet (a
@@ -213,8 +220,28 @@ constexpr int kNetDrivers = 6;
 
 // ---- Clients --------------------------------------------------------------------------------------
 
+// The state byte of a client slot. The transport's own states have bit 7 set; the game gives a
+// connected client any other value of its own (NetClient_InPlay when it takes the player into
+// play), which has bit 7 clear, so that broadcasts can pick joining clients or players.
+enum : uint8_t {
+    NetClient_Free = 0,
+    NetClient_InPlay = 1,       // the game's value for a player taken into play
+    NetClient_Searching = 1,    // the own slot while searching for servers
+    NetClient_Joining = 0x80,   // bit 7: not (yet) in play; 128 itself is never a slot's state
+    NetClient_Connecting = 129, // server: accepted, nothing heard yet; client: asking to connect
+    NetClient_Connected = 130,  // connected, not yet in play
+};
+// Whether a broadcast of a type with these flags reaches a client in this state.
+inline bool NetClient_StatePasses(uint8_t state, int32_t flags) {
+    const bool joining = (state & NetClient_Joining) != 0;
+    if ((flags & NTF_ToJoining) && !joining) {
+        return false;
+    }
+    return !((flags & NTF_ToPlayers) && joining);
+}
+
 struct NetClient {
-    uint8_t state = 0;    // 0 free, 129 connecting, 130 connected, else game values
+    uint8_t state = NetClient_Free; // NetClient_* of the transport, else the game's values
     uint8_t endState = 0; // leave countdown: 12 after an end message, 2 after a failure, 1 confirmed
     uint8_t syncState = 0;
     uint32_t finger = 0;
@@ -294,6 +321,30 @@ struct NetDriverSet {
 
 // ---- The context ----------------------------------------------------------------------------------
 
+// The session role a program takes (one at a time), the byte Net_State reports.
+enum NetRole : uint8_t {
+    NetRole_None = 0,
+    NetRole_Local = 1,         // server and client in one program, through two queues, no driver
+    NetRole_Connecting = 2,    // client asking a server to take it
+    NetRole_Client = 3,        // client connected to a server
+    NetRole_ServerOnly = 4,    // server without a local player
+    NetRole_ServerPlaying = 5, // server with a local player as client 0
+    NetRole_Search = 6,        // looking for servers
+    NetRole_Count
+};
+// Roles that serve remote clients over drivers.
+inline bool NetRole_Serves(int role) {
+    return role == NetRole_ServerOnly || role == NetRole_ServerPlaying;
+}
+// Roles in which client 0 is a local player whose messages pass through queues, not blocks.
+inline bool NetRole_LocalClient(int role) {
+    return role == NetRole_Local || role == NetRole_ServerPlaying;
+}
+// The first client slot that a server's remote clients take (client 0 plays on the server).
+inline int NetRole_FirstRemote(int role) {
+    return role == NetRole_ServerPlaying ? 1 : 0;
+}
+
 // Everything the transport keeps. One program normally has one; tests run a server and
 // clients side by side, each in its own, switching with Net_SetContext.
 struct NetContext {
@@ -305,7 +356,7 @@ struct NetContext {
 
     NetTypeTable tableA, tableB;
 
-    uint8_t role = 0; // Net_State
+    uint8_t role = NetRole_None; // Net_State: a NetRole
     uint8_t cmdKind = 0, cmdDrivers = 0;
     uint8_t activeDrivers = 0;
     uint8_t existDrivers = 0, searchDrivers = 0;
@@ -384,6 +435,10 @@ void Net_DeleteContext(NetContext* ctx);
 // Short names used inside the transport.
 inline NetContext& NC() {
     return *Net_Context();
+}
+// Whether the current context serves remote clients.
+inline bool NetServing() {
+    return NetRole_Serves(NC().role);
 }
 inline int32_t NetNow() {
     return int32_t(NC().ticks ? NC().ticks->load(std::memory_order_relaxed) : 0);

@@ -130,7 +130,7 @@ int NetList_Ready(NetDriver* d, NetAddress* server) {
 
 void NetList_Destination(const NetBlock* b, const NetAddress& server, uint32_t* finger, NetAddress* to) {
     const NetContext& n = NC();
-    if (n.role == 4 || n.role == 5) {
+    if (NetRole_Serves(n.role)) {
         const NetClient& c = n.clients[b->client];
         *finger = c.finger;
         *to = c.address;
@@ -138,7 +138,7 @@ void NetList_Destination(const NetBlock* b, const NetAddress& server, uint32_t* 
     }
     const NetClient& own = n.clients[0];
     *finger = own.finger;
-    *to = n.role == 3 ? own.address : server;
+    *to = n.role == NetRole_Client ? own.address : server;
 }
 
 KUV_UNTRACED NetBlock* NetList_TakeReceived(NetDriver* d, bool (*filled)(const NetBlock* b)) {

@@ -77,8 +77,8 @@ State* NetList_NewSession(NetDriver* d, const NetListSteps* steps, void (*execBe
     return state.get();
 }
 
-// Where a session block goes: in the server roles (4, 5) to its client, else to the server (own
-// address in role 3, else `server`), with the finger it is sent under.
+// Where a session block goes: in the serving roles to its client, else to the server (its
+// connected address, else `server`), with the finger it is sent under.
 void NetList_Destination(const NetBlock* b, const NetAddress& server, uint32_t* finger, NetAddress* to);
 
 // The first block of the send list that `sent` calls finished, taken off the list for reuse with

@@ -28,7 +28,7 @@ void ResetClient(NetClient& c) {
     c = NetClient{};
 }
 
-// Back to role 0: both in-queues go, no driver stays active.
+// Back to no role: both in-queues go, no driver stays active.
 void NetNone() {
     NetContext& n = NC();
     NetQ_Del(&n.serverQ);
@@ -36,7 +36,7 @@ void NetNone() {
     n.activeDrivers = 0;
     n.cmdKind = n.cmdDrivers = 0;
     n.exitCount = 0;
-    n.role = 0;
+    n.role = NetRole_None;
     n.maxClients = n.beginMaxClients;
     n.clientsInSession = 0;
 }
@@ -78,14 +78,14 @@ int BeginLocal() {
         return 0;
     }
     NetClient& c = n.clients[0];
-    c.state = 130;
+    c.state = NetClient_Connected;
     c.endState = c.syncState = 0;
     c.clockOffset = 0;
     n.ownNumber = 0;
     n.clientsInSession = 1;
     n.mostPlayers = 1;
     n.maxClients = 1;
-    n.role = 1;
+    n.role = NetRole_Local;
     NetQueue_Put(&n.clientQ, 0, NetMsg_ClientJoined, NetNow(), nullptr, 0);
     NetQueue_Put(&c.putQ, 0, NetMsg_ClientJoined, NetNow(), nullptr, 0);
     return 1;
@@ -118,7 +118,7 @@ int BeginClient(int drivers) {
             return 0;
         }
         NetClient& c = n.clients[0];
-        c.state = 129;
+        c.state = NetClient_Connecting;
         c.endState = c.syncState = 0;
         c.clockOffset = c.lastSend = 0;
         c.pingTime = c.pingSmooth = c.pingLast = c.pingPeer = 0;
@@ -126,7 +126,7 @@ int BeginClient(int drivers) {
         c.lastRecv = NetNow();
         n.clientsInSession = 1;
         n.mostPlayers = 1;
-        n.role = 2;
+        n.role = NetRole_Connecting;
         return 1;
     }
     NetSetResult(-4);
@@ -152,7 +152,7 @@ int BeginServerOnly(int drivers, int command) {
     }
     n.epoch = 1;
     n.clientsInSession = 0;
-    n.role = 4;
+    n.role = NetRole_ServerOnly;
     return 1;
 }
 
@@ -166,7 +166,7 @@ int BeginServer(int drivers) {
         return 0;
     }
     NetClient& c = n.clients[0];
-    c.state = 130;
+    c.state = NetClient_Connected;
     c.endState = c.syncState = 0;
     c.clockOffset = 0;
     c.pingTime = c.pingSmooth = c.pingLast = c.pingPeer = 0;
@@ -175,7 +175,7 @@ int BeginServer(int drivers) {
     n.clientsInSession = 1;
     NetQueue_Put(&n.clientQ, 0, NetMsg_ClientJoined, NetNow(), nullptr, 0);
     NetQueue_Put(&n.serverQ, 0, NetMsg_ClientJoined, NetNow(), nullptr, 0);
-    n.role = 5;
+    n.role = NetRole_ServerPlaying;
     return 1;
 }
 
@@ -190,11 +190,11 @@ int BeginSearch(int drivers) {
         Fail();
         return 0;
     }
-    n.clients[0].state = 1;
+    n.clients[0].state = NetClient_Searching;
     n.clients[0].lastRecv = NetNow();
     n.clientsInSession = 1;
     n.mostPlayers = 1;
-    n.role = 6;
+    n.role = NetRole_Search;
     return 1;
 }
 
@@ -211,7 +211,7 @@ void EndServer() {
     NetContext& n = NC();
     bool clientsLeft = false;
     for (int i = 0; i < kNetMaxClients; i++) {
-        clientsLeft = clientsLeft || n.clients[size_t(i)].state != 0;
+        clientsLeft = clientsLeft || n.clients[size_t(i)].state != NetClient_Free;
     }
     if (!clientsLeft && EndDrivers()) {
         NetNone();
@@ -234,7 +234,7 @@ void ExitServer() {
     bool any = false;
     for (int i = 0; i < n.maxClients; i++) {
         NetClient& c = n.clients[size_t(i)];
-        if (c.state == 0) {
+        if (c.state == NetClient_Free) {
             continue;
         }
         any = true;
@@ -251,30 +251,30 @@ void ExitRole() {
     NetContext& n = NC();
     NetClient& own = n.clients[0];
     switch (n.role) {
-    case 1:
+    case NetRole_Local:
         if (n.exitCount == 0) {
             n.exitCount = 2;
             NetQueue_Put(&n.clientQ, 0, NetMsg_ClientLeft, NetNow(), nullptr, 0);
             NetQueue_Put(&own.putQ, 0, NetMsg_ClientLeft, NetNow(), nullptr, 0);
         }
         break;
-    case 2:
-        if (own.endState == 0 && own.state != 0) {
+    case NetRole_Connecting:
+        if (own.endState == 0 && own.state != NetClient_Free) {
             own.endState = 1;
         }
         break;
-    case 3:
-        if (own.endState == 0 && own.state != 0) {
+    case NetRole_Client:
+        if (own.endState == 0 && own.state != NetClient_Free) {
             NetC_GClear();
             NetC_Put(NetMsg_ClientLeft, 0, nullptr, 0);
             own.endState = 12;
         }
         break;
-    case 4:
-    case 5:
+    case NetRole_ServerOnly:
+    case NetRole_ServerPlaying:
         ExitServer();
         break;
-    case 6:
+    case NetRole_Search:
         EndSearch();
         break;
     default:
@@ -285,9 +285,9 @@ void ExitRole() {
 // The silent peer's or failed driver's end reaches the application as 245.
 void ReportLeft(int client) {
     NetContext& n = NC();
-    if (n.role == 3) {
+    if (n.role == NetRole_Client) {
         NetQueue_Put(&n.clientQ, 0, NetMsg_ClientLeft, NetNow(), nullptr, 0);
-    } else if (n.role == 4 || n.role == 5) {
+    } else if (NetRole_Serves(n.role)) {
         NetQueue_Put(&n.serverQ, client, NetMsg_ClientLeft, NetNow(), nullptr, 0);
     }
 }
@@ -312,7 +312,7 @@ void DelAllClients() {
 
 void NetLow_Shutdown() {
     NetContext& n = NC();
-    if (!n.begun || n.role == 0) {
+    if (!n.begun || n.role == NetRole_None) {
         return;
     }
     DelAllClients();
@@ -323,7 +323,7 @@ void NetLow_Shutdown() {
 void EndClientServer(int client) {
     NetContext& n = NC();
     NetClient& c = n.clients[size_t(client)];
-    if (c.state == 0) {
+    if (c.state == NetClient_Free) {
         return;
     }
     if (c.driver && c.driver->ops.DelClient) {
@@ -338,14 +338,14 @@ void EndClientServer(int client) {
 int Net_Begin(int maxClients, std::atomic<uint32_t>* ticks, uint16_t version, const char* appName,
               NetTypeCallback callback) {
     NetContext& n = NC();
-    if (n.begun && n.role != 0) {
+    if (n.begun && n.role != NetRole_None) {
         DelAllClients();
         EndDrivers();
         NetNone();
     }
     n.ticks = ticks;
     n.lastResult = 0;
-    n.role = 0;
+    n.role = NetRole_None;
     n.maxClients = uint8_t(std::clamp(maxClients, 1, kNetMaxClients));
     n.beginMaxClients = n.maxClients;
     n.allClientsMask = uint16_t((1u << n.maxClients) - 1);
@@ -377,7 +377,7 @@ int Net_Begin(int maxClients, std::atomic<uint32_t>* ticks, uint16_t version, co
 int NetLow_ExecCmd(int kind, int drivers) {
     NetContext& n = NC();
     int ok = 1;
-    if (n.role == 0) {
+    if (n.role == NetRole_None) {
         n.putStart = n.getStart = 0;
         switch (kind) {
         case NetCmd_Local:
@@ -401,7 +401,7 @@ int NetLow_ExecCmd(int kind, int drivers) {
     } else if (kind == NetCmd_End) {
         ExitRole();
     }
-    if (n.role != 0) {
+    if (n.role != NetRole_None) {
         NetLow_Exec();
     }
     return ok;
@@ -409,7 +409,7 @@ int NetLow_ExecCmd(int kind, int drivers) {
 
 void NetLow_Exec() {
     NetContext& n = NC();
-    if (n.role == 1) {
+    if (n.role == NetRole_Local) {
         CheckExit();
         return;
     }
@@ -434,19 +434,20 @@ void NetLow_Exec() {
 void CheckTimeLastGet() {
     NetContext& n = NC();
     const int32_t now = NetNow();
-    if (n.role == 3) {
+    if (n.role == NetRole_Client) {
         NetClient& c = n.clients[0];
-        if (c.state != 0 && c.endState == 0 && c.driver && NetDiff(now, c.lastRecv) > c.driver->timeout) {
+        if (c.state != NetClient_Free && c.endState == 0 && c.driver &&
+            NetDiff(now, c.lastRecv) > c.driver->timeout) {
             c.endState = 2;
         }
         return;
     }
-    if (n.role != 4 && n.role != 5) {
+    if (!NetRole_Serves(n.role)) {
         return;
     }
-    for (int i = n.role == 5 ? 1 : 0; i < n.maxClients; i++) {
+    for (int i = NetRole_FirstRemote(n.role); i < n.maxClients; i++) {
         NetClient& c = n.clients[size_t(i)];
-        if (c.state != 0 && c.state != 129 && c.endState == 0 && c.driver &&
+        if (c.state != NetClient_Free && c.state != NetClient_Connecting && c.endState == 0 && c.driver &&
             NetDiff(now, c.lastRecv) > c.driver->timeout) {
             c.endState = 2;
         }
@@ -457,38 +458,38 @@ void CheckExit() {
     NetContext& n = NC();
     if (n.exitCount != 0 && --n.exitCount == 0) {
         switch (n.role) {
-        case 1:
+        case NetRole_Local:
             DelAllClients();
             NetNone();
             break;
-        case 2:
-        case 3:
+        case NetRole_Connecting:
+        case NetRole_Client:
             EndClient();
             break;
-        case 4:
-        case 5:
+        case NetRole_ServerOnly:
+        case NetRole_ServerPlaying:
             EndServer();
             break;
-        case 6:
+        case NetRole_Search:
             EndSearch();
             break;
         default:
             break;
         }
     }
-    if (n.role == 0) {
+    if (n.role == NetRole_None) {
         return;
     }
-    for (int i = 0; i < n.maxClients && n.role != 0; i++) {
+    for (int i = 0; i < n.maxClients && n.role != NetRole_None; i++) {
         NetClient& c = n.clients[size_t(i)];
-        if (c.state == 0 || c.endState == 0) {
+        if (c.state == NetClient_Free || c.endState == 0) {
             continue;
         }
         const uint8_t was = c.endState--;
         if (was == 1) {
-            if (n.role == 2 || n.role == 3) {
+            if (n.role == NetRole_Connecting || n.role == NetRole_Client) {
                 EndClient();
-            } else if (n.role == 4 || n.role == 5) {
+            } else if (NetRole_Serves(n.role)) {
                 EndClientServer(i);
             }
         } else if (was == 2) {
@@ -501,29 +502,29 @@ void NetLow_HardError(NetDriver* d) {
     NetContext& n = NC();
     const uint8_t body[2] = {d->bit, 0};
     switch (n.role) {
-    case 2:
-    case 3: {
+    case NetRole_Connecting:
+    case NetRole_Client: {
         NetClient& c = n.clients[0];
-        if (c.endState == 0 && c.state != 0) {
+        if (c.endState == 0 && c.state != NetClient_Free) {
             c.endState = 2;
             NetQueue_Put(&n.clientQ, 0, NetMsg_LinkError, NetNow(), body, 2);
         }
         break;
     }
-    case 4:
-    case 5:
+    case NetRole_ServerOnly:
+    case NetRole_ServerPlaying:
         if (n.exitCount != 0) {
             break;
         }
         for (int i = 0; i < n.maxClients; i++) {
             NetClient& c = n.clients[size_t(i)];
-            if (c.state != 0 && c.driver == d && (c.endState == 0 || c.endState > 2)) {
+            if (c.state != NetClient_Free && c.driver == d && (c.endState == 0 || c.endState > 2)) {
                 NetQueue_Put(&n.serverQ, i, NetMsg_LinkError, NetNow(), body, 2);
                 c.endState = 2;
             }
         }
         break;
-    case 6:
+    case NetRole_Search:
         if (n.exitCount == 0) {
             n.exitCount = 2;
             NetQueue_Put(&n.clientQ, 0, NetMsg_LinkError, NetNow(), body, 2);

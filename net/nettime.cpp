@@ -13,10 +13,6 @@ constexpr int32_t kFlowBudgetCap = 110;
 constexpr uint8_t kSyncSteps = 6;
 constexpr int32_t kProbeUsable = 20000;
 
-bool IsServerRole() {
-    return NC().role == 4 || NC().role == 5;
-}
-
 void SetTicks(uint32_t value) {
     NetContext& n = NC();
     if (n.setTicks) {
@@ -142,7 +138,7 @@ void MsgSyncTimer(int client, NetBlock* b, const uint8_t* body, const NetMsgHead
     if (h->length < 9) {
         return;
     }
-    if (IsServerRole()) {
+    if (NetServing()) {
         NetClient& c = n.clients[size_t(client)];
         if (c.syncState == 0 || !c.putQ.data) {
             return;
@@ -154,7 +150,7 @@ void MsgSyncTimer(int client, NetBlock* b, const uint8_t* body, const NetMsgHead
         return;
     }
     NetClient& c = n.clients[0];
-    if (n.role != 3 || c.syncState == 0) {
+    if (n.role != NetRole_Client || c.syncState == 0) {
         return;
     }
     const uint8_t epoch = uint8_t(b->kind & NBK_Epoch);
@@ -179,7 +175,7 @@ void MsgPing(int client, const NetBlock* b, const uint8_t* body, const NetMsgHea
         return;
     }
     const int32_t value = body[0];
-    if (IsServerRole()) {
+    if (NetServing()) {
         NetClient& c = n.clients[size_t(client)];
         if (c.syncState == 0) {
             UpdatePeer(c, value);
@@ -187,7 +183,7 @@ void MsgPing(int client, const NetBlock* b, const uint8_t* body, const NetMsgHea
         }
         return;
     }
-    if (n.role != 3 || n.syncEpoch != (b->kind & NBK_Epoch)) {
+    if (n.role != NetRole_Client || n.syncEpoch != (b->kind & NBK_Epoch)) {
         return;
     }
     NetClient& c = n.clients[0];
@@ -228,7 +224,7 @@ bool IsBigChanges(int32_t lastSent, int32_t current) {
 
 void NetTime_BeginSync(int client) {
     NetContext& n = NC();
-    if (IsServerRole()) {
+    if (NetServing()) {
         n.clients[size_t(client)].syncState = kSyncSteps;
         return;
     }
@@ -239,9 +235,9 @@ void NetTime_BeginSync(int client) {
 
 void NetTime_Exec() {
     NetContext& n = NC();
-    if (n.role == 3) {
+    if (n.role == NetRole_Client) {
         NetClient& c = n.clients[0];
-        if (c.state == 0 || !c.putQ.data) {
+        if (c.state == NetClient_Free || !c.putQ.data) {
             return;
         }
         if (c.syncState != 0) {
@@ -259,12 +255,12 @@ void NetTime_Exec() {
         PingIfDue(0);
         return;
     }
-    if (!IsServerRole()) {
+    if (!NetServing()) {
         return;
     }
-    for (int i = n.role == 5 ? 1 : 0; i < n.maxClients; i++) {
+    for (int i = NetRole_FirstRemote(n.role); i < n.maxClients; i++) {
         const NetClient& c = n.clients[size_t(i)];
-        if (c.state != 0 && c.state != 129 && c.syncState == 0) {
+        if (c.state != NetClient_Free && c.state != NetClient_Connecting && c.syncState == 0) {
             PingIfDue(i);
         }
     }
@@ -284,15 +280,16 @@ void NetTime_Msg(int client, const NetBlock* b, const uint8_t* body, const NetMs
 
 void NetTime_BlockGetted(NetBlock* b, int late) {
     NetContext& n = NC();
-    if (n.role < 2 || n.role > 5) {
+    // only a client or a server has a clock to keep in step with the blocks
+    if (n.role < NetRole_Connecting || n.role > NetRole_ServerPlaying) {
         return;
     }
     NetClient& c = n.clients[b->client];
     const uint8_t epoch = uint8_t(b->kind & NBK_Epoch);
     if (!late) {
-        if (IsServerRole()) {
+        if (NetServing()) {
             CheckEndSync(b);
-        } else if (n.role == 3 && c.syncState == 0 && epoch != (n.epoch & NBK_Epoch)) {
+        } else if (n.role == NetRole_Client && c.syncState == 0 && epoch != (n.epoch & NBK_Epoch)) {
             StartClientResync(epoch);
         }
     }
@@ -352,23 +349,23 @@ int NetS_TimerReseted(uint32_t oldTime, uint32_t newTime) {
         NetSetResult(-3);
         return 0;
     }
-    if (n.role == 1) {
+    if (n.role == NetRole_Local) {
         NetSetResult(0);
         return 1;
     }
-    if (n.role != 4 && n.role != 5) {
+    if (!NetRole_Serves(n.role)) {
         NetSetResult(-4);
         return 0;
     }
     NetSetResult(0);
-    if (n.role == 5) {
+    if (n.role == NetRole_ServerPlaying) {
         NetQueue_ResetTime(&n.clientQ, d);
     }
     n.epoch = uint8_t(n.epoch % 7 + 1);
     bool any = false;
-    for (int i = n.role == 5 ? 1 : 0; i < n.maxClients; i++) {
+    for (int i = NetRole_FirstRemote(n.role); i < n.maxClients; i++) {
         NetClient& c = n.clients[size_t(i)];
-        if (c.state == 0) {
+        if (c.state == NetClient_Free) {
             continue;
         }
         any = true;

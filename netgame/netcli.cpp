@@ -439,7 +439,7 @@ int NetCli_ClientStep(int pump) {
         Net_Exec();
     }
     Np_ExecClient();
-    if (Net_State() == 0) {
+    if (Net_State() == NetRole_None) {
         return 0;
     }
     NetCliRatingsValid = 1;

@@ -32,7 +32,7 @@ void Net_Init(int clients, int) {
 }
 
 void Net_Free() {
-    if (Net_State() == 0) {
+    if (Net_State() == NetRole_None) {
         return;
     }
     Net_ExecCmd(NetCmd_End, 0);
@@ -41,7 +41,7 @@ void Net_Free() {
     for (;;) {
         const uint32_t tick = NetCli_Now();
         Net_Exec();
-        if (Net_State() == 0 || Sys_Milliseconds() - started > 5000) {
+        if (Net_State() == NetRole_None || Sys_Milliseconds() - started > 5000) {
             return;
         }
         while (NetCli_Now() == tick && Sys_Milliseconds() - started <= 5000) {
@@ -51,7 +51,7 @@ void Net_Free() {
 }
 
 void Net_Done() {
-    if (Net_State() == 5) {
+    if (Net_State() == NetRole_ServerPlaying) {
         Np_DoneServer();
     }
     Net_Free();

@@ -27,6 +27,57 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
     return std::min(std::max(v, lo), hi);
 }
 
+// The flag words of the game's types. Positions keep only the newest per player and are dropped
+// first; shots and sounds the server's transport relays by itself; the events that must arrive
+// are guaranteed without a delivery confirmation; voice travels in short variable-length bodies.
+constexpr int32_t kPositionFlags = NTF_ToPlayers | NTF_LatestOnly | NTF_OwnTime;
+constexpr int32_t kRelayed = NTF_Relay | NTF_ToPlayers;
+constexpr int32_t kEvent = NTF_Guaranteed | NTF_NoConfirm;
+constexpr int32_t kTimedEvent = kEvent | NTF_OwnTime;
+constexpr int32_t kVoice = NTF_VarLength | NTF_ShortLength;
+
+// Which tables a type enters: A holds what clients send, B what the server sends.
+enum : uint8_t { kTableA = 1, kTableB = 2, kBothTables = kTableA | kTableB };
+
+struct TypeRow {
+    uint8_t type;
+    uint8_t tables;
+    int32_t flags;
+    uint16_t length; // 0: variable
+};
+// One row per type after the players' positions, in type order.
+constexpr TypeRow kTypeRows[] = {
+    {NetMsg_Bullet, kBothTables, kRelayed | NetDropPriority(3), kNetLenBullet},
+    {NetMsg_Sound, kBothTables, kRelayed | NetDropPriority(2), kNetLenSound},
+    {NetMsg_Message, kBothTables, kEvent | NTF_ToPlayers, kNetLenMessage},
+    {NetMsg_Pings, kTableB, NTF_ToPlayers | NetDropPriority(1), kNetLenPings},
+    {NetMsg_BagStates, kBothTables, NTF_ToPlayers | NetDropPriority(3), kNetLenBagStates},
+    {NetMsg_BonusStates, kBothTables, NTF_ToPlayers | NetDropPriority(3), kNetLenBonusStates},
+    {NetMsg_TreeStates, kBothTables, NTF_ToPlayers | NetDropPriority(2), kNetLenTreeStates},
+    {NetMsg_ChangeMap, kBothTables, kEvent, kNetLenChangeMap},
+    {NetMsg_PlayerInfo, kBothTables, kTimedEvent, kNetLenPlayerInfo},
+    {NetMsg_WorldState, kTableB, kEvent, kNetLenWorldState},
+    {NetMsg_PlayerBorn, kBothTables, kTimedEvent, kNetLenPlayerBorn},
+    {NetMsg_PlayerDead, kBothTables, kTimedEvent, kNetLenPlayerDead},
+    {NetMsg_PlayerLeft, kBothTables, kEvent, kNetLenPlayerLeft},
+    {NetMsg_PhoneNear, kBothTables, kVoice | NetDropPriority(4), 0},
+    {NetMsg_PhoneChannel, kBothTables, kVoice | NTF_Guaranteed, 0},
+    {NetMsg_PhoneSpare1, kBothTables, kVoice | NetDropPriority(4), 0},
+    {NetMsg_PhoneSpare2, kBothTables, kVoice | NetDropPriority(4), 0},
+    {NetMsg_Tagged, kBothTables, kVoice | NTF_Guaranteed, 0},
+};
+constexpr bool RowsFollowTypes() {
+    for (size_t i = 0; i < std::size(kTypeRows); i++) {
+        if (size_t(kTypeRows[i].type) != NetMsg_Bullet + i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(NetMsg_Bullet == NetMsg_PlayerPos + kNetPlayers,
+              "the positions' types come first, one per player");
+static_assert(RowsFollowTypes(), "a row for every type from the shots on, in type order");
+
 } // namespace
 
 uint32_t GetBitField(const uint8_t* data, int position, int width) {
@@ -279,31 +330,17 @@ bool ReadBullet(const uint8_t* body, int length, NetBullet* out) {
 }
 
 void SetTypeMsgs(NetTypeMsg* a, NetTypeMsg* b) {
-    auto both = [&](int type, int32_t flags, uint16_t length) {
-        a[type] = NetTypeMsg{flags, length};
-        b[type] = NetTypeMsg{flags, length};
-    };
     for (int t = NetMsg_PlayerPos; t < kNetPlayers; t++) {
-        both(t, 0x980, kNetLenPos);
+        a[t] = b[t] = NetTypeMsg{kPositionFlags, kNetLenPos};
     }
-    both(NetMsg_Bullet, 0x20803, kNetLenBullet);
-    both(NetMsg_Sound, 0x20802, kNetLenSound);
-    both(NetMsg_Message, 0x8810, kNetLenMessage);
-    b[NetMsg_Pings] = NetTypeMsg{0x801, kNetLenPings};
-    both(NetMsg_BagStates, 0x803, kNetLenBagStates);
-    both(NetMsg_BonusStates, 0x803, kNetLenBonusStates);
-    both(NetMsg_TreeStates, 0x802, kNetLenTreeStates);
-    both(NetMsg_ChangeMap, 0x8010, kNetLenChangeMap);
-    both(NetMsg_PlayerInfo, 0x8090, kNetLenPlayerInfo);
-    b[NetMsg_WorldState] = NetTypeMsg{0x8010, kNetLenWorldState};
-    both(NetMsg_PlayerBorn, 0x8090, kNetLenPlayerBorn);
-    both(NetMsg_PlayerDead, 0x8090, kNetLenPlayerDead);
-    both(NetMsg_PlayerLeft, 0x8010, kNetLenPlayerLeft);
-    both(NetMsg_PhoneNear, 0x64, 0);
-    both(NetMsg_PhoneChannel, 0x70, 0);
-    both(31, 0x64, 0);
-    both(32, 0x64, 0);
-    both(NetMsg_Tagged, 0x70, 0);
+    for (const TypeRow& r : kTypeRows) {
+        if (r.tables & kTableA) {
+            a[r.type] = NetTypeMsg{r.flags, r.length};
+        }
+        if (r.tables & kTableB) {
+            b[r.type] = NetTypeMsg{r.flags, r.length};
+        }
+    }
 }
 
 int SendABullet(int kind, int heading, int pitch, const int32_t origin[3]) {

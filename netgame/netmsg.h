@@ -23,6 +23,8 @@ enum : uint8_t {
     NetMsg_PlayerLeft = 28,
     NetMsg_PhoneNear = 29,
     NetMsg_PhoneChannel = 30,
+    NetMsg_PhoneSpare1 = 31, // voice types kept free
+    NetMsg_PhoneSpare2 = 32,
     NetMsg_Tagged = 33,
 };
 

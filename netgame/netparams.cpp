@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "base/error.h"
 #include "netgame/netmsg.h"
+#include "world/hero/hero.h"
 
 #include <sodium.h>
 
@@ -148,7 +149,8 @@ int CompareVotes(int a, int b) {
 }
 
 void NetSrv_PlayerAcceptVote(uint8_t* body, int client, int length, NetReport report) {
-    if (length != kNetLenVote || client < 0 || client >= kNetPlayers || NetSrvPlayers[client].state == 0) {
+    if (length != kNetLenVote || client < 0 || client >= kNetPlayers ||
+        NetSrvPlayers[client].state == NETPLR_EMPTY) {
         return;
     }
     body[1] = uint8_t(client);
@@ -177,7 +179,7 @@ int NetSrv_PlayersWantsChanges(const NetGameDesc* now, NetGameDesc* wanted) {
     std::array<int, kNetPlayers> list{};
     int n = 0;
     for (int i = 0; i < kNetPlayers; i++) {
-        if (NetSrvPlayers[i].state != 0) {
+        if (NetSrvPlayers[i].state != NETPLR_EMPTY) {
             list[size_t(n++)] = i;
         }
     }

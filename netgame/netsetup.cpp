@@ -121,7 +121,7 @@ int ConnectToServer_BeClient() {
 }
 
 int ConnectToServer_GetLevelInfo() {
-    if (Net_State() == 0) {
+    if (Net_State() == NetRole_None) {
         return -1;
     }
     Net_Exec();
@@ -189,12 +189,12 @@ bool TakeWorldState(int length) {
     if (me >= 0 && me < NET_PLAYERS) {
         NetPlayers[size_t(me)].kills = NetPlayers[size_t(me)].deaths = NetPlayers[size_t(me)].thirdScore = 0;
     }
-    NetC_SetClientState(1);
+    NetC_SetClientState(NetClient_InPlay);
     return true;
 }
 
 int ServerStep() {
-    return NetSrv_ServerStep(5, 0, 0, 0, 0, 0, 0, NetCli_Ticks(), nullptr);
+    return NetSrv_ServerStep(NetRole_ServerPlaying, 0, 0, 0, 0, 0, 0, NetCli_Ticks(), nullptr);
 }
 
 void Init_BeNondedServer(const char* level, int changeMap, int skill, int energy, int bonusTime, int voice) {
@@ -215,7 +215,7 @@ void Init_BeNondedServer(const char* level, int changeMap, int skill, int energy
 }
 
 int BeNondedServer_GetLevelInfo() {
-    if (Net_State() == 0 || !ServerStep()) {
+    if (Net_State() == NetRole_None || !ServerStep()) {
         return -1;
     }
     Net_Exec();
@@ -347,7 +347,7 @@ int Step_SearchForServers() {
         return NetConnectStep = -1;
     }
     Net_Exec();
-    if (Net_State() == 0) {
+    if (Net_State() == NetRole_None) {
         return NetConnectStep = -1;
     }
     NetMsgHeader h;
@@ -486,7 +486,7 @@ void End_ConnectToServerIfFail() {
 }
 
 int ConnectToServer_WaitStart() {
-    if (Net_State() == 0) {
+    if (Net_State() == NetRole_None) {
         return NetConnectStep = -1;
     }
     Net_Exec();

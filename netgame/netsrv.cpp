@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "base/timerwin.h"
 #include "netgame/netmsg.h"
+#include "world/hero/hero.h"
 #include "netgame/netparams.h"
 #include "shell/voiceoff/voicechat.h"
 
@@ -50,7 +51,7 @@ void Report(NetReport report, const char* format, ...) {
 }
 
 bool Used(int slot) {
-    return slot >= 0 && slot < kNetPlayers && NetSrvPlayers[slot].state != 0;
+    return slot >= 0 && slot < kNetPlayers && NetSrvPlayers[slot].state != NETPLR_EMPTY;
 }
 
 NetPos PosOf(const NetSrvPlayer& p, int voice) {
@@ -225,7 +226,7 @@ void TreesFiredNow(const uint8_t* body, int& changed) {
 
 void PlayerInfo(int c, uint8_t* body, NetReport report) {
     NetSrvPlayer& p = NetSrvPlayers[c];
-    if (p.state != 0) {
+    if (p.state != NETPLR_EMPTY) {
         Report(report, "Changing attributes: %s\n", p.name);
     }
     body[0] = uint8_t(c);
@@ -238,7 +239,7 @@ void PlayerInfo(int c, uint8_t* body, NetReport report) {
     std::memcpy(body + 7, name, std::strlen(name));
     const int colour = body[2] < kNetColours ? body[2] : 0;
     body[2] = uint8_t(colour);
-    if (p.state != 0) {
+    if (p.state != NETPLR_EMPTY) {
         p.state = body[1];
         StrCopyN(p.name, name, sizeof p.name);
         p.colour = colour;
@@ -262,7 +263,7 @@ void PlayerInfo(int c, uint8_t* body, NetReport report) {
         }
     }
     Report(report, "Connected: %s\n", p.name);
-    NetS_SetClientState(c, 1);
+    NetS_SetClientState(c, NetClient_InPlay);
     BuildWorldState(out);
     NetS_Put(c, NetMsg_WorldState, 0, out, 0);
 }
@@ -272,7 +273,7 @@ void Birth(int c, uint8_t* body) {
         return;
     }
     body[0] = uint8_t(c);
-    NetSrvPlayers[c].state = 1;
+    NetSrvPlayers[c].state = NETPLR_ALIVE;
     TakePos(NetSrvPlayers[c], UnpackPos(body + 2));
     NetS_PutExclude(c, NetMsg_PlayerBorn, 0, body, 0);
 }
@@ -283,7 +284,7 @@ void StatisticsDeath(int c, uint8_t* body, int& bagsChanged) {
     }
     NetSrvPlayer& p = NetSrvPlayers[c];
     body[0] = uint8_t(c);
-    p.state = 2;
+    p.state = NETPLR_DEAD;
     TakePos(p, UnpackPos(body + 3));
     const int k = body[1];
     int credited;
@@ -336,7 +337,7 @@ void Disconnect(int c, uint8_t* body, int& bagsChanged) {
     NetSrv_SetBag(c, kNoBag);
     bagsChanged = 1;
     NetSrv_DisconnectHook(&p);
-    p.state = 0;
+    p.state = NETPLR_EMPTY;
 }
 
 void Connected(int c, uint8_t* body, NetReport report) {
@@ -575,7 +576,7 @@ void NetSrv_SetBag(int slot, const NetSrvBag& bag) {
 }
 
 int NetSrv_ChangeMap(const char* level, int voice) {
-    if (Net_State() != 4 && Net_State() != 5) {
+    if (!NetRole_Serves(Net_State())) {
         return 0;
     }
     Net_SetLevelName(level);
@@ -588,7 +589,7 @@ int NetSrv_ChangeMap(const char* level, int voice) {
         NetS_GClear(i);
         NetS_Put(i, NetMsg_ChangeMap, 0, out, 0);
         NetSrv_DisconnectHook(&NetSrvPlayers[i]);
-        NetSrvPlayers[i].state = 0;
+        NetSrvPlayers[i].state = NETPLR_EMPTY;
     }
     for (NetSrvPlayer& p : NetSrvPlayers) {
         p = NetSrvPlayer{};

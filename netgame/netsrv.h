@@ -8,7 +8,7 @@
 using NetReport = void (*)(const char* line);
 
 struct NetSrvPlayer {
-    int32_t state; // 0 empty, 1 alive, 2 dead
+    int32_t state; // NETPLR_EMPTY, NETPLR_ALIVE or NETPLR_DEAD
     int32_t colour;
     int32_t kills, deaths, suicides;
     char name[16];

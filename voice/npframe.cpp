@@ -4,6 +4,8 @@
 #include "voice/npint.h"
 #include "voice/voicesvc.h"
 
+#include "net/netint.h"
+
 #include "platform/win32/trace.h"
 
 #include <algorithm>
@@ -49,9 +51,10 @@ constexpr std::array<uint8_t, 256> MakeLoudness() {
 constexpr std::array<uint8_t, 256> kLoudness = MakeLoudness();
 static_assert(kLoudness[0] == 0 && kLoudness[2] == 4 && kLoudness[32] == 19 && kLoudness[255] == 31);
 
+// Voice goes out wherever this program has a player of its own.
 bool Sends() {
     const int role = Np_Svc().Role();
-    return role == 1 || role == 3 || role == 5;
+    return role == NetRole_Client || NetRole_LocalClient(role);
 }
 
 bool Unguaranteed(int line) {

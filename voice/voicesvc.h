@@ -6,7 +6,7 @@
 
 struct VoiceSvc {
     // --- the transport, player side ---
-    // The transport role (Net_State): voice is sent in roles 1, 3 and 5.
+    // The transport role (Net_State, a NetRole): voice is sent where this program has a player.
     int (*Role)();
     // Puts a message to the server with time offset 0 (NetC_Put).
     int (*ClientPut)(int type, const void* body, int length);

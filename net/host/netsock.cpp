@@ -56,7 +56,7 @@ void Queue(NetDriver* d, NetBlock* b, uint32_t finger, const NetAddress& to) {
 void SockPut(NetDriver* d, NetBlock* b) {
     NetContext& n = NC();
     SockState* s = Sock(d);
-    if (n.role == 4 || n.role == 5) {
+    if (NetRole_Serves(n.role)) {
         const NetClient& c = n.clients[b->client];
         Queue(d, b, c.finger, c.address);
         if (s->kind->signalOnPut && b->length > 0) {
@@ -65,7 +65,7 @@ void SockPut(NetDriver* d, NetBlock* b) {
         return;
     }
     const NetClient& own = n.clients[0];
-    Queue(d, b, own.finger, n.role == 3 ? own.address : s->server);
+    Queue(d, b, own.finger, n.role == NetRole_Client ? own.address : s->server);
     if (s->kind->signalOnPut && b->length > 0) {
         NetSock_Signal(d);
     }

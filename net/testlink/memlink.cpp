@@ -103,7 +103,7 @@ void SendBlock(NetDriver* d, NetBlock* b, uint16_t to, bool control = false) {
 
 uint16_t Destination(NetDriver* d, const NetBlock* b) {
     NetContext& n = NC();
-    if (n.role == 4 || n.role == 5) {
+    if (NetRole_Serves(n.role)) {
         return AddrOf(n.clients[b->client].address);
     }
     return n.init.addressGiven ? AddrOf(n.init.serverAddress) : Ep(d)->server;
@@ -160,10 +160,10 @@ NetBlock* MemGetPuted(NetDriver* d) {
 
 int ClientOf(NetDriver* d, uint16_t from) {
     NetContext& n = NC();
-    if (n.role == 4 || n.role == 5) {
-        for (int i = n.role == 5 ? 1 : 0; i < n.maxClients; i++) {
+    if (NetRole_Serves(n.role)) {
+        for (int i = NetRole_FirstRemote(n.role); i < n.maxClients; i++) {
             const NetClient& c = n.clients[size_t(i)];
-            if (c.state != 0 && c.driver == d && AddrOf(c.address) == from) {
+            if (c.state != NetClient_Free && c.driver == d && AddrOf(c.address) == from) {
                 return i;
             }
         }

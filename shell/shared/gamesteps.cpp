@@ -285,7 +285,8 @@ int GameSteps_NetStep(void (*showFrame)()) {
     int r = 0;
     if (Net_IsServer()) {
         const uint32_t t = NetSrv_ComputeTimePassed(CurrentTick());
-        r = NetSrv_ServerActions(5, t, [](const char*) {}) == 0 ? 0 : NetCli_ClientStep(0);
+        r = NetSrv_ServerActions(NetRole_ServerPlaying, t, [](const char*) {}) == 0 ? 0
+                                                                                    : NetCli_ClientStep(0);
     } else {
         r = NetCli_ClientStep(1);
     }

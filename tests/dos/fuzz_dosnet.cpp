@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int ipxSlot = ConnectAcceptClient(ipx, IpxClientAddress());
     const int udpSlot = ConnectAcceptClient(udp, NetUDP_Address(kLoopback, kUdpClientPort));
     size_t pos = 0;
-    while (pos + 2 <= size && Net_State() != 0) {
+    while (pos + 2 <= size && Net_State() != NetRole_None) {
         const uint8_t flags = data[pos];
         const size_t n = std::min<size_t>(data[pos + 1], size - pos - 2);
         const uint8_t* body = data + pos + 2;

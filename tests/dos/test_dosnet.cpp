@@ -353,7 +353,7 @@ TEST(DosNetSerial, ASessionCrossesTheCable) {
         Net_Exec();
         while (NetC_Get(&h, buf, sizeof(buf))) {
         }
-        while (Net_State() == 3 && sent < kCount) {
+        while (Net_State() == NetRole_Client && sent < kCount) {
             const uint8_t body[8] = {0x70, 0x00, 0x70, 0x70, uint8_t(sent), uint8_t(sent >> 8), 0x70, 0x00};
             if (!NetC_Put(T_Number, 0, body, 8)) {
                 break;
@@ -435,7 +435,7 @@ TEST(DosNetIpx, PeersDatagramsAreChecked) {
     ASSERT_TRUE(c.d->ops.FromStrAddress(&server, "\x10"
                                                  "0:7F0000015208#5208"));
     ClientTakeAccept(2, 0x1234, "HOST", "LEVEL", 2, 8, server);
-    ASSERT_EQ(Net_State(), 3);
+    ASSERT_EQ(Net_State(), NetRole_Client);
     struct Case {
         const char* what;
         uint16_t fromPort;

@@ -211,7 +211,7 @@ bool Serve(int changeMap) {
 int ServerFrame() {
     const uint32_t passed = NetSrv_ComputeTimePassed(CurrentTick());
     const auto t0 = std::chrono::steady_clock::now();
-    const int acted = NetSrv_ServerActions(5, passed, pTicks, nullptr);
+    const int acted = NetSrv_ServerActions(NetRole_ServerPlaying, passed, pTicks, nullptr);
     if (passed > 0) { // a step of the game's clock, not a frame between two ticks
         g_stepMicros.push_back(uint32_t(
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)

@@ -124,11 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         NetQueue_Put(&server->serverQ, client, type, int32_t(s.ticks.load()), body, length);
         ClientSide(type, body, length);
         if (flags & 1) {
-            NetSrv_ServerStep(4, 0, 0, 0, 0, 0, 0, &s.ticks, nullptr);
+            NetSrv_ServerStep(NetRole_ServerOnly, 0, 0, 0, 0, 0, 0, &s.ticks, nullptr);
         }
     }
-    NetSrv_ServerStep(4, flags & 2, flags & 4, flags & 8, flags & 16, flags & 32, 1, &s.ticks, nullptr);
-    NetSrv_ServerActions(4, flags, &s.ticks, nullptr);
+    NetSrv_ServerStep(NetRole_ServerOnly, flags & 2, flags & 4, flags & 8, flags & 16, flags & 32, 1,
+                      &s.ticks, nullptr);
+    NetSrv_ServerActions(NetRole_ServerOnly, flags, &s.ticks, nullptr);
     NetGameDesc now{"Arena", 1, 10, 17}, wanted{};
     NetSrv_PlayersWantsChanges(&now, &wanted);
     if (flags & 64) {

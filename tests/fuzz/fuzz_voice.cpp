@@ -5,6 +5,7 @@
 #include "voice/npint.h"
 #include "voice/voicesvc.h"
 #include "voice/voice.h"
+#include "net/netint.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,7 @@ namespace {
 constexpr size_t kMaxInput = 2 * kNpTalkerBlocks * (4 + kNpFrameBody);
 
 int Role() {
-    return 5;
+    return NetRole_ServerPlaying;
 }
 int Present(int client) {
     return client >= 0 && client < 16 ? 1 : 0;

@@ -92,10 +92,10 @@ int Search(uint8_t bit) {
                 NetDrv_ByBit(bit)->ops.ToStrAddress(&init->serverAddress, text);
                 std::printf("client: the search found a server at %s\n", text + 1);
                 Net_ExecCmd(NetCmd_End, 0);
-                for (int i = 0; i < 10 && Net_State() != 0; i++) {
+                for (int i = 0; i < 10 && Net_State() != NetRole_None; i++) {
                     Step();
                 }
-                return Net_State() == 0 ? 0 : Fail("client", "the search does not end");
+                return Net_State() == NetRole_None ? 0 : Fail("client", "the search does not end");
             }
         }
     }
@@ -183,7 +183,7 @@ int Client(uint8_t bit, uint16_t port, const char* host, uint32_t count) {
     uint8_t buf[600];
     while (ElapsedMs() < kLimitMs) {
         Step();
-        if (Net_State() == 0) {
+        if (Net_State() == NetRole_None) {
             return Fail("client", "the session ended");
         }
         while (NetC_Get(&h, buf, sizeof(buf))) {
@@ -261,7 +261,7 @@ int Leave(uint8_t bit, uint16_t port, const std::string& how) {
             synced = synced || h.type == NetMsg_TimeSynced;
         }
     }
-    if (!synced || Net_State() != 3) {
+    if (!synced || Net_State() != NetRole_Client) {
         return Fail("leave", "no session");
     }
     std::printf("leave: both sessions live, ending by %s\n", how.c_str());

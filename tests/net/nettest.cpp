@@ -70,7 +70,7 @@ int NetWorld::AddClient(const NetDriver* tune) {
     slots.push_back(slot);
     Use(c);
     ClientTakeAccept(uint8_t(slot), 0, "host", "level", 1, 16, MemLink_Address(1));
-    EXPECT_EQ(Net_State(), 3);
+    EXPECT_EQ(Net_State(), NetRole_Client);
     return index;
 }
 

@@ -118,7 +118,7 @@ int Client(uint32_t count) {
     uint8_t buf[600], body[64];
     while (ElapsedMs() < kLimitMs) {
         Step();
-        if (Net_State() == 0) {
+        if (Net_State() == NetRole_None) {
             return Fail("client", "the session ended");
         }
         while (NetC_Get(&h, buf, sizeof(buf))) {

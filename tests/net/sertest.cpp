@@ -78,9 +78,10 @@ bool SerWorld::Connect(int maxTicks) {
     for (int i = 0; i < maxTicks; i++) {
         Step();
         Use(server);
-        const bool serverHas = server->clients[server->role == 5 ? 1 : 0].state == 130;
+        const bool serverHas =
+            server->clients[NetRole_FirstRemote(server->role)].state == NetClient_Connected;
         Use(client);
-        if (serverHas && Net_State() == 3) {
+        if (serverHas && Net_State() == NetRole_Client) {
             return true;
         }
     }
@@ -96,7 +97,7 @@ void SerDrain(SerEvents* events) {
     NetMsgHeader h;
     std::vector<uint8_t> buf(600);
     const uint8_t role = Net_State();
-    const bool server = role == 4 || role == 5;
+    const bool server = NetRole_Serves(role);
     while (server ? NetS_Get(&h, buf.data(), 600) : NetC_Get(&h, buf.data(), 600)) {
         if (h.type == NetMsg_Text) {
             events->texts.emplace_back(reinterpret_cast<const char*>(buf.data()),
@@ -129,7 +130,7 @@ bool SerExchange(SerWorld& w, const SerTraffic& t) {
     uint32_t sent[2] = {0, 0}, got[2] = {0, 0}, confirmed[2] = {0, 0};
     NetMsgHeader h;
     std::vector<uint8_t> buf(600);
-    const int slot = w.server->role == 5 ? 1 : 0;
+    const int slot = NetRole_FirstRemote(w.server->role);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(t.seconds);
     auto more = [&](int step) {
         return t.seconds > 0 ? std::chrono::steady_clock::now() < limit : step < t.maxSteps;

@@ -141,7 +141,7 @@ TEST_F(BlockTest, OrdinaryBlocksAreDeliveredBySequence) {
     EXPECT_TRUE(DrainServer().empty()) << "late window 0: block 4 is too late, block 7 a duplicate";
     EXPECT_EQ(ServerSide().rIn.oldCount, 1);
     EXPECT_EQ(ServerSide().rIn.dupCount, 1);
-    EXPECT_EQ(ServerSide().state, 130) << "connected once a block arrived";
+    EXPECT_EQ(ServerSide().state, NetClient_Connected) << "connected once a block arrived";
 }
 
 TEST_F(BlockTest, LateBlocksAndWideWindowMoves) {

@@ -311,7 +311,7 @@ TEST(NetCom, PortsThatCannotOpenFailCleanly) {
     SerWorld w;
     EXPECT_EQ(w.StartClient("mem:no-such-line"), 0);
     EXPECT_EQ(Net_LastResult(), -10);
-    EXPECT_EQ(Net_State(), 0);
+    EXPECT_EQ(Net_State(), NetRole_None);
     NetDriver* d = w.Port(w.client, 2);
     EXPECT_EQ(d->portState, 0);
     EXPECT_EQ(d->sendList, nullptr);
@@ -350,17 +350,17 @@ TEST(NetComSession, TheServerPortTakesTheNextClient) {
         w.Use(w.client);
         Net_ExecCmd(NetCmd_End, 0);
         SerEvents server;
-        for (int i = 0; i < 200 && Net_State() != 0; i++) {
+        for (int i = 0; i < 200 && Net_State() != NetRole_None; i++) {
             w.Step();
             w.Use(w.server);
             SerDrain(&server);
             w.Use(w.client);
         }
-        EXPECT_EQ(Net_State(), 0);
+        EXPECT_EQ(Net_State(), NetRole_None);
         EXPECT_EQ(server.left, 1);
         w.Use(w.server);
         w.Step(30);
-        EXPECT_EQ(w.server->clients[1].state, 0);
+        EXPECT_EQ(w.server->clients[1].state, NetClient_Free);
         Net_DeleteContext(w.client);
         ASSERT_EQ(w.StartClient("mem:next-b"), 1);
         ASSERT_TRUE(w.Connect(500));

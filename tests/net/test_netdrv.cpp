@@ -69,7 +69,7 @@ TEST(NetDrv, AttachAndDetachClients) {
     EXPECT_EQ(d->sendWanted, 2);
     EXPECT_EQ(d->recvWanted, 4);
     EXPECT_EQ(w.server->clientsInSession, 0);
-    EXPECT_EQ(c.state, 0);
+    EXPECT_EQ(c.state, NetClient_Free);
     EXPECT_EQ(c.putQ.data, nullptr);
 }
 

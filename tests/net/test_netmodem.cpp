@@ -59,7 +59,7 @@ struct ModemLine : ::testing::Test {
     }
     bool InPlay() {
         w.Use(w.client);
-        return Net_State() == 3 && w.server->clients[0].state == 130;
+        return Net_State() == NetRole_Client && w.server->clients[0].state == NetClient_Connected;
     }
 };
 
@@ -157,14 +157,14 @@ TEST_F(ModemLine, InitialisationFailures) {
         w.client = ctx;
         const uint32_t opened = w.ticks;
         int32_t failedAfter = -1;
-        for (int i = 0; i < 400 && Net_State() != 0; i++) {
+        for (int i = 0; i < 400 && Net_State() != NetRole_None; i++) {
             Step();
             w.Use(w.client);
             if (failedAfter < 0 && NetCom_ModemState(ClientPort()) == NetComModem_Finished) {
                 failedAfter = int32_t(w.ticks - opened);
             }
         }
-        EXPECT_EQ(Net_State(), 0) << c.name << ": the session ends";
+        EXPECT_EQ(Net_State(), NetRole_None) << c.name << ": the session ends";
         EXPECT_TRUE(Has(clientEvents.texts, c.text)) << c.name;
         EXPECT_EQ(clientEvents.linkErrors, 1) << c.name;
         EXPECT_GE(failedAfter, c.ticks) << c.name;
@@ -205,10 +205,10 @@ TEST_F(ModemLine, CarrierLossEndsTheConnection) {
     // the client's session ends; the server hangs up and waits for the next call
     ASSERT_TRUE(StepUntil(600, [](ModemLine* t) {
         t->w.Use(t->w.client);
-        return Net_State() == 0 && NetCom_ModemState(t->ServerPort()) == NetComModem_WaitRing;
+        return Net_State() == NetRole_None && NetCom_ModemState(t->ServerPort()) == NetComModem_WaitRing;
     }));
     EXPECT_EQ(serverEvents.left, 1);
-    EXPECT_EQ(w.server->clients[0].state, 0);
+    EXPECT_EQ(w.server->clients[0].state, NetClient_Free);
     EXPECT_EQ(Count(Modem_Log(serverModem), "ATZ"), 2) << "initialised again";
 }
 
@@ -227,7 +227,7 @@ TEST_F(ModemLine, HangingUpTakesItsTime) {
             hangUpAt = int32_t(w.ticks);
             EXPECT_NE(NetCom_OpenFlags(ClientPort()) & NetComOpen_HangUp, 0);
         }
-        if (hangUpAt >= 0 && Net_State() == 0) {
+        if (hangUpAt >= 0 && Net_State() == NetRole_None) {
             closedAt = int32_t(w.ticks);
         }
         if (hangUpAt >= 0 && closedAt < 0) {
@@ -257,7 +257,7 @@ TEST_F(ModemLine, ServerEndingWhileWaitingHangsUp) {
     const uint32_t ended = w.ticks;
     ASSERT_TRUE(StepUntil(400, [](ModemLine* t) {
         t->w.Use(t->w.server);
-        return Net_State() == 0;
+        return Net_State() == NetRole_None;
     }));
     EXPECT_GE(w.ticks - ended, uint32_t(kNetComGuard * 2));
     EXPECT_EQ(Count(Modem_Log(serverModem), "ATH0"), 1);

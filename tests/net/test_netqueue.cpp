@@ -71,6 +71,35 @@ TEST(NetTypes, TableChecksOfNetBegin) {
     }
 }
 
+TEST(NetTypes, TheTransportsOwnTypes) {
+    struct Case {
+        int type;
+        int32_t flagsA;
+        int lengthA;
+        int32_t flagsB;
+        int lengthB;
+    };
+    // flag words and lengths in both tables (length 0: variable)
+    const Case cases[] = {
+        {242, 0x2060, 0, 0x2060, 0},   {243, 0x4000, 4, 0x2000, 58},  {244, 0xA010, 2, 0xA010, 2},
+        {245, 0x10, 0, 0x10, 0},       {246, 0xA010, 0, 0xA010, 0},   {247, 0xA210, 0, 0xA210, 0},
+        {248, 0x2210, 1, 0x2210, 1},   {249, 0x2210, 1, 0x2210, 1},   {250, 0x2010, 0, 0x2210, 8},
+        {251, 0x1600F, 1, 0x1600F, 1}, {252, 0x600F, 9, 0x600F, 9},   {253, 0x6000, 0, 0x6000, 0},
+        {254, 0x1620F, 2, 0x1620F, 2}, {255, 0x1620F, 2, 0x1620F, 2},
+    };
+    Ctx c;
+    for (const Case& k : cases) {
+        EXPECT_EQ(NC().tableA[size_t(k.type)].flags, k.flagsA) << "type " << k.type;
+        EXPECT_EQ(NC().tableB[size_t(k.type)].flags, k.flagsB) << "type " << k.type;
+        if (!(k.flagsA & NTF_VarLength)) {
+            EXPECT_EQ(NC().tableA[size_t(k.type)].length, k.lengthA) << "type " << k.type;
+        }
+        if (!(k.flagsB & NTF_VarLength)) {
+            EXPECT_EQ(NC().tableB[size_t(k.type)].length, k.lengthB) << "type " << k.type;
+        }
+    }
+}
+
 TEST(NetTypes, CheckPutMsg) {
     Ctx c;
     struct Case {

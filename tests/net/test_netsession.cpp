@@ -13,6 +13,17 @@
 
 namespace {
 
+// The numbers the session's role and a client slot's state byte stand for: the role is what
+// Net_State reports to the game and the voice chat, the state byte what both ends' applications
+// set and what broadcasts are filtered by (bit 7: not in play).
+static_assert(NetRole_None == 0 && NetRole_Local == 1 && NetRole_Connecting == 2 && NetRole_Client == 3 &&
+              NetRole_ServerOnly == 4 && NetRole_ServerPlaying == 5 && NetRole_Search == 6 &&
+              NetRole_Count == 7);
+static_assert(NetClient_Free == 0 && NetClient_InPlay == 1 && NetClient_Joining == 128 &&
+              NetClient_Connecting == 129 && NetClient_Connected == 130);
+static_assert((NetClient_Connecting & NetClient_Joining) && (NetClient_Connected & NetClient_Joining) &&
+              !(NetClient_InPlay & NetClient_Joining));
+
 struct Got {
     int client, type;
     std::vector<uint8_t> body;
@@ -97,12 +108,13 @@ TEST(NetSession, CommandsAreCheckedAgainstRoleAndDrivers) {
     ASSERT_EQ(Net_Begin(16, &w.ticks, 100, "K.U.V.", TestTypes), 1);
     struct Case {
         const char* what;
-        int kind, drivers, ok, result, role;
+        int kind, drivers, ok, result;
+        NetRole role;
     };
     const Case before[] = {
-        {"unknown kind", 7, 0, 0, -4, 0},
-        {"client without drivers", NetCmd_Client, 0, 0, -4, 0},
-        {"end in role 0", NetCmd_End, 0, 1, 0, 0},
+        {"unknown kind", 7, 0, 0, -4, NetRole_None},
+        {"client without drivers", NetCmd_Client, 0, 0, -4, NetRole_None},
+        {"end without a role", NetCmd_End, 0, 1, 0, NetRole_None},
     };
     for (const Case& k : before) {
         EXPECT_EQ(Net_ExecCmd(k.kind, k.drivers), k.ok) << k.what;
@@ -112,24 +124,24 @@ TEST(NetSession, CommandsAreCheckedAgainstRoleAndDrivers) {
     MemLink_Install(w.link, NetDrv_IPX, 200, 1);
     MemLink_Install(w.link, NetDrv_UDP, 201, 1);
     EXPECT_EQ(Net_ExecCmd(NetCmd_Search, NetDrv_IPX | NetDrv_UDP), 0) << "search needs exactly one driver";
-    EXPECT_EQ(Net_State(), 0);
+    EXPECT_EQ(Net_State(), NetRole_None);
     EXPECT_EQ(Net_ExecCmd(NetCmd_Client, NetDrv_IPX | NetDrv_UDP), 1);
-    EXPECT_EQ(Net_State(), 2);
+    EXPECT_EQ(Net_State(), NetRole_Connecting);
     EXPECT_EQ(NC().activeDrivers, NetDrv_IPX) << "the first driver of the argument";
     EXPECT_EQ(Net_ExecCmd(NetCmd_Local, 0), 0);
     EXPECT_EQ(Net_LastResult(), -4) << "only an end is accepted in a role";
     EXPECT_EQ(Net_ExecCmd(NetCmd_End, 0), 1);
-    EXPECT_EQ(Net_State(), 0) << "a connecting client ends in the step the command runs";
+    EXPECT_EQ(Net_State(), NetRole_None) << "a connecting client ends in the step the command runs";
     EXPECT_EQ(Net_ExecCmd(NetCmd_Search, NetDrv_UDP), 1);
-    EXPECT_EQ(Net_State(), 6);
+    EXPECT_EQ(Net_State(), NetRole_Search);
     EXPECT_EQ(Net_ExecCmd(NetCmd_End, 0), 1);
-    EXPECT_EQ(Net_State(), 0) << "a search ends at once";
+    EXPECT_EQ(Net_State(), NetRole_None) << "a search ends at once";
 }
 
 TEST(NetSession, LocalRoleExchangesThroughQueues) {
     Solo s;
     ASSERT_EQ(Net_ExecCmd(NetCmd_Local, 0), 1);
-    EXPECT_EQ(Net_State(), 1);
+    EXPECT_EQ(Net_State(), NetRole_Local);
     EXPECT_EQ(Types(Drain(false)), (std::vector<int>{NetMsg_ClientJoined}));
     EXPECT_EQ(Types(Drain(true)), (std::vector<int>{NetMsg_ClientJoined}));
     ASSERT_EQ(NetC_Put(T_GVar, 0, "up", 2), 1);
@@ -146,9 +158,9 @@ TEST(NetSession, LocalRoleExchangesThroughQueues) {
     ASSERT_EQ(Net_ExecCmd(NetCmd_End, 0), 1);
     EXPECT_EQ(Types(Drain(false)), (std::vector<int>{NetMsg_ClientLeft}));
     EXPECT_EQ(Types(Drain(true)), (std::vector<int>{NetMsg_ClientLeft}));
-    EXPECT_EQ(Net_State(), 1);
+    EXPECT_EQ(Net_State(), NetRole_Local);
     Net_Exec();
-    EXPECT_EQ(Net_State(), 0);
+    EXPECT_EQ(Net_State(), NetRole_None);
 }
 
 TEST(NetSession, LocalPlayerOfAServer) {
@@ -211,7 +223,7 @@ TEST(NetSession, ClientStates) {
     EXPECT_EQ(Net_LastResult(), -4);
     w.Step(2);
     w.Use(w.server);
-    ASSERT_EQ(w.server->clients[size_t(slot)].state, 130);
+    ASSERT_EQ(w.server->clients[size_t(slot)].state, NetClient_Connected);
     for (const Case& k : {Case{0, 0}, Case{128, 0}, Case{129, 0}, Case{5, 1}, Case{130, 1}, Case{1, 1}}) {
         EXPECT_EQ(NetS_SetClientState(slot, k.state), k.ok) << "state " << k.state;
     }
@@ -262,10 +274,10 @@ TEST(NetSession, EndingAServerWithClients) {
     ASSERT_EQ(Net_ExecCmd(NetCmd_End, 0), 1);
     std::vector<bool> saw245(3, false);
     int serverSteps = 1;
-    for (int step = 0; step < 40 && w.server->role != 0; step++) {
+    for (int step = 0; step < 40 && w.server->role != NetRole_None; step++) {
         for (size_t i = 0; i < 3; i++) {
             w.Use(w.clients[i]);
-            if (Net_State() != 0 && Has(Drain(false), NetMsg_ClientLeft)) {
+            if (Net_State() != NetRole_None && Has(Drain(false), NetMsg_ClientLeft)) {
                 saw245[i] = true;
             }
         }
@@ -287,7 +299,7 @@ TEST(NetSession, EndingAServerWithoutClients) {
     NetWorld w;
     w.StartServer(NetCmd_ServerOnly);
     ASSERT_EQ(Net_ExecCmd(NetCmd_End, 0), 1);
-    EXPECT_EQ(Net_State(), 0) << "ends in the step run by the command";
+    EXPECT_EQ(Net_State(), NetRole_None) << "ends in the step run by the command";
 }
 
 TEST(NetSession, SilentServerTimesOut) {
@@ -307,10 +319,10 @@ TEST(NetSession, SilentServerTimesOut) {
     }
     EXPECT_GE(saw, 1088);
     EXPECT_LE(saw, 1093);
-    EXPECT_EQ(Net_State(), 3);
+    EXPECT_EQ(Net_State(), NetRole_Client);
     w.ticks++;
     Net_Exec();
-    EXPECT_EQ(Net_State(), 0);
+    EXPECT_EQ(Net_State(), NetRole_None);
 }
 
 TEST(NetSession, HardErrorsReachTheApplication) {
@@ -494,13 +506,13 @@ TEST(NetSession, ConnectHandshakeThroughControlBlocks) {
     struct Case {
         const char* what;
         int answer;
-        int role;         // the client's role in the end
+        NetRole role;     // the client's role in the end
         std::string text; // status text it got
     };
     const Case cases[] = {
-        {"guardian lets in", 1, 3, ""},
-        {"guardian refuses", 0, 0, NetType_Fmt(3)},
-        {"guardian challenges, the answer lets in", 2, 3, ""},
+        {"guardian lets in", 1, NetRole_Client, ""},
+        {"guardian refuses", 0, NetRole_None, NetType_Fmt(3)},
+        {"guardian challenges, the answer lets in", 2, NetRole_Client, ""},
     };
     for (const Case& k : cases) {
         NetWorld w;
@@ -536,14 +548,15 @@ TEST(NetSession, ConnectHandshakeThroughControlBlocks) {
         } else {
             EXPECT_EQ(g_guardJoin.at(0), 0x5A) << k.what << ": the join data reach the guardian";
         }
-        if (k.role == 3) {
+        if (k.role == NetRole_Client) {
             EXPECT_EQ(c->clients[0].finger, w.server->clients[0].finger)
                 << "the connection finger of the accept";
             EXPECT_NE(c->clients[0].finger, w.server->baseFinger);
-            EXPECT_EQ(w.server->clients[0].state, 130) << "connected once the client's blocks came";
+            EXPECT_EQ(w.server->clients[0].state, NetClient_Connected)
+                << "connected once the client's blocks came";
             EXPECT_EQ(w.server->clientsInSession, 1) << "repeated requests make no second client";
         } else {
-            EXPECT_EQ(w.server->clients[0].state, 0) << k.what;
+            EXPECT_EQ(w.server->clients[0].state, NetClient_Free) << k.what;
         }
     }
 }

@@ -43,7 +43,7 @@ struct Played {
         MemLink_Install(link, NetDrv_UDP, kClientAddr, kServerAddr);
         ASSERT_EQ(Net_ExecCmd(NetCmd_Client, NetDrv_UDP), 1);
         ClientTakeAccept(1, 0, "host", "level", 2, 16, MemLink_Address(kServerAddr));
-        ASSERT_EQ(Net_State(), 3);
+        ASSERT_EQ(Net_State(), NetRole_Client);
     }
     // A server (role 4) with a connecting client at kClientAddr.
     void BeServer() {

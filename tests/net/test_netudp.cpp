@@ -121,7 +121,7 @@ TEST_F(Loop, RefusalsGiveTheirStatusTexts) {
         EXPECT_EQ(text, NetType_Fmt(k.text)) << k.what;
         StepAll({&server, &client}, 4);
         client.Use();
-        EXPECT_EQ(Net_State(), 0) << k.what << ": the attempt ends";
+        EXPECT_EQ(Net_State(), NetRole_None) << k.what << ": the attempt ends";
     }
 }
 
@@ -145,7 +145,7 @@ TEST_F(Loop, ConnectingClientWaitsForTheHostLookUp) {
     NetAddress server;
     NetDriver* d = NetDrv_ByBit(NetDrv_UDP);
     EXPECT_EQ(d->life.Ready(d, &server), -1);
-    EXPECT_EQ(Net_State(), 2) << "still connecting";
+    EXPECT_EQ(Net_State(), NetRole_Connecting) << "still connecting";
     // one look-up runs at a time, on a thread of its own: the new text's begins when the first
     // has ended, which takes real time, not ticks
     ASSERT_TRUE(WaitLookUpEnded(d));
@@ -177,15 +177,16 @@ TEST_F(Loop, ClientTakesAnswersOfAFakeServerAsBoundedAsTheyCome) {
         const char* what;
         uint8_t kind;
         std::vector<uint8_t> payload;
-        int role;
+        NetRole role;
         std::string text;
     };
     const Case cases[] = {
-        {"refusal code 7", 5, {7}, 0, NetType_Fmt(0)},
-        {"refusal code 3", 5, {3}, 0, NetType_Fmt(3)},
-        {"accept for client 16", 4, badNumber, 2, ""},
-        {"accept of the wrong length", 4, std::vector<uint8_t>(accept.begin(), accept.end() - 1), 2, ""},
-        {"accept", 4, accept, 3, ""},
+        {"refusal code 7", 5, {7}, NetRole_None, NetType_Fmt(0)},
+        {"refusal code 3", 5, {3}, NetRole_None, NetType_Fmt(3)},
+        {"accept for client 16", 4, badNumber, NetRole_Connecting, ""},
+        {"accept of the wrong length", 4, std::vector<uint8_t>(accept.begin(), accept.end() - 1),
+         NetRole_Connecting, ""},
+        {"accept", 4, accept, NetRole_Client, ""},
     };
     for (const Case& k : cases) {
         port = uint16_t(port + 4);
@@ -211,7 +212,7 @@ TEST_F(Loop, ClientTakesAnswersOfAFakeServerAsBoundedAsTheyCome) {
         client.Use();
         EXPECT_EQ(Net_State(), k.role) << k.what;
         EXPECT_EQ(text, k.text) << k.what;
-        if (k.role == 3) {
+        if (k.role == NetRole_Client) {
             EXPECT_EQ(NetC_ClientNum(), 3) << k.what;
             EXPECT_EQ(std::string(Net_LevelName()), std::string(15, 'A')) << "level name cut to 15";
             EXPECT_EQ(client.ctx->clients[0].finger, 0x12345678u);
@@ -427,14 +428,14 @@ TEST_F(Loop, AConnectThatFindsNoServerTimesOut) {
             read();
             return false;
         });
-        EXPECT_EQ(Net_State(), 2) << k.what << ": still connecting within the time-out";
+        EXPECT_EQ(Net_State(), NetRole_Connecting) << k.what << ": still connecting within the time-out";
         EXPECT_EQ(text, "") << k.what;
         StepUntil({&client}, 20, [&] {
             read();
-            return Net_State() == 0;
+            return Net_State() == NetRole_None;
         });
         EXPECT_EQ(text, NetType_Fmt(3)) << k.what;
-        EXPECT_EQ(Net_State(), 0) << k.what << ": the attempt ended";
+        EXPECT_EQ(Net_State(), NetRole_None) << k.what << ": the attempt ended";
     }
 }
 

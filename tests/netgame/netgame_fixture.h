@@ -19,7 +19,7 @@ struct GameNet {
     std::atomic<uint32_t> ticks{5000};
     MemLink* link = nullptr;
     NetContext* server = nullptr;
-    int role = 0;
+    int role = NetRole_None;
     std::vector<NetContext*> clients;
     std::vector<int> slots; // the server's slot of each client
 

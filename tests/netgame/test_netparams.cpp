@@ -237,10 +237,12 @@ TEST(NetPassword, WrongEmptyAndChangedPasswords) {
 TEST(NetPassword, ClientsJoinOnlyWithTheServersPassword) {
     struct Case {
         const char* client;
-        int role;         // the client's role in the end
+        NetRole role;     // the client's role in the end
         std::string text; // its last status text
     };
-    const Case cases[] = {{"Mellon", 3, ""}, {"mellon", 0, NetType_Fmt(3)}, {"", 0, NetType_Fmt(3)}};
+    const Case cases[] = {{"Mellon", NetRole_Client, ""},
+                          {"mellon", NetRole_None, NetType_Fmt(3)},
+                          {"", NetRole_None, NetType_Fmt(3)}};
     for (const Case& k : cases) {
         GameNet g;
         g.StartServer();
@@ -265,7 +267,7 @@ TEST(NetPassword, ClientsJoinOnlyWithTheServersPassword) {
         EXPECT_EQ(Net_State(), k.role) << "'" << k.client << "'";
         EXPECT_EQ(text, k.text) << "'" << k.client << "'";
         g.Use(g.server);
-        EXPECT_EQ(g.server->clientsInSession, k.role == 3 ? 1 : 0);
+        EXPECT_EQ(g.server->clientsInSession, k.role == NetRole_Client ? 1 : 0);
     }
     NetSrv_SetPassword("");
 }

@@ -161,7 +161,7 @@ class NetSession : public ::testing::Test {
     // read, as the game's frame does.
     void ServerTick() {
         Net_SetContext(server);
-        NetSrv_ServerStep(5, 0, 0, 0, 0, 0, 0, &ticks, nullptr);
+        NetSrv_ServerStep(NetRole_ServerPlaying, 0, 0, 0, 0, 0, 0, &ticks, nullptr);
         NetMsgHeader h;
         while (NetC_Get(&h, NetMsgBuf, kNetMaxPayload)) {
         }
@@ -392,7 +392,7 @@ TEST_F(NetSession, AWrongPasswordAndAnUnknownMapEndTheAttempt) {
     ASSERT_EQ(console.size(), 2u);
     EXPECT_EQ(console[1], Ru("Неверный пароль"));
     End_ConnectToServerIfFail();
-    EXPECT_EQ(Net_State(), 0);
+    EXPECT_EQ(Net_State(), NetRole_None);
     // the right password joins; a map this machine's list does not know ends the attempt
     Net_SetContext(server);
     Net_SetLevelName("Nowhere");
@@ -400,7 +400,7 @@ TEST_F(NetSession, AWrongPasswordAndAnUnknownMapEndTheAttempt) {
     StrCopyN(NetJoinPassword, "Mellon", sizeof NetJoinPassword);
     Init_ConnectToServerUDP(1, "127.0.0.1", 21000);
     EXPECT_EQ(Run(client, Step_ConnectToServer), -1);
-    EXPECT_EQ(Net_State(), 3) << "connected, then refused by this side (the menus end it)";
+    EXPECT_EQ(Net_State(), NetRole_Client) << "connected, then refused by this side (the menus end it)";
     const std::vector<std::string> after = Console();
     EXPECT_EQ(after.back(), Ru("СОЕДИНЕНИЕ...")) << "no line of its own";
 }

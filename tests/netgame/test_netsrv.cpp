@@ -311,7 +311,8 @@ TEST(NetServer, PeriodicBroadcastsPingsAndRecords) {
     EXPECT_EQ(UnpackScore(own[0].body.data() + 3).kills, 3) << "each player gets its authoritative score";
     g.Use(g.server);
     EXPECT_EQ(NetSrv_ServerActions(g.role, 0, &g.ticks, CaptureReport), 1) << "no time passed: no step";
-    EXPECT_EQ(NetSrv_ServerStep(5, 0, 0, 0, 0, 0, 0, &g.ticks, CaptureReport), 0) << "another role: nothing";
+    EXPECT_EQ(NetSrv_ServerStep(NetRole_ServerPlaying, 0, 0, 0, 0, 0, 0, &g.ticks, CaptureReport), 0)
+        << "another role: nothing";
 }
 
 TEST(NetServer, ChatGoesToItsAddresseeAndSenderOnlyAndTextsEndInside) {

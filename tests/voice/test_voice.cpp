@@ -431,7 +431,7 @@ TEST_F(VoiceState, SenderFramesControlsAndSilence) {
     Np_SwitchChannel();
     EXPECT_EQ(Np_Line(), 0);
     // Outside the roles 1, 3 and 5 nothing is sent.
-    Fake().role = 4;
+    Fake().role = NetRole_ServerOnly;
     Fake().puts.clear();
     FeedHalf(d, 200);
     Np_TimerTick();

@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit/soundkittest.h"
+#include "net/netint.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/vdostest.h"
 #include "tests/support/kuvtest.h"
@@ -27,7 +28,7 @@ struct NpPut {
 
 // What the fakes answer; one instance at a time.
 struct NpFakeWorld {
-    int role = 3;
+    int role = NetRole_Client;
     int gFree = 4000;
     int ping = 100;
     std::array<int, 16> clientState{};

@@ -253,7 +253,7 @@ TEST_F(NetScreens, TheConnectionScreenTimesOutOrIsCancelled) {
     Key(0);
     EXPECT_EQ(NetConnectStep, -1);
     EXPECT_EQ(Console().back(), Ru("** ОКОНЧИЛОСЬ ВРЕМЯ ОЖИДАНИЯ **"));
-    EXPECT_EQ(Net_State(), 0) << "the attempt was ended";
+    EXPECT_EQ(Net_State(), NetRole_None) << "the attempt was ended";
     Show();
     EXPECT_TRUE(Shown(Ru("Не удалось подключиться.")));
     Key(MK_DOWN);
