@@ -5,7 +5,6 @@
 #include "world/enemies/aero.h"
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
-#include "world/core/families.h"
 #include "world/shots/grenade.h"
 #include "world/core/land.h"
 #include "world/shots/projectile.h"
@@ -15,8 +14,7 @@
 
 namespace {
 
-constexpr int kFirstAero = 8; // AeroA
-constexpr int kAeros = 3;
+constexpr int kAeros = OT_AEROC - OT_AEROA + 1;
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -119,7 +117,7 @@ std::array<char, 8> PhaseName(size_t subtype) {
 }
 
 size_t SubtypeOf(int type) {
-    return Enemy_Subtype(type, kFirstAero, kAeros, "Aero");
+    return Enemy_Subtype(type, OT_AEROA, kAeros, "Aero");
 }
 
 size_t SubtypeOf(const AeroArea& a) {
@@ -218,7 +216,7 @@ int AeroInitPhases2(int type) {
 int AeroPlace(Object* o, ObjectPlace* place) {
     *o = Object{};
     AeroArea& a = AeroWords(o);
-    Enemy_PlaceCommon(o, place, a, kFirstAero);
+    Enemy_PlaceCommon(o, place, a, OT_AEROA);
     const size_t s = SubtypeOf(a);
     a.cruiseHeight = CruiseHeight(s);
     Enemy_PlaceDraws(a);

@@ -5,14 +5,11 @@
 #include "world/enemies/bee.h"
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 
 namespace {
-
-constexpr int kBee = 13;
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -177,7 +174,7 @@ int BeeInitPhases2(int) {
 int BeePlace(Object* o, ObjectPlace* place) {
     *o = Object{};
     BeeArea& a = BeeWords(o);
-    Enemy_PlaceBase(o, place, a, kBee);
+    Enemy_PlaceBase(o, place, a, OT_BEE);
     Enemy_PlaceSizes(o, a, g_derived);
     a.cruiseHeight = CruiseHeight();
     a.wantedSpeed = fwRandInRanges(kLowSpeed, kHighSpeed);

@@ -6,14 +6,11 @@
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
 #include "world/enemies/enemymove.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 
 namespace {
-
-constexpr int kCarType = 16;
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -162,7 +159,7 @@ int CarInitPhases2(int) {
 int CarPlace(Object* o, ObjectPlace* place) {
     CarArea& a = CarWords(o);
     a = {};
-    Enemy_PlaceBase(o, place, a, kCarType);
+    Enemy_PlaceBase(o, place, a, OT_CAR);
     a.wantedSpeed = a.speed = WantedSpeedDraw();
     a.targetTimer = int16_t(Random() % 20);
     a.lookTimer = int16_t(Random() % 20);

@@ -4,15 +4,12 @@
 // hit again or falls onto something.
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
-#include "world/core/families.h"
 #include "world/enemies/karlson.h"
 #include "world/core/land.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 
 namespace {
-
-constexpr int kKarlson = 14;
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -140,7 +137,7 @@ int KarlsonInitPhases2(int) {
 int KarlsonPlace(Object* o, ObjectPlace* place) {
     *o = Object{};
     KarlsonArea& a = KarlsonWords(o);
-    Enemy_PlaceCommon(o, place, a, kKarlson);
+    Enemy_PlaceCommon(o, place, a, OT_KARLSON);
     Enemy_PlaceSizes(o, a, g_derived);
     a.pitch = 0;
     a.fallState = FALL_FALLING;
