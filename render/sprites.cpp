@@ -12,6 +12,7 @@
 #include "render/2d/rendsvc.h"
 #include "base/error.h"
 #include "base/lbrformat.h"
+#include "world/core/objtypes.h"
 
 #include <GL/gl.h>
 
@@ -46,8 +47,6 @@ constexpr uint8_t kSpriteFlags =
     TXF_MIN_LINEAR | TXF_MAG_LINEAR | TXF_BLENDED | TXF_ALPHA_TEST | TXF_DEPTH_TEST;
 constexpr uint32_t kPackedMax = SPRITE_MAX_DATA;
 constexpr size_t kPixelsMax = size_t(SPRITE_SIDE_MAX) * SPRITE_SIDE_MAX;
-constexpr int kObjectTreeFirst = 66; // the four tree types drawn as crossed planes
-constexpr int kObjectTreeLast = 69;
 
 struct SpriteTable {
     std::array<std::array<Texture2D, SPRITE_LEVELS>, SPRITES_MAX> levels;
@@ -533,8 +532,7 @@ int gzDrawSpriteNew(const SpriteDraw& record) {
         return 0;
     }
     Texture2D& d = gzSpriteLevel(pic->sprite, gzChooseSpriteLevel(pic->sprite, w, h, p.z));
-    if (GraphicsCfg.ObjectsDetail && record.objType >= kObjectTreeFirst &&
-        record.objType <= kObjectTreeLast) {
+    if (GraphicsCfg.ObjectsDetail && record.objType >= OT_TREEA && record.objType <= OT_TREED) {
         gzDrawSprite3_(d, p.x, p.y, p.z, w, h);
         return 1;
     }

@@ -10,7 +10,6 @@
 #include "world/core/cellmap.h"
 #include "world/hero/demo.h"
 #include "world/core/detect.h"
-#include "world/core/families.h"
 #include "world/hero/hero.h"
 #include "world/core/land.h"
 #include "world/hero/player.h"

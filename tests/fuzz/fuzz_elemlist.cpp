@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     static const int kStates[3] = {5, 3, 6};
     WH_WorldReset(kStates[data[0] % 3], (data[0] >> 2) % 3);
-    std::copy(std::begin(g_objTypes), std::end(g_objTypes), ObjTypes);
-    std::copy(std::begin(g_soulTypes), std::end(g_soulTypes), SoulObjTypes);
+    std::copy(std::begin(g_objTypes), std::end(g_objTypes), ObjTypes.begin());
+    std::copy(std::begin(g_soulTypes), std::end(g_soulTypes), SoulObjTypes.begin());
     InitRandom(0);
     Sys_SetMemoryFile(kName, data + 1, size - 1);
     List list;

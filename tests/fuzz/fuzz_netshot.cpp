@@ -46,8 +46,8 @@ void MarkEveryShot(int) {
 
 struct Range {
     std::vector<uint8_t> land;
-    WH_ObjTypeOverride tank{21};
-    WH_ObjTypeOverride tree{66};
+    WH_ObjTypeOverride tank{OT_TANKD};
+    WH_ObjTypeOverride tree{OT_TREEA};
 
     Range() {
         tank.entry.Hit = AcceptHit;
@@ -81,7 +81,7 @@ struct Range {
         SetRandomSeed(12345);
         for (int i = 0; i < 3; i++) {
             const int32_t x = (100 + 40 * i) * U, y = 200 * U;
-            WH_PutObject(21, x, y, LandHeightAt(x, y) + U, 2 * U, 2 * U, -2 * U);
+            WH_PutObject(OT_TANKD, x, y, LandHeightAt(x, y) + U, 2 * U, 2 * U, -2 * U);
         }
     }
 };

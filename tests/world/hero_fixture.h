@@ -9,7 +9,6 @@
 #include "world/core/cellmap.h"
 #include "world/hero/demo.h"
 #include "world/core/detect.h"
-#include "world/core/families.h"
 #include "world/hero/hero.h"
 #include "world/hero/heroact.h"
 #include "world/hero/heromove.h"

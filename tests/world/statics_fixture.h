@@ -101,7 +101,7 @@ class StaticsTest : public WorldTest {
     }
     // Whether a probe object standing on index's place finds it in the cell map.
     static bool AnybodyHereProbe(int32_t x, int32_t y, int32_t z, int index) {
-        const int probe = WH_PutObject(21, x, y, z, U, U, -U, true);
+        const int probe = WH_PutObject(OT_TANKD, x, y, z, U, U, -U, true);
         const int found = AnybodyHere(x, y, z, probe) && BlockingObjIndex == index;
         DelObject(ObjCount - 1);
         return found;

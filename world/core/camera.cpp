@@ -246,7 +246,7 @@ int SelectNewObjBattle() {
     }
     for (int k = 0; k < ObjCount; k++) {
         const int index = ObjList[k];
-        if (ObjectsArray[index].energy > 0 && ObjectsArray[index].type == OT_FACTORY) {
+        if (ObjectsArray[index].energy > 0 && ObjectsArray[index].type == OT_FACTA) {
             return index;
         }
     }

@@ -6,7 +6,6 @@
 #include "common/geometry.h"
 #include "base/error.h"
 #include "world/core/camera.h"
-#include "world/core/families.h"
 #include "world/shots/rain.h"
 
 #include <algorithm>

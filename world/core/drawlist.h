@@ -65,6 +65,9 @@ void PrepareListOfDrawObjects();
 int Object_Drawable(const Object* o);
 int Object_Drawable(const SoulObject* s);
 int ComputeVertAngle();
+// The draw handlers of the two object types that are not sprites (the lightning bolt, the rain layer).
+void Lightning_AddDraw(Object* o);
+void Droppings_AddDraw(Object* o);
 void Droppings_AddDrawOneCut(const uint8_t cut[4]);
 // A lightning bolt's translucent entry (Lightning_AddDraw).
 void DrawList_AddBolt(Object* o, int32_t depth, int32_t lateral);

@@ -1,6 +1,9 @@
 // The object and soul-object records, their type tables and registries, type look-up,
 // used-type marking with the load passes, mission statistics and repair.
 #pragma once
+#include "world/core/objtypes.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -11,8 +14,6 @@ struct List;
 inline constexpr int MAX_OBJECTS = 224;
 inline constexpr int MAX_SOUL_OBJECTS = 1920;
 inline constexpr int SOUL_LIMIT_NORMAL = 1680;
-inline constexpr int N_OBJ_TYPES = 76;
-inline constexpr int N_SOUL_TYPES = 45;
 inline constexpr int N_GUNS = 10;
 inline constexpr int OBJ_AREA_SIZE = 80;
 inline constexpr int SOUL_AREA_SIZE = 28;
@@ -120,53 +121,90 @@ using SoulMoveFn = int (*)();
 using SoulPlaceFn = int (*)(SoulObject* s, SoulObjectPlace* place);
 using SoulPlace2Fn = int (*)(SoulObject* s);
 
-struct ObjType {
-    char name[24];
-    ObjAddDrawFn AddDraw;     // PrepareListOfDrawObjects, once per frame per record
-    ObjMoveFn Move;           // MoveObjects, once per tick per object
-    HitFn Hit;                // damage actions against the object
-    PredictFn Predict;        // PredictTargetPoint: where the object will be
-    RelationsFn Relations;    // InitObjectTypes: marks the soul types and guns it creates
-    InitPhasesFn InitPhases;  // InitObjectTypes: registers sprite phases, loads sounds
-    InitPhasesFn InitPhases2; // InitObjectTypes2: per-type values from loaded phases; may be null
-    ObjPlaceFn Place;         // placement: initialises a new record from its line
-    ObjPlace2Fn Place2;       // second placement passes 0 (before the land) and 1
-    int32_t phaseBase;        // first sprite phase of the type, written at load
-    int32_t armourClass;      // column of the damage tables
+// The common handlers (objects.cpp, drawlist.cpp): the draw of a sprite, the prediction of a thing
+// that does not move, and the place handlers of the soul types a mission may not place.
+void Sprite_AddDraw(Object* o);
+void Sprite_AddDraw(SoulObject* s);
+int StaticPredict(int32_t ticks, Object* o, int32_t point[3]);
+int WErrPlacPlace(SoulObject* s, SoulObjectPlace* place);
+int WErrPlac2Place2(SoulObject* s);
+
+// The handlers the types of one family share. The family's header defines its record; the type
+// table copies it into each of the family's rows.
+struct ObjFamily {
+    ObjAddDrawFn AddDraw = Sprite_AddDraw; // PrepareListOfDrawObjects, once per frame per record
+    ObjMoveFn Move = nullptr;              // MoveObjects, once per tick per object
+    HitFn Hit = nullptr;                   // damage actions against the object
+    PredictFn Predict = StaticPredict;     // PredictTargetPoint: where the object will be
+    RelationsFn Relations = nullptr;       // InitObjectTypes: marks the soul types and guns it creates
+    InitPhasesFn InitPhases = nullptr;     // InitObjectTypes: registers sprite phases, loads sounds
+    InitPhasesFn InitPhases2 = nullptr;    // InitObjectTypes2: per-type values from loaded phases
+    ObjPlaceFn Place = nullptr;            // placement: initialises a new record from its line
+    ObjPlace2Fn Place2 = nullptr;          // second placement passes 0 (before the land) and 1
     // Byte offset in the area of the word that holds the type's looping sound (the sound layer's
     // handle, which differs between builds and with sound off: not world state); -1 none.
     int32_t soundWord = -1;
 };
 
-struct SoulObjType {
+// The energy bonus a type's object drops when it dies: the energy it gives at AI factor 1 and at
+// factor 0, and its random spread (all 0: none).
+struct EnergyBonusValues {
+    int32_t atOne, atZero, spread;
+};
+
+struct ObjType {
+    ObjTypeId id; // the type's own row: the table's order is checked against it
     char name[24];
-    SoulAddDrawFn AddDraw;    // PrepareListOfDrawObjects
-    SoulMoveFn Move;          // MoveWeapons
-    HitFn Hit;                // MoveWeapons' collision test; null: records never collide
-    RelationsFn Relations;    // InitObjectTypes: marks further soul types
-    InitPhasesFn InitPhases;  // InitObjectTypes
-    InitPhasesFn InitPhases2; // InitObjectTypes2; may be null
-    SoulPlaceFn Place;        // placement of mission bonuses
-    SoulPlace2Fn Place2;      // Place2SoulObjects
-    int32_t phaseBase;        // first sprite phase of the type, written at load
+    ObjAddDrawFn AddDraw; // the family's handlers (ObjFamily)
+    ObjMoveFn Move;
+    HitFn Hit;
+    PredictFn Predict;
+    RelationsFn Relations;
+    InitPhasesFn InitPhases;
+    InitPhasesFn InitPhases2;
+    ObjPlaceFn Place;
+    ObjPlace2Fn Place2;
+    int32_t phaseBase;             // first sprite phase of the type, written at load
+    int32_t armourClass;           // column of the damage tables
+    int32_t soundWord;             // the family's looping-sound word (ObjFamily)
+    uint8_t maxEnergy;             // the energy of a new object; repair stops here
+    uint8_t repairStep;            // energy a repair adds (RepairObjects)
+    EnergyBonusValues energyBonus; // dropped at death (CreateEnergyBonus)
+};
+
+// The handlers of a soul-object family (as ObjFamily).
+struct SoulFamily {
+    SoulAddDrawFn AddDraw = Sprite_AddDraw; // PrepareListOfDrawObjects
+    SoulMoveFn Move = nullptr;              // MoveWeapons
+    HitFn Hit = nullptr;                    // MoveWeapons' collision test; null: records never collide
+    RelationsFn Relations = nullptr;        // InitObjectTypes: marks further soul types
+    InitPhasesFn InitPhases = nullptr;      // InitObjectTypes
+    InitPhasesFn InitPhases2 = nullptr;     // InitObjectTypes2
+    SoulPlaceFn Place = WErrPlacPlace;      // placement of mission bonuses
+    SoulPlace2Fn Place2 = WErrPlac2Place2;  // Place2SoulObjects
+};
+
+struct SoulObjType {
+    SoulTypeId id; // the type's own row
+    char name[24];
+    SoulAddDrawFn AddDraw; // the family's handlers (SoulFamily)
+    SoulMoveFn Move;
+    HitFn Hit;
+    RelationsFn Relations;
+    InitPhasesFn InitPhases;
+    InitPhasesFn InitPhases2;
+    SoulPlaceFn Place;
+    SoulPlace2Fn Place2;
+    int32_t phaseBase; // first sprite phase of the type, written at load
 };
 
 // The type tables: static data, except phase bases and the Player entry's class.
-extern ObjType ObjTypes[N_OBJ_TYPES];
-extern SoulObjType SoulObjTypes[N_SOUL_TYPES];
+extern std::array<ObjType, N_OBJ_TYPES> ObjTypes;
+extern std::array<SoulObjType, N_SOUL_TYPES> SoulObjTypes;
 int ObjTypeMaxEnergy(int type);
 int ObjTypeRepairStep(int type);
-
-// Object indices of some types that other modules name.
-inline constexpr int OT_PLAYER = 0;
-inline constexpr int OT_EXIT = 1;
-inline constexpr int OT_NAVIGATE = 2;
-inline constexpr int OT_FACTORY = 54;
-inline constexpr int OT_TREEA = 66;
-inline constexpr int OT_TREED = 69;
-inline constexpr int OT_DROPPINGS = 75;
-inline constexpr int ST_FIRST_BONUS = 24;
-inline constexpr int ST_LAST_BONUS = 44;
+// A type's energy bonus; none for a number that is no type.
+EnergyBonusValues ObjTypeEnergyBonus(int type);
 
 // Registries.
 extern Object ObjectsArray[MAX_OBJECTS];
@@ -214,7 +252,3 @@ int Ob_MarkUsedObjType(Elem* e);
 int Ob_MarkUsedSoulObjType(Elem* e);
 void InitObjectTypes(List& mission);
 void InitObjectTypes2(List& mission);
-
-int StaticPredict(int32_t ticks, Object* o, int32_t point[3]);
-int WErrPlacPlace(SoulObject* s, SoulObjectPlace* place);
-int WErrPlac2Place2(SoulObject* s);

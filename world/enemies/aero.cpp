@@ -5,7 +5,6 @@
 #include "world/enemies/aero.h"
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
-#include "world/core/families.h"
 #include "world/shots/grenade.h"
 #include "world/core/land.h"
 #include "world/shots/projectile.h"
@@ -15,8 +14,7 @@
 
 namespace {
 
-constexpr int kFirstAero = 8; // AeroA
-constexpr int kAeros = 3;
+constexpr int kAeros = OT_AEROC - OT_AEROA + 1;
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -109,9 +107,7 @@ EnemyTables g_tables;
 std::array<EnemyDerived, kAeros> g_derived;
 std::array<int32_t, kAeros> g_least;
 std::array<int32_t, kAeros> g_shotSound;
-int32_t g_engineSound;
-int32_t g_blastSound;
-int32_t g_crashSound;
+EnemySounds g_sounds; // the engine, blast and crash the subtypes share
 
 // "Aero_?" with the letter of the subtype.
 std::array<char, 8> PhaseName(size_t subtype) {
@@ -119,7 +115,7 @@ std::array<char, 8> PhaseName(size_t subtype) {
 }
 
 size_t SubtypeOf(int type) {
-    return Enemy_Subtype(type, kFirstAero, kAeros, "Aero");
+    return Enemy_Subtype(type, OT_AEROA, kAeros, "Aero");
 }
 
 size_t SubtypeOf(const AeroArea& a) {
@@ -128,10 +124,6 @@ size_t SubtypeOf(const AeroArea& a) {
 
 int32_t CruiseHeight(size_t s) {
     return (Random() % kKinds[s].cruiseRangeCm + kKinds[s].cruiseBaseCm) * 1311 + g_derived[s].floatOffset;
-}
-
-void SetUnderWater(Object& o) {
-    o.underWater = o.z + o.top < WaterLevel ? 1 : 0;
 }
 
 // The bomb sight reckons with the bomber's heading and speed.
@@ -151,7 +143,7 @@ void Fall(int self, Object& o, AeroArea& a, size_t s) {
     const AeroKind& k = kKinds[s];
     const EnemyDerived& d = g_derived[s];
     if (a.fallState == FALL_BLOW_UP) {
-        Enemy_Die(a, kAirDeath, g_blastSound, k.params.blastSize, k.params.deathPieceSize);
+        Enemy_Die(a, kAirDeath, g_sounds.blast, k.params.blastSize, k.params.deathPieceSize);
         return;
     }
     const int32_t g = MissionGravity;
@@ -164,7 +156,7 @@ void Fall(int self, Object& o, AeroArea& a, size_t s) {
                            a.pitch / 2 >= Enemy_MotionLength(a.speed, a.wantedHeading) ||
                            Random() % 100 >= chance;
         if (crash) {
-            Enemy_Die(a, kCrash, g_crashSound, k.params.blastSize, k.params.deathPieceSize,
+            Enemy_Die(a, kCrash, g_sounds.crash, k.params.blastSize, k.params.deathPieceSize,
                       ENEMY_CRASH_VOLUME);
             return;
         }
@@ -188,7 +180,7 @@ void Fall(int self, Object& o, AeroArea& a, size_t s) {
     if (AnybodyHere(o.x, o.y, o.z, self)) {
         a.fallState = FALL_BLOW_UP;
     }
-    SetUnderWater(o);
+    Enemy_SetUnderWater(o);
 }
 
 } // namespace
@@ -199,12 +191,9 @@ void AeroRelations(int type) {
 
 int AeroInitPhases(int type) {
     const size_t s = SubtypeOf(type);
-    Enemy_BuildTables(kBehaviours[s], g_tables);
-    g_crashSound = WorldSvc.loadSoundByName("MeshFallGround");
-    g_blastSound = WorldSvc.loadSoundByName("ExplodeMesh");
-    g_shotSound[s] = WorldSvc.loadSoundByName(kKinds[s].shotSound);
-    g_engineSound = WorldSvc.loadCyclicSoundFX("AERO");
-    WorldSvc.addObjectPhaseByName(PhaseName(s).data());
+    g_sounds = Enemy_StartFamily(kBehaviours[s], g_tables, {kKinds[s].shotSound, "MeshFallGround", "AERO"},
+                                 PhaseName(s).data());
+    g_shotSound[s] = g_sounds.shot;
     return 1;
 }
 
@@ -216,28 +205,16 @@ int AeroInitPhases2(int type) {
 }
 
 int AeroPlace(Object* o, ObjectPlace* place) {
-    *o = Object{};
-    AeroArea& a = AeroWords(o);
-    Enemy_PlaceCommon(o, place, a, kFirstAero);
-    const size_t s = SubtypeOf(a);
-    a.cruiseHeight = CruiseHeight(s);
-    Enemy_PlaceDraws(a);
-    Enemy_PlaceSizes(o, a, g_derived[s]);
-    a.pitch = 0;
-    a.fallState = FALL_FALLING;
-    Enemy_Register(o, 0);
-    return 1;
+    const size_t s = SubtypeOf(place->type);
+    return Enemy_PlaceOwn<AeroArea>(o, place, OT_AEROA, g_derived[s], [s](AeroArea& a) {
+        a.cruiseHeight = CruiseHeight(s);
+        a.pitch = 0;
+        a.fallState = FALL_FALLING;
+    });
 }
 
 int AeroPlace2(Object* o, int pass) {
-    if (pass != 1) {
-        return 1;
-    }
-    AeroArea& a = AeroWords(o);
-    o->z = LandHeightAt(o->x, o->y) + a.cruiseHeight;
-    SetUnderWater(*o);
-    a.cyclicSound = Enemy_AddCycSound(g_engineSound, o);
-    return 1;
+    return Enemy_PlaceAbove<AeroArea>(o, pass, AeroWords(o).cruiseHeight, true, g_sounds.engine);
 }
 
 void AeroMove() {
@@ -261,7 +238,7 @@ void AeroMove() {
     if (Enemy_FollowTerrain(self, a, kFlight, a.cruiseHeight, g_least[s])) {
         a.speed = d.slowSpeed;
     }
-    SetUnderWater(o);
+    Enemy_SetUnderWater(o);
     Enemy_Burst(self, a, kBehaviours[s], kKinds[s].burst, d, kKinds[s].weapon, g_shotSound[s]);
 }
 

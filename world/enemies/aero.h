@@ -35,3 +35,24 @@ static_assert(offsetof(AeroArea, wantedHeading) == 8 && offsetof(AeroArea, alert
 inline AeroArea& AeroWords(Object* o) {
     return *ObjArea<AeroArea>(o);
 }
+
+// The Aero family's handlers, entered through the object type table.
+void AeroMove();
+int AeroHit();
+int AeroPredict(int32_t ticks, Object* o, int32_t point[3]);
+void AeroRelations(int type);
+int AeroInitPhases(int type);
+int AeroInitPhases2(int type);
+int AeroPlace(Object* o, ObjectPlace* place);
+int AeroPlace2(Object* o, int pass);
+inline constexpr ObjFamily AeroFamily = {
+    .Move = AeroMove,
+    .Hit = AeroHit,
+    .Predict = AeroPredict,
+    .Relations = AeroRelations,
+    .InitPhases = AeroInitPhases,
+    .InitPhases2 = AeroInitPhases2,
+    .Place = AeroPlace,
+    .Place2 = AeroPlace2,
+    .soundWord = int32_t(offsetof(AeroArea, cyclicSound)),
+};

@@ -6,14 +6,11 @@
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
 #include "world/enemies/enemymove.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 
 namespace {
-
-constexpr int kBallType = 11;
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -237,7 +234,7 @@ int BallInitPhases2(int) {
 int BallPlace(Object* o, ObjectPlace* place) {
     BallArea& a = BallWords(o);
     a = {};
-    Enemy_PlaceBase(o, place, a, kBallType);
+    Enemy_PlaceBase(o, place, a, OT_BALL);
     a.shellTimer = int16_t(kClosedBase + Random() % kClosedRange);
     a.cruiseHeight = CruiseHeightDraw();
     a.wantedSpeed = a.speed = WantedSpeedDraw();

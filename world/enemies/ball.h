@@ -37,3 +37,23 @@ static_assert(offsetof(BallArea, wantedHeading) == 24 && offsetof(BallArea, shel
 inline BallArea& BallWords(Object* o) {
     return *ObjArea<BallArea>(o);
 }
+
+// The Ball family's handlers, entered through the object type table.
+void BallMove();
+int BallHit();
+int BallPredict(int32_t ticks, Object* o, int32_t point[3]);
+void BallRelations(int type);
+int BallInitPhases(int type);
+int BallInitPhases2(int type);
+int BallPlace(Object* o, ObjectPlace* place);
+int BallPlace2(Object* o, int pass);
+inline constexpr ObjFamily BallFamily = {
+    .Move = BallMove,
+    .Hit = BallHit,
+    .Predict = BallPredict,
+    .Relations = BallRelations,
+    .InitPhases = BallInitPhases,
+    .InitPhases2 = BallInitPhases2,
+    .Place = BallPlace,
+    .Place2 = BallPlace2,
+};

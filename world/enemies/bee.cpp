@@ -5,14 +5,11 @@
 #include "world/enemies/bee.h"
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 
 namespace {
-
-constexpr int kBee = 13;
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -70,17 +67,10 @@ constexpr int32_t kBlowUpChance = 60;
 
 EnemyTables g_tables;
 EnemyDerived g_derived;
-int32_t g_shotSound;
-int32_t g_engineSound;
-int32_t g_blastSound;
-int32_t g_crashSound;
+EnemySounds g_sounds;
 
 int32_t CruiseHeight() {
     return g_derived.floatOffset + (Random() % 1000) * 1311 + kCruiseBase;
-}
-
-void SetUnderWater(Object& o) {
-    o.underWater = o.z + o.top < WaterLevel ? 1 : 0;
 }
 
 // Swings toward the target; once it points at it (and sees it) one rocket ends the stage.
@@ -103,7 +93,7 @@ void Attack(int self, Object& o, BeeArea& a) {
                 a.gunSide = uint8_t(a.gunSide ^ 1);
                 int32_t gun[3];
                 Enemy_GunPosition(o, g_derived, a.gunSide, gun);
-                Enemy_Shoot(self, gun, {Rocket_TravelTime, CreateRocket}, g_shotSound);
+                Enemy_Shoot(self, gun, {Rocket_TravelTime, CreateRocket}, g_sounds.shot);
                 a.stageTimer = 0;
             }
         }
@@ -123,7 +113,7 @@ void Attack(int self, Object& o, BeeArea& a) {
 // The wreck falls, spins and drifts on along its course; the land bounces it once or wrecks it.
 void Fall(int self, Object& o, BeeArea& a) {
     if (a.fallState == FALL_BLOW_UP) {
-        Enemy_Die(a, kAirDeath, g_blastSound, kParams.blastSize, kParams.deathPieceSize);
+        Enemy_Die(a, kAirDeath, g_sounds.blast, kParams.blastSize, kParams.deathPieceSize);
         return;
     }
     const int32_t g = MissionGravity;
@@ -135,7 +125,8 @@ void Fall(int self, Object& o, BeeArea& a) {
                             Enemy_MotionLength(a.speed, a.wantedHeading) > a.pitch &&
                             Random() % 100 < kBounceChance;
         if (!bounce) {
-            Enemy_Die(a, kCrash, g_crashSound, kParams.blastSize, kParams.deathPieceSize, ENEMY_CRASH_VOLUME);
+            Enemy_Die(a, kCrash, g_sounds.crash, kParams.blastSize, kParams.deathPieceSize,
+                      ENEMY_CRASH_VOLUME);
             return;
         }
         a.pitch = -a.pitch / 2;
@@ -150,7 +141,7 @@ void Fall(int self, Object& o, BeeArea& a) {
     if (AnybodyHere(o.x, o.y, o.z, self)) {
         a.fallState = FALL_BLOW_UP;
     }
-    SetUnderWater(o);
+    Enemy_SetUnderWater(o);
 }
 
 } // namespace
@@ -160,12 +151,7 @@ void BeeRelations(int) {
 }
 
 int BeeInitPhases(int) {
-    Enemy_BuildTables(kBehaviour, g_tables);
-    g_shotSound = WorldSvc.loadSoundByName("BEESHOT");
-    g_crashSound = WorldSvc.loadSoundByName("MeshFallGround");
-    g_blastSound = WorldSvc.loadSoundByName("ExplodeMesh");
-    g_engineSound = WorldSvc.loadCyclicSoundFX("AERO");
-    WorldSvc.addObjectPhaseByName("Bee");
+    g_sounds = Enemy_StartFamily(kBehaviour, g_tables, {"BEESHOT", "MeshFallGround", "AERO"}, "Bee");
     return 1;
 }
 
@@ -175,30 +161,19 @@ int BeeInitPhases2(int) {
 }
 
 int BeePlace(Object* o, ObjectPlace* place) {
-    *o = Object{};
-    BeeArea& a = BeeWords(o);
-    Enemy_PlaceBase(o, place, a, kBee);
-    Enemy_PlaceSizes(o, a, g_derived);
-    a.cruiseHeight = CruiseHeight();
-    a.wantedSpeed = fwRandInRanges(kLowSpeed, kHighSpeed);
-    a.speed = a.wantedSpeed;
-    Enemy_PlaceDraws(a);
-    a.stage = STAGE_CRUISE;
-    a.stageTimer = kFirstCruise;
-    a.pitch = 0;
-    a.fallState = FALL_FALLING;
-    Enemy_Register(o, 0);
-    return 1;
+    return Enemy_PlaceOwn<BeeArea>(o, place, OT_BEE, g_derived, [](BeeArea& a) {
+        a.cruiseHeight = CruiseHeight();
+        a.wantedSpeed = fwRandInRanges(kLowSpeed, kHighSpeed);
+        a.speed = a.wantedSpeed;
+        a.stage = STAGE_CRUISE;
+        a.stageTimer = kFirstCruise;
+        a.pitch = 0;
+        a.fallState = FALL_FALLING;
+    });
 }
 
 int BeePlace2(Object* o, int pass) {
-    if (pass != 1) {
-        return 1;
-    }
-    BeeArea& a = BeeWords(o);
-    o->z = LandHeightAt(o->x, o->y) + a.cruiseHeight;
-    a.cyclicSound = Enemy_AddCycSound(g_engineSound, o);
-    return 1;
+    return Enemy_PlaceAbove<BeeArea>(o, pass, BeeWords(o).cruiseHeight, false, g_sounds.engine);
 }
 
 void BeeMove() {
@@ -227,7 +202,7 @@ void BeeMove() {
     if (Enemy_FollowTerrain(self, a, kFlight, a.cruiseHeight, g_derived.floatOffset + kLeast)) {
         a.speed = g_derived.slowSpeed;
     }
-    SetUnderWater(o);
+    Enemy_SetUnderWater(o);
     Attack(self, o, a);
 }
 

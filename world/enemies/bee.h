@@ -34,3 +34,24 @@ static_assert(offsetof(BeeArea, wantedHeading) == 8 && offsetof(BeeArea, alert) 
 inline BeeArea& BeeWords(Object* o) {
     return *ObjArea<BeeArea>(o);
 }
+
+// The Bee family's handlers, entered through the object type table.
+void BeeMove();
+int BeeHit();
+int BeePredict(int32_t ticks, Object* o, int32_t point[3]);
+void BeeRelations(int type);
+int BeeInitPhases(int type);
+int BeeInitPhases2(int type);
+int BeePlace(Object* o, ObjectPlace* place);
+int BeePlace2(Object* o, int pass);
+inline constexpr ObjFamily BeeFamily = {
+    .Move = BeeMove,
+    .Hit = BeeHit,
+    .Predict = BeePredict,
+    .Relations = BeeRelations,
+    .InitPhases = BeeInitPhases,
+    .InitPhases2 = BeeInitPhases2,
+    .Place = BeePlace,
+    .Place2 = BeePlace2,
+    .soundWord = int32_t(offsetof(BeeArea, cyclicSound)),
+};

@@ -2,7 +2,6 @@
 // turn toward their target and fire (BoatA rockets in short bursts, BoatB machine-gun bullets).
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
-#include "world/core/families.h"
 #include "world/enemies/boat.h"
 #include "world/core/land.h"
 #include "world/shots/projectile.h"
@@ -12,8 +11,7 @@
 
 namespace {
 
-constexpr int kFirstBoat = 3; // BoatA
-constexpr int kBoats = 2;
+constexpr int kBoats = OT_BOATB - OT_BOATA + 1;
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -73,7 +71,7 @@ std::array<char, 8> PhaseName(size_t subtype) {
 }
 
 size_t SubtypeOf(int type) {
-    return Enemy_Subtype(type, kFirstBoat, kBoats, "Boat");
+    return Enemy_Subtype(type, OT_BOATA, kBoats, "Boat");
 }
 
 size_t SubtypeOf(const BoatArea& a) {
@@ -148,7 +146,7 @@ int BoatInitPhases2(int type) {
 
 int BoatPlace(Object* o, ObjectPlace* place) {
     BoatArea& a = BoatWords(o);
-    Enemy_PlaceCommon(o, place, a, kFirstBoat);
+    Enemy_PlaceCommon(o, place, a, OT_BOATA);
     Enemy_PlaceDraws(a);
     Enemy_PlaceSizes(o, a, g_derived[SubtypeOf(a)]);
     Enemy_Register(o, 0);

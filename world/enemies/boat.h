@@ -35,3 +35,24 @@ static_assert(offsetof(BoatArea, wantedHeading) == 8 && offsetof(BoatArea, alert
 inline BoatArea& BoatWords(Object* o) {
     return *ObjArea<BoatArea>(o);
 }
+
+// The Boat family's handlers, entered through the object type table.
+void BoatMove();
+int BoatHit();
+int BoatPredict(int32_t ticks, Object* o, int32_t point[3]);
+void BoatRelations(int type);
+int BoatInitPhases(int type);
+int BoatInitPhases2(int type);
+int BoatPlace(Object* o, ObjectPlace* place);
+int BoatPlace2(Object* o, int pass);
+inline constexpr ObjFamily BoatFamily = {
+    .Move = BoatMove,
+    .Hit = BoatHit,
+    .Predict = BoatPredict,
+    .Relations = BoatRelations,
+    .InitPhases = BoatInitPhases,
+    .InitPhases2 = BoatInitPhases2,
+    .Place = BoatPlace,
+    .Place2 = BoatPlace2,
+    .soundWord = int32_t(offsetof(BoatArea, cyclicSound)),
+};

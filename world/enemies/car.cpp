@@ -6,14 +6,11 @@
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
 #include "world/enemies/enemymove.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 
 namespace {
-
-constexpr int kCarType = 16;
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -63,9 +60,7 @@ struct CarSpeeds {
 EnemyTables g_tables;
 EnemyDerived g_derived;
 CarSpeeds g_speeds;
-int32_t g_shotSound;
-int32_t g_blastSound;
-int32_t g_engineSound;
+EnemySounds g_sounds;
 
 int32_t WantedSpeedDraw() {
     return Enemy_SpeedBetween(g_speeds.low, g_speeds.high);
@@ -120,7 +115,7 @@ void AttackStage(int self, Object& o, CarArea& a) {
                 const int32_t gun[3] = {WrapCoord(o.x + FixMul(g_derived.gunForward, Cos(o.heading))),
                                         WrapCoord(o.y + FixMul(g_derived.gunForward, Sin(o.heading))),
                                         o.z + g_derived.gunHeight};
-                Enemy_Shoot(self, gun, kShell, g_shotSound);
+                Enemy_Shoot(self, gun, kShell, g_sounds.shot);
                 a.stageTimer = 0;
             }
         }
@@ -144,11 +139,7 @@ void CarRelations(int) {
 }
 
 int CarInitPhases(int) {
-    Enemy_BuildTables(kBehaviour, g_tables);
-    g_shotSound = WorldSvc.loadSoundByName("CARSHOT");
-    g_blastSound = WorldSvc.loadSoundByName("ExplodeMesh");
-    g_engineSound = WorldSvc.loadCyclicSoundFX("CAR");
-    WorldSvc.addObjectPhaseByName("Car");
+    g_sounds = Enemy_StartFamily(kBehaviour, g_tables, {"CARSHOT", nullptr, "CAR"}, "Car");
     return 1;
 }
 
@@ -160,31 +151,16 @@ int CarInitPhases2(int) {
 }
 
 int CarPlace(Object* o, ObjectPlace* place) {
-    CarArea& a = CarWords(o);
-    a = {};
-    Enemy_PlaceBase(o, place, a, kCarType);
-    a.wantedSpeed = a.speed = WantedSpeedDraw();
-    a.targetTimer = int16_t(Random() % 20);
-    a.lookTimer = int16_t(Random() % 20);
-    a.stage = CAR_CRUISING;
-    a.stageTimer = kFirstStage;
-    a.pitch = 0;
-    o->scale = g_derived.scale;
-    o->light = g_derived.light;
-    o->radius = g_derived.radius;
-    o->top = g_derived.top;
-    o->bottom = g_derived.bottom;
-    Enemy_Register(o, 0);
-    return 1;
+    return Enemy_PlaceOwn<CarArea>(o, place, OT_CAR, g_derived, [](CarArea& a) {
+        a.wantedSpeed = a.speed = WantedSpeedDraw();
+        a.stage = CAR_CRUISING;
+        a.stageTimer = kFirstStage;
+        a.pitch = 0;
+    });
 }
 
 int CarPlace2(Object* o, int pass) {
-    if (pass != 1) {
-        return 1;
-    }
-    o->z = LandHeightAt(o->x, o->y) + g_derived.floatOffset + kCruise;
-    CarWords(o).cyclicSound = Enemy_AddCycSound(g_engineSound, o);
-    return 1;
+    return Enemy_PlaceAbove<CarArea>(o, pass, g_derived.floatOffset + kCruise, false, g_sounds.engine);
 }
 
 void CarMove() {
@@ -192,7 +168,7 @@ void CarMove() {
     Object& o = ObjectsArray[self];
     CarArea& a = CarWords(&o);
     if (o.energy == 0) {
-        Enemy_Die(a, kDeath, g_blastSound, kParams.blastSize, kParams.deathPieceSize);
+        Enemy_Die(a, kDeath, g_sounds.blast, kParams.blastSize, kParams.deathPieceSize);
         return;
     }
     Enemy_TrackTarget(self, a);
@@ -204,7 +180,7 @@ void CarMove() {
     }
     Manoeuvre(self, o, a);
     Movement(self, a);
-    o.underWater = o.z + o.top < WaterLevel ? 1 : 0;
+    Enemy_SetUnderWater(o);
     AttackStage(self, o, a);
 }
 

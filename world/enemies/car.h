@@ -33,3 +33,24 @@ static_assert(offsetof(CarArea, wantedHeading) == 20 && offsetof(CarArea, stageT
 inline CarArea& CarWords(Object* o) {
     return *ObjArea<CarArea>(o);
 }
+
+// The Car family's handlers, entered through the object type table.
+void CarMove();
+int CarHit();
+int CarPredict(int32_t ticks, Object* o, int32_t point[3]);
+void CarRelations(int type);
+int CarInitPhases(int type);
+int CarInitPhases2(int type);
+int CarPlace(Object* o, ObjectPlace* place);
+int CarPlace2(Object* o, int pass);
+inline constexpr ObjFamily CarFamily = {
+    .Move = CarMove,
+    .Hit = CarHit,
+    .Predict = CarPredict,
+    .Relations = CarRelations,
+    .InitPhases = CarInitPhases,
+    .InitPhases2 = CarInitPhases2,
+    .Place = CarPlace,
+    .Place2 = CarPlace2,
+    .soundWord = int32_t(offsetof(CarArea, cyclicSound)),
+};

@@ -43,3 +43,42 @@ static_assert(offsetof(CarrierArea, cyclicSound) == 16 && offsetof(CarrierArea, 
 inline CarrierArea& CarrierWords(Object* o) {
     return *ObjArea<CarrierArea>(o);
 }
+
+// The Navigate family's handlers, entered through the object type table.
+void NavigateMove();
+int NavigateHit();
+void NavigateRelations(int type);
+int NavigateInitPhases(int type);
+int NavigateInitPhases2(int type);
+int NavigatePlace(Object* o, ObjectPlace* place);
+int NavigatePlace2(Object* o, int pass);
+inline constexpr ObjFamily NavigateFamily = {
+    .Move = NavigateMove,
+    .Hit = NavigateHit,
+    .Relations = NavigateRelations,
+    .InitPhases = NavigateInitPhases,
+    .InitPhases2 = NavigateInitPhases2,
+    .Place = NavigatePlace,
+    .Place2 = NavigatePlace2,
+};
+
+// The Carrier family's handlers, entered through the object type table.
+void CarrierMove();
+int CarrierHit();
+int CarrierPredict(int32_t ticks, Object* o, int32_t point[3]);
+void CarrierRelations(int type);
+int CarrierInitPhases(int type);
+int CarrierInitPhases2(int type);
+int CarrierPlace(Object* o, ObjectPlace* place);
+int CarrierPlace2(Object* o, int pass);
+inline constexpr ObjFamily CarrierFamily = {
+    .Move = CarrierMove,
+    .Hit = CarrierHit,
+    .Predict = CarrierPredict,
+    .Relations = CarrierRelations,
+    .InitPhases = CarrierInitPhases,
+    .InitPhases2 = CarrierInitPhases2,
+    .Place = CarrierPlace,
+    .Place2 = CarrierPlace2,
+    .soundWord = int32_t(offsetof(CarrierArea, cyclicSound)),
+};

@@ -4,7 +4,6 @@
 #include "world/core/camera.h"
 #include "world/enemies/cluster.h"
 #include "world/enemies/enemy.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"

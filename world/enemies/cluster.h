@@ -28,3 +28,23 @@ inline constexpr int32_t CLUSTER_HOVER = 30 << 16; // the middle of the bob abov
 inline constexpr int32_t CLUSTER_BOB = 18;         // whole units either way
 inline constexpr int32_t CLUSTER_BOB_STEP = 12;
 inline constexpr int32_t CLUSTER_TOP = 1024, CLUSTER_BOTTOM = 3072;
+
+// The Cluster family's handlers, entered through the object type table.
+void ClusterMove();
+int ClusterHit();
+int ClusterPredict(int32_t ticks, Object* o, int32_t point[3]);
+void ClusterRelations(int type);
+int ClusterInitPhases(int type);
+int ClusterInitPhases2(int type);
+int ClusterPlace(Object* o, ObjectPlace* place);
+int ClusterPlace2(Object* o, int pass);
+inline constexpr ObjFamily ClusterFamily = {
+    .Move = ClusterMove,
+    .Hit = ClusterHit,
+    .Predict = ClusterPredict,
+    .Relations = ClusterRelations,
+    .InitPhases = ClusterInitPhases,
+    .InitPhases2 = ClusterInitPhases2,
+    .Place = ClusterPlace,
+    .Place2 = ClusterPlace2,
+};

@@ -41,6 +41,20 @@ int32_t Enemy_Acceleration(int32_t cmPerSecondSquared) {
     return cmPerSecondSquared / 64800;
 }
 
+EnemySounds Enemy_StartFamily(const EnemyBehaviour& behaviour, EnemyTables& tables,
+                              const EnemySoundNames& names, const char* phase) {
+    Enemy_BuildTables(behaviour, tables);
+    EnemySounds sounds;
+    sounds.shot = WorldSvc.loadSoundByName(names.shot);
+    if (names.crash != nullptr) {
+        sounds.crash = WorldSvc.loadSoundByName(names.crash);
+    }
+    sounds.blast = WorldSvc.loadSoundByName("ExplodeMesh");
+    sounds.engine = WorldSvc.loadCyclicSoundFX(names.engine);
+    WorldSvc.addObjectPhaseByName(phase);
+    return sounds;
+}
+
 EnemyDerived Enemy_Derive(const EnemyParams& params, const char* phaseName) {
     const EnemySizes s = Enemy_ReadSizes(phaseName);
     EnemyDerived d{};

@@ -15,10 +15,12 @@
 #include "common/random.h"
 #include "world/enemies/ai.h"
 #include "world/statics/bonus.h"
+#include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/shots/crater.h"
 #include "world/shots/debris.h"
 #include "world/core/detect.h"
+#include "world/core/land.h"
 #include "world/shots/effects.h"
 #include "world/core/objects.h"
 #include "world/worldsvc.h"
@@ -239,6 +241,45 @@ template <class A> void Enemy_PlaceSizes(Object* o, A& a, const EnemyDerived& d)
     o->bottom = d.bottom;
 }
 
+// The sounds of a family with an engine: its shot, the crash of its wreck on the land (null: the
+// family has none) and its looping engine; every such family also loads the blast of a mesh.
+struct EnemySoundNames {
+    const char* shot;
+    const char* crash;
+    const char* engine;
+};
+struct EnemySounds {
+    int32_t shot = 0, crash = 0, blast = 0, engine = 0;
+};
+// The start-up (InitPhases) of such a family or subtype: its behaviour tables, its sounds (the shot,
+// the crash, the blast, the engine) and its sprite phase.
+EnemySounds Enemy_StartFamily(const EnemyBehaviour& behaviour, EnemyTables& tables,
+                              const EnemySoundNames& names, const char* phase);
+
+// Whether the record's top is under the water; the module's Move keeps it up to date.
+inline void Enemy_SetUnderWater(Object& o) {
+    o.underWater = o.z + o.top < WaterLevel ? 1 : 0;
+}
+
+// The placing the fliers and the car share: the record cleared, the common fields, the sizes of its
+// subtype, then own(area) with the family's fields and its own draws, then the gun side (families
+// with side guns), the target and look timers, and the statistics. Always 1.
+template <class A, class Own>
+int Enemy_PlaceOwn(Object* o, const ObjectPlace* place, int firstType, const EnemyDerived& d, Own own) {
+    *o = Object{};
+    A& a = *ObjArea<A>(o);
+    Enemy_PlaceCommon(o, place, a, firstType);
+    Enemy_PlaceSizes(o, a, d);
+    own(a);
+    if constexpr (requires { a.gunSide; }) {
+        a.gunSide = uint8_t(Random() & 1);
+    }
+    a.targetTimer = decltype(a.targetTimer)(Random() % 20);
+    a.lookTimer = decltype(a.lookTimer)(Random() % 20);
+    Enemy_Register(o, 0);
+    return 1;
+}
+
 // Modules without an engine have no sound to stop.
 template <class A> void Enemy_DelCycSound(A& a) {
     if constexpr (requires { a.cyclicSound; }) {
@@ -252,6 +293,20 @@ template <class A> void Enemy_DelCycSound(A& a) {
 // The engine sound follows the record's x, y, z.
 inline int32_t Enemy_AddCycSound(int32_t sound, const Object* o) {
     return WorldSvc.addCyclicSoundFX(sound, &o->x);
+}
+
+// Their second placing: at pass 1 the record stands at height above the land, notes whether it is
+// under water (markWater) and starts its engine sound. Always 1.
+template <class A> int Enemy_PlaceAbove(Object* o, int pass, int32_t height, bool markWater, int32_t engine) {
+    if (pass != 1) {
+        return 1;
+    }
+    o->z = LandHeightAt(o->x, o->y) + height;
+    if (markWater) {
+        Enemy_SetUnderWater(*o);
+    }
+    ObjArea<A>(o)->cyclicSound = Enemy_AddCycSound(engine, o);
+    return 1;
 }
 
 // Guard check, target check and target choice, in this order.

@@ -9,7 +9,6 @@
 #include "base/gamestate.h"
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/shots/shots.h"
 #include "world/shots/spark.h"
@@ -22,8 +21,6 @@ const std::array<const char*, FACTORY_PRODUCTS> FactoryProducts = {
 };
 
 namespace {
-
-constexpr int kFirstFactory = 54; // FactA
 
 // FactA's parameters: levelling, world size, blast, debris of a hit and of the death.
 constexpr int32_t kLevelling = 750;
@@ -165,7 +162,7 @@ void FactoryRelations(int) {
 int FactoryInitPhases(int type) {
     g_blastSound = WorldSvc.loadSoundByName("ExplodeMesh");
     g_bornSound = WorldSvc.loadSoundByName("EnemyBorn");
-    if (type != kFirstFactory) {
+    if (type != OT_FACTA) {
         InternalERROR("Factory type %i", type);
     }
     g_mesh = WorldSvc.meshGet("models\\factory.3do");
@@ -195,7 +192,7 @@ int FactoryPlace(Object* o, ObjectPlace* place) {
     if (Battle()) {
         o->flags |= OF_DELETED;
     }
-    a.subtype = place->type - kFirstFactory;
+    a.subtype = place->type - OT_FACTA;
     o->x = Enemy_PlaceCoord(place->x);
     o->y = Enemy_PlaceCoord(place->y);
     o->heading = 0;

@@ -31,3 +31,21 @@ inline FactoryArea& FactoryWords(Object* o) {
 // The produced type of a factory (a type index).
 int FactoryProducedType(const FactoryArea& a);
 void Factory_AddDraw(Object* o);
+
+// The Factory family's handlers, entered through the object type table.
+void FactoryMove();
+int FactoryHit();
+void FactoryRelations(int type);
+int FactoryInitPhases(int type);
+int FactoryInitPhases2(int type);
+int FactoryPlace(Object* o, ObjectPlace* place);
+int FactoryPlace2(Object* o, int pass);
+inline constexpr ObjFamily FactoryFamily = {
+    .Move = FactoryMove,
+    .Hit = FactoryHit,
+    .Relations = FactoryRelations,
+    .InitPhases = FactoryInitPhases,
+    .InitPhases2 = FactoryInitPhases2,
+    .Place = FactoryPlace,
+    .Place2 = FactoryPlace2,
+};

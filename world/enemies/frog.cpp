@@ -6,7 +6,6 @@
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
 #include "world/enemies/enemymove.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
@@ -15,8 +14,7 @@
 
 namespace {
 
-constexpr int kFirstFrog = 28; // Frog
-constexpr int kFrogs = 2;
+constexpr int kFrogs = OT_FROGB - OT_FROG + 1;
 constexpr int kPhases = 5;
 
 constexpr int32_t F(int32_t v) {
@@ -102,7 +100,7 @@ int32_t g_jumpSound;
 int32_t g_blastSound;
 
 size_t SubtypeOf(int type) {
-    return Enemy_Subtype(type, kFirstFrog, kFrogs, "Frog");
+    return Enemy_Subtype(type, OT_FROG, kFrogs, "Frog");
 }
 
 size_t SubtypeOf(const FrogArea& a) {
@@ -353,7 +351,7 @@ int FrogPlace(Object* o, ObjectPlace* place) {
     FrogArea& a = FrogWords(o);
     a = {};
     Enemy_PlaceRecord(o, place);
-    a.subtype = place->type - kFirstFrog;
+    a.subtype = place->type - OT_FROG;
     a.guard = Enemy_PlaceGuard(place);
     a.alert = ALERT_NONE;
     const FrogAi& ai = kAi[SubtypeOf(a)];

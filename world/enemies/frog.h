@@ -41,3 +41,23 @@ inline FrogArea& FrogWords(Object* o) {
 void CorrectGabarites(Object* o);
 // Starts a jump in a direction: a random elevation and speed.
 void JumpNow(Object* o, int direction);
+
+// The Frog family's handlers, entered through the object type table.
+void FrogMove();
+int FrogHit();
+int FrogPredict(int32_t ticks, Object* o, int32_t point[3]);
+void FrogRelations(int type);
+int FrogInitPhases(int type);
+int FrogInitPhases2(int type);
+int FrogPlace(Object* o, ObjectPlace* place);
+int FrogPlace2(Object* o, int pass);
+inline constexpr ObjFamily FrogFamily = {
+    .Move = FrogMove,
+    .Hit = FrogHit,
+    .Predict = FrogPredict,
+    .Relations = FrogRelations,
+    .InitPhases = FrogInitPhases,
+    .InitPhases2 = FrogInitPhases2,
+    .Place = FrogPlace,
+    .Place2 = FrogPlace2,
+};

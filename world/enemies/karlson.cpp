@@ -4,15 +4,12 @@
 // hit again or falls onto something.
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
-#include "world/core/families.h"
 #include "world/enemies/karlson.h"
 #include "world/core/land.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 
 namespace {
-
-constexpr int kKarlson = 14;
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -64,24 +61,17 @@ constexpr int32_t kSpin = 128; // after the bounce
 
 EnemyTables g_tables;
 EnemyDerived g_derived;
-int32_t g_shotSound;
-int32_t g_engineSound;
-int32_t g_blastSound;
-int32_t g_crashSound;
+EnemySounds g_sounds;
 
 int32_t CruiseHeight() {
     return g_derived.floatOffset + (kCruiseBaseCm + Random() % kCruiseRangeCm) * 1311;
-}
-
-void SetUnderWater(Object& o) {
-    o.underWater = o.z + o.top < WaterLevel ? 1 : 0;
 }
 
 // The wreck falls on along its course trailing debris; the land bounces it once or wrecks it, and
 // water never bounces it: it sinks to the bottom.
 void Fall(int self, Object& o, KarlsonArea& a) {
     if (a.fallState == FALL_BLOW_UP) {
-        Enemy_Die(a, kAirDeath, g_blastSound, kParams.blastSize, kParams.deathPieceSize);
+        Enemy_Die(a, kAirDeath, g_sounds.blast, kParams.blastSize, kParams.deathPieceSize);
         return;
     }
     const int32_t g = MissionGravity;
@@ -93,7 +83,8 @@ void Fall(int self, Object& o, KarlsonArea& a) {
                            a.pitch / 2 >= Enemy_MotionLength(a.speed, a.wantedHeading) ||
                            Random() % 100 >= kBounceChance;
         if (crash) {
-            Enemy_Die(a, kCrash, g_crashSound, kParams.blastSize, kParams.deathPieceSize, ENEMY_CRASH_VOLUME);
+            Enemy_Die(a, kCrash, g_sounds.crash, kParams.blastSize, kParams.deathPieceSize,
+                      ENEMY_CRASH_VOLUME);
             return;
         }
         z = ground + g_derived.floatOffset + g / 2;
@@ -113,7 +104,7 @@ void Fall(int self, Object& o, KarlsonArea& a) {
     if (AnybodyHere(o.x, o.y, o.z, self)) {
         a.fallState = FALL_BLOW_UP;
     }
-    SetUnderWater(o);
+    Enemy_SetUnderWater(o);
 }
 
 } // namespace
@@ -123,12 +114,8 @@ void KarlsonRelations(int) {
 }
 
 int KarlsonInitPhases(int) {
-    Enemy_BuildTables(kBehaviour, g_tables);
-    g_shotSound = WorldSvc.loadSoundByName("KARLSONSHOT");
-    g_crashSound = WorldSvc.loadSoundByName("MeshFallGround");
-    g_blastSound = WorldSvc.loadSoundByName("ExplodeMesh");
-    g_engineSound = WorldSvc.loadCyclicSoundFX("KARLSON");
-    WorldSvc.addObjectPhaseByName("Karlson");
+    g_sounds =
+        Enemy_StartFamily(kBehaviour, g_tables, {"KARLSONSHOT", "MeshFallGround", "KARLSON"}, "Karlson");
     return 1;
 }
 
@@ -138,29 +125,17 @@ int KarlsonInitPhases2(int) {
 }
 
 int KarlsonPlace(Object* o, ObjectPlace* place) {
-    *o = Object{};
-    KarlsonArea& a = KarlsonWords(o);
-    Enemy_PlaceCommon(o, place, a, kKarlson);
-    Enemy_PlaceSizes(o, a, g_derived);
-    a.pitch = 0;
-    a.fallState = FALL_FALLING;
-    a.cruiseHeight = CruiseHeight();
-    a.cruiseSpeed = fwRandInRanges(kLowSpeed, kHighSpeed);
-    a.speed = a.cruiseSpeed;
-    Enemy_PlaceDraws(a);
-    Enemy_Register(o, 0);
-    return 1;
+    return Enemy_PlaceOwn<KarlsonArea>(o, place, OT_KARLSON, g_derived, [](KarlsonArea& a) {
+        a.pitch = 0;
+        a.fallState = FALL_FALLING;
+        a.cruiseHeight = CruiseHeight();
+        a.cruiseSpeed = fwRandInRanges(kLowSpeed, kHighSpeed);
+        a.speed = a.cruiseSpeed;
+    });
 }
 
 int KarlsonPlace2(Object* o, int pass) {
-    if (pass != 1) {
-        return 1;
-    }
-    KarlsonArea& a = KarlsonWords(o);
-    o->z = LandHeightAt(o->x, o->y) + a.cruiseHeight;
-    SetUnderWater(*o);
-    a.cyclicSound = Enemy_AddCycSound(g_engineSound, o);
-    return 1;
+    return Enemy_PlaceAbove<KarlsonArea>(o, pass, KarlsonWords(o).cruiseHeight, true, g_sounds.engine);
 }
 
 void KarlsonMove() {
@@ -189,8 +164,8 @@ void KarlsonMove() {
     if (Enemy_FollowTerrain(self, a, kFlight, a.cruiseHeight, g_derived.floatOffset + kLeast)) {
         a.speed = g_derived.slowSpeed;
     }
-    SetUnderWater(o);
-    Enemy_Burst(self, a, kBehaviour, kBurst, g_derived, kWeapon, g_shotSound);
+    Enemy_SetUnderWater(o);
+    Enemy_Burst(self, a, kBehaviour, kBurst, g_derived, kWeapon, g_sounds.shot);
 }
 
 // A wreck hit again may blow up; a surviving Karlson speeds up.

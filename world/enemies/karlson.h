@@ -35,3 +35,24 @@ static_assert(offsetof(KarlsonArea, pitch) == 24 && offsetof(KarlsonArea, wanted
 inline KarlsonArea& KarlsonWords(Object* o) {
     return *ObjArea<KarlsonArea>(o);
 }
+
+// The Karlson family's handlers, entered through the object type table.
+void KarlsonMove();
+int KarlsonHit();
+int KarlsonPredict(int32_t ticks, Object* o, int32_t point[3]);
+void KarlsonRelations(int type);
+int KarlsonInitPhases(int type);
+int KarlsonInitPhases2(int type);
+int KarlsonPlace(Object* o, ObjectPlace* place);
+int KarlsonPlace2(Object* o, int pass);
+inline constexpr ObjFamily KarlsonFamily = {
+    .Move = KarlsonMove,
+    .Hit = KarlsonHit,
+    .Predict = KarlsonPredict,
+    .Relations = KarlsonRelations,
+    .InitPhases = KarlsonInitPhases,
+    .InitPhases2 = KarlsonInitPhases2,
+    .Place = KarlsonPlace,
+    .Place2 = KarlsonPlace2,
+    .soundWord = int32_t(offsetof(KarlsonArea, cyclicSound)),
+};

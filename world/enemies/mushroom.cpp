@@ -3,15 +3,12 @@
 // machine-gun bullets.
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/enemies/mushroom.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 
 namespace {
-
-constexpr int kMushroom = 12;
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -113,7 +110,7 @@ int MushroomInitPhases2(int) {
 int MushroomPlace(Object* o, ObjectPlace* place) {
     *o = Object{};
     MushroomArea& a = MushroomWords(o);
-    Enemy_PlaceCommon(o, place, a, kMushroom);
+    Enemy_PlaceCommon(o, place, a, OT_MUSHROOM);
     a.pitch = 0;
     a.shotTimer = 0;
     a.shotsLeft = 1;

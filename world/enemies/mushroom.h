@@ -33,3 +33,24 @@ static_assert(offsetof(MushroomArea, pitch) == 20 && offsetof(MushroomArea, want
 inline MushroomArea& MushroomWords(Object* o) {
     return *ObjArea<MushroomArea>(o);
 }
+
+// The Mushroom family's handlers, entered through the object type table.
+void MushroomMove();
+int MushroomHit();
+int MushroomPredict(int32_t ticks, Object* o, int32_t point[3]);
+void MushroomRelations(int type);
+int MushroomInitPhases(int type);
+int MushroomInitPhases2(int type);
+int MushroomPlace(Object* o, ObjectPlace* place);
+int MushroomPlace2(Object* o, int pass);
+inline constexpr ObjFamily MushroomFamily = {
+    .Move = MushroomMove,
+    .Hit = MushroomHit,
+    .Predict = MushroomPredict,
+    .Relations = MushroomRelations,
+    .InitPhases = MushroomInitPhases,
+    .InitPhases2 = MushroomInitPhases2,
+    .Place = MushroomPlace,
+    .Place2 = MushroomPlace2,
+    .soundWord = int32_t(offsetof(MushroomArea, cyclicSound)),
+};

@@ -2,7 +2,6 @@
 // a sound when they see a target, fire bursts like the turrets while raised, sink back and wait.
 // While retracted their box is cut to its lowest eighth.
 #include "world/core/camera.h"
-#include "world/core/families.h"
 #include "world/enemies/popup.h"
 #include "world/shots/shots.h"
 #include "world/enemies/turret.h"
@@ -12,8 +11,7 @@
 
 namespace {
 
-constexpr int kFirstPopup = 31; // Pop_A
-constexpr int kPopups = 12;
+constexpr int kPopups = OT_POP_L - OT_POP_A + 1;
 constexpr int32_t kLevelling = 450;
 // The first firing step of a gun that is not raised waits this long again.
 constexpr int32_t kNotRaisedWait = 5;
@@ -45,7 +43,7 @@ std::array<int32_t, kPopups> g_shotSound;
 int32_t g_openSound, g_closeSound, g_blastSound;
 
 size_t SubtypeOf(int type) {
-    return Enemy_Subtype(type, kFirstPopup, kPopups, "Popup");
+    return Enemy_Subtype(type, OT_POP_A, kPopups, "Popup");
 }
 
 size_t SubtypeOf(const PopupArea& a) {
@@ -150,7 +148,7 @@ int PopupInitPhases2(int type) {
 int PopupPlace(Object* o, ObjectPlace* place) {
     PopupArea& a = PopupWords(o);
     const size_t s = SubtypeOf(place->type);
-    Turret_Place(o, place, a, kFirstPopup, g_derived[s]);
+    Turret_Place(o, place, a, OT_POP_A, g_derived[s]);
     a.targetTimer = Random() % 20;
     a.lookTimer = Random() % 20;
     a.popTimer = POP_CLOSED_BASE + Random() % POP_CLOSED_RANGE;

@@ -41,3 +41,21 @@ struct PopupTops {
     int32_t raised, retracted;
 };
 PopupTops Popup_Tops(int subtype);
+
+// The Popup family's handlers, entered through the object type table.
+void PopupMove();
+int PopupHit();
+void PopupRelations(int type);
+int PopupInitPhases(int type);
+int PopupInitPhases2(int type);
+int PopupPlace(Object* o, ObjectPlace* place);
+int PopupPlace2(Object* o, int pass);
+inline constexpr ObjFamily PopupFamily = {
+    .Move = PopupMove,
+    .Hit = PopupHit,
+    .Relations = PopupRelations,
+    .InitPhases = PopupInitPhases,
+    .InitPhases2 = PopupInitPhases2,
+    .Place = PopupPlace,
+    .Place2 = PopupPlace2,
+};

@@ -3,7 +3,6 @@
 // rockets from short firing windows. One squeezed between the floor and the surface is stranded.
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
-#include "world/core/families.h"
 #include "world/enemies/firewindow.h"
 #include "world/core/land.h"
 #include "world/enemies/pitchfollow.h"
@@ -15,8 +14,7 @@
 
 namespace {
 
-constexpr int kFirstSub = 5; // Sub_A
-constexpr int kSubs = 3;
+constexpr int kSubs = OT_SUB_C - OT_SUB_A + 1;
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -75,7 +73,7 @@ std::array<char, 8> PhaseName(size_t subtype) {
 }
 
 size_t SubtypeOf(int type) {
-    return Enemy_Subtype(type, kFirstSub, kSubs, "Sub");
+    return Enemy_Subtype(type, OT_SUB_A, kSubs, "Sub");
 }
 
 size_t SubtypeOf(const SubArea& a) {
@@ -164,7 +162,7 @@ int SubInitPhases2(int type) {
 
 int SubPlace(Object* o, ObjectPlace* place) {
     SubArea& a = SubWords(o);
-    Enemy_PlaceCommon(o, place, a, kFirstSub);
+    Enemy_PlaceCommon(o, place, a, OT_SUB_A);
     const size_t s = SubtypeOf(a);
     a.pitch = 0;
     a.fireState = FIRE_PAUSE;

@@ -39,3 +39,24 @@ struct SubDepths {
     int32_t floorHeight, leastWater, belowSurface;
 };
 SubDepths Sub_Depths(int subtype);
+
+// The Sub family's handlers, entered through the object type table.
+void SubMove();
+int SubHit();
+int SubPredict(int32_t ticks, Object* o, int32_t point[3]);
+void SubRelations(int type);
+int SubInitPhases(int type);
+int SubInitPhases2(int type);
+int SubPlace(Object* o, ObjectPlace* place);
+int SubPlace2(Object* o, int pass);
+inline constexpr ObjFamily SubFamily = {
+    .Move = SubMove,
+    .Hit = SubHit,
+    .Predict = SubPredict,
+    .Relations = SubRelations,
+    .InitPhases = SubInitPhases,
+    .InitPhases2 = SubInitPhases2,
+    .Place = SubPlace,
+    .Place2 = SubPlace2,
+    .soundWord = int32_t(offsetof(SubArea, cyclicSound)),
+};

@@ -6,7 +6,6 @@
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
 #include "world/enemies/enemymove.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/shots/shots.h"
 

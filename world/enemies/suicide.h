@@ -36,3 +36,23 @@ inline SuicideArea& SuicideWords(Object* o) {
 
 // Blows the current flyer up: blast, area damage, debris, and the record is deleted.
 void ExplodeSuicide(Object* o);
+
+// The Suicide family's handlers, entered through the object type table.
+void SuicideMove();
+int SuicideHit();
+int SuicidePredict(int32_t ticks, Object* o, int32_t point[3]);
+void SuicideRelations(int type);
+int SuicideInitPhases(int type);
+int SuicideInitPhases2(int type);
+int SuicidePlace(Object* o, ObjectPlace* place);
+int SuicidePlace2(Object* o, int pass);
+inline constexpr ObjFamily SuicideFamily = {
+    .Move = SuicideMove,
+    .Hit = SuicideHit,
+    .Predict = SuicidePredict,
+    .Relations = SuicideRelations,
+    .InitPhases = SuicideInitPhases,
+    .InitPhases2 = SuicideInitPhases2,
+    .Place = SuicidePlace,
+    .Place2 = SuicidePlace2,
+};

@@ -3,7 +3,6 @@
 // auto-targeting grenades, and die in a blast that leaves a crater. TankD to TankH dodge when hit.
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
-#include "world/core/families.h"
 #include "world/enemies/tank.h"
 #include "world/shots/grenade.h"
 #include "world/core/land.h"
@@ -14,9 +13,8 @@
 
 namespace {
 
-constexpr int kFirstTank = 18; // TankA
-constexpr int kTanks = 8;
-constexpr size_t kFirstDodger = 3; // TankD
+constexpr int kTanks = OT_TANKH - OT_TANKA + 1;
+constexpr size_t kFirstDodger = size_t(OT_TANKD - OT_TANKA);
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -87,7 +85,7 @@ std::array<char, 8> PhaseName(size_t subtype) {
 }
 
 size_t SubtypeOf(int type) {
-    return Enemy_Subtype(type, kFirstTank, kTanks, "Tank");
+    return Enemy_Subtype(type, OT_TANKA, kTanks, "Tank");
 }
 
 size_t SubtypeOf(const TankArea& a) {
@@ -167,7 +165,7 @@ int TankInitPhases2(int type) {
 
 int TankPlace(Object* o, ObjectPlace* place) {
     TankArea& a = TankWords(o);
-    Enemy_PlaceCommon(o, place, a, kFirstTank);
+    Enemy_PlaceCommon(o, place, a, OT_TANKA);
     Enemy_PlaceDraws(a);
     Enemy_PlaceSizes(o, a, g_derived[SubtypeOf(a)]);
     Enemy_Register(o, 0);

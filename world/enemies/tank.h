@@ -36,3 +36,24 @@ static_assert(offsetof(TankArea, homeLevel) == 16 && offsetof(TankArea, cyclicSo
 inline TankArea& TankWords(Object* o) {
     return *ObjArea<TankArea>(o);
 }
+
+// The Tank family's handlers, entered through the object type table.
+void TankMove();
+int TankHit();
+int TankPredict(int32_t ticks, Object* o, int32_t point[3]);
+void TankRelations(int type);
+int TankInitPhases(int type);
+int TankInitPhases2(int type);
+int TankPlace(Object* o, ObjectPlace* place);
+int TankPlace2(Object* o, int pass);
+inline constexpr ObjFamily TankFamily = {
+    .Move = TankMove,
+    .Hit = TankHit,
+    .Predict = TankPredict,
+    .Relations = TankRelations,
+    .InitPhases = TankInitPhases,
+    .InitPhases2 = TankInitPhases2,
+    .Place = TankPlace,
+    .Place2 = TankPlace2,
+    .soundWord = int32_t(offsetof(TankArea, cyclicSound)),
+};

@@ -2,7 +2,6 @@
 // swing their guns at a rate the AI factor sets and fire bursts from two barrels within a narrow cone;
 // they follow the land when craters lower it and die in a blast that leaves a crater.
 #include "world/core/camera.h"
-#include "world/core/families.h"
 #include "world/shots/shots.h"
 #include "world/enemies/turret.h"
 
@@ -10,8 +9,7 @@
 
 namespace {
 
-constexpr int kFirstTurret = 43; // Tur_A
-constexpr int kTurrets = 11;
+constexpr int kTurrets = OT_TUR_K - OT_TUR_A + 1;
 
 struct TurretRow {
     int32_t levelling; // for LandElevate, centimetres
@@ -50,7 +48,7 @@ std::array<char, 8> PhaseName(size_t subtype) {
 }
 
 size_t SubtypeOf(int type) {
-    return Enemy_Subtype(type, kFirstTurret, kTurrets, "Turret");
+    return Enemy_Subtype(type, OT_TUR_A, kTurrets, "Turret");
 }
 
 size_t SubtypeOf(const TurretArea& a) {
@@ -85,7 +83,7 @@ int TurretInitPhases2(int type) {
 int TurretPlace(Object* o, ObjectPlace* place) {
     *o = Object{};
     TurretArea& a = TurretWords(o);
-    Turret_Place(o, place, a, kFirstTurret, g_derived[SubtypeOf(place->type)]);
+    Turret_Place(o, place, a, OT_TUR_A, g_derived[SubtypeOf(place->type)]);
     a.targetTimer = Random() % 20;
     a.lookTimer = Random() % 20;
     a.gunSide = Random() & 1;

@@ -2,6 +2,7 @@
 // turrets and the pop-up guns share: the kinds' record, the arms and the death, the placing steps
 // and the tick with its aiming and firing.
 #pragma once
+#include "world/core/objects.h"
 #include "world/enemies/enemy.h"
 #include "world/shots/grenade.h"
 #include "world/core/land.h"
@@ -205,3 +206,21 @@ void Turret_Move(int self, A& a, const TurretKind& k, const EnemyDerived& d, con
     }
     Turret_Fire(self, a, k.fire, d, k.arms.weapon, shotSound);
 }
+
+// The Turret family's handlers, entered through the object type table.
+void TurretMove();
+int TurretHit();
+void TurretRelations(int type);
+int TurretInitPhases(int type);
+int TurretInitPhases2(int type);
+int TurretPlace(Object* o, ObjectPlace* place);
+int TurretPlace2(Object* o, int pass);
+inline constexpr ObjFamily TurretFamily = {
+    .Move = TurretMove,
+    .Hit = TurretHit,
+    .Relations = TurretRelations,
+    .InitPhases = TurretInitPhases,
+    .InitPhases2 = TurretInitPhases2,
+    .Place = TurretPlace,
+    .Place2 = TurretPlace2,
+};

@@ -3,7 +3,6 @@
 // firing windows (the Walker shells, the WalkerB auto-targeting napalm), their legs animated.
 #include "world/core/camera.h"
 #include "world/enemies/enemy.h"
-#include "world/core/families.h"
 #include "world/enemies/firewindow.h"
 #include "world/shots/grenade.h"
 #include "world/core/land.h"
@@ -17,8 +16,7 @@
 
 namespace {
 
-constexpr int kFirstWalker = 26; // Walker
-constexpr int kWalkers = 2;
+constexpr int kWalkers = OT_WALKERB - OT_WALKER + 1;
 
 constexpr int32_t F(int32_t v) {
     return v << 16;
@@ -78,7 +76,7 @@ int32_t g_engineSound;
 int32_t g_blastSound;
 
 size_t SubtypeOf(int type) {
-    return Enemy_Subtype(type, kFirstWalker, kWalkers, "Walker");
+    return Enemy_Subtype(type, OT_WALKER, kWalkers, "Walker");
 }
 
 size_t SubtypeOf(const WalkerArea& a) {
@@ -163,7 +161,7 @@ int WalkerInitPhases2(int type) {
 int WalkerPlace(Object* o, ObjectPlace* place) {
     *o = Object{};
     WalkerArea& a = WalkerWords(o);
-    Enemy_PlaceCommon(o, place, a, kFirstWalker);
+    Enemy_PlaceCommon(o, place, a, OT_WALKER);
     const size_t s = SubtypeOf(a);
     const WalkerKind& k = kKinds[s];
     o->phase = uint8_t(Random() % k.frames);

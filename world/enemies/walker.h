@@ -37,3 +37,24 @@ struct WalkerHeights {
     int32_t cruise, lower, upper;
 };
 WalkerHeights Walker_Heights(int subtype);
+
+// The Walker family's handlers, entered through the object type table.
+void WalkerMove();
+int WalkerHit();
+int WalkerPredict(int32_t ticks, Object* o, int32_t point[3]);
+void WalkerRelations(int type);
+int WalkerInitPhases(int type);
+int WalkerInitPhases2(int type);
+int WalkerPlace(Object* o, ObjectPlace* place);
+int WalkerPlace2(Object* o, int pass);
+inline constexpr ObjFamily WalkerFamily = {
+    .Move = WalkerMove,
+    .Hit = WalkerHit,
+    .Predict = WalkerPredict,
+    .Relations = WalkerRelations,
+    .InitPhases = WalkerInitPhases,
+    .InitPhases2 = WalkerInitPhases2,
+    .Place = WalkerPlace,
+    .Place2 = WalkerPlace2,
+    .soundWord = int32_t(offsetof(WalkerArea, cyclicSound)),
+};

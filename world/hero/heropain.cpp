@@ -10,7 +10,7 @@
 #include "world/core/cellmap.h"
 #include "world/shots/crater.h"
 #include "world/shots/debris.h"
-#include "world/core/families.h"
+#include "world/hero/player.h"
 #include "world/hero/hero.h"
 #include "world/hero/heromove.h"
 #include "world/core/land.h"

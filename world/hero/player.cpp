@@ -8,7 +8,6 @@
 #include "base/error.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
-#include "world/core/families.h"
 #include "world/hero/hero.h"
 #include "world/hero/heromove.h"
 #include "world/worldsvc.h"

@@ -23,3 +23,23 @@ int SelectRndPointOfBirth();
 
 int SINGLE_InitPlayer(int missionFlag);
 int NET_InitPlayers();
+
+// The Player family's handlers, entered through the object type table.
+void PlayerMove();
+int PlayerHit();
+int PlayerPredict(int32_t ticks, Object* o, int32_t point[3]);
+void PlayerRelations(int type);
+int PlayerInitPhases(int type);
+int PlayerInitPhases2(int type);
+int PlayerPlace(Object* o, ObjectPlace* place);
+int PlayerPlace2(Object* o, int pass);
+inline constexpr ObjFamily PlayerFamily = {
+    .Move = PlayerMove,
+    .Hit = PlayerHit,
+    .Predict = PlayerPredict,
+    .Relations = PlayerRelations,
+    .InitPhases = PlayerInitPhases,
+    .InitPhases2 = PlayerInitPhases2,
+    .Place = PlayerPlace,
+    .Place2 = PlayerPlace2,
+};

@@ -6,7 +6,6 @@
 #include "base/gamestate.h"
 #include "world/core/cellmap.h"
 #include "world/shots/debris.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/core/light.h"
 #include "world/rendslots.h"

@@ -51,3 +51,15 @@ void CraterStampCell(int size, int row, int column, int& soot, int& dig);
 
 // The multiplier (of 256) of a blast row against an armour class 0..5.
 int32_t BlastMultiplier(int row, int armourClass);
+
+// The Action family's handlers, entered through the soul-object type table.
+int ActionMove();
+void ActionRelations(int type);
+int ActionInitPhases(int type);
+int ActionInitPhases2(int type);
+inline constexpr SoulFamily ActionFamily = {
+    .Move = ActionMove,
+    .Relations = ActionRelations,
+    .InitPhases = ActionInitPhases,
+    .InitPhases2 = ActionInitPhases2,
+};

@@ -10,7 +10,6 @@
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/shots/effects.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/worldsvc.h"
 #include "world/shots/shots.h"

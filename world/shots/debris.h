@@ -25,3 +25,17 @@ int Create_Piece(int index, int owner, int shooter, int32_t dustScale, int big, 
                  int32_t z, int32_t sizeCm);
 // The end of the current piece: dust or a small explosion, and the record deleted.
 void ExplodePiece(SoulObject* piece);
+
+// The Piece family's handlers, entered through the soul-object type table.
+int PieceMove();
+int PieceHit();
+void PieceRelations(int type);
+int PieceInitPhases(int type);
+int PieceInitPhases2(int type);
+inline constexpr SoulFamily PieceFamily = {
+    .Move = PieceMove,
+    .Hit = PieceHit,
+    .Relations = PieceRelations,
+    .InitPhases = PieceInitPhases,
+    .InitPhases2 = PieceInitPhases2,
+};

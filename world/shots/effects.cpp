@@ -5,7 +5,6 @@
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "world/core/families.h"
 #include "world/worldsvc.h"
 #include "world/shots/shots.h"
 

@@ -35,3 +35,31 @@ int SqrtOfTicks(int32_t n);
 // The end of the current grenade or napalm shot; the record is deleted.
 void ExplodeGrenade(SoulObject* s, int ground, int spare);
 void ExplodeNapalm(SoulObject* s, int ground, int spare);
+
+// The Grenade family's handlers, entered through the soul-object type table.
+int GrenadeMove();
+int GrenadeHit();
+void GrenadeRelations(int type);
+int GrenadeInitPhases(int type);
+int GrenadeInitPhases2(int type);
+inline constexpr SoulFamily GrenadeFamily = {
+    .Move = GrenadeMove,
+    .Hit = GrenadeHit,
+    .Relations = GrenadeRelations,
+    .InitPhases = GrenadeInitPhases,
+    .InitPhases2 = GrenadeInitPhases2,
+};
+
+// The Napalm family's handlers, entered through the soul-object type table.
+int NapalmMove();
+int NapalmHit();
+void NapalmRelations(int type);
+int NapalmInitPhases(int type);
+int NapalmInitPhases2(int type);
+inline constexpr SoulFamily NapalmFamily = {
+    .Move = NapalmMove,
+    .Hit = NapalmHit,
+    .Relations = NapalmRelations,
+    .InitPhases = NapalmInitPhases,
+    .InitPhases2 = NapalmInitPhases2,
+};

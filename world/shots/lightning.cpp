@@ -9,7 +9,6 @@
 #include "world/core/cellmap.h"
 #include "world/shots/crater.h"
 #include "world/core/drawlist.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/worldsvc.h"
 #include "world/shots/shots.h"

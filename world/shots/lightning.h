@@ -1,5 +1,6 @@
 // Lightning: the thunderstorm object and its bolt.
 #pragma once
+#include "world/core/drawlist.h"
 #include "world/core/objects.h"
 
 #include <cstdint>
@@ -18,3 +19,22 @@ struct LightningArea {
 };
 
 void Lightning_StartShow(Object* o);
+
+// The Lightning family's handlers, entered through the object type table.
+void LightningMove();
+int LightningHit();
+void LightningRelations(int type);
+int LightningInitPhases(int type);
+int LightningInitPhases2(int type);
+int LightningPlace(Object* o, ObjectPlace* place);
+int LightningPlace2(Object* o, int pass);
+inline constexpr ObjFamily LightningFamily = {
+    .AddDraw = Lightning_AddDraw,
+    .Move = LightningMove,
+    .Hit = LightningHit,
+    .Relations = LightningRelations,
+    .InitPhases = LightningInitPhases,
+    .InitPhases2 = LightningInitPhases2,
+    .Place = LightningPlace,
+    .Place2 = LightningPlace2,
+};

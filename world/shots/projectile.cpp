@@ -10,7 +10,6 @@
 #include "world/core/cellmap.h"
 #include "world/shots/crater.h"
 #include "world/shots/effects.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/shots/netshot.h"
 #include "world/worldsvc.h"

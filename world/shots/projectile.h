@@ -41,3 +41,87 @@ int32_t Flame_TravelTime(const int32_t from[3], const int32_t to[3]);
 void ExplodeShell(SoulObject* p, int ground, int spare);
 void ExplodeRocket(SoulObject* p, int ground, int spare);
 void ExplodeFlame(SoulObject* p, int ground, int spare);
+
+// The Plasma family's handlers, entered through the soul-object type table.
+int PlasmaMove();
+int PlasmaHit();
+void PlasmaRelations(int type);
+int PlasmaInitPhases(int type);
+int PlasmaInitPhases2(int type);
+inline constexpr SoulFamily PlasmaFamily = {
+    .Move = PlasmaMove,
+    .Hit = PlasmaHit,
+    .Relations = PlasmaRelations,
+    .InitPhases = PlasmaInitPhases,
+    .InitPhases2 = PlasmaInitPhases2,
+};
+
+// The Bullet family's handlers, entered through the soul-object type table.
+int BulletMove();
+int BulletHit();
+void BulletRelations(int type);
+int BulletInitPhases(int type);
+int BulletInitPhases2(int type);
+inline constexpr SoulFamily BulletFamily = {
+    .Move = BulletMove,
+    .Hit = BulletHit,
+    .Relations = BulletRelations,
+    .InitPhases = BulletInitPhases,
+    .InitPhases2 = BulletInitPhases2,
+};
+
+// The Harpoon family's handlers, entered through the soul-object type table.
+int HarpoonMove();
+int HarpoonHit();
+void HarpoonRelations(int type);
+int HarpoonInitPhases(int type);
+int HarpoonInitPhases2(int type);
+inline constexpr SoulFamily HarpoonFamily = {
+    .Move = HarpoonMove,
+    .Hit = HarpoonHit,
+    .Relations = HarpoonRelations,
+    .InitPhases = HarpoonInitPhases,
+    .InitPhases2 = HarpoonInitPhases2,
+};
+
+// The Flame family's handlers, entered through the soul-object type table.
+int FlameMove();
+int FlameHit();
+void FlameRelations(int type);
+int FlameInitPhases(int type);
+int FlameInitPhases2(int type);
+inline constexpr SoulFamily FlameFamily = {
+    .Move = FlameMove,
+    .Hit = FlameHit,
+    .Relations = FlameRelations,
+    .InitPhases = FlameInitPhases,
+    .InitPhases2 = FlameInitPhases2,
+};
+
+// The Shell family's handlers, entered through the soul-object type table.
+int ShellMove();
+int ShellHit();
+void ShellRelations(int type);
+int ShellInitPhases(int type);
+int ShellInitPhases2(int type);
+inline constexpr SoulFamily ShellFamily = {
+    .Move = ShellMove,
+    .Hit = ShellHit,
+    .Relations = ShellRelations,
+    .InitPhases = ShellInitPhases,
+    .InitPhases2 = ShellInitPhases2,
+};
+
+// The Rocket family's handlers, entered through the soul-object type table.
+int RocketMove();
+int RocketHit();
+void RocketRelations(int type);
+int RocketInitPhases(int type);
+int RocketInitPhases2(int type);
+inline constexpr SoulFamily RocketFamily = {
+    .Move = RocketMove,
+    .Hit = RocketHit,
+    .Relations = RocketRelations,
+    .InitPhases = RocketInitPhases,
+    .InitPhases2 = RocketInitPhases2,
+};

@@ -12,7 +12,6 @@
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
 #include "world/core/environ.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/core/targeting.h"
 

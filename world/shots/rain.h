@@ -2,6 +2,8 @@
 // of a repeating particle map that the view's line at that depth crosses, into the software view
 // buffer (colour and depth byte per pixel).
 #pragma once
+#include "world/core/drawlist.h"
+#include "world/core/objects.h"
 #include <cstdint>
 #include <span>
 
@@ -83,3 +85,22 @@ struct RainState {
     uint8_t map[RAIN_MAP_CELLS];
 };
 const RainState& Rain_State();
+
+// The Droppings family's handlers, entered through the object type table.
+void DroppingsMove();
+int DroppingsHit();
+void DroppingsRelations(int type);
+int DroppingsInitPhases(int type);
+int DroppingsInitPhases2(int type);
+int DroppingsPlace(Object* o, ObjectPlace* place);
+int DroppingsPlace2(Object* o, int pass);
+inline constexpr ObjFamily DroppingsFamily = {
+    .AddDraw = Droppings_AddDraw,
+    .Move = DroppingsMove,
+    .Hit = DroppingsHit,
+    .Relations = DroppingsRelations,
+    .InitPhases = DroppingsInitPhases,
+    .InitPhases2 = DroppingsInitPhases2,
+    .Place = DroppingsPlace,
+    .Place2 = DroppingsPlace2,
+};

@@ -1,37 +1,11 @@
-// What every shot, blast and effect shares: the soul types by name, the damage table, the hit on an
-// object, the object a blast spares, the sky ceiling, flight by velocity, sprite sizes read from
-// phase items, the aim of straight shots and their announcement to the other players.
+// What every shot, blast and effect shares: the damage table, the hit on an object, the object a
+// blast spares, the sky ceiling, flight by velocity, sprite sizes read from phase items, the aim of
+// straight shots and their announcement to the other players.
 #pragma once
 #include "world/core/objects.h"
 
 #include <array>
 #include <cstdint>
-
-// Soul types of the shots and effects (the bonuses follow from ST_FIRST_BONUS).
-inline constexpr int ST_ACTION = 0;
-inline constexpr int ST_PLASMA = 1;
-inline constexpr int ST_BULLET = 2;
-inline constexpr int ST_HARPOON = 3;
-inline constexpr int ST_SPARK = 4;
-inline constexpr int ST_FLAME = 5;
-inline constexpr int ST_SHELL = 6;
-inline constexpr int ST_GRENADE = 7;
-inline constexpr int ST_ROCKET = 8;
-inline constexpr int ST_TORNADO = 9;
-inline constexpr int ST_NAPALM = 10;
-inline constexpr int ST_MINE = 11;
-inline constexpr int ST_PIECE = 12;
-inline constexpr int ST_EXPLODE = 13;
-inline constexpr int ST_FXNAPALM = 14;
-inline constexpr int ST_FXFLAME = 15;
-inline constexpr int ST_CRACKER = 16;
-inline constexpr int ST_FXPLASMA = 17;
-inline constexpr int ST_SPARKEX = 18;
-inline constexpr int ST_SPARKFA = 19;
-inline constexpr int ST_FXPUFF = 20;
-inline constexpr int ST_FXSPARK = 21;
-inline constexpr int ST_FXBULLET = 22;
-inline constexpr int ST_FXSHELL = 23;
 
 // Damage by soul type: words 0..5 the direct hit by the armour class of the object hit (0..2 objects,
 // 3..5 the player at difficulty 0..2), word 6 the blast damage, word 7 the blast radius in centimetres.

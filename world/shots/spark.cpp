@@ -8,7 +8,6 @@
 #include "common/random.h"
 #include "world/core/cellmap.h"
 #include "world/shots/effects.h"
-#include "world/core/families.h"
 #include "world/shots/netshot.h"
 #include "world/worldsvc.h"
 #include "world/shots/shots.h"

@@ -26,3 +26,43 @@ int SparkExStage(const SoulObject* s);
 int CreateSparkFa(int32_t cx, int32_t cy, int32_t z, int32_t r, int angle, int turn, int32_t vz);
 // n such sparks at random angles, their heights spread over z +- spread; 1 when any was made.
 int CreateNSparkFa(int n, int32_t cx, int32_t cy, int32_t z, int32_t r, int32_t spread, int turn, int32_t vz);
+
+// The Spark family's handlers, entered through the soul-object type table.
+int SparkMove();
+int SparkHit();
+void SparkRelations(int type);
+int SparkInitPhases(int type);
+int SparkInitPhases2(int type);
+inline constexpr SoulFamily SparkFamily = {
+    .Move = SparkMove,
+    .Hit = SparkHit,
+    .Relations = SparkRelations,
+    .InitPhases = SparkInitPhases,
+    .InitPhases2 = SparkInitPhases2,
+};
+
+// The SparkEx family's handlers, entered through the soul-object type table.
+int SparkExMove();
+int SparkExHit();
+void SparkExRelations(int type);
+int SparkExInitPhases(int type);
+int SparkExInitPhases2(int type);
+inline constexpr SoulFamily SparkExFamily = {
+    .Move = SparkExMove,
+    .Hit = SparkExHit,
+    .Relations = SparkExRelations,
+    .InitPhases = SparkExInitPhases,
+    .InitPhases2 = SparkExInitPhases2,
+};
+
+// The SparkFa family's handlers, entered through the soul-object type table.
+int SparkFaMove();
+void SparkFaRelations(int type);
+int SparkFaInitPhases(int type);
+int SparkFaInitPhases2(int type);
+inline constexpr SoulFamily SparkFaFamily = {
+    .Move = SparkFaMove,
+    .Relations = SparkFaRelations,
+    .InitPhases = SparkFaInitPhases,
+    .InitPhases2 = SparkFaInitPhases2,
+};

@@ -9,7 +9,6 @@
 #include "common/random.h"
 #include "world/core/cellmap.h"
 #include "world/shots/crater.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/shots/netshot.h"
 #include "world/worldsvc.h"

@@ -15,3 +15,17 @@ int CreateTornadoFromNet(int slot, const NetShot& shot);
 
 // Stops every tornado's looping sound (mission unloading).
 void Tornado_StopSounds();
+
+// The Tornado family's handlers, entered through the soul-object type table.
+int TornadoMove();
+int TornadoHit();
+void TornadoRelations(int type);
+int TornadoInitPhases(int type);
+int TornadoInitPhases2(int type);
+inline constexpr SoulFamily TornadoFamily = {
+    .Move = TornadoMove,
+    .Hit = TornadoHit,
+    .Relations = TornadoRelations,
+    .InitPhases = TornadoInitPhases,
+    .InitPhases2 = TornadoInitPhases2,
+};

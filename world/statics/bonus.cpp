@@ -13,7 +13,6 @@
 #include "world/hero/arms.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
-#include "world/core/families.h"
 #include "world/hero/hero.h"
 #include "world/core/land.h"
 #include "world/core/networld.h"
@@ -298,30 +297,6 @@ int CreateBonus(int type, int32_t amount, int aux, int spread, int32_t x, int32_
     b.vx = FixMul(flat, Cos(direction));
     b.vy = FixMul(flat, Sin(direction));
     return 1;
-}
-
-EnergyBonusValues ObjTypeEnergyBonus(int objType) {
-    struct Range {
-        int first, last;
-        EnergyBonusValues values;
-    };
-    // by object type index (the type table's order)
-    static constexpr Range kRanges[] = {
-        {3, 3, {5, 13, 1}},   {4, 4, {5, 12, 1}},    {5, 5, {6, 13, 1}},   {6, 6, {5, 13, 1}},
-        {7, 7, {7, 15, 1}},   {8, 8, {5, 14, 1}},    {9, 9, {8, 19, 1}},   {10, 10, {6, 16, 1}},
-        {11, 11, {4, 9, 1}},  {12, 12, {4, 10, 1}},  {13, 13, {7, 17, 2}}, {14, 14, {5, 14, 2}},
-        {15, 15, {3, 8, 1}},  {16, 16, {5, 15, 2}},  {18, 20, {7, 19, 1}}, {21, 25, {5, 15, 1}},
-        {26, 27, {5, 15, 1}}, {28, 29, {5, 15, 1}},  {30, 30, {2, 8, 1}},  {31, 42, {3, 10, 1}},
-        {43, 53, {3, 9, 1}},  {54, 54, {10, 23, 1}}, {55, 57, {2, 5, 1}},  {58, 59, {3, 7, 1}},
-        {60, 61, {3, 6, 1}},  {62, 62, {5, 9, 1}},   {63, 63, {2, 6, 1}},  {64, 64, {7, 15, 1}},
-        {65, 65, {1, 2, 1}},
-    };
-    for (const Range& r : kRanges) {
-        if (objType >= r.first && objType <= r.last) {
-            return r.values;
-        }
-    }
-    return EnergyBonusValues{0, 0, 0};
 }
 
 int CreateEnergyBonus(int objType, int32_t x, int32_t y, int32_t z) {

@@ -63,11 +63,6 @@ void Bonus_Bob(SoulObject* s);
 int CreateBonus(int type, int32_t amount, int aux, int spread, int32_t x, int32_t y, int32_t z);
 // The energy bonus an object of a type drops where it died.
 int CreateEnergyBonus(int objType, int32_t x, int32_t y, int32_t z);
-// The three energy-bonus values of an object type: energy at AI factor 1, at factor 0, spread.
-struct EnergyBonusValues {
-    int32_t atOne, atZero, spread;
-};
-EnergyBonusValues ObjTypeEnergyBonus(int objType);
 
 // Single player's ammunition resend: the mission's registered ammunition bonuses and the count of
 // ammunition and gun bonuses lying in the world.
@@ -76,3 +71,21 @@ void TryToRegisterResendeableAmmoBonus(const SoulObjectPlace* place);
 void ResendAnAmmoBonus();
 int ResendableBonusesInWorld();
 int RegisteredAmmoBonuses();
+
+// The Bonus family's handlers, entered through the soul-object type table.
+int BonusMove();
+int BonusHit();
+void BonusRelations(int type);
+int BonusInitPhases(int type);
+int BonusInitPhases2(int type);
+int BonusPlace(SoulObject* s, SoulObjectPlace* place);
+int BonusPlace2(SoulObject* s);
+inline constexpr SoulFamily BonusFamily = {
+    .Move = BonusMove,
+    .Hit = BonusHit,
+    .Relations = BonusRelations,
+    .InitPhases = BonusInitPhases,
+    .InitPhases2 = BonusInitPhases2,
+    .Place = BonusPlace,
+    .Place2 = BonusPlace2,
+};

@@ -9,7 +9,7 @@
 #include "world/core/detect.h"
 #include "world/shots/effects.h"
 #include "world/core/cellmap.h"
-#include "world/core/families.h"
+#include "world/statics/building.h"
 #include "world/worldsvc.h"
 #include "world/core/land.h"
 #include "world/shots/shots.h"
@@ -27,8 +27,7 @@ void Barrel_AddDraw(Object* o);
 
 namespace {
 
-constexpr int kFirstType = 58;
-constexpr int kSubtypes = 7;
+constexpr int kSubtypes = OT_BLD_G - OT_BLD_A + 1;
 constexpr int kFirstMesh = 4;
 constexpr int kStation = 4;
 constexpr int kBarrel = 6;
@@ -79,7 +78,7 @@ BldArea* Area(Object* o) {
 }
 
 int Subtype(int type) {
-    return type - kFirstType;
+    return type - OT_BLD_A;
 }
 
 std::array<char, 8> PhaseName(int subtype) {

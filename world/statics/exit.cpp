@@ -7,7 +7,6 @@
 #include "common/random.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
-#include "world/core/families.h"
 
 #include <cstddef>
 #include "world/hero/hero.h"

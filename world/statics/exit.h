@@ -1,6 +1,7 @@
 // The mission exit: the teleport the hero leaves a single-player mission through, and the test of
 // the mission's outcome that runs in its Move every tick.
 #pragma once
+#include "world/core/objects.h"
 #include <cstdint>
 
 // The module's state, one for the mission.
@@ -24,3 +25,25 @@ inline constexpr int32_t EXIT_REMINDER = 576;
 int ExitFailureNotice();
 // The horizontal distance estimate the exit measures the hero by (16.16).
 int32_t ExitDistance(int32_t dx, int32_t dy);
+
+// The offset of the looping-sound word in the family's area.
+inline constexpr int32_t EXIT_SOUND_WORD = 4;
+
+// The Exit family's handlers, entered through the object type table.
+void ExitMove();
+int ExitHit();
+void ExitRelations(int type);
+int ExitInitPhases(int type);
+int ExitInitPhases2(int type);
+int ExitPlace(Object* o, ObjectPlace* place);
+int ExitPlace2(Object* o, int pass);
+inline constexpr ObjFamily ExitFamily = {
+    .Move = ExitMove,
+    .Hit = ExitHit,
+    .Relations = ExitRelations,
+    .InitPhases = ExitInitPhases,
+    .InitPhases2 = ExitInitPhases2,
+    .Place = ExitPlace,
+    .Place2 = ExitPlace2,
+    .soundWord = EXIT_SOUND_WORD,
+};

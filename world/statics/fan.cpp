@@ -7,7 +7,7 @@
 #include "world/core/detect.h"
 #include "world/shots/effects.h"
 #include "world/core/cellmap.h"
-#include "world/core/families.h"
+#include "world/statics/fan.h"
 #include "world/worldsvc.h"
 #include "world/core/land.h"
 #include "world/shots/shots.h"
@@ -19,8 +19,7 @@
 
 namespace {
 
-constexpr int kFirstType = 55;
-constexpr int kSubtypes = 3;
+constexpr int kSubtypes = OT_FAN_C - OT_FAN_A + 1;
 constexpr int kFrames = 3;
 constexpr int kFramePeriod = 4;
 constexpr int kLevelling = 550;
@@ -53,7 +52,7 @@ FanArea* Area(Object* o) {
 }
 
 int Subtype(int type) {
-    return type - kFirstType;
+    return type - OT_FAN_A;
 }
 
 void StandOnLand(Object* o, const FanArea* a) {

@@ -13,7 +13,6 @@
 #include "world/enemies/enemy.h"
 #include "world/statics/exit.h"
 #include "world/statics/volcano.h"
-#include "world/core/families.h"
 #include "world/shots/grenade.h"
 #include "world/core/land.h"
 #include "world/core/light.h"
@@ -30,7 +29,6 @@ int32_t MagmaForkTimer = 0;
 
 namespace {
 
-constexpr int kType = 73;
 constexpr int32_t kWholeMap = 1020;
 constexpr int32_t kMaxRadius = 256;
 constexpr int32_t kStreamStep = 6 << 16;
@@ -240,7 +238,7 @@ int FinishPlace(Object* o, ObjectPlace* place) {
     o->scale = 0;
     o->radius = o->top = o->bottom = 0;
     o->light = 0;
-    o->type = kType;
+    o->type = OT_FINISH;
     o->x = int32_t((uint32_t(place->x) << 16) & 0x3FFFFFF);
     o->y = int32_t((uint32_t(place->y) << 16) & 0x3FFFFFF);
     o->z = 0;

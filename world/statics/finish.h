@@ -1,5 +1,6 @@
 // The finish object's magma streams: the module's one set, shared by every whole-map finish.
 #pragma once
+#include "world/core/objects.h"
 #include <array>
 #include <cstdint>
 
@@ -21,3 +22,21 @@ extern int32_t MagmaForkTimer;
 // Stops the streams' looping sounds and forgets them, when the mission is unloaded: the sounds follow
 // records of this module, and the next mission starts its streams afresh.
 void Finish_StopMagma();
+
+// The Finish family's handlers, entered through the object type table.
+void FinishMove();
+int FinishHit();
+void FinishRelations(int type);
+int FinishInitPhases(int type);
+int FinishInitPhases2(int type);
+int FinishPlace(Object* o, ObjectPlace* place);
+int FinishPlace2(Object* o, int pass);
+inline constexpr ObjFamily FinishFamily = {
+    .Move = FinishMove,
+    .Hit = FinishHit,
+    .Relations = FinishRelations,
+    .InitPhases = FinishInitPhases,
+    .InitPhases2 = FinishInitPhases2,
+    .Place = FinishPlace,
+    .Place2 = FinishPlace2,
+};

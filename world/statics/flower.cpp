@@ -3,7 +3,7 @@
 // from a sixteenth of its size.
 #include "common/random.h"
 #include "world/core/cellmap.h"
-#include "world/core/families.h"
+#include "world/statics/flower.h"
 #include "world/worldsvc.h"
 #include "world/shots/mine.h"
 #include "world/shots/shots.h"
@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr int kFirstType = 70;
-constexpr int kSubtypes = 2;
+constexpr int kSubtypes = OT_FLOWERB - OT_FLOWERA + 1;
 constexpr int32_t kSizeCm16 = 190 << 16;
 constexpr int32_t kCracker1 = 170 << 16, kCracker2 = 247 << 16, kCracker3 = 212 << 16;
 constexpr int kFrames = 13;
@@ -148,7 +147,7 @@ void FlowerRelations(int) {
 }
 
 int FlowerInitPhases(int type) {
-    const int subtype = type - kFirstType;
+    const int subtype = type - OT_FLOWERA;
     if (subtype < 0 || subtype >= kSubtypes) {
         return 1;
     }
@@ -159,7 +158,7 @@ int FlowerInitPhases(int type) {
 }
 
 int FlowerInitPhases2(int type) {
-    const int subtype = type - kFirstType;
+    const int subtype = type - OT_FLOWERA;
     FlowerKind& k = g_kinds[size_t(subtype)];
     k.full = Static_SizesOf(kFirstPhases[size_t(subtype)], kSizeCm16);
     k.smallScale = k.full.scale / 16;
@@ -169,7 +168,7 @@ int FlowerInitPhases2(int type) {
 }
 
 int FlowerPlace(Object* o, ObjectPlace* place) {
-    const int subtype = place->type - kFirstType;
+    const int subtype = place->type - OT_FLOWERA;
     const FlowerKind& k = g_kinds[size_t(subtype)];
     FlowerArea* a = Area(o);
     o->army = NO_ARMY;

@@ -7,14 +7,13 @@
 #include "world/core/cellmap.h"
 #include "world/shots/debris.h"
 #include "world/shots/effects.h"
-#include "world/core/families.h"
+#include "world/statics/lamp.h"
 #include "world/worldsvc.h"
 #include "world/shots/shots.h"
 #include "world/statics/statics.h"
 
 namespace {
 
-constexpr int kType = 65;
 constexpr int32_t kSizeCm16 = 200 << 16;
 constexpr int32_t kHover = 917700;     // 700 cm
 constexpr int32_t kAmplitude = 131100; // 100 cm
@@ -73,11 +72,11 @@ int LampInitPhases2(int) {
 int LampPlace(Object* o, ObjectPlace* place) {
     LampArea* a = Area(o);
     o->army = NO_ARMY;
-    o->type = kType;
+    o->type = OT_LAMP;
     o->flags = OF_DELETED;
     o->target = NO_OBJECT;
     o->phase = 0;
-    o->energy = uint8_t(ObjTypeMaxEnergy(kType));
+    o->energy = uint8_t(ObjTypeMaxEnergy(OT_LAMP));
     o->x = int32_t((uint32_t(place->x) << 16) & 0x3FFFFFF);
     o->y = int32_t((uint32_t(place->y) << 16) & 0x3FFFFFF);
     a->cell = Static_LandCell(o->x, o->y);

@@ -4,7 +4,7 @@
 #include "common/random.h"
 #include "base/gamestate.h"
 #include "world/core/cellmap.h"
-#include "world/core/families.h"
+#include "world/statics/tree.h"
 #include "world/worldsvc.h"
 #include "world/core/networld.h"
 #include "world/shots/shots.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kSubtypes = 4;
+constexpr int kSubtypes = OT_TREED - OT_TREEA + 1;
 constexpr int kMaxTrees = 64;
 constexpr int32_t kSizeCm16 = 650 << 16;
 

@@ -9,7 +9,6 @@
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/shots/crater.h"
-#include "world/core/families.h"
 #include "world/core/land.h"
 #include "world/rendslots.h"
 #include "world/worldsvc.h"

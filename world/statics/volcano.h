@@ -35,3 +35,21 @@ void BlurHeightMap(int x0, int y0, int w, int h);
 void BlurHeightMapInterleaved(int x0, int y0, int w, int h);
 void DrawVolcanoColors(int X, int Y);
 void VolcanoDrawRedMark(int X, int Y);
+
+// The Volcano family's handlers, entered through the object type table.
+void VolcanoMove();
+int VolcanoHit();
+void VolcanoRelations(int type);
+int VolcanoInitPhases(int type);
+int VolcanoInitPhases2(int type);
+int VolcanoPlace(Object* o, ObjectPlace* place);
+int VolcanoPlace2(Object* o, int pass);
+inline constexpr ObjFamily VolcanoFamily = {
+    .Move = VolcanoMove,
+    .Hit = VolcanoHit,
+    .Relations = VolcanoRelations,
+    .InitPhases = VolcanoInitPhases,
+    .InitPhases2 = VolcanoInitPhases2,
+    .Place = VolcanoPlace,
+    .Place2 = VolcanoPlace2,
+};

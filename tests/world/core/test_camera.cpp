@@ -119,7 +119,7 @@ TEST_F(CameraTest, BattleObjectChoice) {
 
     // the dead, a deleted factory with energy left, another dead: the factory is the fallback
     Put(10, 1, 1, 0);
-    const int factory = Put(OT_FACTORY, 2, 2, 7, true);
+    const int factory = Put(OT_FACTA, 2, 2, 7, true);
     Put(10, 3, 3, 0);
     EXPECT_EQ(SelectNewObjBattle(), factory);
     ObjectsArray[factory].energy = 0;

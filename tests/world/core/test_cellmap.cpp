@@ -33,8 +33,8 @@ TEST_F(CellMap, AnybodyHereOverlaps) {
     };
     for (const Case& c : cases) {
         WH_WorldReset(5, 1);
-        int b = WH_PutObject(18, c.bx, c.by, c.bz, c.rb, c.topB, -c.topB);
-        int a = WH_PutObject(18, 0, 0, 0, c.ra, U, -U, true); // the mover, outside the map
+        int b = WH_PutObject(OT_TANKA, c.bx, c.by, c.bz, c.rb, c.topB, -c.topB);
+        int a = WH_PutObject(OT_TANKA, 0, 0, 0, c.ra, U, -U, true); // the mover, outside the map
         BlockingObjIndex = -1;
         EXPECT_EQ(AnybodyHere(c.ax, c.ay, c.az, a), c.want) << c.what;
         EXPECT_EQ(BlockingObjIndex, c.want ? b : -1) << c.what;
@@ -83,7 +83,7 @@ TEST_F(CellMap, MovesAndDeletionsKeepTheListsConsistent) {
         // Crowd one corner of the world, wrapping, so cells hold long lists.
         int32_t x = WrapCoord(int32_t((Random() % 96) - 48) * U + Random());
         int32_t y = WrapCoord(int32_t((Random() % 96) - 48) * U + Random());
-        WH_PutObject(18, x, y, 0, U, U, -U, i % 7 == 0);
+        WH_PutObject(OT_TANKA, x, y, 0, U, U, -U, i % 7 == 0);
     }
     ASSERT_EQ(CheckMapIntegrity(), "ok");
     for (int step = 0; step < 3000; step++) {
@@ -91,7 +91,7 @@ TEST_F(CellMap, MovesAndDeletionsKeepTheListsConsistent) {
         int i = ObjList[p];
         if (step % 50 == 49) {
             DelObject(p);
-            WH_PutObject(18, Random() * 64, Random() * 64, 0, U, U, -U);
+            WH_PutObject(OT_TANKA, Random() * 64, Random() * 64, 0, U, U, -U);
         } else {
             const Object& o = ObjectsArray[i];
             int32_t nx = WrapCoord(o.x + (int32_t(Random() % 4096) - 2048) * 64);
@@ -106,7 +106,7 @@ TEST_F(CellMap, MovesAndDeletionsKeepTheListsConsistent) {
 }
 
 TEST_F(CellMap, NoclipObjectsStayOutOfTheMap) {
-    int a = WH_PutObject(18, 10 * U, 10 * U, 0, U, U, -U, true);
+    int a = WH_PutObject(OT_TANKA, 10 * U, 10 * U, 0, U, U, -U, true);
     ChangePosition(20 * U, 20 * U, 5, a);
     EXPECT_EQ(ObjectsArray[a].x, 20 * U);
     EXPECT_EQ(ObjectsArray[a].z, 5);
@@ -130,13 +130,13 @@ void LogMove() {
 void SpawnMove() {
     LogMove();
     if (ObjCount < 5) {
-        WH_PutObject(19, 0, 0, 0, 0, 0, 0, true);
+        WH_PutObject(OT_TANKB, 0, 0, 0, 0, 0, 0, true);
     }
 }
 } // namespace
 
 TEST_F(TickLoops, ObjectsDeletingThemselvesDuringTheirMove) {
-    WH_ObjTypeOverride a(18), b(19);
+    WH_ObjTypeOverride a(OT_TANKA), b(OT_TANKB);
     a.entry.Move = LogMove;
     b.entry.Move = LogMove;
     g_deleteType = 19;
@@ -157,11 +157,11 @@ TEST_F(TickLoops, ObjectsDeletingThemselvesDuringTheirMove) {
 }
 
 TEST_F(TickLoops, ObjectsAddedDuringTheLoopMoveInTheSameTick) {
-    WH_ObjTypeOverride a(18), b(19);
+    WH_ObjTypeOverride a(OT_TANKA), b(OT_TANKB);
     a.entry.Move = SpawnMove;
     b.entry.Move = LogMove;
     g_deleteType = -1;
-    WH_PutObject(18, 0, 0, 0, 0, 0, 0, true);
+    WH_PutObject(OT_TANKA, 0, 0, 0, 0, 0, 0, true);
     g_log.clear();
     MoveObjects();
     EXPECT_EQ(g_log, (std::vector<std::string>{"move 0", "move 1"}));
@@ -210,11 +210,11 @@ class SoulTicks : public WorldTest {
 };
 
 TEST_F(SoulTicks, HitTestsOwnerSkipAndAcceptedHits) {
-    int owner = WH_PutObject(18, 100 * U, 100 * U, 0, U, U, -U);
+    int owner = WH_PutObject(OT_TANKA, 100 * U, 100 * U, 0, U, U, -U);
     WH_PutSoul(8, 100 * U, 100 * U, 0, U / 4, U / 4, owner);
     MoveWeapons();
     EXPECT_EQ(g_soulLog, (std::vector<std::string>{"move 0 x100"})) << "the owner is never hit";
-    int other = WH_PutObject(18, 101 * U, 100 * U, 0, U, U, -U);
+    int other = WH_PutObject(OT_TANKA, 101 * U, 100 * U, 0, U, U, -U);
     g_soulLog.clear();
     g_moveResult = 2;
     MoveWeapons();
@@ -236,7 +236,7 @@ TEST_F(SoulTicks, HitTestsOwnerSkipAndAcceptedHits) {
 }
 
 TEST_F(SoulTicks, NoCollisionRecordsOnlyMove) {
-    WH_PutObject(18, 100 * U, 100 * U, 0, U, U, -U);
+    WH_PutObject(OT_TANKA, 100 * U, 100 * U, 0, U, U, -U);
     int s = WH_PutSoul(8, 100 * U, 100 * U, 0, U, U);
     SoulArray[s].flags = SF_NOCOLLIDE;
     g_moveResult = 2;
@@ -262,8 +262,8 @@ TEST_F(SoulTicks, RecordFreedDuringItsOwnMove) {
 
 TEST_F(SoulTicks, WalkGoesOnAfterAHitTakesTheObjectOutOfTheMap) {
     rocket.entry.Hit = UnlinkingHit;
-    int a = WH_PutObject(18, 100 * U, 100 * U, 0, U, U, -U);
-    int b = WH_PutObject(18, 100 * U, 100 * U, 0, U, U, -U); // b heads every list, a follows it
+    int a = WH_PutObject(OT_TANKA, 100 * U, 100 * U, 0, U, U, -U);
+    int b = WH_PutObject(OT_TANKA, 100 * U, 100 * U, 0, U, U, -U); // b heads every list, a follows it
     WH_PutSoul(8, 100 * U, 100 * U, 0, U, U);
     MoveWeapons();
     const std::vector<std::string> want = {"hit 0>" + std::to_string(b), "hit 0>" + std::to_string(a),
@@ -274,9 +274,9 @@ TEST_F(SoulTicks, WalkGoesOnAfterAHitTakesTheObjectOutOfTheMap) {
 }
 
 TEST_F(SoulTicks, TicksDriveBothLoops) {
-    WH_ObjTypeOverride tank(18);
+    WH_ObjTypeOverride tank(OT_TANKA);
     tank.entry.Move = [] { g_soulLog.push_back("object " + std::to_string(CurObjIndex)); };
-    WH_PutObject(18, 500 * U, 500 * U, 0, U, U, -U);
+    WH_PutObject(OT_TANKA, 500 * U, 500 * U, 0, U, U, -U);
     WH_PutSoul(8, 10 * U, 10 * U, 0, U, U);
     WH_RunTicks(2);
     EXPECT_EQ(g_soulLog, (std::vector<std::string>{"move 0 x10", "object 0", "move 0 x10", "object 0"}));
@@ -311,9 +311,9 @@ TEST_F(SoulTicks, NextLinkIsReadAfterTheHit) {
     g_moved.clear();
     // a and b in the shot's grid-0 cell (b heads it, a follows); c in the neighbouring cell of
     // grid 0 (x 95 against the shot's 96.5), close enough to be hit.
-    int c = WH_PutObject(18, 95 * U, 200 * U, 0, U, U, -U);
-    int a = WH_PutObject(18, 97 * U, 200 * U, 0, U, U, -U);
-    int b = WH_PutObject(18, 97 * U, 200 * U, 0, U, U, -U);
+    int c = WH_PutObject(OT_TANKA, 95 * U, 200 * U, 0, U, U, -U);
+    int a = WH_PutObject(OT_TANKA, 97 * U, 200 * U, 0, U, U, -U);
+    int b = WH_PutObject(OT_TANKA, 97 * U, 200 * U, 0, U, U, -U);
     g_moveTo[0] = 95 * U;
     g_moveTo[1] = 200 * U; // b moves onto c: it heads c's cell, its next link is c
     WH_PutSoul(8, 96 * U + U / 2, 200 * U, 0, U, U);
@@ -352,7 +352,7 @@ TEST_F(SoulTicks, HitBordersAreStrict) {
     for (const Case& c : cases) {
         WH_WorldReset(5, 1);
         g_soulLog.clear();
-        int o = WH_PutObject(18, c.ox, c.oy, c.oz, c.orad, c.otop, -c.otop);
+        int o = WH_PutObject(OT_TANKA, c.ox, c.oy, c.oz, c.orad, c.otop, -c.otop);
         WH_PutSoul(8, c.sx, c.sy, c.sz, c.sr, c.sh);
         MoveWeapons();
         ASSERT_EQ(g_soulLog.size(), 1u) << c.what;
@@ -364,7 +364,7 @@ TEST_F(SoulTicks, HitBordersAreStrict) {
 // Soul objects created by a Move during the walk are appended and move in the same tick.
 TEST_F(SoulTicks, SoulsCreatedDuringTheWalkMoveInTheSameTick) {
     rocket.entry.Move = SpawningSoulMove;
-    WH_PutObject(18, 900 * U, 900 * U, 0, U, U, -U); // far away: no hits
+    WH_PutObject(OT_TANKA, 900 * U, 900 * U, 0, U, U, -U); // far away: no hits
     WH_PutSoul(8, 10 * U, 0, 0, 0, 0);
     MoveWeapons();
     EXPECT_EQ(g_soulLog, (std::vector<std::string>{"move 0 x10", "move 1 x11", "move 2 x12", "move 3 x13"}));

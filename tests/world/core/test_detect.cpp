@@ -18,7 +18,7 @@ class Detection : public WorldTest {
     }
     // A registered object of an army at (x, y) whole units, 2 units above the ground.
     int Add(int army, int x, int y, int permanent = 0) {
-        int i = WH_PutObject(18, x * U, y * U, 2 * U, U, U, -U, true);
+        int i = WH_PutObject(OT_TANKA, x * U, y * U, 2 * U, U, U, -U, true);
         ObjectsArray[i].army = uint8_t(army);
         Detect_AddObj(army, i, permanent);
         return i;
@@ -151,9 +151,9 @@ TEST_F(Detection, ContactsResetOrRaiseCountdowns) {
 TEST_F(Detection, PainFromNobodyDetectsNothing) {
     int a = Add(1, 10, 10);
     int b = Add(2, 14, 10);
-    int lamp = WH_PutObject(65, 20 * U, 10 * U, 0, U, U, -U, true);
+    int lamp = WH_PutObject(OT_LAMP, 20 * U, 10 * U, 0, U, U, -U, true);
     ObjectsArray[lamp].army = NO_ARMY;
-    int unregistered = WH_PutObject(18, 30 * U, 10 * U, 0, U, U, -U, true);
+    int unregistered = WH_PutObject(OT_TANKA, 30 * U, 10 * U, 0, U, U, -U, true);
     ObjectsArray[unregistered].army = 2;
     Detect_ObjectsWithPainContact(a, 255);
     Detect_ObjectsWithPainContact(a, lamp);
@@ -236,7 +236,7 @@ TEST_F(Detection, AnArmyThatDiesOutIsClearedAndRebuiltAtItsNextBirth) {
     EXPECT_EQ(DetArmies[1].n, 0);
     EXPECT_EQ(State(2, a), DET_NOT_LISTED);
     EXPECT_EQ(DetArmies[DETECT_GLOBAL].n, 2);
-    int born = WH_PutObject(18, 12 * U, 10 * U, 0, U, U, -U, true);
+    int born = WH_PutObject(OT_TANKA, 12 * U, 10 * U, 0, U, U, -U, true);
     ObjectsArray[born].army = 1;
     Detect_AddObj(1, born, 0);
     EXPECT_EQ(DetArmies[1].n, 2);
@@ -263,7 +263,7 @@ TEST_F(Detection, FindEnemyDrawsOnlyFromAListedArmy) {
     const uint32_t seed = RandomSeed();
     EXPECT_EQ(Detect_FindEnemy(a), 255);
     EXPECT_EQ(RandomSeed(), seed); // an empty list draws nothing
-    int lamp = WH_PutObject(65, 20 * U, 10 * U, 0, U, U, -U, true);
+    int lamp = WH_PutObject(OT_LAMP, 20 * U, 10 * U, 0, U, U, -U, true);
     ObjectsArray[lamp].army = NO_ARMY;
     EXPECT_EQ(Detect_FindEnemy(lamp), 255);
     EXPECT_EQ(RandomSeed(), seed);

@@ -6,15 +6,13 @@
 #include "common/depthstep.h"
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
-#include "world/core/families.h"
+#include "world/shots/rain.h"
 #include "world/shots/lightning.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr int kBld = 58; // drawn by the common sprite handler
 
 // A phase item of a view kind: translucent byte, word 20 (picture or view class), thresholds at 24
 // and 28 for the vertical kinds; pictures are written by the test.
@@ -50,13 +48,13 @@ class DrawLists : public WorldTest {
     }
     // An object of type Bld_A at (500 + ahead, 500 + side) drawn with phase item number phase.
     int Put(int32_t ahead, int32_t side, int phase = 0, int32_t z = 10 * U) {
-        int i = WH_PutObject(kBld, 500 * U + ahead, 500 * U + side, z, U, U, -U, true);
+        int i = WH_PutObject(OT_BLD_A, 500 * U + ahead, 500 * U + side, z, U, U, -U, true);
         ObjectsArray[i].phase = uint8_t(phase);
         ObjectsArray[i].scale = 1000;
         return i;
     }
     int Entries() const { return DrawOpaqueCount + (DRAW_LAST - DrawTransIndex); }
-    WH_ObjTypeOverride bld_{kBld};
+    WH_ObjTypeOverride bld_{OT_BLD_A};
 };
 
 } // namespace
@@ -137,7 +135,7 @@ TEST_F(DrawLists, GatheringPutsOpaqueInFrontAndTranslucentBehind) {
     ASSERT_EQ(drawn.size(), 5u);
     EXPECT_EQ(drawn[0].x, ObjectsArray[a].x);
     EXPECT_EQ(drawn[0].translucent, 0);
-    EXPECT_EQ(drawn[0].objType, kBld);
+    EXPECT_EQ(drawn[0].objType, OT_BLD_A);
     // Back to front: 40, 20, then the soul object 5 units ahead.
     EXPECT_EQ(drawn[2].x, ObjectsArray[d].x);
     EXPECT_EQ(drawn[3].x, ObjectsArray[b].x);
@@ -349,9 +347,9 @@ TEST_F(DrawLists, RecomputeMeasuresFromTheScreenCamera) {
 }
 
 TEST_F(DrawLists, LightningStrikesAndShowsItsBolt) {
-    WH_ObjTypeOverride lightning(74);
+    WH_ObjTypeOverride lightning(OT_LIGHTNING);
     int i = Put(50 * U, 0);
-    ObjectsArray[i].type = 74;
+    ObjectsArray[i].type = OT_LIGHTNING;
     LightningArea* a = ObjArea<LightningArea>(&ObjectsArray[i]);
     *a = LightningArea{};
     PrepareListOfDrawObjects();

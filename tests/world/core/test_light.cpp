@@ -235,11 +235,11 @@ TEST_F(Lighting, DynamicShadowsAndFlashes) {
     // Land flat at 0. A shadow of size 3 in view; one behind the camera; a flash of 10 hovering 20
     // units up (1.75 x 10 / 20 < 1: none); a flash of 100 two units up (capped intensity, radius
     // 2 x (25 - 0.5) = 49).
-    int shadow = WH_PutObject(58, 520 * U, 500 * U, 0, U, U, -U, true);
+    int shadow = WH_PutObject(OT_BLD_A, 520 * U, 500 * U, 0, U, U, -U, true);
     ObjectsArray[shadow].light = 3;
-    int behind = WH_PutObject(58, 480 * U, 500 * U, 0, U, U, -U, true);
+    int behind = WH_PutObject(OT_BLD_A, 480 * U, 500 * U, 0, U, U, -U, true);
     ObjectsArray[behind].light = 3;
-    int dim = WH_PutObject(58, 530 * U, 500 * U, 20 * U, U, U, -U, true);
+    int dim = WH_PutObject(OT_BLD_A, 530 * U, 500 * U, 20 * U, U, U, -U, true);
     ObjectsArray[dim].light = 128 + 10;
     int s = WH_PutSoul(21, 540 * U, 500 * U, 2 * U, U, U);
     SoulArray[s].light = 128 + 100;

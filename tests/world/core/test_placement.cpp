@@ -131,7 +131,7 @@ int CaptureGuard(Object* o, ObjectPlace* p) {
 
 TEST_F(Placement, GuardsResolveToTaggedObjectsOfTheSameArmy) {
     g_guards.clear();
-    WH_ObjTypeOverride walker(26);
+    WH_ObjTypeOverride walker(OT_WALKER);
     g_walkerPlace = walker.entry.Place;
     walker.entry.Place = CaptureGuard;
     List list;
@@ -288,7 +288,7 @@ int RecordSoulPlace2(SoulObject* s) {
 // The second passes call every live object's Place2 with pass 0, then every one with pass 1, in
 // live-list order, then every soul object's.
 TEST_F(Placement, SecondPassesVisitEveryLiveRecord) {
-    WH_ObjTypeOverride player(0), tank(18), bld(58);
+    WH_ObjTypeOverride player(OT_PLAYER), tank(OT_TANKA), bld(OT_BLD_A);
     WH_SoulTypeOverride energy(24);
     for (ObjType* t : {&player.entry, &tank.entry, &bld.entry}) {
         t->Place2 = RecordPlace2;

@@ -8,6 +8,8 @@
 #include "world/worldsvc.h"
 
 #include <set>
+#include <string>
+#include <vector>
 
 using Registry = WorldTest;
 
@@ -18,7 +20,7 @@ TEST_F(Registry, ObjectTableFillsTo224AndReusesTheFreedSlot) {
     EXPECT_EQ(AddObject(), -1);
     // Freeing list position 5 swaps the last live index into it.
     ObjectsArray[5].flags = OF_NOCLIP; // not linked, so no unlink
-    ObjectsArray[5].type = 3;
+    ObjectsArray[5].type = OT_BOATA;
     ObjectsArray[5].army = 2;
     ObjectsArray[5].energy = 9;
     DelObject(5);
@@ -34,7 +36,7 @@ TEST_F(Registry, ObjectTableFillsTo224AndReusesTheFreedSlot) {
 
 TEST_F(Registry, DeletionOrderOfTheLiveList) {
     for (int i = 0; i < 6; i++) {
-        WH_PutObject(18, 0, 0, 0, 0, 0, 0, true);
+        WH_PutObject(OT_TANKA, 0, 0, 0, 0, 0, 0, true);
     }
     DelObject(1); // 0 5 2 3 4 | 1
     DelObject(0); // 4 5 2 3 | 0 1
@@ -166,7 +168,7 @@ int ObjPhases2(int t) {
 
 TEST_F(Registry, LoadPassesMarkTypesThroughRelationsAndAssignPhaseBasesInOrder) {
     g_calls.clear();
-    WH_ObjTypeOverride tank(18), bld(58);
+    WH_ObjTypeOverride tank(OT_TANKA), bld(OT_BLD_A);
     WH_SoulTypeOverride rocket(8), expl(13), piece(12), puff(20), bonus(24);
     tank.entry.Relations = TankRel;
     rocket.entry.Relations = RocketRel;
@@ -328,6 +330,100 @@ TEST_F(Registry, ModuleAreasStayInsideTheirRecords) {
     EXPECT_EQ(s[1].type, 0) << "the next soul record";
     EXPECT_EQ(o[0].area[79], 0xFF);
     EXPECT_EQ(s[0].area[27], 0xFF);
+}
+
+// The handler family of every type as the game lays them out: the types of one family share their
+// handlers and types of different families share none; only the player and the enemies that move
+// predict their targets' points, everything else is predicted as standing still.
+TEST_F(Registry, EachTypeRowTakesItsFamilysHandlers) {
+    struct Family {
+        const char* name;
+        int first, last;
+        bool moves;
+    };
+    const Family objects[] = {
+        {"Player", 0, 0, true},       {"Exit", 1, 1, false},        {"Navigate", 2, 2, false},
+        {"Boat", 3, 4, true},         {"Sub", 5, 7, true},          {"Aero", 8, 10, true},
+        {"Ball", 11, 11, true},       {"Mushroom", 12, 12, true},   {"Bee", 13, 13, true},
+        {"Karlson", 14, 14, true},    {"Carrier", 15, 15, true},    {"Car", 16, 16, true},
+        {"Suicide", 17, 17, true},    {"Tank", 18, 25, true},       {"Walker", 26, 27, true},
+        {"Frog", 28, 29, true},       {"Cluster", 30, 30, true},    {"Popup", 31, 42, false},
+        {"Turret", 43, 53, false},    {"Factory", 54, 54, false},   {"Fan", 55, 57, false},
+        {"Bld", 58, 64, false},       {"Lamp", 65, 65, false},      {"Tree", 66, 69, false},
+        {"Flower", 70, 71, false},    {"Volcano", 72, 72, false},   {"Finish", 73, 73, false},
+        {"Lightning", 74, 74, false}, {"Droppings", 75, 75, false},
+    };
+    std::vector<const Family*> of(N_OBJ_TYPES, nullptr);
+    for (const Family& f : objects) {
+        for (int t = f.first; t <= f.last; t++) {
+            of[size_t(t)] = &f;
+        }
+    }
+    for (int t = 0; t < N_OBJ_TYPES; t++) {
+        ASSERT_NE(of[size_t(t)], nullptr) << "object type " << t << " in no family";
+        const ObjType& a = ObjTypes[size_t(t)];
+        EXPECT_EQ(a.Predict != StaticPredict, of[size_t(t)]->moves) << a.name;
+        for (int u = 0; u < N_OBJ_TYPES; u++) {
+            const ObjType& b = ObjTypes[size_t(u)];
+            const bool same = of[size_t(t)] == of[size_t(u)];
+            const std::string pair = std::string(a.name) + " and " + b.name;
+            EXPECT_EQ(a.Move == b.Move, same) << pair;
+            EXPECT_EQ(a.Hit == b.Hit, same) << pair;
+            EXPECT_EQ(a.InitPhases == b.InitPhases, same) << pair;
+            EXPECT_EQ(a.Place == b.Place && a.Place2 == b.Place2, same) << pair;
+        }
+    }
+    // Soul types: every type below the bonuses is a family of its own; the bonuses are one family.
+    for (int t = 0; t < N_SOUL_TYPES; t++) {
+        for (int u = 0; u < N_SOUL_TYPES; u++) {
+            const bool same = t == u || (t >= 24 && u >= 24);
+            EXPECT_EQ(SoulObjTypes[size_t(t)].Move == SoulObjTypes[size_t(u)].Move, same)
+                << SoulObjTypes[size_t(t)].name << " and " << SoulObjTypes[size_t(u)].name;
+        }
+    }
+}
+
+// The energy bonus each type's object drops at its death, by the game's groups of types; the types
+// outside the groups, and numbers that are no type, drop none.
+TEST_F(Registry, EnergyBonusOfEveryType) {
+    struct Group {
+        const char *first, *last;
+        EnergyBonusValues values;
+    };
+    const Group groups[] = {
+        {"BoatA", "BoatA", {5, 13, 1}},    {"BoatB", "BoatB", {5, 12, 1}},
+        {"Sub_A", "Sub_A", {6, 13, 1}},    {"Sub_B", "Sub_B", {5, 13, 1}},
+        {"Sub_C", "Sub_C", {7, 15, 1}},    {"AeroA", "AeroA", {5, 14, 1}},
+        {"AeroB", "AeroB", {8, 19, 1}},    {"AeroC", "AeroC", {6, 16, 1}},
+        {"Ball", "Ball", {4, 9, 1}},       {"Mushroom", "Mushroom", {4, 10, 1}},
+        {"Bee", "Bee", {7, 17, 2}},        {"Karlson", "Karlson", {5, 14, 2}},
+        {"Carrier", "Carrier", {3, 8, 1}}, {"Car", "Car", {5, 15, 2}},
+        {"TankA", "TankC", {7, 19, 1}},    {"TankD", "TankH", {5, 15, 1}},
+        {"Walker", "WalkerB", {5, 15, 1}}, {"Frog", "FrogB", {5, 15, 1}},
+        {"Cluster", "Cluster", {2, 8, 1}}, {"Pop_A", "Pop_L", {3, 10, 1}},
+        {"Tur_A", "Tur_K", {3, 9, 1}},     {"FactA", "FactA", {10, 23, 1}},
+        {"Fan_A", "Fan_C", {2, 5, 1}},     {"Bld_A", "Bld_B", {3, 7, 1}},
+        {"Bld_C", "Bld_D", {3, 6, 1}},     {"Bld_E", "Bld_E", {5, 9, 1}},
+        {"Bld_F", "Bld_F", {2, 6, 1}},     {"Bld_G", "Bld_G", {7, 15, 1}},
+        {"Lamp", "Lamp", {1, 2, 1}},
+    };
+    std::vector<EnergyBonusValues> expected(N_OBJ_TYPES, EnergyBonusValues{0, 0, 0});
+    for (const Group& g : groups) {
+        for (int t = GetObjTypeByName(g.first); t <= GetObjTypeByName(g.last); t++) {
+            expected[size_t(t)] = g.values;
+        }
+    }
+    for (int t = 0; t < N_OBJ_TYPES; t++) {
+        const EnergyBonusValues got = ObjTypeEnergyBonus(t);
+        const EnergyBonusValues& e = expected[size_t(t)];
+        EXPECT_EQ(got.atOne, e.atOne) << ObjTypes[size_t(t)].name;
+        EXPECT_EQ(got.atZero, e.atZero) << ObjTypes[size_t(t)].name;
+        EXPECT_EQ(got.spread, e.spread) << ObjTypes[size_t(t)].name;
+    }
+    for (int t : {-1, N_OBJ_TYPES, 255}) {
+        const EnergyBonusValues got = ObjTypeEnergyBonus(t);
+        EXPECT_EQ(got.atOne + got.atZero + got.spread, 0) << "type number " << t;
+    }
 }
 
 // Every row of both tables as the game lays them out: name, armour class, maximum energy and

@@ -25,7 +25,7 @@ class Targeting : public WorldTest {
         HeroData = HeroRecord{};
     }
     int Put(int army, int32_t x, int32_t y, int32_t z) {
-        int i = WH_PutObject(18, x, y, z, U, 2 * U, -2 * U, true);
+        int i = WH_PutObject(OT_TANKA, x, y, z, U, 2 * U, -2 * U, true);
         ObjectsArray[i].army = uint8_t(army);
         return i;
     }
@@ -157,7 +157,7 @@ TEST_F(Targeting, PredictionLeadsOnlyMovingTargetsWhenSwitchedOn) {
     EXPECT_EQ(out[0], 200 * U);
     EXPECT_EQ(PredictErrorK, 0);
 
-    WH_ObjTypeOverride mover(18);
+    WH_ObjTypeOverride mover(OT_TANKA);
     mover.entry.Predict = MovingPredict;
     // t1 = 50 ticks; after 50 ticks it is at 225, t2 = 63; meeting at t1^2 / (2 t1 - t2) = 67.57:
     // 68 ticks, x = 234; then 1900 / 65536 of the way back toward 200.

@@ -382,7 +382,7 @@ TEST_F(EnemyMission, BoatsAndTanksMoveAndFireAtTheHero) {
     WH_RunGameTicks(4000, [&] {
         for (const Start& e : enemies) {
             const Object& o = ObjectsArray[e.index];
-            if (o.type == 3 || o.type == 4) {
+            if (o.type == OT_BOATA || o.type == OT_BOATB) {
                 ASSERT_LT(LandHeightAt(o.x, o.y), WaterLevel) << "a boat over land";
             }
         }

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int OT_CARRIER = 15;
-
 TEST(NaviPointsTest, SortedByKeyRepeatsAndPointsPastSixtyFourDropped) {
     struct Line {
         int x, y, key;

@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr int OT_FACTA = 54;
-constexpr int OT_WALKER = 26;
-constexpr int OT_FROG = 28;
-
 class Factories : public ConvoyWorld {
   protected:
     void SetUp() override {

@@ -3,7 +3,6 @@
 // it leaps out of; the prediction resting and in the air; an object on a resting frog; a hit.
 #include "tests/world/enemies/raider_world.h"
 
-#include "world/core/families.h"
 #include "world/enemies/frog.h"
 
 #include <gtest/gtest.h>

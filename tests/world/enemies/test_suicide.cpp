@@ -20,7 +20,6 @@ class Flyers : public RaiderWorld {
     static int32_t FloatOffset() { return RuleLength("Suici000", 2, Scale()); }
 };
 
-constexpr int kSuicide = 17;
 constexpr int32_t kTopSpeed = 47705; // 1310 cm/s
 constexpr int32_t kSlowSpeed = 7283; // 200 cm/s
 
@@ -62,7 +61,7 @@ TEST_F(Flyers, OwnArmyAndDyingObjectsArePassedOthersSetItOff) {
             EXPECT_EQ(Count(events, "sound ExplodeMesh"), 1);
             continue;
         }
-        ASSERT_EQ(o.type, kSuicide);
+        ASSERT_EQ(o.type, OT_SUICIDE);
         EXPECT_TRUE(events.empty()) << events.front();
         // Turned straight away (west) plus 0..63, then moved along the new course.
         EXPECT_EQ(a.wantedHeading, (2048 + ((32 - RandomLast()) & 63)) & ANGLE_MASK);
@@ -249,7 +248,7 @@ TEST_F(Flyers, AHitTurnsItAndAKillingOneSetsItOff) {
     ASSERT_EQ(HitBy(flyer, shooter, 14), 1);
     EXPECT_EQ(o.energy, 0);
     EXPECT_TRUE(o.flags & OF_DELETED);
-    EXPECT_EQ(ObjectsArray[flyer].type, kSuicide) << "still there until its tick";
+    EXPECT_EQ(ObjectsArray[flyer].type, OT_SUICIDE) << "still there until its tick";
     const std::vector<std::string> events = Tick();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0], "sound ExplodeMesh");

@@ -168,7 +168,7 @@ class Determinism : public HeroTest {
         for (int i = 0; i < 3; i++) {
             const int32_t x = (150 + 3 * i) * U;
             const int32_t y = (i - 1) * 3 * U;
-            WH_PutObject(18, WrapCoord(x), WrapCoord(y), LandHeightAt(x, y) + 2 * U, U, 4 * U, -4 * U);
+            WH_PutObject(OT_TANKA, WrapCoord(x), WrapCoord(y), LandHeightAt(x, y) + 2 * U, U, 4 * U, -4 * U);
         }
     }
 

@@ -117,7 +117,7 @@ TEST_F(HeroLife, ASinglePlayerHeroIsBornAtARandomPoint) {
     EXPECT_EQ(WH_SoundsPlayed().size(), 1u);
     EXPECT_EQ(WH_SoundsPlayed()[0].name, "PlrBirth");
     EXPECT_TRUE(WH_SoundsPlayed()[0].mono);
-    const int other = WH_PutObject(18, p.x, p.y, o.z, U, U, -U, true);
+    const int other = WH_PutObject(OT_TANKA, p.x, p.y, o.z, U, U, -U, true);
     EXPECT_EQ(AnybodyHere(p.x + U, p.y, o.z, other), 1) << "the hero is in the cell map";
     EXPECT_EQ(BlockingObjIndex, HeroData.playerIndex);
 }

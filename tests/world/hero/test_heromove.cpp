@@ -287,12 +287,12 @@ TEST_F(HeroMove, HarmfulWaterHurtsEvery32Ticks) {
 }
 
 TEST_F(HeroMove, WallsPushTheHeroBackAndLowBoxesCarryHim) {
-    WH_ObjTypeOverride still(18); // the wall and the box are tanks that stand still
+    WH_ObjTypeOverride still(OT_TANKA); // the wall and the box are tanks that stand still
     still.entry.Move = [] {};
     FillLand([](int, int) { return uint8_t(40); });
     const int32_t ground = CodeHeight(40);
     Birth(100, 100, 0);
-    const int wall = WH_PutObject(18, 104 * U, 100 * U, ground, U, 20 * U, -20 * U);
+    const int wall = WH_PutObject(OT_TANKA, 104 * U, 100 * U, ground, U, 20 * U, -20 * U);
     Hold(ACTION_MOVEFORWARD);
     Tick(100);
     EXPECT_EQ(HeroData.x, ObjectsArray[wall].x - (HERO_RADIUS + U)) << "held at the wall's side";
@@ -302,7 +302,7 @@ TEST_F(HeroMove, WallsPushTheHeroBackAndLowBoxesCarryHim) {
     WH_WorldReset(GS_CAMPAIGN, 1);
     Birth(100, 100, 0);
     // A box whose top lies half a unit above the ground: the feet reach over it.
-    const int box = WH_PutObject(18, 104 * U, 100 * U, ground, 3 * U, U / 2, 0);
+    const int box = WH_PutObject(OT_TANKA, 104 * U, 100 * U, ground, 3 * U, U / 2, 0);
     Tick(100);
     const int32_t stand = ObjectsArray[box].z + ObjectsArray[box].top - HERO_BOTTOM;
     EXPECT_EQ(HeroData.onObject, 1);
@@ -456,9 +456,9 @@ TEST_F(HeroMove, TheTeleportRisesCompletesAndLetsTheNextObjectMove) {
     for (bool immortalityUsed : {false, true}) {
         WH_WorldReset(GS_CAMPAIGN, 1);
         Birth(100, 100, 0);
-        WH_ObjTypeOverride tank(18);
+        WH_ObjTypeOverride tank(OT_TANKA);
         tank.entry.Move = CountTankMove;
-        WH_PutObject(18, 200 * U, 200 * U, CodeHeight(40), U, U, -U);
+        WH_PutObject(OT_TANKA, 200 * U, 200 * U, CodeHeight(40), U, U, -U);
         if (immortalityUsed) {
             Hero_MarkImmortalityUsed();
         }

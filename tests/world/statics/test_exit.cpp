@@ -7,7 +7,6 @@
 
 #include "tools/mkdata/missions.h"
 #include "world/statics/exit.h"
-#include "world/core/families.h"
 #include "world/statics/finish.h"
 #include "world/hero/hero.h"
 #include "world/worldsvc.h"

@@ -257,7 +257,7 @@ TEST_F(Statics, LampsBobFollowTheLandAndTurnUpOnWhatIsUnderThem) {
     EXPECT_EQ(o.z, LampZ(Ground() + 20 * HEIGHT_CODE_STEP, bob)) << "the base follows a new land height";
     SetCode(100, 100, kFlatCode);
     // Something tall under the lamp: it never sinks past it; it rises freely.
-    const int tank = WH_PutObject(21, o.x, o.y, Ground(), U, 40 * U, 0);
+    const int tank = WH_PutObject(OT_TANKD, o.x, o.y, Ground(), U, 40 * U, 0);
     int32_t lowest = INT32_MAX;
     for (int t = 0; t < 400; t++) {
         WH_RunTicks(1);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int OT_VOLCANO = 72;
-
 // A soot coder whose every entry tells its level and colour apart.
 std::vector<uint8_t> TestSootCoder() {
     std::vector<uint8_t> coder(32 * 256);
