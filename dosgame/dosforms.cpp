@@ -42,6 +42,7 @@
 #include "menus/kit/menus.h"
 #include "menus/shared/menuscreens.h"
 #include "menus/kit/menuslist.h"
+#include "menus/settings/settingsmenus.h"
 #include "shell/shared/mission.h"
 #include "shell/core/msglog.h"
 #include "netgame/netcli.h"
@@ -158,13 +159,9 @@ void MachineSleep(uint32_t ms) {
 }
 constexpr ClockSource kMachineClock = {MachineMilliseconds, MachineSleep};
 
-// The screens in the DOS order; the shell's screens number them by the shell's table, whose row 32
-// (the second sound screen of the other builds) has no DOS screen.
+// The DOS builds number their screens without the table's row 32 (the second sound screen of the
+// other builds), whose row shows the one sound screen here.
 constexpr int kNoDosScreen = MENU_SOUND2;
-
-MenuScreen Row(MenuShowFn show, MenuHandleFn handle) {
-    return MenuScreen{.show = show, .handle = handle, .current = 0, .spare = 0};
-}
 
 } // namespace
 
@@ -316,128 +313,23 @@ const char* LibraryFName() {
     return "KUV.LBR";
 }
 
-// ---- the menu table
+// ---- the picture settings over the software renderer's
 
-namespace {
-void mS_DosOptions(MenuScreen* row);
-int mH_DosOptions(MenuScreen* row, int code, int32_t* sound);
-void mS_DosGraphics(MenuScreen* row);
-int mH_DosGraphics(MenuScreen* row, int code, int32_t* sound);
-} // namespace
+void mS_Graphics(MenuScreen* row) {
+    MenuShow_Base(row, Graphics_GetMenu());
+}
 
-std::array<MenuScreen, MENU_SCREENS> MenuScreens = {{
-    Row(mS_Main, mH_Main),                       // 0
-    Row(mS_UserList, mH_UserList),               // 1
-    Row(mS_UserListEdit, mH_UserListEdit),       // 2
-    Row(mS_UserListAskDel, mH_UserListAskDel),   // 3
-    Row(mS_Game, mH_Game),                       // 4
-    Row(mS_Battles, mH_Battles),                 // 5
-    Row(mS_SingMission, mH_SingMission),         // 6
-    Row(mS_SingDifficulty, mH_SingDifficulty),   // 7
-    Row(mS_Multi, mH_Multi),                     // 8
-    Row(mS_MultiMedia, mH_MultiMedia),           // 9
-    Row(mS_MultiNewIPX, mH_MultiNewIPX),         // 10
-    Row(mS_MultiJoinIPX, mH_MultiJoinIPX),       // 11
-    Row(mS_MultiNewUDP, mH_MultiNewUDP),         // 12
-    Row(mS_MultiJoinUDP, mH_MultiJoinUDP),       // 13
-    Row(mS_MultiCom, mH_MultiCom),               // 14
-    Row(mS_MultiModemSetup, mH_MultiModemSetup), // 15
-    Row(mS_MultiMission, mH_MultiMission),       // 16
-    Row(mS_MultiParams, mH_MultiParams),         // 17
-    Row(mS_MultiStartnew, mH_MultiStartnew),     // 18
-    Row(mS_MultiSearch, mH_MultiSearch),         // 19
-    Row(mS_MultiConnect, mH_MultiConnect),       // 20
-    Row(mS_DosOptions, mH_DosOptions),           // 21
-    Row(mS_DosGraphics, mH_DosGraphics),         // 22
-    Row(mS_VideoModes, mH_VideoModes),           // 23
-    Row(mS_SimulEyes, mH_SimulEyes),             // 24
-    Row(mS_BIOS3D, mH_BIOS3D),                   // 25
-    Row(mS_VFX1mono, mH_VFX1mono),               // 26
-    Row(mS_VFX1stereo, mH_VFX1stereo),           // 27
-    Row(mS_iGlassesmono, mH_iGlassesmono),       // 28
-    Row(mS_iGlassesstereo, mH_iGlassesstereo),   // 29
-    Row(mS_EyeFx, mH_EyeFx),                     // 30
-    Row(mS_Sound1, mH_Sound1),                   // 31
-    Row(mS_Sound1, mH_Sound1),                   // (32: no DOS screen; the one sound screen)
-    Row(mS_Controls, mH_Controls),               // 33 (DOS 32)
-    Row(mS_MultiSetup, mH_MultiSetup),           // 34 (DOS 33)
-    Row(mS_Info, mH_Info),                       // 35 (DOS 34)
-    Row(mS_InfoHelp, mH_InfoHelp),               // 36 (DOS 35)
-    Row(mS_InfoWeapons, mH_InfoWeapons),         // 37 (DOS 36)
-    Row(mS_InfoCredits, mH_InfoCredits),         // 38 (DOS 37)
-    Row(mS_MisBrief, mH_MisBrief),               // 39 (DOS 38)
-    Row(mS_MultiSay, mH_MultiSay),               // 40 (DOS 39)
-    Row(mS_MultiSaySend, mH_MultiSaySend),       // 41 (DOS 40)
-    Row(mS_Quit, mH_Quit),                       // 42 (DOS 41)
-}};
-static_assert(int(MENU_SCREENS) - 1 == int(DMENU_SCREENS),
-              "the DOS table has one screen fewer than the shell's");
-static_assert(int(DMENU_OPTIONS) == int(MENU_OPTIONS) && int(DMENU_EYEFX) == int(MENU_EYEFX) &&
-                  int(DMENU_SOUND1) == int(MENU_SOUND1),
-              "below the second sound screen both numberings agree");
-static_assert(int(DMENU_CONTROLS) == int(MENU_CONTROLS) - 1 && int(DMENU_QUIT) == int(MENU_QUIT) - 1,
-              "above it the DOS numbers are one lower");
+int mH_Graphics(MenuScreen* row, int code, int32_t* sound) {
+    return Settings_HandlePicture(row, code, sound, Graphics_GetMenu(), MenuScreens[MENU_VIDEOMODES]);
+}
 
+// The trace's and the key feed's screen numbers are the DOS builds' own.
 int Forms_DosScreen(int screen) {
     if (screen < kNoDosScreen) {
         return screen;
     }
-    return screen == kNoDosScreen ? DMENU_SOUND1 : screen - 1;
+    return screen == kNoDosScreen ? MENU_SOUND1 : screen - 1;
 }
-
-namespace {
-
-// The settings screen: picture, sound set-up, controls, network player.
-constexpr int kOptionItems = 4;
-
-void mS_DosOptions(MenuScreen* row) {
-    static const std::array<const char*, kOptionItems> items = {
-        CP866("ИЗОБРАЖЕНИЕ"), CP866("УСТАНОВКА ЗВУКА"), CP866("УПРАВЛЕНИЕ"), CP866("ИГРА ПО СЕТИ")};
-    MenuStdHeader(CP866("НАСТРОЙКА"), 0);
-    FillMnuShw(items.data(), kOptionItems, 0);
-    ShowMnuShw(row->current);
-}
-
-int mH_DosOptions(MenuScreen* row, int code, int32_t* sound) {
-    if (code == MK_DOWN || code == MK_UP) {
-        Menu_StepWrap(row, code, kOptionItems);
-        return MR_STAY;
-    }
-    if (code == MK_ESC) {
-        CurMenu = MENU_MAIN;
-        return MR_STAY;
-    }
-    if (code != MK_ENTER) {
-        *sound = -1;
-        return MR_STAY;
-    }
-    static constexpr std::array<int, kOptionItems> next = {MENU_GRAPHICS, MENU_SOUND1, MENU_CONTROLS,
-                                                           MENU_MULTISETUP};
-    CurMenu = next[size_t(row->current)];
-    return MR_STAY;
-}
-
-void mS_DosGraphics(MenuScreen* row) {
-    MenuShow_Base(row, Graphics_GetMenu());
-}
-
-int mH_DosGraphics(MenuScreen* row, int code, int32_t* sound) {
-    const MenuItemProvider* p = Graphics_GetMenu();
-    if (code == MK_ESC) {
-        CurMenu = MENU_OPTIONS;
-        return MR_STAY;
-    }
-    AlignCurItem(row, p, +1);
-    if (code == MK_ENTER && row->current == p->ops->GetNumItems() - 1) {
-        VmScreen.helpShown = 1;
-        MenuScreens[MENU_VIDEOMODES].current = PrepareListOfVideoModes(-1);
-        CurMenu = MENU_VIDEOMODES;
-        return MR_STAY;
-    }
-    return MenuHandle_Base(row, p, code, sound);
-}
-
-} // namespace
 
 // ---- start-up
 
@@ -673,8 +565,12 @@ void Forms_Start() {
 }
 
 void Forms_InitWithDefaultConfiguration() {
-    GameSteps_StartSettings([] { VFX1_Init(); V_Init(); },
-                            // the overlays draw once a screen buffer exists: the software 2D layer
-                            // needs no context
-                            [] { GLReady = 1; });
+    GameSteps_StartSettings(
+        [] {
+            VFX1_Init();
+            V_Init();
+        },
+        // the overlays draw once a screen buffer exists: the software 2D layer
+        // needs no context
+        [] { GLReady = 1; });
 }

@@ -1,6 +1,6 @@
 // The DOS builds' forms of what the shell's shared part takes from its program: the input over the
 // DOS key block, the sound client's names over the DOS sound layer, the full-screen pictures'
-// video calls, the picture library's name, the menu table, and the filling of every seam (world,
+// video calls, the picture library's name, the settings menu, and the filling of every seam (world,
 // DOS drivers, video modes, trackers, configuration, software renderer, voice chat) at start-up.
 #pragma once
 #include "dosgame/dosgame.h"
@@ -17,6 +17,6 @@ void Forms_InitWithDefaultConfiguration();
 void Forms_TraceScreen();
 // Stops the machine at the program's end.
 void Forms_End();
-// The DOS table's screen of a shell screen number (the shell's second sound screen has none and
-// shows the one sound screen).
+// The DOS builds' number of a screen of the menu table, which the trace and the key feed go by (the
+// table's second sound screen has none and shows the one sound screen).
 int Forms_DosScreen(int screen);

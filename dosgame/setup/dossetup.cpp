@@ -1,6 +1,6 @@
-// The DOS builds' setup screens: video modes with a timed test, the stereo and head-mounted
-// displays, the sound setup, the controls and the network player; drawn and driven through the
-// shell's menu framework.
+// The DOS builds' setup screens: the stereo and head-mounted displays and the sound setup, and this
+// build's forms of the video modes, the controls and the network player (their rules are the shared
+// settings screens'); drawn and driven through the shell's menu framework.
 #include "dosgame/setup/dossetup.h"
 
 #include "common/cp866.h"
@@ -21,10 +21,7 @@
 #include <string>
 #include <string_view>
 
-VideoModeScreen VmScreen = {.testing = 0, .tested = -1, .previous = -1, .start = 0, .end = 0, .helpShown = 1};
-MenuListWindow VideoModeList{};
 int SoundScreenState = 0;
-int NetSetupChanged = 0;
 
 namespace {
 
@@ -32,7 +29,6 @@ const DosCfgServices& Svc() {
     return DosCfg_Services();
 }
 
-constexpr uint32_t kTestTime = 700; // hundredths of a second
 constexpr int kLevels = 12;
 
 int32_t ValueSound() {
@@ -58,24 +54,6 @@ void StepCursor(MenuScreen* row, int code, const uint8_t* enabled, int n, bool w
 // The rows of these screens are in the small menu font, closer together than the framework's
 // rows of the large one, so that nine and ten rows fit a 200-line screen.
 constexpr int kRowStep = 14;
-
-// Fills the shown rows in font 1 from the first row's baseline on, step pixels apart.
-void FillRows(const char* const* names, int n, int first, int step) {
-    const int firstRow = MenuFirstRowY;
-    const int rowStep = MenuRowStep;
-    MenuFirstRowY = first;
-    MenuRowStep = step;
-    FillMnuShw(names, n, 1);
-    MenuFirstRowY = firstRow;
-    MenuRowStep = rowStep;
-}
-
-// Marks the disabled rows of the shown items.
-void MarkDisabled(const uint8_t* enabled, int n) {
-    for (int i = 0; i < n && i < MnuShwCount; i++) {
-        MnuShw[size_t(i)].kind = enabled[i] ? 0 : 2;
-    }
-}
 
 // The values stand in one column after the widest label that has a value, which ends in a colon;
 // a label without one ("СТАНДАРТ. ПАРАМЕТРЫ", "Датчик ориентации не обнаружен") may reach into it.
@@ -109,55 +87,33 @@ void ShowSlider(int item, int position, int positions, int selected) {
     ShowValue(item, slider.data(), selected);
 }
 
+// The values stand dimmed beside a dimmed row; a name is a value like any other.
+const SettingsLook kLook = {
+    .showValue = ShowValue,
+    .showSlider = ShowSlider,
+    .showName = ShowValue,
+    .valueX = ValueColumn,
+};
+
 const char* OnOff(int v) {
     return v ? CP866("Вкл") : CP866("Выкл");
 }
 
-const char* YesNo(int v) {
-    return v ? CP866("Да") : CP866("Нет");
-}
-
 // After a mode switch during a game the view's scaler follows the water.
-void AfterModeSwitch() {
+int SwitchMode(int mode) {
+    Svc().SetVideoMode(mode);
     if (Svc().GameState() != GS_MENUS && Svc().WaterLevelAboveZero()) {
         Svc().RecomputeScalerIfNeed();
     }
-}
-
-int SwitchMode(int mode) {
-    Svc().SetVideoMode(mode);
-    AfterModeSwitch();
     return V_GetCurrentMode();
-}
-
-int IsModeRow(int row) {
-    return row >= 0 && row < V_GetNVideoModes() && V_GetModeType(row) == VMODE_SELECTABLE;
 }
 
 int IsListRow(int row) {
     return row >= 0 && row < V_GetNVideoModes() && V_GetModeType(row) != VMODE_HEADING ? 1 : 0;
 }
 
-void EndTest(MenuScreen* row) {
-    VmScreen.testing = 0;
-    const int mode = SwitchMode(VmScreen.previous);
-    UserCfg.VideoMode = mode;
-    row->current = PrepareListOfVideoModes(mode);
-}
-
-void ShowTest() {
-    MenuStdHeader(CP866("ВИДЕОРЕЖИМЫ"), 1);
-    SelectFont(0);
-    const int h = MenuScreenHeight() / 2;
-    int kind = 0;
-    ShowMenuText(-1, h - 35, CP866("ТЕСТИРОВАНИЕ"), 1);
-    ShowMenuText(-1, h - 15, V_GetVideoModeName(VmScreen.tested, &kind), 1);
-    ShowMenuText(-1, h + 5, CP866("Подождите 7 секунд"), 1);
-    DrawTranslBar(MenuFrameBuf, MenuScreenWidth() / 2 - 60, h + 12, 120, 6, 2, TransluOfCursor(), 15, 0);
-    char seconds[16];
-    std::snprintf(seconds, sizeof seconds, "%i", VideoModeTestSecondsLeft(vdos::Clock100()));
-    ShowMenuText(-1, h + 34, seconds, 1);
-}
+static_assert(int(VMODE_HEADING) == int(MODEROW_HEADING) && int(VMODE_NOTE) == int(MODEROW_NOTE) &&
+              int(VMODE_SELECTABLE) == int(MODEROW_MODE));
 
 int g_helpTop = 0;
 
@@ -171,7 +127,7 @@ void HelpWord(int x, int row, const char* word, int length, int highlight) {
 
 void ShowHelp(int row, int y) {
     const char* help = V_GetVideoModeHelp(row);
-    if (!VmScreen.helpShown || help == nullptr || help[0] == 0) {
+    if (help == nullptr || help[0] == 0) {
         return;
     }
     SelectFont(2);
@@ -185,6 +141,46 @@ void ShowHelp(int row, int y) {
     g_helpTop = top + 12;
     TxtGab_Put(help, 250, HelpWord);
 }
+
+const char* ModeName(int entry) {
+    int kind = 0;
+    return V_GetVideoModeName(entry, &kind);
+}
+
+void DrawListBox(int x, int y, int w, int h) {
+    DrawTranslBar(MenuFrameBuf, x, y, w, h, 8, 3, 15, 0);
+}
+
+// ---- The settings menu: one sound screen in this build
+
+constexpr std::array<SettingsRow, 4> kSettingsRows = {{
+    {.text = CP866("ИЗОБРАЖЕНИЕ"), .screen = MENU_GRAPHICS, .needsSound = 0},
+    {.text = CP866("УСТАНОВКА ЗВУКА"), .screen = MENU_SOUND1, .needsSound = 0},
+    {.text = CP866("УПРАВЛЕНИЕ"), .screen = MENU_CONTROLS, .needsSound = 0},
+    {.text = CP866("ИГРА ПО СЕТИ"), .screen = MENU_MULTISETUP, .needsSound = 0},
+}};
+
+} // namespace
+
+const SettingsMenuForms SettingsMenuForm = {.rows = kSettingsRows, .soundAvailable = nullptr};
+
+const VideoModeForms VideoModeForm = {
+    .count = V_GetNVideoModes,
+    .kind = V_GetModeType,
+    .current = V_GetCurrentMode,
+    .set = SwitchMode,
+    .screenOf = V_MenuToConfigureMode,
+    .clock = vdos::Clock100,
+    .clearKeys = [] { Svc().ControlClearAllWas(); },
+    .isListRow = IsListRow,
+    .name = ModeName,
+    .drawBox = DrawListBox,
+    .notesIndented = 1,
+    .showHelp = ShowHelp,
+    .secondsLeft = VideoModeTestSecondsLeft,
+};
+
+namespace {
 
 // ---- The device screens: one engine, a table of rows per screen
 
@@ -242,10 +238,10 @@ const std::array<DeviceScreen, 7> kDeviceScreens = {{
      5,
      {DI_BRIGHTNESS, DI_INTERAXIAL, DI_CONVERGENCE, DI_WEAPON, DI_DEFAULTS}},
 }};
-static_assert(DMENU_EYEFX - DMENU_SIMULEYES + 1 == 7, "one table row per device screen");
+static_assert(MENU_EYEFX - MENU_SIMULEYES + 1 == 7, "one table row per device screen");
 
 const DeviceScreen& DeviceOf(int screen) {
-    return kDeviceScreens[size_t(screen - DMENU_SIMULEYES)];
+    return kDeviceScreens[size_t(screen - MENU_SIMULEYES)];
 }
 
 int LevelKindOf(DeviceItem item) {
@@ -328,8 +324,8 @@ void ShowDevice(MenuScreen* row, int screen) {
         names[size_t(i)] = DeviceItemName(s, s.items[size_t(i)]);
     }
     MenuStdHeader(s.title, 0);
-    FillRows(names.data(), s.count, MenuFirstRowY, kRowStep);
-    MarkDisabled(enabled.data(), s.count);
+    Settings_FillRows(names.data(), s.count, MenuFirstRowY, kRowStep);
+    Settings_MarkDisabled(enabled.data(), s.count);
     ShowMnuShw(row->current);
     const bool port = TrackerPortSet();
     for (int i = 0; i < s.count; i++) {
@@ -401,7 +397,7 @@ int HandleDevice(MenuScreen* row, int screen, int code, int32_t* sound) {
     const DeviceItem item = s.items[size_t(row->current)];
     switch (code) {
     case MK_ESC:
-        CurMenu = DMENU_VIDEOMODES;
+        CurMenu = MENU_VIDEOMODES;
         return MR_STAY;
     case MK_DOWN:
     case MK_UP:
@@ -508,312 +504,97 @@ void LeaveSound() {
         return;
     }
     SoundScreenState = 0;
-    CurMenu = DMENU_OPTIONS;
-}
-
-// ---- Controls
-
-enum : int { CI_KEYS, CI_MOUSEX, CI_MOUSEY, CI_INVERT, CI_JOYSTICK, CI_CALIBRATE, CI_PUCK, CI_ITEMS };
-constexpr int kAbsent = 2;
-
-std::array<uint8_t, CI_ITEMS> ControlsEnabled() {
-    const int joystick = Svc().Joystick_Slider_State(CFG_ASK);
-    return {1,
-            1,
-            1,
-            1,
-            uint8_t(joystick != kAbsent),
-            uint8_t(joystick == 1),
-            uint8_t(CyberPuck_Slider_State(CFG_ASK) != kAbsent)};
-}
-
-void ControlsStep(int item, int dir) {
-    switch (item) {
-    case CI_MOUSEX:
-        Svc().ChangeMouseXSensitivity(dir);
-        break;
-    case CI_MOUSEY:
-        Svc().ChangeMouseYSensitivity(dir);
-        break;
-    case CI_INVERT:
-        UserCfg.InvertMouse = !UserCfg.InvertMouse;
-        break;
-    case CI_JOYSTICK:
-        Svc().Joystick_Slider_State(dir > 0 ? CFG_STEP_UP : CFG_STEP_DOWN);
-        break;
-    case CI_PUCK:
-        CyberPuck_Slider_State(dir > 0 ? CFG_STEP_UP : CFG_STEP_DOWN);
-        break;
-    default:
-        break;
-    }
-}
-
-// ---- Network player
-
-enum : int {
-    NI_HOST,
-    NI_NAME,
-    NI_COLOUR,
-    NI_COLOURNAMES,
-    NI_SHOWNAMES,
-    NI_HUMANMARKER,
-    NI_SOULMARKER,
-    NI_BLACKLAND,
-    NI_PHONE,
-    NI_CHANNELS,
-    NI_ITEMS,
-};
-
-bool PhoneAvailable() {
-    return Snd_GetPhoneMode() >= 0;
-}
-
-std::array<uint8_t, NI_ITEMS> NetSetupEnabled() {
-    std::array<uint8_t, NI_ITEMS> e{};
-    e.fill(1);
-    e[NI_PHONE] = e[NI_CHANNELS] = PhoneAvailable() ? 1 : 0;
-    return e;
-}
-
-int Wrap(int v, int lo, int hi) {
-    return v < lo ? hi : (v > hi ? lo : v);
-}
-
-void NetSetupStep(int item, int dir) {
-    UserConfig& u = UserCfg;
-    switch (item) {
-    case NI_COLOUR:
-        u.PlayerColor = Wrap(u.PlayerColor + dir, 0, 15);
-        NetSetupChanged = 1;
-        break;
-    case NI_COLOURNAMES:
-        u.ColorNames = !u.ColorNames;
-        break;
-    case NI_SHOWNAMES:
-        u.ShowNames = !u.ShowNames;
-        break;
-    case NI_HUMANMARKER:
-        u.HumanMarker = Wrap(u.HumanMarker + dir, 0, 3);
-        break;
-    case NI_SOULMARKER:
-        u.SoulMarker = Wrap(u.SoulMarker + dir, 0, 3);
-        break;
-    case NI_BLACKLAND:
-        u.BlackLand = !u.BlackLand;
-        break;
-    case NI_PHONE:
-        Snd_SetPhoneMode(Wrap(Snd_GetPhoneMode() + dir, 0, 2));
-        break;
-    case NI_CHANNELS:
-        Snd_SetPhoneEmitters(Wrap(Snd_GetPhoneEmitters() + dir, 1, 4));
-        break;
-    default:
-        break;
-    }
-}
-
-void LeaveNetSetup() {
-    if (NetSetupChanged) {
-        for (char* name : {UserCfg.HostName, UserCfg.PlayerName}) {
-            AllTrimName(name);
-            if (name[0] == 0) {
-                std::snprintf(name, CFG_NAME_LEN + 1, "%s", "No Name");
-            }
-        }
-        if (Svc().GameState() == GS_NETGAME) {
-            if (Svc().NetIsServer()) {
-                Svc().NetSetHostName(UserCfg.HostName);
-            }
-            Svc().NetCli_SendLocPlayerInfo();
-        }
-        NetSetupChanged = 0;
-    }
-    CurMenu = DMENU_OPTIONS;
-}
-
-const char* MarkerName(int v) {
-    static const std::array<const char*, 4> names = {CP866("Нет"), CP866("Стрелка"), CP866("Полоска"),
-                                                     CP866("Рамка")};
-    return names[size_t(std::clamp(v, 0, 3))];
+    CurMenu = MENU_OPTIONS;
 }
 
 } // namespace
 
-// ---- Screen 23: video modes
+// ---- Controls, with the CyberPuck
+
+const ControlsForms ControlsForm = {
+    .joystick = [](int code) { return Svc().Joystick_Slider_State(code); },
+    .puck = CyberPuck_Slider_State,
+    .changeMouseX = [](int step) { return Svc().ChangeMouseXSensitivity(step); },
+    .changeMouseY = [](int step) { return Svc().ChangeMouseYSensitivity(step); },
+    .keyEditor = [] { Svc().ActivizeControlsMenu(); },
+    .calibrate = Joystick_Calibrate,
+    .mouseX = [] { return Svc().GetMouseXSensitivity(); },
+    .mouseY = [] { return Svc().GetMouseYSensitivity(); },
+    .arrowsSpaced = 1,
+    .look = &kLook,
+};
+
+// ---- Network player, with the phone over the DOS sound layer
+
+const NetPlayerForms NetPlayerForm = {
+    .phoneMode = Snd_GetPhoneMode,
+    .setPhoneMode = Snd_SetPhoneMode,
+    .channels = Snd_GetPhoneEmitters,
+    .setChannels = Snd_SetPhoneEmitters,
+    .gameState = [] { return Svc().GameState(); },
+    .isServer = [] { return Svc().NetIsServer(); },
+    .setHostName = [](const char* name) { Svc().NetSetHostName(name); },
+    .sendPlayerInfo = [] { Svc().NetCli_SendLocPlayerInfo(); },
+    .colourCode = [](int colour) { return Svc().PlayerColourCode(colour); },
+    .look = &kLook,
+};
+
+// ---- Video modes: the test's seconds in the clock's own steps
 
 int VideoModeTestSecondsLeft(uint32_t now) {
-    if (int32_t(now - VmScreen.start) < 0 || int32_t(VmScreen.end - now) <= 0) {
+    if (int32_t(now - VmTest.start) < 0 || int32_t(VmTest.end - now) <= 0) {
         return 0;
     }
-    const int32_t left = int32_t(VmScreen.end - now);
+    const int32_t left = int32_t(VmTest.end - now);
     return ((left * 36 + 50) / 100) / 36;
-}
-
-int PrepareListOfVideoModes(int mode) {
-    MenuListWindow& w = VideoModeList;
-    w.count = V_GetNVideoModes();
-    w.isSelectable = IsListRow;
-    w.height = 3;
-    for (int y = 131; y <= MenuScreenHeight(); y += 12) {
-        w.height++;
-    }
-    w.height = std::min(w.height, w.count);
-    if (mode < 0) {
-        InitPos(&w, 0);
-        mode = V_GetCurrentMode();
-    }
-    if (mode >= 0 && mode < w.count) {
-        AlignPosIfNeed(&w, mode, 1);
-    }
-    return w.current;
-}
-
-void mS_VideoModes(MenuScreen* row) {
-    if (VmScreen.testing) {
-        ShowTest();
-        return;
-    }
-    const MenuListWindow& w = VideoModeList;
-    MenuStdHeader(CP866("ВИДЕОРЕЖИМЫ"), 1);
-    DrawTranslBar(MenuFrameBuf, 15, 41, 270, 12 * w.height + 6, 8, 3, 15, 0);
-    SelectFont(2);
-    int cursorY = -1;
-    for (int e = std::max(w.top, 0); e <= w.bottom && e < w.count; e++) {
-        const int y = (e - w.top) * 12 + 56;
-        int kind = 0;
-        const char* name = V_GetVideoModeName(e, &kind);
-        const bool current = e == row->current;
-        if (current) {
-            DrawTranslBar(MenuFrameBuf, 18, y - 11, 264, 12, 7, TransluOfCursor(), 15, 0);
-            cursorY = y;
-        }
-        if (kind == VMODE_HEADING) {
-            ShowMenuText(20, y, name, current);
-            continue;
-        }
-        ShowMenuText(35, y, name, current);
-        if (kind == VMODE_SELECTABLE && e == V_GetCurrentMode()) {
-            ShowMenuText(19, y, ">", 1);
-            ShowMenuText(24, y, ">", 1);
-            ShowMenuText(276 - WidthS("<"), y, "<", 1);
-            ShowMenuText(281 - WidthS("<"), y, "<", 1);
-        }
-    }
-    if (w.count > 2) {
-        const char* keys = CP866("Enter - установить режим   ESC - отказ");
-        const std::string test =
-            std::string(CP866("Space - тестировать режим   H - ")) +
-            (VmScreen.helpShown ? CP866("выключить подсказку") : CP866("включить подсказку"));
-        ShowMenuText(150 - WidthS(keys) / 2, 12 * w.height + 67, keys, 0);
-        ShowMenuText(150 - WidthS(test.c_str()) / 2, 12 * w.height + 79, test.c_str(), 0);
-    }
-    if (cursorY >= 0) {
-        ShowHelp(row->current, cursorY);
-    }
-}
-
-int mH_VideoModes(MenuScreen* row, int code, int32_t* sound) {
-    if (VmScreen.testing) {
-        *sound = -1;
-        Svc().ControlClearAllWas();
-        const uint32_t now = vdos::Clock100();
-        if (int32_t(now - VmScreen.start) < 0 || int32_t(now - VmScreen.end) >= 0) {
-            EndTest(row);
-        }
-        return MR_STAY;
-    }
-    const int entry = row->current;
-    if ((code == 'S' || code == 's') && IsModeRow(entry) && V_MenuToConfigureMode(entry) > 0) {
-        *sound = MenuSounds[MSND_ENTER];
-        CurMenu = V_MenuToConfigureMode(entry);
-        return MR_STAY;
-    }
-    if (code == MK_ESC) {
-        CurMenu = DMENU_GRAPHICS;
-        VmScreen.helpShown = 1;
-        return MR_STAY;
-    }
-    if (code >= MK_RIGHT && code <= MK_PGUP) {
-        VideoModeList.current = entry;
-        Move(&VideoModeList, code);
-        row->current = VideoModeList.current;
-        return MR_STAY;
-    }
-    if (code == MK_ENTER && IsModeRow(entry)) {
-        const int mode = SwitchMode(entry);
-        row->current = PrepareListOfVideoModes(mode);
-        UserCfg.VideoMode = mode;
-        return MR_STAY;
-    }
-    if (code == 'H' || code == 'h') {
-        VmScreen.helpShown = !VmScreen.helpShown;
-        *sound = -1;
-        return MR_STAY;
-    }
-    if (code == ' ' && IsModeRow(entry)) {
-        VmScreen.previous = V_GetCurrentMode();
-        VmScreen.tested = entry;
-        VmScreen.start = vdos::Clock100();
-        VmScreen.end = VmScreen.start + kTestTime;
-        VmScreen.testing = 1;
-        if (SwitchMode(entry) != entry) {
-            // The mode could not be set: no test, the mode from before is back.
-            VmScreen.testing = 0;
-            SwitchMode(VmScreen.previous);
-        }
-        return MR_STAY;
-    }
-    *sound = -1;
-    return MR_STAY;
 }
 
 // ---- Screens 24 to 30: stereo and head-mounted displays
 
 void mS_SimulEyes(MenuScreen* row) {
-    ShowDevice(row, DMENU_SIMULEYES);
+    ShowDevice(row, MENU_SIMULEYES);
 }
 int mH_SimulEyes(MenuScreen* row, int code, int32_t* sound) {
-    return HandleDevice(row, DMENU_SIMULEYES, code, sound);
+    return HandleDevice(row, MENU_SIMULEYES, code, sound);
 }
 void mS_BIOS3D(MenuScreen* row) {
-    ShowDevice(row, DMENU_BIOS3D);
+    ShowDevice(row, MENU_BIOS3D);
 }
 int mH_BIOS3D(MenuScreen* row, int code, int32_t* sound) {
-    return HandleDevice(row, DMENU_BIOS3D, code, sound);
+    return HandleDevice(row, MENU_BIOS3D, code, sound);
 }
 void mS_VFX1mono(MenuScreen* row) {
-    ShowDevice(row, DMENU_VFX1MONO);
+    ShowDevice(row, MENU_VFX1MONO);
 }
 int mH_VFX1mono(MenuScreen* row, int code, int32_t* sound) {
-    return HandleDevice(row, DMENU_VFX1MONO, code, sound);
+    return HandleDevice(row, MENU_VFX1MONO, code, sound);
 }
 void mS_VFX1stereo(MenuScreen* row) {
-    ShowDevice(row, DMENU_VFX1STEREO);
+    ShowDevice(row, MENU_VFX1STEREO);
 }
 int mH_VFX1stereo(MenuScreen* row, int code, int32_t* sound) {
-    return HandleDevice(row, DMENU_VFX1STEREO, code, sound);
+    return HandleDevice(row, MENU_VFX1STEREO, code, sound);
 }
 void mS_iGlassesmono(MenuScreen* row) {
-    ShowDevice(row, DMENU_IGLASSESMONO);
+    ShowDevice(row, MENU_IGLASSESMONO);
 }
 int mH_iGlassesmono(MenuScreen* row, int code, int32_t* sound) {
-    return HandleDevice(row, DMENU_IGLASSESMONO, code, sound);
+    return HandleDevice(row, MENU_IGLASSESMONO, code, sound);
 }
 void mS_iGlassesstereo(MenuScreen* row) {
-    ShowDevice(row, DMENU_IGLASSESSTEREO);
+    ShowDevice(row, MENU_IGLASSESSTEREO);
 }
 int mH_iGlassesstereo(MenuScreen* row, int code, int32_t* sound) {
-    return HandleDevice(row, DMENU_IGLASSESSTEREO, code, sound);
+    return HandleDevice(row, MENU_IGLASSESSTEREO, code, sound);
 }
 void mS_EyeFx(MenuScreen* row) {
-    ShowDevice(row, DMENU_EYEFX);
+    ShowDevice(row, MENU_EYEFX);
 }
 int mH_EyeFx(MenuScreen* row, int code, int32_t* sound) {
-    return HandleDevice(row, DMENU_EYEFX, code, sound);
+    return HandleDevice(row, MENU_EYEFX, code, sound);
 }
 
-// ---- Screen 31: sound
+// ---- Screens 31 and 32: the one sound screen of this build, on both of the table's sound rows
 
 void mS_Sound1(MenuScreen* row) {
     MenuStdHeader(CP866("НАСТРОЙКА ЗВУКА"), 0);
@@ -830,11 +611,11 @@ void mS_Sound1(MenuScreen* row) {
     const bool error = SoundError();
     AlignCurItem(row, +1, enabled.data(), SI_ITEMS);
     // The output mode's line is too long for the quality row: it stands under the slider.
-    FillRows(names.data(), SI_ITEMS, MenuFirstRowY, kSoundRowStep);
+    Settings_FillRows(names.data(), SI_ITEMS, MenuFirstRowY, kSoundRowStep);
     for (int i = SI_MASTER; i < SI_ITEMS; i++) {
         MnuShw[size_t(i)].y += kModeLine;
     }
-    MarkDisabled(enabled.data(), SI_ITEMS);
+    Settings_MarkDisabled(enabled.data(), SI_ITEMS);
     ShowMnuShw(error ? -1 : row->current);
     auto selected = [&](int i) { return !error && i == row->current ? 1 : 0; };
     ShowSlider(SI_QUALITY, Snd_GetModeIndex(), Snd_GetModeCount(), selected(SI_QUALITY));
@@ -853,10 +634,10 @@ void mS_Sound1(MenuScreen* row) {
     }
     ShowSlider(SI_FX, Snd_GetEffectsVolume(), 16, selected(SI_FX));
     ShowSlider(SI_NATURE, Snd_GetNatureVolume(), 16, selected(SI_NATURE));
-    ShowValue(SI_REDBOOK, YesNo(Snd_GetRedbook()), selected(SI_REDBOOK));
-    ShowValue(SI_CONTINUOUS, YesNo(Snd_GetContinuousFX()), selected(SI_CONTINUOUS));
-    ShowValue(SI_NATURESOUNDS, YesNo(Snd_GetNature()), selected(SI_NATURESOUNDS));
-    ShowValue(SI_REVERSE, YesNo(Snd_GetReverseStereo()), selected(SI_REVERSE));
+    ShowValue(SI_REDBOOK, Settings_YesNo(Snd_GetRedbook()), selected(SI_REDBOOK));
+    ShowValue(SI_CONTINUOUS, Settings_YesNo(Snd_GetContinuousFX()), selected(SI_CONTINUOUS));
+    ShowValue(SI_NATURESOUNDS, Settings_YesNo(Snd_GetNature()), selected(SI_NATURESOUNDS));
+    ShowValue(SI_REVERSE, Settings_YesNo(Snd_GetReverseStereo()), selected(SI_REVERSE));
     if (error) {
         static const std::array<const char*, 3> texts = {CP866("Ошибка аппаратуры при настройке звука."),
                                                          CP866("Не хватает памяти для звуковых эффектов."),
@@ -886,7 +667,7 @@ int mH_Sound1(MenuScreen* row, int code, int32_t* sound) {
     }
     if (SoundScreenState == 2) {
         SoundScreenState = 0;
-        CurMenu = DMENU_OPTIONS;
+        CurMenu = MENU_OPTIONS;
         return MR_STAY;
     }
     const auto enabled = SoundEnabled();
@@ -919,156 +700,10 @@ int mH_Sound1(MenuScreen* row, int code, int32_t* sound) {
     }
 }
 
-// ---- Screen 32: controls
-
-void mS_Controls(MenuScreen* row) {
-    static const std::string mouseX = std::string(CP866("Чувствит. мыши ")) + char(0x1B) + char(0x1A) + ":";
-    static const std::string mouseY = std::string(CP866("Чувствит. мыши ")) + char(0x18) + char(0x19) + ":";
-    static const std::string invert =
-        std::string(CP866("Инвертировать мышь ")) + char(0x18) + char(0x19) + ":";
-    const auto enabled = ControlsEnabled();
-    const int joystick = Svc().Joystick_Slider_State(CFG_ASK);
-    const int puck = CyberPuck_Slider_State(CFG_ASK);
-    const std::array<const char*, CI_ITEMS> names = {CP866("НАСТРОЙКА КЛАВИШ..."),
-                                                     mouseX.c_str(),
-                                                     mouseY.c_str(),
-                                                     invert.c_str(),
-                                                     joystick == kAbsent ? CP866("Джойстик")
-                                                                         : CP866("Джойстик:"),
-                                                     CP866("КАЛИБРОВКА ДЖОЙСТИКА"),
-                                                     puck == kAbsent ? "CyberPuck" : "CyberPuck:"};
-    AlignCurItem(row, +1, enabled.data(), CI_ITEMS);
-    MenuStdHeader(CP866("НАСТРОЙКА УПРАВЛЕНИЯ"), 0);
-    // The shell's groups: the key set-up, the mouse, then the joystick and the CyberPuck.
-    FillRows(names.data(), CI_ITEMS, MenuFirstRowY, kRowStep);
-    for (int i = CI_MOUSEX; i < CI_ITEMS; i++) {
-        MnuShw[size_t(i)].y += i >= CI_JOYSTICK ? 12 : 6;
-    }
-    MarkDisabled(enabled.data(), CI_ITEMS);
-    ShowMnuShw(row->current);
-    ShowSlider(CI_MOUSEX, Svc().GetMouseXSensitivity(), kLevels, row->current == CI_MOUSEX);
-    ShowSlider(CI_MOUSEY, Svc().GetMouseYSensitivity(), kLevels, row->current == CI_MOUSEY);
-    ShowValue(CI_INVERT, YesNo(UserCfg.InvertMouse), row->current == CI_INVERT);
-    if (joystick != kAbsent) {
-        ShowValue(CI_JOYSTICK, joystick ? CP866("Использовать") : CP866("Не использ."),
-                  row->current == CI_JOYSTICK);
-    }
-    if (puck != kAbsent) {
-        ShowValue(CI_PUCK, puck ? CP866("Использовать") : CP866("Не использ."), row->current == CI_PUCK);
-    }
+void mS_Sound2(MenuScreen* row) {
+    mS_Sound1(row);
 }
 
-int mH_Controls(MenuScreen* row, int code, int32_t* sound) {
-    const auto enabled = ControlsEnabled();
-    AlignCurItem(row, +1, enabled.data(), CI_ITEMS);
-    switch (code) {
-    case MK_ESC:
-        CurMenu = DMENU_OPTIONS;
-        return MR_STAY;
-    case MK_DOWN:
-    case MK_UP:
-        StepCursor(row, code, enabled.data(), CI_ITEMS, true);
-        return MR_STAY;
-    case MK_ENTER:
-        if (row->current == CI_KEYS) {
-            Svc().ActivizeControlsMenu();
-        } else if (row->current == CI_CALIBRATE) {
-            Joystick_Calibrate();
-        } else {
-            *sound = ValueSound();
-            ControlsStep(row->current, +1);
-        }
-        return MR_STAY;
-    case MK_LEFT:
-        ControlsStep(row->current, -1);
-        return MR_STAY;
-    case MK_RIGHT:
-        ControlsStep(row->current, +1);
-        return MR_STAY;
-    default:
-        *sound = -1;
-        return MR_STAY;
-    }
-}
-
-// ---- Screen 33: network player
-
-void mS_MultiSetup(MenuScreen* row) {
-    static const std::array<const char*, NI_ITEMS> names = {
-        CP866("Имя компьютера:"), CP866("Ваше имя:"),        CP866("Ваш цвет:"),
-        CP866("Имена игроков:"),  CP866("Другие игроки:"),   CP866("Маркер человека:"),
-        CP866("Маркер 'души':"),  CP866("Зачернять землю:"), CP866("Сетевой телефон:"),
-        CP866("Речевые каналы:")};
-    const auto enabled = NetSetupEnabled();
-    AlignCurItem(row, +1, enabled.data(), NI_ITEMS);
-    MenuStdHeader(CP866("НАСТРОЙКА ИГРЫ ПО СЕТИ"), 0);
-    // The shell's groups: the player, the names, the markers, the land, the phone.
-    FillRows(names.data(), NI_ITEMS, 56, 13);
-    for (int i = NI_COLOURNAMES; i < NI_ITEMS; i++) {
-        MnuShw[size_t(i)].y += 4 + (i >= NI_BLACKLAND ? 4 : 0) + (i >= NI_PHONE ? 4 : 0);
-    }
-    MarkDisabled(enabled.data(), NI_ITEMS);
-    ShowMnuShw(row->current);
-    const UserConfig& u = UserCfg;
-    auto sel = [&](int i) { return i == row->current ? 1 : 0; };
-    ShowValue(NI_HOST, u.HostName, sel(NI_HOST));
-    ShowValue(NI_NAME, u.PlayerName, sel(NI_NAME));
-    MenuShowColourBoxes(ValueColumn(), MnuShw[NI_COLOUR].y, u.PlayerColor, sel(NI_COLOUR),
-                        Svc().PlayerColourCode);
-    ShowValue(NI_COLOURNAMES, u.ColorNames ? CP866("Цветные") : CP866("Черно-белые"), sel(NI_COLOURNAMES));
-    ShowValue(NI_SHOWNAMES, u.ShowNames ? CP866("Показывать имена") : CP866("Не показывать имена"),
-              sel(NI_SHOWNAMES));
-    ShowValue(NI_HUMANMARKER, MarkerName(u.HumanMarker), sel(NI_HUMANMARKER));
-    ShowValue(NI_SOULMARKER, MarkerName(u.SoulMarker), sel(NI_SOULMARKER));
-    ShowValue(NI_BLACKLAND, YesNo(u.BlackLand), sel(NI_BLACKLAND));
-    static const std::array<const char*, 3> phone = {CP866("Не использовать"), CP866("Симплекс-режим"),
-                                                     CP866("Дуплекс-режим")};
-    static const std::array<const char*, 4> channels = {"1 (Internet)", CP866("2 (лок.сеть)"),
-                                                        CP866("3 (лок.сеть)"), CP866("4 (лок.сеть)")};
-    const int mode = Snd_GetPhoneMode();
-    ShowValue(NI_PHONE, mode < 0 ? CP866("НЕДОСТУПНО") : phone[size_t(std::clamp(mode, 0, 2))],
-              sel(NI_PHONE));
-    ShowValue(NI_CHANNELS,
-              mode <= 0 ? CP866("НЕДОСТУПНО")
-                        : channels[size_t(std::clamp(Snd_GetPhoneEmitters(), 1, 4) - 1)],
-              sel(NI_CHANNELS));
-}
-
-int mH_MultiSetup(MenuScreen* row, int code, int32_t* sound) {
-    const auto enabled = NetSetupEnabled();
-    AlignCurItem(row, +1, enabled.data(), NI_ITEMS);
-    switch (code) {
-    case MK_ESC:
-        LeaveNetSetup();
-        return MR_STAY;
-    case MK_DOWN:
-    case MK_UP:
-        StepCursor(row, code, enabled.data(), NI_ITEMS, true);
-        return MR_STAY;
-    default:
-        break;
-    }
-    if (row->current == NI_HOST || row->current == NI_NAME) {
-        Menu_EditStr(code, row->current == NI_HOST ? UserCfg.HostName : UserCfg.PlayerName, CFG_NAME_LEN, "",
-                     1);
-        NetSetupChanged = 1;
-        *sound = -1;
-        return MR_STAY;
-    }
-    switch (code) {
-    case MK_ENTER:
-        *sound = ValueSound();
-        NetSetupStep(row->current, +1);
-        break;
-    case MK_LEFT:
-        NetSetupStep(row->current, -1);
-        break;
-    case MK_RIGHT:
-        NetSetupStep(row->current, +1);
-        break;
-    default:
-        *sound = -1;
-        break;
-    }
-    return MR_STAY;
+int mH_Sound2(MenuScreen* row, int code, int32_t* sound) {
+    return mH_Sound1(row, code, sound);
 }

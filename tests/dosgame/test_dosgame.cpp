@@ -4,6 +4,7 @@
 // and a menu frame's wait for the next tick.
 #include "dosgame/dosforms.h"
 #include "dosgame/dosgame.h"
+#include "dosgame/setup/dossetup.h"
 #include "dos/keyblock.h"
 #include "dos/keyboard.h"
 #include "dos/mouse.h"
@@ -12,6 +13,7 @@
 #include "base/timerwin.h"
 #include "base/gamestate.h"
 #include "shell/core/controls.h"
+#include "shell/core/statevars.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/inputdev.h"
 #include "menus/kit/menus.h"
@@ -84,9 +86,34 @@ TEST(DosGameLoop, ShellScreensHaveTheirDosNumbers) {
     for (const Case& c : cases) {
         EXPECT_EQ(Forms_DosScreen(c.shell), c.dos) << "shell screen " << c.shell;
     }
-    // the second sound screen's row shows the one DOS sound screen
-    EXPECT_EQ(MenuScreens[MENU_SOUND2].show, MenuScreens[MENU_SOUND1].show);
-    EXPECT_EQ(MenuScreens[MENU_SOUND2].handle, MenuScreens[MENU_SOUND1].handle);
+}
+
+TEST(DosGameLoop, TheSettingsMenuHasOneSoundScreenOnBothSoundRows) {
+    // Four rows, the cursor going round; each opens its screen, the sound row the one sound screen.
+    const int opened[] = {MENU_GRAPHICS, MENU_SOUND1, MENU_CONTROLS, MENU_MULTISETUP, MENU_GRAPHICS};
+    MenuScreen& options = MenuScreens[MENU_OPTIONS];
+    options.current = 0;
+    for (int row = 0; row < 5; row++) {
+        int32_t sound = 0;
+        CurMenu = MENU_OPTIONS;
+        options.handle(&options, MK_ENTER, &sound);
+        EXPECT_EQ(CurMenu, opened[row]) << "row " << row;
+        options.handle(&options, MK_DOWN, &sound);
+    }
+    int32_t sound = 0;
+    options.handle(&options, MK_UP, &sound);
+    EXPECT_EQ(options.current, 0);
+    options.handle(&options, MK_UP, &sound);
+    EXPECT_EQ(options.current, 3) << "Up from the first row goes round to the last";
+    // The table's second sound row is the one sound screen too: an applied setting leaves it for
+    // the settings menu on either row.
+    for (int screen : {MENU_SOUND1, MENU_SOUND2}) {
+        SoundScreenState = 2;
+        CurMenu = screen;
+        MenuScreens[size_t(screen)].handle(&MenuScreens[size_t(screen)], MK_NONE, &sound);
+        EXPECT_EQ(SoundScreenState, 0) << "screen " << screen;
+        EXPECT_EQ(CurMenu, MENU_OPTIONS) << "screen " << screen;
+    }
 }
 
 class DosGameMachine : public ::testing::Test {

@@ -316,10 +316,10 @@ void DosSetup::SetUp() {
     LoadDefaultConfig();
     LoadUsersList();
     Users_SetCurrent(-1);
-    VmScreen =
-        VideoModeScreen{.testing = 0, .tested = -1, .previous = -1, .start = 0, .end = 0, .helpShown = 1};
+    VmTest = VideoModeTest{.active = 0, .entry = -1, .previous = -1, .start = 0, .end = 0};
+    VideoModeHint = 1;
     SoundScreenState = 0;
-    NetSetupChanged = 0;
+    NetPlayerChanged = 0;
     CurMenu = 0;
     MenuSounds = {101, 102, 103, 104};
     // The DOS program points the tick pointer at its own counter; the screens' pulse reads it.

@@ -16,7 +16,7 @@ TEST_F(DosSetup, AVideoModeTestRunsSevenSecondsOnTheClockAndPutsTheModeBack) {
     // A mode the BIOS refuses: no test, the mode from before stays, the configuration too.
     row.current = Mode("VESA2_800x600");
     EXPECT_EQ(Key(mH_VideoModes, row, ' '), 77);
-    EXPECT_EQ(VmScreen.testing, 0);
+    EXPECT_EQ(VmTest.active, 0);
     EXPECT_EQ(V_GetCurrentMode(), 1);
     EXPECT_EQ(UserCfg.VideoMode, 1);
 
@@ -24,7 +24,7 @@ TEST_F(DosSetup, AVideoModeTestRunsSevenSecondsOnTheClockAndPutsTheModeBack) {
     const int good = Mode("VESA2_640x480");
     row.current = good;
     Key(mH_VideoModes, row, ' ');
-    ASSERT_EQ(VmScreen.testing, 1);
+    ASSERT_EQ(VmTest.active, 1);
     EXPECT_EQ(V_GetCurrentMode(), good);
     EXPECT_EQ(VideoModeTestSecondsLeft(vdos::Clock100()), 7);
     AdvanceHundredths(350);
@@ -39,10 +39,10 @@ TEST_F(DosSetup, AVideoModeTestRunsSevenSecondsOnTheClockAndPutsTheModeBack) {
     AdvanceHundredths(349);
     EXPECT_EQ(VideoModeTestSecondsLeft(vdos::Clock100()), 0);
     Key(mH_VideoModes, row, 0);
-    EXPECT_EQ(VmScreen.testing, 1) << "6.99 s";
+    EXPECT_EQ(VmTest.active, 1) << "6.99 s";
     AdvanceHundredths(1);
     Key(mH_VideoModes, row, 0);
-    EXPECT_EQ(VmScreen.testing, 0);
+    EXPECT_EQ(VmTest.active, 0);
     EXPECT_EQ(V_GetCurrentMode(), 1);
     EXPECT_EQ(UserCfg.VideoMode, 1);
     EXPECT_EQ(row.current, 1);
@@ -51,11 +51,11 @@ TEST_F(DosSetup, AVideoModeTestRunsSevenSecondsOnTheClockAndPutsTheModeBack) {
     // A clock that went back before the start ends the test at once.
     row.current = good;
     Key(mH_VideoModes, row, ' ');
-    ASSERT_EQ(VmScreen.testing, 1);
-    VmScreen.start = vdos::Clock100() + 5;
+    ASSERT_EQ(VmTest.active, 1);
+    VmTest.start = vdos::Clock100() + 5;
     EXPECT_EQ(VideoModeTestSecondsLeft(vdos::Clock100()), 0);
     Key(mH_VideoModes, row, 0);
-    EXPECT_EQ(VmScreen.testing, 0);
+    EXPECT_EQ(VmTest.active, 0);
     EXPECT_EQ(V_GetCurrentMode(), 1);
 
     // Enter sets a mode for good; during a game with water the scaler follows.
@@ -81,18 +81,18 @@ TEST_F(DosSetup, TheVideoModeListMovesOpensDeviceScreensAndLeaves) {
     Key(mH_VideoModes, row, MK_DOWN);
     EXPECT_GT(row.current, 1);
     EXPECT_EQ(Key(mH_VideoModes, row, 'h'), -1);
-    EXPECT_EQ(VmScreen.helpShown, 0);
+    EXPECT_EQ(VideoModeHint, 0);
     // "S" on a mode without a screen of its own does nothing; on a stereo mode it opens its screen.
     row.current = 1;
     EXPECT_EQ(Key(mH_VideoModes, row, 's'), -1);
     EXPECT_EQ(CurMenu, 0);
     row.current = Mode("iGlassesStereo");
     EXPECT_EQ(Key(mH_VideoModes, row, 'S'), 103);
-    EXPECT_EQ(CurMenu, DMENU_IGLASSESSTEREO);
+    EXPECT_EQ(CurMenu, MENU_IGLASSESSTEREO);
     EXPECT_EQ(Key(mH_VideoModes, row, 'x'), -1);
     Key(mH_VideoModes, row, MK_ESC);
-    EXPECT_EQ(CurMenu, DMENU_GRAPHICS);
-    EXPECT_EQ(VmScreen.helpShown, 1);
+    EXPECT_EQ(CurMenu, MENU_GRAPHICS);
+    EXPECT_EQ(VideoModeHint, 1);
 }
 
 TEST_F(DosSetup, TheDeviceScreensStepTheirLevelsAndSkipWhatCannotBeSet) {
@@ -119,7 +119,7 @@ TEST_F(DosSetup, TheDeviceScreensStepTheirLevelsAndSkipWhatCannotBeSet) {
     EXPECT_EQ(row.current, 3);
     EXPECT_EQ(Key(mH_SimulEyes, row, 'q'), -1);
     Key(mH_SimulEyes, row, MK_ESC);
-    EXPECT_EQ(CurMenu, DMENU_VIDEOMODES);
+    EXPECT_EQ(CurMenu, MENU_VIDEOMODES);
 
     // i-glasses! without a tracker port: only the port, brightness and stereo rows; the cursor
     // stops at the ends.
@@ -182,7 +182,7 @@ TEST_F(DosSetup, ControlsAndNetworkPlayerStepTheirValues) {
     Key(mH_Controls, row, MK_DOWN);
     EXPECT_EQ(row.current, 5) << "the calibration row once the joystick is on";
     Key(mH_Controls, row, MK_ESC);
-    EXPECT_EQ(CurMenu, DMENU_OPTIONS);
+    EXPECT_EQ(CurMenu, MENU_OPTIONS);
 
     // Network player: colour and markers wrap; only names and colour count as changes.
     MenuScreen net{};
@@ -195,7 +195,7 @@ TEST_F(DosSetup, ControlsAndNetworkPlayerStepTheirValues) {
     EXPECT_EQ(UserCfg.HumanMarker, 0);
     Key(mH_MultiSetup, net, MK_LEFT);
     EXPECT_EQ(UserCfg.HumanMarker, 3);
-    EXPECT_EQ(NetSetupChanged, 0);
+    EXPECT_EQ(NetPlayerChanged, 0);
     for (int i = 0; i < 3; i++) {
         Key(mH_MultiSetup, net, MK_DOWN);
     }
@@ -216,8 +216,8 @@ TEST_F(DosSetup, ControlsAndNetworkPlayerStepTheirValues) {
     EXPECT_STREQ(UserCfg.PlayerName, "No Name");
     EXPECT_EQ(fake.hostNames.size(), 1u);
     EXPECT_EQ(fake.infoSent, 1);
-    EXPECT_EQ(NetSetupChanged, 0);
-    EXPECT_EQ(CurMenu, DMENU_OPTIONS);
+    EXPECT_EQ(NetPlayerChanged, 0);
+    EXPECT_EQ(CurMenu, MENU_OPTIONS);
 }
 
 namespace {

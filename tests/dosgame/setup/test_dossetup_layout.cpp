@@ -169,7 +169,7 @@ TEST_F(DosSetup, TheVideoModeListShowsEveryRowTheCursorReaches) {
         std::set<int> visited;
         for (int code : {int(MK_DOWN), int(MK_PGDN), int(MK_UP), int(MK_PGUP)}) {
             for (int step = 0; step < V_GetNVideoModes(); step++) {
-                VmScreen.helpShown = step % 2;
+                VideoModeHint = step % 2;
                 Draw(mS_VideoModes, row, w, h);
                 if (step == 0 && code == MK_DOWN && w == 320) {
                     Screen_Shot("videomodes" + std::to_string(h));
@@ -179,7 +179,7 @@ TEST_F(DosSetup, TheVideoModeListShowsEveryRowTheCursorReaches) {
                     << where << ": entry " << row.current;
                 EXPECT_TRUE(Drawn(CP866("Enter - установить режим   ESC - отказ"))) << where;
                 EXPECT_EQ(Screen_Outside(), 0) << where << " with the cursor on entry " << row.current;
-                if (!VmScreen.helpShown) { // the help balloon lies over the list by design
+                if (!VideoModeHint) { // the help balloon lies over the list by design
                     EXPECT_EQ(Screen_TextsOverlap(), "") << where;
                 }
                 visited.insert(row.current);
@@ -204,7 +204,7 @@ TEST_F(DosSetup, TheVideoTestAndTheSoundPagesLieInsideTheScreen) {
         MenuScreen row{};
         row.current = Mode("VESA2_640x480");
         Key(mH_VideoModes, row, ' ');
-        ASSERT_EQ(VmScreen.testing, 1);
+        ASSERT_EQ(VmTest.active, 1);
         Draw(mS_VideoModes, row, w, h);
         EXPECT_TRUE(Drawn(CP866("Подождите 7 секунд"))) << where;
         EXPECT_EQ(Screen_Outside(), 0) << where << ": the test";

@@ -8,8 +8,10 @@
 #include "menus/shared/briefing.h"
 #include "menus/shared/campaign.h"
 #include "shell/core/config.h"
+#include "shell/core/sound.h"
+#include "shell/core/statevars.h"
 #include "menus/shared/infomenu.h"
-#include "menus/win/menusopts.h"
+#include "menus/settings/settingsmenus.h"
 #include "shell/shared/mission.h"
 #include "shell/userlist/userlist.h"
 #include "tests/render/video_fixture.h"
@@ -405,6 +407,53 @@ TEST_F(CampaignMenus, AVideoModeThatCannotBeSetGivesBackTheOldOne) {
     MenuFrame({});
     EXPECT_EQ(VmTest.active, 0);
     UseWindowMode(640, 480, false);
+}
+
+// ---- Settings
+
+TEST(SettingsScreens, WithTheSoundOffTheSettingsMenuSkipsBothSoundRows) {
+    ASSERT_EQ(Snd_SoundAvailable(), 0) << "the tests run without the sound library";
+    MenuScreen& options = MenuScreens[MENU_OPTIONS];
+    options.current = 0;
+    int32_t sound = 0;
+    // picture, (volume, set-up: skipped), controls, network, and round to the picture
+    const int opened[] = {MENU_GRAPHICS, MENU_CONTROLS, MENU_MULTISETUP, MENU_GRAPHICS};
+    for (int screen : opened) {
+        CurMenu = MENU_OPTIONS;
+        options.handle(&options, MK_ENTER, &sound);
+        EXPECT_EQ(CurMenu, screen);
+        options.handle(&options, MK_DOWN, &sound);
+    }
+    options.handle(&options, MK_UP, &sound);
+    options.handle(&options, MK_UP, &sound);
+    EXPECT_EQ(options.current, 4) << "Up from the first row goes round to the network row";
+    CurMenu = MENU_OPTIONS;
+    options.handle(&options, MK_ESC, &sound);
+    EXPECT_EQ(CurMenu, MENU_MAIN);
+    options.current = 0;
+}
+
+TEST(SettingsScreens, ValueTextsFollowThePhoneAndTheMarkers) {
+    struct PhoneCase {
+        int mode, channels;
+        const char* phone;
+        const char* spoken;
+    };
+    const PhoneCase phones[] = {
+        {-1, 3, "НЕДОСТУПНО", "НЕДОСТУПНО"},     // no recording driver
+        {0, 2, "Не использовать", "НЕДОСТУПНО"}, // the phone off: no channels to speak on
+        {1, 1, "Симплекс-режим", "1 (Internet)"}, {2, 4, "Дуплекс-режим", "4 (лок.сеть)"},
+        {1, 0, "Симплекс-режим", "НЕДОСТУПНО"}, // no channel at all
+    };
+    for (const PhoneCase& c : phones) {
+        EXPECT_EQ(std::string(Settings_PhoneText(c.mode)), Cp866_FromUtf8(c.phone)) << c.mode;
+        EXPECT_EQ(std::string(Settings_ChannelsText(c.mode, c.channels)), Cp866_FromUtf8(c.spoken))
+            << c.mode << " " << c.channels;
+    }
+    const char* markers[] = {"Нет", "Стрелка", "Полоска", "Рамка"};
+    for (int m = 0; m < 4; m++) {
+        EXPECT_EQ(std::string(Settings_MarkerName(m)), Cp866_FromUtf8(markers[m])) << m;
+    }
 }
 
 // ---- Briefing
