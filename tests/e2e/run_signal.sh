@@ -41,7 +41,8 @@ case "$name" in
   *) cd "$work/elsewhere" ;;
 esac
 for signal in TERM INT HUP; do
-  rm -f "$work/data/kuv.cfg" "$work/data/lastuser.dat"
+  # the last run's output goes first: its loading line must not pass for this run's
+  rm -f "$work/data/kuv.cfg" "$work/data/lastuser.dat" "$work/out.txt"
   # SIGHUP as a terminal sends it, also when this script runs where it is ignored (under nohup),
   # which the program would keep
   env --default-signal=HUP "../data/$name" >"$work/out.txt" 2>&1 &
