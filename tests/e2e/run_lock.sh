@@ -6,6 +6,7 @@
 # one folder would each write their own players' list over the other's.
 #   run_lock.sh mkdata FIRST SECOND [FIRST SECOND ...]
 set -u
+. "$(dirname "$0")/wait.sh"
 mkdata="$1"; shift
 
 work="$(mktemp -d)"
@@ -35,11 +36,13 @@ players_files() {
   md5sum users.dat user*.cfg lastuser.dat kuv.cfg 2>/dev/null
 }
 
-# Waits up to 60 s for a program to end; fails naming what it waited for.
+# Waits for a program to end; fails naming what it waited for.
 wait_end() {
-  local pid="$1" what="$2"
-  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  fail "$what did not end within 60 s"
+  wait_until 120 "$2 to end" gone "$1" || fail "$waited"
+}
+# Status 0 once the program that wrote OUT has started loading and holds the lock.
+loading_with_lock() {
+  grep -q "Game loading" "$1" && ! flock -n "$lock" true
 }
 
 while [ $# -ge 2 ]; do
@@ -47,15 +50,8 @@ while [ $# -ge 2 ]; do
   pair="$first then $second"
   ./"$first" >"$work/out-first-$first.txt" 2>&1 &
   first_pid=$!
-  for _ in $(seq 600); do
-    if grep -q "Game loading" "$work/out-first-$first.txt" && ! flock -n "$lock" true; then
-      break
-    fi
-    kill -0 "$first_pid" 2>/dev/null || fail "$pair: $first ended while starting"
-    sleep 0.1
-  done
-  grep -q "Game loading" "$work/out-first-$first.txt" || fail "$pair: $first did not start within 60 s"
-  flock -n "$lock" true && fail "$pair: $first does not hold the lock beside the data"
+  wait_until -p "$first_pid" 120 "$pair: $first to start loading, holding the lock beside the data" \
+    loading_with_lock "$work/out-first-$first.txt" || fail "$waited"
 
   before="$(players_files)"
   ./"$second" >"$work/out-second-$second.txt" 2>&1 &

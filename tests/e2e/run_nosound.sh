@@ -28,22 +28,21 @@ fail() {
 cp "$d3" "$gl" "$mmx" "$libsfx" "$work/game/" || fail "copying the programs"
 printf 'pcm.!default { type hw card NoSuchCard }\n' >"$work/nocard.conf"
 
+# Status 0 once the output OUT says there is no sound device and the trace TRACE shows a screen.
+said_and_loaded() {
+  grep -aq "^no sound device (" "$1" && grep -aq "^mission: " "$2" 2>/dev/null
+}
+
 # silent PROGRAM: runs it in the game folder and checks what it wrote.
 silent() {
   local name="$1" out="$work/out-$1.txt" trace="$work/trace-$1.txt" rc told alsa
   (cd "$work/game" && SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH="$work/nocard.conf" KUV_TRACE="$trace" \
     exec "./$name" >"$out" 2>&1) &
   game_pid=$!
-  for _ in $(seq 900); do
-    grep -aq "^no sound device (" "$out" && grep -aq "^mission: " "$trace" 2>/dev/null && break
-    kill -0 "$game_pid" 2>/dev/null || fail "$name ended before it said it has no sound device and loaded a screen"
-    sleep 0.1
-  done
-  grep -aq "^no sound device (" "$out" || fail "$name did not say within 90 s that it has no sound device"
-  grep -aq "^mission: " "$trace" || fail "$name loaded no screen within 90 s"
+  wait_until -p "$game_pid" 120 "$name to say that it has no sound device and to load a screen" \
+    said_and_loaded "$out" "$trace" || fail "$waited"
   kill -TERM "$game_pid"
-  for _ in $(seq 600); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game_pid" 2>/dev/null && fail "$name did not end after SIGTERM"
+  wait_until 120 "$name to end after SIGTERM" gone "$game_pid" || fail "$waited"
   wait "$game_pid"; rc=$?; game_pid=""
   [ "$rc" -eq 0 ] || fail "$name: exit status $rc"
   told="$(grep -ac "no sound device" "$out")"

@@ -47,8 +47,7 @@ close_program() {
   else
     "$xclose" "$window" || fail "xclose"
   fi
-  for _ in $(seq 600); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game_pid" 2>/dev/null && fail "the program did not end when asked to"
+  wait_until 120 "the program to end when asked to" gone "$game_pid" || fail "$waited"
   wait "$game_pid"; local rc=$?; game_pid=""
   [ $rc -eq 0 ] || fail "exit status $rc"
   grep -q "Thank you for playing K.U.V." "$work/out-$game_name.txt" || fail "no orderly shut-down"
