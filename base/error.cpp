@@ -61,15 +61,29 @@ void RunRestorers() {
     va_start(args, format);                                                                                  \
     Report(kind, format, args)
 
-void printfERROR(const char* format, ...) { KUV_REPORT(FatalKind::Plain); }
-void InternalERROR(const char* format, ...) { KUV_REPORT(FatalKind::Internal); }
-void NoMemoryERROR(const char* format, ...) { KUV_REPORT(FatalKind::NoMemory); }
-void ERROR(const char* format, ...) { KUV_REPORT(FatalKind::Error); }
+void printfERROR(const char* format, ...) {
+    KUV_REPORT(FatalKind::Plain);
+}
+void InternalERROR(const char* format, ...) {
+    KUV_REPORT(FatalKind::Internal);
+}
+void NoMemoryERROR(const char* format, ...) {
+    KUV_REPORT(FatalKind::NoMemory);
+}
+void ERROR(const char* format, ...) {
+    KUV_REPORT(FatalKind::Error);
+}
 
-const char* Error_Caption(FatalKind kind) { return kKinds[size_t(kind)].caption; }
-const char* Error_DosHeading(FatalKind kind) { return kKinds[size_t(kind)].dosHeading; }
+const char* Error_Caption(FatalKind kind) {
+    return kKinds[size_t(kind)].caption;
+}
+const char* Error_DosHeading(FatalKind kind) {
+    return kKinds[size_t(kind)].dosHeading;
+}
 
-FatalHandler Error_SetHandler(FatalHandler handler) { return g_handler.exchange(handler ? handler : Error_ShowBox); }
+FatalHandler Error_SetHandler(FatalHandler handler) {
+    return g_handler.exchange(handler ? handler : Error_ShowBox);
+}
 
 void Error_ShowBox(FatalKind kind, const char* text) {
     if (void (*release)() = g_releaseHook.load()) {
@@ -78,7 +92,9 @@ void Error_ShowBox(FatalKind kind, const char* text) {
     MessageBoxA(nullptr, text, Error_Caption(kind), MB_OK | MB_ICONWARNING);
 }
 
-void Error_SetReleaseHook(void (*hook)()) { g_releaseHook.store(hook); }
+void Error_SetReleaseHook(void (*hook)()) {
+    g_releaseHook.store(hook);
+}
 
 void Error_AddRestorer(void (*restore)()) {
     std::lock_guard<std::mutex> hold(g_restoreLock);

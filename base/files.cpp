@@ -1,11 +1,11 @@
 // File names, archive mounting at start and end, checked whole-file reads, temporary loads.
 #include "base/files.h"
 
+#include "base/error.h"
+#include "base/sfs.h"
 #include "platform/sys/sysfile.h"
 #include "platform/win32/msgbox.h"
 #include "platform/win32/winuser.h"
-#include "base/error.h"
-#include "base/sfs.h"
 
 #include <array>
 #include <cstdarg>
@@ -44,7 +44,9 @@ void PutLanguageLetters() {
     PutLanguageLetter(g_introName);
 }
 
-const char* AddOnName(int i) { return BuildFileName("KUV_U%c.SFS", char('0' + i)); }
+const char* AddOnName(int i) {
+    return BuildFileName("KUV_U%c.SFS", char('0' + i));
+}
 
 // The first archive the game cannot start without that the folder lacks ("": the current
 // folder), in the order FS_Init names them; null when all are there.
@@ -87,7 +89,9 @@ void SeekOrReport(SFSFile f, const char* name, int32_t offset) {
 
 } // namespace
 
-char* SpaceForFileName() { return g_fileName; }
+char* SpaceForFileName() {
+    return g_fileName;
+}
 
 char* BuildFileName(const char* format, ...) {
     va_list args;
@@ -97,9 +101,13 @@ char* BuildFileName(const char* format, ...) {
     return g_fileName;
 }
 
-char* LanguagedFileName(const char* format) { return BuildFileName(format, LANGUAGE_LETTER); }
+char* LanguagedFileName(const char* format) {
+    return BuildFileName(format, LANGUAGE_LETTER);
+}
 
-int FileExists(const char* name) { return Sys_Readable(name); }
+int FileExists(const char* name) {
+    return Sys_Readable(name);
+}
 
 int FileExistsSFS(const char* name) {
     SFSFile f = SFS_open(name, SYS_O_RDONLY | SYS_O_BINARY);
@@ -123,7 +131,9 @@ const char* GetSFSFileNameWithPath(char key) {
     }
 }
 
-const char* GetIntroMovieFileName() { return g_introName; }
+const char* GetIntroMovieFileName() {
+    return g_introName;
+}
 
 const char* FS_ChooseProgramFolder(const char* startedFrom, const char* realFolder) {
     PutLanguageLetters(); // the language archive is looked for before the file system starts
@@ -159,7 +169,8 @@ void FS_Init() {
     for (int i = 0; i < kAddOns; i++) {
         g_addOnPresent[size_t(i)] = FileExists(AddOnName(i)) != 0;
     }
-    for (const char* name : {kMainArchives[0], kMainArchives[1], kMainArchives[2], (const char*)g_languageArchive}) {
+    for (const char* name :
+         {kMainArchives[0], kMainArchives[1], kMainArchives[2], (const char*)g_languageArchive}) {
         if (SFS_Mount(name, SYS_O_RDONLY | SYS_O_BINARY) < 0) {
             ERROR("Can't mount file subsystem (%s)", "main");
         }
@@ -178,7 +189,8 @@ void FS_Done() {
         return;
     }
     g_started = false;
-    for (const char* name : {kMainArchives[0], kMainArchives[1], kMainArchives[2], (const char*)g_languageArchive}) {
+    for (const char* name :
+         {kMainArchives[0], kMainArchives[1], kMainArchives[2], (const char*)g_languageArchive}) {
         if (SFS_UnMount(name) < 0) {
             ERROR("Can't unmount file subsystem (%s)", "main");
         }
@@ -191,7 +203,9 @@ void FS_Done() {
     SFS_End();
 }
 
-int FS_Started() { return g_started ? 1 : 0; }
+int FS_Started() {
+    return g_started ? 1 : 0;
+}
 
 void FS_NotMuchMemoryAvailable() {
     SFS_SetCacheSize(0, 0);
@@ -265,7 +279,9 @@ void FreeTempLoads() {
     }
 }
 
-void TempLoadReset() { g_tempLoads.clear(); }
+void TempLoadReset() {
+    g_tempLoads.clear();
+}
 
 // The stack lives in ordinary memory here, so keeping it over play needs no copy:
 // saving only gives back what a long load reserved.
@@ -274,6 +290,10 @@ int TempLoadSave() {
     return 1;
 }
 
-int TempLoadRestore() { return 1; }
+int TempLoadRestore() {
+    return 1;
+}
 
-int TempLoadCount() { return int(g_tempLoads.size()); }
+int TempLoadCount() {
+    return int(g_tempLoads.size());
+}

@@ -2,10 +2,10 @@
 // cache and an optional page cache of the archive files.
 #include "base/sfs.h"
 
+#include "base/sfsdecode.h"
 #include "common/bytes.h"
 #include "common/text.h"
 #include "platform/sys/sysfile.h"
-#include "base/sfsdecode.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +23,7 @@ constexpr int kKindPlain = 12;
 struct DirEntry {
     uint32_t fingerA = 0;
     uint32_t fingerB = 0;
-    uint32_t offset = 0;   // first byte in the unpacked stream
+    uint32_t offset = 0; // first byte in the unpacked stream
     uint32_t length = 0;
     uint32_t flags = 0;
     uint32_t openCount = 0; // handles open on this entry
@@ -60,7 +60,7 @@ std::list<std::unique_ptr<Archive>> g_mounted; // newest first
 std::vector<OpenFile> g_files;                 // handle = index
 std::list<CacheBuf> g_blockCache;              // most recently used first
 std::list<CacheBuf> g_pageCache;
-std::unique_ptr<uint8_t[]> g_spare;            // coded bytes of the block being decoded
+std::unique_ptr<uint8_t[]> g_spare; // coded bytes of the block being decoded
 
 int Fail(int error) {
     g_error = error;
@@ -75,7 +75,9 @@ std::string UpperName(const char* name) {
     return s;
 }
 
-std::unique_ptr<uint8_t[]> NewBuffer(size_t size) { return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]); }
+std::unique_ptr<uint8_t[]> NewBuffer(size_t size) {
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
+}
 
 // Finds (archive, tag) in a cache list; a hit moves to the head. On a miss the first free
 // buffer, else the least recently used one, moves to the head marked free.
@@ -250,10 +252,15 @@ int LoadArchive(Archive& a) {
     a.dir.resize(count);
     for (uint64_t i = 0; i < count; i++) {
         const uint8_t* e = &raw[i * SFS_DIRENTRY_SIZE];
-        a.dir[i] = DirEntry{.fingerA = GetU32(e), .fingerB = GetU32(e + 4), .offset = GetU32(e + 12),
-                            .length = GetU32(e + 16), .flags = GetU32(e + 24), .openCount = 0};
+        a.dir[i] = DirEntry{.fingerA = GetU32(e),
+                            .fingerB = GetU32(e + 4),
+                            .offset = GetU32(e + 12),
+                            .length = GetU32(e + 16),
+                            .flags = GetU32(e + 24),
+                            .openCount = 0};
     }
-    if (Sys_ReadAt(a.fd, int64_t(tableOffset), raw.data(), uint32_t((nblocks + 1) * 4)) != int32_t((nblocks + 1) * 4)) {
+    if (Sys_ReadAt(a.fd, int64_t(tableOffset), raw.data(), uint32_t((nblocks + 1) * 4)) !=
+        int32_t((nblocks + 1) * 4)) {
         return Fail(SFSE_BADARCHIVE);
     }
     a.blocks.resize(nblocks + 1);
@@ -320,7 +327,9 @@ OpenFile* HandleOf(SFSFile file) {
     return &g_files[size_t(file)];
 }
 
-bool WantsWrite(int mode) { return (mode & (SYS_O_WRONLY | SYS_O_RDWR)) != 0; }
+bool WantsWrite(int mode) {
+    return (mode & (SYS_O_WRONLY | SYS_O_RDWR)) != 0;
+}
 
 // Tables of the name fingers: linear in the index bits, so T[i] is the xor of the
 // defining entries T[1], T[2], T[4] ... T[128] for the bits set in i.
@@ -344,7 +353,9 @@ static_assert(kFingerA[255] == 0x4B8549FC && kFingerB[255] == 0x586B6A56);
 
 } // namespace
 
-int SFS_Error() { return g_error; }
+int SFS_Error() {
+    return g_error;
+}
 
 uint32_t SFS_HeaderChecksum(const uint8_t* header) {
     uint32_t sum = 0;
@@ -371,7 +382,9 @@ void SFSFinger_Data(const void* data, uint32_t length, uint32_t finger[2]) {
     SFSFinger_DataInc(data, length, finger);
 }
 
-void SFSFinger_Str(const char* name, uint32_t finger[2]) { SFSFinger_Data(name, uint32_t(std::strlen(name)), finger); }
+void SFSFinger_Str(const char* name, uint32_t finger[2]) {
+    SFSFinger_Data(name, uint32_t(std::strlen(name)), finger);
+}
 
 int SFS_Begin() {
     SFS_End(); // a second start closes what the first one left open
@@ -420,7 +433,8 @@ int SFS_Mount(const char* name, int mode) {
 int SFS_UnMount(const char* name) {
     g_error = 0;
     std::string upper = UpperName(name);
-    auto it = std::find_if(g_mounted.begin(), g_mounted.end(), [&](const auto& a) { return a->name == upper; });
+    auto it =
+        std::find_if(g_mounted.begin(), g_mounted.end(), [&](const auto& a) { return a->name == upper; });
     if (it == g_mounted.end()) {
         return Fail(SFSE_NOTMOUNTED);
     }
@@ -453,7 +467,8 @@ SFSFile SFS_open(const char* name, int mode) {
             return Fail(SFSE_ACCESS);
         }
         e.openCount++;
-        return NewHandle(OpenFile{.kind = kKindArchived, .archive = a.get(), .entry = uint32_t(index), .mode = mode});
+        return NewHandle(
+            OpenFile{.kind = kKindArchived, .archive = a.get(), .entry = uint32_t(index), .mode = mode});
     }
     int fd = Sys_Open(name, mode);
     if (fd < 0) {

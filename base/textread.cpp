@@ -1,9 +1,9 @@
 // The text readers: StrF line streams, sectioned files and blocked text files.
 #include "base/textread.h"
 
+#include "base/error.h"
 #include "common/text.h"
 #include "platform/sys/sysfile.h"
-#include "base/error.h"
 
 #include <algorithm>
 #include <cstring>

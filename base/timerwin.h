@@ -13,7 +13,9 @@ extern std::atomic<uint32_t> TickCounter;
 extern std::atomic<uint32_t>* pTicks;
 
 // The current tick, read through the tick pointer.
-inline uint32_t CurrentTick() { return pTicks->load(std::memory_order_relaxed); }
+inline uint32_t CurrentTick() {
+    return pTicks->load(std::memory_order_relaxed);
+}
 
 // Starts the 20 ms periodic timer; 1 when it started, else 0.
 int TimerWin_Begin();

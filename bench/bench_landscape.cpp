@@ -4,12 +4,12 @@
 // drawn by the accelerated renderer. Built twice from this one source: with the GL subset on the
 // software stand-in (bench_landscape, as KuvWinD3 draws) and with Mesa's libGL through an
 // off-screen EGL context (bench_landscape_mesa, as KuvWinGL draws); scripts/bench-landscape runs both.
+#include "base/files.h"
+#include "render/2d/rendsvc.h"
+#include "render/2d/screen.h"
 #include "render/frame.h"
 #include "render/landscape.h"
 #include "render/picsettings.h"
-#include "render/2d/screen.h"
-#include "render/2d/rendsvc.h"
-#include "base/files.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/library.h"
 #include "shell/shared/mission.h"

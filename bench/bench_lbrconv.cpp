@@ -1,7 +1,7 @@
 // Converting the sample picture library: whole LbrConv runs on the sample archive, reported
 // as pictures converted per second.
-#include "tools/lbrconv/lbrconv.h"
 #include "base/lbrformat.h"
+#include "tools/lbrconv/lbrconv.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/sfswriter.h"
 

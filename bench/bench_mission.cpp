@@ -1,14 +1,14 @@
 // Loading the largest sample mission as the game loads it (after the menus, so every table is
 // built), in milliseconds, with the time of each loading step as a counter.
-#include "render/shared/mispal.h"
-#include "render/2d/modetable.h"
 #include "base/files.h"
+#include "render/2d/modetable.h"
+#include "render/shared/mispal.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/library.h"
 #include "shell/shared/mission.h"
 #include "shell/shared/services.h"
-#include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/missions.h"
+#include "tools/mkdata/mkdata.h"
 #include "world/core/objects.h"
 #include "world/rendslots.h"
 #include "world/worldsvc.h"

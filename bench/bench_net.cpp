@@ -1,6 +1,6 @@
 // Transport throughput and the cost of one server step with 16 clients.
-#include "net/testlink/memlink.h"
 #include "net/net.h"
+#include "net/testlink/memlink.h"
 
 #include "common/bytes.h"
 

@@ -1,14 +1,14 @@
 // The serving machine's network work per game tick in a full game: the server's actions (its
 // transport step, the relay of positions thinned by distance, the periodic broadcasts) and its own
 // player's client step, with 15 simulated peers that each send a position every tick.
-#include "net/testlink/memlink.h"
 #include "net/net.h"
-#include "shell/shared/gameloop.h"
+#include "net/testlink/memlink.h"
 #include "netgame/netgame.h"
 #include "netgame/netmsg.h"
+#include "shell/shared/gameloop.h"
 #include "shell/shared/services.h"
-#include "world/hero/hero.h"
 #include "world/core/objects.h"
+#include "world/hero/hero.h"
 #include "world/hero/player.h"
 
 #include <benchmark/benchmark.h>

@@ -66,8 +66,10 @@ void Triangles(benchmark::State& st) {
     float x = 0, y = 0;
     for (auto _ : st) {
         if (full) {
-            Raster_DrawTriangle(p, V(0, 0, 0, 0, 1, 250), V(kW, 0, 4, 0, 0.5f, 120), V(0, kH, 0, 4, 0.5f, 180));
-            Raster_DrawTriangle(p, V(kW, 0, 4, 0, 0.5f, 120), V(kW, kH, 4, 4, 0.25f, 40), V(0, kH, 0, 4, 0.5f, 180));
+            Raster_DrawTriangle(p, V(0, 0, 0, 0, 1, 250), V(kW, 0, 4, 0, 0.5f, 120),
+                                V(0, kH, 0, 4, 0.5f, 180));
+            Raster_DrawTriangle(p, V(kW, 0, 4, 0, 0.5f, 120), V(kW, kH, 4, 4, 0.25f, 40),
+                                V(0, kH, 0, 4, 0.5f, 180));
             triangles += 2;
             pixels += kW * kH;
             continue;
@@ -82,7 +84,8 @@ void Triangles(benchmark::State& st) {
             y = y + size + size > kH ? 0 : y + size;
         }
     }
-    st.counters["triangles/s"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+    st.counters["triangles/s"] =
+        benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
     st.counters["Mpx/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
     st.SetLabel(path == RasterPath::General ? "general" : path == RasterPath::Narrow ? "narrow" : "wide");
 }

@@ -1,7 +1,7 @@
 // Archive read throughput: a large deflated file read sequentially through the archive
 // layer, beside zlib inflating the very same blocks straight from memory.
-#include "common/bytes.h"
 #include "base/sfs.h"
+#include "common/bytes.h"
 #include "tools/mkdata/sfswriter.h"
 
 #include <benchmark/benchmark.h>

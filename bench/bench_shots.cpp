@@ -1,22 +1,22 @@
 // One simulation tick of a battle's shots and effects: 1,600 live soul objects (projectiles, lobbed
 // shots, debris and effects) flying over rolling hills among 200 objects, every collision-tested one
 // walking the cell map and every one moved by its own type's handler.
-#include "common/random.h"
 #include "base/gamestate.h"
+#include "common/random.h"
 #include "tests/world/world_harness.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
-#include "world/shots/debris.h"
-#include "world/shots/effects.h"
 #include "world/core/elemlist.h"
-#include "world/shots/grenade.h"
 #include "world/core/land.h"
 #include "world/core/light.h"
-#include "world/shots/projectile.h"
+#include "world/core/targeting.h"
 #include "world/rendslots.h"
+#include "world/shots/debris.h"
+#include "world/shots/effects.h"
+#include "world/shots/grenade.h"
+#include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 #include "world/shots/spark.h"
-#include "world/core/targeting.h"
 
 #include <benchmark/benchmark.h>
 

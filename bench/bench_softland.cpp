@@ -3,14 +3,14 @@
 // largest sample mission's land seen from the middle of the map, frames per second.
 #include "render/shared/coders.h"
 #include "render/shared/mispal.h"
-#include "softrender/softcoders.h"
-#include "softrender/softland.h"
 #include "softrender/landmmx.h"
 #include "softrender/maplevels.h"
-#include "world/core/light.h"
+#include "softrender/softcoders.h"
+#include "softrender/softland.h"
 #include "tools/landview/landview.h"
-#include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/missions.h"
+#include "tools/mkdata/mkdata.h"
+#include "world/core/light.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Simulation tick time with the object and soul tables full of moving records: every
 // object walks and asks the cell map about its next step, every shot flies and is tested.
-#include "tests/world/world_harness.h"
 #include "common/geometry.h"
 #include "common/random.h"
+#include "tests/world/world_harness.h"
 #include "world/core/cellmap.h"
 
 #include <benchmark/benchmark.h>

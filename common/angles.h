@@ -15,9 +15,15 @@ extern const std::array<int32_t, ANGLE_STEPS> TanTab;
 // Entry i = round(atan(i / 1024) * 4096 / 2pi): ratios 0 .. 3.0 in steps of 1/1024.
 extern const std::array<int16_t, ATAN_ENTRIES> AtanTab;
 
-inline int32_t Sin(int angle) { return SinTab[angle & ANGLE_MASK]; }
-inline int32_t Cos(int angle) { return CosTab[angle & ANGLE_MASK]; }
-inline int32_t Tan(int angle) { return TanTab[angle & ANGLE_MASK]; }
+inline int32_t Sin(int angle) {
+    return SinTab[angle & ANGLE_MASK];
+}
+inline int32_t Cos(int angle) {
+    return CosTab[angle & ANGLE_MASK];
+}
+inline int32_t Tan(int angle) {
+    return TanTab[angle & ANGLE_MASK];
+}
 
 // The angle whose tangent is the 16.16 ratio: table index ratio >> 6; ratios of
 // 3.0 and above give a quarter turn (1024); negative ratios the negated angle.

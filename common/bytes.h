@@ -4,12 +4,18 @@
 #include <cstring>
 #include <span>
 
-inline uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t GetU16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t GetU32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-inline int16_t GetI16(const uint8_t* p) { return int16_t(GetU16(p)); }
-inline int32_t GetI32(const uint8_t* p) { return int32_t(GetU32(p)); }
+inline int16_t GetI16(const uint8_t* p) {
+    return int16_t(GetU16(p));
+}
+inline int32_t GetI32(const uint8_t* p) {
+    return int32_t(GetU32(p));
+}
 
 inline void PutU16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);
@@ -21,8 +27,12 @@ inline void PutU32(uint8_t* p, uint32_t v) {
     p[2] = uint8_t(v >> 16);
     p[3] = uint8_t(v >> 24);
 }
-inline void PutI16(uint8_t* p, int16_t v) { PutU16(p, uint16_t(v)); }
-inline void PutI32(uint8_t* p, int32_t v) { PutU32(p, uint32_t(v)); }
+inline void PutI16(uint8_t* p, int16_t v) {
+    PutU16(p, uint16_t(v));
+}
+inline void PutI32(uint8_t* p, int32_t v) {
+    PutU32(p, uint32_t(v));
+}
 
 // A bounded reader over a received or loaded record: every get checks that the
 // bytes are there; a short record sets `bad` and yields zeros instead of reading past it.

@@ -5,10 +5,14 @@
 
 // The landscape wraps at 1024 units (2^26 in 16.16): differences of x or y are
 // taken as 26-bit signed values so that the short way round is always chosen.
-constexpr int32_t Wrap26(int32_t d) { return int32_t(uint32_t(d) << 6) >> 6; }
+constexpr int32_t Wrap26(int32_t d) {
+    return int32_t(uint32_t(d) << 6) >> 6;
+}
 
 // Wraps a coordinate into 0 .. 2^26 - 1.
-constexpr int32_t WrapCoord(int32_t v) { return v & 0x3FFFFFF; }
+constexpr int32_t WrapCoord(int32_t v) {
+    return v & 0x3FFFFFF;
+}
 
 // With a >= b the larger and smaller of the absolute components:
 // a + b/2 - b/8 - b/32 - b/128 (integer shifts of b), about 3.4% at worst.

@@ -13,7 +13,9 @@ int StrICmp(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-bool StrIEq(std::string_view a, std::string_view b) { return StrICmp(a, b) == 0; }
+bool StrIEq(std::string_view a, std::string_view b) {
+    return StrICmp(a, b) == 0;
+}
 
 char* StrCopyN(char* dst, const char* src, size_t size) {
     if (size == 0) {

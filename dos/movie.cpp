@@ -4,14 +4,16 @@
 // uploads after the retrace, and pacing by the audio still buffered or by the clock.
 #include "dos/movie.h"
 
+#include "base/error.h"
+#include "base/sfsdecode.h"
 #include "common/bytes.h"
 #include "common/poison.h"
 #include "common/untraced.h"
 #include "dos/dosservices.h"
 #include "dos/moviedec.h"
 #include "dos/movietest.h"
-#include "dos/sndint.h"
 #include "dos/snddriver.h"
+#include "dos/sndint.h"
 #include "dos/sndsettings.h"
 #include "dos/vbios.h"
 #include "dos/videomodes.h"
@@ -20,8 +22,6 @@
 #include "platform/vdos/memory.h"
 #include "platform/vdos/vdos.h"
 #include "platform/win32/trace.h"
-#include "base/error.h"
-#include "base/sfsdecode.h"
 
 #include <algorithm>
 #include <array>

@@ -3,12 +3,12 @@
 // count, offset and length of the file is checked against the file before it is used.
 #include "dos/sndbank.h"
 
+#include "base/error.h"
+#include "base/sfs.h"
 #include "common/bytes.h"
 #include "dos/sndchan.h"
 #include "dos/sndint.h"
 #include "dos/sndtest.h"
-#include "base/error.h"
-#include "base/sfs.h"
 
 #include <algorithm>
 #include <cstdio>

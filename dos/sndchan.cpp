@@ -3,6 +3,7 @@
 // with their smoothed volume and pan; and the per-frame CD and driver service.
 #include "dos/sndchan.h"
 
+#include "base/error.h"
 #include "dos/sndbank.h"
 #include "dos/sndcd.h"
 #include "dos/sndfx.h"
@@ -10,7 +11,6 @@
 #include "dos/sndpos.h"
 #include "dos/sndvoice.h"
 #include "platform/vdos/vdos.h"
-#include "base/error.h"
 
 #include <algorithm>
 #include <cstdint>

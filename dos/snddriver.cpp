@@ -4,6 +4,7 @@
 // the end.
 #include "dos/snddriver.h"
 
+#include "base/error.h"
 #include "common/bytes.h"
 #include "dos/sndbank.h"
 #include "dos/sndcd.h"
@@ -12,7 +13,6 @@
 #include "dos/sndtest.h"
 #include "dos/sndvoice.h"
 #include "dos/timerdos.h"
-#include "base/error.h"
 #include "platform/vdos/vdos.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 
 #include "common/bytes.h"
 #include "dos/sndbank.h"
+#include "dos/snddriver.h"
 #include "dos/sndint.h"
 #include "dos/sndpos.h"
-#include "dos/snddriver.h"
 #include "dos/sndsettings.h"
 
 #include <algorithm>

@@ -3,12 +3,12 @@
 // status word, and the accessors of the sound setup menus.
 #include "dos/sndsettings.h"
 
+#include "base/error.h"
 #include "dos/sndcd.h"
 #include "dos/sndchan.h"
 #include "dos/snddriver.h"
 #include "dos/sndint.h"
 #include "dos/sndvoice.h"
-#include "base/error.h"
 
 #include <algorithm>
 #include <array>

@@ -3,15 +3,15 @@
 // current mode, and every drawing request passed to the current mode's driver.
 #include "dos/videomodes.h"
 
+#include "base/error.h"
+#include "base/files.h"
+#include "base/textread.h"
 #include "common/text.h"
 #include "dos/vbios.h"
 #include "dos/videodrv.h"
 #include "dos/videosvc.h"
 #include "platform/vdos/memory.h"
 #include "platform/vdos/vdos.h"
-#include "base/error.h"
-#include "base/files.h"
-#include "base/textread.h"
 
 #include <cstdio>
 #include <cstring>

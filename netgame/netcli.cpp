@@ -3,25 +3,25 @@
 // smoothing, births, deaths, departures, shots, sounds, chat, votes, pings and the shared masks).
 #include "netgame/netcli.h"
 
+#include "base/timerwin.h"
 #include "common/bytes.h"
 #include "common/cp866.h"
 #include "common/text.h"
 #include "net/net.h"
-#include "platform/win32/trace.h"
-#include "base/timerwin.h"
-#include "shell/core/config.h"
-#include "shell/core/msglog.h"
 #include "netgame/netmaps.h"
 #include "netgame/netmsg.h"
 #include "netgame/netrating.h"
 #include "netgame/netsmooth.h"
+#include "platform/win32/trace.h"
+#include "shell/core/config.h"
+#include "shell/core/msglog.h"
 #include "shell/voiceoff/voicechat.h"
 #include "world/core/camera.h"
+#include "world/core/networld.h"
 #include "world/hero/hero.h"
-#include "world/statics/netbonus.h"
 #include "world/hero/netplayers.h"
 #include "world/shots/netshot.h"
-#include "world/core/networld.h"
+#include "world/statics/netbonus.h"
 
 #include <algorithm>
 #include <cstdio>

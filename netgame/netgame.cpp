@@ -1,11 +1,11 @@
 // The network game's start and end for the whole program.
 #include "netgame/netgame.h"
 
-#include "net/net.h"
-#include "platform/sys/clock.h"
 #include "base/error.h"
 #include "base/timerwin.h"
+#include "net/net.h"
 #include "netgame/netmsg.h"
+#include "platform/sys/clock.h"
 #include "shell/voiceoff/voicechat.h"
 
 int NetGame_Begin(int clients, std::atomic<uint32_t>* ticks) {

@@ -1,9 +1,9 @@
 // The network map list: the maps a network game may be played on, by row and by code.
 #include "netgame/netmaps.h"
 
-#include "common/text.h"
 #include "base/files.h"
 #include "base/textread.h"
+#include "common/text.h"
 
 namespace {
 

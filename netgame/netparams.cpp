@@ -1,8 +1,8 @@
 // Server parameters, votes for the next mission, and the join password's challenge and answer.
 #include "netgame/netparams.h"
 
-#include "common/text.h"
 #include "base/error.h"
+#include "common/text.h"
 #include "netgame/netmsg.h"
 #include "world/hero/hero.h"
 

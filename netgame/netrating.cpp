@@ -2,21 +2,21 @@
 // cell into the row's bytes and draws it right-aligned at its column's edge.
 #include "netgame/netrating.h"
 
+#include "base/error.h"
 #include "common/bytes.h"
 #include "common/cp866.h"
 #include "common/text.h"
 #include "net/net.h"
+#include "netgame/netcli.h"
+#include "netgame/netmaps.h"
 #include "platform/win32/trace.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
-#include "base/error.h"
 #include "shell/core/statevars.h"
-#include "netgame/netcli.h"
-#include "netgame/netmaps.h"
 #include "shell/voiceoff/voicechat.h"
+#include "world/core/networld.h"
 #include "world/enemies/ai.h"
 #include "world/hero/netplayers.h"
-#include "world/core/networld.h"
 
 #include <algorithm>
 #include <array>

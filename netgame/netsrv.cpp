@@ -2,14 +2,14 @@
 // trees, pings, the periodic broadcasts and the change of map.
 #include "netgame/netsrv.h"
 
+#include "base/timerwin.h"
 #include "common/bytes.h"
 #include "common/random.h"
 #include "common/text.h"
-#include "base/timerwin.h"
 #include "netgame/netmsg.h"
-#include "world/hero/hero.h"
 #include "netgame/netparams.h"
 #include "shell/voiceoff/voicechat.h"
+#include "world/hero/hero.h"
 
 #include <algorithm>
 #include <array>

@@ -2,22 +2,22 @@
 // EndFrame with its GL state, the objects' pass, the gun in hand and the mission's scene set-up.
 #include "render/frame.h"
 
+#include "base/gamestate.h"
 #include "common/angles.h"
 #include "render/2d/fonts.h"
+#include "render/2d/rendsvc.h"
 #include "render/guntex.h"
 #include "render/landscape.h"
 #include "render/mesh.h"
 #include "render/meshdraw.h"
-#include "render/2d/rendsvc.h"
 #include "render/sprites.h"
 #include "render/stillframe.h"
 #include "render/stillpic.h"
-#include "base/gamestate.h"
-#include "world/hero/arms.h"
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
-#include "world/hero/hero.h"
 #include "world/core/land.h"
+#include "world/hero/arms.h"
+#include "world/hero/hero.h"
 
 #include "platform/sys/clock.h"
 

@@ -2,12 +2,12 @@
 // colour and light changes, the detail textures and the ground classes of the palette colours.
 #include "render/ground.h"
 
+#include "base/files.h"
 #include "common/untraced.h"
-#include "render/shared/coders.h"
+#include "render/2d/rendsvc.h"
 #include "render/landscape.h"
 #include "render/overmap.h"
-#include "render/2d/rendsvc.h"
-#include "base/files.h"
+#include "render/shared/coders.h"
 #include "world/core/elemlist.h"
 #include "world/core/environ.h"
 #include "world/core/land.h"

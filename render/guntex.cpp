@@ -2,11 +2,11 @@
 // as a frame through the screen-buffer display.
 #include "render/guntex.h"
 
+#include "render/2d/layer2d.h"
+#include "render/2d/rendsvc.h"
 #include "render/frame.h"
 #include "render/landscape.h"
-#include "render/2d/layer2d.h"
 #include "render/screenbuf.h"
-#include "render/2d/rendsvc.h"
 #include "render/sprites.h"
 
 #include <GL/gl.h>

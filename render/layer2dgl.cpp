@@ -3,8 +3,8 @@
 #include "render/2d/layer2d.h"
 
 #include "render/2d/fonts.h"
-#include "render/guntex.h"
 #include "render/2d/layer2dpanel.h"
+#include "render/guntex.h"
 #include "render/shared/palflash.h"
 
 #include <GL/gl.h>

@@ -2,12 +2,12 @@
 // by line; their materials ("material\%s.tga") turned into GL textures; the TGA reader.
 #include "render/mesh.h"
 
-#include "common/text.h"
-#include "render/shared/palette.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/sfs.h"
 #include "base/textread.h"
+#include "common/text.h"
+#include "render/shared/palette.h"
 
 #include "platform/sys/sysfile.h"
 

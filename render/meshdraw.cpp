@@ -1,10 +1,10 @@
 // Mesh drawing: the deferred list of mesh instances and their textured, lit triangles in eye space.
 #include "render/meshdraw.h"
 
+#include "base/error.h"
 #include "common/angles.h"
 #include "common/eyespace.h"
 #include "render/2d/screen.h"
-#include "base/error.h"
 #include "world/rendslots.h"
 
 #include <GL/gl.h>

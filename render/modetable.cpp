@@ -3,16 +3,16 @@
 // view.
 #include "render/2d/modetable.h"
 
-#include "common/bytes.h"
-#include "common/text.h"
-#include "render/frame.h"
-#include "render/2d/layer2d.h"
-#include "render/picsettings.h"
-#include "render/2d/rendsvc.h"
-#include "base/gamestate.h"
 #include "base/error.h"
 #include "base/files.h"
+#include "base/gamestate.h"
 #include "base/textread.h"
+#include "common/bytes.h"
+#include "common/text.h"
+#include "render/2d/layer2d.h"
+#include "render/2d/rendsvc.h"
+#include "render/frame.h"
+#include "render/picsettings.h"
 #include "world/core/camera.h"
 #include "world/core/camshow.h"
 

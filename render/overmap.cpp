@@ -2,17 +2,17 @@
 // frame turned with the player's heading and the icons of the player, its army and the bonuses.
 #include "render/overmap.h"
 
+#include "base/timerwin.h"
 #include "common/geometry.h"
+#include "render/2d/screen.h"
 #include "render/frame.h"
 #include "render/ground.h"
 #include "render/sky.h"
 #include "render/stillframe.h"
-#include "render/2d/screen.h"
-#include "base/timerwin.h"
 #include "world/core/environ.h"
-#include "world/hero/hero.h"
 #include "world/core/land.h"
 #include "world/core/objects.h"
+#include "world/hero/hero.h"
 #include "world/shots/spark.h"
 
 #include <GL/gl.h>

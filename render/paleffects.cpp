@@ -2,10 +2,10 @@
 // frame's flash tint and the fades.
 #include "render/2d/paleffects.h"
 
-#include "platform/sys/clock.h"
-#include "render/2d/screen.h"
-#include "render/2d/rendsvc.h"
 #include "base/timerwin.h"
+#include "platform/sys/clock.h"
+#include "render/2d/rendsvc.h"
+#include "render/2d/screen.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The picture settings: how much the renderer draws, their lines in the settings file, and the
 // rows of the picture-settings menu screen.
 #pragma once
-#include "common/menuitem.h"
 #include "base/grkeys.h"
+#include "common/menuitem.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // video-mode table's modes; the shared record and tables are render/shared/view.cpp's.
 #include "render/2d/screen.h"
 
-#include "render/picsettings.h"
 #include "base/error.h"
+#include "render/picsettings.h"
 #include "world/core/camera.h"
 
 #include <algorithm>

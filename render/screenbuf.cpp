@@ -3,17 +3,17 @@
 // process, and without it everything goes through GL.
 #include "render/screenbuf.h"
 
+#include "base/files.h"
+#include "base/gamestate.h"
 #include "common/bytes.h"
 #include "common/cp866.h"
 #include "platform/sys/sysfile.h"
 #include "platform/win32/module.h"
-#include "render/picsettings.h"
-#include "render/2d/screen.h"
-#include "render/2d/rendsvc.h"
-#include "render/texnames.h"
 #include "render/2d/modetable.h"
-#include "base/files.h"
-#include "base/gamestate.h"
+#include "render/2d/rendsvc.h"
+#include "render/2d/screen.h"
+#include "render/picsettings.h"
+#include "render/texnames.h"
 
 #include <GL/gl.h>
 

@@ -2,12 +2,12 @@
 // water, the fog chosen each frame and the sky dome.
 #include "render/sky.h"
 
+#include "base/files.h"
 #include "render/frame.h"
 #include "render/landscape.h"
-#include "render/shared/mispal.h"
 #include "render/picsettings.h"
+#include "render/shared/mispal.h"
 #include "render/sun.h"
-#include "base/files.h"
 #include "world/core/environ.h"
 
 #include <GL/gl.h>

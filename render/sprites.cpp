@@ -3,15 +3,15 @@
 // quads that draw the objects of the draw lists.
 #include "render/sprites.h"
 
+#include "base/error.h"
+#include "base/lbrformat.h"
 #include "common/bytes.h"
 #include "common/eyespace.h"
+#include "render/2d/rendsvc.h"
+#include "render/2d/screen.h"
 #include "render/frame.h"
 #include "render/mesh.h"
 #include "render/picsettings.h"
-#include "render/2d/screen.h"
-#include "render/2d/rendsvc.h"
-#include "base/error.h"
-#include "base/lbrformat.h"
 #include "world/core/objtypes.h"
 
 #include <GL/gl.h>

@@ -8,9 +8,9 @@
 #include "render/2d/fonts.h"
 #include "render/2d/fontsint.h"
 #include "render/2d/layer2d.h"
-#include "render/shared/palflash.h"
-#include "render/2d/screen.h"
 #include "render/2d/rendsvc.h"
+#include "render/2d/screen.h"
+#include "render/shared/palflash.h"
 
 #include <GL/gl.h>
 

@@ -2,12 +2,12 @@
 // back with the GL state a drawn world leaves for the overlays.
 #include "render/stillpic.h"
 
+#include "render/2d/modetable.h"
+#include "render/2d/screen.h"
 #include "render/frame.h"
 #include "render/picsettings.h"
-#include "render/2d/screen.h"
 #include "render/screenbuf.h"
 #include "render/stillframe.h"
-#include "render/2d/modetable.h"
 
 #include <GL/gl.h>
 

@@ -2,12 +2,12 @@
 // the sky's tint, the sun's square and its glitter on the water.
 #include "render/sun.h"
 
+#include "base/files.h"
 #include "common/untraced.h"
 #include "render/frame.h"
 #include "render/ground.h"
 #include "render/picsettings.h"
 #include "render/sky.h"
-#include "base/files.h"
 
 #include <GL/gl.h>
 

@@ -1,15 +1,15 @@
 // The driver: its state machine, start-up, reset, pause, resume and shut-down, the two timers,
 // the handlers, paths, options and special effects, and the library's load and unload.
+#include "base/sfs.h"
 #include "common/text.h"
 #include "platform/win32/mmtimer.h"
 #include "platform/win32/msgbox.h"
-#include "sfx/sfxdevice.h"
 #include "sfx/preset.h"
 #include "sfx/sfx.h"
+#include "sfx/sfxdevice.h"
 #include "sfx/sfxint.h"
 #include "sfx/sfxtest.h"
 #include "sfx/wave.h"
-#include "base/sfs.h"
 
 #include <atomic>
 #include <cstdio>

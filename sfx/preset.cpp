@@ -1,6 +1,7 @@
 // Presets: construction and the preset list, sample tables, .prs files, LoadSoundFX.
 #include "sfx/preset.h"
 
+#include "base/sfs.h"
 #include "common/bytes.h"
 #include "common/text.h"
 #include "platform/sys/sysfile.h"
@@ -8,7 +9,6 @@
 #include "sfx/handles.h"
 #include "sfx/sfxint.h"
 #include "sfx/wave.h"
-#include "base/sfs.h"
 
 #include <array>
 #include <cstdio>

@@ -2,11 +2,11 @@
 // objects with their choice of the loudest, global loops, and the 40 ms update and 100 ms
 // schedule that drive them all.
 #include "common/text.h"
-#include "sfx/sfxdevice.h"
 #include "sfx/emitter.h"
 #include "sfx/handles.h"
 #include "sfx/preset.h"
 #include "sfx/sfx.h"
+#include "sfx/sfxdevice.h"
 #include "sfx/sfxint.h"
 #include "sfx/sfxtest.h"
 

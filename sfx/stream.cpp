@@ -1,8 +1,8 @@
 // The sound stream: one looping buffer used as a ring that a caller fills as it produces sound.
 // The ring always keeps one frame unwritten, so a full ring never reads as an empty one and an
 // upload never overwrites sound not yet played.
-#include "sfx/sfxdevice.h"
 #include "sfx/sfx.h"
+#include "sfx/sfxdevice.h"
 #include "sfx/sfxint.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 // WAV samples: parsing RIFF/WAVE (PCM, IMA ADPCM), the shared sample cache, IMA ADPCM block
 // decoding and conversion to the playback format (mono mixing, 8/16 bits, rate / 2 or / 4).
 #pragma once
-#include "platform/dsound/dsound.h"
 #include "base/sfs.h"
+#include "platform/dsound/dsound.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,12 +5,12 @@
 // tables, and the processor check.
 #include "softrender/landmmx.h"
 
+#include "base/error.h"
 #include "common/angles.h"
 #include "platform/vdos/vdos.h"
 #include "render/shared/view.h"
-#include "base/error.h"
-#include "softrender/softland.h"
 #include "softrender/maplevels.h"
+#include "softrender/softland.h"
 #include "softrender/softsvc.h"
 #include "world/core/camera.h"
 #include "world/core/environ.h"

@@ -2,8 +2,8 @@
 // flashes into the dynamic light map, and the restore of the zones they touched.
 #include "softrender/lighting.h"
 
-#include "softrender/softland.h"
 #include "softrender/maplevels.h"
+#include "softrender/softland.h"
 #include "world/core/light.h"
 
 #include <algorithm>

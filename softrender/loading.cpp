@@ -2,15 +2,15 @@
 // fog coders and the land's preparation for the landscape renderer of each build.
 #include "softrender/loading.h"
 
+#include "base/files.h"
 #include "render/shared/coders.h"
 #include "render/shared/mispal.h"
-#include "base/files.h"
-#include "softrender/softcoders.h"
-#include "softrender/softland.h"
 #include "softrender/landmmx.h"
 #include "softrender/maplevels.h"
 #include "softrender/palreg.h"
 #include "softrender/picload.h"
+#include "softrender/softcoders.h"
+#include "softrender/softland.h"
 #include "softrender/softsvc.h"
 #include "world/core/environ.h"
 

@@ -11,8 +11,8 @@
 #error "define KUV_MMX_LANES (4 or 8) before including this file"
 #endif
 
-#include "softrender/softcoders.h"
 #include "softrender/mmxops.h"
+#include "softrender/softcoders.h"
 
 #include <immintrin.h>
 

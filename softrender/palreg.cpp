@@ -2,9 +2,9 @@
 // spares setting an unchanged palette; the DOS forms of the shared palette routines.
 #include "softrender/palreg.h"
 
+#include "base/timerwin.h"
 #include "dos/videomodes.h"
 #include "render/shared/palflash.h"
-#include "base/timerwin.h"
 #include "softrender/softsvc.h"
 
 #include <algorithm>

@@ -2,13 +2,13 @@
 // in the message log.
 #include "softrender/pcx.h"
 
+#include "base/files.h"
+#include "base/gamestate.h"
 #include "common/bytes.h"
 #include "common/cp866.h"
 #include "dos/videomodes.h"
 #include "platform/sys/sysfile.h"
 #include "render/shared/view.h"
-#include "base/files.h"
-#include "base/gamestate.h"
 #include "softrender/softsvc.h"
 
 #include <algorithm>

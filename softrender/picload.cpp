@@ -2,13 +2,13 @@
 // against their sizes, their colours converted once, kept until the next mission.
 #include "softrender/picload.h"
 
+#include "base/error.h"
+#include "base/lbrformat.h"
 #include "common/bytes.h"
 #include "render/shared/mispal.h"
 #include "render/shared/palette.h"
-#include "base/error.h"
 #include "softrender/palreg.h"
 #include "softrender/softsvc.h"
-#include "base/lbrformat.h"
 
 #include <array>
 #include <cstring>

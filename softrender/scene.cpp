@@ -2,27 +2,27 @@
 // the packing into the screen, and the frame order of KuvMMX and of Kuv.
 #include "softrender/scene.h"
 
+#include "base/gamestate.h"
 #include "common/angles.h"
 #include "common/eyespace.h"
 #include "render/shared/spans.h"
 #include "render/shared/view.h"
-#include "base/gamestate.h"
-#include "softrender/softcoders.h"
-#include "softrender/softland.h"
 #include "softrender/landmmx.h"
 #include "softrender/loading.h"
 #include "softrender/mmxops.h"
 #include "softrender/palreg.h"
-#include "softrender/softsvc.h"
 #include "softrender/settings.h"
+#include "softrender/softcoders.h"
+#include "softrender/softland.h"
 #include "softrender/softsprites.h"
-#include "world/hero/arms.h"
+#include "softrender/softsvc.h"
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
 #include "world/core/environ.h"
+#include "world/core/targeting.h"
+#include "world/hero/arms.h"
 #include "world/hero/hero.h"
 #include "world/rendslots.h"
-#include "world/core/targeting.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 #include "common/menuitem.h"
 #include "dos/videomodes.h"
 #include "render/shared/view.h"
-#include "softrender/softland.h"
 #include "softrender/slots.h"
+#include "softrender/softland.h"
 #include "world/core/camera.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // modes read the rest. Their keys, the hot-key steps, the camera start of the landscape and the
 // graphics menu; the routines carry the names of the accelerated builds' counterparts.
 #pragma once
-#include "common/menuitem.h"
 #include "base/grkeys.h"
+#include "common/menuitem.h"
 
 #include <cstdint>
 

@@ -1,7 +1,6 @@
 // KuvMMX's renderer slot table and the choice of the build in force.
 #include "softrender/slots.h"
 
-#include "softrender/softland.h"
 #include "softrender/landmmx.h"
 #include "softrender/lighting.h"
 #include "softrender/loading.h"
@@ -9,6 +8,7 @@
 #include "softrender/palreg.h"
 #include "softrender/scene.h"
 #include "softrender/settings.h"
+#include "softrender/softland.h"
 #include "softrender/softsprites.h"
 #include "softrender/worldview.h"
 #include "world/shots/rain.h"

@@ -1,8 +1,8 @@
 // The DOS builds' colour tables: fast G-coder, Hi2Pal coder, fog coders and Hi2Pal packing.
 #include "softrender/softcoders.h"
 
-#include "common/depthstep.h"
 #include "base/error.h"
+#include "common/depthstep.h"
 #include "softrender/softsvc.h"
 
 #include <cmath>

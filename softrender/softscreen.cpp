@@ -2,10 +2,10 @@
 // switch with its fall-back to mode 1, and the view window placed in the screen.
 #include "softrender/softscreen.h"
 
-#include "dos/videomodes.h"
 #include "base/error.h"
-#include "softrender/softsvc.h"
+#include "dos/videomodes.h"
 #include "softrender/settings.h"
+#include "softrender/softsvc.h"
 
 #include <algorithm>
 

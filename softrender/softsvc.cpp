@@ -1,8 +1,8 @@
 // The software renderer's seams and their neutral defaults.
 #include "softrender/softsvc.h"
 
-#include "render/shared/mispal.h"
 #include "base/gamestate.h"
+#include "render/shared/mispal.h"
 
 namespace {
 

@@ -1,22 +1,22 @@
 // The world's sprites, rain view, map marks and gun in hand for the software renderer.
 #include "softrender/worldview.h"
 
+#include "base/timerwin.h"
+#include "common/angles.h"
 #include "render/shared/coders.h"
 #include "render/shared/spans.h"
 #include "render/shared/view.h"
-#include "base/timerwin.h"
 #include "softrender/automap.h"
-#include "softrender/softland.h"
 #include "softrender/loading.h"
 #include "softrender/picload.h"
+#include "softrender/softland.h"
 #include "softrender/softsprites.h"
-#include "common/angles.h"
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
 #include "world/core/environ.h"
-#include "world/hero/hero.h"
 #include "world/core/land.h"
 #include "world/core/objects.h"
+#include "world/hero/hero.h"
 #include "world/shots/spark.h"
 
 #include <vector>

@@ -2,8 +2,8 @@
 // rain layer's view of the frame, the map with the marks of the player's army and the bonuses
 // (slot 17), and the gun in hand scaled to the view window (slot 18).
 #pragma once
-#include "world/shots/rain.h"
 #include "world/rendslots.h"
+#include "world/shots/rain.h"
 #include "world/worldsvc.h"
 
 #include <cstdint>

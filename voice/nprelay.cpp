@@ -2,8 +2,8 @@
 // transport's join and leave messages; each frame goes to the listeners chosen by proximity or
 // by channel loudness, with the talker's number put into its header.
 #include "net/netint.h"
-#include "voice/voicesvc.h"
 #include "voice/voice.h"
+#include "voice/voicesvc.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // What the game loop calls of the world each tick and at mission start.
 #pragma once
-#include "world/enemies/ai.h"
-#include "world/hero/arms.h"
 #include "world/core/cellmap.h"
 #include "world/core/light.h"
+#include "world/enemies/ai.h"
+#include "world/hero/arms.h"

@@ -54,17 +54,17 @@ inline constexpr int CTL_ACTION = 128;
 
 // The game loop's per-state values that the simulation reads or sets (loopValue, setLoopValue).
 enum LoopValue : int {
-    LOOP_SIM_TICK = 0,  // simulation ticks since the state began
-    LOOP_MENU_MODE,     // 0 none, 1 a menu over the view, 2 a menu covering the screen
-    LOOP_ALWAYS_RUN,    // the always-run toggle
-    LOOP_INVERT_MOUSE,  // the user's invert-mouse option
-    LOOP_LAST_MISSION,  // 1 while the campaign's current mission is its last one (read only)
-    LOOP_LEAVE_MISSION, // set: the mission is left after this tick
-    LOOP_EXIT_STATE,    // the hero's way out: 0 playing, 1 teleporting out, 2 completed
-    LOOP_EXIT_TICK,     // the simulation tick the mission was completed in
-    LOOP_SELF_DESTRUCT, // the self-destruct mark (single player)
-    LOOP_RESTART,       // the mission has failed: it is played again without briefing
-    LOOP_MAP_SHOWN,     // the map view
+    LOOP_SIM_TICK = 0,   // simulation ticks since the state began
+    LOOP_MENU_MODE,      // 0 none, 1 a menu over the view, 2 a menu covering the screen
+    LOOP_ALWAYS_RUN,     // the always-run toggle
+    LOOP_INVERT_MOUSE,   // the user's invert-mouse option
+    LOOP_LAST_MISSION,   // 1 while the campaign's current mission is its last one (read only)
+    LOOP_LEAVE_MISSION,  // set: the mission is left after this tick
+    LOOP_EXIT_STATE,     // the hero's way out: 0 playing, 1 teleporting out, 2 completed
+    LOOP_EXIT_TICK,      // the simulation tick the mission was completed in
+    LOOP_SELF_DESTRUCT,  // the self-destruct mark (single player)
+    LOOP_RESTART,        // the mission has failed: it is played again without briefing
+    LOOP_MAP_SHOWN,      // the map view
     LOOP_BATTLE_AUTOCAM, // a battle's automatic camera switching
     LOOP_BATTLE_NEXT,    // a battle's request for another object to watch (the camera clears it)
     LOOP_BAR_TEXT,       // 1 while a text on the bar is pending (read only)

@@ -3,12 +3,12 @@
 // stereo devices' sections; defaults, clamping, the level setters and the tracker port items.
 #include "dosgame/setup/dosconfig.h"
 
+#include "base/error.h"
 #include "common/text.h"
-#include "dosgame/setup/cfgsvc.h"
 #include "dos/iglasses.h"
 #include "dos/vfx1.h"
 #include "dos/videomodes.h"
-#include "base/error.h"
+#include "dosgame/setup/cfgsvc.h"
 
 #include <algorithm>
 #include <array>

@@ -5,8 +5,8 @@
 // player with the voice lines (34). Their show and handle routines are declared with every
 // screen's (menus/menuscreens.h).
 #pragma once
-#include "menus/shared/menuscreens.h"
 #include "menus/settings/settingsmenus.h"
+#include "menus/shared/menuscreens.h"
 
 #include <cstdint>
 

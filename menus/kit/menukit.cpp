@@ -2,10 +2,10 @@
 // sliders, message boxes, the table of shown items, item alignment and provider screens.
 #include "menus/kit/menus.h"
 
-#include "render/2d/fonts.h"
-#include "render/2d/layer2d.h"
 #include "base/gamestate.h"
 #include "base/timerwin.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
 // List windows and text fields of the menus.
 #include "menus/kit/menuslist.h"
 
+#include "base/timerwin.h"
+#include "menus/kit/menus.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
 #include "shell/core/input.h"
-#include "menus/kit/menus.h"
-#include "base/timerwin.h"
 
 #include <algorithm>
 #include <cstring>

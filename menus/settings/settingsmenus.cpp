@@ -3,11 +3,11 @@
 
 #include "menus/shared/menuscreens.h"
 
+#include "base/cfgline.h"
+#include "base/gamestate.h"
 #include "common/cp866.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
-#include "base/cfgline.h"
-#include "base/gamestate.h"
 #include "shell/core/config.h"
 #include "shell/core/statevars.h"
 

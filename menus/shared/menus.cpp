@@ -2,16 +2,16 @@
 // show and handle routines, the key-skipping delay and the console.
 #include "menus/kit/menus.h"
 
+#include "base/error.h"
+#include "base/timerwin.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
 #include "shell/core/controls.h"
-#include "base/error.h"
-#include "shell/core/statevars.h"
-#include "shell/core/winstate.h"
 #include "shell/core/input.h"
 #include "shell/core/msglog.h"
 #include "shell/core/sound.h"
-#include "base/timerwin.h"
+#include "shell/core/statevars.h"
+#include "shell/core/winstate.h"
 
 #include "platform/sys/clock.h"
 #include "platform/win32/trace.h"

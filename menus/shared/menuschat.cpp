@@ -1,15 +1,15 @@
 // The chat and quit menus: screen 40 picks and edits one of the nine prepared messages, screen 41
 // its recipient; screen 42 asks whether to leave the program.
 #include "common/cp866.h"
+#include "menus/kit/menuslist.h"
+#include "menus/shared/menuscreens.h"
+#include "netgame/netcli.h"
+#include "netgame/netmsg.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
 #include "shell/core/config.h"
-#include "shell/core/statevars.h"
 #include "shell/core/input.h"
-#include "menus/shared/menuscreens.h"
-#include "menus/kit/menuslist.h"
-#include "netgame/netcli.h"
-#include "netgame/netmsg.h"
+#include "shell/core/statevars.h"
 
 #include "platform/sys/clock.h"
 

@@ -2,13 +2,13 @@
 #include "menus/shared/menusend.h"
 
 #include "common/cp866.h"
+#include "menus/kit/menus.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
-#include "shell/core/statevars.h"
-#include "menus/kit/menus.h"
 #include "shell/core/misname.h"
-#include "world/enemies/ai.h"
+#include "shell/core/statevars.h"
 #include "world/core/objects.h"
+#include "world/enemies/ai.h"
 
 #include <algorithm>
 #include <cstdio>

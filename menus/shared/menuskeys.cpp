@@ -2,12 +2,12 @@
 // with a list window, binding a pressed key to one of an action's four slots, clearing a slot,
 // the two default sets, and handing the edited bindings to the live record on Escape.
 #include "common/cp866.h"
-#include "shell/core/controls.h"
 #include "menus/kit/menus.h"
 #include "menus/kit/menuslist.h"
-#include "shell/core/sound.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
+#include "shell/core/controls.h"
+#include "shell/core/sound.h"
 
 #include <algorithm>
 #include <array>

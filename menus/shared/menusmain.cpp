@@ -2,15 +2,15 @@
 // and deleting players, and the choice of the kind of game.
 #include "common/cp866.h"
 #include "common/text.h"
-#include "render/2d/layer2d.h"
+#include "menus/kit/menuslist.h"
 #include "menus/shared/campaign.h"
+#include "menus/shared/menuscreens.h"
+#include "netgame/netgame.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
 #include "shell/core/config.h"
 #include "shell/core/statevars.h"
-#include "menus/shared/menuscreens.h"
-#include "menus/kit/menuslist.h"
-#include "netgame/netgame.h"
 #include "shell/userlist/users.h"
-#include "render/2d/fonts.h"
 
 #include <array>
 #include <cstdio>

@@ -2,22 +2,22 @@
 // screens for a new game or for joining one, cable and modem with the serial-port settings and the
 // modem strings, the map list and the game parameters, and the three screens that drive a server
 // start, a server search and a connection a frame at a time; also the join from the command line.
+#include "base/error.h"
 #include "common/cp866.h"
 #include "common/text.h"
-#include "platform/sys/clock.h"
-#include "render/2d/fonts.h"
-#include "render/2d/layer2d.h"
-#include "base/error.h"
-#include "shell/core/config.h"
-#include "shell/core/statevars.h"
-#include "shell/core/input.h"
+#include "menus/kit/menuslist.h"
 #include "menus/shared/menuscreens.h"
 #include "menus/shared/menusend.h"
-#include "menus/kit/menuslist.h"
-#include "shell/core/msglog.h"
 #include "netgame/netgame.h"
 #include "netgame/netmaps.h"
 #include "netgame/netmsg.h"
+#include "platform/sys/clock.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
+#include "shell/core/config.h"
+#include "shell/core/input.h"
+#include "shell/core/msglog.h"
+#include "shell/core/statevars.h"
 
 #include <algorithm>
 #include <array>

@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -338,7 +338,9 @@ int64_t Sys_FileSize(int fd) {
     return ::fstat(fd, &st) < 0 ? Fail() : int64_t(st.st_size);
 }
 
-int Sys_LastError() { return t_lastError; }
+int Sys_LastError() {
+    return t_lastError;
+}
 
 int Sys_Readable(const char* name) {
     if (MemoryFileSet(name)) {
@@ -384,10 +386,14 @@ int32_t Sys_Write(int fd, const void* buffer, uint32_t count) {
     return int32_t(done);
 }
 
-int Sys_Sync(int fd) { return ::fsync(fd) < 0 ? Fail() : 0; }
+int Sys_Sync(int fd) {
+    return ::fsync(fd) < 0 ? Fail() : 0;
+}
 
 int Sys_Rename(const char* from, const char* to) {
     return ::rename(Sys_ResolvePath(from).c_str(), Sys_ResolvePath(to).c_str()) < 0 ? Fail() : 0;
 }
 
-int Sys_Remove(const char* name) { return ::unlink(Sys_ResolvePath(name).c_str()) < 0 ? Fail() : 0; }
+int Sys_Remove(const char* name) {
+    return ::unlink(Sys_ResolvePath(name).c_str()) < 0 ? Fail() : 0;
+}

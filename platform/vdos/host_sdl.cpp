@@ -3,6 +3,8 @@
 #include "platform/vdos/hostinput.h"
 #include "platform/vdos/vdosint.h"
 #include "platform/vdos/video.h"
+
+// after our own: the window system's headers it takes in define macros (None) that our names use
 #include "platform/sys/sdlvideo.h"
 
 #include <SDL.h>

@@ -18,11 +18,11 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <optional>
-#include <span>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <optional>
+#include <span>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>

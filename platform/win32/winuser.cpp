@@ -1,15 +1,15 @@
 // Windows and message queues over SDL2, or headless (no window system at all).
-#include "platform/win32/sdlhost.h"
-#include "platform/win32/msgbox.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/sdlvideo.h"
+#include "platform/win32/msgbox.h"
+#include "platform/win32/sdlhost.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <deque>

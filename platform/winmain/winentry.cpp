@@ -1,7 +1,7 @@
 // The program's main: starts the window system (or runs headless), builds WinMain's
 // command line from the arguments and runs the game's entry.
-#include "platform/win32/sdlhost.h"
 #include "platform/winmain/winentry.h"
+#include "platform/win32/sdlhost.h"
 
 #include <string>
 

@@ -3,13 +3,13 @@
 #include "render/2d/fonts.h"
 #include "render/2d/fontsint.h"
 
-#include "common/bytes.h"
-#include "common/untraced.h"
-#include "render/shared/coders.h"
-#include "render/2d/layer2d.h"
-#include "render/shared/palette.h"
 #include "base/error.h"
 #include "base/files.h"
+#include "common/bytes.h"
+#include "common/untraced.h"
+#include "render/2d/layer2d.h"
+#include "render/shared/coders.h"
+#include "render/shared/palette.h"
 
 #include <algorithm>
 #include <array>

@@ -2,9 +2,9 @@
 // the front ends and the soul image. The accelerated back end is in layer2dgl.cpp.
 #include "render/2d/layer2d.h"
 
-#include "render/shared/coders.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2dpanel.h"
+#include "render/shared/coders.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // renderer keeps (render/shared/view.h) set up for the video-mode table's modes; also the frame's flash
 // colour, which the frame holds here from when it is set until the frame is drawn.
 #pragma once
-#include "render/shared/palette.h"
 #include "render/2d/modetable.h"
+#include "render/shared/palette.h"
 #include "render/shared/view.h"
 
 #include <cstdint>

@@ -2,12 +2,12 @@
 // game state and changes none of them.
 #include "render/2d/status.h"
 
-#include "render/2d/fonts.h"
-#include "render/2d/layer2d.h"
-#include "render/shared/view.h"
-#include "render/2d/rendsvc.h"
 #include "base/gamestate.h"
 #include "base/timerwin.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
+#include "render/2d/rendsvc.h"
+#include "render/shared/view.h"
 #include "world/hero/hero.h"
 
 #include <algorithm>

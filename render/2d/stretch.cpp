@@ -1,12 +1,12 @@
 // Picture stretching and full-screen pictures.
 #include "render/2d/stretch.h"
 
-#include "render/2d/paleffects.h"
-#include "render/2d/screen.h"
-#include "render/2d/modetable.h"
-#include "platform/sys/clock.h"
 #include "base/error.h"
 #include "base/files.h"
+#include "platform/sys/clock.h"
+#include "render/2d/modetable.h"
+#include "render/2d/paleffects.h"
+#include "render/2d/screen.h"
 
 #include <algorithm>
 #include <array>

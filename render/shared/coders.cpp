@@ -1,9 +1,9 @@
 // Colour lookup tables (coders): translucency, light, soot, Gouraud steps, fog ranges and palette conversion.
 #include "render/shared/coders.h"
 
+#include "base/error.h"
 #include "common/depthstep.h"
 #include "common/untraced.h"
-#include "base/error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,11 +2,11 @@
 // network player colour tables.
 #include "render/shared/mispal.h"
 
-#include "render/shared/coders.h"
-#include "render/shared/landpal.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/gamestate.h"
+#include "render/shared/coders.h"
+#include "render/shared/landpal.h"
 #include "world/core/environ.h"
 #include "world/core/light.h"
 #include "world/worldsvc.h"

@@ -1,8 +1,8 @@
 // Palettes: the median-cut palette builder, the colour cube, nearest colours and palette arithmetic.
 #include "render/shared/palette.h"
 
-#include "common/untraced.h"
 #include "base/error.h"
+#include "common/untraced.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 
 #include "common/angles.h"
 #include "common/fixed.h"
-#include "world/hero/arms.h"
 #include "world/core/camera.h"
+#include "world/hero/arms.h"
 
 #include <algorithm>
 #include <memory>

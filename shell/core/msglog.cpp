@@ -1,10 +1,10 @@
 // The message log: the text ring and the entry ring, adding, expiring, browsing and drawing.
 #include "shell/core/msglog.h"
 
+#include "base/error.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
 #include "render/2d/screen.h"
-#include "base/error.h"
 #include "shell/core/statevars.h"
 
 #include "platform/sys/clock.h"

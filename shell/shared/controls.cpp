@@ -2,8 +2,8 @@
 // the binding operations and the list of input controllers.
 #include "shell/shared/controllers.h"
 
-#include "common/text.h"
 #include "base/error.h"
+#include "common/text.h"
 
 #include <array>
 #include <cstring>

@@ -2,14 +2,14 @@
 // as the demo, screenshots of chosen demo ticks and the world-state hash at a demo's end.
 #include "shell/shared/demoaid.h"
 
-#include "common/text.h"
 #include "base/gamestate.h"
+#include "common/text.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/misdemo.h"
-#include "world/hero/demo.h"
-#include "world/hero/hero.h"
 #include "world/core/objects.h"
 #include "world/core/statehash.h"
+#include "world/hero/demo.h"
+#include "world/hero/hero.h"
 #include "world/statics/exit.h"
 
 #include "platform/win32/trace.h"

@@ -5,12 +5,12 @@
 #include "menus/kit/menus.h"
 #include "shell/shared/mission.h"
 #include "shell/shared/sfxclient.h"
-#include "world/enemies/ai.h"
 #include "world/core/camera.h"
-#include "world/hero/hero.h"
+#include "world/core/cellmap.h"
 #include "world/core/light.h"
 #include "world/core/objects.h"
-#include "world/core/cellmap.h"
+#include "world/enemies/ai.h"
+#include "world/hero/hero.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,13 +4,13 @@
 
 #include "shell/shared/mission.h"
 
-#include "platform/sys/sysfile.h"
-#include "render/frame.h"
-#include "render/sprites.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/sfs.h"
 #include "common/text.h"
+#include "platform/sys/sysfile.h"
+#include "render/frame.h"
+#include "render/sprites.h"
 
 #include <array>
 #include <cstdio>

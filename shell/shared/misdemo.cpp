@@ -1,10 +1,10 @@
 // Demo missions: choosing the next demo and reading it with the game's messages.
 #include "shell/shared/misdemo.h"
 
-#include "common/random.h"
-#include "common/text.h"
 #include "base/error.h"
 #include "base/files.h"
+#include "common/random.h"
+#include "common/text.h"
 #include "world/hero/demo.h"
 
 int DemoIndex = 0;

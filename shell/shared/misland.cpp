@@ -1,13 +1,13 @@
 // The loading mission's land: solid mask, height and colour maps, and their interleaving.
 #include "shell/shared/misland.h"
 
+#include "base/error.h"
+#include "base/files.h"
 #include "common/text.h"
 #include "common/untraced.h"
 #include "render/shared/coders.h"
 #include "render/shared/landpal.h"
 #include "render/shared/mispal.h"
-#include "base/error.h"
-#include "base/files.h"
 #include "world/core/elemlist.h"
 #include "world/core/environ.h"
 #include "world/core/land.h"

@@ -4,8 +4,8 @@
 #include "common/depthstep.h"
 #include "render/shared/coders.h"
 #include "world/core/environ.h"
-#include "world/rendslots.h"
 #include "world/core/targeting.h"
+#include "world/rendslots.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,11 +2,11 @@
 // build shares (each build switches players and their settings in its own form).
 #include "shell/userlist/userlist.h"
 
-#include "common/bytes.h"
-#include "platform/sys/sysfile.h"
 #include "base/cfgline.h"
 #include "base/error.h"
 #include "base/files.h"
+#include "common/bytes.h"
+#include "platform/sys/sysfile.h"
 
 #include <cstring>
 

@@ -2,13 +2,13 @@
 // thread, random tracks, and the track table "CDtracks.txt".
 #include "shell/shared/cdmusic.h"
 
+#include "base/error.h"
+#include "base/textread.h"
 #include "common/text.h"
 #include "platform/win32/cdaudio.h"
 #include "platform/win32/winuser.h"
-#include "base/error.h"
-#include "shell/win/sfxsettings.h"
 #include "shell/shared/sfxclient.h"
-#include "base/textread.h"
+#include "shell/win/sfxsettings.h"
 #include "shell/win/winmain.h"
 
 #include <array>

@@ -2,30 +2,30 @@
 // clamping, the serial-port tables and the start-up of all settings.
 #include "shell/core/config.h"
 
+#include "base/error.h"
+#include "base/files.h"
 #include "common/text.h"
+#include "menus/shared/campaign.h"
+#include "menus/shared/infomenu.h"
+#include "menus/shared/menuscreens.h"
 #include "platform/sys/sysfile.h"
 #include "render/2d/layer2d.h"
-#include "render/picsettings.h"
-#include "render/2d/screen.h"
 #include "render/2d/modetable.h"
-#include "menus/shared/campaign.h"
+#include "render/2d/screen.h"
+#include "render/picsettings.h"
 #include "shell/shared/cdmusic.h"
 #include "shell/shared/controllers.h"
 #include "shell/shared/gamesteps.h"
-#include "base/error.h"
-#include "base/files.h"
-#include "menus/shared/infomenu.h"
 #include "shell/shared/inputdev.h"
-#include "menus/shared/menuscreens.h"
-#include "shell/win/sfxsettings.h"
 #include "shell/userlist/userlist.h"
+#include "shell/win/sfxsettings.h"
 #include "world/core/camera.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstdarg>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -3,18 +3,18 @@
 // with the rendering context.
 #include "shell/shared/services.h"
 
+#include "netgame/netcli.h"
+#include "render/2d/rendsvc.h"
+#include "render/2d/screen.h"
 #include "render/mesh.h"
 #include "render/meshdraw.h"
 #include "render/shared/mispal.h"
 #include "render/shared/raycast.h"
-#include "render/2d/screen.h"
-#include "render/2d/rendsvc.h"
 #include "render/sprites.h"
+#include "shell/core/msglog.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/library.h"
 #include "shell/shared/mission.h"
-#include "shell/core/msglog.h"
-#include "netgame/netcli.h"
 #include "shell/win/winmain.h"
 #include "world/worldsvc.h"
 

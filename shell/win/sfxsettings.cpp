@@ -2,13 +2,13 @@
 // and the settings brought into force through the sound-effects library.
 #include "shell/win/sfxsettings.h"
 
+#include "base/error.h"
 #include "common/cp866.h"
 #include "common/text.h"
-#include "base/error.h"
-#include "shell/shared/cdmusic.h"
-#include "shell/shared/gameloop.h"
 #include "menus/kit/menus.h"
 #include "menus/shared/menuscreens.h"
+#include "shell/shared/cdmusic.h"
+#include "shell/shared/gameloop.h"
 #include "shell/shared/sfxclient.h"
 
 #include <algorithm>

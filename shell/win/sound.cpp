@@ -3,8 +3,8 @@
 // library that cannot start).
 #include "shell/shared/sfxclient.h"
 
-#include "common/text.h"
 #include "base/error.h"
+#include "common/text.h"
 #include "shell/shared/cdmusic.h"
 #include "shell/win/sfxsettings.h"
 #include "shell/win/winmain.h"

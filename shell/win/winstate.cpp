@@ -1,10 +1,10 @@
 // Window state shared by the entry, the input and the game loop; the argument list and
 // the window-size rules of the start-up.
-#include "shell/win/winmain.h"
 #include "shell/core/winstate.h"
+#include "shell/win/winmain.h"
 
-#include "common/text.h"
 #include "base/error.h"
+#include "common/text.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,13 +2,13 @@
 // rendering context and the game thread; the window procedure; StopGL.
 #include "shell/win/winmain.h"
 
-#include "shell/shared/cdmusic.h"
 #include "base/error.h"
 #include "base/files.h"
+#include "base/timerwin.h"
+#include "shell/shared/cdmusic.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/inputdev.h"
 #include "shell/shared/sfxclient.h"
-#include "base/timerwin.h"
 
 #include "platform/sys/exitguard.h"
 #include "platform/sys/sysfile.h"

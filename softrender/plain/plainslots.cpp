@@ -2,12 +2,12 @@
 // and the plain forms of loading, lighting and the landscape set-up. The relief-light slot stays:
 // the land is drawn with the dynamic light map, and rows lit again after a crater reach it only
 // through that slot.
-#include "softrender/softland.h"
 #include "softrender/lighting.h"
 #include "softrender/loading.h"
 #include "softrender/palreg.h"
 #include "softrender/scene.h"
 #include "softrender/slots.h"
+#include "softrender/softland.h"
 #include "softrender/worldview.h"
 
 namespace {

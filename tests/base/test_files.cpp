@@ -1,8 +1,8 @@
 // File names, the game's archives at start and end, checked reads, temporary loads.
-#include "common/text.h"
-#include "platform/sys/sysfile.h"
 #include "base/files.h"
 #include "base/sfs.h"
+#include "common/text.h"
+#include "platform/sys/sysfile.h"
 #include "tests/base/sfs_fixture.h"
 #include "tools/mkdata/mkdata.h"
 
@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The resource archive and its block decoders.
-#include "common/bytes.h"
 #include "base/sfs.h"
 #include "base/sfsdecode.h"
+#include "common/bytes.h"
 #include "tests/base/sfs_fixture.h"
 #include "tools/mkdata/lzss.h"
 

@@ -44,9 +44,9 @@ TEST(Angles, TableEntries) {
         int angle;
         int32_t sin, cos;
     };
-    const Case cases[] = {{0, 0, 65536},     {1, 101, 65536},     {100, 10014, 64766},
+    const Case cases[] = {{0, 0, 65536},       {1, 101, 65536},     {100, 10014, 64766},
                           {512, 46341, 46341}, {1000, 65492, 2412}, {1024, 65536, 0},
-                          {2048, 0, -65536}, {3072, -65536, 0},   {4096 + 512, 46341, 46341}};
+                          {2048, 0, -65536},   {3072, -65536, 0},   {4096 + 512, 46341, 46341}};
     for (const Case& c : cases) {
         EXPECT_EQ(Sin(c.angle), c.sin) << "sin of " << c.angle;
         EXPECT_EQ(Cos(c.angle), c.cos) << "cos of " << c.angle;

@@ -6,8 +6,8 @@
 #include "dos/sndcd.h"
 #include "dos/sndchan.h"
 #include "dos/snddriver.h"
-#include "dos/sndsettings.h"
 #include "dos/sndfx.h"
+#include "dos/sndsettings.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/vdos/vdos.h"
 

@@ -5,8 +5,8 @@
 #include "dos/movie.h"
 #include "dos/moviedec.h"
 #include "dos/movietest.h"
-#include "dos/sndint.h"
 #include "dos/snddriver.h"
+#include "dos/sndint.h"
 #include "dos/sndsettings.h"
 #include "dos/sndtest.h"
 #include "dos/vbios.h"
@@ -833,8 +833,9 @@ TEST_F(Movie, ArenaTakenCoversEveryBufferAndNothingPastItIsWritten) {
         const size_t taken = AVF_ArenaTaken();
         EXPECT_EQ(taken, sound ? voiced : silent) << sound;
         ASSERT_LE(taken, arena.size());
-        EXPECT_TRUE(std::all_of(arena.begin() + ptrdiff_t(taken), arena.end(), [](uint8_t b) { return b == 0xBE; }))
-            << sound;
+        EXPECT_TRUE(std::all_of(arena.begin() + ptrdiff_t(taken), arena.end(), [](uint8_t b) {
+            return b == 0xBE;
+        })) << sound;
     }
     std::FILE* none = std::tmpfile();
     ASSERT_NE(none, nullptr);

@@ -2,6 +2,7 @@
 // list, every selectable mode set, given a palette and a picture and read back from the
 // adapter's scan-out (each eye for the stereo modes), the failing switch, the fatal misuse, the
 // stereo devices' switches and the run in plain VGA mode.
+#include "base/sfs.h"
 #include "common/cp866.h"
 #include "dos/vfx1.h"
 #include "dos/videodrv.h"
@@ -10,7 +11,6 @@
 #include "platform/vdos/memory.h"
 #include "platform/vdos/simuleyes.h"
 #include "platform/vdos/vdostest.h"
-#include "base/sfs.h"
 #include "tests/dos/vesa_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/screens.h"

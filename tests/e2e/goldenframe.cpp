@@ -1,6 +1,5 @@
 #include "tests/e2e/goldenframe.h"
 
-
 #include <zlib.h>
 
 #include <cstdio>
@@ -9,14 +8,14 @@
 #include <iterator>
 #include <string>
 
-
 namespace fs = std::filesystem;
 
 bool Golden_Write(const fs::path& path, int width, int height, const std::vector<uint8_t>& rgb) {
     uLongf packed = compressBound(uLong(rgb.size()));
     std::vector<uint8_t> out(8 + packed);
     std::memcpy(out.data(), "KGLD", 4);
-    out[4] = uint8_t(width), out[5] = uint8_t(width >> 8), out[6] = uint8_t(height), out[7] = uint8_t(height >> 8);
+    out[4] = uint8_t(width), out[5] = uint8_t(width >> 8), out[6] = uint8_t(height),
+    out[7] = uint8_t(height >> 8);
     if (compress2(out.data() + 8, &packed, rgb.data(), uLong(rgb.size()), 9) != Z_OK) {
         return false;
     }

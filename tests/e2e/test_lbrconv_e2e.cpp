@@ -1,9 +1,9 @@
 // LbrConv run as a user runs it on the sample archive, and the game reading what it wrote.
+#include "base/files.h"
+#include "base/sfs.h"
 #include "common/bytes.h"
 #include "render/sprites.h"
-#include "base/files.h"
 #include "shell/shared/library.h"
-#include "base/sfs.h"
 #include "shell/shared/services.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/mkdata.h"

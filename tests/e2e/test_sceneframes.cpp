@@ -4,11 +4,11 @@
 // and through its AVX2 routines alike. KUV_GOLDEN_UPDATE=1
 // writes the golden pictures anew; KUV_SCENEFRAMES_KEEP=DIR keeps each frame there as a PNG. The open
 // teleport of each mission with an exit shows from afar.
+#include "softrender/mmxops.h"
 #include "tests/e2e/goldenframe.h"
 #include "tests/e2e/teleportview.h"
-#include "tests/support/sampleset.h"
-#include "softrender/mmxops.h"
 #include "tests/support/kuvtest.h"
+#include "tests/support/sampleset.h"
 #include "tools/mkdata/missions.h"
 #include "tools/sceneframe/sceneframe.h"
 
@@ -21,7 +21,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
 
 namespace fs = std::filesystem;
 

@@ -2,9 +2,9 @@
 // directory is read and checked, and each gun's pictures are loaded, every byte that the gun in
 // hand draws checked to be the picture's own. Each input starts from no loaded pictures; the
 // files are held in memory.
+#include "base/error.h"
 #include "common/poison.h"
 #include "platform/sys/sysfile.h"
-#include "base/error.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tests/world/world_harness.h"
 #include "world/hero/arms.h"

@@ -1,8 +1,8 @@
 // Arbitrary bytes as a blocked text file and as a sectioned file: load, look up, scan.
-#include "platform/sys/sysfile.h"
 #include "base/error.h"
 #include "base/sfs.h"
 #include "base/textread.h"
+#include "platform/sys/sysfile.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <cstddef>

@@ -4,15 +4,15 @@
 // The other files are the sample set's. The briefing is laid out, scrolled to its end and shown,
 // as the briefing screen does before its first key. Fatal reports are the expected way out of
 // bad input; whatever is accepted must keep its window and scroll position in range.
-#include "platform/sys/sysfile.h"
-#include "render/2d/fonts.h"
-#include "render/2d/layer2d.h"
-#include "render/2d/screen.h"
-#include "render/2d/stretch.h"
-#include "render/2d/modetable.h"
 #include "base/error.h"
 #include "base/sfs.h"
 #include "menus/shared/briefing.h"
+#include "platform/sys/sysfile.h"
+#include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
+#include "render/2d/modetable.h"
+#include "render/2d/screen.h"
+#include "render/2d/stretch.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tests/render/2d/font_fixture.h"
 #include "tools/mkdata/briefings.h"

@@ -1,9 +1,9 @@
 // Arbitrary bytes as a player's settings file and as the global settings file.
+#include "base/error.h"
 #include "platform/sys/sysfile.h"
 #include "render/picsettings.h"
 #include "shell/core/config.h"
 #include "shell/shared/controllers.h"
-#include "base/error.h"
 #include "shell/shared/inputdev.h"
 #include "tests/fuzz/fuzz_limits.h"
 

@@ -1,20 +1,20 @@
 // Arbitrary bytes as a demo file: the reader checks it, and the records of one it accepts are
 // played by the hero on a plain with a basin of water, tick after tick, as a demo mission plays
 // them. Each input starts from a fresh world.
-#include "common/random.h"
 #include "base/error.h"
 #include "base/gamestate.h"
+#include "common/random.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tests/world/world_harness.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
-#include "world/hero/demo.h"
 #include "world/core/detect.h"
-#include "world/hero/hero.h"
 #include "world/core/land.h"
+#include "world/core/targeting.h"
+#include "world/hero/demo.h"
+#include "world/hero/hero.h"
 #include "world/hero/player.h"
 #include "world/worldsvc.h"
-#include "world/core/targeting.h"
 
 #include <span>
 #include <vector>

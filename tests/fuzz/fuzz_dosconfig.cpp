@@ -1,9 +1,9 @@
 // Arbitrary bytes as the DOS builds' player settings file and as their global settings file: the
 // shell's line form with the stereo devices, the numeric sound section and the tracker port.
+#include "base/error.h"
 #include "dosgame/setup/cfgsvc.h"
 #include "dosgame/setup/dosconfig.h"
 #include "platform/sys/sysfile.h"
-#include "base/error.h"
 #include "tests/fuzz/fuzz_doscheck.h"
 #include "tests/fuzz/fuzz_limits.h"
 

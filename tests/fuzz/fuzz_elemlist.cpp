@@ -1,16 +1,16 @@
 // Arbitrary bytes as a mission text: loaded as an element list, then typed and placed as a
 // campaign, battle or network mission. Fatal reports are the expected way out of bad input.
-#include "common/random.h"
-#include "platform/sys/sysfile.h"
 #include "base/error.h"
 #include "base/sfs.h"
+#include "common/random.h"
+#include "platform/sys/sysfile.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tests/world/world_harness.h"
 #include "world/core/elemlist.h"
 #include "world/core/placement.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 

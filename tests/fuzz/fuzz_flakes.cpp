@@ -2,8 +2,8 @@
 // (and four more bytes a cut to draw); a shorter one edits the sample set's table, three bytes an
 // edit (offset, little-endian, and the new byte). When the table is taken, snow cuts are drawn with
 // it into a small software view. Each input starts from the same table, layer, view and seed.
-#include "common/depthstep.h"
 #include "common/bytes.h"
+#include "common/depthstep.h"
 #include "common/random.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tools/mkdata/mkstatics.h"

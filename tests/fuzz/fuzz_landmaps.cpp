@@ -3,11 +3,11 @@
 // short. The maps are read into the land and interleaved; every cell must hold its height and a
 // colour of the mission palette. The files are held in memory: all of them are beginnings of one
 // tiled buffer, so an input costs one fill of it (a cut one, one copy of itself).
+#include "base/error.h"
+#include "base/sfs.h"
 #include "common/untraced.h"
 #include "platform/sys/sysfile.h"
 #include "render/shared/mispal.h"
-#include "base/error.h"
-#include "base/sfs.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/mission.h"
 #include "tests/fuzz/fuzz_limits.h"

@@ -2,13 +2,13 @@
 // rest stands for (a sky or water picture in either form, a sun picture, a glare, a detail texture
 // or the ground list) and the renderer loads it. Fatal reports are the expected way out of bad input.
 // Each input starts from the same renderer state: the colours a load leaves behind are cleared.
-#include "platform/sys/sysfile.h"
-#include "render/landscape.h"
-#include "render/2d/rendsvc.h"
-#include "render/sky.h"
-#include "render/sun.h"
 #include "base/error.h"
 #include "base/sfs.h"
+#include "platform/sys/sysfile.h"
+#include "render/2d/rendsvc.h"
+#include "render/landscape.h"
+#include "render/sky.h"
+#include "render/sun.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "world/core/environ.h"
 

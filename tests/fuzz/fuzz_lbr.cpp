@@ -1,13 +1,13 @@
 // Arbitrary bytes as a picture library: the game's loader registers every phase of it (the renderer
 // loading every picture the phases name), and the converter converts it; whatever the converter
 // writes goes through the game's loader too.
+#include "base/error.h"
+#include "base/files.h"
+#include "base/sfs.h"
 #include "platform/sys/sysfile.h"
 #include "render/frame.h"
 #include "render/sprites.h"
-#include "base/error.h"
-#include "base/files.h"
 #include "shell/shared/library.h"
-#include "base/sfs.h"
 #include "shell/shared/services.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tools/lbrconv/lbrconv.h"

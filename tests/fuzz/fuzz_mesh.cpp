@@ -1,11 +1,11 @@
 // Arbitrary bytes as a mesh file or as its TGA material: the mesh library loads and checks them.
 // The first byte chooses: even, the rest is the mesh file (its material a good picture); odd, the rest
 // is the material of a good mesh. Fatal reports are the expected way out of bad input.
-#include "platform/sys/sysfile.h"
-#include "render/mesh.h"
-#include "render/2d/rendsvc.h"
 #include "base/error.h"
 #include "base/sfs.h"
+#include "platform/sys/sysfile.h"
+#include "render/2d/rendsvc.h"
+#include "render/mesh.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tools/mkdata/mkdata.h"
 

@@ -2,13 +2,13 @@
 // [Physics]) are read by the loading steps that read them, in a campaign, battle or demo state.
 // Fatal reports are the expected way out of bad input; whatever is accepted must be in range.
 // The mission file is held in memory.
-#include "platform/sys/sysfile.h"
-#include "render/shared/mispal.h"
-#include "render/2d/modetable.h"
 #include "base/error.h"
 #include "base/sfs.h"
-#include "shell/shared/gameloop.h"
 #include "menus/kit/menus.h"
+#include "platform/sys/sysfile.h"
+#include "render/2d/modetable.h"
+#include "render/shared/mispal.h"
+#include "shell/shared/gameloop.h"
 #include "shell/shared/mission.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "world/core/environ.h"

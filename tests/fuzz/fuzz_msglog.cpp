@@ -1,12 +1,12 @@
 // Arbitrary bytes as texts from peers and files given to the message log (names and chat carry
 // colour escapes): stored, shown and wrapped in a narrow window through the software 2D layer.
+#include "base/error.h"
 #include "platform/sys/clock.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
 #include "render/2d/screen.h"
-#include "base/error.h"
-#include "shell/shared/gameloop.h"
 #include "shell/core/msglog.h"
+#include "shell/shared/gameloop.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tools/mkdata/mkdata.h"
 

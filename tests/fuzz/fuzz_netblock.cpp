@@ -1,6 +1,6 @@
 // Arbitrary blocks from a peer, fed to the receive path of a server and of a client.
-#include "net/testlink/memlink.h"
 #include "net/net.h"
+#include "net/testlink/memlink.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <algorithm>

@@ -3,21 +3,21 @@
 //
 // Input: a flags byte, then records {type selector, length, body}. Each record goes into the
 // client's in-queue as the transport would deliver it (fixed-length types at their length).
-#include "net/testlink/memlink.h"
-#include "render/2d/screen.h"
 #include "base/sfs.h"
-#include "shell/shared/gameloop.h"
-#include "shell/core/msglog.h"
-#include "netgame/netgame.h"
 #include "menus/shared/menuscreens.h"
+#include "net/testlink/memlink.h"
+#include "netgame/netgame.h"
 #include "netgame/netmaps.h"
 #include "netgame/netmsg.h"
 #include "netgame/netsmooth.h"
+#include "render/2d/screen.h"
+#include "shell/core/msglog.h"
+#include "shell/shared/gameloop.h"
 #include "shell/shared/services.h"
 #include "tools/mkdata/texts.h"
-#include "world/hero/hero.h"
 #include "world/core/networld.h"
 #include "world/core/objects.h"
+#include "world/hero/hero.h"
 #include "world/hero/player.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Arbitrary datagrams and control blocks fed to a server's UDP driver, as its receiver thread
 // would store them, from a connected client's address or from a stranger.
-#include "net/net.h"
 #include "net/host/netsock.h"
+#include "net/net.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include "common/bytes.h"

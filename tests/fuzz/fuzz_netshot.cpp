@@ -3,22 +3,22 @@
 // little-endian i32). Each is handed to the world as the network game would, a tick between them,
 // and the world then runs on for a while. The mission with every shot type is loaded once; each input
 // starts from the same land, targets, soul records and random seed.
+#include "base/gamestate.h"
 #include "common/bytes.h"
 #include "common/random.h"
-#include "base/gamestate.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "tests/world/world_harness.h"
 #include "world/core/camera.h"
-#include "world/shots/crater.h"
 #include "world/core/cellmap.h"
 #include "world/core/elemlist.h"
 #include "world/core/land.h"
 #include "world/core/light.h"
-#include "world/shots/netshot.h"
 #include "world/core/objects.h"
-#include "world/rendslots.h"
-#include "world/shots/shots.h"
 #include "world/core/targeting.h"
+#include "world/rendslots.h"
+#include "world/shots/crater.h"
+#include "world/shots/netshot.h"
+#include "world/shots/shots.h"
 
 #include <cstdio>
 #include <cstring>

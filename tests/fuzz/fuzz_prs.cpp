@@ -1,8 +1,8 @@
 // Preset files: reading, writing back what was read, and reading that again to the same bytes.
+#include "base/sfs.h"
 #include "platform/sys/sysfile.h"
 #include "sfx/preset.h"
 #include "sfx/sfx.h"
-#include "base/sfs.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 // Arbitrary bytes as an archive: mount, open every entry, read and seek through it.
+#include "base/sfs.h"
 #include "common/bytes.h"
 #include "common/text.h"
 #include "platform/sys/sysfile.h"
-#include "base/sfs.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 // DOS sound banks, read from memory: the preset table, names with their environment variants, and
 // the marked samples loaded, each input on a freshly reset sound layer.
+#include "base/error.h"
 #include "dos/sndbank.h"
 #include "dos/sndint.h"
 #include "dos/sndtest.h"
-#include "base/error.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <algorithm>

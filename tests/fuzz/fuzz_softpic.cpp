@@ -1,12 +1,12 @@
 // Arbitrary bytes as one picture item of the plain library, loaded by the DOS builds' picture
 // loader (header, packed rows, palette, colour conversion); the picture, when loaded, is drawn as a
 // sprite into a small view. Fatal reports are the expected way out of bad input.
-#include "render/shared/spans.h"
 #include "base/error.h"
-#include "softrender/picload.h"
+#include "render/shared/spans.h"
 #include "softrender/palreg.h"
-#include "softrender/softsvc.h"
+#include "softrender/picload.h"
 #include "softrender/softsprites.h"
+#include "softrender/softsvc.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <array>

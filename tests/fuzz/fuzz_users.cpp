@@ -1,9 +1,9 @@
 // Arbitrary bytes as the players' files: users.dat (the list every build reads alike), then
 // lastuser.dat, then the settings file of whichever player the DOS builds start with.
+#include "base/error.h"
 #include "dosgame/setup/cfgsvc.h"
 #include "dosgame/setup/dosconfig.h"
 #include "platform/sys/sysfile.h"
-#include "base/error.h"
 #include "shell/userlist/userlist.h"
 #include "tests/fuzz/fuzz_doscheck.h"
 #include "tests/fuzz/fuzz_limits.h"

@@ -1,11 +1,11 @@
 // Voice messages from peers: a stream of (side, type, client, length, body) records handed to the
 // server's relay and to the client's receiver, each input on freshly reset voice state with all
 // 16 clients present; what the relay puts is checked against the frame's bounds.
+#include "net/netint.h"
 #include "tests/fuzz/fuzz_limits.h"
 #include "voice/npint.h"
-#include "voice/voicesvc.h"
 #include "voice/voice.h"
-#include "net/netint.h"
+#include "voice/voicesvc.h"
 
 #include <cstdint>
 #include <cstdlib>

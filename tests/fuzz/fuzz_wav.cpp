@@ -1,8 +1,8 @@
 // WAV files: header parsing and conversion to several playback formats.
+#include "base/sfs.h"
 #include "platform/sys/sysfile.h"
 #include "sfx/sfx.h"
 #include "sfx/wave.h"
-#include "base/sfs.h"
 #include "tests/fuzz/fuzz_limits.h"
 
 #include <cstddef>

@@ -13,10 +13,10 @@
 // report. Status 3 when the port is taken.
 #include "net/net.h"
 
+#include "base/error.h"
 #include "common/bytes.h"
 #include "dos/netdos.h"
 #include "platform/vdos/vdos.h"
-#include "base/error.h"
 #include "tests/net/portblock.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // Shared fixtures of the transport tests: message types, a tick counter, a link and contexts.
 #pragma once
-#include "net/testlink/memlink.h"
 #include "net/net.h"
+#include "net/testlink/memlink.h"
 
 #include <atomic>
 #include <memory>

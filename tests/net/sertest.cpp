@@ -4,8 +4,8 @@
 #include "tests/net/nettest.h"
 
 #include "common/bytes.h"
-#include "platform/sys/clock.h"
 #include "platform/serial/wincomm.h"
+#include "platform/sys/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -54,7 +54,8 @@ TEST(NetComTwoProcesses, GuaranteedMessagesOverAPtyPair) {
     }
     const std::string serverOut = testing::TempDir() + "serpeer_server_" + std::to_string(getpid()) + ".txt";
     std::remove(serverOut.c_str());
-    auto server = std::async(std::launch::async, [&] { return RunPeer(relay.slave[0], "server 300", serverOut); });
+    auto server =
+        std::async(std::launch::async, [&] { return RunPeer(relay.slave[0], "server 300", serverOut); });
     ASSERT_TRUE(WaitForLine(serverOut, "server: COM1 open", server))
         << "the server did not open its port within a minute: " << ReadAll(serverOut);
     // the port belongs to the server now: a second program cannot open it

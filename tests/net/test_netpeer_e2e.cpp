@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <cstring>
+#include <future>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -2,16 +2,16 @@
 #include "tests/netgame/netgame_fixture.h"
 
 #include "netgame/netgame.h"
-#include "shell/shared/gameloop.h"
 #include "netgame/netmsg.h"
-#include "world/hero/arms.h"
-#include "world/statics/bonus.h"
+#include "shell/shared/gameloop.h"
 #include "world/core/detect.h"
-#include "world/hero/hero.h"
-#include "world/statics/netbonus.h"
 #include "world/core/networld.h"
 #include "world/core/objects.h"
+#include "world/hero/arms.h"
+#include "world/hero/hero.h"
 #include "world/hero/player.h"
+#include "world/statics/bonus.h"
+#include "world/statics/netbonus.h"
 
 #include <gtest/gtest.h>
 

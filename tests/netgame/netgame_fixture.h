@@ -1,8 +1,8 @@
 // A served network game in one process: a server context running the game's server step and
 // client contexts that speak to it over the in-memory link, all on one tick counter.
 #pragma once
-#include "net/testlink/memlink.h"
 #include "net/net.h"
+#include "net/testlink/memlink.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,18 +1,18 @@
 // The rating tables: the column layouts of every table kind, the rows' order and cells, switching
 // between the kinds and capturing the results, and the table as drawn through a recording 2D layer.
+#include "base/error.h"
+#include "base/sfs.h"
 #include "common/bytes.h"
 #include "common/cp866.h"
 #include "common/text.h"
-#include "base/error.h"
-#include "base/sfs.h"
-#include "netgame/netgame.h"
 #include "menus/shared/menuscreens.h"
+#include "netgame/netgame.h"
 #include "netgame/netmaps.h"
 #include "tests/shell/menu_fixture.h"
 #include "tools/mkdata/texts.h"
+#include "world/core/networld.h"
 #include "world/enemies/ai.h"
 #include "world/hero/netplayers.h"
-#include "world/core/networld.h"
 
 #include <string>
 #include <vector>

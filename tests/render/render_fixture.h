@@ -1,7 +1,7 @@
 // Synthetic palettes for the colour tests.
 #pragma once
-#include "render/shared/palette.h"
 #include "base/error.h"
+#include "render/shared/palette.h"
 #include "tests/support/kuvtest.h"
 
 #include <cstdint>

@@ -3,14 +3,14 @@
 // slot table with the test's own object passes. Expected pixels are computed from the projection
 // the program entry sets up (68 degrees vertically, near plane 0.25).
 #pragma once
+#include "base/error.h"
+#include "base/gamestate.h"
 #include "common/eyespace.h"
 #include "render/frame.h"
 #include "render/landscape.h"
 #include "render/meshdraw.h"
 #include "render/picsettings.h"
 #include "render/sprites.h"
-#include "base/error.h"
-#include "base/gamestate.h"
 #include "tests/render/gl_fixture.h"
 #include "tools/mkdata/mkdata.h"
 

@@ -1,24 +1,24 @@
 // The accelerated renderer's slots and frame: what a mission load and a menu load do, the camera lift
 // over the ground, the frame time, the demo's smoothed view, the flash over the frame, the gun in hand,
 // the soul image and the text back end, read back from frames drawn through the subset.
+#include "base/sfs.h"
 #include "render/2d/fonts.h"
+#include "render/2d/layer2d.h"
+#include "render/2d/modetable.h"
+#include "render/2d/paleffects.h"
 #include "render/frame.h"
 #include "render/guntex.h"
 #include "render/landscape.h"
-#include "render/2d/layer2d.h"
-#include "render/2d/paleffects.h"
 #include "render/screenbuf.h"
-#include "render/2d/modetable.h"
 #include "render/sprites.h"
 #include "tests/render/2d/font_fixture.h"
 #include "tests/render/scene_fixture.h"
 #include "tests/support/kuvtest.h"
-#include "world/core/camera.h"
-#include "world/core/land.h"
-#include "base/sfs.h"
 #include "tools/mkdata/missions.h"
+#include "world/core/camera.h"
 #include "world/core/elemlist.h"
 #include "world/core/environ.h"
+#include "world/core/land.h"
 
 #include <gtest/gtest.h>
 

@@ -2,17 +2,17 @@
 // grids' quads per level and their visibility, the fog's clamps and the water's thresholds, the
 // sky and water pictures, the flashes and shadows and their spots, the sun's colour and square and
 // the sky's tint, the ground classes, and the overview map's texture and icons.
+#include "base/sfs.h"
 #include "common/geometry.h"
-#include "render/shared/coders.h"
+#include "render/2d/rendsvc.h"
 #include "render/frame.h"
 #include "render/landscape.h"
 #include "render/picsettings.h"
-#include "render/2d/rendsvc.h"
-#include "base/sfs.h"
+#include "render/shared/coders.h"
 #include "tests/render/scene_fixture.h"
 #include "tests/support/kuvtest.h"
-#include "tools/mkdata/mklandscape.h"
 #include "tools/mkdata/missions.h"
+#include "tools/mkdata/mklandscape.h"
 #include "world/core/elemlist.h"
 #include "world/core/environ.h"
 #include "world/core/land.h"

@@ -1,11 +1,11 @@
 // The mesh library and mesh drawing: mesh files and their materials read, checked and cached; the
 // deferred list and its limits; culling, lighting and textured faces on frames read back from the
 // subset; and the one world-to-eye transform that sprites and meshes share.
+#include "base/sfs.h"
 #include "common/eyespace.h"
+#include "platform/sys/sysfile.h"
 #include "render/mesh.h"
 #include "render/meshdraw.h"
-#include "platform/sys/sysfile.h"
-#include "base/sfs.h"
 #include "tests/render/render_fixture.h"
 #include "tests/render/scene_fixture.h"
 #include "tests/support/kuvtest.h"

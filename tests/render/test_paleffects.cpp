@@ -1,9 +1,9 @@
 // Palette effects: flashes over ticks, the flash sequence, the state word, mixing and fades.
+#include "base/timerwin.h"
 #include "platform/sys/clock.h"
 #include "render/2d/paleffects.h"
-#include "render/2d/screen.h"
 #include "render/2d/rendsvc.h"
-#include "base/timerwin.h"
+#include "render/2d/screen.h"
 #include "tests/render/render_fixture.h"
 #include "tests/render/video_fixture.h"
 

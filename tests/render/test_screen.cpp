@@ -1,11 +1,11 @@
 // The screen and view window, the video-mode table, stretching and the picture settings.
+#include "base/gamestate.h"
 #include "common/bytes.h"
 #include "common/cp866.h"
 #include "common/depthstep.h"
-#include "render/picsettings.h"
 #include "render/2d/screen.h"
 #include "render/2d/stretch.h"
-#include "base/gamestate.h"
+#include "render/picsettings.h"
 #include "tests/render/gl_fixture.h"
 #include "tests/render/render_fixture.h"
 #include "tests/render/video_fixture.h"

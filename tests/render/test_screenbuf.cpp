@@ -4,9 +4,9 @@
 #include "common/cp866.h"
 #include "platform/directx/ddrawctl.h"
 #include "platform/win32/module.h"
+#include "render/2d/modetable.h"
 #include "render/picsettings.h"
 #include "render/screenbuf.h"
-#include "render/2d/modetable.h"
 #include "tests/render/scene_fixture.h"
 #include "tests/support/kuvtest.h"
 

@@ -1,12 +1,12 @@
 // Sprites of the accelerated renderer: pictures from the library into three texture levels, the
 // sprite colour tables, bad picture items, and the quads drawn on a frame read back from the subset.
+#include "base/lbrformat.h"
 #include "common/bytes.h"
 #include "render/frame.h"
 #include "render/mesh.h"
 #include "render/sprites.h"
 #include "tests/render/render_fixture.h"
 #include "tests/render/scene_fixture.h"
-#include "base/lbrformat.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -5,14 +5,14 @@
 // changed some rows is drawn and shown in those rows, and the window then shows the frame drawn
 // whole.
 #include "render/2d/fonts.h"
-#include "render/frame.h"
 #include "render/2d/layer2d.h"
-#include "render/shared/palflash.h"
+#include "render/2d/modetable.h"
 #include "render/2d/screen.h"
+#include "render/frame.h"
 #include "render/screenbuf.h"
+#include "render/shared/palflash.h"
 #include "render/stillframe.h"
 #include "render/stillpic.h"
-#include "render/2d/modetable.h"
 #include "tests/render/2d/font_fixture.h"
 #include "tests/render/scene_fixture.h"
 

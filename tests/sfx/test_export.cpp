@@ -3,8 +3,8 @@
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/sfswriter.h"
 
-#include "sfx/sfx.h"
 #include "base/sfs.h"
+#include "sfx/sfx.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "tests/sfx/sfx_fixture.h"
 #include "tools/mkdata/wavwriter.h"
 
-#include "sfx/sfxdevice.h"
 #include "sfx/emitter.h"
+#include "sfx/sfxdevice.h"
 #include "sfx/sfxtest.h"
 
 #include <chrono>

@@ -2,13 +2,13 @@
 // back end on a scratch picture so that pen positions are real), the sample fonts, a tick
 // counter under the test's hand, key presses and the players' files in a scratch folder.
 #pragma once
-#include "render/shared/coders.h"
+#include "base/timerwin.h"
+#include "menus/kit/menus.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
+#include "render/shared/coders.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/inputdev.h"
-#include "menus/kit/menus.h"
-#include "base/timerwin.h"
 #include "tests/render/2d/font_fixture.h"
 #include "tests/support/kuvtest.h"
 

@@ -2,17 +2,17 @@
 // modes the test asks for, the video-mode list built from the sample video text in a scratch
 // folder, and the renderer's state put back after each test.
 #pragma once
+#include "base/sfs.h"
+#include "base/timerwin.h"
 #include "dos/videomodes.h"
 #include "dos/videosvc.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/video.h"
 #include "render/shared/palflash.h"
 #include "render/shared/view.h"
-#include "base/sfs.h"
-#include "base/timerwin.h"
 #include "softrender/palreg.h"
-#include "softrender/softsvc.h"
 #include "softrender/settings.h"
+#include "softrender/softsvc.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/screens.h"
 

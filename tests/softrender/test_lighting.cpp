@@ -1,10 +1,10 @@
 // The lighting slots: the cone, the shadow curve and discs, shadows and flashes stamped into the
 // dynamic light map and their zones restored, across the map's wrap, at the zone limit and with
 // uniform light; the map levels following in KuvMMX.
-#include "softrender/softland.h"
 #include "softrender/lighting.h"
 #include "softrender/maplevels.h"
 #include "softrender/slots.h"
+#include "softrender/softland.h"
 #include "tests/support/kuvtest.h"
 #include "world/core/land.h"
 #include "world/core/light.h"

@@ -1,8 +1,8 @@
 // KuvMMX's map levels: the full build as block means, the flush's 2 x 2 steps over aligned blocks
 // with wrapping, the queue that flushes itself when full, the light updates and the one-light fill.
-#include "softrender/softland.h"
 #include "softrender/landmmx.h"
 #include "softrender/maplevels.h"
+#include "softrender/softland.h"
 #include "world/core/land.h"
 #include "world/core/light.h"
 

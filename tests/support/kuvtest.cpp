@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 ScratchDir::ScratchDir() {
     previous_ = fs::current_path();
     std::random_device rd;
-    path_ = fs::temp_directory_path() / ("kuv-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    path_ =
+        fs::temp_directory_path() / ("kuv-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     fs::create_directories(path_);
     fs::current_path(path_);
 }
@@ -44,8 +45,12 @@ std::vector<uint8_t> ScratchDir::Read(const std::string& name) const {
 
 namespace {
 std::atomic<uint32_t> g_manualNow{0};
-uint32_t ManualMs() { return g_manualNow.load(); }
-void ManualSleep(uint32_t ms) { g_manualNow.fetch_add(ms); }
+uint32_t ManualMs() {
+    return g_manualNow.load();
+}
+void ManualSleep(uint32_t ms) {
+    g_manualNow.fetch_add(ms);
+}
 constexpr ClockSource kManual = {.Milliseconds = ManualMs, .Sleep = ManualSleep};
 } // namespace
 
@@ -53,10 +58,18 @@ ManualClock::ManualClock(uint32_t start) {
     g_manualNow.store(start);
     Sys_SetClock(&kManual);
 }
-ManualClock::~ManualClock() { Sys_SetClock(nullptr); }
-void ManualClock::Set(uint32_t ms) { g_manualNow.store(ms); }
-void ManualClock::Advance(uint32_t ms) { g_manualNow.fetch_add(ms); }
-uint32_t ManualClock::Now() const { return g_manualNow.load(); }
+ManualClock::~ManualClock() {
+    Sys_SetClock(nullptr);
+}
+void ManualClock::Set(uint32_t ms) {
+    g_manualNow.store(ms);
+}
+void ManualClock::Advance(uint32_t ms) {
+    g_manualNow.fetch_add(ms);
+}
+uint32_t ManualClock::Now() const {
+    return g_manualNow.load();
+}
 
 testing::AssertionResult WaitUntil(const std::string& what, const std::function<bool()>& done, int seconds) {
     // a look costs little, and a rest lets the side the test waits for have the processor

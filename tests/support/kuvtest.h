@@ -1,8 +1,8 @@
 // Shared test aids: fatal reports as exceptions, a scratch folder, a manual clock, a wait for
 // what another thread or process does.
 #pragma once
-#include "common/cp866.h"
 #include "base/error.h"
+#include "common/cp866.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // device and one driver, a scratch folder, and a fake transport and game behind voice chat's
 // services that record what is put and answer what the test sets.
 #pragma once
+#include "net/netint.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit/soundkittest.h"
-#include "net/netint.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/vdostest.h"
 #include "tests/support/kuvtest.h"
 #include "voice/npint.h"
-#include "voice/voicesvc.h"
 #include "voice/voice.h"
+#include "voice/voicesvc.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #pragma once
 #include "tests/world/hero_fixture.h"
 
+#include "world/core/elemlist.h"
 #include "world/enemies/ai.h"
 #include "world/hero/arms.h"
 #include "world/statics/bonus.h"
-#include "world/core/elemlist.h"
 #include "world/statics/netbonus.h"
 
 #include <string>

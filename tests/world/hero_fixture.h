@@ -3,20 +3,20 @@
 #pragma once
 #include "tests/world/world_test.h"
 
-#include "common/random.h"
 #include "base/gamestate.h"
+#include "common/random.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
-#include "world/hero/demo.h"
 #include "world/core/detect.h"
+#include "world/core/land.h"
+#include "world/core/networld.h"
+#include "world/core/targeting.h"
+#include "world/hero/demo.h"
 #include "world/hero/hero.h"
 #include "world/hero/heroact.h"
 #include "world/hero/heromove.h"
-#include "world/core/land.h"
-#include "world/core/networld.h"
 #include "world/hero/player.h"
 #include "world/worldsvc.h"
-#include "world/core/targeting.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 // Shared fixture of the static families' and the rain layer's tests: a flat land, phase sizes
 // written by the sample set's own writer, mission loading and hits by a shooter.
 #pragma once
-#include "common/random.h"
 #include "base/gamestate.h"
+#include "common/random.h"
 #include "tests/world/world_test.h"
 #include "tools/mkdata/mkstatics.h"
 #include "world/core/camera.h"

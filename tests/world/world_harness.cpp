@@ -5,13 +5,13 @@
 
 #include "base/error.h"
 #include "tools/mkdata/missions.h"
-#include "world/enemies/ai.h"
 #include "world/core/cellmap.h"
 #include "world/core/drawlist.h"
-#include "world/hero/hero.h"
 #include "world/core/elemlist.h"
 #include "world/core/networld.h"
 #include "world/core/placement.h"
+#include "world/enemies/ai.h"
+#include "world/hero/hero.h"
 #include "world/worldsvc.h"
 
 #include <cmath>

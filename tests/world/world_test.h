@@ -3,8 +3,8 @@
 #include "tests/support/kuvtest.h"
 #include "tests/world/world_harness.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

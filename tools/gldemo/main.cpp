@@ -23,7 +23,9 @@ constexpr const char* kTitle = "K.U.V. GL demo";
 HWND g_window = nullptr;
 std::atomic<bool> g_closing{false};
 
-HWND DemoWindow() { return g_window; }
+HWND DemoWindow() {
+    return g_window;
+}
 
 LRESULT DemoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) {

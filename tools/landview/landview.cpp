@@ -1,12 +1,12 @@
 // landview's loading, view set-up, drawing and PNG output.
 #include "tools/landview/landview.h"
 
-#include "render/shared/coders.h"
-#include "render/shared/mispal.h"
-#include "render/2d/modetable.h"
-#include "render/shared/view.h"
 #include "base/files.h"
 #include "base/gamestate.h"
+#include "render/2d/modetable.h"
+#include "render/shared/coders.h"
+#include "render/shared/mispal.h"
+#include "render/shared/view.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/library.h"
 #include "shell/shared/mission.h"

@@ -2,11 +2,11 @@
 // the picture section and converting every picture inside it.
 #include "tools/lbrconv/lbrconv.h"
 
+#include "base/lbrformat.h"
+#include "base/sfs.h"
 #include "common/bytes.h"
 #include "common/text.h"
 #include "platform/sys/sysfile.h"
-#include "base/sfs.h"
-#include "base/lbrformat.h"
 
 #include <algorithm>
 #include <array>

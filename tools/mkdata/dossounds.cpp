@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
-#include <strings.h>
 #include <cstdio>
+#include <span>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {

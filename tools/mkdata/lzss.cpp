@@ -13,7 +13,9 @@ constexpr uint32_t kMinMatch = 3;
 constexpr uint32_t kMaxDistance = kRing - kMaxMatch;
 constexpr uint32_t kHashSize = 1 << 13;
 
-uint32_t Hash(const uint8_t* p) { return ((p[0] << 5) ^ (p[1] << 2) ^ (p[2] << 7) ^ p[2]) & (kHashSize - 1); }
+uint32_t Hash(const uint8_t* p) {
+    return ((p[0] << 5) ^ (p[1] << 2) ^ (p[2] << 7) ^ p[2]) & (kHashSize - 1);
+}
 
 } // namespace
 

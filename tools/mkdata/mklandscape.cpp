@@ -3,8 +3,8 @@
 #include "tools/mkdata/mklandscape.h"
 
 #include "common/bytes.h"
-#include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/missions.h"
+#include "tools/mkdata/mkdata.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // builds map the same codes through the picture's palette, taking the camouflage from the mission.
 // Drawn in these codes alone, a sprite looks alike in all four programs.
 #pragma once
-#include "common/palcolours.h"
 #include "base/lbrformat.h"
+#include "common/palcolours.h"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 // pattern table of snow.
 #include "tools/mkdata/mkstatics.h"
 
-#include "common/bytes.h"
 #include "base/lbrformat.h"
+#include "common/bytes.h"
 #include "tools/mkdata/mksprites.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The sample picture library: procedurally drawn sprites of several name families, the
 // phase items of every layout kind, and the accelerated library LbrConv makes from it.
+#include "base/lbrformat.h"
 #include "common/bytes.h"
 #include "tools/lbrconv/lbrconv.h"
-#include "base/lbrformat.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/mksprites.h"
 #include "tools/mkdata/mkstatics.h"

@@ -1,9 +1,9 @@
 // The archive writer of the sample data set and of the tests' fixtures.
 #include "tools/mkdata/sfswriter.h"
 
+#include "base/sfs.h"
 #include "common/bytes.h"
 #include "common/text.h"
-#include "base/sfs.h"
 #include "tools/mkdata/lzss.h"
 
 #include <algorithm>

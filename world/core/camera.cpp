@@ -2,13 +2,13 @@
 // the tide.
 #include "world/core/camera.h"
 
+#include "base/gamestate.h"
 #include "common/angles.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "base/gamestate.h"
-#include "world/hero/hero.h"
 #include "world/core/land.h"
 #include "world/core/objects.h"
+#include "world/hero/hero.h"
 #include "world/worldsvc.h"
 
 #include <algorithm>

@@ -2,12 +2,12 @@
 // map) and the shell's pieces over it, through the renderer slot table.
 #include "world/core/camshow.h"
 
-#include "common/cp866.h"
 #include "base/gamestate.h"
+#include "common/cp866.h"
 #include "world/core/drawlist.h"
-#include "world/statics/exit.h"
 #include "world/core/light.h"
 #include "world/rendslots.h"
+#include "world/statics/exit.h"
 #include "world/worldsvc.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // of objects and soul objects with their hit tests and the handlers' current globals.
 #include "world/core/cellmap.h"
 
-#include "common/geometry.h"
 #include "base/error.h"
+#include "common/geometry.h"
 #include "world/core/objects.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 // Army detection.
 #include "world/core/detect.h"
 
-#include "common/random.h"
 #include "base/error.h"
+#include "common/random.h"
 #include "world/core/targeting.h"
 
 #include <cstring>

@@ -1,10 +1,10 @@
 // Draw lists: every visible object and soul object becomes an entry for the renderer.
 #include "world/core/drawlist.h"
 
+#include "base/error.h"
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
-#include "base/error.h"
 #include "world/core/camera.h"
 #include "world/shots/rain.h"
 

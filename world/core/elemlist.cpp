@@ -2,9 +2,9 @@
 // sections, loaded into one memory block and searched by case-insensitive name.
 #include "world/core/elemlist.h"
 
-#include "common/text.h"
 #include "base/error.h"
 #include "base/textread.h"
+#include "common/text.h"
 
 #include <cstdio>
 #include <cstdlib>

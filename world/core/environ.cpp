@@ -1,8 +1,8 @@
 // The mission's environment as loading leaves it (see environ.h).
 #include "world/core/environ.h"
 
-#include "common/text.h"
 #include "base/error.h"
+#include "common/text.h"
 #include "world/core/elemlist.h"
 
 #include <cmath>

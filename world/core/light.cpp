@@ -1,8 +1,8 @@
 // Relief lighting and the dynamic lights of a frame.
 #include "world/core/light.h"
 
-#include "common/fixed.h"
 #include "base/error.h"
+#include "common/fixed.h"
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
 #include "world/core/land.h"

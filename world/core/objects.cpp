@@ -2,16 +2,16 @@
 // load passes, mission statistics and repair.
 #include "world/core/objects.h"
 
-#include "common/cp866.h"
-#include "common/text.h"
 #include "base/error.h"
 #include "base/gamestate.h"
-#include "world/enemies/ai.h"
-#include "world/hero/arms.h"
+#include "common/cp866.h"
+#include "common/text.h"
 #include "world/core/cellmap.h"
 #include "world/core/elemlist.h"
-#include "world/statics/exit.h"
 #include "world/core/placement.h"
+#include "world/enemies/ai.h"
+#include "world/hero/arms.h"
+#include "world/statics/exit.h"
 #include "world/worldsvc.h"
 
 #include <algorithm>

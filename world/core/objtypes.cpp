@@ -1,5 +1,6 @@
 // The object-type and soul-object-type tables, one row per type in the order mission files and the
 // network rely on; the handlers come from the families' headers.
+#include "world/core/objects.h"
 #include "world/enemies/aero.h"
 #include "world/enemies/ball.h"
 #include "world/enemies/bee.h"
@@ -37,7 +38,6 @@
 #include "world/statics/lamp.h"
 #include "world/statics/tree.h"
 #include "world/statics/volcano.h"
-#include "world/core/objects.h"
 
 #include <array>
 #include <cstddef>

@@ -2,18 +2,18 @@
 // objects, after the difficulty and game-mode filters.
 #include "world/core/placement.h"
 
-#include "common/text.h"
 #include "base/error.h"
 #include "base/gamestate.h"
-#include "world/enemies/ai.h"
-#include "world/statics/bonus.h"
-#include "world/enemies/carrier.h"
+#include "common/text.h"
 #include "world/core/cellmap.h"
 #include "world/core/detect.h"
 #include "world/core/elemlist.h"
-#include "world/statics/netbonus.h"
 #include "world/core/networld.h"
+#include "world/enemies/ai.h"
+#include "world/enemies/carrier.h"
 #include "world/hero/player.h"
+#include "world/statics/bonus.h"
+#include "world/statics/netbonus.h"
 #include "world/worldsvc.h"
 
 #include <cstring>

@@ -1,18 +1,18 @@
 // The world-state hash.
 #include "world/core/statehash.h"
 
+#include "base/gamestate.h"
 #include "common/bytes.h"
 #include "common/random.h"
-#include "base/gamestate.h"
-#include "world/enemies/ai.h"
-#include "world/statics/bonus.h"
 #include "world/core/detect.h"
 #include "world/core/environ.h"
-#include "world/statics/exit.h"
-#include "world/statics/finish.h"
-#include "world/hero/hero.h"
 #include "world/core/land.h"
 #include "world/core/objects.h"
+#include "world/enemies/ai.h"
+#include "world/hero/hero.h"
+#include "world/statics/bonus.h"
+#include "world/statics/exit.h"
+#include "world/statics/finish.h"
 #include "world/worldsvc.h"
 
 #include <array>

@@ -7,8 +7,8 @@
 #include "common/geometry.h"
 #include "common/random.h"
 #include "world/core/drawlist.h"
-#include "world/hero/hero.h"
 #include "world/core/land.h"
+#include "world/hero/hero.h"
 #include "world/worldsvc.h"
 
 #include <algorithm>

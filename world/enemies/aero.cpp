@@ -4,9 +4,9 @@
 // a crater, or blows up in the air when it is hit again or falls onto something.
 #include "world/enemies/aero.h"
 #include "world/core/camera.h"
+#include "world/core/land.h"
 #include "world/enemies/enemy.h"
 #include "world/shots/grenade.h"
-#include "world/core/land.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 

@@ -2,11 +2,11 @@
 // blended values and the energy a bonus gives, the per-tick AI service and the behaviour tables.
 #include "world/enemies/ai.h"
 
-#include "common/random.h"
 #include "base/gamestate.h"
-#include "world/statics/bonus.h"
+#include "common/random.h"
 #include "world/core/detect.h"
 #include "world/core/objects.h"
+#include "world/statics/bonus.h"
 #include "world/worldsvc.h"
 
 #include <algorithm>

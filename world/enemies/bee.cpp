@@ -4,8 +4,8 @@
 // or blows up in the air.
 #include "world/enemies/bee.h"
 #include "world/core/camera.h"
-#include "world/enemies/enemy.h"
 #include "world/core/land.h"
+#include "world/enemies/enemy.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 

@@ -1,9 +1,9 @@
 // Boat enemies: two armed motor boats that patrol the water, keep off the shore, bob on the waves,
 // turn toward their target and fire (BoatA rockets in short bursts, BoatB machine-gun bullets).
-#include "world/core/camera.h"
-#include "world/enemies/enemy.h"
 #include "world/enemies/boat.h"
+#include "world/core/camera.h"
 #include "world/core/land.h"
+#include "world/enemies/enemy.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 

@@ -5,8 +5,8 @@
 
 #include "base/error.h"
 #include "world/core/camera.h"
-#include "world/enemies/enemy.h"
 #include "world/core/land.h"
+#include "world/enemies/enemy.h"
 #include "world/shots/shots.h"
 #include "world/shots/spark.h"
 

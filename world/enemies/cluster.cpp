@@ -1,10 +1,10 @@
 // The cluster enemy: a floating flame thrower that stays above one spot of the land, rising and
 // sinking slowly with pauses at the top and the bottom, and throws flames at the target it sees.
+#include "world/enemies/cluster.h"
 #include "base/error.h"
 #include "world/core/camera.h"
-#include "world/enemies/cluster.h"
-#include "world/enemies/enemy.h"
 #include "world/core/land.h"
+#include "world/enemies/enemy.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 

@@ -2,8 +2,8 @@
 // manoeuvre directions, the place steps, detection look-ups, the shot and the prediction.
 #include "world/enemies/enemy.h"
 
-#include "common/bytes.h"
 #include "base/error.h"
+#include "common/bytes.h"
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
 #include "world/core/land.h"

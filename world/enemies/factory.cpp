@@ -4,12 +4,12 @@
 // be destroyed and every search passes over it.
 #include "world/enemies/factory.h"
 
-#include "common/bytes.h"
 #include "base/error.h"
 #include "base/gamestate.h"
+#include "common/bytes.h"
 #include "world/core/camera.h"
-#include "world/enemies/enemy.h"
 #include "world/core/land.h"
+#include "world/enemies/enemy.h"
 #include "world/shots/shots.h"
 #include "world/shots/spark.h"
 

@@ -2,10 +2,10 @@
 // when hit and fires bursts of bullets. Shot down, it falls on along its course trailing debris, may
 // bounce off the land once, spinning, and crashes into a crater, or blows up in the air when it is
 // hit again or falls onto something.
-#include "world/core/camera.h"
-#include "world/enemies/enemy.h"
 #include "world/enemies/karlson.h"
+#include "world/core/camera.h"
 #include "world/core/land.h"
+#include "world/enemies/enemy.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 

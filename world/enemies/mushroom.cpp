@@ -1,10 +1,10 @@
 // The mushroom enemy: a small flying machine that hovers over land and water at a changing height,
 // circles and strafes, and keeps its nose on its target while it flies past it, firing bursts of
 // machine-gun bullets.
-#include "world/core/camera.h"
-#include "world/enemies/enemy.h"
-#include "world/core/land.h"
 #include "world/enemies/mushroom.h"
+#include "world/core/camera.h"
+#include "world/core/land.h"
+#include "world/enemies/enemy.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 

@@ -1,10 +1,10 @@
 // Pop-up gun enemies: twelve kinds of gun that lie retracted in the ground at half damage, rise with
 // a sound when they see a target, fire bursts like the turrets while raised, sink back and wait.
 // While retracted their box is cut to its lowest eighth.
-#include "world/core/camera.h"
 #include "world/enemies/popup.h"
-#include "world/shots/shots.h"
+#include "world/core/camera.h"
 #include "world/enemies/turret.h"
+#include "world/shots/shots.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -1,14 +1,14 @@
 // Submarine enemies: three submarines that cruise under water at a chosen height above the sea
 // floor, pitch with the floor, keep below the surface, turn away from shallow water and fire single
 // rockets from short firing windows. One squeezed between the floor and the surface is stranded.
+#include "world/enemies/sub.h"
 #include "world/core/camera.h"
+#include "world/core/land.h"
 #include "world/enemies/enemy.h"
 #include "world/enemies/firewindow.h"
-#include "world/core/land.h"
 #include "world/enemies/pitchfollow.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
-#include "world/enemies/sub.h"
 
 #include <cstddef>
 

@@ -4,9 +4,9 @@
 #include "world/enemies/suicide.h"
 
 #include "world/core/camera.h"
+#include "world/core/land.h"
 #include "world/enemies/enemy.h"
 #include "world/enemies/enemymove.h"
-#include "world/core/land.h"
 #include "world/shots/shots.h"
 
 namespace {

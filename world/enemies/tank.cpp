@@ -1,11 +1,11 @@
 // Tank enemies: eight kinds of hovering tank that cruise over flat ground inside the height band of
 // the ground they were placed on, swing toward their target while firing shells, rockets, bullets or
 // auto-targeting grenades, and die in a blast that leaves a crater. TankD to TankH dodge when hit.
-#include "world/core/camera.h"
-#include "world/enemies/enemy.h"
 #include "world/enemies/tank.h"
-#include "world/shots/grenade.h"
+#include "world/core/camera.h"
 #include "world/core/land.h"
+#include "world/enemies/enemy.h"
+#include "world/shots/grenade.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 

@@ -1,9 +1,9 @@
 // Turret enemies: eleven kinds of fixed gun emplacement on levelled land. They re-aim at intervals,
 // swing their guns at a rate the AI factor sets and fire bursts from two barrels within a narrow cone;
 // they follow the land when craters lower it and die in a blast that leaves a crater.
+#include "world/enemies/turret.h"
 #include "world/core/camera.h"
 #include "world/shots/shots.h"
-#include "world/enemies/turret.h"
 
 #include <cstddef>
 

@@ -2,10 +2,10 @@
 // turrets and the pop-up guns share: the kinds' record, the arms and the death, the placing steps
 // and the tick with its aiming and firing.
 #pragma once
+#include "world/core/land.h"
 #include "world/core/objects.h"
 #include "world/enemies/enemy.h"
 #include "world/shots/grenade.h"
-#include "world/core/land.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 

@@ -1,15 +1,15 @@
 // Walker enemies: two-legged war machines that stride over the land at a fixed pace, pitch with the
 // slopes, keep their feet in a narrow band above the ground and fire single heavy shots from short
 // firing windows (the Walker shells, the WalkerB auto-targeting napalm), their legs animated.
+#include "world/enemies/walker.h"
 #include "world/core/camera.h"
+#include "world/core/land.h"
 #include "world/enemies/enemy.h"
 #include "world/enemies/firewindow.h"
-#include "world/shots/grenade.h"
-#include "world/core/land.h"
 #include "world/enemies/pitchfollow.h"
+#include "world/shots/grenade.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
-#include "world/enemies/walker.h"
 
 #include <cstddef>
 #include <cstdio>

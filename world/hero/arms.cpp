@@ -2,25 +2,25 @@
 // their recoil, FindArm, the arm pictures in hand and the weapons screen's information pictures.
 #include "world/hero/arms.h"
 
+#include "base/error.h"
+#include "base/sfs.h"
 #include "common/angles.h"
 #include "common/bytes.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/poison.h"
 #include "platform/sys/sysfile.h"
-#include "base/error.h"
-#include "base/sfs.h"
 #include "world/core/environ.h"
-#include "world/shots/grenade.h"
+#include "world/core/targeting.h"
 #include "world/hero/hero.h"
 #include "world/hero/heroact.h"
 #include "world/hero/heromove.h"
+#include "world/shots/grenade.h"
 #include "world/shots/mine.h"
 #include "world/shots/projectile.h"
-#include "world/worldsvc.h"
 #include "world/shots/spark.h"
-#include "world/core/targeting.h"
 #include "world/shots/tornado.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <cmath>

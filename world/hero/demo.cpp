@@ -1,9 +1,9 @@
 // Demo records: the recorded stream of a demo mission, its file and the recorder.
 #include "world/hero/demo.h"
 
+#include "base/sfs.h"
 #include "common/bytes.h"
 #include "platform/sys/sysfile.h"
-#include "base/sfs.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,17 +2,17 @@
 // a floating soul, the teleport out of a single-player mission, and what the game loop asks.
 #include "world/hero/hero.h"
 
-#include "common/geometry.h"
 #include "base/error.h"
 #include "base/gamestate.h"
+#include "common/geometry.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
-#include "world/shots/debris.h"
 #include "world/core/detect.h"
-#include "world/shots/effects.h"
 #include "world/core/land.h"
 #include "world/core/networld.h"
 #include "world/hero/player.h"
+#include "world/shots/debris.h"
+#include "world/shots/effects.h"
 #include "world/worldsvc.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // The player's action of a tick: from a demo's records in a demo mission, else from the controls.
 #include "world/hero/heroact.h"
 
+#include "base/gamestate.h"
 #include "common/bytes.h"
 #include "common/cp866.h"
-#include "base/gamestate.h"
 #include "world/hero/demo.h"
 #include "world/hero/hero.h"
 #include "world/worldsvc.h"

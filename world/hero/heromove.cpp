@@ -5,15 +5,15 @@
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
-#include "world/hero/arms.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
-#include "world/hero/hero.h"
-#include "world/hero/heroact.h"
 #include "world/core/land.h"
 #include "world/core/networld.h"
-#include "world/worldsvc.h"
 #include "world/core/targeting.h"
+#include "world/hero/arms.h"
+#include "world/hero/hero.h"
+#include "world/hero/heroact.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,9 +6,9 @@
 #include "common/eyespace.h"
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
+#include "world/core/targeting.h"
 #include "world/rendslots.h"
 #include "world/worldsvc.h"
-#include "world/core/targeting.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The network players in the world: their records and lives are the hero module's (world/hero/hero.h);
 // here the markers of the players seen this frame.
 #pragma once
-#include "world/hero/hero.h"
 #include "world/core/objects.h"
+#include "world/hero/hero.h"
 
 #include <array>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // of remote heroes), the mission's birth points and the creation of the player objects.
 #include "world/hero/player.h"
 
+#include "base/error.h"
 #include "common/bytes.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "base/error.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/hero/hero.h"

@@ -1,17 +1,17 @@
 // Craters and blasts: the Action soul object that acts once, a few ticks after an explosion.
 #include "world/shots/crater.h"
 
+#include "base/gamestate.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "base/gamestate.h"
 #include "world/core/cellmap.h"
-#include "world/shots/debris.h"
 #include "world/core/land.h"
 #include "world/core/light.h"
-#include "world/rendslots.h"
-#include "world/worldsvc.h"
-#include "world/shots/shots.h"
 #include "world/core/targeting.h"
+#include "world/rendslots.h"
+#include "world/shots/debris.h"
+#include "world/shots/shots.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <array>

@@ -2,18 +2,18 @@
 // land up to three times, ending in a small explosion or a puff of dust.
 #include "world/shots/debris.h"
 
+#include "base/error.h"
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "base/error.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
-#include "world/shots/effects.h"
 #include "world/core/land.h"
-#include "world/worldsvc.h"
-#include "world/shots/shots.h"
 #include "world/core/targeting.h"
+#include "world/shots/effects.h"
+#include "world/shots/shots.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <cstdio>

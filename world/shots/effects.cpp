@@ -5,8 +5,8 @@
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "world/worldsvc.h"
 #include "world/shots/shots.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,15 +3,15 @@
 // Move only chooses the point; the draw lists start the strike when they next take the object up.
 #include "world/shots/lightning.h"
 
-#include "common/random.h"
 #include "base/error.h"
+#include "common/random.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
-#include "world/shots/crater.h"
 #include "world/core/drawlist.h"
 #include "world/core/land.h"
-#include "world/worldsvc.h"
+#include "world/shots/crater.h"
 #include "world/shots/shots.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <cstdlib>

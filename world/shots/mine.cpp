@@ -7,14 +7,14 @@
 #include "common/random.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
+#include "world/core/land.h"
+#include "world/core/targeting.h"
 #include "world/shots/crater.h"
 #include "world/shots/debris.h"
 #include "world/shots/effects.h"
-#include "world/core/land.h"
 #include "world/shots/netshot.h"
-#include "world/worldsvc.h"
 #include "world/shots/shots.h"
-#include "world/core/targeting.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 #include "world/shots/netshot.h"
 
 #include "common/angles.h"
+#include "world/core/objects.h"
 #include "world/shots/grenade.h"
 #include "world/shots/mine.h"
-#include "world/core/objects.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
 #include "world/shots/spark.h"

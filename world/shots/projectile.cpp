@@ -8,12 +8,12 @@
 #include "common/random.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
+#include "world/core/land.h"
 #include "world/shots/crater.h"
 #include "world/shots/effects.h"
-#include "world/core/land.h"
 #include "world/shots/netshot.h"
-#include "world/worldsvc.h"
 #include "world/shots/shots.h"
+#include "world/worldsvc.h"
 
 namespace {
 

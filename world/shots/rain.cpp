@@ -3,12 +3,12 @@
 // depth crosses, falling streaks of rain or small flakes of snow.
 #include "world/shots/rain.h"
 
-#include "common/angles.h"
-#include "common/depthstep.h"
-#include "common/random.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "base/timerwin.h"
+#include "common/angles.h"
+#include "common/depthstep.h"
+#include "common/random.h"
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
 #include "world/core/environ.h"

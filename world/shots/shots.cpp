@@ -2,13 +2,13 @@
 // blast, flight, sprite sizes from phase items, aiming and announcing straight shots.
 #include "world/shots/shots.h"
 
+#include "base/error.h"
+#include "base/gamestate.h"
 #include "common/angles.h"
 #include "common/bytes.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "base/error.h"
-#include "base/gamestate.h"
 #include "world/core/cellmap.h"
 #include "world/core/land.h"
 #include "world/worldsvc.h"

@@ -9,8 +9,8 @@
 #include "world/core/cellmap.h"
 #include "world/shots/effects.h"
 #include "world/shots/netshot.h"
-#include "world/worldsvc.h"
 #include "world/shots/shots.h"
+#include "world/worldsvc.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "common/geometry.h"
 #include "common/random.h"
 #include "world/core/cellmap.h"
-#include "world/shots/crater.h"
 #include "world/core/land.h"
-#include "world/shots/netshot.h"
-#include "world/worldsvc.h"
-#include "world/shots/shots.h"
 #include "world/core/targeting.h"
+#include "world/shots/crater.h"
+#include "world/shots/netshot.h"
+#include "world/shots/shots.h"
+#include "world/worldsvc.h"
 
 #include <array>
 

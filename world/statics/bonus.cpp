@@ -2,23 +2,23 @@
 // expiry, the fall and the bobbing, the pick-up, and the single player's ammunition resend.
 #include "world/statics/bonus.h"
 
+#include "base/error.h"
+#include "base/gamestate.h"
 #include "common/angles.h"
 #include "common/cp866.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "base/error.h"
-#include "base/gamestate.h"
-#include "world/enemies/ai.h"
-#include "world/hero/arms.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
-#include "world/hero/hero.h"
 #include "world/core/land.h"
 #include "world/core/networld.h"
-#include "world/worldsvc.h"
-#include "world/shots/shots.h"
 #include "world/core/targeting.h"
+#include "world/enemies/ai.h"
+#include "world/hero/arms.h"
+#include "world/hero/hero.h"
+#include "world/shots/shots.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <array>

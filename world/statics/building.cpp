@@ -1,21 +1,21 @@
 // Buildings: seven still types on levelled ground that shed debris when hit and, destroyed,
 // explode with a crater, debris and an energy bonus; the energy station turns, smokes and hums,
 // the barrel spins (both meshes, like the depot).
-#include "common/random.h"
+#include "world/statics/building.h"
 #include "base/gamestate.h"
-#include "world/statics/bonus.h"
+#include "common/random.h"
+#include "world/core/cellmap.h"
+#include "world/core/detect.h"
+#include "world/core/land.h"
+#include "world/core/targeting.h"
 #include "world/shots/crater.h"
 #include "world/shots/debris.h"
-#include "world/core/detect.h"
 #include "world/shots/effects.h"
-#include "world/core/cellmap.h"
-#include "world/statics/building.h"
-#include "world/worldsvc.h"
-#include "world/core/land.h"
 #include "world/shots/shots.h"
 #include "world/shots/spark.h"
+#include "world/statics/bonus.h"
 #include "world/statics/statics.h"
-#include "world/core/targeting.h"
+#include "world/worldsvc.h"
 
 #include <array>
 #include <cstddef>

@@ -8,13 +8,13 @@
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 
-#include <cstddef>
-#include "world/hero/hero.h"
 #include "world/core/land.h"
-#include "world/worldsvc.h"
+#include "world/hero/hero.h"
 #include "world/shots/shots.h"
 #include "world/shots/spark.h"
 #include "world/statics/statics.h"
+#include "world/worldsvc.h"
+#include <cstddef>
 
 #include <cstdlib>
 

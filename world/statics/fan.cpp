@@ -1,17 +1,17 @@
 // Fans: spinning three-frame sprites on levelled ground with a looping hum; hit, they shed
 // debris, destroyed they explode with a crater, debris and an energy bonus.
+#include "world/statics/fan.h"
 #include "common/random.h"
-#include "world/statics/bonus.h"
+#include "world/core/cellmap.h"
+#include "world/core/detect.h"
+#include "world/core/land.h"
 #include "world/shots/crater.h"
 #include "world/shots/debris.h"
-#include "world/core/detect.h"
 #include "world/shots/effects.h"
-#include "world/core/cellmap.h"
-#include "world/statics/fan.h"
-#include "world/worldsvc.h"
-#include "world/core/land.h"
 #include "world/shots/shots.h"
+#include "world/statics/bonus.h"
 #include "world/statics/statics.h"
+#include "world/worldsvc.h"
 
 #include <array>
 #include <cstddef>

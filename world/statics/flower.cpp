@@ -1,13 +1,13 @@
 // Fire flowers: animated plants that now and then spit a cracker. Shot to nothing, a flower
 // collapses, shrinking while its animation runs backward, stays gone for a while and grows again
 // from a sixteenth of its size.
+#include "world/statics/flower.h"
 #include "common/random.h"
 #include "world/core/cellmap.h"
-#include "world/statics/flower.h"
-#include "world/worldsvc.h"
 #include "world/shots/mine.h"
 #include "world/shots/shots.h"
 #include "world/statics/statics.h"
+#include "world/worldsvc.h"
 
 #include <array>
 

@@ -1,16 +1,16 @@
 // Hovering lamps: neutral lights floating above the land and bobbing slowly; a lamp sinking onto
 // an object turns upward there. Shot, they shed a piece; destroyed, they burst and leave an energy
 // bonus.
+#include "world/statics/lamp.h"
 #include "common/angles.h"
 #include "common/random.h"
-#include "world/statics/bonus.h"
 #include "world/core/cellmap.h"
 #include "world/shots/debris.h"
 #include "world/shots/effects.h"
-#include "world/statics/lamp.h"
-#include "world/worldsvc.h"
 #include "world/shots/shots.h"
+#include "world/statics/bonus.h"
 #include "world/statics/statics.h"
+#include "world/worldsvc.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "common/geometry.h"
 #include "common/random.h"
-#include "world/hero/arms.h"
-#include "world/statics/bonus.h"
 #include "world/core/land.h"
 #include "world/core/networld.h"
+#include "world/hero/arms.h"
 #include "world/shots/shots.h"
+#include "world/statics/bonus.h"
 
 #include <algorithm>
 

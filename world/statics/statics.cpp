@@ -2,8 +2,8 @@
 // object.
 #include "world/statics/statics.h"
 
-#include "common/bytes.h"
 #include "base/error.h"
+#include "common/bytes.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/core/land.h"

@@ -1,14 +1,14 @@
 // Trees and cacti: shot to nothing they burn down, vanish and, after a while, grow again from a
 // sapling. In a network game the server decides when a felled tree grows back: the client reports
 // the trees it fells and applies the standing mask the server sends.
-#include "common/random.h"
-#include "base/gamestate.h"
-#include "world/core/cellmap.h"
 #include "world/statics/tree.h"
-#include "world/worldsvc.h"
+#include "base/gamestate.h"
+#include "common/random.h"
+#include "world/core/cellmap.h"
 #include "world/core/networld.h"
 #include "world/shots/shots.h"
 #include "world/statics/statics.h"
+#include "world/worldsvc.h"
 
 #include <array>
 #include <cstdio>

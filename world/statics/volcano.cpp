@@ -8,11 +8,11 @@
 #include "common/random.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
-#include "world/shots/crater.h"
 #include "world/core/land.h"
 #include "world/rendslots.h"
-#include "world/worldsvc.h"
+#include "world/shots/crater.h"
 #include "world/shots/shots.h"
+#include "world/worldsvc.h"
 
 #include <algorithm>
 #include <utility>

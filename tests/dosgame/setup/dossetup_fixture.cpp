@@ -3,10 +3,10 @@
 // layer are the renderer's own, drawing into the fixture's picture.
 #include "tests/dosgame/setup/dossetup_fixture.h"
 
-#include "render/shared/coders.h"
+#include "base/timerwin.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
-#include "base/timerwin.h"
+#include "render/shared/coders.h"
 #include "tests/render/2d/font_fixture.h"
 #include "tools/pngfile/pngfile.h"
 

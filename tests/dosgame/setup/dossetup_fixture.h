@@ -4,18 +4,18 @@
 // and the screens drawn with the sample fonts through the software 2D layer into a picture with
 // room around the screen.
 #pragma once
+#include "base/error.h"
+#include "base/sfs.h"
 #include "common/text.h"
-#include "dosgame/setup/cfgsvc.h"
-#include "dosgame/setup/dosconfig.h"
-#include "dosgame/setup/dossetup.h"
 #include "dos/sndtest.h"
 #include "dos/videomodes.h"
 #include "dos/videosvc.h"
+#include "dosgame/setup/cfgsvc.h"
+#include "dosgame/setup/dosconfig.h"
+#include "dosgame/setup/dossetup.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/vdostest.h"
 #include "platform/vdos/video.h"
-#include "base/error.h"
-#include "base/sfs.h"
 #include "shell/shared/gameloop.h"
 #include "shell/userlist/userlist.h"
 #include "tests/support/kuvtest.h"

@@ -3,10 +3,10 @@
 // the network player's colour is a row of boxes with the chosen one framed.
 #include "tests/dosgame/setup/dossetup_fixture.h"
 
+#include "base/timerwin.h"
 #include "common/cp866.h"
 #include "dos/sndint.h"
 #include "render/2d/fonts.h"
-#include "base/timerwin.h"
 
 #include <set>
 #include <utility>

@@ -6,8 +6,8 @@
 #include "render/shared/coders.h"
 #include "shell/shared/mission.h"
 #include "tests/shell/menu_fixture.h"
-#include "world/enemies/ai.h"
 #include "world/core/objects.h"
+#include "world/enemies/ai.h"
 
 #include <cstring>
 #include <string>

@@ -1,23 +1,23 @@
 // The network screens as a player walks them: the network menu with its disconnection notice,
 // the media present, port texts, joining by address, the connection screen's time-out and cancel,
 // the map list and the game parameters, starting a server and voting during a game.
+#include "base/sfs.h"
 #include "common/cp866.h"
 #include "common/text.h"
-#include "net/testlink/memlink.h"
-#include "render/2d/screen.h"
-#include "base/sfs.h"
-#include "shell/core/config.h"
 #include "menus/shared/menuscreens.h"
-#include "shell/core/msglog.h"
+#include "net/testlink/memlink.h"
 #include "netgame/netgame.h"
 #include "netgame/netmaps.h"
 #include "netgame/netmsg.h"
-#include "tests/shell/menu_fixture.h"
+#include "render/2d/screen.h"
+#include "shell/core/config.h"
+#include "shell/core/msglog.h"
 #include "tests/netgame/netgame_fixture.h"
+#include "tests/shell/menu_fixture.h"
 #include "tools/mkdata/texts.h"
+#include "world/core/objects.h"
 #include "world/hero/hero.h"
 #include "world/hero/netplayers.h"
-#include "world/core/objects.h"
 
 #include <string>
 #include <vector>

@@ -1,17 +1,17 @@
 // The menus that lead into the game and around it: the campaign list opening mission by mission,
 // the list windows' heights, the difficulty screen, the credits' pages and fades on a manual clock,
 // the chat's title and recipients, a video mode that cannot be set, and the briefing screens.
-#include "common/cp866.h"
-#include "render/2d/screen.h"
-#include "render/2d/modetable.h"
 #include "base/sfs.h"
+#include "common/cp866.h"
+#include "menus/settings/settingsmenus.h"
 #include "menus/shared/briefing.h"
 #include "menus/shared/campaign.h"
+#include "menus/shared/infomenu.h"
+#include "render/2d/modetable.h"
+#include "render/2d/screen.h"
 #include "shell/core/config.h"
 #include "shell/core/sound.h"
 #include "shell/core/statevars.h"
-#include "menus/shared/infomenu.h"
-#include "menus/settings/settingsmenus.h"
 #include "shell/shared/mission.h"
 #include "shell/userlist/userlist.h"
 #include "tests/render/video_fixture.h"

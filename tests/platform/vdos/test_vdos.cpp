@@ -392,10 +392,12 @@ TEST_F(Vdos, ABootClearsWhatEveryWayOfWritingLeft) {
          }},
         {"a write in the ROM area",
          [](const auto& p, uint32_t rom) { ASSERT_TRUE(vdos::MemWrite(rom, p.data(), uint32_t(p.size()))); }},
-        {"a fill over page edges", [](const auto&, uint32_t) { ASSERT_TRUE(vdos::MemFill(0x23FFE, 0x6B, 4100)); }},
+        {"a fill over page edges",
+         [](const auto&, uint32_t) { ASSERT_TRUE(vdos::MemFill(0x23FFE, 0x6B, 4100)); }},
         {"a fill up to the video window",
          [](const auto&, uint32_t) { ASSERT_TRUE(vdos::MemFill(vdos::VIDEO_WINDOW - 3, 0x6B, 6)); }},
-        {"a fill in the ROM area", [](const auto&, uint32_t rom) { ASSERT_TRUE(vdos::MemFill(rom, 0x6B, 9)); }},
+        {"a fill in the ROM area",
+         [](const auto&, uint32_t rom) { ASSERT_TRUE(vdos::MemFill(rom, 0x6B, 9)); }},
         {"bytes, words and double words at page ends",
          [](const auto&, uint32_t rom) {
              ASSERT_TRUE(vdos::MemWrite8(0x30FFF, 0x6B));

@@ -2,12 +2,12 @@
 // set in the current folder, the named mode is set with a colour ramp, the card is put on the
 // screen (drawn per eye for a stereo mode) and shown until the window is closed.
 // usage: testcard [MODE-ID [OUT.ppm [left|pair|anaglyph]]]; OUT.ppm receives the window's picture.
+#include "base/error.h"
+#include "base/files.h"
 #include "dos/videomodes.h"
 #include "dos/videosvc.h"
 #include "platform/vdos/vdos.h"
 #include "platform/vdos/video.h"
-#include "base/error.h"
-#include "base/files.h"
 
 #include <cstdio>
 #include <cstring>

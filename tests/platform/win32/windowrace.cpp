@@ -170,8 +170,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
     bool ok = true;
     while (g_destroyed.load() < kWindows) {
         if (Clock::now() - t0 > kStuck) {
-            std::printf("windowrace: FAIL only %d windows closed in %lld s\n", g_destroyed.load(),
-                        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kStuck).count()));
+            std::printf(
+                "windowrace: FAIL only %d windows closed in %lld s\n", g_destroyed.load(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kStuck).count()));
             ok = false;
             break;
         }

@@ -2,9 +2,9 @@
 // software font record's glyph runs that the tests compute their expected pictures with.
 #pragma once
 #include "common/bytes.h"
-#include "render/shared/coders.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
+#include "render/shared/coders.h"
 #include "tools/mkdata/mkdata.h"
 
 #include <array>

@@ -1,11 +1,11 @@
 // Fonts and text: measuring, drawing in every colour mode, centring, clipping, the text-block
 // layout and the scroller, the checks on font records, and the sample set's font sheet.
+#include "base/files.h"
 #include "common/cp866.h"
-#include "tests/render/2d/font_fixture.h"
-#include "tests/render/render_fixture.h"
 #include "glwrap/glcontext.h"
 #include "render/texnames.h"
-#include "base/files.h"
+#include "tests/render/2d/font_fixture.h"
+#include "tests/render/render_fixture.h"
 #include "tests/support/sampleset.h"
 #include "tools/fontsheet/fontsheet.h"
 

@@ -1,12 +1,12 @@
 // The 2D layer's software back end pixel by pixel, the accelerated one through the GL calls it
 // makes, and the auto-target ray cast over a synthetic land.
-#include "render/shared/coders.h"
+#include "common/angles.h"
 #include "render/2d/layer2d.h"
 #include "render/2d/paleffects.h"
-#include "common/angles.h"
-#include "render/shared/raycast.h"
 #include "render/2d/screen.h"
 #include "render/picsettings.h"
+#include "render/shared/coders.h"
+#include "render/shared/raycast.h"
 #include "tests/render/video_fixture.h"
 #include "world/core/camera.h"
 #include "world/core/environ.h"

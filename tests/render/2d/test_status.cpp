@@ -1,11 +1,11 @@
 // The status display drawn in software: energy, ammunition and weapon row for a table of hero
 // states, the soul image, the aiming cross over its pulse and the network players' markers,
 // each against a picture the test paints from the glyph runs and the stated geometry.
-#include "render/2d/screen.h"
-#include "render/2d/rendsvc.h"
-#include "render/2d/status.h"
 #include "base/gamestate.h"
 #include "base/timerwin.h"
+#include "render/2d/rendsvc.h"
+#include "render/2d/screen.h"
+#include "render/2d/status.h"
 #include "tests/render/2d/font_fixture.h"
 #include "world/hero/hero.h"
 

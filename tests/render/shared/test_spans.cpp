@@ -1,6 +1,6 @@
 // The software span drawers, view fog and packing on a small view buffer with depths.
-#include "render/shared/coders.h"
 #include "render/2d/screen.h"
+#include "render/shared/coders.h"
 #include "render/shared/spans.h"
 
 #include <array>

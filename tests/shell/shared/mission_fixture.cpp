@@ -1,11 +1,11 @@
 // The mission-loading fixture (see mission_fixture.h).
 #include "tests/shell/shared/mission_fixture.h"
 
-#include "render/shared/mispal.h"
 #include "base/files.h"
+#include "menus/kit/menus.h"
+#include "render/shared/mispal.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/library.h"
-#include "menus/kit/menus.h"
 #include "shell/shared/mission.h"
 #include "shell/shared/services.h"
 #include "tests/render/video_fixture.h"
@@ -15,10 +15,10 @@
 #include "world/worldsvc.h"
 
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <sys/file.h>
 #include <unistd.h>
 

@@ -1,11 +1,11 @@
 // The game's picture library access: header checks, names and sections, and the sprite
 // phases that object types ask for, loaded once and their pictures handed to the picture loader.
+#include "base/files.h"
+#include "base/sfs.h"
 #include "common/bytes.h"
 #include "render/frame.h"
 #include "render/sprites.h"
-#include "base/files.h"
 #include "shell/shared/library.h"
-#include "base/sfs.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/mkdata.h"
 

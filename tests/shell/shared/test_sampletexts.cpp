@@ -3,15 +3,15 @@
 // by the scroller's own parse and lie in the archive. The briefings tell each mission once, the help
 // page names the keys every program starts with, the texts drawn in the fonts whose "ё" is a slider
 // piece do without it, and the weapons' pictures carry the footer hint.
+#include "base/files.h"
+#include "base/textread.h"
 #include "common/cp866.h"
+#include "menus/kit/menus.h"
 #include "menus/shared/briefing.h"
+#include "menus/shared/campaign.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
-#include "base/textread.h"
 #include "shell/core/controls.h"
-#include "base/files.h"
-#include "menus/shared/campaign.h"
-#include "menus/kit/menus.h"
 #include "shell/shared/mission.h"
 #include "tests/render/2d/font_fixture.h"
 #include "tests/render/video_fixture.h"

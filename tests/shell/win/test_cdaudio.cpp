@@ -1,7 +1,7 @@
 // CD music: the player state machine on a fake 8-track disc, and the track table.
+#include "base/sfs.h"
 #include "platform/win32/cdaudio.h"
 #include "shell/shared/cdmusic.h"
-#include "base/sfs.h"
 #include "shell/voiceoff/voicechat.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/texts.h"

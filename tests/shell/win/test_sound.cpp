@@ -1,15 +1,15 @@
 // The sound client and the sound settings over a recording library: units and headings, the
 // silent modes, the settings file's lines and their round trip, bringing settings into force and
 // the two sound screens.
-#include "shell/win/sfxsettings.h"
 #include "shell/shared/sfxclient.h"
+#include "shell/win/sfxsettings.h"
 #include "tests/shell/menu_fixture.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 // The picture library format (headers, names, packed sprites) and the converter: sizes,
 // colour-class resampling, whole runs on synthetic libraries and every fatal ending.
-#include "common/bytes.h"
+#include "base/lbrformat.h"
 #include "base/sfs.h"
+#include "common/bytes.h"
 #include "tests/base/sfs_fixture.h"
 #include "tools/lbrconv/lbrconv.h"
-#include "base/lbrformat.h"
 #include "tools/mkdata/mkdata.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 // The sample set's pictures as the accelerated renderers see them: every ordinary sprite of the
 // converted library is drawn in codes the accelerated sprite table colours, each family with a good
 // share of colour, and the sample palettes give those codes the renderers' own colours.
+#include "base/lbrformat.h"
 #include "render/shared/mispal.h"
 #include "tests/support/kuvtest.h"
-#include "base/lbrformat.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/mksprites.h"

@@ -3,17 +3,17 @@
 // surface, and the palette hand-over.
 #include "tests/world/world_test.h"
 
+#include "base/gamestate.h"
 #include "common/cp866.h"
 #include "common/random.h"
-#include "base/gamestate.h"
 #include "world/core/camera.h"
 #include "world/core/camshow.h"
 #include "world/core/drawlist.h"
-#include "world/statics/exit.h"
-#include "world/rendslots.h"
-#include "world/hero/hero.h"
 #include "world/core/land.h"
 #include "world/core/objects.h"
+#include "world/hero/hero.h"
+#include "world/rendslots.h"
+#include "world/statics/exit.h"
 #include "world/worldsvc.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 #include "common/depthstep.h"
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
-#include "world/shots/rain.h"
 #include "world/shots/lightning.h"
+#include "world/shots/rain.h"
 
 #include <algorithm>
 #include <cmath>

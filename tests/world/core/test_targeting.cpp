@@ -4,9 +4,9 @@
 
 #include "common/angles.h"
 #include "common/random.h"
-#include "world/hero/hero.h"
 #include "world/core/land.h"
 #include "world/core/targeting.h"
+#include "world/hero/hero.h"
 
 #include <cmath>
 

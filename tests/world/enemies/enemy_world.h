@@ -1,18 +1,18 @@
 // The enemies' test world: the sample set's enemy phase sizes served by name, a synthetic lake or
 // plain, a passive target that records what hits it, and helpers to load enemies through a mission.
 #pragma once
+#include "base/gamestate.h"
 #include "common/bytes.h"
 #include "common/random.h"
-#include "base/gamestate.h"
 #include "tests/world/world_test.h"
 #include "tools/mkdata/mkdata.h"
-#include "world/enemies/ai.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
 #include "world/core/detect.h"
 #include "world/core/elemlist.h"
 #include "world/core/land.h"
 #include "world/core/targeting.h"
+#include "world/enemies/ai.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 #pragma once
 #include "tests/world/enemies/enemy_world.h"
 
-#include "world/enemies/enemy.h"
 #include "world/core/placement.h"
+#include "world/enemies/enemy.h"
 #include "world/shots/shots.h"
 
 #include <functional>

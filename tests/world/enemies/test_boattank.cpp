@@ -6,16 +6,16 @@
 #include "tools/mkdata/missions.h"
 
 #include "common/random.h"
+#include "world/core/environ.h"
 #include "world/enemies/boat.h"
 #include "world/enemies/enemy.h"
-#include "world/shots/shots.h"
-#include "world/core/environ.h"
 #include "world/enemies/tank.h"
+#include "world/shots/shots.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 #ifndef KUV_WORLD_DATA

@@ -7,9 +7,9 @@
 
 #include "world/enemies/carrier.h"
 #include "world/enemies/enemy.h"
+#include "world/shots/shots.h"
 #include "world/statics/exit.h"
 #include "world/worldsvc.h"
-#include "world/shots/shots.h"
 
 #include <algorithm>
 #include <cstring>

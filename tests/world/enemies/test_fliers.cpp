@@ -7,13 +7,13 @@
 #include "tools/mkdata/missions.h"
 
 #include "common/random.h"
+#include "world/core/environ.h"
 #include "world/enemies/aero.h"
 #include "world/enemies/bee.h"
 #include "world/enemies/enemy.h"
-#include "world/core/environ.h"
-#include "world/shots/grenade.h"
 #include "world/enemies/karlson.h"
 #include "world/enemies/mushroom.h"
+#include "world/shots/grenade.h"
 #include "world/shots/shots.h"
 
 #include <cmath>

@@ -5,9 +5,9 @@
 #include "tests/world/hero_fixture.h"
 #include "tools/mkdata/missions.h"
 
+#include "world/core/environ.h"
 #include "world/enemies/cluster.h"
 #include "world/enemies/enemy.h"
-#include "world/core/environ.h"
 #include "world/enemies/firewindow.h"
 #include "world/enemies/popup.h"
 #include "world/enemies/sub.h"

@@ -5,13 +5,13 @@
 
 #include "common/bytes.h"
 #include "common/geometry.h"
-#include "world/enemies/ai.h"
-#include "world/statics/bonus.h"
 #include "world/core/elemlist.h"
 #include "world/core/environ.h"
+#include "world/core/statehash.h"
+#include "world/enemies/ai.h"
+#include "world/statics/bonus.h"
 #include "world/statics/exit.h"
 #include "world/statics/finish.h"
-#include "world/core/statehash.h"
 
 #include <algorithm>
 #include <array>

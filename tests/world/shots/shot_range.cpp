@@ -1,17 +1,17 @@
 // The shooting range of the shot and effect tests.
 #include "tests/world/shots/shot_range.h"
 
-#include "common/random.h"
 #include "base/gamestate.h"
+#include "common/random.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
-#include "world/shots/crater.h"
 #include "world/core/elemlist.h"
 #include "world/core/land.h"
 #include "world/core/light.h"
-#include "world/rendslots.h"
-#include "world/shots/shots.h"
 #include "world/core/targeting.h"
+#include "world/rendslots.h"
+#include "world/shots/crater.h"
+#include "world/shots/shots.h"
 
 ShotRange* ShotRange::self_ = nullptr;
 

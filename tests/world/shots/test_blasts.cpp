@@ -2,23 +2,23 @@
 // fade, what a crater does to the land, how a blast's damage falls off, how pieces fly and bounce.
 #include "tests/world/shots/shot_range.h"
 
+#include "base/gamestate.h"
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "base/gamestate.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
+#include "world/core/land.h"
+#include "world/core/light.h"
+#include "world/core/targeting.h"
+#include "world/rendslots.h"
 #include "world/shots/crater.h"
 #include "world/shots/debris.h"
 #include "world/shots/effects.h"
 #include "world/shots/grenade.h"
 #include "world/shots/projectile.h"
-#include "world/core/land.h"
-#include "world/core/light.h"
-#include "world/rendslots.h"
 #include "world/shots/shots.h"
-#include "world/core/targeting.h"
 
 #include <algorithm>
 #include <array>

@@ -4,19 +4,19 @@
 // every soul record's type, position, phase and light) guards the order of the random draws.
 #include "tests/world/shots/shot_range.h"
 
-#include "common/random.h"
 #include "base/gamestate.h"
+#include "common/random.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
-#include "world/shots/grenade.h"
 #include "world/core/land.h"
+#include "world/core/targeting.h"
+#include "world/rendslots.h"
+#include "world/shots/grenade.h"
 #include "world/shots/mine.h"
 #include "world/shots/netshot.h"
 #include "world/shots/projectile.h"
-#include "world/rendslots.h"
 #include "world/shots/shots.h"
 #include "world/shots/spark.h"
-#include "world/core/targeting.h"
 #include "world/shots/tornado.h"
 
 #include <array>

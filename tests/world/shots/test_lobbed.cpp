@@ -2,21 +2,21 @@
 // tornado with its looping sound.
 #include "tests/world/shots/shot_range.h"
 
+#include "base/gamestate.h"
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "base/gamestate.h"
 #include "world/core/camera.h"
 #include "world/core/cellmap.h"
+#include "world/core/land.h"
+#include "world/core/targeting.h"
+#include "world/rendslots.h"
 #include "world/shots/crater.h"
 #include "world/shots/effects.h"
 #include "world/shots/grenade.h"
-#include "world/core/land.h"
 #include "world/shots/mine.h"
-#include "world/rendslots.h"
 #include "world/shots/shots.h"
-#include "world/core/targeting.h"
 #include "world/shots/tornado.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // kind is made by its own creator with its sound, and the last soul records are opened for it.
 #include "tests/world/shots/shot_range.h"
 
-#include "common/random.h"
 #include "base/gamestate.h"
+#include "common/random.h"
 #include "world/shots/netshot.h"
 #include "world/shots/shots.h"
 

@@ -3,17 +3,17 @@
 // and the announcement of shots to the other players.
 #include "tests/world/shots/shot_range.h"
 
+#include "base/gamestate.h"
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
 #include "common/random.h"
-#include "base/gamestate.h"
 #include "world/core/cellmap.h"
+#include "world/core/land.h"
 #include "world/shots/debris.h"
 #include "world/shots/grenade.h"
 #include "world/shots/projectile.h"
 #include "world/shots/shots.h"
-#include "world/core/land.h"
 #include "world/shots/spark.h"
 
 #include <cmath>

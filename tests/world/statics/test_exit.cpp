@@ -6,9 +6,9 @@
 #include "common/cp866.h"
 
 #include "tools/mkdata/missions.h"
+#include "world/hero/hero.h"
 #include "world/statics/exit.h"
 #include "world/statics/finish.h"
-#include "world/hero/hero.h"
 #include "world/worldsvc.h"
 
 namespace {
