@@ -22,19 +22,10 @@ close_window_again() {
   [ $rc -eq 0 ] || [ $rc -eq 3 ] || fail "xclose $1"
 }
 
-# Waits up to s seconds for the program to end; 1 when it still runs.
-program_gone() {
-  local until=$((SECONDS + $1))
-  while kill -0 "$game_pid" 2>/dev/null; do
-    [ $SECONDS -lt $until ] || return 1
-    sleep 0.1
-  done
-}
-
 # Waits for the program to end after a close in the phase named, and checks that it ended in order.
 ended_in_order() {
   local phase="$1" rc
-  program_gone 120 || fail "the program did not end after the close $phase"
+  wait_until 120 "the program to end after the close $phase" gone "$game_pid" || fail "$waited"
   wait "$game_pid"; rc=$?; game_pid=""
   [ $rc -eq 0 ] || fail "exit status $rc after the close $phase"
   grep -q "Thank you for playing K.U.V." "$work/out-$game_name.txt" || fail "no orderly shut-down after the close $phase"
