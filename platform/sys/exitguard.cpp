@@ -21,6 +21,14 @@ void EndAtOnce() {
 
 } // namespace
 
+[[noreturn]] void Sys_Exit(int status) {
+    if (!g_guarded.load()) {
+        std::exit(status);
+    }
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 void Sys_GuardExit(bool on) {
     static std::once_flag registered;
     std::call_once(registered, [] { std::atexit(EndAtOnce); });

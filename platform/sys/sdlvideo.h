@@ -1,18 +1,30 @@
 // The start of SDL's video on the window system the environment names, shared by the window
 // stand-in and the DOS machine's host window (only code that links SDL includes it).
 #pragma once
+#include "platform/sys/exitguard.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+// The X library's handler of a lost display connection (the server ended, the session closed): the
+// program cannot go on, and the library would end it by exit() under the game's running threads,
+// one of which may be drawing into a static that exit() has just destroyed.
+inline int SdlVideo_DisplayLost(Display* display) {
+    std::fprintf(stderr, "the display %s went away: the game ends\n", DisplayString(display));
+    Sys_Exit(1);
+}
 
 // Starts SDL's video (with the other subsystems in flags) on the window system that DISPLAY names,
 // else Wayland's, unless SDL_VIDEODRIVER chooses one. Left to itself, SDL falls back to its offscreen
 // driver when the display refuses the connection, and the program then runs with a window that shows
 // nowhere. A busy display server may refuse the first connections: the start is tried for up to five
-// seconds. Returns SDL_InitSubSystem's result.
+// seconds. A lost X display ends the program with status 1 (SdlVideo_DisplayLost). Returns
+// SDL_InitSubSystem's result.
 inline int SdlVideo_Start(Uint32 flags) {
     if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
         const char* display = std::getenv("DISPLAY");
@@ -23,6 +35,7 @@ inline int SdlVideo_Start(Uint32 flags) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         r = SDL_InitSubSystem(flags);
     }
+    XSetIOErrorHandler(SdlVideo_DisplayLost);
     return r;
 }
 

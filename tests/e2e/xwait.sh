@@ -47,6 +47,8 @@ focus_window() {
 # Needs work (a folder) and fail (reports and exits) set.
 new_xvfb() {
   local name="$1" screen="${2:-1024x768x24}"
+  # a number left by an earlier server of the same name must not pass for the new one's
+  rm -f "$work/$name.display"
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/$name.display" >"$work/$name.xvfb.log" 2>&1 &
   xvfb_pid=$!
   wait_until -p "$xvfb_pid" 60 "Xvfb to start" test -s "$work/$name.display" ||

@@ -1,5 +1,5 @@
-// An exit() while the program's threads run (the X library's, when the display goes away) ends
-// the process before any static object is torn down.
+// An exit() while the program's threads run ends the process before any static object built before
+// the guard is torn down; Sys_Exit (the lost display's handler) before any static at all.
 #include "platform/sys/exitguard.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,23 @@ struct TellsWhenDestroyed {
     Sys_GuardExit(true);
     Sys_GuardExit(on);
     std::exit(0);
+}
+
+// exit() would destroy this one first, before the guard's own check: what the lost display's
+// handler ends must still find nothing torn down.
+[[noreturn]] void SysExitWithGuard(bool on) {
+    Sys_GuardExit(true);
+    Sys_GuardExit(on);
+    static TellsWhenDestroyed builtAfterTheGuard;
+    Sys_Exit(3);
+}
+
+TEST(ExitGuard, SysExitWhileTheThreadsRunTearsDownNoStatic) {
+    EXPECT_EXIT(SysExitWithGuard(true), testing::ExitedWithCode(3), "");
+}
+
+TEST(ExitGuard, SysExitOnceTheGuardIsOffEndsInOrder) {
+    EXPECT_EXIT(SysExitWithGuard(false), testing::ExitedWithCode(2), "");
 }
 
 TEST(ExitGuard, AnExitWhileTheThreadsRunEndsAtOnce) {
