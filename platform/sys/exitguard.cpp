@@ -10,23 +10,26 @@ namespace {
 
 std::atomic<bool> g_guarded{false};
 
+// Ends the process without running a single static destructor, its output flushed.
+[[noreturn]] void EndNow(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 // Runs before the destructors of every static object built before the guard was first set.
 void EndAtOnce() {
-    if (!g_guarded.load()) {
-        return;
+    if (g_guarded.load()) {
+        EndNow(1);
     }
-    std::fflush(nullptr);
-    std::_Exit(1);
 }
 
 } // namespace
 
 [[noreturn]] void Sys_Exit(int status) {
-    if (!g_guarded.load()) {
-        std::exit(status);
+    if (g_guarded.load()) {
+        EndNow(status);
     }
-    std::fflush(nullptr);
-    std::_Exit(status);
+    std::exit(status);
 }
 
 void Sys_GuardExit(bool on) {

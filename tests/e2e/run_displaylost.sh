@@ -28,6 +28,6 @@ for round in $(seq "$rounds"); do
   [ $rc -eq 1 ] || fail "round $round: exit status $rc after the display went away (139 is a crash)"
   grep -q "the display :[0-9]* went away: the game ends" "$work/out-$game_name.txt" ||
     fail "round $round: the program did not say that its display went away"
-  start_xvfb
+  [ "$round" -lt "$rounds" ] && start_xvfb
 done
 echo "ok: $game_name ended with status 1 and its reason in $rounds rounds"
