@@ -28,7 +28,8 @@ TEST(StopSignal, OnlyASecondInterruptEndsAtOnce) {
         {"a session's end: SIGTERM with SIGHUP", {SIGHUP, SIGTERM, SIGHUP}, {kOrder, kOrder, kOrder}},
         {"SIGTERM again and again", {SIGTERM, SIGTERM, SIGTERM}, {kOrder, kOrder, kOrder}},
         {"Ctrl+C twice", {SIGINT, SIGINT}, {kOrder, kNow}},
-        {"the terminal closed, then Ctrl+C twice", {SIGHUP, SIGHUP, SIGINT, SIGTERM, SIGINT},
+        {"the terminal closed, then Ctrl+C twice",
+         {SIGHUP, SIGHUP, SIGINT, SIGTERM, SIGINT},
          {kOrder, kOrder, kOrder, kOrder, kNow}},
     };
     for (const SignalRun& run : runs) {
