@@ -14,6 +14,7 @@
 #include "dos/sndvoice.h"
 #include "dos/timerdos.h"
 #include "platform/vdos/vdos.h"
+#include "platform/win32/trace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -533,6 +534,7 @@ void Snd_Watchdog() {
     if (!RecorderStalled()) {
         return;
     }
+    Win32_Trace("sound: the watchdog restarts the driver"); // for the end-to-end runs
     std::array<int32_t, SND_BACKGROUND_CHANNELS> background{};
     background.fill(-1);
     if (g_sndCore.state == SndSamplesLoaded) {
