@@ -79,22 +79,68 @@ MkBank TestBank() {
     return b;
 }
 
-int g_voiceStatus = 0;
+// Voice chat as the sound layer sees it, recording through the kit's driver as voice chat does:
+// in full duplex from its start, in half duplex only while the player talks.
+enum FakeVoiceState { VoiceOff, VoiceHalfReady, VoiceHalfTalking, VoiceFull };
+int g_voiceStatus = VoiceOff;
 int g_initInputs = 0;
 int g_initResult = 1;
+int g_halfDuplex = 0;
+KitDriver* g_voiceDriver = nullptr;
+constexpr uint16_t kRecordRate = 11025;
+
+void VoiceRecord(int function) {
+    KitCall regs{};
+    regs.bx = kRecordRate;
+    ASSERT_EQ(AIL_call_driver(g_voiceDriver->drvr, function, &regs, &regs), 0);
+}
+
+int FakeInitInput(KitDriver* driver) {
+    g_initInputs++;
+    Snd_PhoneSimplexMode();
+    if (!g_initResult) {
+        return 0;
+    }
+    if (g_voiceStatus != VoiceOff) {
+        return 1;
+    }
+    g_voiceDriver = driver;
+    g_voiceStatus = g_halfDuplex ? VoiceHalfReady : VoiceFull;
+    if (g_voiceStatus == VoiceFull) {
+        VoiceRecord(KitCallRecordStart);
+    }
+    return 1;
+}
+
+void FakeDoneInput(int) {
+    if (g_voiceStatus >= VoiceHalfTalking) {
+        VoiceRecord(KitCallRecordStop);
+    }
+    g_voiceStatus = VoiceOff;
+}
+
+// The talk key in half duplex.
+void FakeTalkKey() {
+    if (g_voiceStatus == VoiceHalfReady) {
+        VoiceRecord(KitCallRecordStart);
+        g_voiceStatus = VoiceHalfTalking;
+    } else if (g_voiceStatus == VoiceHalfTalking) {
+        VoiceRecord(KitCallRecordStop);
+        g_voiceStatus = VoiceHalfReady;
+    }
+}
+
 const SndVoiceServices kVoice = {
     .Status = [] { return g_voiceStatus; },
-    .GetPhoneMode = [] { return g_voiceStatus == 3 ? 2 : 0; },
-    .InitInput =
-        [](KitDriver*) {
-            g_initInputs++;
-            return g_initResult;
-        },
-    .DoneInput = [](int) {},
+    .GetPhoneMode = [] { return g_voiceStatus == VoiceOff    ? 0
+                                : g_voiceStatus == VoiceFull ? 2
+                                                             : 1; },
+    .InitInput = FakeInitInput,
+    .DoneInput = FakeDoneInput,
     .FreeRecordBuffer = [](int) { return 0; },
     .GetUsedEmitters = [] { return 0; },
     .MessageText = [] { return "no microphone"; },
-    .SetHalfDuplex = [](int) {},
+    .SetHalfDuplex = [](int on) { g_halfDuplex = on; },
 };
 
 class DosSound : public ::testing::Test {
@@ -107,9 +153,11 @@ class DosSound : public ::testing::Test {
         vdos::Boot(c);
         kt::Reset();
         Snd_TestReset();
-        g_voiceStatus = 0;
+        g_voiceStatus = VoiceOff;
         g_initInputs = 0;
         g_initResult = 1;
+        g_halfDuplex = 0;
+        g_voiceDriver = nullptr;
         dir_.Write("SOUND/DIG.INI", "[Digital]\nDriver = KITOUT.DIG\nPort = 220h\n");
         dir_.Write("SOUND/KITOUT.DIG", "driver");
         WriteBanks(TestBank());
@@ -140,6 +188,24 @@ class DosSound : public ::testing::Test {
     void LoadMission(const std::function<void()>& marks) {
         InitLoadSounds(0);
         marks();
+        DoneLoadSounds();
+    }
+    // Sound with voice chat on a recording driver and a mission's sounds loaded: the phone's mode
+    // (1 half duplex, 2 full duplex), the seconds the microphone delivers once recording starts.
+    void StartVoice(int phoneMode, int feedSeconds) {
+        Snd_TestReset();
+        kt::Reset();
+        g_voiceStatus = VoiceOff;
+        g_initInputs = 0;
+        dir_.Write("SOUND/KITOUT.REC", "recording driver");
+        kt::SetCaptureSource(true);
+        kt::FeedCapture(std::vector<uint8_t>(size_t(feedSeconds) * kRecordRate, 128));
+        Snd_SetVoiceServices(&kVoice);
+        SoundSettings s = NoCd();
+        s.phoneMode = phoneMode;
+        Start(s);
+        InitLoadSounds(1);
+        LoadSoundByName("alpha");
         DoneLoadSounds();
     }
     std::string Fatal(const std::function<void()>& run) {
@@ -743,7 +809,7 @@ TEST_F(DosSound, WatchdogRestartsAStalledFullDuplexDriver) {
     SetBackgroundFX(2, "wind", 0);
     DoneLoadSounds();
     EXPECT_EQ(g_initInputs, 1);
-    g_voiceStatus = 3;
+    EXPECT_EQ(g_voiceStatus, VoiceFull);
     // Activity keeps it alive.
     for (int i = 0; i < 5; i++) {
         vdos::test::AdvanceUs(1000000);
@@ -772,6 +838,91 @@ TEST_F(DosSound, WatchdogRestartsAStalledFullDuplexDriver) {
     EXPECT_EQ(Snd_GetStatus(), SndStatusHardware);
     EXPECT_EQ(Snd_SoundAvailable(), 0);
     EXPECT_EQ(Snd_Preset(0), nullptr) << "presets freed";
+}
+
+// Game frames of 50 ms for a while, the sound layer refreshed after each as the game loop does:
+// the watchdog's restarts meanwhile (each one starts voice chat again).
+int RunFrames(uint32_t ms) {
+    constexpr uint32_t kFrameMs = 50;
+    const int before = g_initInputs;
+    for (uint32_t t = 0; t < ms; t += kFrameMs) {
+        vdos::test::AdvanceUs(kFrameMs * 1000);
+        vdos::Idle();
+        RefreshSoundSources();
+    }
+    return g_initInputs - before;
+}
+
+TEST_F(DosSound, WatchdogTellsAnIdleRecorderFromAStalledOne) {
+    struct Case {
+        const char* what;
+        int phoneMode;     // 1 half duplex (recording only while the player talks), 2 full duplex
+        bool pause;        // full duplex: voice input off for a while first (the watchdog looks away)
+        int feedSeconds;   // what the microphone delivers once recording starts; 0: nothing (stalled)
+        int laterRestarts; // in the 5 s after the first stall time
+    };
+    const Case cases[] = {
+        {"half duplex, a talk the microphone feeds", 1, false, 15, 0},
+        // the restart ends the talk: the silent player's driver is left alone after it
+        {"half duplex, a talk the microphone never feeds", 1, false, 0, 0},
+        {"full duplex, fed", 2, false, 15, 0},
+        // restarted each 2 s while it stays stalled
+        {"full duplex, never fed", 2, false, 0, 2},
+        {"full duplex, fed, voice input started again after a pause", 2, true, 15, 0},
+    };
+    // 72 game ticks (1193182 / 32768 a second) without a recorded half: stalled. The checks sit
+    // either side of the 73rd tick after the recording started, a frame's margin each way.
+    constexpr uint32_t kBeforeStallMs = 1900;
+    constexpr uint32_t kPastStallMs = 300;
+    constexpr uint32_t kLongMs = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartVoice(c.phoneMode, c.feedSeconds);
+        const SoundSettings& s = g_sndConfig.active;
+        ASSERT_EQ(Snd_DuplexOfFormat(Snd_FormatCode(s.bitsPerSample, s.useStereo)), 2) << "watched at all";
+        ASSERT_EQ(g_initInputs, 1);
+        if (c.phoneMode == 1) {
+            // The player keeps silent: nothing records, nothing is stalled.
+            ASSERT_EQ(g_voiceStatus, VoiceHalfReady);
+            EXPECT_EQ(RunFrames(kLongMs), 0) << "restarted while the player was silent";
+            FakeTalkKey();
+        } else if (c.pause) {
+            EXPECT_EQ(RunFrames(kLongMs), 0) << "recording before the pause";
+            Snd_InitVirOvude(0);
+            EXPECT_EQ(RunFrames(kLongMs), 0);
+            Snd_InitVirOvude(1);
+        }
+        ASSERT_EQ(g_voiceStatus, c.phoneMode == 1 ? VoiceHalfTalking : VoiceFull);
+        EXPECT_EQ(RunFrames(kBeforeStallMs), 0) << "restarted before 2 s of recording";
+        const int stalled = c.feedSeconds == 0 ? 1 : 0;
+        EXPECT_EQ(RunFrames(kPastStallMs), stalled) << "2 s of recording";
+        if (c.phoneMode == 1) {
+            EXPECT_EQ(g_voiceStatus, stalled ? VoiceHalfReady : VoiceHalfTalking)
+                << "a restart ends the talk";
+        }
+        EXPECT_EQ(RunFrames(kLongMs), c.laterRestarts) << "the 5 s after";
+    }
+}
+
+TEST_F(DosSound, WatchdogLeavesARecorderSwitchedOffAlone) {
+    // A talk whose microphone never delivers, then a frame that took longer than the stall time:
+    // in it the player ended the talk, or did not.
+    constexpr uint32_t kFrameMs = 50;
+    constexpr uint64_t kLongFrameUs = 2200000;
+    for (const bool ends : {true, false}) {
+        SCOPED_TRACE(ends ? "the talk ended" : "still talking");
+        StartVoice(1, 0);
+        const int starts = g_initInputs;
+        FakeTalkKey();
+        EXPECT_EQ(RunFrames(kFrameMs), 0);
+        vdos::test::AdvanceUs(kLongFrameUs);
+        vdos::Idle();
+        if (ends) {
+            FakeTalkKey();
+        }
+        RefreshSoundSources();
+        EXPECT_EQ(g_initInputs - starts, ends ? 0 : 1) << "restarts";
+    }
 }
 
 TEST_F(DosSound, VoiceStartFailureIsFatalWithItsText) {
