@@ -6,6 +6,7 @@
 #include "base/files.h"
 #include "common/cp866.h"
 #include "dos/dosservices.h"
+#include "dos/iglasses.h"
 #include "dos/joystick.h"
 #include "dos/keyblock.h"
 #include "dos/keyboard.h"
@@ -77,6 +78,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // The shell's loop values that the Windows program entry keeps: the overlays' "ready to draw"
@@ -438,6 +440,40 @@ VoiceSvc DosVoiceServices() {
     return s;
 }
 
+// The helmet and the i-glasses! tracker as their drivers have them: the video modes list the
+// helmet's modes when it has a display, and their set and close routines switch the displays and
+// the trackers.
+void UseHeadMountedDisplays(DosVideoServices& video) {
+    video.VFX1_Present = VFX1_Present;
+    video.VFX1_HasDisplay = VFX1_HasDisplay;
+    video.VFX1_DisplayCommand = VFX1_DisplayCommand;
+    video.VFX1_DisplayControl = VFX1_DisplayControl;
+    video.VFX1_HeadTrackOn = VFX1_HeadTrackOn;
+    video.VFX1_HeadTrackOff = VFX1_HeadTrackOff;
+    video.VFX1_SetModeActive = VFX1_SetModeActive;
+    video.iGlasses_On = iGlasses_On;
+    video.iGlasses_Off = iGlasses_Off;
+    video.iGlasses_SetModeActive = iGlasses_SetModeActive;
+}
+
+// The trace's line of the video-mode list (KUV_TRACE): each heading with its rows, a mode by its
+// ID and a note by "!" and its title.
+void TraceVideoModes() {
+    std::string line = "video modes:";
+    for (int i = 0; i < V_GetNVideoModes(); i++) {
+        int kind = 0;
+        const char* name = V_GetVideoModeName(i, &kind);
+        if (kind == VMODE_HEADING) {
+            line += std::string(i == 0 ? " " : "; ") + name + ":";
+        } else if (kind == VMODE_NOTE) {
+            line += std::string(" !") + name;
+        } else {
+            line += std::string(" ") + V_GetVideoModeID(i);
+        }
+    }
+    Win32_Trace("%s", line.c_str());
+}
+
 } // namespace
 
 void Forms_TraceScreen() {
@@ -475,6 +511,7 @@ void Forms_Start() {
     video.Set2DScreenSize = _2D_SetScrSize;
     video.NoVESA2 = DosNoVESA2;
     video.GraphicsBrightness = DosGraphicsBrightness;
+    UseHeadMountedDisplays(video);
     DosVideo_SetServices(&video);
 
     static DosTrackServices track{};
@@ -569,6 +606,7 @@ void Forms_InitWithDefaultConfiguration() {
         [] {
             VFX1_Init();
             V_Init();
+            TraceVideoModes();
         },
         // the overlays draw once a screen buffer exists: the software 2D layer
         // needs no context

@@ -65,6 +65,7 @@ std::vector<uint8_t> HelmetRecord(uint8_t type, uint8_t id);
 std::vector<uint8_t> HelmetSensorBlock(std::initializer_list<std::vector<uint8_t>> records);
 
 struct HelmetConfig {
+    // Also attached when the environment says KUV_VDOS_HELMET=1 (a scripted run of a program).
     bool present = false;
     uint8_t group = 0x62; // 60h..70h
     // A display (id 1), a head tracker (id 2) and a four-button puck (id 3).

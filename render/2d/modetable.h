@@ -8,8 +8,11 @@
 
 inline constexpr int VIDEO_MODES_MAX = 80;
 
+// The Windows builds' mode records and their operations carry the build's name: the DOS builds,
+// which compile these declarations too, have records of their own (dos/videomodes.h).
+
 // The operations of a mode; the rest of the program draws through the current mode's.
-struct VideoModeOps {
+struct WinVideoModeOps {
     int (*SetMode)();                       // non-zero on success
     void (*CloseMode)();                    // before another mode is set
     void (*SetPal)(const Palette& palette); // the 768-byte palette
@@ -18,14 +21,14 @@ struct VideoModeOps {
     void (*CameraShow)(int eye);            // one frame of the game's view
 };
 
-struct VideoMode {
+struct WinVideoMode {
     char ID[16];           // "" title line, "!..." comment line, else the mode's identifier
     char name[32];         // the menu text
     const char* help;      // the help text shown with the mode (the mode texts file keeps it)
     int32_t configMenu;    // the menu that configures the mode, 0 none
     int32_t width, height; // pixels
     int32_t bufferSize;    // bytes of the 8-bit screen buffer
-    VideoModeOps ops;
+    WinVideoModeOps ops;
 };
 
 // The window the mode fills: width, height and colour depth as the window set-up reports them.
@@ -39,7 +42,7 @@ extern VideoWindow V_Window;
 // The palette last given to the current mode (the black palette included).
 extern Palette V_LastPal;
 
-VideoMode* AddAVideoMode();
+WinVideoMode* AddAVideoMode();
 int V_GetNVideoModes();
 // 0 title line, 1 comment line, 2 mode.
 int V_GetModeType(int m);

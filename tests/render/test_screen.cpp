@@ -34,7 +34,7 @@ int FailableSet() {
 }
 
 int AddMode(const char* id, int w, int h) {
-    VideoMode* m = AddAVideoMode();
+    WinVideoMode* m = AddAVideoMode();
     std::snprintf(m->ID, sizeof m->ID, "%s", id);
     m->width = w;
     m->height = h;
