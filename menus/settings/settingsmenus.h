@@ -143,7 +143,8 @@ struct NetPlayerForms {
     uint8_t (*colourCode)(int colour);
     const SettingsLook* look;
 };
-// Set when a name or the colour was edited; leaving the screen then tells a running network game.
+// Set by any key a name row hands to its editor and by a change of colour; leaving the screen then
+// cleans the names and tells a running network game.
 extern int NetPlayerChanged;
 extern const std::array<const char*, NP_ROWS> NetPlayerLabels;
 std::array<uint8_t, NP_ROWS> Settings_NetPlayerEnabled(const NetPlayerForms& f);

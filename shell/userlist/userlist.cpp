@@ -2,6 +2,7 @@
 // build shares (each build switches players and their settings in its own form).
 #include "shell/userlist/userlist.h"
 
+#include "base/cfgcommon.h"
 #include "base/cfgline.h"
 #include "base/error.h"
 #include "base/files.h"
@@ -228,7 +229,12 @@ void Users_LoadConfig(const UserCfgForm& form, int slot) {
         form.loadDefault();
         form.read(UserConfigFileName(slot));
         form.synchronize();
+        return;
     }
+    // A new player keeps the settings in force, which may be the start-up's defaults that no file
+    // went through: his names become at once what his file gives back on the next start, so that
+    // a game he serves now answers a search with a name.
+    Cfg_NameDefaults();
 }
 
 void Users_Switch(const UserCfgForm& form, int slot, int saveOld) {

@@ -56,7 +56,7 @@ struct UserCfgForm {
 // The player's file written; a negative slot writes nothing (0).
 int Users_SaveConfig(const UserCfgForm& form, int slot);
 // A negative slot: the defaults; else the player's file over the defaults, when it exists (a
-// missing one keeps the settings in force). The sound is not touched.
+// missing one keeps the settings in force, an empty name made "No Name"). The sound is not touched.
 void Users_LoadConfig(const UserCfgForm& form, int slot);
 // The switch to slot (nothing when it is current already): the current player's file saved when
 // saveOld asks, the new player's read, the sound applied, the slot made current.

@@ -83,27 +83,12 @@ done_meeting() {
   [ "$(count "$2.trace" "net msg: .*$3")" -eq 1 ] || fail "$2: the chat line arrived $(count "$2.trace" "net msg: .*$3") times"
   [ "$(count "$1.trace" "net msg: .*$4")" -eq 1 ] || fail "$1: the chat line arrived $(count "$1.trace" "net msg: .*$4") times"
 }
-# Scan codes of the key feed for a text of digits and small letters.
-scan_codes() {
-  local text="$1" i out="" keys="1234567890qwertyuiopasdfghjklzxcvbnm"
-  local codes=(2 3 4 5 6 7 8 9 10 11 16 17 18 19 20 21 22 23 24 25 30 31 32 33 34 35 36 37 38 44 45 46 47 48 49 50)
-  for ((i = 0; i < ${#text}; i++)); do
-    local rest="${keys%%"${text:i:1}"*}"
-    out+=" ${codes[${#rest}]}"
-  done
-  echo "$out"
-}
 # The feed's lines of a DOS player's chat line (the chat screens 39 and 40, opened by the run when
 # the other player is there): the text, then Enter for everyone.
 feed_chat() { printf '%s\n' "39$(scan_codes "$1") 28" "40 28"; }
-# The DOS programs' feed from the titles to the network screen with a new player: Escape, the
-# main menu's Enter, a new player (its name typed; the game's is the default one), the network game.
-feed_to_network() {
-  printf '%s\n' "-1 1" "0 28" "1 28" "2 30 31 28" "4 80 28"
-}
-# The same with voice chat on: after the new player, back to the main menu, its settings, the
-# network player's screen (33), the phone's row (the ninth) to the right once for each step of the
-# mode given (1 half duplex, 2 full duplex).
+# The DOS programs' feed to the network screen (feed_to_network) with voice chat on: after the new
+# player, back to the main menu, its settings, the network player's screen (33), the phone's row
+# (the ninth) to the right once for each step of the mode given (1 half duplex, 2 full duplex).
 feed_to_network_voice() {
   local rights
   rights="$(printf ' 77%.0s' $(seq "$1"))"
@@ -227,8 +212,7 @@ udp)
   # KuvMMX's new TCP/IP game (the second medium) at a port typed over the default one; the map
   # list, the parameters, start
   port="$(free_port)"
-  { feed_to_network; printf '%s\n' "8 80 28" "9 80 28" "12 80 14 14 14 14 14$(scan_codes "$port") 72 28" \
-      "16 28" "17 28"; feed_chat hellowin; } >"$work/feed-mmx"
+  { feed_to_network; feed_serve udp "$port"; feed_chat hellowin; } >"$work/feed-mmx"
   KUV_KEYFEED="$work/feed-mmx" start_game mmx "$mmx"
   wait_for mmx.trace "net server step: 5"
   screen mmx -1

@@ -424,6 +424,13 @@ TEST_F(DosSetup, SwitchingPlayersKeepsSettingsOfAPlayerWithoutAFile) {
     UserChangeName(2, "");
     EXPECT_EQ(ReadNumberOfLastPlayedUser(), -1);
     Users_SetCurrent(-1);
+    LoadDefaultConfig();
     EXPECT_EQ(TryToActivizeLastPlayedUser(), 0);
     EXPECT_EQ(CurUser(), -1);
+    // A new player now starts with the start-up's defaults: his names are at once what his file
+    // gives back on the next start.
+    UserChangeName(1, "Cid");
+    SetCurUser(1, 1);
+    EXPECT_STREQ(UserCfg.HostName, "No Name");
+    EXPECT_STREQ(UserCfg.PlayerName, "No Name");
 }

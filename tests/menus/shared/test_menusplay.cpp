@@ -10,10 +10,12 @@
 #include "render/2d/modetable.h"
 #include "render/2d/screen.h"
 #include "shell/core/config.h"
+#include "shell/core/input.h"
 #include "shell/core/sound.h"
 #include "shell/core/statevars.h"
 #include "shell/shared/mission.h"
 #include "shell/userlist/userlist.h"
+#include "tests/menus/settings/netplayer_names.h"
 #include "tests/render/video_fixture.h"
 #include "tests/shell/menu_fixture.h"
 #include "tools/mkdata/briefings.h"
@@ -454,6 +456,12 @@ TEST(SettingsScreens, ValueTextsFollowThePhoneAndTheMarkers) {
     for (int m = 0; m < 4; m++) {
         EXPECT_EQ(std::string(Settings_MarkerName(m)), Cp866_FromUtf8(markers[m])) << m;
     }
+}
+
+TEST(SettingsScreens, EveryKeyANameRowEditsWithMarksTheNetworkPlayerChanged) {
+    ExpectNameRowKeysMarkTheScreenChanged(MenuScreens[MENU_MULTISETUP].handle,
+                                          SetLastPressedPossiblyNonLatinKey);
+    SetLastPressedPossiblyNonLatinKey(0);
 }
 
 // ---- Briefing
