@@ -71,6 +71,13 @@ void MessageKey(char (&key)[16], int i) {
     std::snprintf(key, sizeof key, "Message%i", i + 1);
 }
 
+// The video modes of the build saving a player's file.
+int (*g_findMode)(const char* id) = nullptr;
+
+bool OtherBuildsVideoMode(const CfgWords& w) {
+    return StrIEq(w.At(0), "graphics") && StrIEq(w.At(1), "VideoMode") && w.n > 2 && g_findMode(w.w[2]) < 0;
+}
+
 } // namespace
 
 bool Cfg_ReadIntKey(std::span<const CfgIntKey> keys, const CfgWords& w) {
@@ -214,6 +221,11 @@ void Cfg_UserDefaults() {
     u.AlwaysRun = 1;
     u.AutoTarget = 1;
     u.VideoMode = 1;
+}
+
+int Cfg_CreateUserFile(const char* name, int (*findMode)(const char* id)) {
+    g_findMode = findMode;
+    return CreateFile(name, OtherBuildsVideoMode);
 }
 
 bool Cfg_UserLine(const std::array<CfgLineHandler, CFG_USER_SECTIONS>& handlers, const CfgWords& w,

@@ -114,6 +114,10 @@ void Cfg_WriteGlobalNet();
 
 // The shared settings' defaults (every UserConfig field but the bindings and picture settings).
 void Cfg_UserDefaults();
+// Starts saving a player's file (CreateFile). The builds' video modes have IDs of their own: an old
+// VideoMode line naming a mode this build does not have (findMode gives -1) is another build's and
+// stays beside this build's own.
+int Cfg_CreateUserFile(const char* name, int (*findMode)(const char* id));
 
 // The sections of a player's file that every build has, in the order of the handlers' table.
 enum CfgUserSection : int {

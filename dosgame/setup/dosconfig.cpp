@@ -544,7 +544,7 @@ int ReadConfig(const char* name) {
 }
 
 int WriteConfig(const char* name) {
-    if (!CreateFile(name)) {
+    if (!Cfg_CreateUserFile(name, V_FindModeByID)) {
         return 0;
     }
     WriteControls();

@@ -121,7 +121,7 @@ void WriteSound() {
 } // namespace
 
 int WriteConfig(const char* name) {
-    if (!CreateFile(name)) {
+    if (!Cfg_CreateUserFile(name, V_FindModeByID)) {
         return 0;
     }
     Cfg_WriteControls(Joystick_Slider_State(-2));

@@ -3,6 +3,7 @@
 // items; and the DOS setup screens driven key by key on the virtual clock.
 #include "tests/dosgame/setup/dossetup_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,74 @@ TEST_F(DosSetup, TheUserFileHasTheseBytesAndComesBackTheSame) {
     ASSERT_EQ(UserConfig_Save(0), 1);
     EXPECT_EQ(Text(dir.Read("user1.cfg")), kUserFile);
     EXPECT_EQ(UserConfig_Save(-1), 0);
+}
+
+namespace {
+
+// A player's file as a Windows program saves it: keys of its own in the sections both builds have,
+// and its window's video mode, which this build neither reads nor writes.
+const char* const kWindowsUserFile = "controls MouseSensitivityX         7\r\n"
+                                     "\r\n"
+                                     "net PlayerColor          5\r\n"
+                                     "\r\n"
+                                     "sound VolumeMaster         12\r\n"
+                                     "sound S3DMode              Software\r\n"
+                                     "sound SpeakerType          Headphones\r\n"
+                                     "sound PhoneMode            1\r\n"
+                                     "\r\n"
+                                     "graphics VideoMode           640x480\r\n"
+                                     "graphics ObjectsDetail       0\r\n"
+                                     "graphics LightAndShadows     0\r\n"
+                                     "graphics Gamma               8\r\n"
+                                     "\r\n";
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(DosSetup, SavingAPlayersFileKeepsWhatAWindowsProgramSaved) {
+    dir.Write("user1.cfg", std::string(kWindowsUserFile));
+    LoadDefaultConfig();
+    ASSERT_EQ(ReadConfig("user1.cfg"), 1);
+    EXPECT_EQ(UserCfg.PlayerColor, 5) << "the keys both builds have are read";
+    EXPECT_EQ(UserCfg.VideoMode, 1) << "the window's mode is not this build's";
+    UserCfg.VideoMode = Mode("VESA2_640x480");
+    StereoLevel_Set(STEREO_VFX1, LEVEL_BRIGHTNESS, 9);
+    ASSERT_EQ(UserConfig_Save(0), 1);
+    const std::string text = Text(dir.Read("user1.cfg"));
+    const std::vector<std::string> lines = CrLfLines(text);
+    // The Windows program's own lines, each in its place: in their order, this build's video mode
+    // beside the window's.
+    const std::vector<std::string> kept = {
+        "sound S3DMode              Software", "sound SpeakerType          Headphones",
+        "sound PhoneMode            1",        "graphics VideoMode           640x480",
+        "graphics ObjectsDetail       0",      "graphics LightAndShadows     0",
+        "graphics Gamma               8",
+    };
+    auto previous = lines.begin();
+    for (const std::string& line : kept) {
+        const auto at = std::find(lines.begin(), lines.end(), line);
+        ASSERT_NE(at, lines.end()) << "lost: " << line << "\n" << text;
+        EXPECT_GT(at, previous) << "out of its place: " << line << "\n" << text;
+        previous = at;
+    }
+    const auto window = std::find(lines.begin(), lines.end(), "graphics VideoMode           640x480");
+    EXPECT_EQ(*(window + 1), "graphics VideoMode            VESA2_640x480") << text;
+    EXPECT_NE(text.find("net PlayerColor          5\r\nnet ColorNames"), std::string::npos) << text;
+    EXPECT_NE(text.find("VFX1 Brightness              9\r\n"), std::string::npos) << text;
+    // this build reads back its own video mode, not the window's
+    LoadDefaultConfig();
+    ASSERT_EQ(ReadConfig("user1.cfg"), 1);
+    EXPECT_EQ(UserCfg.VideoMode, Mode("VESA2_640x480"));
+    EXPECT_EQ(DosCfg.level[STEREO_VFX1][LEVEL_BRIGHTNESS], 9);
+    ASSERT_EQ(UserConfig_Save(0), 1);
+    EXPECT_EQ(Text(dir.Read("user1.cfg")), text) << "saved again, nothing moves";
 }
 
 TEST_F(DosSetup, UserLinesAreClampedAndSetterKeysIgnoreCodes) {
