@@ -7,10 +7,12 @@
 #include "render/2d/rendsvc.h"
 #include "render/frame.h"
 #include "render/landscape.h"
+#include "render/overmap.h"
 #include "render/picsettings.h"
 #include "render/shared/coders.h"
 #include "tests/render/scene_fixture.h"
 #include "tests/support/kuvtest.h"
+#include "tests/support/mapmarks.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mklandscape.h"
 #include "world/core/elemlist.h"
@@ -735,6 +737,42 @@ TEST_F(Landscape, TheMapBlendsTheWaterIntoCellsAtOrBelowItsLevel) {
     EXPECT_EQ(MapTexels[size_t(1 * 256 + 2)], (t & 0xFEFEFEu) / 2 + (w & 0xFEFEFEu) / 2);
     EXPECT_EQ(MapTexels[size_t(1 * 256 + 2)], uint32_t(163 | 177 << 8 | 50 << 16));
     EXPECT_EQ(MapTexels[size_t(1 * 256 + 3)], t) << "above the water";
+}
+
+TEST(OverviewMap, EachTypeGetsTheIconOfItsKind) {
+    auto iconOf = [](MapKind k) {
+        switch (k) {
+        case MapKind::Spark:
+            return MAP_ICON_SPARK;
+        case MapKind::Energy:
+            return MAP_ICON_ENERGY;
+        case MapKind::Ammo:
+            return MAP_ICON_AMMO;
+        case MapKind::Gun:
+            return MAP_ICON_GUN;
+        case MapKind::Exit:
+            return MAP_ICON_ARMY1;
+        case MapKind::Army:
+            return MAP_ICON_ARMY;
+        case MapKind::None:
+            return MAP_ICON_NONE;
+        }
+        return MAP_ICON_NONE;
+    };
+    for (int type = 0; type < N_OBJ_TYPES; type++) {
+        const char* name = ObjTypes[size_t(type)].name;
+        EXPECT_EQ(KUV2_MapObjectIcon(type), iconOf(MapKindOfObject(name))) << name;
+    }
+    for (int type = 0; type < N_SOUL_TYPES; type++) {
+        const char* name = SoulObjTypes[size_t(type)].name;
+        for (int active = 0; active < 2; active++) {
+            for (int noCollision = 0; noCollision < 2; noCollision++) {
+                EXPECT_EQ(KUV2_MapSoulIcon(type, active, noCollision),
+                          iconOf(MapKindOfSoul(name, active, noCollision)))
+                    << name << " active " << active << " no collision " << noCollision;
+            }
+        }
+    }
 }
 
 TEST_F(Landscape, MapIconsSitRelativeToTheCentreAcrossTheWrap) {
