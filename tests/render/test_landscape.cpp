@@ -740,39 +740,9 @@ TEST_F(Landscape, TheMapBlendsTheWaterIntoCellsAtOrBelowItsLevel) {
 }
 
 TEST(OverviewMap, EachTypeGetsTheIconOfItsKind) {
-    auto iconOf = [](MapKind k) {
-        switch (k) {
-        case MapKind::Spark:
-            return MAP_ICON_SPARK;
-        case MapKind::Energy:
-            return MAP_ICON_ENERGY;
-        case MapKind::Ammo:
-            return MAP_ICON_AMMO;
-        case MapKind::Gun:
-            return MAP_ICON_GUN;
-        case MapKind::Exit:
-            return MAP_ICON_ARMY1;
-        case MapKind::Army:
-            return MAP_ICON_ARMY;
-        case MapKind::None:
-            return MAP_ICON_NONE;
-        }
-        return MAP_ICON_NONE;
-    };
-    for (int type = 0; type < N_OBJ_TYPES; type++) {
-        const char* name = ObjTypes[size_t(type)].name;
-        EXPECT_EQ(KUV2_MapObjectIcon(type), iconOf(MapKindOfObject(name))) << name;
-    }
-    for (int type = 0; type < N_SOUL_TYPES; type++) {
-        const char* name = SoulObjTypes[size_t(type)].name;
-        for (int active = 0; active < 2; active++) {
-            for (int noCollision = 0; noCollision < 2; noCollision++) {
-                EXPECT_EQ(KUV2_MapSoulIcon(type, active, noCollision),
-                          iconOf(MapKindOfSoul(name, active, noCollision)))
-                    << name << " active " << active << " no collision " << noCollision;
-            }
-        }
-    }
+    ExpectEveryTypeMarked(KUV2_MapObjectIcon, KUV2_MapSoulIcon,
+                          MapKindMarks{MAP_ICON_NONE, MAP_ICON_SPARK, MAP_ICON_ENERGY, MAP_ICON_AMMO,
+                                       MAP_ICON_GUN, MAP_ICON_ARMY1, MAP_ICON_ARMY});
 }
 
 TEST_F(Landscape, MapIconsSitRelativeToTheCentreAcrossTheWrap) {

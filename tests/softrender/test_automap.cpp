@@ -50,39 +50,9 @@ TEST(AutomapTest, WhichObjectsGetWhichMarks) {
         EXPECT_EQ(Map_ObjectShape(0, o.army, 2, o.type, o.phase, 0), o.want) << o.army << " " << o.type;
     }
     // Every type of the tables, by its name.
-    auto shapeOf = [](MapKind k) {
-        switch (k) {
-        case MapKind::Spark:
-            return MAP_DOT;
-        case MapKind::Energy:
-            return MAP_PLUS;
-        case MapKind::Ammo:
-            return MAP_SMALL_RING;
-        case MapKind::Gun:
-            return MAP_LARGE_RING;
-        case MapKind::Exit:
-            return MAP_BLOCK;
-        case MapKind::Army:
-            return MAP_CROSS;
-        case MapKind::None:
-            return MAP_NONE;
-        }
-        return MAP_NONE;
-    };
-    for (int type = 0; type < N_OBJ_TYPES; type++) {
-        const char* name = ObjTypes[size_t(type)].name;
-        EXPECT_EQ(Map_ObjectShape(0, 2, 2, type, 0, 0), shapeOf(MapKindOfObject(name))) << name;
-    }
-    for (int type = 0; type < N_SOUL_TYPES; type++) {
-        const char* name = SoulObjTypes[size_t(type)].name;
-        for (int active = 0; active < 2; active++) {
-            for (int noCollision = 0; noCollision < 2; noCollision++) {
-                EXPECT_EQ(Map_SoulShape(type, active, noCollision),
-                          shapeOf(MapKindOfSoul(name, active, noCollision)))
-                    << name << " active " << active << " no collision " << noCollision;
-            }
-        }
-    }
+    ExpectEveryTypeMarked(
+        [](int type) { return Map_ObjectShape(0, 2, 2, type, 0, 0); }, Map_SoulShape,
+        MapKindMarks{MAP_NONE, MAP_DOT, MAP_PLUS, MAP_SMALL_RING, MAP_LARGE_RING, MAP_BLOCK, MAP_CROSS});
     EXPECT_EQ(Map_MarkColour(0), 208);
     EXPECT_EQ(Map_MarkColour(1), 209);
     EXPECT_EQ(Map_MarkColour(2), 254);
