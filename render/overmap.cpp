@@ -12,6 +12,7 @@
 #include "world/core/environ.h"
 #include "world/core/land.h"
 #include "world/core/objects.h"
+#include "world/core/objtypes.h"
 #include "world/hero/hero.h"
 #include "world/shots/spark.h"
 
@@ -29,9 +30,6 @@ const std::array<uint32_t, 3> MapIconColours = {0x0000FFu, 0x00FF00u, 0xFFFFFFu}
 namespace {
 
 constexpr float kDegrees = 180.0f / 3.14159265f;
-constexpr int kSparkEx = 18;
-constexpr int kEnergyBonus = 24;
-constexpr int kLastAmmoBonus = 34;
 
 constexpr MapSegment kPlayer[] = {{-3, -1, 0, 2}, {0, 2, 3, -1}, {-3, -1, 3, -1}};
 constexpr MapSegment kArmy[] = {{-2, -2, 2, 2}, {-2, 2, 2, -2}};
@@ -66,27 +64,37 @@ void DrawIcons() {
                 ShowObjOnMap(o.x, o.y, MAP_ICON_PLAYER, colour);
             }
         } else if (o.phase != NO_PHASE) {
-            ShowObjOnMap(o.x, o.y, o.type == 1 ? MAP_ICON_ARMY1 : MAP_ICON_ARMY, colour);
+            ShowObjOnMap(o.x, o.y, KUV2_MapObjectIcon(o.type), colour);
         }
     }
     for (int i = 0; i < SoulCount; i++) {
         const SoulObject& s = SoulArray[i];
-        if (s.type == kSparkEx) {
-            if (SparkExStage(&s) > 0) {
-                ShowObjOnMap(s.x, s.y, MAP_ICON_SPARK, colour);
-            }
-            continue;
+        const int active = s.type == ST_SPARKEX && SparkExStage(&s) > 0;
+        const int style = KUV2_MapSoulIcon(s.type, active, (s.flags & SF_NOCOLLIDE) != 0);
+        if (style != MAP_ICON_NONE) {
+            ShowObjOnMap(s.x, s.y, style, colour);
         }
-        if ((s.flags & SF_NOCOLLIDE) || s.type < kEnergyBonus) {
-            continue;
-        }
-        const int style = s.type == kEnergyBonus ? MAP_ICON_ENERGY
-                                                 : (s.type <= kLastAmmoBonus ? MAP_ICON_AMMO : MAP_ICON_GUN);
-        ShowObjOnMap(s.x, s.y, style, colour);
     }
 }
 
 } // namespace
+
+int KUV2_MapObjectIcon(int type) {
+    return type == OT_EXIT ? MAP_ICON_ARMY1 : MAP_ICON_ARMY;
+}
+
+int KUV2_MapSoulIcon(int type, int sparkActive, int noCollision) {
+    if (type == ST_SPARKEX) {
+        return sparkActive ? MAP_ICON_SPARK : MAP_ICON_NONE;
+    }
+    if (noCollision || type < ST_BON_ENERGY) {
+        return MAP_ICON_NONE;
+    }
+    if (type == ST_BON_ENERGY) {
+        return MAP_ICON_ENERGY;
+    }
+    return type <= ST_BON_AMINELAUNCHER ? MAP_ICON_AMMO : MAP_ICON_GUN;
+}
 
 void KUV2_InitMAP() {
     const float water = KUV2_Frame.waterLevel;

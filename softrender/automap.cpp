@@ -4,6 +4,7 @@
 #include "common/angles.h"
 #include "render/shared/coders.h"
 #include "world/core/land.h"
+#include "world/core/objtypes.h"
 
 #include <algorithm>
 #include <array>
@@ -31,12 +32,6 @@ constexpr const int8_t* kShapes[] = {kTriangle, kCross, kBlock, kDot, kPlus, kSm
 static_assert(std::size(kShapes) == MAP_SHAPES, "a shape per mark kind");
 
 constexpr std::array<int, 3> kMarkColours = {208, 209, 254};
-
-constexpr int kExitType = 1;
-constexpr int kSparkType = 18;
-constexpr int kEnergyBonus = 24;
-constexpr int kFirstAmmoBonus = 25;
-constexpr int kLastAmmoBonus = 34;
 
 // A 16.16 difference of wrapped world positions (1024 units), taken the short way round.
 int32_t WrapDelta(int32_t a, int32_t b) {
@@ -68,23 +63,23 @@ int Map_ObjectShape(int isPlayer, int army, int playerArmy, int type, int phase,
     if (phase == 255) {
         return MAP_NONE;
     }
-    return type == kExitType ? MAP_BLOCK : MAP_CROSS;
+    return type == OT_EXIT ? MAP_BLOCK : MAP_CROSS;
 }
 
 int Map_SoulShape(int type, int active, int noCollision) {
-    if (type == kSparkType && active) {
+    if (type == ST_SPARKEX && active) {
         return MAP_DOT;
     }
     if (noCollision) {
         return MAP_NONE;
     }
-    if (type == kEnergyBonus) {
+    if (type == ST_BON_ENERGY) {
         return MAP_PLUS;
     }
-    if (type >= kFirstAmmoBonus && type <= kLastAmmoBonus) {
+    if (type >= ST_BON_APLASMAGUN && type <= ST_BON_AMINELAUNCHER) {
         return MAP_SMALL_RING;
     }
-    if (type > kLastAmmoBonus) {
+    if (type > ST_BON_AMINELAUNCHER) {
         return MAP_LARGE_RING;
     }
     return MAP_NONE;

@@ -1,6 +1,7 @@
 // The DOS builds' setup screens: the stereo and head-mounted displays and the sound setup, and this
 // build's forms of the video modes, the controls and the network player (their rules are the shared
-// settings screens'); drawn and driven through the shell's menu framework.
+// settings screens'); drawn with the menus' kit (menus/kit) and driven by the menu framework
+// (menus/shared/menus.cpp).
 #include "dosgame/setup/dossetup.h"
 
 #include "common/cp866.h"

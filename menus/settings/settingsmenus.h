@@ -156,7 +156,7 @@ const char* Settings_PhoneText(int mode);
 const char* Settings_ChannelsText(int mode, int channels);
 
 // ---- Each build's forms, which the one definition of each screen's show and handle routines
-// (menus/menuscreens.h) goes by: the settings menu (21), the video modes (23), the controls (33) and
+// (menus/shared/menuscreens.h) goes by: the settings menu (21), the video modes (23), the controls (33) and
 // the network player (34). The picture settings (22) take the build's renderer's provider.
 
 extern const SettingsMenuForms SettingsMenuForm;
