@@ -16,9 +16,14 @@ namespace {
 constexpr size_t kMaxInput = 8192;
 
 // What a program saves: keys of two sections and of one more, with its blank lines between groups.
-const std::vector<std::string> kSaved = {
-    "net PlayerColor 3", "net HostName \"a b\"", "", "graphics VideoMode 640x480", "graphics Gamma 6", "",
-    "state AlwaysRun 1", ""};
+const std::vector<std::string> kSaved = {"net PlayerColor 3",
+                                         "net HostName \"a b\"",
+                                         "",
+                                         "graphics VideoMode 640x480",
+                                         "graphics Gamma 6",
+                                         "",
+                                         "state AlwaysRun 1",
+                                         ""};
 
 // Another program's video modes: any but the saver's own.
 bool OtherMode(const CfgWords& w) {
