@@ -7,6 +7,7 @@
 #include "render/2d/screen.h"
 #include "render/frame.h"
 #include "render/ground.h"
+#include "render/shared/mapkind.h"
 #include "render/sky.h"
 #include "render/stillframe.h"
 #include "world/core/environ.h"
@@ -44,6 +45,10 @@ constexpr MapSegment kSpark[] = {{0, 0, 1, 1}};
 // Styles 1..7.
 constexpr std::span<const MapSegment> kIcons[] = {kPlayer, kArmy, kGun, kAmmo, kEnergy, kArmy1, kSpark};
 static_assert(std::size(kIcons) == 7, "seven icon styles");
+// The icon of each kind of mark, in the order of MapMarkKind.
+constexpr std::array<int, MAPKIND_KINDS> kKindIcons = {MAP_ICON_NONE,  MAP_ICON_ARMY,   MAP_ICON_ARMY1,
+                                                       MAP_ICON_SPARK, MAP_ICON_ENERGY, MAP_ICON_AMMO,
+                                                       MAP_ICON_GUN};
 
 uint32_t Ticks() {
     return pTicks != nullptr ? CurrentTick() : TickCounter.load(std::memory_order_relaxed);
@@ -80,20 +85,11 @@ void DrawIcons() {
 } // namespace
 
 int KUV2_MapObjectIcon(int type) {
-    return type == OT_EXIT ? MAP_ICON_ARMY1 : MAP_ICON_ARMY;
+    return kKindIcons[size_t(MapKind_Object(type))];
 }
 
 int KUV2_MapSoulIcon(int type, int sparkActive, int noCollision) {
-    if (type == ST_SPARKEX) {
-        return sparkActive ? MAP_ICON_SPARK : MAP_ICON_NONE;
-    }
-    if (noCollision || type < ST_BON_ENERGY) {
-        return MAP_ICON_NONE;
-    }
-    if (type == ST_BON_ENERGY) {
-        return MAP_ICON_ENERGY;
-    }
-    return type <= ST_BON_AMINELAUNCHER ? MAP_ICON_AMMO : MAP_ICON_GUN;
+    return kKindIcons[size_t(MapKind_Soul(type, sparkActive, noCollision))];
 }
 
 void KUV2_InitMAP() {

@@ -3,8 +3,9 @@
 
 #include "common/angles.h"
 #include "render/shared/coders.h"
+#include "render/shared/mapkind.h"
 #include "world/core/land.h"
-#include "world/core/objtypes.h"
+#include "world/core/objects.h"
 
 #include <algorithm>
 #include <array>
@@ -30,6 +31,10 @@ constexpr int8_t kLargeRing[] = {-1, -2, 3,  0, -2, -1, 1, 3, 1,  0, -2, 0, 1,  
 // In the order of MapShape.
 constexpr const int8_t* kShapes[] = {kTriangle, kCross, kBlock, kDot, kPlus, kSmallRing, kLargeRing};
 static_assert(std::size(kShapes) == MAP_SHAPES, "a shape per mark kind");
+
+// The shape of each kind of mark, in the order of MapMarkKind.
+constexpr std::array<int, MAPKIND_KINDS> kKindShapes = {MAP_NONE, MAP_CROSS,      MAP_BLOCK,     MAP_DOT,
+                                                        MAP_PLUS, MAP_SMALL_RING, MAP_LARGE_RING};
 
 constexpr std::array<int, 3> kMarkColours = {208, 209, 254};
 
@@ -60,29 +65,14 @@ int Map_ObjectShape(int isPlayer, int army, int playerArmy, int type, int phase,
     if (isPlayer) {
         return (tick & 0x18) != 0 ? MAP_TRIANGLE : MAP_NONE;
     }
-    if (phase == 255) {
+    if (phase == NO_PHASE) {
         return MAP_NONE;
     }
-    return type == OT_EXIT ? MAP_BLOCK : MAP_CROSS;
+    return kKindShapes[size_t(MapKind_Object(type))];
 }
 
 int Map_SoulShape(int type, int active, int noCollision) {
-    if (type == ST_SPARKEX && active) {
-        return MAP_DOT;
-    }
-    if (noCollision) {
-        return MAP_NONE;
-    }
-    if (type == ST_BON_ENERGY) {
-        return MAP_PLUS;
-    }
-    if (type >= ST_BON_APLASMAGUN && type <= ST_BON_AMINELAUNCHER) {
-        return MAP_SMALL_RING;
-    }
-    if (type > ST_BON_AMINELAUNCHER) {
-        return MAP_LARGE_RING;
-    }
-    return MAP_NONE;
+    return kKindShapes[size_t(MapKind_Soul(type, active, noCollision))];
 }
 
 int Map_MarkColour(int iconsColor) {
