@@ -28,10 +28,16 @@ std::string g_target, g_temp;
 std::array<uint8_t, 80> g_readBuf;
 int g_readLeft = 0, g_readNext = 0;
 
-// The file being saved: its old text, the lines written so far and the saver's foreign lines.
+// The file being saved: its old text, the lines written so far and the saver's rules.
 std::string g_old;
 std::vector<std::string> g_saved;
 CfgForeignLine g_foreign = nullptr;
+CfgKeptKey g_kept = nullptr;
+// Set while Cfg_NoteTaken runs the saver: its lines are noted, not saved.
+bool g_noting = false;
+// The file the saver last took or saved with kept keys, and the lines it wrote then.
+std::string g_takenTarget;
+std::vector<std::string> g_takenLines;
 
 constexpr uint8_t kEndOfFile = 26; // Ctrl-Z
 constexpr uint8_t kLineFeed = 10;
@@ -95,6 +101,17 @@ MergeList OldLines(std::string_view old) {
 // An old line the saver's line w rewrites: of its section and key, and not another program's.
 bool SaversLine(const CfgWords& line, const CfgWords& w, CfgForeignLine foreign) {
     return SameKey(line, w) && (foreign == nullptr || !foreign(line));
+}
+
+// A saved line of a kept key that is still as the saver wrote it when it took the file, while the
+// old file has a line of the key: that old line holds the value the saver took, so it stays.
+bool HeldAsTaken(const MergeList& out, const std::string& line, const CfgWords& w, CfgForeignLine foreign,
+                 CfgKeptKey kept, std::span<const std::string> taken) {
+    if (kept == nullptr || !kept(w) || std::find(taken.begin(), taken.end(), line) == taken.end()) {
+        return false;
+    }
+    return std::any_of(out.begin(), out.end(),
+                       [&](const MergeLine& old) { return SaversLine(old.words, w, foreign); });
 }
 
 // Each saved line takes the place of the first old line it rewrites; the later old lines it would
@@ -214,19 +231,51 @@ bool ReadOld(const char* name, std::string* text) {
     return ok;
 }
 
+// The lines the saver wrote are what it holds of the file, with the kept keys' rule it saves by.
+void NoteSaved() {
+    g_takenTarget = g_target;
+    g_takenLines = std::move(g_saved);
+    g_saved.clear();
+}
+
+int SaveMerged() {
+    const int fd = g_fd;
+    g_fd = -1;
+    const std::span<const std::string> taken = g_takenTarget == g_target
+                                                   ? std::span<const std::string>(g_takenLines)
+                                                   : std::span<const std::string>();
+    const std::string text = Cfg_MergeLines(g_old, g_saved, g_foreign, g_kept, taken);
+    g_old.clear();
+    bool ok = Sys_Write(fd, text.data(), uint32_t(text.size())) == int32_t(text.size()) && Sys_Sync(fd) == 0;
+    ok = Sys_Close(fd) == 0 && ok;
+    ok = ok && Sys_Rename(g_temp.c_str(), g_target.c_str()) == 0;
+    if (!ok) {
+        Sys_Remove(g_temp.c_str());
+    } else if (g_kept != nullptr) {
+        NoteSaved();
+    }
+    g_saved.clear();
+    return ok ? 1 : 0;
+}
+
 } // namespace
 
-std::string Cfg_MergeLines(std::string_view old, std::span<const std::string> saved, CfgForeignLine foreign) {
+std::string Cfg_MergeLines(std::string_view old, std::span<const std::string> saved, CfgForeignLine foreign,
+                           CfgKeptKey kept, std::span<const std::string> taken) {
     MergeList out = OldLines(old);
+    std::vector<std::string> lines;
     std::vector<CfgWords> words;
-    words.reserve(saved.size());
     for (const std::string& line : saved) {
-        words.push_back(ReaderWords(line));
+        const CfgWords w = ReaderWords(line);
+        if (!HeldAsTaken(out, line, w, foreign, kept, taken)) {
+            lines.push_back(line);
+            words.push_back(w);
+        }
     }
     // each saved line's place in out, once it has one (a list's places stay through inserts)
-    std::vector<MergeAt> placed(saved.size(), out.end());
-    ReplaceOldLines(out, saved, words, foreign, placed);
-    AddNewLines(out, saved, words, placed);
+    std::vector<MergeAt> placed(lines.size(), out.end());
+    ReplaceOldLines(out, lines, words, foreign, placed);
+    AddNewLines(out, lines, words, placed);
     return JoinLines(out);
 }
 
@@ -301,21 +350,40 @@ int OpenFile(const char* name) {
     return g_fd >= 0 ? 1 : 0;
 }
 
-int CreateFile(const char* name, CfgForeignLine foreign) {
+int CreateFile(const char* name, CfgForeignLine foreign, CfgKeptKey kept) {
     CloseFile();
+    g_saved.clear();
+    g_foreign = foreign;
+    g_kept = kept;
+    g_target = Sys_ResolvePath(name);
+    if (g_noting) {
+        g_writing = true;
+        return 1;
+    }
     if (!ReadOld(name, &g_old)) {
         return 0;
     }
-    g_target = Sys_ResolvePath(name);
     g_temp = g_target + ".tmp";
     g_fd = Sys_Create(g_temp.c_str());
     if (g_fd < 0) {
         return 0;
     }
     g_writing = true;
-    g_saved.clear();
-    g_foreign = foreign;
     return 1;
+}
+
+int Cfg_NoteTaken(const char* name, int (*write)(const char* name)) {
+    g_noting = true;
+    const int result = write(name);
+    g_noting = false;
+    return result;
+}
+
+void Cfg_ForgetTaken(const char* name) {
+    if (g_takenTarget == Sys_ResolvePath(name)) {
+        g_takenTarget.clear();
+        g_takenLines.clear();
+    }
 }
 
 int WriteCfgStr(const char* text) {
@@ -327,26 +395,19 @@ int WriteCfgStr(const char* text) {
 }
 
 int CloseFile() {
-    if (g_fd < 0) {
-        return 1;
+    if (g_writing) {
+        g_writing = false;
+        if (g_noting) {
+            NoteSaved();
+            return 1;
+        }
+        return SaveMerged();
     }
-    int fd = g_fd;
-    g_fd = -1;
-    if (!g_writing) {
-        Sys_Close(fd);
-        return 1;
+    if (g_fd >= 0) {
+        Sys_Close(g_fd);
+        g_fd = -1;
     }
-    g_writing = false;
-    const std::string text = Cfg_MergeLines(g_old, g_saved, g_foreign);
-    g_old.clear();
-    g_saved.clear();
-    bool ok = Sys_Write(fd, text.data(), uint32_t(text.size())) == int32_t(text.size()) && Sys_Sync(fd) == 0;
-    ok = Sys_Close(fd) == 0 && ok;
-    ok = ok && Sys_Rename(g_temp.c_str(), g_target.c_str()) == 0;
-    if (!ok) {
-        Sys_Remove(g_temp.c_str());
-    }
-    return ok ? 1 : 0;
+    return 1;
 }
 
 int ReadStr(char* line, int maxLength) {

@@ -29,6 +29,11 @@ struct CfgWords {
 // An old line of a key the saving program writes, whose value (word 2 on) it cannot read: it
 // belongs to another program and is kept beside the saver's own line.
 using CfgForeignLine = bool (*)(const CfgWords& w);
+// A key (words 0 and 1) that both kinds of program write, whose value the saver adjusts to itself
+// when it takes the file (rounds it, holds it in its range, or cannot use it on this machine).
+// While the saver's line of it is still the one it wrote when it took the file, the old file's line
+// of the key stays in its stead: the value the other kind wrote survives a start of this one.
+using CfgKeptKey = bool (*)(const CfgWords& w);
 
 // Line I/O: one file open at a time.
 int OpenFile(const char* name);
@@ -38,9 +43,17 @@ int OpenFile(const char* name);
 // section and key (words 0 and 1, any letter case), and every other old line (another program's
 // sections and keys, comments, blank lines) stays byte for byte where it was. A saved line the old
 // file lacks joins its section; a section the old file lacks goes at the end. foreign (may be null)
-// keeps old lines of a saved key whose value is another program's. CloseFile writes the whole
-// through a temporary renamed over name.
-int CreateFile(const char* name, CfgForeignLine foreign = nullptr);
+// keeps old lines of a saved key whose value is another program's; kept (may be null) keeps the old
+// line of a key whose saved line is still the one noted for name (Cfg_NoteTaken). CloseFile writes
+// the whole through a temporary renamed over name; the lines saved with kept given are then what
+// the saver holds of name.
+int CreateFile(const char* name, CfgForeignLine foreign = nullptr, CfgKeptKey kept = nullptr);
+// Notes what the saver made of the file name it took: write(name) runs with nothing saved (its
+// CreateFile and CloseFile touch no file) and the lines it writes are noted for name. Returns write's
+// result.
+int Cfg_NoteTaken(const char* name, int (*write)(const char* name));
+// Forgets what was noted for name: the file is being read anew.
+void Cfg_ForgetTaken(const char* name);
 int WriteCfgStr(const char* text);
 // 1 a line ended by a line feed, 0 the end of the file (line holds the last line), -1 a read error.
 int ReadStr(char* line, int maxLength);
@@ -65,5 +78,7 @@ int Cfg_ReadLines(const char* name, int maxWords, void (*handler)(const CfgWords
 // One formatted line of the file being saved (cut at 255 characters).
 void WriteCfgFmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The saving rule of CreateFile on bytes: the old file's text with the saved lines (without their
-// line ends) merged in. Saved lines end in CR LF; the old file ends at a Ctrl-Z.
-std::string Cfg_MergeLines(std::string_view old, std::span<const std::string> saved, CfgForeignLine foreign);
+// line ends) merged in. Saved lines end in CR LF; the old file ends at a Ctrl-Z. A saved line of a
+// kept key that is one of the taken lines is left out when the old file has a line it would rewrite.
+std::string Cfg_MergeLines(std::string_view old, std::span<const std::string> saved, CfgForeignLine foreign,
+                           CfgKeptKey kept = nullptr, std::span<const std::string> taken = {});

@@ -20,9 +20,8 @@ int UserConfig_Save(int slot) {
 }
 
 void UserConfig_Load(int slot) {
-    Users_LoadConfig(kForm, slot);
     // A missing file keeps the settings in force; the sound layer takes them either way.
-    ApplySound();
+    Users_TakeConfig(kForm, slot);
 }
 
 void SetCurUser(int slot, int saveOld) {

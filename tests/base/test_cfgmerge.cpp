@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "tests/support/kuvtest.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -30,12 +31,19 @@ bool WindowsMode(const CfgWords& w) {
     return StrIEq(w.At(1), "VideoMode") && !DosValue(w);
 }
 
+// The kept keys of the cases below: sound keys whose name starts with "Rate".
+bool RateKey(const CfgWords& w) {
+    return StrIEq(w.At(0), "sound") && std::strncmp(w.At(1), "Rate", 4) == 0;
+}
+
 struct MergeCase {
     const char* what;
     std::string old;
     std::vector<std::string> saved;
     std::string merged;
     CfgForeignLine foreign = nullptr;
+    CfgKeptKey kept = nullptr;
+    std::vector<std::string> taken = {};
 };
 
 const std::string kLong(200, 'z');
@@ -144,6 +152,39 @@ std::vector<MergeCase> MergeCases() {
          "graphics Gamma 5\r\n"
          "graphics ScreenSize 3\r\n",
          DosValue},
+        {"a kept key's line as the saver wrote it when it took the file leaves the old line in its place; "
+         "another key's line replaces the old one though it did not change either",
+         "sound RateA    48000\r\n"
+         "sound Volume 9\r\n",
+         {"sound RateA 44100", "sound Volume 15"},
+         "sound RateA    48000\r\n"
+         "sound Volume 15\r\n",
+         nullptr,
+         RateKey,
+         {"sound RateA 44100", "sound Volume 15"}},
+        {"a kept key's line that changed since the saver took the file replaces the old line",
+         "sound RateA 48000\r\n"
+         "sound RateB 24\r\n",
+         {"sound RateA 22050", "sound RateB 16"},
+         "sound RateA 22050\r\n"
+         "sound RateB 24\r\n",
+         nullptr,
+         RateKey,
+         {"sound RateA 44100", "sound RateB 16"}},
+        {"a kept key the old file lacks is saved",
+         "sound Volume 9\r\n",
+         {"sound Volume 9", "sound RateA 44100"},
+         "sound Volume 9\r\n"
+         "sound RateA 44100\r\n",
+         nullptr,
+         RateKey,
+         {"sound RateA 44100"}},
+        {"nothing taken: a kept key's line replaces the old one",
+         "sound RateA 48000\r\n",
+         {"sound RateA 44100"},
+         "sound RateA 44100\r\n",
+         nullptr,
+         RateKey},
     };
 }
 
@@ -151,10 +192,11 @@ std::vector<MergeCase> MergeCases() {
 
 TEST(SettingsFileSaving, MergesTheSavedLinesIntoTheOldFile) {
     for (const MergeCase& c : MergeCases()) {
-        const std::string merged = Cfg_MergeLines(c.old, c.saved, c.foreign);
+        const std::string merged = Cfg_MergeLines(c.old, c.saved, c.foreign, c.kept, c.taken);
         EXPECT_EQ(merged, c.merged) << c.what;
         // saved again over itself nothing moves: a file does not grow from start to start
-        EXPECT_EQ(Cfg_MergeLines(merged, c.saved, c.foreign), merged) << c.what << " (saved twice)";
+        EXPECT_EQ(Cfg_MergeLines(merged, c.saved, c.foreign, c.kept, c.taken), merged)
+            << c.what << " (saved twice)";
     }
 }
 
@@ -218,19 +260,198 @@ TEST(SettingsFileSaving, CreateFileSavesOverTheOldFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "loop.cfg.tmp"));
 }
 
-TEST(SettingsFileSaving, APlayersFileKeepsTheOtherBuildsVideoModes) {
-    ScratchDir dir;
-    dir.Write("user1.cfg", "graphics VideoMode           VGAX_320x240\r\n"
-                           "graphics VideoMode           640x480\r\n"
-                           "graphics ScreenSize          3\r\n");
-    // this build has the mode 640x480 only
-    const auto findMode = [](const char* id) {
-        return StrIEq(id, "640x480") || StrIEq(id, "800x600") ? 1 : -1;
+TEST(SettingsFileSaving, VideoModeIdsOfTheWindowsFormAreTheWindowsSize) {
+    const std::pair<const char*, bool> cases[] = {
+        {"640x480", true},        {"800X600", true},       {"1024x768", true},
+        {"VGA_320x200", false},   {"VGAX_320x240", false}, {"VESA2_640x480", false},
+        {"VESA1_800x600", false}, {"3DSET", false},        {"SimulEyesVR", false},
+        {"VFX1Stereo", false},    {"x480", false},         {"640x", false},
+        {"640x480x16", false},    {"640 x480", false},     {"", false},
     };
-    ASSERT_EQ(Cfg_CreateUserFile("user1.cfg", findMode), 1);
-    WriteCfgStr("graphics VideoMode           800x600");
-    ASSERT_EQ(CloseFile(), 1);
-    EXPECT_EQ(AsText(dir.Read("user1.cfg")), "graphics VideoMode           VGAX_320x240\r\n"
-                                             "graphics VideoMode           800x600\r\n"
-                                             "graphics ScreenSize          3\r\n");
+    for (const auto& [id, windows] : cases) {
+        EXPECT_EQ(Cfg_WindowModeId(id), windows) << "'" << id << "'";
+    }
+}
+
+// A player's file with each kind's VideoMode lines in either order, saved by a program of each
+// kind: the other kind's line stays where it was; the saver's own lines, whether this machine has
+// their mode or not, give way to its one line of the mode in force.
+TEST(SettingsFileSaving, APlayersFileKeepsTheOtherKindsVideoModeAndOneOfItsOwn) {
+    struct Case {
+        CfgModeIds saver;
+        const char* saved;
+        std::string old;
+        std::string merged;
+    };
+    const std::string screen = "graphics ScreenSize          3\r\n";
+    const Case cases[] = {
+        {CFG_WINDOW_MODE_IDS, "graphics VideoMode           800x600",
+         "graphics VideoMode           VGAX_320x240\r\n"
+         "graphics VideoMode           640x480\r\n" +
+             screen,
+         "graphics VideoMode           VGAX_320x240\r\n"
+         "graphics VideoMode           800x600\r\n" +
+             screen},
+        {CFG_WINDOW_MODE_IDS, "graphics VideoMode           800x600",
+         "graphics VideoMode           640x480\r\n"
+         "graphics VideoMode           VGAX_320x240\r\n" +
+             screen,
+         "graphics VideoMode           800x600\r\n"
+         "graphics VideoMode           VGAX_320x240\r\n" +
+             screen},
+        {CFG_WINDOW_MODE_IDS, "graphics VideoMode           800x600",
+         "graphics VideoMode           640x480\r\n"
+         "graphics VideoMode           VGAX_320x240\r\n"
+         "graphics VideoMode           512x384\r\n" +
+             screen,
+         "graphics VideoMode           800x600\r\n"
+         "graphics VideoMode           VGAX_320x240\r\n" +
+             screen},
+        {CFG_DOS_MODE_IDS, "graphics VideoMode            VGA_320x200",
+         "graphics VideoMode           640x480\r\n"
+         "graphics VideoMode            VESA2_800x600\r\n" +
+             screen,
+         "graphics VideoMode           640x480\r\n"
+         "graphics VideoMode            VGA_320x200\r\n" +
+             screen},
+        {CFG_DOS_MODE_IDS, "graphics VideoMode            VGA_320x200",
+         "graphics VideoMode            VESA2_800x600\r\n"
+         "graphics VideoMode           640x480\r\n" +
+             screen,
+         "graphics VideoMode            VGA_320x200\r\n"
+         "graphics VideoMode           640x480\r\n" +
+             screen},
+        {CFG_DOS_MODE_IDS, "graphics VideoMode            3DSET",
+         "graphics VideoMode           640x480\r\n" + screen,
+         "graphics VideoMode           640x480\r\n"
+         "graphics VideoMode            3DSET\r\n" +
+             screen},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.Write("user1.cfg", c.old);
+        ASSERT_EQ(Cfg_CreateUserFile("user1.cfg", c.saver), 1);
+        WriteCfgStr(c.saved);
+        ASSERT_EQ(CloseFile(), 1);
+        EXPECT_EQ(AsText(dir.Read("user1.cfg")), c.merged) << c.old;
+    }
+}
+
+namespace {
+
+// The values in force of a program saving a player's file with the keys both kinds write.
+struct InForce {
+    int joystick = 0;
+    int rate = 44100;
+    int bits = 16;
+    int stereo = 1;
+    int cd = 15;
+    int fx = 15;
+};
+InForce g_inForce;
+
+std::string Line(const char* section, const char* key, int value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %-20s %6i", section, key, value);
+    return text;
+}
+
+int WriteInForce(const char* name) {
+    if (!Cfg_CreateUserFile(name, CFG_DOS_MODE_IDS)) {
+        return 0;
+    }
+    const InForce& v = g_inForce;
+    WriteCfgStr(Line("controls", "JoystickEnabled", v.joystick).c_str());
+    WriteCfgStr("");
+    WriteCfgStr(Line("sound", "SamplingRate", v.rate).c_str());
+    WriteCfgStr(Line("sound", "BitsPerSample", v.bits).c_str());
+    WriteCfgStr(Line("sound", "UseStereo", v.stereo).c_str());
+    WriteCfgStr(Line("sound", "VolumeCD", v.cd).c_str());
+    WriteCfgStr(Line("sound", "VolumeFX", v.fx).c_str());
+    WriteCfgStr("");
+    return CloseFile();
+}
+
+// The lines of the file of the key (words 0 and 1) that line has, joined by "|".
+std::string KeyLines(const std::vector<uint8_t>& bytes, const std::string& line) {
+    const CfgWords key = Cfg_SplitWords(line.c_str(), 2);
+    std::string found;
+    const std::string text = AsText(bytes);
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string one = text.substr(at, end - at);
+        const CfgWords w = Cfg_SplitWords(one.c_str(), 2);
+        if (StrIEq(w.At(0), key.At(0)) && StrIEq(w.At(1), key.At(1))) {
+            found += (found.empty() ? "" : "|") + one;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// The keys both kinds write that a program adjusts to itself: the other kind's value survives this
+// program's save while this program has not changed the value it made of it; a value changed here
+// is saved, and so is a change back after a save. VolumeFX, which neither adjusts, is always this
+// program's.
+TEST(SettingsFileSaving, TheOtherKindsValueOfAnAdjustedKeyStaysUnlessChangedHere) {
+    struct Case {
+        std::string old;     // the other kind's line
+        std::string taken;   // what this program made of it
+        std::string changed; // after the player's change here
+        void (*change)(InForce& v);
+        bool kept;
+    };
+    const Case cases[] = {
+        {"controls JoystickEnabled 1", Line("controls", "JoystickEnabled", 0),
+         Line("controls", "JoystickEnabled", 1), [](InForce& v) { v.joystick = 1; }, true},
+        {"sound SamplingRate 48000", Line("sound", "SamplingRate", 44100),
+         Line("sound", "SamplingRate", 22050), [](InForce& v) { v.rate = 22050; }, true},
+        {"sound BitsPerSample 24", Line("sound", "BitsPerSample", 16), Line("sound", "BitsPerSample", 8),
+         [](InForce& v) { v.bits = 8; }, true},
+        {"sound UseStereo 2", Line("sound", "UseStereo", 1), Line("sound", "UseStereo", 0),
+         [](InForce& v) { v.stereo = 0; }, true},
+        {"sound VolumeCD -1", Line("sound", "VolumeCD", 15), Line("sound", "VolumeCD", 7),
+         [](InForce& v) { v.cd = 7; }, true},
+        {"sound VolumeFX 99", Line("sound", "VolumeFX", 15), Line("sound", "VolumeFX", 12),
+         [](InForce& v) { v.fx = 12; }, false},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.Write("user1.cfg", c.old + "\r\n");
+        g_inForce = InForce{};
+        // what the program made of the file: its values in force once it took the file
+        ASSERT_EQ(Cfg_NoteTaken("user1.cfg", WriteInForce), 1);
+        EXPECT_EQ(AsText(dir.Read("user1.cfg")), c.old + "\r\n") << "noting saves nothing";
+        ASSERT_EQ(WriteInForce("user1.cfg"), 1);
+        const std::vector<uint8_t> saved = dir.Read("user1.cfg");
+        EXPECT_EQ(KeyLines(saved, c.old), c.kept ? c.old : c.taken) << AsText(saved);
+        ASSERT_EQ(WriteInForce("user1.cfg"), 1);
+        EXPECT_EQ(dir.Read("user1.cfg"), saved) << c.old << ": saved again, nothing moves";
+
+        c.change(g_inForce);
+        ASSERT_EQ(WriteInForce("user1.cfg"), 1);
+        EXPECT_EQ(KeyLines(dir.Read("user1.cfg"), c.old), c.changed) << c.old << ": changed here";
+        g_inForce = InForce{};
+        ASSERT_EQ(WriteInForce("user1.cfg"), 1);
+        EXPECT_EQ(KeyLines(dir.Read("user1.cfg"), c.old), c.taken) << c.old << ": changed back";
+    }
+}
+
+// What a program noted it made of one file holds for that file only, and only until the file is
+// read anew.
+TEST(SettingsFileSaving, WhatWasTakenHoldsForItsFileUntilItIsReadAgain) {
+    ScratchDir dir;
+    const std::string windows = "sound SamplingRate 48000\r\n";
+    g_inForce = InForce{};
+    ASSERT_EQ(Cfg_NoteTaken("user1.cfg", WriteInForce), 1);
+    dir.Write("user2.cfg", windows);
+    ASSERT_EQ(WriteInForce("user2.cfg"), 1);
+    EXPECT_EQ(KeyLines(dir.Read("user2.cfg"), windows), Line("sound", "SamplingRate", 44100))
+        << "noted for another file";
+
+    dir.Write("user1.cfg", windows);
+    ASSERT_EQ(Cfg_NoteTaken("user1.cfg", WriteInForce), 1);
+    ASSERT_EQ(Cfg_ReadUserFile("user1.cfg", [](const CfgWords&, const char*) {}), 1);
+    ASSERT_EQ(WriteInForce("user1.cfg"), 1);
+    EXPECT_EQ(KeyLines(dir.Read("user1.cfg"), windows), Line("sound", "SamplingRate", 44100)) << "read anew";
 }

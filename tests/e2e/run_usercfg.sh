@@ -3,12 +3,15 @@
 # each program saves the player's file with its own sections and keys and keeps the other builds'
 # as they were. Each program is started and ended in order (SIGTERM once it has loaded, or its quit
 # menu), and must have saved the file anew.
-#   windows: KuvWinD3 turns lights and shadows off and the brightness up in its picture screen;
-#     KuvMMX, Kuv and KuvWinGL start and end; KuvWinD3 shows its picture screen as it was left and
-#     saves the same values again.
-#   dos: the player's file KuvMMX saved is given a screen size, video mode, voice-chat mode and
-#     headset brightness of the DOS programs' own; KuvMMX saves them as its own; KuvWinD3 and
-#     KuvWinGL start and end; Kuv, then KuvMMX save them again.
+#   windows: KuvWinD3 turns lights and shadows off and the brightness up in its picture screen, and
+#     its file is given a sampling rate the DOS programs round to one of theirs; KuvMMX, Kuv and
+#     KuvWinGL start and end; KuvWinD3 shows its picture screen as it was left and saves the same
+#     values again; with a larger window in KuvWinD3.INI it saves one video mode of its own, that
+#     window's, beside the DOS programs'.
+#   dos: the player's file KuvMMX saved, with its CD volume "the drive's own" (-1) that the Windows
+#     programs cannot take, is given a screen size, video mode, voice-chat mode and headset
+#     brightness of the DOS programs' own; KuvMMX saves them as its own; KuvWinD3 and KuvWinGL
+#     start and end; Kuv, then KuvMMX save them again.
 # usage: run_usercfg.sh windows|dos KuvWinD3 KuvWinGL KuvMMX Kuv mkdata xgrab newplayer
 # Exit 77 (skipped) only when Xvfb itself is missing.
 set -u
@@ -81,8 +84,13 @@ leave_picture_screen() {
   quit_from_menus
 }
 
-# Lines of each build's own that the other build has no key for.
-windows_lines=("graphics LightAndShadows      0" "graphics Gamma                6")
+# Lines of each build's own that the other build has no key for, and a sampling rate the DOS
+# programs play as 44100.
+windows_lines=("graphics LightAndShadows      0" "graphics Gamma                6"
+               "sound SamplingRate         48000")
+
+# The player's file's VideoMode lines of the Windows programs' form (the window's size).
+window_modes() { grep -a "^graphics VideoMode *[0-9][0-9]*x[0-9][0-9]*"$'\r'"\$" "$cfg" | tr -d '\r'; }
 dos_sections() {
   local key
   for key in "controls CyberPuckEnabled " "net PhoneMode " "graphics ScreenSize " "SimulEyes HiRefresh " \
@@ -101,6 +109,8 @@ windows_first() {
   "$xgrab" -compare "$work/before.ppm" "$work/set.ppm" 0.01 $cursor &&
     fail "the picture screen shows no change of its settings"
   leave_picture_screen
+  # the rate the Windows program plays at, set in its file
+  sed -i 's/^\(sound SamplingRate *\)22050/\148000/' "$cfg"
   expect_lines "KuvWinD3 set them" "${windows_lines[@]}"
   stop_after_loading KuvMMX headless
   expect_lines KuvMMX "${windows_lines[@]}"
@@ -117,6 +127,13 @@ windows_first() {
   leave_picture_screen
   expect_lines "KuvWinD3 again" "${windows_lines[@]}"
   dos_sections "KuvWinD3 again"
+  [ "$(window_modes)" = "graphics VideoMode            640x480" ] ||
+    fail "KuvWinD3's video mode is not its window's:"$'\n'"$(cat "$cfg")"
+  printf '[WINDOW]\r\nWIDTH=800\r\nHEIGHT=600\r\n' >"$work/data/KuvWinD3.INI"
+  stop_after_loading KuvWinD3 headless
+  [ "$(window_modes)" = "graphics VideoMode            800x600" ] ||
+    fail "after KuvWinD3 in a larger window the player's file lacks its one video mode:"$'\n'"$(cat "$cfg")"
+  expect_lines "KuvWinD3 in a larger window" "graphics VideoMode            VGA_320x200" "${windows_lines[@]}"
 }
 
 # The DOS programs' own values, none of them their default.
@@ -124,6 +141,9 @@ dos_lines=("graphics ScreenSize           3" "graphics VideoMode            VGAX
            "net PhoneMode            1" "VFX1 Brightness              9")
 dos_first() {
   stop_after_loading KuvMMX headless
+  # no CD track has played: the CD volume is the drive's own
+  dos_lines+=("sound VolumeCD                 -1")
+  expect_lines "KuvMMX started first" "${dos_lines[-1]}"
   # what the DOS setup screens would have set, in the file KuvMMX wrote
   sed -i -e 's/^\(graphics ScreenSize *\)[0-9]*/\13/' -e 's/^\(graphics VideoMode *\)VGA_320x200/\1VGAX_320x240/' \
     -e 's/^\(net PhoneMode *\)[0-9]*/\11/' -e 's/^\(VFX1 Brightness *\)[0-9]*/\19/' "$cfg"

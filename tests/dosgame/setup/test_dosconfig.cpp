@@ -314,6 +314,96 @@ TEST_F(DosSetup, SavingAPlayersFileKeepsWhatAWindowsProgramSaved) {
     EXPECT_EQ(Text(dir.Read("user1.cfg")), text) << "saved again, nothing moves";
 }
 
+namespace {
+
+// The lines of text whose section and key (words 0 and 1) are those of line.
+std::vector<std::string> KeyLines(const std::string& text, const std::string& line) {
+    const CfgWords key = Cfg_SplitWords(line.c_str(), 2);
+    std::vector<std::string> found;
+    for (const std::string& one : CrLfLines(text)) {
+        const CfgWords w = Cfg_SplitWords(one.c_str(), 2);
+        if (StrIEq(w.At(0), key.At(0)) && StrIEq(w.At(1), key.At(1))) {
+            found.push_back(one);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// The player's file as a Windows program left it, with values of the keys both kinds write that this
+// build adjusts to itself: its sound plays at one of its own rates, sample sizes and channel
+// counts; no joystick here switches it off. Taking the player and saving keeps the Windows
+// program's values unless the player changed them here; this build's own CD volume -1 (the
+// drive's) comes back as it was.
+TEST_F(DosSetup, AWindowsProgramsValuesThisBuildOnlyAdjustedStay) {
+    struct Case {
+        const char* line; // in the file before
+        SoundSettings change;
+        const char* saved; // the line after this build saved
+    };
+    constexpr SoundSettings kNone = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    SoundSettings rate = kNone;
+    rate.samplingRate = 11025;
+    SoundSettings cd = kNone;
+    cd.volumeCD = 6;
+    const Case cases[] = {
+        {"sound SamplingRate         48000", kNone, "sound SamplingRate         48000"},
+        {"sound SamplingRate         48000", rate, "sound SamplingRate          11025"},
+        {"sound BitsPerSample        24", kNone, "sound BitsPerSample        24"},
+        {"sound UseStereo            2", kNone, "sound UseStereo            2"},
+        {"controls JoystickEnabled           1", kNone, "controls JoystickEnabled           1"},
+        {"sound VolumeCD                 -1", kNone, "sound VolumeCD                 -1"},
+        {"sound VolumeCD                 -1", cd, "sound VolumeCD                  6"},
+    };
+    for (const Case& c : cases) {
+        Snd_TestReset();
+        Users_SetCurrent(-1);
+        UserChangeName(0, "Ann");
+        dir.Write("user1.cfg", "net PlayerColor          3\r\n" + std::string(c.line) + "\r\n");
+        SetCurUser(0, 0);
+        EXPECT_EQ(UserCfg.PlayerColor, 3);
+        // the sound screen's change, as its exit applies it
+        ASSERT_EQ(InitSound(-1, &c.change), 1);
+        ASSERT_EQ(UserConfig_Save(0), 1);
+        const std::string text = Text(dir.Read("user1.cfg"));
+        EXPECT_EQ(KeyLines(text, c.line), std::vector<std::string>{c.saved}) << c.line << ":\n" << text;
+    }
+}
+
+// Both kinds' VideoMode lines in either order: this build reads its own, and saving leaves the
+// Windows program's line and one line of its own, the mode in force, in place of every old one of
+// its form, this machine's or not.
+TEST_F(DosSetup, OwnVideoModeReadAndSavedWhicheverLineComesFirst) {
+    const std::string window = "graphics VideoMode           640x480";
+    const std::string mine = "graphics VideoMode            VESA2_640x480";
+    const std::string stale = "graphics VideoMode            VESA2_1280x1024";
+    EXPECT_LT(V_FindModeByID("VESA2_1280x1024"), 0) << "a mode this machine lacks";
+    struct Case {
+        std::vector<std::string> old;
+        std::vector<std::string> saved;
+    };
+    const Case cases[] = {
+        {{window, mine}, {window, mine}},        {{mine, window}, {mine, window}},
+        {{stale, window}, {mine, window}},       {{window, stale}, {window, mine}},
+        {{stale, window, mine}, {mine, window}},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (const std::string& line : c.old) {
+            text += line + "\r\n";
+        }
+        dir.Write("user1.cfg", text);
+        LoadDefaultConfig();
+        const bool ownThere = std::find(c.old.begin(), c.old.end(), mine) != c.old.end();
+        ASSERT_EQ(ReadConfig("user1.cfg"), 1);
+        EXPECT_EQ(UserCfg.VideoMode, ownThere ? Mode("VESA2_640x480") : 1) << text;
+        UserCfg.VideoMode = Mode("VESA2_640x480");
+        ASSERT_EQ(UserConfig_Save(0), 1);
+        EXPECT_EQ(KeyLines(Text(dir.Read("user1.cfg")), window), c.saved) << text;
+    }
+}
+
 TEST_F(DosSetup, UserLinesAreClampedAndSetterKeysIgnoreCodes) {
     struct Case {
         const char* line;
@@ -328,6 +418,8 @@ TEST_F(DosSetup, UserLinesAreClampedAndSetterKeysIgnoreCodes) {
         {"sound SamplingRate 100", [] { return CfgSound.samplingRate; }, 5000},
         {"sound SamplingRate 60000", [] { return CfgSound.samplingRate; }, 50000},
         {"sound VolumeCD 99", [] { return CfgSound.volumeCD; }, 15},
+        {"sound VolumeCD -1", [] { return CfgSound.volumeCD; }, -1},
+        {"sound VolumeCD -9", [] { return CfgSound.volumeCD; }, -1},
         {"sound Redbook -7", [] { return CfgSound.redbook; }, 0},
         {"net PhoneNEmit 0", [] { return CfgSound.phoneNEmit; }, 1},
         {"net PhoneMode 3", [] { return CfgSound.phoneMode; }, 2},

@@ -1,4 +1,5 @@
 // The settings files: line format, golden bytes, round trips, clamping and damaged files.
+#include "base/cfgline.h"
 #include "base/sfs.h"
 #include "render/2d/layer2d.h"
 #include "render/picsettings.h"
@@ -494,6 +495,94 @@ TEST(UserConfigFile, SavingKeepsWhatADosProgramSaved) {
     EXPECT_EQ(UserCfg.PlayerColor, 9);
     EXPECT_EQ(GraphicsCfg.LightAndShadows, 0);
     EXPECT_EQ(UserCfg.VideoMode, 1) << "the DOS program's video mode is not this build's";
+}
+
+// The player's file as a DOS program left it, with the keys both kinds write that this build
+// adjusts to itself: no joystick here switches it off; a CD volume of -1 (the drive's own) is none
+// this build takes. Taking the player and saving keeps the DOS program's values unless the player
+// changed them here.
+TEST(UserConfigFile, ADosProgramsValuesThisBuildOnlyAdjustedStay) {
+    struct Case {
+        const char* line;  // the DOS program's
+        void (*change)();  // the player's change here, or null
+        const char* saved; // the line after this build saved
+    };
+    const Case cases[] = {
+        {"controls JoystickEnabled           1", nullptr, "controls JoystickEnabled           1"},
+        {"sound VolumeCD                 -1", nullptr, "sound VolumeCD                 -1"},
+        {"sound VolumeCD                 -1", [] { SndInForce.cdVolume = 9; },
+         "sound VolumeCD             9"},
+        {"sound VolumeFX                 12", [] { SndInForce.fxVolume = 3; },
+         "sound VolumeFX             3"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.Write("user1.cfg", "net PlayerColor          3\r\n" + std::string(c.line) + "\r\n");
+        UserChangeName(0, "Ann");
+        NoCurrentUser();
+        Sound_ResetSettings();
+        SetCurUser(0, 0);
+        EXPECT_EQ(UserCfg.PlayerColor, 3);
+        if (c.change != nullptr) {
+            c.change();
+        }
+        ASSERT_EQ(UserConfig_Save(0), 1);
+        const std::string text = AsText(dir.Read("user1.cfg"));
+        const std::vector<std::string> lines = SplitCrLf(text);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.saved), 1) << c.line << ":\n" << text;
+        const CfgWords key = Cfg_SplitWords(c.line, 2);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) {
+                                    const CfgWords w = Cfg_SplitWords(l.c_str(), 2);
+                                    return std::strcmp(w.At(0), key.At(0)) == 0 &&
+                                           std::strcmp(w.At(1), key.At(1)) == 0;
+                                }),
+                  1)
+            << c.line << ": one line of the key\n"
+            << text;
+    }
+    NoCurrentUser();
+    UserChangeName(0, "");
+    Sound_ResetSettings();
+}
+
+// Both kinds' VideoMode lines in either order: this build reads its own, and saving leaves the DOS
+// program's line and one line of its own, the mode in force, in place of every old one of its form.
+TEST(UserConfigFile, OwnVideoModeReadAndSavedWhicheverLineComesFirst) {
+    struct Case {
+        std::vector<std::string> old;
+        std::vector<std::string> saved;
+    };
+    const std::string dos = "graphics VideoMode            VESA2_640x480";
+    const std::string mine = "graphics VideoMode            640x480";
+    const std::string stale = "graphics VideoMode            800x600";
+    const std::string saved = "graphics VideoMode            640x480";
+    const Case cases[] = {
+        {{dos, mine}, {dos, saved}},  {{mine, dos}, {saved, dos}},        {{stale, dos}, {saved, dos}},
+        {{dos, stale}, {dos, saved}}, {{stale, dos, mine}, {saved, dos}},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        std::string text;
+        for (const std::string& line : c.old) {
+            text += line + "\r\n";
+        }
+        dir.Write("user1.cfg", text);
+        LoadDefaultConfig();
+        UserCfg.VideoMode = -1;
+        ASSERT_EQ(ReadConfig("user1.cfg"), 1);
+        const bool ownThere = std::find(c.old.begin(), c.old.end(), mine) != c.old.end();
+        EXPECT_EQ(UserCfg.VideoMode, ownThere ? 1 : -1) << text;
+        UserCfg.VideoMode = 1;
+        ASSERT_EQ(WriteConfig("user1.cfg"), 1);
+        std::vector<std::string> modes;
+        for (const std::string& line : SplitCrLf(AsText(dir.Read("user1.cfg")))) {
+            if (line.rfind("graphics VideoMode", 0) == 0) {
+                modes.push_back(line);
+            }
+        }
+        EXPECT_EQ(modes, c.saved) << text;
+    }
 }
 
 TEST(GlobalConfigFile, SavingKeepsWhatADosProgramSaved) {
