@@ -6,6 +6,7 @@
 #include "base/files.h"
 #include "common/cp866.h"
 #include "dos/dosservices.h"
+#include "dos/headtrack.h"
 #include "dos/iglasses.h"
 #include "dos/joystick.h"
 #include "dos/keyblock.h"
@@ -490,6 +491,8 @@ void Forms_Start() {
     Services_StartShared();
     WorldSvc.resetCam = DosResetCam;
     WorldSvc.drawSprite = Soft_DrawSpriteRecord;
+    WorldSvc.headTrackOn = HeadTrack_IsOn;
+    WorldSvc.headTrackRead = HeadTrack_Read;
     LibPictureLoader = Soft_PicLoad;
     LibFileName = LibraryFName;
 
