@@ -443,7 +443,7 @@ int Snd_Reinit() {
             }
             PrepareAllCyclic();
             RestoreBackground(background);
-            SetEnvironmentFX(Snd_Channels().environment);
+            Snd_SetEnvironmentFX(Snd_Channels().environment);
         }
     }
     Snd_SetFadeTarget(128);
@@ -549,7 +549,7 @@ void Snd_Watchdog() {
     } else {
         g_sndCore.state = SndSamplesLoaded;
         RestoreBackground(background);
-        SetEnvironmentFX(Snd_Channels().environment);
+        Snd_SetEnvironmentFX(Snd_Channels().environment);
         Snd_InitVirOvude(g_sndCore.voiceStartRequest);
         Snd_SetMasterVolume();
         Snd_SetFadeTarget(128);

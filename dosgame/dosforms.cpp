@@ -6,6 +6,7 @@
 #include "base/files.h"
 #include "common/cp866.h"
 #include "dos/dosservices.h"
+#include "dos/headtrack.h"
 #include "dos/iglasses.h"
 #include "dos/joystick.h"
 #include "dos/keyblock.h"
@@ -240,24 +241,18 @@ void PicLoad_Reset() {
 // ---- the sound client's names over the DOS sound layer
 
 int32_t SoundFXmono(int32_t preset) {
-    return SoundFXmono(preset, 0, 127);
+    return Snd_SoundFXmono(preset, 0, 127);
 }
 
 void SetBackgroundFX(const char* name) {
-    SetBackgroundFX(0, name, 0);
+    Snd_SetBackgroundFX(0, name, 0);
 }
 
 void SetEnvironmentFX() {
-    SetEnvironmentFX(CamUnderWater != 0 ? 1 : 0);
+    Snd_SetEnvironmentFX(CamUnderWater != 0 ? 1 : 0);
 }
 
 // ---- the video calls of the full-screen pictures and the palette fades
-
-void V_PutScr(const uint8_t* picture) {
-    if (picture != nullptr) {
-        V_PutScr(const_cast<uint8_t*>(picture));
-    }
-}
 
 void V_SetPal(const Palette& palette) {
     std::array<uint8_t, PALETTE_BYTES> bytes{};
@@ -266,7 +261,7 @@ void V_SetPal(const Palette& palette) {
         bytes[3 * i + 1] = palette[i].G;
         bytes[3 * i + 2] = palette[i].B;
     }
-    V_SetPal(VideoPalette(bytes));
+    V_SetPalBytes(VideoPalette(bytes));
 }
 
 namespace {
@@ -490,6 +485,8 @@ void Forms_Start() {
     Services_StartShared();
     WorldSvc.resetCam = DosResetCam;
     WorldSvc.drawSprite = Soft_DrawSpriteRecord;
+    WorldSvc.headTrackOn = HeadTrack_IsOn;
+    WorldSvc.headTrackRead = HeadTrack_Read;
     LibPictureLoader = Soft_PicLoad;
     LibFileName = LibraryFName;
 

@@ -292,7 +292,7 @@ int Game_HotKeys() {
         MenuMode = 1;
         CurMenu = screen;
         ControlClearAllWas();
-        SoundFXmono(MenuSounds[MSND_ENTER], 124, 127);
+        Snd_SoundFXmono(MenuSounds[MSND_ENTER], 124, 127);
         return 0;
     }
     return Keys_Play(ZoomStep);

@@ -79,7 +79,7 @@ int Map_MarkColour(int iconsColor) {
     return kMarkColours[size_t(iconsColor >= 0 && iconsColor < 3 ? iconsColor : 0)];
 }
 
-void ShowObjOnMap(const SoftScreen& s, int32_t m, const MapScene& scene, const MapMark& mark) {
+void Soft_ShowObjOnMap(const SoftScreen& s, int32_t m, const MapScene& scene, const MapMark& mark) {
     if (mark.shape < 0 || mark.shape >= MAP_SHAPES || m <= 0) {
         return;
     }
@@ -151,7 +151,7 @@ void Soft_Map(const SoftScreen& s, const MapScene& scene) {
         }
     }
     for (const MapMark& mark : scene.marks) {
-        ShowObjOnMap(s, int32_t(m), scene, mark);
+        Soft_ShowObjOnMap(s, int32_t(m), scene, mark);
     }
 }
 

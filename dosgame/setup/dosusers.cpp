@@ -7,7 +7,7 @@
 namespace {
 
 void ApplySound() {
-    InitSound(DosCfg_Services().NoSoundFlag(), &CfgSound);
+    Snd_InitSound(DosCfg_Services().NoSoundFlag(), &CfgSound);
 }
 
 constexpr UserCfgForm kForm = {LoadDefaultConfig, ReadConfig, WriteConfig, SynchronizeCfgWithCurrentState,

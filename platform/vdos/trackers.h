@@ -29,7 +29,8 @@ struct HeadTrackerScript {
     std::string version = HeadTrackerVersion(1, 3);
 };
 void HeadTrackerSetScript(const HeadTrackerScript& script);
-// The head's position that a sample reports.
+// The head's position that a sample reports; at 0, 0 when the machine boots, unless the
+// environment says KUV_VDOS_TRACKER_HEAD=YAW,PITCH (a scripted run of a program).
 void HeadTrackerSetHead(int16_t yaw, int16_t pitch);
 // The next sample requests are answered with these bytes (in order) instead.
 void HeadTrackerQueueReply(std::vector<uint8_t> bytes);

@@ -184,7 +184,7 @@ class DosSound : public ::testing::Test {
         return s;
     }
     // Sound on with these settings, and a mission's loading with the given marks.
-    void Start(const SoundSettings& s) { ASSERT_EQ(InitSound(0, &s), 1); }
+    void Start(const SoundSettings& s) { ASSERT_EQ(Snd_InitSound(0, &s), 1); }
     void LoadMission(const std::function<void()>& marks) {
         InitLoadSounds(0);
         marks();
@@ -256,7 +256,7 @@ TEST_F(DosSound, BankLoadsExactlyTheMarkedSamples) {
     // Without cyclic effects only the one-shot marks load.
     SoundSettings s = Unset();
     s.continuousFX = 0;
-    ASSERT_EQ(InitSound(-1, &s), 1);
+    ASSERT_EQ(Snd_InitSound(-1, &s), 1);
     EXPECT_EQ(Snd_Sample(Tone)->wantedBy, 1);
     EXPECT_EQ(Snd_Preset(2)->flags & SndPresetLoaded, 0) << "gamma is a loop only";
     EXPECT_NE(Snd_Preset(0)->flags & SndPresetLoaded, 0);
@@ -322,10 +322,10 @@ TEST_F(DosSound, DamagedBanksEndWithTheirMessage) {
         Snd_TestReset();
         SoundSettings s = NoCd();
         if (!c.atLoad) {
-            EXPECT_EQ(Fatal([&] { InitSound(0, &s); }), c.message) << c.what;
+            EXPECT_EQ(Fatal([&] { Snd_InitSound(0, &s); }), c.message) << c.what;
             continue;
         }
-        ASSERT_EQ(InitSound(0, &s), 1) << c.what;
+        ASSERT_EQ(Snd_InitSound(0, &s), 1) << c.what;
         InitLoadSounds(0);
         LoadSoundByName("alpha");
         EXPECT_EQ(Fatal([] { DoneLoadSounds(); }), c.message) << c.what;
@@ -335,7 +335,7 @@ TEST_F(DosSound, DamagedBanksEndWithTheirMessage) {
 TEST_F(DosSound, BankThatCannotBeReadOrDoesNotMatch) {
     std::filesystem::remove(dir_.Path() / "SOUND/snd2x2.bnk");
     SoundSettings s = NoCd();
-    EXPECT_EQ(Fatal([&] { InitSound(0, &s); }), "Cannot open sound bank file SOUND\\snd2x2.bnk");
+    EXPECT_EQ(Fatal([&] { Snd_InitSound(0, &s); }), "Cannot open sound bank file SOUND\\snd2x2.bnk");
     // A sample table beyond the file: no samples, result 5.
     Snd_TestReset();
     MkBank bank = TestBank();
@@ -378,7 +378,7 @@ TEST_F(DosSound, BankThatCannotBeReadOrDoesNotMatch) {
     SoundSettings low = Unset();
     low.samplingRate = 11025;
     low.bitsPerSample = 8;
-    EXPECT_EQ(Fatal([&] { InitSound(-1, &low); }), "Uncompatible sound banks");
+    EXPECT_EQ(Fatal([&] { Snd_InitSound(-1, &low); }), "Uncompatible sound banks");
 }
 
 // --- driver set-up ---------------------------------------------------------------------
@@ -434,7 +434,7 @@ TEST_F(DosSound, OutputModesOfTheDriver) {
 TEST_F(DosSound, MissingDigIniSwitchesSoundOffWithoutAMessage) {
     std::filesystem::remove(dir_.Path() / "SOUND/DIG.INI");
     SoundSettings s = NoCd();
-    EXPECT_EQ(InitSound(0, &s), 1);
+    EXPECT_EQ(Snd_InitSound(0, &s), 1);
     EXPECT_EQ(Snd_SoundAvailable(), 0);
     EXPECT_EQ(Snd_GetStatus(), 0);
     EXPECT_EQ(LoadSoundByName("alpha"), -1);
@@ -490,10 +490,10 @@ TEST_F(DosSound, GameTickFromTheKitTimerOrTheDosTimer) {
 TEST_F(DosSound, NullDeviceMixesAStartedPresetToTheExpectedSamples) {
     Start(NoCd());
     InitLoadSounds(0);
-    SetBackgroundFX(0, "wind", 0);
+    Snd_SetBackgroundFX(0, "wind", 0);
     DoneLoadSounds();
     kt::KeepOutput(true);
-    SetEnvironmentFX(0);
+    Snd_SetEnvironmentFX(0);
     KitSample* voice = Snd_Channels().background[0].sample;
     ASSERT_EQ(AIL_sample_status(voice), KitSamplePlaying);
     // Volume: preset 80 x 128 = 10240; target x 512 x step 8 / 1920 = 21845; the first update
@@ -514,7 +514,7 @@ TEST_F(DosSound, NullDeviceMixesAStartedPresetToTheExpectedSamples) {
     for (int updates : {9, 90}) {
         for (int i = 0; i < updates; i++) {
             smooth += (21845 - smooth) / 10;
-            SetEnvironmentFX(0);
+            Snd_SetEnvironmentFX(0);
         }
         vdos::test::AdvanceUs(100000);
         vdos::Idle();
@@ -557,7 +557,7 @@ TEST_F(DosSound, SettingsRoundTrip) {
     std::vector<int16_t> data(4000, 1);
     AIL_set_sample_address(voice, data.data(), 8000);
     AIL_start_sample(voice);
-    ASSERT_EQ(InitSound(-1, &got), 1);
+    ASSERT_EQ(Snd_InitSound(-1, &got), 1);
     EXPECT_EQ(AIL_sample_status(voice), KitSamplePlaying);
     SoundSettings again;
     Snd_GetSettings(&again);
@@ -571,7 +571,7 @@ TEST_F(DosSound, SettingsRoundTrip) {
         SoundSettings one = Unset();
         one.samplingRate = r.in;
         one.bitsPerSample = 12;
-        ASSERT_EQ(InitSound(-1, &one), 1);
+        ASSERT_EQ(Snd_InitSound(-1, &one), 1);
         Snd_GetSettings(&got);
         EXPECT_EQ(got.samplingRate, r.out) << r.in;
         EXPECT_EQ(got.bitsPerSample, 8) << r.in;
@@ -588,7 +588,7 @@ TEST_F(DosSound, ForcedDriverFailureRollsTheSettingsBack) {
     SoundSettings change = Unset();
     change.samplingRate = 44100;
     change.volumeMaster = 3;
-    EXPECT_EQ(InitSound(-1, &change), 0);
+    EXPECT_EQ(Snd_InitSound(-1, &change), 0);
     SoundSettings after;
     Snd_GetSettings(&after);
     EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0);
@@ -614,12 +614,12 @@ TEST_F(DosSound, RestartKeepsMarksAndAMissionWithoutSoundsIsNoFailure) {
     Start(NoCd());
     LoadMission([] {
         LoadSoundByName("alpha");
-        SetBackgroundFX(1, "wind", 0);
-        SetBackgroundFX(2, "alpha", 0);
+        Snd_SetBackgroundFX(1, "wind", 0);
+        Snd_SetBackgroundFX(2, "alpha", 0);
     });
     SoundSettings change = Unset();
     change.samplingRate = 11025;
-    ASSERT_EQ(InitSound(-1, &change), 1);
+    ASSERT_EQ(Snd_InitSound(-1, &change), 1);
     EXPECT_STREQ(Snd_BankName(), "SOUND\\snd2x1.bnk");
     EXPECT_NE(Snd_Preset(0)->flags & SndPresetLoaded, 0) << "marks kept across the restart";
     EXPECT_NE(Snd_Sample(Tone)->data, nullptr);
@@ -629,7 +629,7 @@ TEST_F(DosSound, RestartKeepsMarksAndAMissionWithoutSoundsIsNoFailure) {
     EXPECT_EQ(Snd_Channels().background[3].flags, 0);
     LoadMission([] {});
     change.samplingRate = 44100;
-    EXPECT_EQ(InitSound(-1, &change), 1);
+    EXPECT_EQ(Snd_InitSound(-1, &change), 1);
     SoundSettings now;
     Snd_GetSettings(&now);
     EXPECT_EQ(now.samplingRate, 44100);
@@ -754,7 +754,7 @@ TEST_F(DosCd, OneTrackReplaysAndTheDrivesVolumeIsTaken) {
     vdos::test::AdvanceUs(1000000);
     SoundSettings change = Unset();
     change.bitsPerSample = 8;
-    ASSERT_EQ(InitSound(-1, &change), 1);
+    ASSERT_EQ(Snd_InitSound(-1, &change), 1);
     EXPECT_GE(kt::Drive().fromMs, TrackStart(4) + 1000);
     // Switched off in the menu, the drive closes; a track beyond the disc is dropped.
     Snd_ToggleRedbook();
@@ -806,7 +806,7 @@ TEST_F(DosSound, WatchdogRestartsAStalledFullDuplexDriver) {
     Start(s);
     InitLoadSounds(1);
     LoadSoundByName("alpha");
-    SetBackgroundFX(2, "wind", 0);
+    Snd_SetBackgroundFX(2, "wind", 0);
     DoneLoadSounds();
     EXPECT_EQ(g_initInputs, 1);
     EXPECT_EQ(g_voiceStatus, VoiceFull);

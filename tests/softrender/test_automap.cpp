@@ -117,7 +117,7 @@ TEST(AutomapTest, MarkShapesAtTheirMapPlace) {
             std::vector<uint8_t> screen(W * H, 0);
             const SoftScreen s{screen.data(), W, H, p.tall};
             const MapMark mark{scene.camX + (p.dx << 16), scene.camY + (p.dy << 16), shape};
-            ShowObjOnMap(s, 80, scene, mark);
+            Soft_ShowObjOnMap(s, 80, scene, mark);
             SCOPED_TRACE(testing::Message() << "shape " << shape << " at " << p.dx << "," << p.dy);
             EXPECT_EQ(Marked(screen, W),
                       p.col < 0 ? Pixels{} : Shape(shapes[shape], p.col, p.row, p.tall ? 2 : 1));
@@ -125,8 +125,8 @@ TEST(AutomapTest, MarkShapesAtTheirMapPlace) {
     }
     // A mark row off the screen ends the shape: the triangle 2 rows above the bottom keeps 2 rows.
     std::vector<uint8_t> screen(W * H, 0);
-    ShowObjOnMap(SoftScreen{screen.data(), W, H, 0}, 80, scene,
-                 MapMark{scene.camX - (13 << 16), scene.camY, 0});
+    Soft_ShowObjOnMap(SoftScreen{screen.data(), W, H, 0}, 80, scene,
+                      MapMark{scene.camX - (13 << 16), scene.camY, 0});
     EXPECT_EQ(Marked(screen, W), Shape({{0, 0, 1}, {-1, 1, 3}}, 40, 58, 1));
 }
 

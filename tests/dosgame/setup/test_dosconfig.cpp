@@ -218,7 +218,7 @@ TEST_F(DosSetup, TheUserFileHasTheseBytesAndComesBackTheSame) {
     DosCfg.centerYaw[STEREO_VFX1] = 100;
     DosCfg.centerPitch[STEREO_VFX1] = 200;
     const SoundSettings sound = {22050, 8, 12, 11, 10, 9, 1, 1, 0, 1, 0, 0, 2};
-    ASSERT_EQ(InitSound(1, &sound), 1);
+    ASSERT_EQ(Snd_InitSound(1, &sound), 1);
 
     ASSERT_EQ(UserConfig_Save(0), 1);
     const std::string text = Text(dir.Read("user1.cfg"));

@@ -133,7 +133,7 @@ TEST_F(CampaignMenus, ListWindowHeightsFollowTheScreenHeight) {
     const Case cases[] = {{130, 3, 3}, {138, 3, 4}, {139, 4, 4}, {200, 8, 9}, {240, 11, 13}, {480, 30, 14}};
     UseWindowMode(640, 480, false);
     for (int i = 0; i < 12; i++) {
-        WinVideoMode* m = AddAVideoMode();
+        WinVideoMode* m = AddAWinVideoMode();
         std::snprintf(m->ID, sizeof m->ID, "!note%d", i);
     }
     for (const Case& c : cases) {
@@ -371,7 +371,7 @@ int g_failedSets = 0;
 TEST_F(CampaignMenus, AVideoModeThatCannotBeSetGivesBackTheOldOne) {
     ManualClock clock;
     UseWindowMode(640, 480, true);
-    WinVideoMode* bad = AddAVideoMode();
+    WinVideoMode* bad = AddAWinVideoMode();
     std::snprintf(bad->ID, sizeof bad->ID, "BAD");
     std::snprintf(bad->name, sizeof bad->name, "Broken 800x600");
     bad->width = 800;

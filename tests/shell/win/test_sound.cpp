@@ -242,37 +242,37 @@ TEST_F(SoundClient, BackgroundLoopsLoadingPhasesAndClearing) {
 struct LineCase {
     const char* key;
     const char* value;
-    int32_t SoundSettings::*field;
+    int32_t WinSoundSettings::*field;
     int32_t expected;
 };
 
 TEST_F(SoundClient, FileLinesAreReadByTheirRules) {
     const LineCase cases[] = {
-        {"S3DMode", "software", &SoundSettings::s3dMode, 1},
-        {"S3DMode", "Hardware", &SoundSettings::s3dMode, 0}, // not a name: ignored
-        {"s3dmode", "ACCELERATED", &SoundSettings::s3dMode, 2},
-        {"VolumeFX", "16", &SoundSettings::fxVolume, 15},
-        {"VolumeFX", "-1", &SoundSettings::fxVolume, 15},
-        {"VolumeFX", "3", &SoundSettings::fxVolume, 3},
-        {"VolumeMaster", "0", &SoundSettings::masterVolume, 0},
-        {"SpeakerGeometry", "Wide", &SoundSettings::speakerGeometry, 3},
-        {"SpeakerType", "DolbySurround", &SoundSettings::speakerType, 4},
-        {"SpeakerType", "Mono", &SoundSettings::speakerType, 0},
-        {"Redbook", "7", &SoundSettings::cdMusic, 1},
-        {"Redbook", "0", &SoundSettings::cdMusic, 0},
-        {"Reverberation", "5", &SoundSettings::flags, SND_REVERB},
-        {"AllSounds3D", "1", &SoundSettings::flags, SND_ALL3D},
-        {"PhoneMode", "7", &SoundSettings::phoneMode, 7}, // stored as read
-        {"SamplingRate", "11025", &SoundSettings::samplingRate, 11025},
-        {"UseStereo", "0", &SoundSettings::useStereo, 0},
+        {"S3DMode", "software", &WinSoundSettings::s3dMode, 1},
+        {"S3DMode", "Hardware", &WinSoundSettings::s3dMode, 0}, // not a name: ignored
+        {"s3dmode", "ACCELERATED", &WinSoundSettings::s3dMode, 2},
+        {"VolumeFX", "16", &WinSoundSettings::fxVolume, 15},
+        {"VolumeFX", "-1", &WinSoundSettings::fxVolume, 15},
+        {"VolumeFX", "3", &WinSoundSettings::fxVolume, 3},
+        {"VolumeMaster", "0", &WinSoundSettings::masterVolume, 0},
+        {"SpeakerGeometry", "Wide", &WinSoundSettings::speakerGeometry, 3},
+        {"SpeakerType", "DolbySurround", &WinSoundSettings::speakerType, 4},
+        {"SpeakerType", "Mono", &WinSoundSettings::speakerType, 0},
+        {"Redbook", "7", &WinSoundSettings::cdMusic, 1},
+        {"Redbook", "0", &WinSoundSettings::cdMusic, 0},
+        {"Reverberation", "5", &WinSoundSettings::flags, SND_REVERB},
+        {"AllSounds3D", "1", &WinSoundSettings::flags, SND_ALL3D},
+        {"PhoneMode", "7", &WinSoundSettings::phoneMode, 7}, // stored as read
+        {"SamplingRate", "11025", &WinSoundSettings::samplingRate, 11025},
+        {"UseStereo", "0", &WinSoundSettings::useStereo, 0},
     };
     for (const LineCase& c : cases) {
-        SndFromFile = SoundSettings{};
+        SndFromFile = WinSoundSettings{};
         Sound_SetParam(c.key, c.value);
         EXPECT_EQ(SndFromFile.*c.field, c.expected) << c.key << " " << c.value;
     }
-    const SoundSettings defaults{};
-    SndFromFile = SoundSettings{};
+    const WinSoundSettings defaults{};
+    SndFromFile = WinSoundSettings{};
     Sound_SetParam("Unknown", "0");
     Sound_SetParam("VolumeCD", "loud");
     EXPECT_EQ(std::memcmp(&SndFromFile, &defaults, sizeof defaults), 0)
@@ -286,7 +286,7 @@ TEST_F(SoundClient, FileLinesAreReadByTheirRules) {
 }
 
 TEST_F(SoundClient, SettingsWrittenAndReadBackAreTheSame) {
-    SndInForce = SoundSettings{44100, 8, 3, 4, 5, 6, 0, 0, 0, 0, 1, 2, 3, 2, 3, 4, SND_REVERB};
+    SndInForce = WinSoundSettings{44100, 8, 3, 4, 5, 6, 0, 0, 0, 0, 1, 2, 3, 2, 3, 4, SND_REVERB};
     std::vector<std::string> lines;
     const char *key, *value;
     Sound_GetParamStart();
@@ -301,14 +301,14 @@ TEST_F(SoundClient, SettingsWrittenAndReadBackAreTheSame) {
         "AllSounds3D=0",      "PhoneMode=2",         "PhoneNEmit=3",
         "SamplingRate=44100", "BitsPerSample=8",     "UseStereo=0"};
     EXPECT_EQ(lines, golden);
-    const SoundSettings written = SndInForce;
+    const WinSoundSettings written = SndInForce;
     for (const std::string& l : lines) {
         const size_t eq = l.find('=');
         Sound_SetParam(l.substr(0, eq).c_str(), l.substr(eq + 1).c_str());
     }
     Snd_ApplyFileSettings(); // no library: the file's settings come into force as they are
     EXPECT_EQ(std::memcmp(&SndInForce, &written, sizeof written), 0);
-    const SoundSettings defaults{};
+    const WinSoundSettings defaults{};
     EXPECT_EQ(std::memcmp(&SndFromFile, &defaults, sizeof written), 0) << "the file copy is reset";
 }
 
