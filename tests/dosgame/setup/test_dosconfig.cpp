@@ -364,7 +364,7 @@ TEST_F(DosSetup, AWindowsProgramsValuesThisBuildOnlyAdjustedStay) {
         SetCurUser(0, 0);
         EXPECT_EQ(UserCfg.PlayerColor, 3);
         // the sound screen's change, as its exit applies it
-        ASSERT_EQ(InitSound(-1, &c.change), 1);
+        ASSERT_EQ(Snd_InitSound(-1, &c.change), 1);
         ASSERT_EQ(UserConfig_Save(0), 1);
         const std::string text = Text(dir.Read("user1.cfg"));
         EXPECT_EQ(KeyLines(text, c.line), std::vector<std::string>{c.saved}) << c.line << ":\n" << text;
