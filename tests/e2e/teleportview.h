@@ -1,7 +1,7 @@
 // The open teleport seen from afar, as the frame tests of every renderer look at it: the sample missions
 // that place an exit, the exit among the loaded objects opened or closed, the camera on the ground west
-// of it looking up at it, the camera where the hero of the first campaign mission fires from, where
-// the flare lands in a view, and the pixels it changes in a frame.
+// of it looking up at it, the view of a new player at the first campaign mission's start, where the
+// flare lands in a view, and the pixels it changes in a frame.
 #pragma once
 #include "base/files.h"
 #include "base/textread.h"
@@ -88,10 +88,8 @@ inline int Teleport_ChangedPixels(const std::vector<uint8_t>& a, const std::vect
     return changed;
 }
 
-// ---- the first campaign mission's firing position
+// ---- the first campaign mission's start
 
-// How far the hero's first step reaches: a gun lying that near his start is in his hand when he fires.
-inline constexpr double TELEPORT_FIRST_STEP = 16.0;
 // The flare stands on the exit's point, 960 cm (twice the exit's world size) tall and as wide: the
 // sample set's picture is square with its hot spot at the middle of its bottom edge.
 inline constexpr double TELEPORT_FLARE_SIZE = 960.0 * 1311.0 / 65536.0;
@@ -114,23 +112,13 @@ struct TeleportView {
     int heading;
 };
 
-// Where the hero of the loaded campaign mission fires from: his start (the mission's first birth
-// point), his eye over the ground there, turned toward the exit; the gun that lies within his first
-// step is in his hand, so it no longer lies in the world.
-inline TeleportView Teleport_FiringPosition(const Object& exit) {
+// What a new player of the loaded campaign mission sees when it starts: from the mission's first
+// birth point, his eye over the ground there, looking level the way the point turns him. Every
+// object of the mission is in its place, the gun lying a step ahead of him too.
+inline TeleportView Teleport_StartView() {
     const BirthPoint& start = BirthPoints[0];
-    for (int i = SoulCount - 1; i >= 0; i--) {
-        const SoulObject& s = SoulArray[size_t(i)];
-        const double dx = Wrap26(s.x - start.x) / 65536.0, dy = Wrap26(s.y - start.y) / 65536.0;
-        if (s.type >= ST_BON_GPLASMAGUN && s.type <= ST_BON_GMINELAUNCHER &&
-            std::hypot(dx, dy) <= TELEPORT_FIRST_STEP) {
-            DelWeapon(i);
-        }
-    }
-    const double dx = Wrap26(exit.x - start.x) / 65536.0, dy = Wrap26(exit.y - start.y) / 65536.0;
-    const int heading = int(std::lround(std::atan2(dy, dx) * 4096.0 / (2 * M_PI))) & 4095;
     return TeleportView{start.x / 65536.0, start.y / 65536.0,
-                        double(LandHeightAt(start.x, start.y) + HERO_EYE) / 65536.0, heading};
+                        double(LandHeightAt(start.x, start.y) + HERO_EYE) / 65536.0, int(start.heading)};
 }
 
 // The flare's box in a view of width x height pixels whose half angles have the tangents tanAcross

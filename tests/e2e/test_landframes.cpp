@@ -3,8 +3,8 @@
 // shadow. Built twice from this source: through the GL subset the frames equal the stored golden
 // pictures pixel by pixel; through Mesa (an EGL context, under Xvfb in the suite) they agree with
 // them within a tolerance. KUV_GOLDEN_UPDATE=1 writes the golden pictures anew (subset build). With
-// the world's objects drawn, the open teleport of each mission with an exit shows from afar, also from
-// where the hero of the first campaign mission fires.
+// the world's objects drawn, the open teleport of each mission with an exit shows from afar, also to a
+// new player at the first campaign mission's start.
 #include "base/files.h"
 #include "common/random.h"
 #include "render/2d/rendsvc.h"
@@ -366,12 +366,13 @@ TEST_P(TeleportFrames, TheOpenTeleportIsSeenFromAfar) {
 INSTANTIATE_TEST_SUITE_P(Every, TeleportFrames, ::testing::ValuesIn(Teleport_Missions()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
-// The same from where the hero of the first campaign mission fires, looking level toward it: the
-// flare's box, projected by the view's projection (68 degrees high, as wide as the frame's aspect
-// makes it), lies inside the frame, and most of its pixels differ from the frame with the exit shut.
-class FiringFrames : public LandFrames {};
+// The same to a new player at the first campaign mission's start, every object of the mission in its
+// place and the gun a step ahead of him, looking level the way his start turns him: the flare's box,
+// projected by the view's projection (68 degrees high, as wide as the frame's aspect makes it), lies
+// inside the frame, and most of its pixels differ from the frame with the exit shut.
+class StartFrames : public LandFrames {};
 
-TEST_F(FiringFrames, TheOpenTeleportIsSeenFromTheFirstMissionsFiringPosition) {
+TEST_F(StartFrames, TheOpenTeleportIsSeenFromTheFirstMissionsStart) {
     constexpr double kTanUp = 0.6745085168; // tan 34 degrees
     ManualClock clock(1000);
     const std::string mission = Teleport_FirstCampaignMission();
@@ -385,7 +386,7 @@ TEST_F(FiringFrames, TheOpenTeleportIsSeenFromTheFirstMissionsFiringPosition) {
     Object* exit = Teleport_Exit();
     ASSERT_NE(exit, nullptr) << mission;
     ASSERT_GT(BirthPointCount, 0) << mission << " places no hero";
-    const TeleportView v = Teleport_FiringPosition(*exit);
+    const TeleportView v = Teleport_StartView();
     const int32_t ground = int32_t(LandCode(int(v.x), int(v.y))) * HEIGHT_CODE_STEP;
     const Camera camera{int(v.x), int(v.y), float((v.z - ground / 65536.0) / 2), v.heading, 0};
     Teleport_Show(*exit, true);
@@ -405,7 +406,7 @@ TEST_F(FiringFrames, TheOpenTeleportIsSeenFromTheFirstMissionsFiringPosition) {
     const auto [changed, all] = Teleport_ChangedInBox(open, closed, kW, box);
     EXPECT_GE(changed * 2, all) << where << ": " << changed << " of its " << all << " pixels show the flare";
     if (const char* keep = std::getenv("KUV_LANDFRAMES_KEEP")) {
-        std::ofstream f(fs::path(keep) / (mission + "-firing.ppm"), std::ios::binary);
+        std::ofstream f(fs::path(keep) / (mission + "-start.ppm"), std::ios::binary);
         f << "P6\n" << kW << " " << kH << "\n255\n";
         f.write(reinterpret_cast<const char*>(open.data()), std::streamsize(open.size()));
     }

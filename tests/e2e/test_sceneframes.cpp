@@ -3,8 +3,8 @@
 // 640 x 480 screen: each equals its stored golden picture pixel by pixel, KuvMMX's through its SSE2
 // and through its AVX2 routines alike. KUV_GOLDEN_UPDATE=1
 // writes the golden pictures anew; KUV_SCENEFRAMES_KEEP=DIR keeps each frame there as a PNG. The open
-// teleport of each mission with an exit shows from afar, and on a 320 x 200 screen from where the hero
-// of the first campaign mission fires.
+// teleport of each mission with an exit shows from afar, and on a 320 x 200 screen from the first
+// campaign mission's start.
 #include "render/shared/view.h"
 #include "softrender/mmxops.h"
 #include "softrender/settings.h"
@@ -143,12 +143,12 @@ TEST_P(SceneFrames, TheOpenTeleportIsSeenFromAfar) {
     }
 }
 
-// From where the hero of the first campaign mission fires, the open teleport shows on the smallest
-// screen the DOS builds set, 320 x 200 with the view window of a new player's settings, the hero
-// looking level toward it: the flare's box, projected by the view's rules (76 degrees across, the
-// vertical angle that of a 4:3 screen), lies inside the view, and most of its pixels differ from the
-// same frame with the exit shut.
-TEST_P(SceneFrames, TheOpenTeleportIsSeenFromTheFirstMissionsFiringPosition) {
+// A new player at the first campaign mission's start, every object of the mission in its place and
+// the gun a step ahead of him, sees the open teleport on the smallest screen the DOS builds set, 320
+// x 200 with the view window of a new player's settings, looking level the way his start turns him:
+// the flare's box, projected by the view's rules (76 degrees across, the vertical angle that of a 4:3
+// screen), lies inside the view, and most of its pixels differ from the same frame with the exit shut.
+TEST_P(SceneFrames, TheOpenTeleportIsSeenFromTheFirstMissionsStart) {
     constexpr double kAngleAcross = 865 * 2 * M_PI / 4096; // 76 degrees
     const Build& b = GetParam();
     if (b.routines == &MMXWideRoutines && !__builtin_cpu_supports("avx2")) {
@@ -165,7 +165,7 @@ TEST_P(SceneFrames, TheOpenTeleportIsSeenFromTheFirstMissionsFiringPosition) {
     Object* exit = Teleport_Exit();
     ASSERT_NE(exit, nullptr) << mission;
     ASSERT_GT(BirthPointCount, 0) << mission << " places no hero";
-    const TeleportView v = Teleport_FiringPosition(*exit);
+    const TeleportView v = Teleport_StartView();
     const int w = SCENE_SCREEN_MIN_WIDTH, h = SCENE_SCREEN_MIN_HEIGHT;
     SceneFrame_SetScreen(w, h, SoftGraphicsSettings{}.ScreenSize, 4,
                          SceneFrameCamera{v.x, v.y, v.z, v.heading, 0});
@@ -191,7 +191,7 @@ TEST_P(SceneFrames, TheOpenTeleportIsSeenFromTheFirstMissionsFiringPosition) {
     const auto [changed, all] = Teleport_ChangedInBox(open, closed, w, box);
     EXPECT_GE(changed * 2, all) << where << ": " << changed << " of its " << all << " pixels show the flare";
     if (const char* keep = std::getenv("KUV_SCENEFRAMES_KEEP")) {
-        const std::string file = mission + "-firing-" + b.golden + ".png";
+        const std::string file = mission + "-start-" + b.golden + ".png";
         EXPECT_TRUE(SceneFrame_WritePng((fs::path(keep) / file).string(), open, w, h));
     }
 }
