@@ -195,8 +195,9 @@ TEST_P(PickUpSizes, EveryBonusIsAPickUpBesideTheHero) {
             const int64_t across = WorldLength(scale, e.w, pic.drawnW, std::max(pic.w, 1));
             const int64_t high = WorldLength(scale, e.h, pic.drawnH, std::max(pic.h, 1));
             const int64_t largest = std::max(across, high);
-            const std::string what = frame + " in " + GetParam().name + ": " + std::to_string(across / double(U)) +
-                                     " x " + std::to_string(high / double(U)) + " units, the hero " +
+            const std::string what = frame + " in " + GetParam().name + ": " +
+                                     std::to_string(across / double(U)) + " x " +
+                                     std::to_string(high / double(U)) + " units, the hero " +
                                      std::to_string(kHeroHeight / double(U)) + " tall";
             EXPECT_GT(largest, 0) << what << ": nothing drawn";
             EXPECT_LE(largest * 2, kHeroHeight) << what;
@@ -210,6 +211,8 @@ TEST_P(PickUpSizes, EveryBonusIsAPickUpBesideTheHero) {
 INSTANTIATE_TEST_SUITE_P(EveryRenderer, PickUpSizes,
                          ::testing::Values(Renderer{"software", SoftwareLibrary, PIC_HEADER_SIZE},
                                            Renderer{"accelerated", AcceleratedLibrary, PIC_GL_HEADER_SIZE}),
-                         [](const ::testing::TestParamInfo<Renderer>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Renderer>& p) {
+                             return std::string(p.param.name);
+                         });
 
 } // namespace
