@@ -372,8 +372,6 @@ int Snd_InitDigDriver() {
         }
         if (voiceWanted) {
             driverName = rec;
-        } else {
-            s.phoneMode = 0;
         }
         g_sndCore.driver = AIL_install_DIG_driver_file(driverName.c_str(), &ini.io);
         if (!g_sndCore.driver) {
@@ -386,6 +384,11 @@ int Snd_InitDigDriver() {
         Snd_SetError(3, 0);
         g_sndCore.noSound = true;
         return result;
+    }
+    // Voice chat goes off for want of a recording driver only beside a driver that plays: without
+    // one the sound is off and the player's voice-chat mode stays as given, to be saved so.
+    if (!voiceWanted) {
+        s.phoneMode = 0;
     }
     int32_t rate = 0;
     int32_t format = 0;

@@ -181,7 +181,8 @@ int Snd_InitSound(int noSoundFlag, const SoundSettings* settings) {
     }
     g_sndCore.settingsChanged = false;
     SoundSettings& a = g_sndConfig.active;
-    if (a.phoneMode == 2 && !g_sndCore.fullDuplexExists) {
+    // full duplex is known only of an installed driver: without one the mode stays as given
+    if (a.phoneMode == 2 && g_sndCore.driver && !g_sndCore.fullDuplexExists) {
         a.phoneMode = g_sndConfig.edited.phoneMode = 1;
     }
     if (voiceWasOn && a.phoneMode > 0) {

@@ -55,9 +55,10 @@ const char* GetStr_SpeakerGeometry(int i);
 const MenuItemProvider* Sound_GetMenu(int which);
 
 // Brings the settings in force into the library (the hardware is reset when forced, or when the
-// rate or the 3D mode changed). 1.
+// rate or the 3D mode changed); nothing while the sound is off. 1.
 int SetSound(int force);
-// A player's file was read: its settings come into force and the file copy returns to the defaults.
+// A player's file was read: its settings come into force, the sound on or off (SetSound(1)), and
+// the file copy returns to the defaults.
 void Snd_ApplyFileSettings();
 // Whether music from the CD is switched on.
 int Sound_CDMusicOn();

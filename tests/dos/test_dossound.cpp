@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -158,8 +159,7 @@ class DosSound : public ::testing::Test {
         g_initResult = 1;
         g_halfDuplex = 0;
         g_voiceDriver = nullptr;
-        dir_.Write("SOUND/DIG.INI", "[Digital]\nDriver = KITOUT.DIG\nPort = 220h\n");
-        dir_.Write("SOUND/KITOUT.DIG", "driver");
+        WriteDriver();
         WriteBanks(TestBank());
     }
     void TearDown() override {
@@ -167,6 +167,11 @@ class DosSound : public ::testing::Test {
         kt::Reset();
         vdos::Shutdown();
         Error_SetHandler(previous_);
+    }
+    // DIG.INI and the driver it names.
+    void WriteDriver() {
+        dir_.Write("SOUND/DIG.INI", "[Digital]\nDriver = KITOUT.DIG\nPort = 220h\n");
+        dir_.Write("SOUND/KITOUT.DIG", "driver");
     }
     void WriteBanks(const MkBank& bank) {
         for (const char* name : {"snd1x1", "snd1x2", "snd1x4", "snd2x1", "snd2x2", "snd2x4"}) {
@@ -439,6 +444,46 @@ TEST_F(DosSound, MissingDigIniSwitchesSoundOffWithoutAMessage) {
     EXPECT_EQ(Snd_GetStatus(), 0);
     EXPECT_EQ(LoadSoundByName("alpha"), -1);
     EXPECT_EQ(Snd_GetEffectVoice(nullptr), nullptr);
+}
+
+// However the sound is off, the settings a player's file gave are the layer's settings in force
+// as given, the first player's at the start and the next one's after a switch: his file is saved
+// with them. The voice-chat modes are half duplex for the first, full duplex for the next.
+TEST_F(DosSound, SettingsGivenWithTheSoundOffStayAsGiven) {
+    struct Case {
+        const char* why;
+        int noSoundFlag;
+        const char* removed; // the sound folder's file taken away, or null
+    };
+    const Case cases[] = {
+        {"the NoSound option", 1, nullptr},
+        {"no DIG.INI", 0, "SOUND/DIG.INI"},
+        {"no file of DIG.INI's driver", 0, "SOUND/KITOUT.DIG"},
+    };
+    // rate, bits, master, effects, CD, nature, stereo, CD music, loops, background, swapped,
+    // voice chat, its channels: none of them the layer's own values
+    const SoundSettings first = {11025, 8, 7, 4, 6, 3, 0, 0, 0, 0, 1, 1, 3};
+    const SoundSettings next = {44100, 8, 2, 12, 9, 0, 0, 1, 0, 1, 1, 2, 4};
+    auto fields = [](const SoundSettings& s) {
+        std::array<int32_t, sizeof(SoundSettings) / sizeof(int32_t)> all{};
+        std::memcpy(all.data(), &s, sizeof s);
+        return all;
+    };
+    for (const Case& c : cases) {
+        Snd_TestReset();
+        kt::Reset();
+        if (c.removed != nullptr) {
+            std::filesystem::remove(dir_.Path() / c.removed);
+        }
+        for (const SoundSettings& player : {first, next}) {
+            ASSERT_EQ(InitSound(c.noSoundFlag, &player), 1) << c.why;
+            EXPECT_EQ(Snd_SoundAvailable(), 0) << c.why;
+            SoundSettings now;
+            Snd_GetSettings(&now);
+            EXPECT_EQ(fields(now), fields(player)) << c.why;
+        }
+        WriteDriver();
+    }
 }
 
 TEST_F(DosSound, RecordingDriverReplacesTheIniDriverWhenVoiceIsWanted) {

@@ -12,7 +12,10 @@
 #     programs cannot take, is given a screen size, video mode, voice-chat mode and headset
 #     brightness of the DOS programs' own; KuvMMX saves them as its own; KuvWinD3 and KuvWinGL
 #     start and end; Kuv, then KuvMMX save them again.
-# usage: run_usercfg.sh windows|dos KuvWinD3 KuvWinGL KuvMMX Kuv mkdata xgrab newplayer
+#   sound_off: the player's sound settings, none of them either kind's default, kept by each program
+#     started without sound: KuvWinD3, KuvWinGL and KuvMMX with -NoSound, Kuv with DIG.INI's driver
+#     missing.
+# usage: run_usercfg.sh windows|dos|sound_off KuvWinD3 KuvWinGL KuvMMX Kuv mkdata xgrab newplayer
 # Exit 77 (skipped) only when Xvfb itself is missing.
 set -u
 . "$(dirname "$0")/xwait.sh"
@@ -42,17 +45,20 @@ expect_lines() {
 
 file_id() { stat -c %i "$cfg" 2>/dev/null; }
 
+# The options each kind's programs are started with. A DOS program whose sound starts without a
+# recording device switches voice chat off and saves it so (its sound layer's rule, which the files
+# do not decide): with the sound off it keeps the file's values, which are what these runs look at.
+windows_options=()
+dos_options=(-NoSound)
+
 # stop_after_loading NAME [headless]: starts the program NAME of the data folder, lets it load the
 # player, ends it with SIGTERM and waits for its orderly end; it must have saved the player's file.
 stop_after_loading() {
   local name="$1" before out="$work/out-$1.txt" rc
   before="$(file_id)"
   rm -f "$out"
-  local options=()
-  # a DOS program whose sound starts without a recording device switches voice chat off and saves
-  # it so (its sound layer's rule, which the files do not decide): with the sound off it keeps
-  # the file's values, which are what these runs look at
-  case "$name" in KuvMMX|Kuv) options=(-NoSound) ;; esac
+  local options=("${windows_options[@]}")
+  case "$name" in KuvMMX|Kuv) options=("${dos_options[@]}") ;; esac
   if [ "${2:-}" = headless ]; then
     (cd "$work/data" && unset DISPLAY && exec "./$name" "${options[@]}" >"$out" 2>&1) &
   else
@@ -162,9 +168,59 @@ dos_first() {
   grep -q "^sound S3DMode " "$cfg" || fail "the DOS programs lost the Windows programs' sound lines"
 }
 
+# The player's sound settings, key and value, none of them either kind's default: the sound
+# section's keys, the Windows programs' own among them, and the DOS programs' voice-chat keys.
+sound_values=(VolumeMaster 7 VolumeCD 6 VolumeFX 4 VolumeNature 3 Redbook 0 ContinuousFX 0 Nature 0
+              ReverseStereo 1 S3DMode Software SpeakerType Headphones SpeakerGeometry Wide Reverberation 1
+              AllSounds3D 1 PhoneMode 2 PhoneNEmit 3 SamplingRate 11025 BitsPerSample 8 UseStereo 0)
+dos_voice_values=(PhoneMode 2 PhoneNEmit 4)
+
+# sound_lines SECTION KEY VALUE...: the lines in the form the Windows programs write them in.
+sound_lines() {
+  local section="$1" i
+  shift
+  for ((i = 1; i < $#; i += 2)); do
+    printf '%s %-20s %s\r\n' "$section" "${!i}" "${@:i+1:1}"
+  done
+}
+# sound_kept WHEN SECTION KEY VALUE...: fails the run unless the player's file has one line of each
+# key of the section, with its value (either kind's spacing).
+sound_kept() {
+  local when="$1" section="$2" i key lines
+  shift 2
+  for ((i = 1; i < $#; i += 2)); do
+    key="${!i}"
+    lines="$(grep -a "^$section $key " "$cfg" | tr -d '\r' | awk '{ print $3 }' | tr '\n' ' ')"
+    [ "$lines" = "${@:i+1:1} " ] ||
+      fail "after $when the player's file has '$lines' for $section $key, not ${*:i+1:1}:"$'\n'"$(cat "$cfg")"
+  done
+}
+sound_all_kept() {
+  sound_kept "$1" sound "${sound_values[@]}"
+  sound_kept "$1" net "${dos_voice_values[@]}"
+}
+
+sound_off_first() {
+  { sound_lines sound "${sound_values[@]}"; printf '\r\n'; sound_lines net "${dos_voice_values[@]}"; } >"$cfg"
+  sound_all_kept "the sound settings were set"
+  windows_options=(-NoSound)
+  stop_after_loading KuvWinD3 headless
+  sound_all_kept "KuvWinD3 -NoSound"
+  stop_after_loading KuvWinGL
+  sound_all_kept "KuvWinGL -NoSound"
+  stop_after_loading KuvMMX headless
+  sound_all_kept "KuvMMX -NoSound"
+  # DIG.INI names a driver that is not there: the sound stays off
+  mv "$work/data/SOUND/KITOUT.DIG" "$work/data/SOUND/KITOUT.REC" "$work/" || fail "moving the sound driver away"
+  dos_options=()
+  stop_after_loading Kuv headless
+  sound_all_kept "Kuv without a sound driver"
+}
+
 case "$order" in
   windows) windows_first ;;
   dos) dos_first ;;
-  *) fail "usage: run_usercfg.sh windows|dos ..." ;;
+  sound_off) sound_off_first ;;
+  *) fail "usage: run_usercfg.sh windows|dos|sound_off ..." ;;
 esac
-echo "ok: usercfg $order first"
+echo "ok: usercfg $order"

@@ -2,6 +2,7 @@
 // silent modes, the settings file's lines and their round trip, bringing settings into force and
 // the two sound screens.
 #include "shell/shared/sfxclient.h"
+#include "shell/userlist/userlist.h"
 #include "shell/win/sfxsettings.h"
 #include "tests/shell/menu_fixture.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -310,6 +312,105 @@ TEST_F(SoundClient, SettingsWrittenAndReadBackAreTheSame) {
     EXPECT_EQ(std::memcmp(&SndInForce, &written, sizeof written), 0);
     const WinSoundSettings defaults{};
     EXPECT_EQ(std::memcmp(&SndFromFile, &defaults, sizeof written), 0) << "the file copy is reset";
+}
+
+// The sound section of a player's file as this build writes it: one line a key.
+std::string SoundSection(const std::vector<std::pair<const char*, const char*>>& values) {
+    std::string text;
+    for (const auto& [key, value] : values) {
+        char line[64];
+        std::snprintf(line, sizeof line, "sound %-20s %s\r\n", key, value);
+        text += line;
+    }
+    return text;
+}
+
+// The sound lines of a file, each with its line end.
+std::string SoundLinesOf(const std::vector<uint8_t>& bytes) {
+    const std::string text(bytes.begin(), bytes.end());
+    std::string sound;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        if (text.compare(at, 6, "sound ") == 0) {
+            sound += text.substr(at, end + 2 - at);
+        }
+    }
+    return sound;
+}
+
+// A start without sound, however it comes about, plays nothing but keeps each player's sound
+// settings as his file gave them: saved, the players' files hold the same sound lines, none of them
+// the defaults nor the other player's.
+TEST_F(SoundClient, PlayersSoundSettingsTakenWithTheSoundOffAreSavedAsRead) {
+    struct Case {
+        const char* why;
+        const SoundLibrary* library;
+        int noSound;
+        bool failStart;
+    };
+    const Case cases[] = {
+        {"no library", nullptr, 0, false},
+        {"the NoSound option", &kRecorder, 1, false},
+        {"a library that cannot start", &kRecorder, 0, true},
+    };
+    const std::string ann = SoundSection({{"VolumeMaster", "7"},
+                                          {"VolumeCD", "6"},
+                                          {"VolumeFX", "4"},
+                                          {"VolumeNature", "3"},
+                                          {"Redbook", "0"},
+                                          {"ContinuousFX", "0"},
+                                          {"Nature", "0"},
+                                          {"ReverseStereo", "1"},
+                                          {"S3DMode", "Software"},
+                                          {"SpeakerType", "Headphones"},
+                                          {"SpeakerGeometry", "Wide"},
+                                          {"Reverberation", "1"},
+                                          {"AllSounds3D", "1"},
+                                          {"PhoneMode", "2"},
+                                          {"PhoneNEmit", "3"},
+                                          {"SamplingRate", "11025"},
+                                          {"BitsPerSample", "8"},
+                                          {"UseStereo", "0"}});
+    const std::string bob = SoundSection({{"VolumeMaster", "2"},
+                                          {"VolumeCD", "9"},
+                                          {"VolumeFX", "12"},
+                                          {"VolumeNature", "0"},
+                                          {"Redbook", "1"},
+                                          {"ContinuousFX", "0"},
+                                          {"Nature", "1"},
+                                          {"ReverseStereo", "0"},
+                                          {"S3DMode", "Accelerated"},
+                                          {"SpeakerType", "Quad"},
+                                          {"SpeakerGeometry", "Min"},
+                                          {"Reverberation", "0"},
+                                          {"AllSounds3D", "1"},
+                                          {"PhoneMode", "2"},
+                                          {"PhoneNEmit", "4"},
+                                          {"SamplingRate", "44100"},
+                                          {"BitsPerSample", "8"},
+                                          {"UseStereo", "1"}});
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.Write("user1.cfg", ann);
+        dir.Write("user2.cfg", bob);
+        UserChangeName(0, "Ann");
+        UserChangeName(1, "Bob");
+        NoCurrentUser();
+        Sound_ResetClient();
+        Sound_ResetSettings();
+        Sound_UseLibrary(c.library);
+        g_failStart = c.failStart;
+        NoSound = c.noSound;
+        SetCurUser(0, 0);
+        ASSERT_EQ(Snd_SoundAvailable(), 0) << c.why;
+        SetCurUser(1, 1); // Ann's file saved, Bob's taken
+        ASSERT_EQ(UserConfig_Save(1), 1);
+        EXPECT_EQ(SoundLinesOf(dir.Read("user1.cfg")), ann) << c.why;
+        EXPECT_EQ(SoundLinesOf(dir.Read("user2.cfg")), bob) << c.why;
+    }
+    NoSound = 0;
+    NoCurrentUser();
+    UserChangeName(0, "");
+    UserChangeName(1, "");
 }
 
 TEST_F(SoundClient, SetSoundResetsTheHardwareOnlyWhenForcedOrChanged) {
