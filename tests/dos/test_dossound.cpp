@@ -476,7 +476,7 @@ TEST_F(DosSound, SettingsGivenWithTheSoundOffStayAsGiven) {
             std::filesystem::remove(dir_.Path() / c.removed);
         }
         for (const SoundSettings& player : {first, next}) {
-            ASSERT_EQ(InitSound(c.noSoundFlag, &player), 1) << c.why;
+            ASSERT_EQ(Snd_InitSound(c.noSoundFlag, &player), 1) << c.why;
             EXPECT_EQ(Snd_SoundAvailable(), 0) << c.why;
             SoundSettings now;
             Snd_GetSettings(&now);
