@@ -24,8 +24,12 @@
 #include "tests/render/video_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "tests/support/sampleset.h"
+#include "world/core/cellmap.h"
+#include "world/core/detect.h"
+#include "world/core/objects.h"
 #include "world/hero/demo.h"
 #include "world/hero/hero.h"
+#include "world/hero/player.h"
 
 #include "platform/sys/clock.h"
 
@@ -83,6 +87,18 @@ void SleepAndTick(uint32_t ms) {
 }
 const ClockSource kTicking = {.Milliseconds = Now, .Sleep = SleepAndTick};
 
+// The ticks run a world without objects, as before the program's first mission: the objects and
+// shots of a mission an earlier test loaded would move, draw from the generator and end a demo
+// that has no records, and its birth points would give a hero to the states' entries, which load
+// no mission here.
+void EmptyWorld() {
+    ClearAllObjects();
+    Detect_ClearAll();
+    SoulCount = 0;
+    BirthPointCount = 0;
+    FillMaps();
+}
+
 struct TickFixture : ::testing::Test {
     void SetUp() override {
         g_now = 1000;
@@ -90,6 +106,7 @@ struct TickFixture : ::testing::Test {
         ASSERT_EQ(TimerWin_Begin(), 1);
         TimerWin_End();                // the test drives the timer itself
         UseWindowMode(640, 480, true); // the frames are shown through it
+        EmptyWorld();
         GameState = GS_BATTLE;
         LeaveMission = 0;
         SimTickCount = 0;
