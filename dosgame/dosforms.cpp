@@ -159,6 +159,7 @@ uint32_t MachineMilliseconds() {
 void MachineSleep(uint32_t ms) {
     vdos::DelayMs(ms);
     DosGame_SyncTicks();
+    DosGame_TakeStopRequests();
 }
 constexpr ClockSource kMachineClock = {MachineMilliseconds, MachineSleep};
 

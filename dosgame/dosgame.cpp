@@ -34,6 +34,7 @@
 #include "render/shared/view.h"
 #include "shell/core/config.h"
 #include "shell/core/msglog.h"
+#include "shell/core/winstate.h"
 #include "shell/shared/cdmusic.h"
 #include "shell/shared/controllers.h"
 #include "shell/shared/demoaid.h"
@@ -151,8 +152,8 @@ int Frame() {
     Controllers_Do();
     const int menuBefore = MenuMode;
     int r = 0;
-    // a stop signal ends the program in order at the next frame, as a closed window does
-    if (StopSignal_Take() || vdos::QuitRequested()) {
+    // a stop signal or the machine's closed window ends the program in order at the next frame
+    if (CloseRequested.exchange(0) != 0) {
         r = MR_QUIT;
     } else {
         r = Game_HotKeys();
@@ -229,9 +230,16 @@ void DosGame_SyncTicks() {
     g_rawTicks = raw;
 }
 
+void DosGame_TakeStopRequests() {
+    if (StopSignal_Take() || vdos::QuitRequested()) {
+        CloseRequested = 1;
+    }
+}
+
 void DosGame_Idle() {
     vdos::Idle();
     DosGame_SyncTicks();
+    DosGame_TakeStopRequests();
 }
 
 void DosGame_WaitForTick(uint32_t shownTick, uint32_t interrupts) {

@@ -37,7 +37,11 @@ void PrintBanner();
 // reads.
 void DosGame_StartTicks();
 void DosGame_SyncTicks();
-// Every wait of the game: a poll point of the machine, then the ticks.
+// A stop signal or the machine's closed window becomes the close request the Windows programs'
+// window gives, so that every wait of the shared screens (the titles, the briefing) leaves for it
+// and the next frame ends the program in order.
+void DosGame_TakeStopRequests();
+// Every wait of the game: a poll point of the machine, then the ticks and the stop requests.
 void DosGame_Idle();
 // A menu over a world that stands still has nothing new to show before the next tick: poll points
 // until the game's tick is no longer shownTick, or until a device interrupt (a key, the mouse, a
