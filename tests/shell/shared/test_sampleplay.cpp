@@ -1,8 +1,9 @@
 // The sample set's missions as a player meets them: together the campaign and the battles place every
-// type a mission can place; the first mission is not decided before the player does anything, a
-// player who stands still loses it; the sample fighting demo picks up a gun, destroys an enemy with it
-// and reaches the exit; a fight recorded in a campaign mission replays as it was played. The world runs
-// tick by tick as the game loop runs it, without frames.
+// type a mission can place; the first mission is not decided before the player does anything, waits
+// for him at the easy difficulty and is lost by one who stands still at the harder ones, and a newcomer
+// who walks on firing wins it at the easy difficulty; the sample fighting demo picks up a gun, destroys
+// an enemy with it and reaches the exit; a fight recorded in a campaign mission replays as it was
+// played. The world runs tick by tick as the game loop runs it, without frames.
 #include "tests/shell/shared/mission_fixture.h"
 
 #include "base/timerwin.h"
@@ -19,6 +20,7 @@
 #include "world/core/objects.h"
 #include "world/core/statehash.h"
 #include "world/enemies/carrier.h"
+#include "world/hero/arms.h"
 #include "world/hero/demo.h"
 #include "world/hero/hero.h"
 #include "world/hero/heroact.h"
@@ -48,9 +50,14 @@ class SamplePlay : public MissionTest {
         Scr.viewHeight = 480;
     }
     void TearDown() override {
+        HoldAction(ACTION_MOVEFORWARD, false);
+        HoldAction(ACTION_FIRE, false);
         LeaveMission = 0;
         ExitState = 0;
         MissionTest::TearDown();
+    }
+    static void HoldAction(int action, bool held) {
+        MarkPut(LiveControls().actionState[size_t(action)], held ? 0x01 : 0x00);
     }
 
     // The campaign's and the battle list's missions, each with the state it is played in.
@@ -205,21 +212,83 @@ Timeline Play(int limit) {
 
 constexpr int kTicksPerMinute = 2182; // 27.5 ms a tick
 
-// A player who only looks at the first mission: its exit stays shut, and within a few minutes he has
-// lost it (his headquarters or his life), at every difficulty.
+// A player who only looks at the first mission: its exit stays shut. At the easy difficulty the mission
+// waits for him: for minutes nothing fires at him or at his headquarters. At the harder ones he has lost
+// it within a few minutes (his headquarters or his life), but not in its first twenty seconds.
 TEST_F(SamplePlay, TheFirstMissionWaitsForThePlayerAndIsLostByOneWhoDoesNotFight) {
     for (int skill = 0; skill < 3; skill++) {
         Enter(GS_CAMPAIGN, "Sng01", skill);
         EXPECT_GT(MisStat.destroyCreated, 0) << "difficulty " << skill << ": targets to destroy";
         EXPECT_GT(MisStat.protectCreated, 0) << "difficulty " << skill << ": a headquarters to keep";
+        const int protect = MisStat.protectLeft;
         const Timeline t = Play(4 * kTicksPerMinute);
         EXPECT_EQ(t.exitOpened, -1) << "difficulty " << skill;
         EXPECT_EQ(t.teleported, -1) << "difficulty " << skill;
         const int lost = t.failed >= 0 && (t.heroDied < 0 || t.failed < t.heroDied) ? t.failed : t.heroDied;
+        if (skill == 0) {
+            EXPECT_EQ(lost, -1) << "the easy difficulty waits";
+            EXPECT_EQ(HeroData.energy, HERO_MAX_ENERGY) << "nothing fired at the hero";
+            EXPECT_EQ(MisStat.protectLeft, protect) << "nor at his headquarters";
+            continue;
+        }
         EXPECT_GT(lost, kTicksPerMinute / 3)
             << "difficulty " << skill << ": not lost in the first 20 seconds";
         EXPECT_GE(lost, 0) << "difficulty " << skill << ": lost within four minutes";
     }
+}
+
+// A newcomer at the easy difficulty wins the first mission at his first try with the simplest inputs:
+// the fire button held from the start, he walks forward onto the machine gun, stops somewhere along
+// the way or walks on, fires until the turret has fallen to the gun and the teleport opens, then walks
+// straight on into it. So he does whether he runs (the setting every player starts with) or walks,
+// whenever he stops, and without automatic aiming (the DOS programs have none; a fight here has
+// neither a renderer to aim with).
+TEST_F(SamplePlay, ANewcomerWinsTheFirstMissionAtTheEasyDifficultyByWalkingOnFiring) {
+    struct Newcomer {
+        bool run;
+        int walk; // ticks he walks before he stops to fire; -1 walks on all the way
+    };
+    constexpr Newcomer kNewcomers[] = {{true, -1},  {true, 12},  {true, 40},  {true, 120}, {true, 200},
+                                       {false, -1}, {false, 20}, {false, 90}, {false, 250}};
+    constexpr int kLimit = 2 * kTicksPerMinute;
+    const int alwaysRun = UserCfg.AlwaysRun;
+    for (const Newcomer& n : kNewcomers) {
+        UserCfg.AlwaysRun = n.run ? 1 : 0;
+        Enter(GS_CAMPAIGN, "Sng01", 0);
+        MenuMode = 0;
+        HoldAction(ACTION_FIRE, true);
+        HoldAction(ACTION_MOVEFORWARD, true);
+        int tick = 0, gunTaken = -1, opened = -1, gunAtOpening = -1;
+        while (tick < kLimit && ExitState == 0 && HeroData.energy > 0 && !Failed()) {
+            if (tick == n.walk) {
+                HoldAction(ACTION_MOVEFORWARD, false);
+            }
+            if (ExitData.open) {
+                HoldAction(ACTION_MOVEFORWARD, true);
+            }
+            Play(1);
+            tick++;
+            if (gunTaken < 0 && HeroData.weapon >= 0) {
+                gunTaken = tick;
+            }
+            if (opened < 0 && ExitData.open) {
+                opened = tick;
+                gunAtOpening = HeroData.weapon;
+            }
+        }
+        const std::string who =
+            std::string(n.run ? "running" : "walking") + ", stops after " + std::to_string(n.walk) + " ticks";
+        EXPECT_GE(gunTaken, 0) << who << ": a gun taken";
+        EXPECT_GT(opened, gunTaken) << who << ": the teleport opened after that";
+        EXPECT_EQ(gunAtOpening, GUN_MACHINE) << who << ": the turret fell to the machine gun";
+        EXPECT_EQ(MisStat.destroyDestroyed, MisStat.destroyCreated) << who;
+        EXPECT_EQ(ExitState, 1) << who << ": in the teleport within " << kLimit << " ticks";
+        EXPECT_GT(HeroData.energy, 0) << who;
+        EXPECT_EQ(Failed(), 0) << who;
+        HoldAction(ACTION_MOVEFORWARD, false);
+        HoldAction(ACTION_FIRE, false);
+    }
+    UserCfg.AlwaysRun = alwaysRun;
 }
 
 // No campaign mission is decided before the player acts, nor over him in its first twenty seconds: its
@@ -287,17 +356,12 @@ class RecordedPlay : public SamplePlay {
         unsetenv("KUV_DEMO_PLAY");
         DemoAid_Start();
         std::filesystem::remove(kFile);
-        HoldAction(ACTION_MOVEFORWARD, false);
-        HoldAction(ACTION_FIRE, false);
         SamplePlay::TearDown();
     }
     static void StartAids(const char* variable) {
         setenv(variable, kFile, 1);
         DemoAid_Start();
         unsetenv(variable);
-    }
-    static void HoldAction(int action, bool held) {
-        MarkPut(LiveControls().actionState[size_t(action)], held ? 0x01 : 0x00);
     }
     static constexpr const char* kFile = "fight.dem";
     int autoTarget = 0;
