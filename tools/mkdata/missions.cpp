@@ -323,9 +323,12 @@ MkMission Sng02() {
         Mk_ObjLine("Walker", "D", "+++", 1, 1, "WK1", "NONE", 600, 560, 180),
         Mk_ObjLine("WalkerB", "D", "-++", 1, 1, "NONE", "WK1", 640, 530, 180),
         Mk_ObjLine("Frog", "D", "+++", 1, 0, "NONE", "NONE", 560, 660, 0),
-        Mk_ObjLine("FrogB", "-", "++-", 1, 0, "NONE", "NONE", 520, 700, 0),
+        Mk_ObjLine("FrogB", "-", "+++", 1, 0, "NONE", "NONE", 520, 700, 0),
         Mk_ObjLine("Tur_B", "D", "+++", 1, 1, "NONE", "NONE", 680, 660, 225),
         Mk_ObjLine("Car", "-", "+++", 1, 1, "NONE", "NONE", 760, 600, 90),
+        // at the hard difficulty two tanks more keep to the hills behind the swamp
+        Mk_ObjLine("TankG", "-", "--+", 1, 1, "NONE", "NONE", 720, 450, 180),
+        Mk_ObjLine("TankH", "-", "--+", 1, 1, "NONE", "NONE", 760, 700, 180),
         Mk_ObjLine("Bld_C", "S", "+++", 0, 1, "NONE", "NONE", 320, 310, 0),
         Mk_ObjLine("Lamp", "-", "+++", 255, 0, "NONE", "NONE", 330, 320, 0),
         Mk_ObjLine("FlowerA", "-", "+++", 255, 0, "NONE", "NONE", 360, 350, 0),
@@ -384,7 +387,11 @@ MkMission Sng03() {
         Mk_ObjLine("Bee", "D", "-++", 1, 0, "NONE", "NONE", 650, 700, 0),
         Mk_ObjLine("Mushroom", "D", "+++", 1, 1, "NONE", "NONE", 720, 560, 0),
         Mk_ObjLine("Pop_A", "D", "+++", 1, 1, "POP", "NONE", 600, 500, 0),
-        Mk_ObjLine("Karlson", "D", "++-", 1, 0, "NONE", "POP", 610, 520, 0),
+        Mk_ObjLine("Karlson", "D", "+++", 1, 0, "NONE", "POP", 610, 520, 0),
+        // tanks hold the far side of the volcano, three at the hard difficulty
+        Mk_ObjLine("TankD", "-", "+++", 1, 1, "NONE", "NONE", 700, 420, 180),
+        Mk_ObjLine("TankE", "-", "+++", 1, 1, "NONE", "NONE", 760, 600, 180),
+        Mk_ObjLine("TankF", "-", "--+", 1, 1, "NONE", "NONE", 680, 700, 180),
         Mk_ObjLine("Bld_B", "S", "+++", 0, 1, "NONE", "NONE", 220, 500, 0),
         Mk_ObjLine("TreeC", "-", "+++", 255, 0, "NONE", "NONE", 240, 540, 0),
     };

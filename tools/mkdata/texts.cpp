@@ -58,14 +58,15 @@ std::string Mk_CreditsText() {
                            {"19", {"?" + Ru("Версия #, данные %")}}});
 }
 
+// The campaign in the order its missions grow harder: each fields more enemies than the one before.
 std::string Mk_CampaignList() {
     return Mk_BlockedText({{"", {Ru("Кампания"), ""}},
                            {"", {Ru("Остров"), "Sng01"}},
                            {"", {Ru("Конвой"), "Convoy"}},
                            {"", {Ru("Побережье"), "Sng02"}},
                            {"", {Ru("Вулкан"), "Sng03"}},
-                           {"", {Ru("Бухта"), "Sng04"}},
-                           {"", {Ru("Озеро"), "Sng05"}}});
+                           {"", {Ru("Озеро"), "Sng05"}},
+                           {"", {Ru("Бухта"), "Sng04"}}});
 }
 
 std::string Mk_BattleList() {

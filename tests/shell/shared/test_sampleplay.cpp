@@ -1,9 +1,10 @@
 // The sample set's missions as a player meets them: together the campaign and the battles place every
-// type a mission can place; the first mission is not decided before the player does anything, waits
-// for him at the easy difficulty and is lost by one who stands still at the harder ones, and a newcomer
-// who walks on firing wins it at the easy difficulty; the sample fighting demo picks up a gun, destroys
-// an enemy with it and reaches the exit; a fight recorded in a campaign mission replays as it was
-// played. The world runs tick by tick as the game loop runs it, without frames.
+// type a mission can place; the campaign fields more enemies mission by mission; the first mission is
+// not decided before the player does anything, waits for him at the easy difficulty and is lost by one
+// who stands still at the harder ones, and a newcomer who walks on firing wins it at the easy
+// difficulty; the sample fighting demo picks up a gun, destroys an enemy with it and reaches the exit;
+// a fight recorded in a campaign mission replays as it was played. The world runs tick by tick as the
+// game loop runs it, without frames.
 #include "tests/shell/shared/mission_fixture.h"
 
 #include "base/timerwin.h"
@@ -19,6 +20,7 @@
 #include "tests/support/firingrange.h"
 #include "world/core/objects.h"
 #include "world/core/statehash.h"
+#include "world/enemies/ai.h"
 #include "world/enemies/carrier.h"
 #include "world/hero/arms.h"
 #include "world/hero/demo.h"
@@ -28,6 +30,7 @@
 #include "world/statics/exit.h"
 #include "world/worldsvc.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -289,6 +292,38 @@ TEST_F(SamplePlay, ANewcomerWinsTheFirstMissionAtTheEasyDifficultyByWalkingOnFir
         HoldAction(ACTION_FIRE, false);
     }
     UserCfg.AlwaysRun = alwaysRun;
+}
+
+// The campaign grows harder mission by mission: at every difficulty each mission of the list fields
+// more enemies (objects of an army neither the hero's nor neutral) than the one before it, and in
+// every mission a harder difficulty fields no fewer than an easier one.
+TEST_F(SamplePlay, EachCampaignMissionFieldsMoreEnemiesThanTheOneBefore) {
+    constexpr int kNeutral = 255;
+    std::vector<std::pair<std::string, std::array<int, 3>>> fielded;
+    for (const auto& [state, name] : MenuMissions()) {
+        if (state != GS_CAMPAIGN) {
+            continue;
+        }
+        std::array<int, 3> enemies{};
+        for (int skill = 0; skill < 3; skill++) {
+            Enter(GS_CAMPAIGN, name, skill);
+            ASSERT_EQ(GetActiveSkillLevel(), skill) << name;
+            for (int i = 0; i < ObjCount; i++) {
+                const int army = ObjectsArray[ObjList[i]].army;
+                enemies[size_t(skill)] += army != LocalPlayerArmy() && army != kNeutral ? 1 : 0;
+            }
+        }
+        EXPECT_LE(enemies[0], enemies[1]) << name;
+        EXPECT_LE(enemies[1], enemies[2]) << name;
+        fielded.emplace_back(name, enemies);
+    }
+    ASSERT_GE(fielded.size(), 6u);
+    for (size_t m = 1; m < fielded.size(); m++) {
+        for (size_t skill = 0; skill < 3; skill++) {
+            EXPECT_GT(fielded[m].second[skill], fielded[m - 1].second[skill])
+                << fielded[m].first << " after " << fielded[m - 1].first << " at difficulty " << skill;
+        }
+    }
 }
 
 // No campaign mission is decided before the player acts, nor over him in its first twenty seconds: its
