@@ -71,7 +71,9 @@ std::span<const MkBriefing> Mk_CampaignBriefings() {
     // Shown in font 1 under the mission's title, which the screen draws itself. The texts write "е"
     // for "ё": that font's code for it is the sliders' knob. '^' starts a paragraph, '~' marks words
     // out, "{Isle}" is a picture. The first mission's briefing is the player's first: it also names
-    // the controls and the teleport, and it is longer than the window, so that it scrolls.
+    // the controls, the teleport and how a mission starts again after the hero's death (the fire
+    // control once his soul may rise, 94 ticks after it), and it is longer than the window, so that it
+    // scrolls.
     static constexpr MkBriefing kBriefings[] = {
         {"Sng01", "Танки противника высадились на острове и идут к нашему штабу, который стоит у вас за "
                   "спиной.^{Isle}^"
@@ -86,6 +88,8 @@ std::span<const MkBriefing> Mk_CampaignBriefings() {
                   "~Телепорт:~ когда все цели уничтожены, за башней загорится телепорт. Его яркую вспышку "
                   "видно издалека, а на карте он отмечен. Идите к нему: едва вы подойдете, он опустится к "
                   "вам.^"
+                  "~Если вы погибли:~ через 3 секунды нажмите огонь - левую кнопку мыши. Душа поднимется в "
+                  "небо, и миссия начнется заново.^"
                   "~Осторожно:~ на обычной и высокой сложности танк, который не отмечен как цель, обойдет "
                   "остров и нападет на штаб. Прилив поднимает воду у берега.^"
                   "~Удачи!~"},

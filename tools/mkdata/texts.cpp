@@ -36,7 +36,8 @@ std::string Ru(const char* utf8) {
 } // namespace
 
 // The help page lists the default keys (the controls screen's first set, which every program starts
-// with): the menus' header already names the page, and its last line, which pulses, tells how to leave.
+// with) and how a mission starts again after the hero's death (the fire control, once his soul may
+// rise): the menus' header already names the page, and its last line, which pulses, tells how to leave.
 // Each block is "x step": the lines stand 12 rows apart, so that all of them fit a 320 x 200 menu.
 std::string Mk_HelpText() {
     return Mk_BlockedText({{"0 16", {Ru("W, S - вперед, назад")}},
@@ -47,8 +48,8 @@ std::string Mk_HelpText() {
                            {"0 12", {Ru("Пробел - суперпрыжок, Shift - бег")}},
                            {"0 12", {Ru("1..9, 0 - оружие, Q, E - соседнее")}},
                            {"0 12", {Ru("Tab - карта, F5 - задание миссии")}},
-                           {"0 12", {Ru("Esc - меню, F6 - настройки")}},
-                           {"0 12", {Ru("F10 - выход из игры")}},
+                           {"0 12", {Ru("Esc - меню, F6 - настройки, F10 - выход")}},
+                           {"0 12", {Ru("Погибли? Через 3 с огонь - начать заново")}},
                            {"0 16", {Ru("Нажмите любую клавишу")}}});
 }
 

@@ -7,14 +7,19 @@
 // game loop runs it, without frames.
 #include "tests/shell/shared/mission_fixture.h"
 
+#include "base/files.h"
+#include "base/textread.h"
 #include "base/timerwin.h"
+#include "common/cp866.h"
 #include "menus/kit/menus.h"
 #include "menus/shared/campaign.h"
 #include "render/2d/screen.h"
 #include "shell/core/config.h"
 #include "shell/core/input.h"
+#include "shell/core/misname.h"
 #include "shell/shared/demoaid.h"
 #include "shell/shared/gameloop.h"
+#include "shell/shared/gamesteps.h"
 #include "shell/shared/misdemo.h"
 #include "shell/shared/mission.h"
 #include "tests/support/firingrange.h"
@@ -339,6 +344,76 @@ TEST_F(SamplePlay, EveryCampaignMissionLeavesThePlayerTimeToAct) {
         EXPECT_TRUE(t.exitOpened < 0 || MisStat.ownCarrier == 2) << name << ": opened at " << t.exitOpened;
         EXPECT_EQ(t.failed, -1) << name;
         EXPECT_EQ(t.heroDied, -1) << name;
+    }
+}
+
+// The line or paragraph of a text that names the fire control and the new start ("" when none).
+std::string HintOf(const std::string& text) {
+    std::string part;
+    for (char c : text + "\n") {
+        if (c != '\n' && c != '^') {
+            part += c;
+            continue;
+        }
+        if (part.find(Cp866_FromUtf8("огонь")) != std::string::npos &&
+            part.find(Cp866_FromUtf8("заново")) != std::string::npos) {
+            return part;
+        }
+        part.clear();
+    }
+    return "";
+}
+// The first number of a text (-1 when none).
+int SecondsIn(const std::string& hint) {
+    const size_t digit = hint.find_first_of("0123456789");
+    return digit == std::string::npos ? -1 : std::atoi(hint.c_str() + digit);
+}
+
+// The texts a newcomer reads say how a mission starts again after the hero's death: the help page, the
+// first mission's briefing and its summary each hint "fire, N seconds after" (the fire control, once the
+// soul may rise), and the game does as they say: a click of the fire button N seconds after the death
+// raises the soul into the sky, and the mission starts again without its briefing; a click a second
+// earlier does nothing, so N is the shortest wait in whole seconds.
+TEST_F(SamplePlay, TheTextsSayHowAMissionStartsAgainAfterTheHerosDeathAndItDoes) {
+    constexpr int kMsPerTickTimes2 = 55; // 27.5 ms a tick
+    constexpr int kClickTicks = 4;       // a click of about a tenth of a second
+    constexpr int kSelfDestruction = 3;  // the pain kind that kills at once
+    constexpr int kRiseLimit = 10 * 2000 / kMsPerTickTimes2;
+    BlockedTextFile help;
+    LoadBlockedTextFile(help, "Help_R.txt", 1, 150, 1, 1);
+    std::string page;
+    for (int b = 0; b < help.nBlocks; b++) {
+        page += std::string(GetStrFromBlock(help, b, 0)) + "\n";
+    }
+    std::vector<char> briefing(102400, 0);
+    LoadSRL("BRIEF\\Sng01.brf", briefing.data(), uint32_t(briefing.size()));
+    Enter(GS_CAMPAIGN, "Sng01", 0);
+    const std::pair<const char*, std::string> texts[] = {
+        {"help", page}, {"briefing", briefing.data()}, {"summary", MissionBriefText}};
+    const int seconds = SecondsIn(HintOf(page));
+    ASSERT_GT(seconds, 0) << "the help page says when";
+    for (const auto& [name, text] : texts) {
+        EXPECT_EQ(SecondsIn(HintOf(text)), seconds) << name;
+    }
+    for (const int wait : {seconds - 1, seconds}) {
+        Enter(GS_CAMPAIGN, "Sng01", 0);
+        MenuMode = 0;
+        PainPlayer(&ObjectsArray[HeroData.playerIndex], kSelfDestruction, 2 * HERO_MAX_ENERGY, -1);
+        ASSERT_LE(HeroData.energy, 0);
+        Play(wait * 2000 / kMsPerTickTimes2);
+        HoldAction(ACTION_FIRE, true);
+        Play(kClickTicks);
+        HoldAction(ACTION_FIRE, false);
+        const Timeline t = Play(kRiseLimit);
+        if (wait < seconds) {
+            EXPECT_FALSE(LeaveMission) << "a click " << wait << " s after the death";
+            continue;
+        }
+        ASSERT_TRUE(LeaveMission) << "a click " << wait << " s after the death raises the soul";
+        EXPECT_EQ(ExitState, 0);
+        EXPECT_EQ(GameSteps_MissionEnd([] {}), MR_CAMPAIGN);
+        EXPECT_EQ(RestartNoBrief, 1) << "the mission again, without its briefing";
+        EXPECT_EQ(t.exitOpened, -1);
     }
 }
 
