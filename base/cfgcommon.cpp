@@ -4,8 +4,10 @@
 
 #include "common/text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 GlobalConfig GlobalCfg;
 UserConfig UserCfg;
@@ -69,6 +71,44 @@ bool ReadStrKey(const CfgWords& w, const char* line, bool trim) {
 
 void MessageKey(char (&key)[16], int i) {
     std::snprintf(key, sizeof key, "Message%i", i + 1);
+}
+
+bool VideoModeLine(const CfgWords& w) {
+    return StrIEq(w.At(0), "graphics") && StrIEq(w.At(1), "VideoMode") && w.n > 2;
+}
+
+bool WindowBuildsVideoMode(const CfgWords& w) {
+    return VideoModeLine(w) && Cfg_WindowModeId(w.w[2]);
+}
+
+bool DosBuildsVideoMode(const CfgWords& w) {
+    return VideoModeLine(w) && !Cfg_WindowModeId(w.w[2]);
+}
+
+// The keys both kinds write whose value a program adjusts to itself when it takes it: a machine
+// without a joystick has it off; the DOS builds play at the rate, sample size and channels their
+// card gives, which the Windows builds take as they are; the DOS builds' CD volume -1 (the drive's
+// own) is none the Windows builds can take.
+struct KeyName {
+    const char* section;
+    const char* key;
+};
+constexpr std::array<KeyName, 5> kAdjustedKeys = {{
+    {"controls", "JoystickEnabled"},
+    {"sound", "SamplingRate"},
+    {"sound", "BitsPerSample"},
+    {"sound", "UseStereo"},
+    {"sound", "VolumeCD"},
+}};
+
+bool AdjustedKey(const CfgWords& w) {
+    return std::any_of(kAdjustedKeys.begin(), kAdjustedKeys.end(), [&](const KeyName& k) {
+        return StrIEq(w.At(0), k.section) && StrIEq(w.At(1), k.key);
+    });
+}
+
+bool Digits(const char* text, size_t n) {
+    return n > 0 && std::all_of(text, text + n, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace
@@ -214,6 +254,24 @@ void Cfg_UserDefaults() {
     u.AlwaysRun = 1;
     u.AutoTarget = 1;
     u.VideoMode = 1;
+}
+
+bool Cfg_WindowModeId(const char* id) {
+    const char* x = std::strpbrk(id, "xX");
+    if (x == nullptr) {
+        return false;
+    }
+    return Digits(id, size_t(x - id)) && Digits(x + 1, std::strlen(x + 1));
+}
+
+int Cfg_CreateUserFile(const char* name, CfgModeIds own) {
+    return CreateFile(name, own == CFG_WINDOW_MODE_IDS ? DosBuildsVideoMode : WindowBuildsVideoMode,
+                      AdjustedKey);
+}
+
+int Cfg_ReadUserFile(const char* name, void (*handler)(const CfgWords& w, const char* line)) {
+    Cfg_ForgetTaken(name);
+    return Cfg_ReadLines(name, CFG_USER_WORDS, handler);
 }
 
 bool Cfg_UserLine(const std::array<CfgLineHandler, CFG_USER_SECTIONS>& handlers, const CfgWords& w,

@@ -114,6 +114,22 @@ void Cfg_WriteGlobalNet();
 
 // The shared settings' defaults (every UserConfig field but the bindings and picture settings).
 void Cfg_UserDefaults();
+// The two kinds of video-mode ID: the Windows builds' modes are named by their window's size
+// ("640x480"), the DOS builds' by their kind of mode ("VGA_320x200", "VESA2_640x480", "3DSET").
+enum CfgModeIds : int {
+    CFG_WINDOW_MODE_IDS,
+    CFG_DOS_MODE_IDS,
+};
+// Whether id is of the Windows builds' form: digits, an x, digits.
+bool Cfg_WindowModeId(const char* id);
+// Starts saving a player's file (CreateFile) by a program whose video modes have IDs of the kind
+// own: an old VideoMode line of the other kind's form is the other kind's and stays beside this
+// program's own; an old one of this kind's form is replaced, whether this machine has that mode or
+// not. A key both kinds write whose value a program adjusts to itself when it takes the file keeps
+// the old file's line while this program has not changed the value it took (Cfg_NoteTaken).
+int Cfg_CreateUserFile(const char* name, CfgModeIds own);
+// Reads a player's file (Cfg_ReadLines), forgetting what the program had noted it made of it.
+int Cfg_ReadUserFile(const char* name, void (*handler)(const CfgWords& w, const char* line));
 
 // The sections of a player's file that every build has, in the order of the handlers' table.
 enum CfgUserSection : int {

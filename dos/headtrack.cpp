@@ -1,6 +1,8 @@
 // The head-tracking hook and its reading relative to the configured centre.
 #include "dos/headtrack.h"
 
+#include "platform/win32/trace.h"
+
 namespace {
 
 struct Hook {
@@ -13,6 +15,9 @@ Hook g_hook;
 } // namespace
 
 void HeadTrack_SetHandler(HeadTrackHandler handler, int32_t* yawCell, int32_t* pitchCell) {
+    if ((handler != nullptr) != (g_hook.handler != nullptr)) {
+        Win32_Trace("headtrack: %s", handler ? "on" : "off");
+    }
     g_hook = Hook{.handler = handler, .yawCell = yawCell, .pitchCell = pitchCell};
 }
 

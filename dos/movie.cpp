@@ -799,12 +799,12 @@ int PlayMovieFile(const char* name) {
     movie.continuousFX = 0;
     movie.nature = 0;
     g_sndCore.eightBitOverride = true;
-    InitSound(-1, &movie);
+    Snd_InitSound(-1, &movie);
     AVF_SetWindow(0, 0, int(kScreenWidth), int(kScreenHeight));
     AVF_Play(file, Snd_GetEffectVoice(nullptr), {}, nullptr, 1);
     std::fclose(file);
     g_sndCore.eightBitOverride = false;
-    InitSound(-1, &saved);
+    Snd_InitSound(-1, &saved);
     return 1;
 }
 

@@ -295,7 +295,7 @@ void Snd_UpdateChannel(CyclicFX& record, int32_t rank) {
     }
 }
 
-void SetBackgroundFX(int channel, const char* name, int32_t position) {
+void Snd_SetBackgroundFX(int channel, const char* name, int32_t position) {
     if (g_sndCore.noSound || g_sndCore.state < SndPresets || channel < 0 ||
         channel >= SND_BACKGROUND_CHANNELS) {
         return;
@@ -315,7 +315,7 @@ void Snd_SetBackgroundChannel(int channel, int32_t preset) {
     SetBackground(channel, preset, 0);
 }
 
-void SetEnvironmentFX(int environment) {
+void Snd_SetEnvironmentFX(int environment) {
     if (g_sndCore.noSound || environment < 0 || environment >= SND_BACKGROUND_CHANNELS ||
         g_sndCore.state != SndSamplesLoaded) {
         return;

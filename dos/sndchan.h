@@ -83,9 +83,11 @@ void SetEarsPosition(int32_t x, int32_t y, int32_t z, int32_t heading);
 void ClearAllSoundFX();
 // Waits until no game sample plays, at most 5 s.
 void WaitDoneAllSoundFX();
-// A background channel's preset by name (null, empty or "none": the channel stays inactive).
-void SetBackgroundFX(int channel, const char* name, int32_t position);
-void SetEnvironmentFX(int environment);
+// A background channel's preset by name (null, empty or "none": the channel stays inactive), and
+// the sound environment 0..3. (The game's SetBackgroundFX and SetEnvironmentFX are the DOS program's
+// forms over them.)
+void Snd_SetBackgroundFX(int channel, const char* name, int32_t position);
+void Snd_SetEnvironmentFX(int environment);
 // Every frame: the CD service and the driver watchdog.
 void RefreshSoundSources();
 

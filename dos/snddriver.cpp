@@ -14,6 +14,7 @@
 #include "dos/sndvoice.h"
 #include "dos/timerdos.h"
 #include "platform/vdos/vdos.h"
+#include "platform/win32/trace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,7 +32,8 @@ namespace {
 
 constexpr uint32_t kTickDivisor = 0x8000;
 constexpr int kHandlesPreference = 530;
-// Timer ticks without recording activity before the full-duplex driver counts as stalled (2 s).
+// Timer ticks of recording without a record half filled before the recorder counts as stalled
+// (2 s).
 constexpr uint32_t kWatchdogTicks = 72;
 constexpr int kWatchdogTries = 2;
 
@@ -242,6 +244,40 @@ void FreeMarks() {
     g_sndCore.marksSaved = false;
 }
 
+// Whether the watchdog looks at the recorder: a recording driver with voice input on and its
+// samples loaded (the counter is held while they load), in an output format that records while it
+// plays.
+bool RecorderWatched() {
+    if (!g_sndCore.driver || !g_sndCore.driverRecords || Snd_Voice().Status() == 0) {
+        return false;
+    }
+    if (g_sndCore.state < SndSamplesLoaded) {
+        g_sndCore.watchdog = 0;
+        return false;
+    }
+    const SoundSettings& s = g_sndConfig.active;
+    return Snd_DuplexOfFormat(Snd_FormatCode(s.bitsPerSample, s.useStereo)) == 2;
+}
+
+// A recorder has stalled when it has been recording for longer than the stall time without filling
+// a record half. One that is not recording (in half duplex between the player's talks) fills none
+// and is idle, not stalled; the stall time counts from the first look that finds it recording,
+// whatever the counter ran up while it was idle or nobody looked.
+bool RecorderStalled() {
+    if (!RecorderWatched()) {
+        g_sndCore.recordingSeen = false;
+        return false;
+    }
+    uint8_t* status = g_sndCore.driver->status;
+    const bool recording = GetU16(status + KIT_STATUS_RECORDING) != 0;
+    if (!recording || !g_sndCore.recordingSeen || GetU16(status + KIT_STATUS_ACTIVITY) != 0) {
+        g_sndCore.watchdog = 0;
+    }
+    PutU16(status + KIT_STATUS_ACTIVITY, 0);
+    g_sndCore.recordingSeen = recording;
+    return g_sndCore.watchdog > kWatchdogTicks && g_sndCore.failures < kWatchdogTries;
+}
+
 } // namespace
 
 int Snd_FormatCode(int32_t bits, int32_t stereo) {
@@ -336,8 +372,6 @@ int Snd_InitDigDriver() {
         }
         if (voiceWanted) {
             driverName = rec;
-        } else {
-            s.phoneMode = 0;
         }
         g_sndCore.driver = AIL_install_DIG_driver_file(driverName.c_str(), &ini.io);
         if (!g_sndCore.driver) {
@@ -350,6 +384,11 @@ int Snd_InitDigDriver() {
         Snd_SetError(3, 0);
         g_sndCore.noSound = true;
         return result;
+    }
+    // Voice chat goes off for want of a recording driver only beside a driver that plays: without
+    // one the sound is off and the player's voice-chat mode stays as given, to be saved so.
+    if (!voiceWanted) {
+        s.phoneMode = 0;
     }
     int32_t rate = 0;
     int32_t format = 0;
@@ -407,7 +446,7 @@ int Snd_Reinit() {
             }
             PrepareAllCyclic();
             RestoreBackground(background);
-            SetEnvironmentFX(Snd_Channels().environment);
+            Snd_SetEnvironmentFX(Snd_Channels().environment);
         }
     }
     Snd_SetFadeTarget(128);
@@ -495,25 +534,10 @@ KitSample* Snd_GetEffectVoice(int32_t* outRate) {
 }
 
 void Snd_Watchdog() {
-    if (!g_sndCore.driver || !g_sndCore.driverRecords || Snd_Voice().Status() == 0) {
+    if (!RecorderStalled()) {
         return;
     }
-    if (g_sndCore.state < SndSamplesLoaded) {
-        g_sndCore.watchdog = 0;
-        return;
-    }
-    const SoundSettings& s = g_sndConfig.active;
-    if (Snd_DuplexOfFormat(Snd_FormatCode(s.bitsPerSample, s.useStereo)) != 2) {
-        return;
-    }
-    uint8_t* status = g_sndCore.driver->status;
-    if (GetU16(status + KIT_STATUS_ACTIVITY) != 0) {
-        g_sndCore.watchdog = 0;
-    }
-    PutU16(status + KIT_STATUS_ACTIVITY, 0);
-    if (g_sndCore.watchdog <= kWatchdogTicks || g_sndCore.failures >= kWatchdogTries) {
-        return;
-    }
+    Win32_Trace("sound: the watchdog restarts the driver"); // for the end-to-end runs
     std::array<int32_t, SND_BACKGROUND_CHANNELS> background{};
     background.fill(-1);
     if (g_sndCore.state == SndSamplesLoaded) {
@@ -528,7 +552,7 @@ void Snd_Watchdog() {
     } else {
         g_sndCore.state = SndSamplesLoaded;
         RestoreBackground(background);
-        SetEnvironmentFX(Snd_Channels().environment);
+        Snd_SetEnvironmentFX(Snd_Channels().environment);
         Snd_InitVirOvude(g_sndCore.voiceStartRequest);
         Snd_SetMasterVolume();
         Snd_SetFadeTarget(128);

@@ -43,7 +43,8 @@ int Snd_Reinit();
 void Snd_InitVirOvude(int on);
 // The first effect channel's voice and the output rate, or null before a driver exists.
 KitSample* Snd_GetEffectVoice(int32_t* outRate);
-// The full-duplex driver's watchdog (every frame).
+// The watchdog of a driver that records while it plays (every frame): restarts it when its
+// recording has stalled; one that is not recording is left alone.
 void Snd_Watchdog();
 // The game tick counter: the kit timer's, or the DOS timer's when the kit gave none.
 uint32_t Snd_GameTicks();

@@ -180,7 +180,7 @@ int32_t SoundFX(int32_t preset, int32_t tag, int32_t x, int32_t y, int32_t z) {
     return 1;
 }
 
-int32_t SoundFXmono(int32_t preset, int32_t tag, int32_t volume) {
+int32_t Snd_SoundFXmono(int32_t preset, int32_t tag, int32_t volume) {
     (void)tag;
     if (Refused(preset)) {
         return -1;

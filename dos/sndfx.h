@@ -10,8 +10,9 @@
 // Queues a positional one-shot effect: -1 when refused, else 1 (also when the queue dropped it).
 int32_t SoundFX(int32_t preset, int32_t tag, int32_t x, int32_t y, int32_t z);
 // Plays a centred one-shot effect at once with loudness volume x 128: -1 when refused, 1 when it
-// started, 0 when no channel was free for it.
-int32_t SoundFXmono(int32_t preset, int32_t tag, int32_t volume);
+// started, 0 when no channel was free for it. (The game's SoundFXmono, by preset alone, is the DOS
+// program's form over it.)
+int32_t Snd_SoundFXmono(int32_t preset, int32_t tag, int32_t volume);
 
 // Whether a preset plays in the current environment (one that names none plays in all).
 bool Snd_InEnvironment(const SoundPreset& preset);

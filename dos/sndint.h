@@ -27,6 +27,7 @@ struct SndCore {
     bool ownTimer = false;
     uint32_t ticks = 0; // the game tick counter the kit timer advances
     uint32_t watchdog = 0;
+    bool recordingSeen = false; // the watchdog's last look found the driver recording
     int failures = 0;
     std::array<const SndOutputMode*, SND_LISTED_MODES> modes{};
     int modeIndex = 0;

@@ -157,7 +157,7 @@ int StepVolume(int32_t* active, int32_t* edited, int delta) {
 
 } // namespace
 
-int InitSound(int noSoundFlag, const SoundSettings* settings) {
+int Snd_InitSound(int noSoundFlag, const SoundSettings* settings) {
     if (noSoundFlag != -1) {
         g_sndCore.noSound = noSoundFlag != 0;
     }
@@ -181,7 +181,8 @@ int InitSound(int noSoundFlag, const SoundSettings* settings) {
     }
     g_sndCore.settingsChanged = false;
     SoundSettings& a = g_sndConfig.active;
-    if (a.phoneMode == 2 && !g_sndCore.fullDuplexExists) {
+    // full duplex is known only of an installed driver: without one the mode stays as given
+    if (a.phoneMode == 2 && g_sndCore.driver && !g_sndCore.fullDuplexExists) {
         a.phoneMode = g_sndConfig.edited.phoneMode = 1;
     }
     if (voiceWasOn && a.phoneMode > 0) {
@@ -249,7 +250,7 @@ void Snd_ResetStatus() {
 
 void Snd_BeforeExitMenu() {
     const SoundSettings edited = g_sndConfig.edited;
-    InitSound(-1, &edited);
+    Snd_InitSound(-1, &edited);
     g_sndConfig.pending = 0;
 }
 
@@ -364,7 +365,7 @@ int Snd_GetNature() {
 
 int Snd_ToggleNature() {
     g_sndConfig.edited.nature = g_sndConfig.edited.nature ? 0 : 1;
-    SetEnvironmentFX(Snd_Channels().environment);
+    Snd_SetEnvironmentFX(Snd_Channels().environment);
     return g_sndConfig.edited.nature;
 }
 

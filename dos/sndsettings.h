@@ -40,8 +40,9 @@ enum SndPending : int {
 inline constexpr uint32_t SND_CAP_CD_VOLUME = 1u << 1;
 
 // Applies the settings whose fields are set; a flag other than -1 switches sound off (non-zero)
-// or on (0). 1, or 0 when a needed restart failed (the settings before it come back).
-int InitSound(int noSoundFlag, const SoundSettings* settings);
+// or on (0). 1, or 0 when a needed restart failed (the settings before it come back). The Windows
+// builds' InitSound (shell/core/sound.h) takes the flag alone.
+int Snd_InitSound(int noSoundFlag, const SoundSettings* settings);
 // 0 while sound is off or the status is not 0.
 int Snd_SoundAvailable();
 void Snd_GetSettings(SoundSettings* out);

@@ -447,7 +447,7 @@ void V_TextMode() {
     g_reg.modeIsSet = 0;
 }
 
-void V_SetPal(VideoPalette palette) {
+void V_SetPalBytes(VideoPalette palette) {
     Current("NOMODE palette").ops.Palette(palette);
 }
 

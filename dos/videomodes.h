@@ -94,7 +94,9 @@ int V_SetVideoMode(int index);
 int V_GetCurrentMode();
 void V_CloseMode();
 void V_TextMode();
-void V_SetPal(VideoPalette palette);
+// The palette as the mode's driver takes it, 768 bytes (the game's palette records go through the
+// shared V_SetPal, render/2d/modetable.h, which the DOS program gives in its own form).
+void V_SetPalBytes(VideoPalette palette);
 void V_ReSetPal();
 void V_SetBlackPal();
 void V_ClearScrBlack();

@@ -6,6 +6,8 @@
 #include "base/files.h"
 #include "common/cp866.h"
 #include "dos/dosservices.h"
+#include "dos/headtrack.h"
+#include "dos/iglasses.h"
 #include "dos/joystick.h"
 #include "dos/keyblock.h"
 #include "dos/keyboard.h"
@@ -77,6 +79,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // The shell's loop values that the Windows program entry keeps: the overlays' "ready to draw"
@@ -238,24 +241,18 @@ void PicLoad_Reset() {
 // ---- the sound client's names over the DOS sound layer
 
 int32_t SoundFXmono(int32_t preset) {
-    return SoundFXmono(preset, 0, 127);
+    return Snd_SoundFXmono(preset, 0, 127);
 }
 
 void SetBackgroundFX(const char* name) {
-    SetBackgroundFX(0, name, 0);
+    Snd_SetBackgroundFX(0, name, 0);
 }
 
 void SetEnvironmentFX() {
-    SetEnvironmentFX(CamUnderWater != 0 ? 1 : 0);
+    Snd_SetEnvironmentFX(CamUnderWater != 0 ? 1 : 0);
 }
 
 // ---- the video calls of the full-screen pictures and the palette fades
-
-void V_PutScr(const uint8_t* picture) {
-    if (picture != nullptr) {
-        V_PutScr(const_cast<uint8_t*>(picture));
-    }
-}
 
 void V_SetPal(const Palette& palette) {
     std::array<uint8_t, PALETTE_BYTES> bytes{};
@@ -264,7 +261,7 @@ void V_SetPal(const Palette& palette) {
         bytes[3 * i + 1] = palette[i].G;
         bytes[3 * i + 2] = palette[i].B;
     }
-    V_SetPal(VideoPalette(bytes));
+    V_SetPalBytes(VideoPalette(bytes));
 }
 
 namespace {
@@ -438,6 +435,40 @@ VoiceSvc DosVoiceServices() {
     return s;
 }
 
+// The helmet and the i-glasses! tracker as their drivers have them: the video modes list the
+// helmet's modes when it has a display, and their set and close routines switch the displays and
+// the trackers.
+void UseHeadMountedDisplays(DosVideoServices& video) {
+    video.VFX1_Present = VFX1_Present;
+    video.VFX1_HasDisplay = VFX1_HasDisplay;
+    video.VFX1_DisplayCommand = VFX1_DisplayCommand;
+    video.VFX1_DisplayControl = VFX1_DisplayControl;
+    video.VFX1_HeadTrackOn = VFX1_HeadTrackOn;
+    video.VFX1_HeadTrackOff = VFX1_HeadTrackOff;
+    video.VFX1_SetModeActive = VFX1_SetModeActive;
+    video.iGlasses_On = iGlasses_On;
+    video.iGlasses_Off = iGlasses_Off;
+    video.iGlasses_SetModeActive = iGlasses_SetModeActive;
+}
+
+// The trace's line of the video-mode list (KUV_TRACE): each heading with its rows, a mode by its
+// ID and a note by "!" and its title.
+void TraceVideoModes() {
+    std::string line = "video modes:";
+    for (int i = 0; i < V_GetNVideoModes(); i++) {
+        int kind = 0;
+        const char* name = V_GetVideoModeName(i, &kind);
+        if (kind == VMODE_HEADING) {
+            line += std::string(i == 0 ? " " : "; ") + name + ":";
+        } else if (kind == VMODE_NOTE) {
+            line += std::string(" !") + name;
+        } else {
+            line += std::string(" ") + V_GetVideoModeID(i);
+        }
+    }
+    Win32_Trace("%s", line.c_str());
+}
+
 } // namespace
 
 void Forms_TraceScreen() {
@@ -454,6 +485,8 @@ void Forms_Start() {
     Services_StartShared();
     WorldSvc.resetCam = DosResetCam;
     WorldSvc.drawSprite = Soft_DrawSpriteRecord;
+    WorldSvc.headTrackOn = HeadTrack_IsOn;
+    WorldSvc.headTrackRead = HeadTrack_Read;
     LibPictureLoader = Soft_PicLoad;
     LibFileName = LibraryFName;
 
@@ -475,6 +508,7 @@ void Forms_Start() {
     video.Set2DScreenSize = _2D_SetScrSize;
     video.NoVESA2 = DosNoVESA2;
     video.GraphicsBrightness = DosGraphicsBrightness;
+    UseHeadMountedDisplays(video);
     DosVideo_SetServices(&video);
 
     static DosTrackServices track{};
@@ -569,6 +603,7 @@ void Forms_InitWithDefaultConfiguration() {
         [] {
             VFX1_Init();
             V_Init();
+            TraceVideoModes();
         },
         // the overlays draw once a screen buffer exists: the software 2D layer
         // needs no context

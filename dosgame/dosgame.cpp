@@ -58,6 +58,7 @@
 
 #include "platform/sys/clock.h"
 #include "platform/sys/exitguard.h"
+#include "platform/sys/stopsignal.h"
 #include "platform/sys/sysfile.h"
 #include "platform/vdos/memory.h"
 #include "platform/vdos/vdos.h"
@@ -66,7 +67,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -77,10 +77,6 @@ constexpr uint32_t kBiosTicks = 0x46C;
 std::atomic<uint32_t> g_ticks{0};
 uint32_t g_rawTicks = 0;
 bool g_ticksStarted = false;
-
-// SIGINT, SIGTERM and SIGHUP (the terminal it was started from went away) end the program in order
-// at the next frame, as a closed window does.
-volatile std::sig_atomic_t g_signalled = 0;
 
 void ShowFrame() {
     VideoCamera camera{ScreenBuf};
@@ -155,8 +151,8 @@ int Frame() {
     Controllers_Do();
     const int menuBefore = MenuMode;
     int r = 0;
-    if (g_signalled != 0 || vdos::QuitRequested()) {
-        g_signalled = 0;
+    // a stop signal ends the program in order at the next frame, as a closed window does
+    if (StopSignal_Take() || vdos::QuitRequested()) {
         r = MR_QUIT;
     } else {
         r = Game_HotKeys();
@@ -194,19 +190,6 @@ int Frame() {
         return 0;
     }
     return RunElapsedTicks();
-}
-
-void OnSignal(int) {
-    g_signalled = 1;
-}
-
-void CatchStopSignals() {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        // a signal the starter chose to ignore (nohup, a background job of a script) stays ignored
-        if (std::signal(signal, OnSignal) == SIG_IGN) {
-            std::signal(signal, SIG_IGN);
-        }
-    }
 }
 
 // The state loop's pass over one state: 1 when the program is to end.
@@ -309,7 +292,7 @@ int Game_HotKeys() {
         MenuMode = 1;
         CurMenu = screen;
         ControlClearAllWas();
-        SoundFXmono(MenuSounds[MSND_ENTER], 124, 127);
+        Snd_SoundFXmono(MenuSounds[MSND_ENTER], 124, 127);
         return 0;
     }
     return Keys_Play(ZoomStep);
@@ -385,7 +368,7 @@ int DosGame_Main(int argc, char** argv) {
     // statics down under the machine's audio and timer threads
     Sys_GuardExit(true);
     // caught before the loading line: whoever reads that line may stop the program at once
-    CatchStopSignals();
+    StopSignal_Catch();
     std::printf("\n%s\n", "Game loading...");
     std::fflush(stdout);
     vdos::DelayMs(10);

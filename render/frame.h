@@ -2,7 +2,7 @@
 // from its first slot to its last, the gun in hand, and the scene set-up of a mission.
 #pragma once
 #include "common/eyespace.h"
-#include "render/2d/modetable.h" // V_CameraShow, V_TextMode
+#include "render/2d/modetable.h" // V_WinCameraShow, V_TextMode
 #include "render/2d/screen.h"    // ResetCam, SetCamPos
 #include "render/screenbuf.h"    // ScreenShot
 #include "world/rendslots.h"

@@ -27,7 +27,7 @@ std::array<uint8_t, DIB_HEADER_BYTES + 256 * 4> V_DibHeader{};
 
 namespace {
 
-std::array<VideoMode, VIDEO_MODES_MAX> g_modes{};
+std::array<WinVideoMode, WIN_VIDEO_MODES_MAX> g_modes{};
 int g_count = 0;
 int g_current = -1;
 BlockedTextFile g_texts;
@@ -48,7 +48,7 @@ bool InRange(int m) {
     return m >= 0 && m < g_count;
 }
 
-const VideoMode& Current() {
+const WinVideoMode& Current() {
     return g_modes[size_t(g_current)];
 }
 
@@ -70,7 +70,7 @@ void Present() {
 }
 
 int SetMode_DIB() {
-    const VideoMode& m = Current();
+    const WinVideoMode& m = Current();
     PutU32(V_DibHeader.data() + 4, uint32_t(m.width));
     PutU32(V_DibHeader.data() + 8, uint32_t(-m.height)); // negative: rows top-down
     PutU32(V_DibHeader.data() + 20, uint32_t(m.bufferSize));
@@ -103,7 +103,7 @@ void PutScr_DIB(const uint8_t* picture) {
     if (picture == nullptr) {
         return;
     }
-    const VideoMode& m = Current();
+    const WinVideoMode& m = Current();
     g_shown.assign(picture, picture + size_t(m.width) * size_t(m.height));
     Present();
 }
@@ -117,7 +117,7 @@ void CameraShow_DIB(int eye) {
     CamShow(eye);
 }
 
-constexpr VideoModeOps kDibOps = {
+constexpr WinVideoModeOps kDibOps = {
     .SetMode = SetMode_DIB,
     .CloseMode = CloseMode_DIB,
     .SetPal = SetPal_DIB,
@@ -135,12 +135,12 @@ void FillDibHeader() {
 
 } // namespace
 
-VideoMode* AddAVideoMode() {
-    if (g_count >= VIDEO_MODES_MAX) {
+WinVideoMode* AddAWinVideoMode() {
+    if (g_count >= WIN_VIDEO_MODES_MAX) {
         Fail("video modes");
     }
-    VideoMode& m = g_modes[size_t(g_count++)];
-    m = VideoMode{};
+    WinVideoMode& m = g_modes[size_t(g_count++)];
+    m = WinVideoMode{};
     m.help = "";
     return &m;
 }
@@ -150,7 +150,7 @@ int V_GetNVideoModes() {
 }
 
 int V_GetModeType(int m) {
-    const char c = g_modes[size_t(std::clamp(m, 0, VIDEO_MODES_MAX - 1))].ID[0];
+    const char c = g_modes[size_t(std::clamp(m, 0, WIN_VIDEO_MODES_MAX - 1))].ID[0];
     if (!InRange(m) || c == 0) {
         return 0;
     }
@@ -164,20 +164,28 @@ int V_MenuToConfigureMode(int m) {
     return g_modes[size_t(m)].configMenu;
 }
 
-void V_GetVideoModeInfo(int m, int& width, int& height, int& bufferSize) {
+void V_GetVideoModeInfo(int m, int* width, int* height, int* bufferSize) {
     if (!InRange(m) || V_GetModeType(m) != 2) {
         Fail("bad mode # (info)");
     }
-    width = g_modes[size_t(m)].width;
-    height = g_modes[size_t(m)].height;
-    bufferSize = g_modes[size_t(m)].bufferSize;
+    if (width != nullptr) {
+        *width = g_modes[size_t(m)].width;
+    }
+    if (height != nullptr) {
+        *height = g_modes[size_t(m)].height;
+    }
+    if (bufferSize != nullptr) {
+        *bufferSize = g_modes[size_t(m)].bufferSize;
+    }
 }
 
-const char* V_GetVideoModeName(int m, int& type) {
+const char* V_GetVideoModeName(int m, int* type) {
     if (!InRange(m)) {
         Fail("bad mode # (name)");
     }
-    type = V_GetModeType(m);
+    if (type != nullptr) {
+        *type = V_GetModeType(m);
+    }
     return g_modes[size_t(m)].name;
 }
 
@@ -264,7 +272,7 @@ void V_ClearScrBlack() {
     }
 }
 
-void V_PutScr(const uint8_t* picture) {
+void V_PutScr(uint8_t* picture) {
     if (g_current < 0) {
         Fail("NOMODE put");
     }
@@ -274,7 +282,7 @@ void V_PutScr(const uint8_t* picture) {
     Current().ops.PutScr(picture);
 }
 
-void V_CameraShow(int eye) {
+void V_WinCameraShow(int eye) {
     if (g_current < 0) {
         Fail("NOMODE camerashow");
     }
@@ -294,9 +302,9 @@ void V_Init() {
 
 void V_AddWindowMode(const char* help) {
     FillDibHeader();
-    VideoMode* title = AddAVideoMode();
+    WinVideoMode* title = AddAWinVideoMode();
     StrCopyN(title->name, "Direct3D", sizeof title->name);
-    VideoMode* m = AddAVideoMode();
+    WinVideoMode* m = AddAWinVideoMode();
     const VideoWindow w = V_Window;
     std::snprintf(m->ID, sizeof m->ID, "%ix%i", w.width, w.height);
     std::snprintf(m->name, sizeof m->name, "%ix%ix%i", w.width, w.height, w.depth);

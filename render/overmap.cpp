@@ -7,11 +7,13 @@
 #include "render/2d/screen.h"
 #include "render/frame.h"
 #include "render/ground.h"
+#include "render/shared/mapkind.h"
 #include "render/sky.h"
 #include "render/stillframe.h"
 #include "world/core/environ.h"
 #include "world/core/land.h"
 #include "world/core/objects.h"
+#include "world/core/objtypes.h"
 #include "world/hero/hero.h"
 #include "world/shots/spark.h"
 
@@ -29,9 +31,6 @@ const std::array<uint32_t, 3> MapIconColours = {0x0000FFu, 0x00FF00u, 0xFFFFFFu}
 namespace {
 
 constexpr float kDegrees = 180.0f / 3.14159265f;
-constexpr int kSparkEx = 18;
-constexpr int kEnergyBonus = 24;
-constexpr int kLastAmmoBonus = 34;
 
 constexpr MapSegment kPlayer[] = {{-3, -1, 0, 2}, {0, 2, 3, -1}, {-3, -1, 3, -1}};
 constexpr MapSegment kArmy[] = {{-2, -2, 2, 2}, {-2, 2, 2, -2}};
@@ -46,6 +45,10 @@ constexpr MapSegment kSpark[] = {{0, 0, 1, 1}};
 // Styles 1..7.
 constexpr std::span<const MapSegment> kIcons[] = {kPlayer, kArmy, kGun, kAmmo, kEnergy, kArmy1, kSpark};
 static_assert(std::size(kIcons) == 7, "seven icon styles");
+// The icon of each kind of mark, in the order of MapMarkKind.
+constexpr std::array<int, MAPKIND_KINDS> kKindIcons = {MAP_ICON_NONE,  MAP_ICON_ARMY,   MAP_ICON_ARMY1,
+                                                       MAP_ICON_SPARK, MAP_ICON_ENERGY, MAP_ICON_AMMO,
+                                                       MAP_ICON_GUN};
 
 uint32_t Ticks() {
     return pTicks != nullptr ? CurrentTick() : TickCounter.load(std::memory_order_relaxed);
@@ -66,27 +69,28 @@ void DrawIcons() {
                 ShowObjOnMap(o.x, o.y, MAP_ICON_PLAYER, colour);
             }
         } else if (o.phase != NO_PHASE) {
-            ShowObjOnMap(o.x, o.y, o.type == 1 ? MAP_ICON_ARMY1 : MAP_ICON_ARMY, colour);
+            ShowObjOnMap(o.x, o.y, KUV2_MapObjectIcon(o.type), colour);
         }
     }
     for (int i = 0; i < SoulCount; i++) {
         const SoulObject& s = SoulArray[i];
-        if (s.type == kSparkEx) {
-            if (SparkExStage(&s) > 0) {
-                ShowObjOnMap(s.x, s.y, MAP_ICON_SPARK, colour);
-            }
-            continue;
+        const int active = s.type == ST_SPARKEX && SparkExStage(&s) > 0;
+        const int style = KUV2_MapSoulIcon(s.type, active, (s.flags & SF_NOCOLLIDE) != 0);
+        if (style != MAP_ICON_NONE) {
+            ShowObjOnMap(s.x, s.y, style, colour);
         }
-        if ((s.flags & SF_NOCOLLIDE) || s.type < kEnergyBonus) {
-            continue;
-        }
-        const int style = s.type == kEnergyBonus ? MAP_ICON_ENERGY
-                                                 : (s.type <= kLastAmmoBonus ? MAP_ICON_AMMO : MAP_ICON_GUN);
-        ShowObjOnMap(s.x, s.y, style, colour);
     }
 }
 
 } // namespace
+
+int KUV2_MapObjectIcon(int type) {
+    return kKindIcons[size_t(MapKind_Object(type))];
+}
+
+int KUV2_MapSoulIcon(int type, int sparkActive, int noCollision) {
+    return kKindIcons[size_t(MapKind_Soul(type, sparkActive, noCollision))];
+}
 
 void KUV2_InitMAP() {
     const float water = KUV2_Frame.waterLevel;

@@ -23,7 +23,8 @@ struct MapSegment {
     int8_t x0, y0, x1, y1;
 };
 enum : int {
-    MAP_ICON_PLAYER = 1,
+    MAP_ICON_NONE = 0,
+    MAP_ICON_PLAYER,
     MAP_ICON_ARMY,
     MAP_ICON_GUN,
     MAP_ICON_AMMO,
@@ -33,6 +34,11 @@ enum : int {
 };
 
 void KUV2_Map();
+// The icon of an object of the player's army other than the player by its type (ObjTypeId), and of a
+// soul object by its type (SoulTypeId): a spark ball only while active (sparkActive), a bonus only
+// while it can be picked up (noCollision 0), nothing for shots and effects.
+int KUV2_MapObjectIcon(int type);
+int KUV2_MapSoulIcon(int type, int sparkActive, int noCollision);
 void KUV2_InitMAP();
 // One icon for a record at world x, y (16.16) in a packed colour.
 void ShowObjOnMap(int32_t x, int32_t y, int style, uint32_t colour);

@@ -19,7 +19,7 @@ enum class ModeTry { Ok, NoMemory, NoStart };
 
 ModeTry TryMode(int mode) {
     int w = 0, h = 0, size = 0;
-    V_GetVideoModeInfo(mode, w, h, size);
+    V_GetVideoModeInfo(mode, &w, &h, &size);
     // The row and column tables bound the screen; a larger mode is treated as one that cannot start.
     if (w <= 0 || h <= 0 || w > SCR_COLUMNS_MAX || h > SCR_ROWS_MAX || size < w * h) {
         return ModeTry::NoStart;

@@ -3,7 +3,9 @@
 
 #include "common/angles.h"
 #include "render/shared/coders.h"
+#include "render/shared/mapkind.h"
 #include "world/core/land.h"
+#include "world/core/objects.h"
 
 #include <algorithm>
 #include <array>
@@ -30,13 +32,11 @@ constexpr int8_t kLargeRing[] = {-1, -2, 3,  0, -2, -1, 1, 3, 1,  0, -2, 0, 1,  
 constexpr const int8_t* kShapes[] = {kTriangle, kCross, kBlock, kDot, kPlus, kSmallRing, kLargeRing};
 static_assert(std::size(kShapes) == MAP_SHAPES, "a shape per mark kind");
 
-constexpr std::array<int, 3> kMarkColours = {208, 209, 254};
+// The shape of each kind of mark, in the order of MapMarkKind.
+constexpr std::array<int, MAPKIND_KINDS> kKindShapes = {MAP_NONE, MAP_CROSS,      MAP_BLOCK,     MAP_DOT,
+                                                        MAP_PLUS, MAP_SMALL_RING, MAP_LARGE_RING};
 
-constexpr int kExitType = 1;
-constexpr int kSparkType = 18;
-constexpr int kEnergyBonus = 24;
-constexpr int kFirstAmmoBonus = 25;
-constexpr int kLastAmmoBonus = 34;
+constexpr std::array<int, 3> kMarkColours = {208, 209, 254};
 
 // A 16.16 difference of wrapped world positions (1024 units), taken the short way round.
 int32_t WrapDelta(int32_t a, int32_t b) {
@@ -65,36 +65,21 @@ int Map_ObjectShape(int isPlayer, int army, int playerArmy, int type, int phase,
     if (isPlayer) {
         return (tick & 0x18) != 0 ? MAP_TRIANGLE : MAP_NONE;
     }
-    if (phase == 255) {
+    if (phase == NO_PHASE) {
         return MAP_NONE;
     }
-    return type == kExitType ? MAP_BLOCK : MAP_CROSS;
+    return kKindShapes[size_t(MapKind_Object(type))];
 }
 
 int Map_SoulShape(int type, int active, int noCollision) {
-    if (type == kSparkType && active) {
-        return MAP_DOT;
-    }
-    if (noCollision) {
-        return MAP_NONE;
-    }
-    if (type == kEnergyBonus) {
-        return MAP_PLUS;
-    }
-    if (type >= kFirstAmmoBonus && type <= kLastAmmoBonus) {
-        return MAP_SMALL_RING;
-    }
-    if (type > kLastAmmoBonus) {
-        return MAP_LARGE_RING;
-    }
-    return MAP_NONE;
+    return kKindShapes[size_t(MapKind_Soul(type, active, noCollision))];
 }
 
 int Map_MarkColour(int iconsColor) {
     return kMarkColours[size_t(iconsColor >= 0 && iconsColor < 3 ? iconsColor : 0)];
 }
 
-void ShowObjOnMap(const SoftScreen& s, int32_t m, const MapScene& scene, const MapMark& mark) {
+void Soft_ShowObjOnMap(const SoftScreen& s, int32_t m, const MapScene& scene, const MapMark& mark) {
     if (mark.shape < 0 || mark.shape >= MAP_SHAPES || m <= 0) {
         return;
     }
@@ -166,7 +151,7 @@ void Soft_Map(const SoftScreen& s, const MapScene& scene) {
         }
     }
     for (const MapMark& mark : scene.marks) {
-        ShowObjOnMap(s, int32_t(m), scene, mark);
+        Soft_ShowObjOnMap(s, int32_t(m), scene, mark);
     }
 }
 

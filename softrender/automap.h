@@ -59,7 +59,7 @@ void Map_StepZoom(int step);
 // Draws the map over the whole screen, then the marks in their order.
 void Soft_Map(const SoftScreen& screen, const MapScene& scene);
 // Draws one mark at a map position (map width m in map units across the screen).
-void ShowObjOnMap(const SoftScreen& screen, int32_t m, const MapScene& scene, const MapMark& mark);
+void Soft_ShowObjOnMap(const SoftScreen& screen, int32_t m, const MapScene& scene, const MapMark& mark);
 
 // A weapon picture: width x height bytes row-major, colour 0 transparent, drawn at the column
 // given plus its horizontal offset.

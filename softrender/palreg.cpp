@@ -57,7 +57,7 @@ void RegisterPalette(int dead, int underWater, int altitude) {
     Mix(p, kBlindColor, FieldLevel(key, 12));
     Mix(p, sequence ? FlashSequence[size_t(s.seqIndex)].color : RGB{}, FieldLevel(key, 22));
     Mix(p, kPainColor, FieldLevel(key, 2));
-    V_SetPal(Bytes(p));
+    V_SetPalBytes(Bytes(p));
     PaletteKey = key;
 }
 
@@ -78,7 +78,7 @@ void SetNewPalette(const Palette& palette) {
 
 // Another palette is on the screen: the flashes start afresh and the next frame registers its own.
 void ForceReSetPalette() {
-    V_SetPal(Bytes(CurrentPalette));
+    V_SetPalBytes(Bytes(CurrentPalette));
     PalFlash = PalFlashState{};
     PaletteKey = PALKEY_NONE;
 }

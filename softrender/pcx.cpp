@@ -110,18 +110,19 @@ int Pcx_Write(const char* name, const uint8_t* pixels, int width, int height, in
     return 1;
 }
 
-void ScreenShot(int number) {
+int ScreenShot(int number) {
     if (ScreenBuf == nullptr || Scr.width <= 0 || Scr.height <= 0) {
-        return;
+        return 0;
     }
     ShotName name;
     if (!NameShot(number, name)) {
-        return;
+        return 0;
     }
     if (!Pcx_Write(name, ScreenBuf, Scr.width, Scr.height, Scr.width, V_LastPalette())) {
-        return;
+        return 0;
     }
     if (SoftSvc.gameState() != GS_MENUS) {
         SoftSvc.showMsg(CP866("'%s' записан"), name);
     }
+    return 1;
 }

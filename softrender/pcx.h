@@ -25,5 +25,6 @@ int Pcx_Write(const char* name, const uint8_t* pixels, int width, int height, in
               std::span<const uint8_t, PCX_PALETTE_BYTES> palette);
 
 // -1 (or below): the first free name of numbers 0..199 (199 is replaced when all are taken);
-// 0..9999999: that number; a larger one writes nothing.
-void ScreenShot(int number);
+// 0..9999999: that number; a larger one writes nothing. 1 written, 0 not (no screen, no name, or
+// the file could not be made), as the accelerated renderer's form answers.
+int ScreenShot(int number);

@@ -45,7 +45,7 @@ ModeTry TryMode(int mode, const PaletteBytes& palette) {
     if (!V_SetVideoMode(mode)) {
         return ModeTry::NoStart;
     }
-    V_SetPal(palette);
+    V_SetPalBytes(palette);
     if (SoftMMX.AllocMMXBuffers != nullptr) {
         SoftMMX.AllocMMXBuffers(w, h);
     }

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kSparkType = 18;
-
 uint32_t Ticks() {
     return pTicks != nullptr ? CurrentTick() : TickCounter.load(std::memory_order_relaxed);
 }
@@ -95,7 +93,7 @@ void Soft_DrawMap() {
     }
     for (int i = 0; i < SoulCount; i++) {
         const SoulObject& s = SoulArray[i];
-        const int active = s.type == kSparkType && SparkExStage(&s) > 0;
+        const int active = s.type == ST_SPARKEX && SparkExStage(&s) > 0;
         const int shape = Map_SoulShape(s.type, active, (s.flags & SF_NOCOLLIDE) != 0);
         if (shape != MAP_NONE) {
             marks.push_back(MapMark{s.x, s.y, shape});

@@ -247,6 +247,14 @@ struct WorldServices {
     // Draws one marker over a player at screen pixel (x, y), sized by the half width and height the
     // world measured, in a palette colour (kind 1 arrow, 2 strip, 3 frame).
     void (*showNetPlayerMark)(int x, int y, int halfWidth, int halfHeight, int colour, int kind);
+
+    // The head tracker of a head-mounted display (filled by the DOS builds with their trackers' hook;
+    // null in the builds that have none).
+    // 1 while a tracker hands over the head's angles.
+    int (*headTrackOn)();
+    // The head's yaw and pitch in 1/4096 turn, relative to the tracker's centre (both 0 without a
+    // tracker); with recentre the present position becomes the centre first.
+    void (*headTrackRead)(int32_t* yaw, int32_t* pitch, int recentre);
 };
 
 // The table in force; every slot null until the shell or a test fills it.

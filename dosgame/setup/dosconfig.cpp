@@ -117,6 +117,7 @@ const CfgIntKey kPhoneInts[] = {
     {"PhoneMode", &CfgSound.phoneMode, 0, 2},
     {"PhoneNEmit", &CfgSound.phoneNEmit, 1, 4},
 };
+constexpr int32_t kCdVolumeUnset = -1;
 const CfgIntKey kSoundInts[] = {
     {"SamplingRate", &CfgSound.samplingRate, 5000, 50000},
     {"UseStereo", &CfgSound.useStereo, 0, 1},
@@ -125,7 +126,8 @@ const CfgIntKey kSoundInts[] = {
     {"Nature", &CfgSound.nature, 0, 1},
     {"ReverseStereo", &CfgSound.reverseStereo, 0, 1},
     {"VolumeMaster", &CfgSound.volumeMaster, 0, 15},
-    {"VolumeCD", &CfgSound.volumeCD, 0, 15},
+    // -1, the drive's own volume, as the sound layer writes it while no CD track has set one
+    {"VolumeCD", &CfgSound.volumeCD, kCdVolumeUnset, 15},
     {"VolumeFX", &CfgSound.volumeFX, 0, 15},
     {"VolumeNature", &CfgSound.volumeNature, 0, 15},
 };
@@ -540,11 +542,11 @@ void LoadDefaultConfig() {
 }
 
 int ReadConfig(const char* name) {
-    return Cfg_ReadLines(name, CFG_USER_WORDS, UserLine);
+    return Cfg_ReadUserFile(name, UserLine);
 }
 
 int WriteConfig(const char* name) {
-    if (!CreateFile(name)) {
+    if (!Cfg_CreateUserFile(name, CFG_DOS_MODE_IDS)) {
         return 0;
     }
     WriteControls();

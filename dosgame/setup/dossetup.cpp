@@ -1,6 +1,7 @@
 // The DOS builds' setup screens: the stereo and head-mounted displays and the sound setup, and this
 // build's forms of the video modes, the controls and the network player (their rules are the shared
-// settings screens'); drawn and driven through the shell's menu framework.
+// settings screens'); drawn with the menus' kit (menus/kit) and driven by the menu framework
+// (menus/shared/menus.cpp).
 #include "dosgame/setup/dossetup.h"
 
 #include "common/cp866.h"
@@ -11,6 +12,7 @@
 #include "dosgame/setup/cfgsvc.h"
 #include "dosgame/setup/dosconfig.h"
 #include "platform/vdos/vdos.h"
+#include "platform/win32/trace.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
 #include "shell/shared/gameloop.h"
@@ -30,6 +32,7 @@ const DosCfgServices& Svc() {
 }
 
 constexpr int kLevels = 12;
+constexpr int kSmoothPositions = 8;
 
 int32_t ValueSound() {
     return MenuSounds[MSND_LEFTRIGHT];
@@ -196,12 +199,15 @@ enum DeviceItem : int {
     DI_IRQ,
 };
 
+// The most rows a device screen has (the i-glasses! stereo screen's).
+constexpr size_t kDeviceRows = 9;
+
 struct DeviceScreen {
     const char* title;
     int device;
     bool wrap;
     int count;
-    std::array<DeviceItem, 9> items;
+    std::array<DeviceItem, kDeviceRows> items;
 };
 
 const std::array<DeviceScreen, 7> kDeviceScreens = {{
@@ -264,8 +270,8 @@ bool TrackerPortSet() {
 }
 
 // The rows that can be selected; without a tracker port the i-glasses! tracking is off.
-std::array<uint8_t, 9> DeviceEnabled(const DeviceScreen& s) {
-    std::array<uint8_t, 9> enabled{};
+std::array<uint8_t, kDeviceRows> DeviceEnabled(const DeviceScreen& s) {
+    std::array<uint8_t, kDeviceRows> enabled{};
     const bool port = TrackerPortSet();
     if (s.device == STEREO_IGLASSES && !port) {
         iGlasses_SetHeadTracking(0);
@@ -315,11 +321,80 @@ int HeadTracking(int device) {
     return device == STEREO_VFX1 ? VFX1_SetHeadTracking(CFG_ASK) : iGlasses_SetHeadTracking(CFG_ASK);
 }
 
+// What a row shows beside its name: a text, a slider's position, or nothing.
+struct DeviceValue {
+    std::string text{};
+    int position = -1; // a slider's, when 0 or more
+    int positions = 0;
+};
+
+DeviceValue DeviceValueOf(const DeviceScreen& s, DeviceItem item, bool enabled, bool port) {
+    const int kind = LevelKindOf(item);
+    if (kind >= 0) {
+        return {.position = StereoLevel_Set(s.device, kind, CFG_ASK), .positions = kLevels};
+    }
+    char text[64];
+    switch (item) {
+    case DI_HEADTRACK:
+        // without a tracker port the i-glasses' tracking is off and reads so, dimmed; a VFX1
+        // without its tracker says so in the row's name instead
+        if (enabled || s.device == STEREO_IGLASSES) {
+            return {.text = OnOff(HeadTracking(s.device))};
+        }
+        return {};
+    case DI_SMOOTH:
+        return port ? DeviceValue{.position = iGlasses_SetSmooth(CFG_ASK), .positions = kSmoothPositions}
+                    : DeviceValue{};
+    case DI_PORT:
+        if (!port) {
+            return {.text = CP866("НЕТ")};
+        }
+        std::snprintf(text, sizeof text, CP866("COM%i  (адр.: %X)"), iGlasses_Port(CFG_ASK),
+                      iGlasses_Addr(CFG_ASK));
+        return {.text = text};
+    case DI_IRQ:
+        if (!port) {
+            return {};
+        }
+        std::snprintf(text, sizeof text, "%i", iGlasses_IRQ(CFG_ASK));
+        return {.text = text};
+    default:
+        return {};
+    }
+}
+
+// The trace's line of a device screen (KUV_TRACE), written when the screen opens and when what it
+// shows changes: each row's name and value, a slider as its position of its positions, the
+// cursor's row marked with ">" and a row that cannot be selected with "(dim)".
+std::string g_traced;
+
+void TraceDevice(int screen, const std::array<const char*, kDeviceRows>& names,
+                 const std::array<DeviceValue, kDeviceRows>& values,
+                 const std::array<uint8_t, kDeviceRows>& enabled, int count, int current) {
+    std::string line = "setup " + std::to_string(screen) + ":";
+    for (int i = 0; i < count; i++) {
+        const DeviceValue& v = values[size_t(i)];
+        line += std::string(i == 0 ? " " : " | ") + (i == current ? ">" : "") + names[size_t(i)];
+        if (v.position >= 0) {
+            line += " " + std::to_string(v.position) + "/" + std::to_string(v.positions);
+        } else if (!v.text.empty()) {
+            line += " " + v.text;
+        }
+        if (!enabled[size_t(i)]) {
+            line += " (dim)";
+        }
+    }
+    if (line != g_traced) {
+        g_traced = line;
+        Win32_Trace("%s", line.c_str());
+    }
+}
+
 void ShowDevice(MenuScreen* row, int screen) {
     const DeviceScreen& s = DeviceOf(screen);
     const auto enabled = DeviceEnabled(s);
     AlignCurItem(row, +1, enabled.data(), s.count);
-    std::array<const char*, 9> names{};
+    std::array<const char*, kDeviceRows> names{};
     for (int i = 0; i < s.count; i++) {
         names[size_t(i)] = DeviceItemName(s, s.items[size_t(i)]);
     }
@@ -328,32 +403,18 @@ void ShowDevice(MenuScreen* row, int screen) {
     Settings_MarkDisabled(enabled.data(), s.count);
     ShowMnuShw(row->current);
     const bool port = TrackerPortSet();
+    std::array<DeviceValue, kDeviceRows> values{};
     for (int i = 0; i < s.count; i++) {
-        const DeviceItem item = s.items[size_t(i)];
+        const DeviceValue& v = values[size_t(i)] =
+            DeviceValueOf(s, s.items[size_t(i)], enabled[size_t(i)] != 0, port);
         const int selected = i == row->current;
-        const int kind = LevelKindOf(item);
-        char text[64];
-        if (kind >= 0) {
-            ShowSlider(i, StereoLevel_Set(s.device, kind, CFG_ASK), kLevels, selected);
-        } else if (item == DI_HEADTRACK && (enabled[size_t(i)] || s.device == STEREO_IGLASSES)) {
-            // without a tracker port the i-glasses' tracking is off and reads so, dimmed; a VFX1
-            // without its tracker says so in the row's name instead
-            ShowValue(i, OnOff(HeadTracking(s.device)), selected);
-        } else if (item == DI_SMOOTH && port) {
-            ShowSlider(i, iGlasses_SetSmooth(CFG_ASK), 8, selected);
-        } else if (item == DI_PORT) {
-            if (port) {
-                std::snprintf(text, sizeof text, CP866("COM%i  (адр.: %X)"), iGlasses_Port(CFG_ASK),
-                              iGlasses_Addr(CFG_ASK));
-                ShowValue(i, text, selected);
-            } else {
-                ShowValue(i, CP866("НЕТ"), selected);
-            }
-        } else if (item == DI_IRQ && port) {
-            std::snprintf(text, sizeof text, "%i", iGlasses_IRQ(CFG_ASK));
-            ShowValue(i, text, selected);
+        if (v.position >= 0) {
+            ShowSlider(i, v.position, v.positions, selected);
+        } else if (!v.text.empty()) {
+            ShowValue(i, v.text.c_str(), selected);
         }
     }
+    TraceDevice(screen, names, values, enabled, s.count, row->current);
 }
 
 // One step of a row's value: -3 down, -4 up.
@@ -398,6 +459,7 @@ int HandleDevice(MenuScreen* row, int screen, int code, int32_t* sound) {
     switch (code) {
     case MK_ESC:
         CurMenu = MENU_VIDEOMODES;
+        g_traced.clear();
         return MR_STAY;
     case MK_DOWN:
     case MK_UP:

@@ -3,7 +3,7 @@
 // settings screens whose rules every build shares (menus/settings/settingsmenus.h): the video-mode list with
 // its timed test (23), the controls with the joystick and CyberPuck switches (33) and the network
 // player with the voice lines (34). Their show and handle routines are declared with every
-// screen's (menus/menuscreens.h).
+// screen's (menus/shared/menuscreens.h).
 #pragma once
 #include "menus/settings/settingsmenus.h"
 #include "menus/shared/menuscreens.h"

@@ -7,7 +7,7 @@
 namespace {
 
 void ApplySound() {
-    InitSound(DosCfg_Services().NoSoundFlag(), &CfgSound);
+    Snd_InitSound(DosCfg_Services().NoSoundFlag(), &CfgSound);
 }
 
 constexpr UserCfgForm kForm = {LoadDefaultConfig, ReadConfig, WriteConfig, SynchronizeCfgWithCurrentState,
@@ -20,9 +20,8 @@ int UserConfig_Save(int slot) {
 }
 
 void UserConfig_Load(int slot) {
-    Users_LoadConfig(kForm, slot);
     // A missing file keeps the settings in force; the sound layer takes them either way.
-    ApplySound();
+    Users_TakeConfig(kForm, slot);
 }
 
 void SetCurUser(int slot, int saveOld) {

@@ -3,6 +3,7 @@
 
 #include "menus/shared/menuscreens.h"
 
+#include "base/cfgcommon.h"
 #include "base/cfgline.h"
 #include "base/gamestate.h"
 #include "common/cp866.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 MenuListWindow VideoModeList{};
@@ -149,15 +149,14 @@ void NetPlayerStep(const NetPlayerForms& f, int item, int dir) {
     }
 }
 
-// Leaving tells a running network game the edited names; an emptied name becomes "No Name".
+// Leaving after a key on a name row or a change of colour cleans both names (trimmed, an empty one
+// "No Name") and tells a running network game.
 void LeaveNetPlayer(const NetPlayerForms& f) {
     if (NetPlayerChanged) {
         for (char* name : {UserCfg.HostName, UserCfg.PlayerName}) {
             AllTrimName(name);
-            if (name[0] == 0) {
-                std::snprintf(name, CFG_NAME_LEN + 1, "%s", "No Name");
-            }
         }
+        Cfg_NameDefaults();
         if (f.gameState() == GS_NETGAME) {
             if (f.isServer()) {
                 f.setHostName(UserCfg.HostName);
@@ -510,15 +509,12 @@ int Settings_HandleNetPlayer(MenuScreen* row, int code, int32_t* sound, const Ne
         return MR_STAY;
     }
     if (row->current == NP_HOST || row->current == NP_NAME) {
-        // every other key edits the name; only a change counts as one
+        // every other key goes to the name's editor and marks the screen changed, whether the
+        // editor took it or not: leaving cleans the name and tells a running game
         *sound = kSilent;
-        char* name = row->current == NP_HOST ? UserCfg.HostName : UserCfg.PlayerName;
-        char before[CFG_NAME_LEN + 1];
-        std::memcpy(before, name, sizeof before);
-        Menu_EditStr(code, name, CFG_NAME_LEN, "", 1);
-        if (std::memcmp(before, name, sizeof before) != 0) {
-            NetPlayerChanged = 1;
-        }
+        Menu_EditStr(code, row->current == NP_HOST ? UserCfg.HostName : UserCfg.PlayerName, CFG_NAME_LEN, "",
+                     1);
+        NetPlayerChanged = 1;
         return MR_STAY;
     }
     switch (code) {

@@ -143,7 +143,8 @@ struct NetPlayerForms {
     uint8_t (*colourCode)(int colour);
     const SettingsLook* look;
 };
-// Set when a name or the colour was edited; leaving the screen then tells a running network game.
+// Set by any key a name row hands to its editor and by a change of colour; leaving the screen then
+// cleans the names and tells a running network game.
 extern int NetPlayerChanged;
 extern const std::array<const char*, NP_ROWS> NetPlayerLabels;
 std::array<uint8_t, NP_ROWS> Settings_NetPlayerEnabled(const NetPlayerForms& f);
@@ -155,7 +156,7 @@ const char* Settings_PhoneText(int mode);
 const char* Settings_ChannelsText(int mode, int channels);
 
 // ---- Each build's forms, which the one definition of each screen's show and handle routines
-// (menus/menuscreens.h) goes by: the settings menu (21), the video modes (23), the controls (33) and
+// (menus/shared/menuscreens.h) goes by: the settings menu (21), the video modes (23), the controls (33) and
 // the network player (34). The picture settings (22) take the build's renderer's provider.
 
 extern const SettingsMenuForms SettingsMenuForm;

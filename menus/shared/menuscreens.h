@@ -1,4 +1,4 @@
-// The show and handle routines of the 43 menu screens, for the framework's one table. The screens
+// The show and handle routines of the menu screens, for the framework's one table. The screens
 // whose look or devices differ by build each build defines in its own form: the picture settings
 // and the stereo displays (24 to 30) and the sound screens (31, 32); the settings screens with rules
 // both builds share go by each build's forms (menus/settings/settingsmenus.h).

@@ -1,50 +1,90 @@
-// The Windows builds' menu screen table: the shell's screens and the Windows settings screens.
+// The one menu screen table of every build: each screen's show and handle routines, by its MENU_*
+// number. A screen whose look differs by build has one routine of each build's form
+// (menus/shared/menuscreens.h), which the program links.
 #include "menus/kit/menus.h"
 #include "menus/shared/menuscreens.h"
 
-std::array<MenuScreen, MENU_SCREENS> MenuScreens = {{
-    {.show = mS_Main, .handle = mH_Main, .current = 0, .spare = 0},                       // 0
-    {.show = mS_UserList, .handle = mH_UserList, .current = 0, .spare = 0},               // 1
-    {.show = mS_UserListEdit, .handle = mH_UserListEdit, .current = 0, .spare = 0},       // 2
-    {.show = mS_UserListAskDel, .handle = mH_UserListAskDel, .current = 0, .spare = 0},   // 3
-    {.show = mS_Game, .handle = mH_Game, .current = 0, .spare = 0},                       // 4
-    {.show = mS_Battles, .handle = mH_Battles, .current = 0, .spare = 0},                 // 5
-    {.show = mS_SingMission, .handle = mH_SingMission, .current = 0, .spare = 0},         // 6
-    {.show = mS_SingDifficulty, .handle = mH_SingDifficulty, .current = 0, .spare = 0},   // 7
-    {.show = mS_Multi, .handle = mH_Multi, .current = 0, .spare = 0},                     // 8
-    {.show = mS_MultiMedia, .handle = mH_MultiMedia, .current = 0, .spare = 0},           // 9
-    {.show = mS_MultiNewIPX, .handle = mH_MultiNewIPX, .current = 0, .spare = 0},         // 10
-    {.show = mS_MultiJoinIPX, .handle = mH_MultiJoinIPX, .current = 0, .spare = 0},       // 11
-    {.show = mS_MultiNewUDP, .handle = mH_MultiNewUDP, .current = 0, .spare = 0},         // 12
-    {.show = mS_MultiJoinUDP, .handle = mH_MultiJoinUDP, .current = 0, .spare = 0},       // 13
-    {.show = mS_MultiCom, .handle = mH_MultiCom, .current = 0, .spare = 0},               // 14
-    {.show = mS_MultiModemSetup, .handle = mH_MultiModemSetup, .current = 0, .spare = 0}, // 15
-    {.show = mS_MultiMission, .handle = mH_MultiMission, .current = 0, .spare = 0},       // 16
-    {.show = mS_MultiParams, .handle = mH_MultiParams, .current = 0, .spare = 0},         // 17
-    {.show = mS_MultiStartnew, .handle = mH_MultiStartnew, .current = 0, .spare = 0},     // 18
-    {.show = mS_MultiSearch, .handle = mH_MultiSearch, .current = 0, .spare = 0},         // 19
-    {.show = mS_MultiConnect, .handle = mH_MultiConnect, .current = 0, .spare = 0},       // 20
-    {.show = mS_Options, .handle = mH_Options, .current = 0, .spare = 0},                 // 21
-    {.show = mS_Graphics, .handle = mH_Graphics, .current = 0, .spare = 0},               // 22
-    {.show = mS_VideoModes, .handle = mH_VideoModes, .current = 0, .spare = 0},           // 23
-    {.show = mS_SimulEyes, .handle = mH_SimulEyes, .current = 0, .spare = 0},             // 24
-    {.show = mS_BIOS3D, .handle = mH_BIOS3D, .current = 0, .spare = 0},                   // 25
-    {.show = mS_VFX1mono, .handle = mH_VFX1mono, .current = 0, .spare = 0},               // 26
-    {.show = mS_VFX1stereo, .handle = mH_VFX1stereo, .current = 0, .spare = 0},           // 27
-    {.show = mS_iGlassesmono, .handle = mH_iGlassesmono, .current = 0, .spare = 0},       // 28
-    {.show = mS_iGlassesstereo, .handle = mH_iGlassesstereo, .current = 0, .spare = 0},   // 29
-    {.show = mS_EyeFx, .handle = mH_EyeFx, .current = 0, .spare = 0},                     // 30
-    {.show = mS_Sound1, .handle = mH_Sound1, .current = 0, .spare = 0},                   // 31
-    {.show = mS_Sound2, .handle = mH_Sound2, .current = 0, .spare = 0},                   // 32
-    {.show = mS_Controls, .handle = mH_Controls, .current = 0, .spare = 0},               // 33
-    {.show = mS_MultiSetup, .handle = mH_MultiSetup, .current = 0, .spare = 0},           // 34
-    {.show = mS_Info, .handle = mH_Info, .current = 0, .spare = 0},                       // 35
-    {.show = mS_InfoHelp, .handle = mH_InfoHelp, .current = 0, .spare = 0},               // 36
-    {.show = mS_InfoWeapons, .handle = mH_InfoWeapons, .current = 0, .spare = 0},         // 37
-    {.show = mS_InfoCredits, .handle = mH_InfoCredits, .current = 0, .spare = 0},         // 38
-    {.show = mS_MisBrief, .handle = mH_MisBrief, .current = 0, .spare = 0},               // 39
-    {.show = mS_MultiSay, .handle = mH_MultiSay, .current = 0, .spare = 0},               // 40
-    {.show = mS_MultiSaySend, .handle = mH_MultiSaySend, .current = 0, .spare = 0},       // 41
-    {.show = mS_Quit, .handle = mH_Quit, .current = 0, .spare = 0},                       // 42
-}};
-static_assert(MENU_SCREENS == 43, "the table has 43 screens");
+#include <cstddef>
+
+namespace {
+
+struct ScreenRow {
+    int id;
+    MenuShowFn show;
+    MenuHandleFn handle;
+};
+
+// Columns: screen, show routine, handle routine.
+constexpr ScreenRow kScreenRows[] = {
+    {MENU_MAIN, mS_Main, mH_Main},
+    {MENU_USERLIST, mS_UserList, mH_UserList},
+    {MENU_USERLISTEDIT, mS_UserListEdit, mH_UserListEdit},
+    {MENU_USERLISTASKDEL, mS_UserListAskDel, mH_UserListAskDel},
+    {MENU_GAME, mS_Game, mH_Game},
+    {MENU_BATTLES, mS_Battles, mH_Battles},
+    {MENU_SINGMISSION, mS_SingMission, mH_SingMission},
+    {MENU_SINGDIFFICULTY, mS_SingDifficulty, mH_SingDifficulty},
+    {MENU_MULTI, mS_Multi, mH_Multi},
+    {MENU_MULTIMEDIA, mS_MultiMedia, mH_MultiMedia},
+    {MENU_MULTINEWIPX, mS_MultiNewIPX, mH_MultiNewIPX},
+    {MENU_MULTIJOINIPX, mS_MultiJoinIPX, mH_MultiJoinIPX},
+    {MENU_MULTINEWUDP, mS_MultiNewUDP, mH_MultiNewUDP},
+    {MENU_MULTIJOINUDP, mS_MultiJoinUDP, mH_MultiJoinUDP},
+    {MENU_MULTICOM, mS_MultiCom, mH_MultiCom},
+    {MENU_MULTIMODEMSETUP, mS_MultiModemSetup, mH_MultiModemSetup},
+    {MENU_MULTIMISSION, mS_MultiMission, mH_MultiMission},
+    {MENU_MULTIPARAMS, mS_MultiParams, mH_MultiParams},
+    {MENU_MULTISTARTNEW, mS_MultiStartnew, mH_MultiStartnew},
+    {MENU_MULTISEARCH, mS_MultiSearch, mH_MultiSearch},
+    {MENU_MULTICONNECT, mS_MultiConnect, mH_MultiConnect},
+    {MENU_OPTIONS, mS_Options, mH_Options},
+    {MENU_GRAPHICS, mS_Graphics, mH_Graphics},
+    {MENU_VIDEOMODES, mS_VideoModes, mH_VideoModes},
+    {MENU_SIMULEYES, mS_SimulEyes, mH_SimulEyes},
+    {MENU_BIOS3D, mS_BIOS3D, mH_BIOS3D},
+    {MENU_VFX1MONO, mS_VFX1mono, mH_VFX1mono},
+    {MENU_VFX1STEREO, mS_VFX1stereo, mH_VFX1stereo},
+    {MENU_IGLASSESMONO, mS_iGlassesmono, mH_iGlassesmono},
+    {MENU_IGLASSESSTEREO, mS_iGlassesstereo, mH_iGlassesstereo},
+    {MENU_EYEFX, mS_EyeFx, mH_EyeFx},
+    {MENU_SOUND1, mS_Sound1, mH_Sound1},
+    {MENU_SOUND2, mS_Sound2, mH_Sound2},
+    {MENU_CONTROLS, mS_Controls, mH_Controls},
+    {MENU_MULTISETUP, mS_MultiSetup, mH_MultiSetup},
+    {MENU_INFO, mS_Info, mH_Info},
+    {MENU_INFOHELP, mS_InfoHelp, mH_InfoHelp},
+    {MENU_INFOWEAPONS, mS_InfoWeapons, mH_InfoWeapons},
+    {MENU_INFOCREDITS, mS_InfoCredits, mH_InfoCredits},
+    {MENU_MISBRIEF, mS_MisBrief, mH_MisBrief},
+    {MENU_MULTISAY, mS_MultiSay, mH_MultiSay},
+    {MENU_MULTISAYSEND, mS_MultiSaySend, mH_MultiSaySend},
+    {MENU_QUIT, mS_Quit, mH_Quit},
+};
+
+// Each row sits at its own screen's number and every screen has a row.
+constexpr bool RowsInOrder() {
+    if (std::size(kScreenRows) != MENU_SCREENS) {
+        return false;
+    }
+    for (size_t i = 0; i < std::size(kScreenRows); i++) {
+        if (size_t(kScreenRows[i].id) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(RowsInOrder(), "a row for every screen, in MENU_* order");
+
+constexpr std::array<MenuScreen, MENU_SCREENS> ScreenTable() {
+    std::array<MenuScreen, MENU_SCREENS> t{};
+    for (size_t i = 0; i < t.size(); i++) {
+        t[i] = MenuScreen{
+            .show = kScreenRows[i].show, .handle = kScreenRows[i].handle, .current = 0, .spare = 0};
+    }
+    return t;
+}
+
+} // namespace
+
+// Built while compiling; the cursors change at run time.
+constinit std::array<MenuScreen, MENU_SCREENS> MenuScreens = ScreenTable();

@@ -55,7 +55,7 @@ uint32_t Now() {
 
 int ModeKind(int entry) {
     int kind = 0;
-    V_GetVideoModeName(entry, kind);
+    V_GetVideoModeName(entry, &kind);
     return kind;
 }
 
@@ -73,8 +73,7 @@ int SetMode(int mode) {
 }
 
 const char* ModeName(int entry) {
-    int kind = 0;
-    return V_GetVideoModeName(entry, kind);
+    return V_GetVideoModeName(entry, nullptr);
 }
 
 void DrawListFrame(int x, int y, int w, int h) {

@@ -7,14 +7,7 @@
 
 using ULONG = uint32_t;
 
-// Interface and driver identifiers.
-struct GUID {
-    uint32_t data1 = 0;
-    uint16_t data2 = 0;
-    uint16_t data3 = 0;
-    uint8_t data4[8] = {};
-    bool operator==(const GUID&) const = default;
-};
+// Interface and driver identifiers (GUID, platform/win32/wintypes.h).
 using REFIID = const GUID&;
 using REFCLSID = const GUID&;
 

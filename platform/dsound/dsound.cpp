@@ -330,8 +330,8 @@ HRESULT EnumerateA(LPDSENUMCALLBACKA callback, void* context) {
     }
     for (int i = 0; i < count; i++) {
         GUID g{};
-        g.bytes[0] = uint8_t(i);
-        g.bytes[15] = 0x5D;
+        g.data1 = uint32_t(i);
+        g.data4[7] = 0x5D;
         std::string name = i == 0 ? "Primary Sound Driver" : "Software Mixer " + std::to_string(i);
         if (!callback(i == 0 ? nullptr : &g, name.c_str(), "kuvmix", context)) {
             break;
@@ -345,7 +345,7 @@ HRESULT Create(const GUID* guid, IDirectSound** out, void* /*unused*/) {
         return DSERR_INVALIDPARAM;
     }
     *out = nullptr;
-    int index = guid ? guid->bytes[0] : 0;
+    int index = guid ? int(guid->data1) : 0;
     bool sdl;
     DSoundDevice* d;
     {

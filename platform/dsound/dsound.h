@@ -20,10 +20,6 @@ inline constexpr WORD WAVE_FORMAT_PCM = 1;
 inline constexpr WORD WAVE_FORMAT_IMA_ADPCM = 0x11;
 inline constexpr uint32_t WAVEFORMATEX_FILE_SIZE = 18;
 
-struct GUID {
-    uint8_t bytes[16];
-};
-
 // Results of the stand-in's calls: 0 success, negative failures.
 inline constexpr HRESULT DS_OK = 0;
 inline constexpr HRESULT DSERR_GENERIC = -1;

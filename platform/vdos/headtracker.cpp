@@ -4,7 +4,9 @@
 #include "platform/vdos/trackers.h"
 #include "platform/vdos/vdosint.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 
@@ -174,6 +176,23 @@ constexpr SerEndOps kTrackerEnd = {
     .Pending = Pending,
 };
 
+// Scripted runs of a whole program give the head's position with the environment:
+// KUV_VDOS_TRACKER_HEAD=YAW,PITCH (the sample packet's words, -32768..32767); the head is at 0, 0
+// without it or when it does not read so.
+void HeadFromEnvironment(Tracker& t) {
+    const char* e = std::getenv("KUV_VDOS_TRACKER_HEAD");
+    int yaw = 0, pitch = 0;
+    char extra = 0;
+    if (e == nullptr || std::sscanf(e, "%d,%d%c", &yaw, &pitch, &extra) != 2) {
+        return;
+    }
+    if (yaw < INT16_MIN || yaw > INT16_MAX || pitch < INT16_MIN || pitch > INT16_MAX) {
+        return;
+    }
+    t.yaw = int16_t(yaw);
+    t.pitch = int16_t(pitch);
+}
+
 } // namespace
 
 std::string HeadTrackerVersion(int major, int minor) {
@@ -208,6 +227,7 @@ void HeadTrackerReset() {
         uint32_t baud = t.baud;
         t.script = HeadTrackerScript{};
         t.yaw = t.pitch = 0;
+        HeadFromEnvironment(t);
         t.replies.clear();
         t.toPort.clear();
         t.inCommand = false;

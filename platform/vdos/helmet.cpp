@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace vdos {
 namespace {
@@ -210,6 +211,12 @@ void VipOut(uint16_t port, uint8_t value) {
 }
 const PortDevice kVipPorts = {.In = VipIn, .Out = VipOut};
 
+// Scripted runs of a whole program attach the helmet with the environment: KUV_VDOS_HELMET=1.
+bool AttachedByEnvironment() {
+    const char* e = std::getenv("KUV_VDOS_HELMET");
+    return e != nullptr && std::strcmp(e, "1") == 0;
+}
+
 } // namespace
 
 std::vector<uint8_t> HelmetRecord(uint8_t type, uint8_t id) {
@@ -249,8 +256,9 @@ std::vector<uint8_t> HelmetSensorBlock(std::initializer_list<std::vector<uint8_t
 void HelmetReset(const HelmetConfig& config) {
     h = Helmet{};
     h.config = config;
+    h.config.present = config.present || AttachedByEnvironment();
     h.block = config.sensors;
-    if (!config.present) {
+    if (!h.config.present) {
         return;
     }
     h.previous = SetIntService(0x33, Int33);

@@ -29,7 +29,8 @@ struct HeadTrackerScript {
     std::string version = HeadTrackerVersion(1, 3);
 };
 void HeadTrackerSetScript(const HeadTrackerScript& script);
-// The head's position that a sample reports.
+// The head's position that a sample reports; at 0, 0 when the machine boots, unless the
+// environment says KUV_VDOS_TRACKER_HEAD=YAW,PITCH (a scripted run of a program).
 void HeadTrackerSetHead(int16_t yaw, int16_t pitch);
 // The next sample requests are answered with these bytes (in order) instead.
 void HeadTrackerQueueReply(std::vector<uint8_t> bytes);
@@ -65,6 +66,7 @@ std::vector<uint8_t> HelmetRecord(uint8_t type, uint8_t id);
 std::vector<uint8_t> HelmetSensorBlock(std::initializer_list<std::vector<uint8_t>> records);
 
 struct HelmetConfig {
+    // Also attached when the environment says KUV_VDOS_HELMET=1 (a scripted run of a program).
     bool present = false;
     uint8_t group = 0x62; // 60h..70h
     // A display (id 1), a head tracker (id 2) and a four-button puck (id 3).

@@ -2,12 +2,6 @@
 #pragma once
 #include "platform/win32/winuser.h"
 
-struct GUID {
-    uint32_t data1;
-    uint16_t data2;
-    uint16_t data3;
-    uint8_t data4[8];
-};
 extern const GUID GUID_SysMouse;
 
 struct DIDATAFORMAT {

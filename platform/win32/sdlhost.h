@@ -4,12 +4,6 @@
 
 #include <SDL.h>
 
-// SIGINT, SIGTERM and SIGHUP (the terminal the program was started from went away) close the main
-// window, as the window system's close does (the game then quits in order and saves); a second
-// signal before the first was served ends the program at once. A signal the starter ignores
-// (nohup) stays ignored.
-// Called by the program's main before anything starts.
-void SdlHost_CatchStopSignals();
 // Starts the window system when a display exists (called by the program's main); 1 with a display.
 int SdlHost_Start();
 void SdlHost_Stop();

@@ -15,6 +15,16 @@ using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 
+// An interface's, a driver's or a device's identifier (the display, sound and input stand-ins'
+// alike).
+struct GUID {
+    uint32_t data1 = 0;
+    uint16_t data2 = 0;
+    uint16_t data3 = 0;
+    uint8_t data4[8] = {};
+    bool operator==(const GUID&) const = default;
+};
+
 // Handles are opaque pointers to records the stand-in owns.
 struct WindowRecord;
 using HWND = WindowRecord*;

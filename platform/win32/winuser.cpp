@@ -1,6 +1,7 @@
 // Windows and message queues over SDL2, or headless (no window system at all).
 #include "platform/sys/clock.h"
 #include "platform/sys/sdlvideo.h"
+#include "platform/sys/stopsignal.h"
 #include "platform/win32/msgbox.h"
 #include "platform/win32/sdlhost.h"
 
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -101,31 +101,14 @@ constexpr int kEventWaitMs = 50;
 // Without the window system's connection its events are looked at this often.
 constexpr int kForeignWaitMs = 4;
 
-// The stop signals (SIGINT, SIGTERM, SIGHUP): the handler only marks the request (lock-free atomics
-// are safe there); the main window's thread turns it into WM_CLOSE, so the program ends as a closed
-// window does.
-std::atomic<int> g_stopRequested{0};
-std::atomic<int> g_stopSignals{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void OnStopSignal(int signal) {
-    if (g_stopSignals.fetch_add(1) > 0) {
-        // a second request while the first is being served: end at once, the usual way
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-        return;
-    }
-    g_stopRequested = 1;
-}
-
-// Called by the thread that reads messages: a pending stop request closes the main window
-// when this thread owns it.
+// Called by the thread that reads messages: a pending stop request (a stop signal) closes the main
+// window when this thread owns it, so the program ends as a closed window does.
 void ServeStopRequest(ThreadQueue& q) {
-    if (g_stopRequested.load() == 0) {
+    if (!StopSignal_Requested()) {
         return;
     }
     HWND w = g_mainWindow.load();
-    if (!w || w->owner != std::this_thread::get_id() || !g_stopRequested.exchange(0)) {
+    if (!w || w->owner != std::this_thread::get_id() || !StopSignal_Take()) {
         return;
     }
     q.posted.push_back(MSG{w, WM_CLOSE, 0, 0});
@@ -542,21 +525,6 @@ bool IsVideoThread() {
     return g_video.load() && std::this_thread::get_id() == g_videoThread;
 }
 } // namespace
-
-void SdlHost_CatchStopSignals() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old {};
-        // a signal the starter chose to ignore (a background job of a script) stays ignored
-        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = OnStopSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(signal, &action, nullptr);
-    }
-}
 
 int SdlHost_Start() {
     // the window system would turn the stop signals into its own quit event; ours serve them

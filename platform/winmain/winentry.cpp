@@ -1,6 +1,7 @@
 // The program's main: starts the window system (or runs headless), builds WinMain's
 // command line from the arguments and runs the game's entry.
 #include "platform/winmain/winentry.h"
+#include "platform/sys/stopsignal.h"
 #include "platform/win32/sdlhost.h"
 
 #include <string>
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
         line += argv[i];
     }
     Win32_SetModulePath(argc > 0 ? argv[0] : nullptr);
-    SdlHost_CatchStopSignals();
+    // a stop signal closes the main window, as the window system's close does: the game quits in order
+    StopSignal_Catch();
     SdlHost_Start();
     static InstanceRecord instance{};
     int result = WinMain(&instance, nullptr, line.data(), SW_SHOWNORMAL);

@@ -6,10 +6,14 @@
 #include <array>
 #include <cstdint>
 
-inline constexpr int VIDEO_MODES_MAX = 80;
+// The Windows builds' mode records, their operations and count, and the routines whose DOS forms
+// differ carry the build's name: the DOS builds, which compile these declarations too, have records
+// and routines of their own (dos/videomodes.h). The routines that both builds call alike keep one
+// name and one signature.
+inline constexpr int WIN_VIDEO_MODES_MAX = 80;
 
 // The operations of a mode; the rest of the program draws through the current mode's.
-struct VideoModeOps {
+struct WinVideoModeOps {
     int (*SetMode)();                       // non-zero on success
     void (*CloseMode)();                    // before another mode is set
     void (*SetPal)(const Palette& palette); // the 768-byte palette
@@ -18,14 +22,14 @@ struct VideoModeOps {
     void (*CameraShow)(int eye);            // one frame of the game's view
 };
 
-struct VideoMode {
+struct WinVideoMode {
     char ID[16];           // "" title line, "!..." comment line, else the mode's identifier
     char name[32];         // the menu text
     const char* help;      // the help text shown with the mode (the mode texts file keeps it)
     int32_t configMenu;    // the menu that configures the mode, 0 none
     int32_t width, height; // pixels
     int32_t bufferSize;    // bytes of the 8-bit screen buffer
-    VideoModeOps ops;
+    WinVideoModeOps ops;
 };
 
 // The window the mode fills: width, height and colour depth as the window set-up reports them.
@@ -39,13 +43,14 @@ extern VideoWindow V_Window;
 // The palette last given to the current mode (the black palette included).
 extern Palette V_LastPal;
 
-VideoMode* AddAVideoMode();
+WinVideoMode* AddAWinVideoMode();
 int V_GetNVideoModes();
 // 0 title line, 1 comment line, 2 mode.
 int V_GetModeType(int m);
 int V_MenuToConfigureMode(int m);
-void V_GetVideoModeInfo(int m, int& width, int& height, int& bufferSize);
-const char* V_GetVideoModeName(int m, int& type);
+// The outputs may be null.
+void V_GetVideoModeInfo(int m, int* width, int* height, int* bufferSize);
+const char* V_GetVideoModeName(int m, int* type);
 const char* V_GetVideoModeID(int m);
 const char* V_GetVideoModeHelp(int m);
 // The first mode whose identifier equals id (case of A..Z ignored), -1 for none.
@@ -57,8 +62,9 @@ void V_SetPal(const Palette& palette);
 // All black but entry 255, which is white.
 void V_SetBlackPal();
 void V_ClearScrBlack();
-void V_PutScr(const uint8_t* picture);
-void V_CameraShow(int eye);
+// The whole screen buffer (the DOS builds' stereo modes may write into it).
+void V_PutScr(uint8_t* picture);
+void V_WinCameraShow(int eye);
 void V_Init();
 // The title line "Direct3D" and the mode of the window's size (V_Init, once the texts are read).
 void V_AddWindowMode(const char* help);

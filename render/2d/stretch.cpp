@@ -33,7 +33,8 @@ std::vector<uint8_t> g_picture;
 Palette g_palette;
 std::vector<uint8_t> g_work;
 
-// Until the menu framework's key wait exists the wait only sleeps out its time.
+// Until a program sets the menu framework's key wait (each build does at start) the wait only sleeps
+// out its time.
 bool SleepWait(int milliseconds) {
     Sys_Sleep(uint32_t(milliseconds));
     return false;

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/timerwin.h"
+#include "common/angles.h"
 #include "common/cp866.h"
 #include "common/text.h"
 #include "menus/kit/menus.h"
@@ -334,6 +335,7 @@ void GameSteps_Leave(int r) {
 void GameSteps_TraceHero() {
     static std::array<int32_t, 3> traced{INT32_MIN, INT32_MIN, INT32_MIN};
     static int32_t tracedJumping = INT32_MIN;
+    static std::array<int32_t, 2> tracedView{INT32_MIN, INT32_MIN};
     static int tracedTick = 0;
     if (GameState != GS_CAMPAIGN) {
         return;
@@ -351,5 +353,12 @@ void GameSteps_TraceHero() {
     if (HeroData.jumping != tracedJumping || newMission) {
         tracedJumping = HeroData.jumping;
         Win32_Trace("hero: jumping %d at tick %d", tracedJumping, SimTickCount);
+    }
+    // the view: how far it is turned from the hero's heading (a head tracker turns it), and its pitch
+    const std::array<int32_t, 2> view{(HeroData.shownHeading - HeroData.heading) & ANGLE_MASK,
+                                      HeroData.pitch};
+    if (view != tracedView || newMission) {
+        tracedView = view;
+        Win32_Trace("hero: view turned %d pitch %d", view[0], view[1]);
     }
 }

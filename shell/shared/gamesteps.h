@@ -46,7 +46,8 @@ int32_t GameSteps_TicksToRun(uint32_t* sampled);
 // aid told, the mission unloaded.
 void GameSteps_Leave(int r);
 // Test aid: in a campaign mission the hero's energy, gun in hand and its ammunition ("hero: energy E
-// gun G ammo A"), and whether he is in the air after a jump or a fall ("hero: jumping J at tick T"),
-// go to the trace when they change, so that scripted runs can wait for a pick-up, a hit, a shot or a
-// jump. A new mission (its tick count starts again) traces its first values too.
+// gun G ammo A"), whether he is in the air after a jump or a fall ("hero: jumping J at tick T"), and
+// how far the view is turned from his heading with its pitch ("hero: view turned V pitch P"), go to
+// the trace when they change, so that scripted runs can wait for a pick-up, a hit, a shot, a jump or
+// a turned head. A new mission (its tick count starts again) traces its first values too.
 void GameSteps_TraceHero();

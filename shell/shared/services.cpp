@@ -228,7 +228,7 @@ void ViewWindowOfScreen(ViewWindow* out) {
 }
 
 // A slot added to a table must be filled here too.
-static_assert(sizeof(WorldServices) == 57 * sizeof(void (*)()), "every world service filled");
+static_assert(sizeof(WorldServices) == 59 * sizeof(void (*)()), "every world service filled");
 
 } // namespace
 
@@ -292,5 +292,8 @@ void Services_StartShared() {
         .netShowMsg = NetCli_ShowMsg,
         .viewWindow = ViewWindowOfScreen,
         .showNetPlayerMark = ShowMarkVisibleNetPlayer,
+        // the head trackers are the DOS builds' forms'
+        .headTrackOn = nullptr,
+        .headTrackRead = nullptr,
     };
 }

@@ -2,6 +2,7 @@
 // build shares (each build switches players and their settings in its own form).
 #include "shell/userlist/userlist.h"
 
+#include "base/cfgcommon.h"
 #include "base/cfgline.h"
 #include "base/error.h"
 #include "base/files.h"
@@ -218,16 +219,30 @@ int Users_SaveConfig(const UserCfgForm& form, int slot) {
     return form.write(UserConfigFileName(slot));
 }
 
-void Users_LoadConfig(const UserCfgForm& form, int slot) {
+int Users_LoadConfig(const UserCfgForm& form, int slot) {
     if (slot < 0) {
         form.loadDefault();
         form.synchronize();
-        return;
+        return 0;
     }
     if (FileExists(UserConfigFileName(slot))) {
         form.loadDefault();
-        form.read(UserConfigFileName(slot));
+        const int read = form.read(UserConfigFileName(slot));
         form.synchronize();
+        return read;
+    }
+    // A new player keeps the settings in force, which may be the start-up's defaults that no file
+    // went through: his names become at once what his file gives back on the next start, so that
+    // a game he serves now answers a search with a name.
+    Cfg_NameDefaults();
+    return 0;
+}
+
+void Users_TakeConfig(const UserCfgForm& form, int slot) {
+    const int read = Users_LoadConfig(form, slot);
+    form.applySound();
+    if (read) {
+        Cfg_NoteTaken(UserConfigFileName(slot), form.write);
     }
 }
 
@@ -238,8 +253,7 @@ void Users_Switch(const UserCfgForm& form, int slot, int saveOld) {
     if (CurUser() >= 0 && saveOld) {
         Users_SaveConfig(form, CurUser());
     }
-    Users_LoadConfig(form, slot);
-    form.applySound();
+    Users_TakeConfig(form, slot);
     Users_SetCurrent(slot);
 }
 

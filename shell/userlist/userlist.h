@@ -56,10 +56,14 @@ struct UserCfgForm {
 // The player's file written; a negative slot writes nothing (0).
 int Users_SaveConfig(const UserCfgForm& form, int slot);
 // A negative slot: the defaults; else the player's file over the defaults, when it exists (a
-// missing one keeps the settings in force). The sound is not touched.
-void Users_LoadConfig(const UserCfgForm& form, int slot);
+// missing one keeps the settings in force, an empty name made "No Name"). The sound is not touched.
+// 1 when the player's file was read.
+int Users_LoadConfig(const UserCfgForm& form, int slot);
+// Users_LoadConfig, then the sound applied; a file read is then noted as what this program made of
+// it (Cfg_NoteTaken), so that the values it only adjusted to itself are saved as the file had them.
+void Users_TakeConfig(const UserCfgForm& form, int slot);
 // The switch to slot (nothing when it is current already): the current player's file saved when
-// saveOld asks, the new player's read, the sound applied, the slot made current.
+// saveOld asks, the new player's taken (Users_TakeConfig), the slot made current.
 void Users_Switch(const UserCfgForm& form, int slot, int saveOld);
 // The start with the player lastuser.dat names (or the first there is): 1 with that player
 // current; 0, the sound applied to the settings in force, when there is no player.

@@ -100,7 +100,7 @@ void LoadDefaultConfig() {
 }
 
 int ReadConfig(const char* name) {
-    return Cfg_ReadLines(name, CFG_USER_WORDS, UserLine);
+    return Cfg_ReadUserFile(name, UserLine);
 }
 
 namespace {
@@ -121,7 +121,7 @@ void WriteSound() {
 } // namespace
 
 int WriteConfig(const char* name) {
-    if (!CreateFile(name)) {
+    if (!Cfg_CreateUserFile(name, CFG_WINDOW_MODE_IDS)) {
         return 0;
     }
     Cfg_WriteControls(Joystick_Slider_State(-2));

@@ -66,7 +66,7 @@ void CameraListener(int32_t x, int32_t y, int32_t z, int32_t heading) {
 }
 
 void ShowFrame() {
-    V_CameraShow(0);
+    V_WinCameraShow(0);
 }
 
 void BlackScreenAndPalette() {
@@ -156,7 +156,7 @@ int SimulationPart() {
     }
     if (GameState == GS_CAMPAIGN && g_menuShownAtStart != 0) {
         LastSimTick = CurrentTick();
-        V_CameraShow(0);
+        V_WinCameraShow(0);
         Sys_Sleep(60);
         LastSimTick = CurrentTick();
         ControlClearAllWas();
@@ -250,7 +250,7 @@ int GameLoop_Frame() {
     TraceScreen();
     g_shownTick = CurrentTick();
     g_wakesAtShow = Sys_WakeCount();
-    V_CameraShow(0);
+    V_WinCameraShow(0);
     if (const int shot = DemoAid_ShotDue(GameState, SimTickCount); shot >= 0) {
         ScreenShot(shot);
     }

@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-SoundSettings SndInForce;
-SoundSettings SndApplied;
-SoundSettings SndFromFile;
+WinSoundSettings SndInForce;
+WinSoundSettings SndApplied;
+WinSoundSettings SndFromFile;
 int Snd3DCapability = 0;
 
 namespace {
@@ -111,7 +111,7 @@ void RefreshVolume(const SoundLibrary* lib, int control, int32_t& volume) {
 } // namespace
 
 void Sound_ResetSettings() {
-    SndInForce = SndApplied = SndFromFile = SoundSettings{};
+    SndInForce = SndApplied = SndFromFile = WinSoundSettings{};
     Snd3DCapability = 0;
     g_volumesFromFile = false;
 }
@@ -131,7 +131,7 @@ const char* GetStr_SpeakerGeometry(int i) {
 
 void Sound_SetParam(const char* key, const char* value) {
     g_volumesFromFile = true;
-    SoundSettings& s = SndFromFile;
+    WinSoundSettings& s = SndFromFile;
     const int p = IndexOfName(kParamNames, key);
     int32_t v = 0;
     const bool number = ReadInt(value, v);
@@ -226,7 +226,7 @@ bool Sound_GetNextParam(const char** key, const char** value) {
         return false;
     }
     static char text[16];
-    const SoundSettings& s = SndInForce;
+    const WinSoundSettings& s = SndInForce;
     const int p = g_nextParam++;
     const char* named = nullptr;
     int32_t n = 0;
@@ -306,7 +306,7 @@ int Sound_CDMusicOn() {
 
 int SetSound(int force) {
     const SoundLibrary* lib = Sound_Library();
-    SoundSettings& s = SndInForce;
+    WinSoundSettings& s = SndInForce;
     if (lib == nullptr) {
         return 1;
     }
@@ -355,7 +355,7 @@ int SetSound(int force) {
 void Snd_ApplyFileSettings() {
     SndInForce = SndFromFile;
     SetSound(1);
-    SndFromFile = SoundSettings{};
+    SndFromFile = WinSoundSettings{};
 }
 
 // ---- The two screens' item providers
@@ -375,14 +375,14 @@ int Off() {
 
 // Volumes screen.
 struct VolumeRow {
-    int32_t SoundSettings::*field;
+    int32_t WinSoundSettings::*field;
     int control;
 };
 constexpr std::array<VolumeRow, 4> kVolumes = {{
-    {&SoundSettings::masterVolume, VC_MASTER},
-    {&SoundSettings::cdVolume, VC_CD},
-    {&SoundSettings::fxVolume, VC_FX},
-    {&SoundSettings::natureVolume, VC_NATURE},
+    {&WinSoundSettings::masterVolume, VC_MASTER},
+    {&WinSoundSettings::cdVolume, VC_CD},
+    {&WinSoundSettings::fxVolume, VC_FX},
+    {&WinSoundSettings::natureVolume, VC_NATURE},
 }};
 
 const char* VolTitle() {
@@ -404,7 +404,7 @@ const char* VolValue(int i) {
     if (Off() || i < 0 || i >= ROWS) {
         return "";
     }
-    SoundSettings& s = SndInForce;
+    WinSoundSettings& s = SndInForce;
     if (i < 4) {
         // both kinds are read back only when the library answers: a missing mixer keeps the value
         RefreshVolume(Sound_Library(), kVolumes[size_t(i)].control, s.*kVolumes[size_t(i)].field);
@@ -417,7 +417,7 @@ int VolChange(int i, int dir) {
     if (lib == nullptr || i < 0 || i >= ROWS) {
         return 0;
     }
-    SoundSettings& s = SndInForce;
+    WinSoundSettings& s = SndInForce;
     if (i < 4) {
         int32_t& v = s.*kVolumes[size_t(i)].field;
         const int32_t next = v + (dir < 0 ? -1 : 1);
@@ -446,7 +446,7 @@ const char* CardTitle() {
     return CP866("Настройка звуковой карты");
 }
 int CardInfo(int i) {
-    const SoundSettings& s = SndInForce;
+    const WinSoundSettings& s = SndInForce;
     int info = (i == 2 || i == 4 || i == 5) ? MENU_ITEM_GAP : 0;
     bool off = Off() != 0 || i == 3;
     if (s.samplingRate < 22050 && (i == 1 || i == 2 || i == 4)) {
@@ -471,7 +471,7 @@ const char* CardValue(int i) {
                                                      CP866("ускоритель")};
     static const std::array<const char*, 5> speakers = {CP866("по умолчанию"), CP866("колонки"),
                                                         CP866("наушники"), CP866("квадро"), "Dolby surround"};
-    const SoundSettings& s = SndInForce;
+    const WinSoundSettings& s = SndInForce;
     switch (i) {
     case 0:
         return s.samplingRate >= 44100 ? "44 kHz" : (s.samplingRate >= 22050 ? "22 kHz" : "11 kHz");
@@ -494,7 +494,7 @@ int CardChange(int i, int dir) {
     if (lib == nullptr || (CardInfo(i) & MENU_ITEM_DISABLED)) {
         return 0;
     }
-    SoundSettings& s = SndInForce;
+    WinSoundSettings& s = SndInForce;
     switch (i) {
     case 0:
         if (dir > 0) {

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-struct SoundSettings {
+// The Windows builds' sound settings carry the build's name: the DOS builds have settings of their
+// own (dos/sndsettings.h), and the tools link both families.
+struct WinSoundSettings {
     int32_t samplingRate = 22050; // 11025, 22050 or 44100
     int32_t bitsPerSample = 16;   // stored and written only
     int32_t masterVolume = 15;    // 0..15
@@ -24,15 +26,15 @@ struct SoundSettings {
     int32_t speakerGeometry = 2;  // 0 default, 1 min, 2 narrow, 3 wide, 4 max; stored and written only
     int32_t flags = 0;            // bit 0 reverberation, bit 1 all sounds in 3D
 };
-static_assert(sizeof(SoundSettings) == 17 * sizeof(int32_t), "17 settings");
+static_assert(sizeof(WinSoundSettings) == 17 * sizeof(int32_t), "17 settings");
 
 inline constexpr int32_t SND_REVERB = 1;
 inline constexpr int32_t SND_ALL3D = 2;
 
 // The settings in force, the ones last brought into the library, the ones read from the file.
-extern SoundSettings SndInForce;
-extern SoundSettings SndApplied;
-extern SoundSettings SndFromFile;
+extern WinSoundSettings SndInForce;
+extern WinSoundSettings SndApplied;
+extern WinSoundSettings SndFromFile;
 // The library's 3D capability (0 none, 1 software, 2 accelerated), learnt when settings are applied.
 extern int Snd3DCapability;
 // All three copies to the defaults, no volumes from a file, no capability (start-up, tests).
@@ -53,9 +55,10 @@ const char* GetStr_SpeakerGeometry(int i);
 const MenuItemProvider* Sound_GetMenu(int which);
 
 // Brings the settings in force into the library (the hardware is reset when forced, or when the
-// rate or the 3D mode changed). 1.
+// rate or the 3D mode changed); nothing while the sound is off. 1.
 int SetSound(int force);
-// A player's file was read: its settings come into force and the file copy returns to the defaults.
+// A player's file was read: its settings come into force, the sound on or off (SetSound(1)), and
+// the file copy returns to the defaults.
 void Snd_ApplyFileSettings();
 // Whether music from the CD is switched on.
 int Sound_CDMusicOn();

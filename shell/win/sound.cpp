@@ -31,7 +31,7 @@ bool On() {
 }
 
 // The library's fatal reports while it starts: a machine without sound hardware is no reason to
-// end the game, so a failed start is remembered and the game runs silent.
+// end the game, so a failed start is remembered and the game runs silent from then on.
 void StartFailed(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -40,19 +40,18 @@ void StartFailed(const char* format, ...) {
     std::fprintf(stderr, "; the game runs without sound\n");
     va_end(args);
     g_startFailed = true;
+    g_soundOff = 1;
 }
 
-// The first start, with the first player's settings (which reopen the output in their format).
+// The first start, with the first player's settings (which reopen the output in their format;
+// after a failed start they only come into force).
 void StartLibrary() {
     g_started = true;
     g_lib->SetExternalHandler(1, StartFailed);
     g_lib->Sound_Startup(Main_Window(), 0);
-    if (!g_startFailed) {
-        Snd_ApplyFileSettings();
-    }
+    Snd_ApplyFileSettings();
     if (g_startFailed) {
         g_lib->Sound_Shutdown();
-        g_soundOff = 1;
         return;
     }
     g_lib->SetExternalHandler(1, ERROR);
@@ -93,20 +92,16 @@ int InitSound(int noSound) {
     g_soundOff = noSound;
     if (g_lib == nullptr) {
         g_soundOff = 1;
-        return 1;
-    }
-    if (noSound) {
+    } else if (noSound) {
         g_lib->Sound_Shutdown();
-        return 1;
-    }
-    if (g_startFailed) {
+    } else if (g_startFailed) {
         g_soundOff = 1;
-        return 1;
-    }
-    if (!g_started) {
+    } else if (!g_started) {
         StartLibrary();
         return 1;
     }
+    // The player's settings come into force with the sound off too: the library gets none of them,
+    // and his file is saved with them as it gave them, not with the defaults.
     Snd_ApplyFileSettings();
     return 1;
 }

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     settings.redbook = 0;
     settings.continuousFX = 0;
     settings.nature = 0;
-    if (!InitSound(0, &settings) || !Snd_SoundAvailable()) {
+    if (!Snd_InitSound(0, &settings) || !Snd_SoundAvailable()) {
         std::printf("movieprobe: no sound (status %d)\n", Snd_GetStatus());
         return 1;
     }

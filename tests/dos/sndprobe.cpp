@@ -27,14 +27,14 @@ int main(int argc, char** argv) {
     vdos::Boot(config);
     SoundSettings settings = g_sndDefaultSettings;
     settings.volumeCD = 15;
-    if (!InitSound(0, &settings) || !Snd_SoundAvailable()) {
+    if (!Snd_InitSound(0, &settings) || !Snd_SoundAvailable()) {
         std::printf("sndprobe: no sound (status %d)\n", Snd_GetStatus());
         return 1;
     }
     InitLoadSounds(0);
     const int32_t shot = LoadSoundByName("shot");
     const int32_t engine = LoadCyclicSoundFX("engine");
-    SetBackgroundFX(0, "wind", 0);
+    Snd_SetBackgroundFX(0, "wind", 0);
     DoneLoadSounds();
     PlayCD(2, 7);
     int32_t rate = 0;
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         enginePosition[1] = int32_t(20 * kUnit * std::sin(t));
         SetEarsPosition(0, 0, 0, 0);
         RefreshSoundSources();
-        SetEnvironmentFX(0);
+        Snd_SetEnvironmentFX(0);
         if (vdos::MsCount() >= nextShot) {
             shots += SoundFX(shot, 0, 5 * kUnit, 3 * kUnit, 0) == 1 ? 1 : 0;
             nextShot += 500;

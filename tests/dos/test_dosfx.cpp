@@ -103,7 +103,7 @@ class DosFx : public ::testing::Test {
         }
         SoundSettings s = g_sndDefaultSettings;
         s.redbook = 0;
-        ASSERT_EQ(InitSound(0, &s), 1);
+        ASSERT_EQ(Snd_InitSound(0, &s), 1);
         InitLoadSounds(0);
         for (const char* name : {"shot", "quiet", "loud", "splash", "mute", "pitched", "drysplash"}) {
             LoadSoundByName(name);
@@ -253,19 +253,19 @@ TEST_F(DosFx, PlacementPanLoudnessAndDelayOfAQueuedEffect) {
 TEST_F(DosFx, RefusalsAndEnvironmentVariants) {
     EXPECT_EQ(SoundFX(-1, 0, 0, 0, 0), -1);
     EXPECT_EQ(SoundFX(Unmarked, 0, 0, 0, 0), -1) << "its sample is not loaded";
-    EXPECT_EQ(SoundFXmono(999, 0, 100), -1);
+    EXPECT_EQ(Snd_SoundFXmono(999, 0, 100), -1);
     EXPECT_EQ(SoundFX(Splash, 0, 0, 0, 0), 1);
     EXPECT_EQ(Snd_Channels().queue[0].preset, Splash) << "the air variant in environment 0";
-    SetEnvironmentFX(1);
+    Snd_SetEnvironmentFX(1);
     EXPECT_EQ(Snd_EnvironmentVariant(Splash), SplashWater);
     EXPECT_EQ(SoundFX(Splash, 0, 0, 0, 0), 1);
     EXPECT_EQ(Snd_Channels().queue[1].preset, SplashWater);
     EXPECT_EQ(SoundFX(DrySplash, 0, 0, 0, 0), -1) << "no variant for under water";
-    EXPECT_EQ(SoundFXmono(DrySplash, 0, 100), -1);
+    EXPECT_EQ(Snd_SoundFXmono(DrySplash, 0, 100), -1);
     // A damaged chain that loops is walked once round and refused.
     Snd_Preset(Splash)->next = SplashWater;
     Snd_Preset(SplashWater)->next = Splash;
-    SetEnvironmentFX(2);
+    Snd_SetEnvironmentFX(2);
     EXPECT_EQ(SoundFX(Splash, 0, 0, 0, 0), -1);
 
     g_sndCore.state = SndPresets;
@@ -350,15 +350,15 @@ TEST_F(DosFx, FullQueueReplacesTheQuietestOfTheUnprotected) {
 }
 
 TEST_F(DosFx, InstanceLimitRestartsAnInstanceHeardLongEnough) {
-    ASSERT_EQ(SoundFXmono(Shot, 0, 100), 1);
-    ASSERT_EQ(SoundFXmono(Shot, 0, 100), 1);
+    ASSERT_EQ(Snd_SoundFXmono(Shot, 0, 100), 1);
+    ASSERT_EQ(Snd_SoundFXmono(Shot, 0, 100), 1);
     EXPECT_TRUE(Plays(Channel(11)));
     EXPECT_TRUE(Plays(Channel(10)));
     // The limit of 2 is reached; the instance on channel 11 has played 100 ms of 16-bit mono at
     // 22050 Hz: 4410 bytes, short of 22050 / 4 = 5512.
     Wait(100);
     EXPECT_EQ(Snd_FindEffectChannel(Shot), -1);
-    EXPECT_EQ(SoundFXmono(Shot, 0, 100), 0);
+    EXPECT_EQ(Snd_SoundFXmono(Shot, 0, 100), 0);
     EXPECT_EQ(PlayingChannels(), 2);
     Wait(100);
     ASSERT_GE(AIL_sample_position(Channel(11)), 5512u);
@@ -366,18 +366,18 @@ TEST_F(DosFx, InstanceLimitRestartsAnInstanceHeardLongEnough) {
     EXPECT_LT(AIL_sample_position(Channel(11)), 64u);
     EXPECT_EQ(PlayingChannels(), 2);
     // A preset allowed no instance plays nowhere.
-    EXPECT_EQ(SoundFXmono(Mute, 0, 100), 0);
+    EXPECT_EQ(Snd_SoundFXmono(Mute, 0, 100), 0);
     EXPECT_EQ(PlayingChannels(), 2);
     // With all twelve playing nothing is free.
     for (int32_t preset : {Quiet, Quiet, Quiet, Quiet, Loud, Loud, Loud, Loud, Pitched, Pitched}) {
-        ASSERT_EQ(SoundFXmono(preset, 0, 50), 1) << "preset " << preset;
+        ASSERT_EQ(Snd_SoundFXmono(preset, 0, 50), 1) << "preset " << preset;
     }
     EXPECT_EQ(PlayingChannels(), 12);
     EXPECT_EQ(Snd_FindEffectChannel(Splash), -1);
 }
 
 TEST_F(DosFx, VoiceSettingsOfStartedEffects) {
-    ASSERT_EQ(SoundFXmono(Pitched, 0, 100), 1);
+    ASSERT_EQ(Snd_SoundFXmono(Pitched, 0, 100), 1);
     kt::VoiceSettings v = kt::Voice(Channel(11));
     EXPECT_EQ(v.type, 1);
     EXPECT_TRUE(v.isSigned);
@@ -385,7 +385,7 @@ TEST_F(DosFx, VoiceSettingsOfStartedEffects) {
     EXPECT_EQ(v.volume, 100) << "15 x (100 x 128) / 1920";
     EXPECT_EQ(v.pan, 64);
     Snd_StepEffectsVolume(-7);
-    ASSERT_EQ(SoundFXmono(Shot, 0, 100), 1);
+    ASSERT_EQ(Snd_SoundFXmono(Shot, 0, 100), 1);
     EXPECT_EQ(kt::Voice(Channel(10)).volume, 8 * 12800 / 1920);
 
     // A positional effect follows the listener: from 10 units ahead (15 x 17066 / 1920, clamped
@@ -409,7 +409,7 @@ TEST_F(DosFx, FadeStepsAndReappliesCentredVolumesOnlyWhileItRuns) {
         ASSERT_EQ(ch.fadeLevel, i);
     }
     EXPECT_EQ(ch.fadeState, 0);
-    ASSERT_EQ(SoundFXmono(Quiet, 0, 100), 1);
+    ASSERT_EQ(Snd_SoundFXmono(Quiet, 0, 100), 1);
     Snd_StepEffectsVolume(-5);
     SetEarsPosition(0, 0, 0, 0);
     EXPECT_EQ(kt::Voice(Channel(11)).volume, 100) << "no fade: the volume stays";

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -79,22 +80,68 @@ MkBank TestBank() {
     return b;
 }
 
-int g_voiceStatus = 0;
+// Voice chat as the sound layer sees it, recording through the kit's driver as voice chat does:
+// in full duplex from its start, in half duplex only while the player talks.
+enum FakeVoiceState { VoiceOff, VoiceHalfReady, VoiceHalfTalking, VoiceFull };
+int g_voiceStatus = VoiceOff;
 int g_initInputs = 0;
 int g_initResult = 1;
+int g_halfDuplex = 0;
+KitDriver* g_voiceDriver = nullptr;
+constexpr uint16_t kRecordRate = 11025;
+
+void VoiceRecord(int function) {
+    KitCall regs{};
+    regs.bx = kRecordRate;
+    ASSERT_EQ(AIL_call_driver(g_voiceDriver->drvr, function, &regs, &regs), 0);
+}
+
+int FakeInitInput(KitDriver* driver) {
+    g_initInputs++;
+    Snd_PhoneSimplexMode();
+    if (!g_initResult) {
+        return 0;
+    }
+    if (g_voiceStatus != VoiceOff) {
+        return 1;
+    }
+    g_voiceDriver = driver;
+    g_voiceStatus = g_halfDuplex ? VoiceHalfReady : VoiceFull;
+    if (g_voiceStatus == VoiceFull) {
+        VoiceRecord(KitCallRecordStart);
+    }
+    return 1;
+}
+
+void FakeDoneInput(int) {
+    if (g_voiceStatus >= VoiceHalfTalking) {
+        VoiceRecord(KitCallRecordStop);
+    }
+    g_voiceStatus = VoiceOff;
+}
+
+// The talk key in half duplex.
+void FakeTalkKey() {
+    if (g_voiceStatus == VoiceHalfReady) {
+        VoiceRecord(KitCallRecordStart);
+        g_voiceStatus = VoiceHalfTalking;
+    } else if (g_voiceStatus == VoiceHalfTalking) {
+        VoiceRecord(KitCallRecordStop);
+        g_voiceStatus = VoiceHalfReady;
+    }
+}
+
 const SndVoiceServices kVoice = {
     .Status = [] { return g_voiceStatus; },
-    .GetPhoneMode = [] { return g_voiceStatus == 3 ? 2 : 0; },
-    .InitInput =
-        [](KitDriver*) {
-            g_initInputs++;
-            return g_initResult;
-        },
-    .DoneInput = [](int) {},
+    .GetPhoneMode = [] { return g_voiceStatus == VoiceOff    ? 0
+                                : g_voiceStatus == VoiceFull ? 2
+                                                             : 1; },
+    .InitInput = FakeInitInput,
+    .DoneInput = FakeDoneInput,
     .FreeRecordBuffer = [](int) { return 0; },
     .GetUsedEmitters = [] { return 0; },
     .MessageText = [] { return "no microphone"; },
-    .SetHalfDuplex = [](int) {},
+    .SetHalfDuplex = [](int on) { g_halfDuplex = on; },
 };
 
 class DosSound : public ::testing::Test {
@@ -107,11 +154,12 @@ class DosSound : public ::testing::Test {
         vdos::Boot(c);
         kt::Reset();
         Snd_TestReset();
-        g_voiceStatus = 0;
+        g_voiceStatus = VoiceOff;
         g_initInputs = 0;
         g_initResult = 1;
-        dir_.Write("SOUND/DIG.INI", "[Digital]\nDriver = KITOUT.DIG\nPort = 220h\n");
-        dir_.Write("SOUND/KITOUT.DIG", "driver");
+        g_halfDuplex = 0;
+        g_voiceDriver = nullptr;
+        WriteDriver();
         WriteBanks(TestBank());
     }
     void TearDown() override {
@@ -119,6 +167,11 @@ class DosSound : public ::testing::Test {
         kt::Reset();
         vdos::Shutdown();
         Error_SetHandler(previous_);
+    }
+    // DIG.INI and the driver it names.
+    void WriteDriver() {
+        dir_.Write("SOUND/DIG.INI", "[Digital]\nDriver = KITOUT.DIG\nPort = 220h\n");
+        dir_.Write("SOUND/KITOUT.DIG", "driver");
     }
     void WriteBanks(const MkBank& bank) {
         for (const char* name : {"snd1x1", "snd1x2", "snd1x4", "snd2x1", "snd2x2", "snd2x4"}) {
@@ -136,10 +189,28 @@ class DosSound : public ::testing::Test {
         return s;
     }
     // Sound on with these settings, and a mission's loading with the given marks.
-    void Start(const SoundSettings& s) { ASSERT_EQ(InitSound(0, &s), 1); }
+    void Start(const SoundSettings& s) { ASSERT_EQ(Snd_InitSound(0, &s), 1); }
     void LoadMission(const std::function<void()>& marks) {
         InitLoadSounds(0);
         marks();
+        DoneLoadSounds();
+    }
+    // Sound with voice chat on a recording driver and a mission's sounds loaded: the phone's mode
+    // (1 half duplex, 2 full duplex), the seconds the microphone delivers once recording starts.
+    void StartVoice(int phoneMode, int feedSeconds) {
+        Snd_TestReset();
+        kt::Reset();
+        g_voiceStatus = VoiceOff;
+        g_initInputs = 0;
+        dir_.Write("SOUND/KITOUT.REC", "recording driver");
+        kt::SetCaptureSource(true);
+        kt::FeedCapture(std::vector<uint8_t>(size_t(feedSeconds) * kRecordRate, 128));
+        Snd_SetVoiceServices(&kVoice);
+        SoundSettings s = NoCd();
+        s.phoneMode = phoneMode;
+        Start(s);
+        InitLoadSounds(1);
+        LoadSoundByName("alpha");
         DoneLoadSounds();
     }
     std::string Fatal(const std::function<void()>& run) {
@@ -190,7 +261,7 @@ TEST_F(DosSound, BankLoadsExactlyTheMarkedSamples) {
     // Without cyclic effects only the one-shot marks load.
     SoundSettings s = Unset();
     s.continuousFX = 0;
-    ASSERT_EQ(InitSound(-1, &s), 1);
+    ASSERT_EQ(Snd_InitSound(-1, &s), 1);
     EXPECT_EQ(Snd_Sample(Tone)->wantedBy, 1);
     EXPECT_EQ(Snd_Preset(2)->flags & SndPresetLoaded, 0) << "gamma is a loop only";
     EXPECT_NE(Snd_Preset(0)->flags & SndPresetLoaded, 0);
@@ -256,10 +327,10 @@ TEST_F(DosSound, DamagedBanksEndWithTheirMessage) {
         Snd_TestReset();
         SoundSettings s = NoCd();
         if (!c.atLoad) {
-            EXPECT_EQ(Fatal([&] { InitSound(0, &s); }), c.message) << c.what;
+            EXPECT_EQ(Fatal([&] { Snd_InitSound(0, &s); }), c.message) << c.what;
             continue;
         }
-        ASSERT_EQ(InitSound(0, &s), 1) << c.what;
+        ASSERT_EQ(Snd_InitSound(0, &s), 1) << c.what;
         InitLoadSounds(0);
         LoadSoundByName("alpha");
         EXPECT_EQ(Fatal([] { DoneLoadSounds(); }), c.message) << c.what;
@@ -269,7 +340,7 @@ TEST_F(DosSound, DamagedBanksEndWithTheirMessage) {
 TEST_F(DosSound, BankThatCannotBeReadOrDoesNotMatch) {
     std::filesystem::remove(dir_.Path() / "SOUND/snd2x2.bnk");
     SoundSettings s = NoCd();
-    EXPECT_EQ(Fatal([&] { InitSound(0, &s); }), "Cannot open sound bank file SOUND\\snd2x2.bnk");
+    EXPECT_EQ(Fatal([&] { Snd_InitSound(0, &s); }), "Cannot open sound bank file SOUND\\snd2x2.bnk");
     // A sample table beyond the file: no samples, result 5.
     Snd_TestReset();
     MkBank bank = TestBank();
@@ -312,7 +383,7 @@ TEST_F(DosSound, BankThatCannotBeReadOrDoesNotMatch) {
     SoundSettings low = Unset();
     low.samplingRate = 11025;
     low.bitsPerSample = 8;
-    EXPECT_EQ(Fatal([&] { InitSound(-1, &low); }), "Uncompatible sound banks");
+    EXPECT_EQ(Fatal([&] { Snd_InitSound(-1, &low); }), "Uncompatible sound banks");
 }
 
 // --- driver set-up ---------------------------------------------------------------------
@@ -368,11 +439,51 @@ TEST_F(DosSound, OutputModesOfTheDriver) {
 TEST_F(DosSound, MissingDigIniSwitchesSoundOffWithoutAMessage) {
     std::filesystem::remove(dir_.Path() / "SOUND/DIG.INI");
     SoundSettings s = NoCd();
-    EXPECT_EQ(InitSound(0, &s), 1);
+    EXPECT_EQ(Snd_InitSound(0, &s), 1);
     EXPECT_EQ(Snd_SoundAvailable(), 0);
     EXPECT_EQ(Snd_GetStatus(), 0);
     EXPECT_EQ(LoadSoundByName("alpha"), -1);
     EXPECT_EQ(Snd_GetEffectVoice(nullptr), nullptr);
+}
+
+// However the sound is off, the settings a player's file gave are the layer's settings in force
+// as given, the first player's at the start and the next one's after a switch: his file is saved
+// with them. The voice-chat modes are half duplex for the first, full duplex for the next.
+TEST_F(DosSound, SettingsGivenWithTheSoundOffStayAsGiven) {
+    struct Case {
+        const char* why;
+        int noSoundFlag;
+        const char* removed; // the sound folder's file taken away, or null
+    };
+    const Case cases[] = {
+        {"the NoSound option", 1, nullptr},
+        {"no DIG.INI", 0, "SOUND/DIG.INI"},
+        {"no file of DIG.INI's driver", 0, "SOUND/KITOUT.DIG"},
+    };
+    // rate, bits, master, effects, CD, nature, stereo, CD music, loops, background, swapped,
+    // voice chat, its channels: none of them the layer's own values
+    const SoundSettings first = {11025, 8, 7, 4, 6, 3, 0, 0, 0, 0, 1, 1, 3};
+    const SoundSettings next = {44100, 8, 2, 12, 9, 0, 0, 1, 0, 1, 1, 2, 4};
+    auto fields = [](const SoundSettings& s) {
+        std::array<int32_t, sizeof(SoundSettings) / sizeof(int32_t)> all{};
+        std::memcpy(all.data(), &s, sizeof s);
+        return all;
+    };
+    for (const Case& c : cases) {
+        Snd_TestReset();
+        kt::Reset();
+        if (c.removed != nullptr) {
+            std::filesystem::remove(dir_.Path() / c.removed);
+        }
+        for (const SoundSettings& player : {first, next}) {
+            ASSERT_EQ(Snd_InitSound(c.noSoundFlag, &player), 1) << c.why;
+            EXPECT_EQ(Snd_SoundAvailable(), 0) << c.why;
+            SoundSettings now;
+            Snd_GetSettings(&now);
+            EXPECT_EQ(fields(now), fields(player)) << c.why;
+        }
+        WriteDriver();
+    }
 }
 
 TEST_F(DosSound, RecordingDriverReplacesTheIniDriverWhenVoiceIsWanted) {
@@ -424,10 +535,10 @@ TEST_F(DosSound, GameTickFromTheKitTimerOrTheDosTimer) {
 TEST_F(DosSound, NullDeviceMixesAStartedPresetToTheExpectedSamples) {
     Start(NoCd());
     InitLoadSounds(0);
-    SetBackgroundFX(0, "wind", 0);
+    Snd_SetBackgroundFX(0, "wind", 0);
     DoneLoadSounds();
     kt::KeepOutput(true);
-    SetEnvironmentFX(0);
+    Snd_SetEnvironmentFX(0);
     KitSample* voice = Snd_Channels().background[0].sample;
     ASSERT_EQ(AIL_sample_status(voice), KitSamplePlaying);
     // Volume: preset 80 x 128 = 10240; target x 512 x step 8 / 1920 = 21845; the first update
@@ -448,7 +559,7 @@ TEST_F(DosSound, NullDeviceMixesAStartedPresetToTheExpectedSamples) {
     for (int updates : {9, 90}) {
         for (int i = 0; i < updates; i++) {
             smooth += (21845 - smooth) / 10;
-            SetEnvironmentFX(0);
+            Snd_SetEnvironmentFX(0);
         }
         vdos::test::AdvanceUs(100000);
         vdos::Idle();
@@ -491,7 +602,7 @@ TEST_F(DosSound, SettingsRoundTrip) {
     std::vector<int16_t> data(4000, 1);
     AIL_set_sample_address(voice, data.data(), 8000);
     AIL_start_sample(voice);
-    ASSERT_EQ(InitSound(-1, &got), 1);
+    ASSERT_EQ(Snd_InitSound(-1, &got), 1);
     EXPECT_EQ(AIL_sample_status(voice), KitSamplePlaying);
     SoundSettings again;
     Snd_GetSettings(&again);
@@ -505,7 +616,7 @@ TEST_F(DosSound, SettingsRoundTrip) {
         SoundSettings one = Unset();
         one.samplingRate = r.in;
         one.bitsPerSample = 12;
-        ASSERT_EQ(InitSound(-1, &one), 1);
+        ASSERT_EQ(Snd_InitSound(-1, &one), 1);
         Snd_GetSettings(&got);
         EXPECT_EQ(got.samplingRate, r.out) << r.in;
         EXPECT_EQ(got.bitsPerSample, 8) << r.in;
@@ -522,7 +633,7 @@ TEST_F(DosSound, ForcedDriverFailureRollsTheSettingsBack) {
     SoundSettings change = Unset();
     change.samplingRate = 44100;
     change.volumeMaster = 3;
-    EXPECT_EQ(InitSound(-1, &change), 0);
+    EXPECT_EQ(Snd_InitSound(-1, &change), 0);
     SoundSettings after;
     Snd_GetSettings(&after);
     EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0);
@@ -548,12 +659,12 @@ TEST_F(DosSound, RestartKeepsMarksAndAMissionWithoutSoundsIsNoFailure) {
     Start(NoCd());
     LoadMission([] {
         LoadSoundByName("alpha");
-        SetBackgroundFX(1, "wind", 0);
-        SetBackgroundFX(2, "alpha", 0);
+        Snd_SetBackgroundFX(1, "wind", 0);
+        Snd_SetBackgroundFX(2, "alpha", 0);
     });
     SoundSettings change = Unset();
     change.samplingRate = 11025;
-    ASSERT_EQ(InitSound(-1, &change), 1);
+    ASSERT_EQ(Snd_InitSound(-1, &change), 1);
     EXPECT_STREQ(Snd_BankName(), "SOUND\\snd2x1.bnk");
     EXPECT_NE(Snd_Preset(0)->flags & SndPresetLoaded, 0) << "marks kept across the restart";
     EXPECT_NE(Snd_Sample(Tone)->data, nullptr);
@@ -563,7 +674,7 @@ TEST_F(DosSound, RestartKeepsMarksAndAMissionWithoutSoundsIsNoFailure) {
     EXPECT_EQ(Snd_Channels().background[3].flags, 0);
     LoadMission([] {});
     change.samplingRate = 44100;
-    EXPECT_EQ(InitSound(-1, &change), 1);
+    EXPECT_EQ(Snd_InitSound(-1, &change), 1);
     SoundSettings now;
     Snd_GetSettings(&now);
     EXPECT_EQ(now.samplingRate, 44100);
@@ -688,7 +799,7 @@ TEST_F(DosCd, OneTrackReplaysAndTheDrivesVolumeIsTaken) {
     vdos::test::AdvanceUs(1000000);
     SoundSettings change = Unset();
     change.bitsPerSample = 8;
-    ASSERT_EQ(InitSound(-1, &change), 1);
+    ASSERT_EQ(Snd_InitSound(-1, &change), 1);
     EXPECT_GE(kt::Drive().fromMs, TrackStart(4) + 1000);
     // Switched off in the menu, the drive closes; a track beyond the disc is dropped.
     Snd_ToggleRedbook();
@@ -740,10 +851,10 @@ TEST_F(DosSound, WatchdogRestartsAStalledFullDuplexDriver) {
     Start(s);
     InitLoadSounds(1);
     LoadSoundByName("alpha");
-    SetBackgroundFX(2, "wind", 0);
+    Snd_SetBackgroundFX(2, "wind", 0);
     DoneLoadSounds();
     EXPECT_EQ(g_initInputs, 1);
-    g_voiceStatus = 3;
+    EXPECT_EQ(g_voiceStatus, VoiceFull);
     // Activity keeps it alive.
     for (int i = 0; i < 5; i++) {
         vdos::test::AdvanceUs(1000000);
@@ -772,6 +883,91 @@ TEST_F(DosSound, WatchdogRestartsAStalledFullDuplexDriver) {
     EXPECT_EQ(Snd_GetStatus(), SndStatusHardware);
     EXPECT_EQ(Snd_SoundAvailable(), 0);
     EXPECT_EQ(Snd_Preset(0), nullptr) << "presets freed";
+}
+
+// Game frames of 50 ms for a while, the sound layer refreshed after each as the game loop does:
+// the watchdog's restarts meanwhile (each one starts voice chat again).
+int RunFrames(uint32_t ms) {
+    constexpr uint32_t kFrameMs = 50;
+    const int before = g_initInputs;
+    for (uint32_t t = 0; t < ms; t += kFrameMs) {
+        vdos::test::AdvanceUs(kFrameMs * 1000);
+        vdos::Idle();
+        RefreshSoundSources();
+    }
+    return g_initInputs - before;
+}
+
+TEST_F(DosSound, WatchdogTellsAnIdleRecorderFromAStalledOne) {
+    struct Case {
+        const char* what;
+        int phoneMode;     // 1 half duplex (recording only while the player talks), 2 full duplex
+        bool pause;        // full duplex: voice input off for a while first (the watchdog looks away)
+        int feedSeconds;   // what the microphone delivers once recording starts; 0: nothing (stalled)
+        int laterRestarts; // in the 5 s after the first stall time
+    };
+    const Case cases[] = {
+        {"half duplex, a talk the microphone feeds", 1, false, 15, 0},
+        // the restart ends the talk: the silent player's driver is left alone after it
+        {"half duplex, a talk the microphone never feeds", 1, false, 0, 0},
+        {"full duplex, fed", 2, false, 15, 0},
+        // restarted each 2 s while it stays stalled
+        {"full duplex, never fed", 2, false, 0, 2},
+        {"full duplex, fed, voice input started again after a pause", 2, true, 15, 0},
+    };
+    // 72 game ticks (1193182 / 32768 a second) without a recorded half: stalled. The checks sit
+    // either side of the 73rd tick after the recording started, a frame's margin each way.
+    constexpr uint32_t kBeforeStallMs = 1900;
+    constexpr uint32_t kPastStallMs = 300;
+    constexpr uint32_t kLongMs = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartVoice(c.phoneMode, c.feedSeconds);
+        const SoundSettings& s = g_sndConfig.active;
+        ASSERT_EQ(Snd_DuplexOfFormat(Snd_FormatCode(s.bitsPerSample, s.useStereo)), 2) << "watched at all";
+        ASSERT_EQ(g_initInputs, 1);
+        if (c.phoneMode == 1) {
+            // The player keeps silent: nothing records, nothing is stalled.
+            ASSERT_EQ(g_voiceStatus, VoiceHalfReady);
+            EXPECT_EQ(RunFrames(kLongMs), 0) << "restarted while the player was silent";
+            FakeTalkKey();
+        } else if (c.pause) {
+            EXPECT_EQ(RunFrames(kLongMs), 0) << "recording before the pause";
+            Snd_InitVirOvude(0);
+            EXPECT_EQ(RunFrames(kLongMs), 0);
+            Snd_InitVirOvude(1);
+        }
+        ASSERT_EQ(g_voiceStatus, c.phoneMode == 1 ? VoiceHalfTalking : VoiceFull);
+        EXPECT_EQ(RunFrames(kBeforeStallMs), 0) << "restarted before 2 s of recording";
+        const int stalled = c.feedSeconds == 0 ? 1 : 0;
+        EXPECT_EQ(RunFrames(kPastStallMs), stalled) << "2 s of recording";
+        if (c.phoneMode == 1) {
+            EXPECT_EQ(g_voiceStatus, stalled ? VoiceHalfReady : VoiceHalfTalking)
+                << "a restart ends the talk";
+        }
+        EXPECT_EQ(RunFrames(kLongMs), c.laterRestarts) << "the 5 s after";
+    }
+}
+
+TEST_F(DosSound, WatchdogLeavesARecorderSwitchedOffAlone) {
+    // A talk whose microphone never delivers, then a frame that took longer than the stall time:
+    // in it the player ended the talk, or did not.
+    constexpr uint32_t kFrameMs = 50;
+    constexpr uint64_t kLongFrameUs = 2200000;
+    for (const bool ends : {true, false}) {
+        SCOPED_TRACE(ends ? "the talk ended" : "still talking");
+        StartVoice(1, 0);
+        const int starts = g_initInputs;
+        FakeTalkKey();
+        EXPECT_EQ(RunFrames(kFrameMs), 0);
+        vdos::test::AdvanceUs(kLongFrameUs);
+        vdos::Idle();
+        if (ends) {
+            FakeTalkKey();
+        }
+        RefreshSoundSources();
+        EXPECT_EQ(g_initInputs - starts, ends ? 0 : 1) << "restarts";
+    }
 }
 
 TEST_F(DosSound, VoiceStartFailureIsFatalWithItsText) {

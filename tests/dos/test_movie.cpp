@@ -190,7 +190,7 @@ class Movie : public ::testing::Test {
         SoundSettings s = g_sndDefaultSettings;
         s.samplingRate = 11025;
         s.redbook = 0;
-        EXPECT_EQ(InitSound(0, &s), 1);
+        EXPECT_EQ(Snd_InitSound(0, &s), 1);
         return Snd_GetEffectVoice(nullptr);
     }
     int Play(const Bytes& file, KitSample* voice, AvfAbort abort = nullptr, int keepMode = 0,

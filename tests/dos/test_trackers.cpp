@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -467,6 +468,30 @@ TEST_F(Trackers, TheHelmetDriverFindsDisplayHeadAndPuckInItsSensorBlock) {
               (std::vector<int>{0, 0x80, 0x80}));
     EXPECT_EQ((std::vector<int>{puck[4] & 0x40, puck[22] & 0x80, puck[30] & 0x80, puck[33] & 0x81}),
               (std::vector<int>{0, 0x80, 0x80, 0x80}));
+}
+
+// A whole program's run attaches the helmet through the environment (KUV_VDOS_HELMET=1), since it
+// boots its machine with the plain configuration; any other value, or none, leaves it off.
+TEST_F(Trackers, TheEnvironmentAttachesTheHelmetToAPlainMachine) {
+    struct Case {
+        const char* value; // null: unset
+        int found;
+    };
+    const Case cases[] = {{nullptr, 0}, {"1", 1}, {"0", 0}, {"", 0}, {"11", 0}};
+    for (const Case& c : cases) {
+        if (c.value) {
+            setenv("KUV_VDOS_HELMET", c.value, 1);
+        } else {
+            unsetenv("KUV_VDOS_HELMET");
+        }
+        Boot(vdos::UartType::U16550A, "none");
+        EXPECT_EQ(VFX1_Init(), c.found) << (c.value ? c.value : "unset");
+        EXPECT_EQ(VFX1_HasDisplay(), c.found) << (c.value ? c.value : "unset");
+        if (&c != &cases[std::size(cases) - 1]) {
+            vdos::Shutdown();
+        }
+    }
+    unsetenv("KUV_VDOS_HELMET");
 }
 
 TEST_F(Trackers, TheHelmetTurnsSensorWordsIntoHeadAngles) {

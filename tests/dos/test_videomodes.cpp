@@ -450,7 +450,7 @@ TEST_F(Registry, EveryModeShowsItsPictureAndPalette) {
         EXPECT_EQ(g_game.width2D, rec.width);
         EXPECT_EQ(g_game.height2D, rec.height);
         EXPECT_EQ(Dac(), DacOf(std::array<uint8_t, PALETTE_BYTES>{})) << "set leaves the black palette";
-        V_SetPal(ramp);
+        V_SetPalBytes(ramp);
         EXPECT_EQ(Dac(), DacOf(ramp));
 
         std::vector<uint8_t> screen(size_t(rec.bufferBytes));
@@ -539,7 +539,7 @@ TEST_F(Registry, PalettesKeepBlackAndWhiteAtEveryBrightness) {
         g_game.graphicsBrightness = c.graphics;
         g_game.deviceBrightness.fill(c.device);
         ASSERT_EQ(V_SetVideoMode(Index(c.mode)), 1) << c.mode;
-        V_SetPal(ramp);
+        V_SetPalBytes(ramp);
         std::vector<uint8_t> want(PALETTE_BYTES);
         for (size_t i = 0; i < PALETTE_BYTES; i++) {
             int level = i < 3 ? 0 : i >= PALETTE_BYTES - 3 ? 255 : (c.factor * ramp[i] + 32) / 64;
@@ -622,7 +622,7 @@ TEST_F(Registry, MisuseEndsTheProgramWithItsReport) {
         {[] { V_GetVideoModeHelp(0); }, "Video: bad mode # (help)"},
         {[] { V_MenuToConfigureMode(17); }, "Video: bad mode # (config menu)"},
         {[] { V_GetVideoModeInfo(99, nullptr, nullptr, nullptr); }, "Video: bad mode # (info)"},
-        {[&] { V_SetPal(pal); }, "Video: NOMODE palette"},
+        {[&] { V_SetPalBytes(pal); }, "Video: NOMODE palette"},
         {[] { V_ReSetPal(); }, "Video: NOMODE re-palette"},
         {[] { V_SetBlackPal(); }, "Video: NOMODE black palette"},
         {[] { V_ClearScrBlack(); }, "Video: NOMODE clear"},

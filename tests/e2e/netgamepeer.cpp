@@ -6,6 +6,10 @@
 // netgamepeer DATA_DIR udp|ipx|com HOST|ADDRESS|- PORT NAME [STEP...]
 // netgamepeer DATA_DIR serve-udp|serve-ipx|serve-com MAP PORT NAME [STEP...]: a server with its
 // own player, which changes the map when the players vote for another.
+// netgamepeer DATA_DIR search-udp|search-ipx - PORT NAME: searches the local network as the search
+// screen does (KUV_NET_BROADCAST), up to a minute, until a server answers; prints each server it
+// lists, "peer: found 'HOST' 'MAP' PLAYERS problem N" (N as the list's notice, 0: none), and ends
+// (status 1 when none answered).
 // Steps: wait:SECONDS  chat:TEXT  vote:MAP  move:SECONDS  expect:TEXT  players:N  map:MAP  leave
 // change:MAP (a server changes the map by itself)
 // load:SECONDS:MAP (the load runs' player: walks a circle, shoots, chats numbered lines "seq NAME N"
@@ -360,6 +364,33 @@ bool Load(uint32_t ms, const std::string& map) {
     return true;
 }
 
+// The search screen's steps until the list holds a server: the servers listed are printed.
+bool Search() {
+    constexpr uint32_t kSearchMs = 60000;
+    if (g_medium == 1) {
+        Init_SearchForServersIPX(g_port);
+    } else {
+        Init_SearchForServersUDP(g_port);
+    }
+    const uint32_t start = Sys_Milliseconds();
+    bool found = false;
+    while (!found && Sys_Milliseconds() - start < kSearchMs && !g_term) {
+        if (Step_SearchForServers() < 0) {
+            break;
+        }
+        found = GetNFoundServers() > 0;
+        Sys_Sleep(10);
+    }
+    End_SearchForServers();
+    for (int i = 0; i < GetNFoundServers(); i++) {
+        std::printf("peer: found '%s' '%s' %s problem %d\n", GetFoundServer_SrvName(i),
+                    GetFoundServer_LvlName(i), GetFoundServer_PlrNums(i), GetFoundServer_Problem(i));
+    }
+    std::printf("peer: %s\n", found ? "searched" : "found no server");
+    std::fflush(stdout);
+    return found;
+}
+
 bool RunStep(const std::string& step) {
     const size_t colon = step.find(':');
     const std::string verb = step.substr(0, colon);
@@ -442,8 +473,9 @@ int main(int argc, char** argv) {
     std::string medium = argv[2];
     std::signal(SIGTERM, OnTerm);
     g_serving = medium.rfind("serve-", 0) == 0;
-    if (g_serving) {
-        medium = medium.substr(6);
+    const bool searching = medium.rfind("search-", 0) == 0;
+    if (g_serving || searching) {
+        medium = medium.substr(medium.find('-') + 1);
     }
     g_medium = medium == "ipx" ? 1 : medium == "com" ? 2 : 0;
     g_host = argv[3];
@@ -464,6 +496,9 @@ int main(int argc, char** argv) {
     GameState = GS_MENUS;
     if (const char* password = std::getenv("KUV_PEER_PASSWORD")) {
         StrCopyN(NetJoinPassword, password, sizeof NetJoinPassword);
+    }
+    if (searching) {
+        return Search() ? 0 : 1;
     }
     if (g_serving) {
         StrCopyN(UserCfg.HostName, "PeerHost", sizeof UserCfg.HostName);

@@ -6,6 +6,7 @@
 // brought back at start whose settings give the colour, the marker over players in the game
 // (0..3) and the names shown (0, 1). Exit 0, or 2 on bad use or a failed write.
 #include "shell/userlist/userlist.h"
+#include "tests/e2e/aidplayer.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/sfswriter.h"
 
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -37,12 +37,7 @@ bool WriteText(const std::string& name, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 9) {
-        std::fprintf(stderr, "usage: netmarkset DIR X Y ANGLE NAME COLOUR HUMANMARKER SHOWNAMES\n");
-        return 2;
-    }
-    if (chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "no folder %s\n", argv[1]);
+    if (!Aid_Start(argc, argv, 8, "netmarkset DIR X Y ANGLE NAME COLOUR HUMANMARKER SHOWNAMES")) {
         return 2;
     }
     try {
@@ -54,11 +49,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "add-on: %s\n", e.what());
         return 2;
     }
-    LoadUsersList();
-    UserChangeName(0, argv[5]);
-    SaveUsersList();
-    Users_SetCurrent(0);
-    SaveNumberOfLastPlayedUser();
+    Aid_MakePlayer(argv[5]);
     const std::string settings = std::string("net PlayerName \"") + argv[5] + "\"\r\n" + "net PlayerColor " +
                                  argv[6] + "\r\n" + "net ColorNames 1\r\n" + "net HumanMarker " + argv[7] +
                                  "\r\n" + "net SoulMarker 0\r\n" + "net ShowNames " + argv[8] + "\r\n";

@@ -160,33 +160,77 @@ ended() {
   wait "$pid" || fail "$name ended with status $?"
 }
 
-# Starts a program as the server of a network game through its menus, with its own player "Host",
-# over TCP/IP on a free port typed in, on the first map of the list: name, program. Returns once
-# its game runs; sets served_port to the port the server took (a digit lost on the way would give
-# another: the others join there).
+# Scan codes of the key feed for a text of digits and small letters.
+scan_codes() {
+  local text="$1" i out="" keys="1234567890qwertyuiopasdfghjklzxcvbnm"
+  local codes=(2 3 4 5 6 7 8 9 10 11 16 17 18 19 20 21 22 23 24 25 30 31 32 33 34 35 36 37 38 44 45 46 47 48 49 50)
+  for ((i = 0; i < ${#text}; i++)); do
+    local rest="${keys%%"${text:i:1}"*}"
+    out+=" ${codes[${#rest}]}"
+  done
+  echo "$out"
+}
+# The DOS programs' feed (KUV_KEYFEED) from the titles to the network screen with a new player:
+# Escape, the main menu's Enter, a new player (its name typed; the game's is the default one), the
+# network game.
+feed_to_network() {
+  printf '%s\n' "-1 1" "0 28" "1 28" "2 30 31 28" "4 80 28"
+}
+# The DOS programs' feed from the network screen to a served game: a new game over TCP/IP (the
+# second medium) at a port typed over the default one, or over IPX (the first medium); the first
+# map of the list, the parameters, start: udp PORT | ipx.
+feed_serve() {
+  case "$1" in
+  udp) printf '%s\n' "8 80 28" "9 80 28" "12 80 14 14 14 14 14$(scan_codes "$2") 72 28" "16 28" "17 28" ;;
+  ipx) printf '%s\n' "8 80 28" "9 28" "10 28" "16 28" "17 28" ;;
+  esac
+}
+
+# Starts a program as the server of a network game through its menus, with a new player made there
+# ("Host" in the windows, the feed's in the DOS programs, whose keys it walks), over TCP/IP on a
+# free port typed in or over IPX (KUV_IPX_TUNNEL_PORT), on the first map of the list: name,
+# program, medium (udp, the default, or ipx). Returns once its game runs; sets served_port to the
+# UDP port the server took (a digit lost on the way would give another: the others join there).
 serve_through_menus() {
-  local name="$1" program="$2" port pid
+  local name="$1" program="$2" medium="${3:-udp}" port pid
   port="$(free_port)"
+  case "$(basename "$program")" in
+  KuvWin*) serve_window "$name" "$program" "$medium" "$port" ;;
+  *)
+    { feed_to_network; feed_serve "$medium" "$port"; } >"$work/feed-$name"
+    KUV_KEYFEED="$work/feed-$name" start_game "$name" "$program"
+    ;;
+  esac
+  wait_for "$name.trace" "net server step: 5"
+  screen "$name" -1
+  eval "pid=\$pid_$name"
+  served_port="$(ss -Huapn 2>/dev/null | grep "pid=$pid," | awk '{ print $4 }' | sed 's/.*://' | head -1)"
+  [ -n "$served_port" ] || fail "$name has no UDP port"
+}
+# The same walk by keys to a window: name, program, medium, port.
+serve_window() {
+  local name="$1" program="$2" medium="$3" port="$4"
   KUV_KEY_WAIT_MS=60000 start_game "$name" "$program"
   to_menus "$name"
   # each group of keys waits for its screen: the main menu, the player list, a new player's name,
-  # the game-type screen: network; new game; TCP/IP with its port; the map list; the parameters
+  # the game-type screen: network; new game; the medium (TCP/IP with its port); the map list; the
+  # parameters
   to_screen "$name" 1 Return
   to_screen "$name" 2 Return
   press "$name" H o s t
   to_screen "$name" 4 Return
   press "$name" Down; to_screen "$name" 8 Return
   press "$name" Down; to_screen "$name" 9 Return
-  press "$name" Down; to_screen "$name" 12 Return
-  press "$name" Down BackSpace BackSpace BackSpace BackSpace BackSpace
-  press "$name" $(echo "$port" | sed 's/./& /g')
-  # Up to the map list's row and Enter
-  to_screen "$name" 16 Up Return
+  if [ "$medium" = ipx ]; then
+    to_screen "$name" 10 Return
+    to_screen "$name" 16 Return
+  else
+    press "$name" Down; to_screen "$name" 12 Return
+    press "$name" Down BackSpace BackSpace BackSpace BackSpace BackSpace
+    press "$name" $(echo "$port" | sed 's/./& /g')
+    # Up to the map list's row and Enter
+    to_screen "$name" 16 Up Return
+  fi
   to_screen "$name" 17 Return
   press "$name" Return
-  wait_for "$name.trace" "net server step: 5"
-  screen "$name" -1
-  eval "pid=\$pid_$name"
-  served_port="$(ss -Huapn 2>/dev/null | grep "pid=$pid," | awk '{ print $4 }' | sed 's/.*://' | head -1)"
-  [ -n "$served_port" ] || fail "$name has no UDP port"
 }

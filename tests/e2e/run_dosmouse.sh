@@ -14,15 +14,7 @@
 set -u
 . "$(dirname "$0")/xwait.sh"
 d3="$1"; mkdata="$2"; xgrab="$3"
-game_title="K.U.V."
-# every frame of the intro movie decoded, and some shown, before the titles take keys
-movie_wait='^movie: \([1-9][0-9]*\) of \1 frames decoded, [1-9]'
-case "$(basename "$d3")" in
-  KuvMMX) export KUV_VDOS_MMX=1 ;;
-  Kuv) export KUV_VDOS_MMX=0 ;;
-  *) echo "FAIL: run_dosmouse.sh is for KuvMMX and Kuv, not $d3"; exit 1 ;;
-esac
-. "$(dirname "$0")/gamerun.sh"
+. "$(dirname "$0")/dosgamerun.sh"
 
 # The last value the trace gave for "hero: jumping N" (empty before the first).
 jumping() { sed -n 's/^hero: jumping \([0-9]*\) at tick .*/\1/p' "$trace" 2>/dev/null | tail -1; }

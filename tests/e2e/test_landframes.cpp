@@ -3,7 +3,8 @@
 // shadow. Built twice from this source: through the GL subset the frames equal the stored golden
 // pictures pixel by pixel; through Mesa (an EGL context, under Xvfb in the suite) they agree with
 // them within a tolerance. KUV_GOLDEN_UPDATE=1 writes the golden pictures anew (subset build). With
-// the world's objects drawn, the open teleport of each mission with an exit shows from afar.
+// the world's objects drawn, the open teleport of each mission with an exit shows from afar, also to a
+// new player at the first campaign mission's start.
 #include "base/files.h"
 #include "common/random.h"
 #include "render/2d/rendsvc.h"
@@ -364,5 +365,51 @@ TEST_P(TeleportFrames, TheOpenTeleportIsSeenFromAfar) {
 
 INSTANTIATE_TEST_SUITE_P(Every, TeleportFrames, ::testing::ValuesIn(Teleport_Missions()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+// The same to a new player at the first campaign mission's start, every object of the mission in its
+// place and the gun a step ahead of him, looking level the way his start turns him: the flare's box,
+// projected by the view's projection (68 degrees high, as wide as the frame's aspect makes it), lies
+// inside the frame, and most of its pixels differ from the frame with the exit shut.
+class StartFrames : public LandFrames {};
+
+TEST_F(StartFrames, TheOpenTeleportIsSeenFromTheFirstMissionsStart) {
+    constexpr double kTanUp = 0.6745085168; // tan 34 degrees
+    ManualClock clock(1000);
+    const std::string mission = Teleport_FirstCampaignMission();
+    ASSERT_FALSE(mission.empty()) << "the campaign list names no mission";
+    GameState = GS_CAMPAIGN;
+    SetMissionFileName(mission.c_str());
+    InitRandom(1);
+    ASSERT_EQ(GamePlayLoading(), 1);
+    RenderSvc.gameState = [] { return int(GS_BATTLE); };
+    KUV2_UseWorldObjects();
+    Object* exit = Teleport_Exit();
+    ASSERT_NE(exit, nullptr) << mission;
+    ASSERT_GT(BirthPointCount, 0) << mission << " places no hero";
+    const TeleportView v = Teleport_StartView();
+    const int32_t ground = int32_t(LandCode(int(v.x), int(v.y))) * HEIGHT_CODE_STEP;
+    const Camera camera{int(v.x), int(v.y), float((v.z - ground / 65536.0) / 2), v.heading, 0};
+    Teleport_Show(*exit, true);
+    const std::vector<uint8_t> open = Shoot(camera);
+    Teleport_Show(*exit, false);
+    const std::vector<uint8_t> closed = Shoot(camera);
+    ASSERT_EQ(open.size(), size_t(kW) * kH * 3);
+    ASSERT_EQ(closed.size(), open.size());
+    const TeleportBox box = Teleport_FlareBox(*exit, v, kW, kH, kTanUp * kW / kH, kTanUp);
+    const std::string where = mission + ": the flare's box (" + std::to_string(box.left) + ".." +
+                              std::to_string(box.right) + ", " + std::to_string(box.top) + ".." +
+                              std::to_string(box.bottom) + ")";
+    EXPECT_GE(box.top, 0) << where << " lies above the view";
+    EXPECT_LE(box.bottom, kH) << where;
+    EXPECT_GE(box.left, 0) << where;
+    EXPECT_LE(box.right, kW) << where;
+    const auto [changed, all] = Teleport_ChangedInBox(open, closed, kW, box);
+    EXPECT_GE(changed * 2, all) << where << ": " << changed << " of its " << all << " pixels show the flare";
+    if (const char* keep = std::getenv("KUV_LANDFRAMES_KEEP")) {
+        std::ofstream f(fs::path(keep) / (mission + "-start.ppm"), std::ios::binary);
+        f << "P6\n" << kW << " " << kH << "\n255\n";
+        f.write(reinterpret_cast<const char*>(open.data()), std::streamsize(open.size()));
+    }
+}
 
 } // namespace

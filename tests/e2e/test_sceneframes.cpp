@@ -3,8 +3,11 @@
 // 640 x 480 screen: each equals its stored golden picture pixel by pixel, KuvMMX's through its SSE2
 // and through its AVX2 routines alike. KUV_GOLDEN_UPDATE=1
 // writes the golden pictures anew; KUV_SCENEFRAMES_KEEP=DIR keeps each frame there as a PNG. The open
-// teleport of each mission with an exit shows from afar.
+// teleport of each mission with an exit shows from afar, and on a 320 x 200 screen from the first
+// campaign mission's start.
+#include "render/shared/view.h"
 #include "softrender/mmxops.h"
+#include "softrender/settings.h"
 #include "tests/e2e/goldenframe.h"
 #include "tests/e2e/teleportview.h"
 #include "tests/support/kuvtest.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +140,59 @@ TEST_P(SceneFrames, TheOpenTeleportIsSeenFromAfar) {
             EXPECT_TRUE(SceneFrame_WritePng((fs::path(keep) / file).string(), open, kW, kH));
         }
         SceneFrame_Done();
+    }
+}
+
+// A new player at the first campaign mission's start, every object of the mission in its place and
+// the gun a step ahead of him, sees the open teleport on the smallest screen the DOS builds set, 320
+// x 200 with the view window of a new player's settings, looking level the way his start turns him:
+// the flare's box, projected by the view's rules (76 degrees across, the vertical angle that of a 4:3
+// screen), lies inside the view, and most of its pixels differ from the same frame with the exit shut.
+TEST_P(SceneFrames, TheOpenTeleportIsSeenFromTheFirstMissionsStart) {
+    constexpr double kAngleAcross = 865 * 2 * M_PI / 4096; // 76 degrees
+    const Build& b = GetParam();
+    if (b.routines == &MMXWideRoutines && !__builtin_cpu_supports("avx2")) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    FS_Init();
+    const std::string mission = Teleport_FirstCampaignMission();
+    FS_Done();
+    ASSERT_FALSE(mission.empty()) << "the campaign list names no mission";
+    SceneFrame_Load(b.plain, mission);
+    if (b.routines != nullptr) {
+        MMXOps = b.routines;
+    }
+    Object* exit = Teleport_Exit();
+    ASSERT_NE(exit, nullptr) << mission;
+    ASSERT_GT(BirthPointCount, 0) << mission << " places no hero";
+    const TeleportView v = Teleport_StartView();
+    const int w = SCENE_SCREEN_MIN_WIDTH, h = SCENE_SCREEN_MIN_HEIGHT;
+    SceneFrame_SetScreen(w, h, SoftGraphicsSettings{}.ScreenSize, 4,
+                         SceneFrameCamera{v.x, v.y, v.z, v.heading, 0});
+    ASSERT_EQ(Scr.viewWidth, w) << "the view window of a new player is the whole screen";
+    ASSERT_EQ(Scr.viewHeight, h);
+    Teleport_Show(*exit, true);
+    SceneFrame_Draw(100);
+    const std::vector<uint8_t> open = SceneFrame_Rgb();
+    Teleport_Show(*exit, false);
+    SceneFrame_Draw(100);
+    const std::vector<uint8_t> closed = SceneFrame_Rgb();
+    ASSERT_EQ(open.size(), size_t(w) * h * 3);
+    ASSERT_EQ(closed.size(), open.size());
+    const double tanAcross = std::tan(kAngleAcross / 2);
+    const TeleportBox box = Teleport_FlareBox(*exit, v, w, h, tanAcross, tanAcross * 3 / 4);
+    const std::string where = mission + ": the flare's box (" + std::to_string(box.left) + ".." +
+                              std::to_string(box.right) + ", " + std::to_string(box.top) + ".." +
+                              std::to_string(box.bottom) + ")";
+    EXPECT_GE(box.top, 0) << where << " lies above the view";
+    EXPECT_LE(box.bottom, h) << where;
+    EXPECT_GE(box.left, 0) << where;
+    EXPECT_LE(box.right, w) << where;
+    const auto [changed, all] = Teleport_ChangedInBox(open, closed, w, box);
+    EXPECT_GE(changed * 2, all) << where << ": " << changed << " of its " << all << " pixels show the flare";
+    if (const char* keep = std::getenv("KUV_SCENEFRAMES_KEEP")) {
+        const std::string file = mission + "-start-" + b.golden + ".png";
+        EXPECT_TRUE(SceneFrame_WritePng((fs::path(keep) / file).string(), open, w, h));
     }
 }
 

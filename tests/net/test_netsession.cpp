@@ -21,8 +21,8 @@ static_assert(NetRole_None == 0 && NetRole_Local == 1 && NetRole_Connecting == 2
               NetRole_Count == 7);
 static_assert(NetClient_Free == 0 && NetClient_InPlay == 1 && NetClient_Joining == 128 &&
               NetClient_Connecting == 129 && NetClient_Connected == 130);
-static_assert((NetClient_Connecting & NetClient_Joining) && (NetClient_Connected & NetClient_Joining) &&
-              !(NetClient_InPlay & NetClient_Joining));
+static_assert((NetClient_Connecting & NetClient_Joining) != 0 &&
+              (NetClient_Connected & NetClient_Joining) != 0 && (NetClient_InPlay & NetClient_Joining) == 0);
 
 struct Got {
     int client, type;

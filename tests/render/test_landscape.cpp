@@ -7,10 +7,12 @@
 #include "render/2d/rendsvc.h"
 #include "render/frame.h"
 #include "render/landscape.h"
+#include "render/overmap.h"
 #include "render/picsettings.h"
 #include "render/shared/coders.h"
 #include "tests/render/scene_fixture.h"
 #include "tests/support/kuvtest.h"
+#include "tests/support/mapmarks.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mklandscape.h"
 #include "world/core/elemlist.h"
@@ -735,6 +737,12 @@ TEST_F(Landscape, TheMapBlendsTheWaterIntoCellsAtOrBelowItsLevel) {
     EXPECT_EQ(MapTexels[size_t(1 * 256 + 2)], (t & 0xFEFEFEu) / 2 + (w & 0xFEFEFEu) / 2);
     EXPECT_EQ(MapTexels[size_t(1 * 256 + 2)], uint32_t(163 | 177 << 8 | 50 << 16));
     EXPECT_EQ(MapTexels[size_t(1 * 256 + 3)], t) << "above the water";
+}
+
+TEST(OverviewMap, EachTypeGetsTheIconOfItsKind) {
+    ExpectEveryTypeMarked(KUV2_MapObjectIcon, KUV2_MapSoulIcon,
+                          MapKindMarks{MAP_ICON_NONE, MAP_ICON_SPARK, MAP_ICON_ENERGY, MAP_ICON_AMMO,
+                                       MAP_ICON_GUN, MAP_ICON_ARMY1, MAP_ICON_ARMY});
 }
 
 TEST_F(Landscape, MapIconsSitRelativeToTheCentreAcrossTheWrap) {

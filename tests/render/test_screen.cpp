@@ -34,7 +34,7 @@ int FailableSet() {
 }
 
 int AddMode(const char* id, int w, int h) {
-    VideoMode* m = AddAVideoMode();
+    WinVideoMode* m = AddAWinVideoMode();
     std::snprintf(m->ID, sizeof m->ID, "%s", id);
     m->width = w;
     m->height = h;
@@ -176,9 +176,9 @@ TEST(VideoModes, ErrorsAndIds) {
     EXPECT_EQ(V_FindModeByID("Direct3D"), -1);
     EXPECT_STREQ(V_GetVideoModeID(1), "640x480");
     int type = -1;
-    EXPECT_STREQ(V_GetVideoModeName(1, type), "640x480x16");
+    EXPECT_STREQ(V_GetVideoModeName(1, &type), "640x480x16");
     EXPECT_EQ(type, 2);
-    EXPECT_STREQ(V_GetVideoModeName(0, type), "Direct3D");
+    EXPECT_STREQ(V_GetVideoModeName(0, &type), "Direct3D");
     EXPECT_EQ(type, 0);
     EXPECT_STREQ(V_GetVideoModeHelp(comment), "");
     struct Case {
@@ -190,7 +190,7 @@ TEST(VideoModes, ErrorsAndIds) {
         {[] { V_SetBlackPal(); }, "Video: NOMODE black palette"},
         {[] { V_ClearScrBlack(); }, "Video: NOMODE clear"},
         {[] { V_PutScr(nullptr); }, "Video: NOMODE put"},
-        {[] { V_CameraShow(0); }, "Video: NOMODE camerashow"},
+        {[] { V_WinCameraShow(0); }, "Video: NOMODE camerashow"},
         {[] { V_GetVideoModeHelp(0); }, "Video: bad mode # (help)"},
         {[] { V_GetVideoModeID(0); }, "Video: bad mode # (ID)"},
         {[] { V_SetVideoMode(5); }, "Video: bad mode # (set)"},
@@ -198,17 +198,17 @@ TEST(VideoModes, ErrorsAndIds) {
         {[] { V_MenuToConfigureMode(-1); }, "Video: bad mode # (config menu)"},
         {[] {
              int t;
-             V_GetVideoModeName(3, t);
+             V_GetVideoModeName(3, &t);
          },
          "Video: bad mode # (name)"},
         {[] {
              int a, b, c;
-             V_GetVideoModeInfo(0, a, b, c);
+             V_GetVideoModeInfo(0, &a, &b, &c);
          },
          "Video: bad mode # (info)"},
         {[] {
-             for (int i = 0; i < VIDEO_MODES_MAX; i++) {
-                 AddAVideoMode();
+             for (int i = 0; i < WIN_VIDEO_MODES_MAX; i++) {
+                 AddAWinVideoMode();
              }
          },
          "Video: video modes"},
@@ -228,7 +228,7 @@ TEST(VideoModes, InitReadsTextsAndPaletteBrightness) {
     ASSERT_EQ(V_GetNVideoModes(), 2);
     EXPECT_STREQ(V_GetVideoModeID(1), "800x600");
     int w, h, size;
-    V_GetVideoModeInfo(1, w, h, size);
+    V_GetVideoModeInfo(1, &w, &h, &size);
     EXPECT_EQ(size, 480000);
     EXPECT_NE(std::string(V_GetVideoModeHelp(1)), "");
     ASSERT_EQ(V_SetVideoMode(1), 1);
@@ -282,7 +282,7 @@ TEST_F(VideoFrames, PaletteChangesShowTheLastPictureAgain) {
         EXPECT_NEAR(RedShown(), red, 8) << "fade step " << red << " is seen";
     }
     EXPECT_EQ(frames, 4);
-    V_CameraShow(0);
+    V_WinCameraShow(0);
     V_SetPal(p);
     EXPECT_EQ(frames, 4) << "the game's view is not covered by an old picture";
     EXPECT_EQ(V_SetVideoMode(1), 1);

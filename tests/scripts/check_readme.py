@@ -155,8 +155,11 @@ def check_nullmodem(readme):
     serial = section(readme, "Serial ports")
     if "add_executable(nullmodem " not in source("tests/net/CMakeLists.txt"):
         problem("the null-modem helper is no longer built as tests/net's nullmodem")
-    expect(serial, re.escape("build/release/tests/net/nullmodem >ptys.txt &"),
+    expect(serial, r'build/release"?.*tests/net/nullmodem"? >ptys\.txt &',
            "the README does not show the null-modem helper run in the background")
+    # pasted as a block, the read must not run before the helper has printed the two names
+    expect(serial, r"until \[ -s ptys\.txt \]; do sleep [0-9.]+; done.*read -r a b <ptys\.txt",
+           "the README's example reads the pty names without waiting for them")
     expect(serial, r"never reads a terminal", "the README does not say that the null-modem helper leaves the terminal alone")
 
 

@@ -2,6 +2,7 @@
 // and the weapon in hand.
 #include "render/shared/coders.h"
 #include "softrender/automap.h"
+#include "tests/support/mapmarks.h"
 #include "world/core/land.h"
 
 #include <gtest/gtest.h>
@@ -39,23 +40,19 @@ TEST(AutomapTest, WhichObjectsGetWhichMarks) {
         shown += s == MAP_TRIANGLE;
     }
     EXPECT_EQ(shown, 24);
+    // Only the player's army shows; a record without a phase (255) is not on the map.
     struct Obj {
         int army, type, phase, want;
     };
-    for (const Obj o : {Obj{2, 5, 0, MAP_CROSS}, Obj{2, 1, 0, MAP_BLOCK}, Obj{2, 1, 255, MAP_NONE},
-                        Obj{3, 5, 0, MAP_NONE}, Obj{3, 1, 0, MAP_NONE}}) {
+    for (const Obj o :
+         {Obj{2, OT_SUB_A, 0, MAP_CROSS}, Obj{2, OT_EXIT, 0, MAP_BLOCK}, Obj{2, OT_EXIT, 255, MAP_NONE},
+          Obj{3, OT_SUB_A, 0, MAP_NONE}, Obj{3, OT_EXIT, 0, MAP_NONE}}) {
         EXPECT_EQ(Map_ObjectShape(0, o.army, 2, o.type, o.phase, 0), o.want) << o.army << " " << o.type;
     }
-    struct Soul {
-        int type, active, noCollision, want;
-    };
-    for (const Soul s :
-         {Soul{18, 1, 0, MAP_DOT}, Soul{18, 1, 1, MAP_DOT}, Soul{18, 0, 0, MAP_NONE},
-          Soul{24, 0, 0, MAP_PLUS}, Soul{24, 0, 1, MAP_NONE}, Soul{25, 0, 0, MAP_SMALL_RING},
-          Soul{34, 0, 0, MAP_SMALL_RING}, Soul{34, 0, 1, MAP_NONE}, Soul{35, 0, 0, MAP_LARGE_RING},
-          Soul{60, 0, 0, MAP_LARGE_RING}, Soul{23, 0, 0, MAP_NONE}}) {
-        EXPECT_EQ(Map_SoulShape(s.type, s.active, s.noCollision), s.want) << s.type;
-    }
+    // Every type of the tables, by its name.
+    ExpectEveryTypeMarked(
+        [](int type) { return Map_ObjectShape(0, 2, 2, type, 0, 0); }, Map_SoulShape,
+        MapKindMarks{MAP_NONE, MAP_DOT, MAP_PLUS, MAP_SMALL_RING, MAP_LARGE_RING, MAP_BLOCK, MAP_CROSS});
     EXPECT_EQ(Map_MarkColour(0), 208);
     EXPECT_EQ(Map_MarkColour(1), 209);
     EXPECT_EQ(Map_MarkColour(2), 254);
@@ -120,7 +117,7 @@ TEST(AutomapTest, MarkShapesAtTheirMapPlace) {
             std::vector<uint8_t> screen(W * H, 0);
             const SoftScreen s{screen.data(), W, H, p.tall};
             const MapMark mark{scene.camX + (p.dx << 16), scene.camY + (p.dy << 16), shape};
-            ShowObjOnMap(s, 80, scene, mark);
+            Soft_ShowObjOnMap(s, 80, scene, mark);
             SCOPED_TRACE(testing::Message() << "shape " << shape << " at " << p.dx << "," << p.dy);
             EXPECT_EQ(Marked(screen, W),
                       p.col < 0 ? Pixels{} : Shape(shapes[shape], p.col, p.row, p.tall ? 2 : 1));
@@ -128,8 +125,8 @@ TEST(AutomapTest, MarkShapesAtTheirMapPlace) {
     }
     // A mark row off the screen ends the shape: the triangle 2 rows above the bottom keeps 2 rows.
     std::vector<uint8_t> screen(W * H, 0);
-    ShowObjOnMap(SoftScreen{screen.data(), W, H, 0}, 80, scene,
-                 MapMark{scene.camX - (13 << 16), scene.camY, 0});
+    Soft_ShowObjOnMap(SoftScreen{screen.data(), W, H, 0}, 80, scene,
+                      MapMark{scene.camX - (13 << 16), scene.camY, 0});
     EXPECT_EQ(Marked(screen, W), Shape({{0, 0, 1}, {-1, 1, 3}}, 40, 58, 1));
 }
 

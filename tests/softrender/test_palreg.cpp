@@ -207,7 +207,7 @@ TEST_F(SoftPalette, LeavingAMissionEndsTheFlashesOnTheScreen) {
     EXPECT_EQ(PaletteKey, PALKEY_NONE);
 
     const Palette picture = RandomPalette(6);
-    V_SetPal(VideoPalette(reinterpret_cast<const uint8_t*>(picture.data()), PALETTE_BYTES));
+    V_SetPalBytes(VideoPalette(reinterpret_cast<const uint8_t*>(picture.data()), PALETTE_BYTES));
     RegisterPalette_Pain(20);
     EndPaletteEffects();
     EXPECT_EQ(LastSet(), EndsForced(picture));

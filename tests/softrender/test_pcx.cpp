@@ -141,7 +141,7 @@ TEST_F(Pcx, ScreenShotOfTheModesScreen) {
     InitScr(Index("VGAX_360x240"));
     const std::vector<uint8_t> pixels = Pattern(360, 240, 360);
     std::copy(pixels.begin(), pixels.end(), ScreenBuf);
-    V_SetPal(Palette3(3));
+    V_SetPalBytes(Palette3(3));
     ScreenShot(-1);
     const PcxPicture pic = ReadBack("KUV10000.pcx");
     ExpectRows(pic, ScreenBuf, 360, 240, 360);
@@ -187,19 +187,19 @@ TEST_F(Pcx, FreeNamesAndNumbers) {
     }
     dir.Write("kuv10005.PCX", std::string("x")); // taken whatever its letters' case
     g_shown = Shown{};
-    ScreenShot(-1);
+    EXPECT_EQ(ScreenShot(-1), 1);
     EXPECT_EQ(ReadBack("KUV10006.pcx").width, 320);
     EXPECT_EQ(g_shown.count, 1);
     EXPECT_EQ(g_shown.text, CP866("'KUV10006.pcx' записан"));
 
-    ScreenShot(123);
+    EXPECT_EQ(ScreenShot(123), 1);
     EXPECT_EQ(ReadBack("KUV10123.pcx").height, 200);
     ScreenShot(9999999);
     EXPECT_EQ(ReadBack("KUV19999999.pcx").width, 320);
     EXPECT_EQ(g_shown.text, CP866("'KUV19999999.pcx' записан"));
     const auto files = std::distance(std::filesystem::directory_iterator(dir.Path()), {});
     g_shown = Shown{};
-    ScreenShot(10000000);
+    EXPECT_EQ(ScreenShot(10000000), 0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), files);
     EXPECT_EQ(g_shown.count, 0);
 
@@ -221,17 +221,17 @@ TEST_F(Pcx, MenusShowNoMessageAndFailuresNothing) {
     s.showMsg = ShowMsg;
     SoftRender_SetServices(&s);
     g_shown = Shown{};
-    ScreenShot(-1); // no mode yet: no screen to save
+    EXPECT_EQ(ScreenShot(-1), 0); // no mode yet: no screen to save
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "KUV10000.pcx"));
     InitScr(Index("VGA_320x200"));
     g_state = 0;
-    ScreenShot(-1);
+    EXPECT_EQ(ScreenShot(-1), 1);
     EXPECT_EQ(ReadBack("KUV10000.pcx").width, 320);
     EXPECT_EQ(g_shown.count, 0);
     // A name the file cannot be made under is skipped without a word.
     g_state = 7;
     std::filesystem::create_directory(dir.Path() / "KUV10003.pcx");
-    ScreenShot(3);
+    EXPECT_EQ(ScreenShot(3), 0);
     EXPECT_EQ(g_shown.count, 0);
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "KUV10003.pcx"));
 }

@@ -186,7 +186,7 @@ TEST_F(SoftScreen, RefusedOrUnknownModesFallBackToModeOne) {
     for (size_t i = 0; i < p.size(); i++) {
         p[i] = uint8_t(i * 7);
     }
-    V_SetPal(p);
+    V_SetPalBytes(p);
     const std::array<uint8_t, PALETTE_BYTES> kept = V_LastPalette();
     EXPECT_EQ(SetVideoMode(refused), 1);
     EXPECT_EQ(GetVideoMode(), 1);

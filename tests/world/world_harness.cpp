@@ -53,6 +53,12 @@ std::vector<WH_Shot> g_shots;
 std::array<bool, CTL_ACTION + 37> g_held;
 std::array<bool, CTL_ACTION + 37> g_pressed;
 int32_t g_mouseX, g_mouseY;
+struct Head {
+    bool on;
+    int32_t yaw, pitch;
+    std::vector<int> recentres;
+};
+Head g_head;
 int g_clearAllWas;
 std::array<int, LOOP_VALUES> g_loop;
 int g_missionsPassed;
@@ -92,6 +98,14 @@ bool WH_Pressed(int entry) {
 void WH_SetMouse(int32_t x, int32_t y) {
     g_mouseX = x;
     g_mouseY = y;
+}
+void WH_SetHead(bool on, int32_t yaw, int32_t pitch) {
+    g_head.on = on;
+    g_head.yaw = yaw;
+    g_head.pitch = pitch;
+}
+const std::vector<int>& WH_HeadRecentres() {
+    return g_head.recentres;
 }
 int WH_ClearAllWasCount() {
     return g_clearAllWas;
@@ -474,6 +488,16 @@ int ControlTakeFake(int entry) {
     return was ? 1 : 0;
 }
 
+int HeadTrackOnFake() {
+    return g_head.on ? 1 : 0;
+}
+
+void HeadTrackReadFake(int32_t* yaw, int32_t* pitch, int recentre) {
+    g_head.recentres.push_back(recentre);
+    *yaw = g_head.on ? g_head.yaw : 0;
+    *pitch = g_head.on ? g_head.pitch : 0;
+}
+
 void MouseMotionFake(int32_t* x, int32_t* y) {
     *x = g_mouseX;
     *y = g_mouseY;
@@ -564,7 +588,7 @@ void ScalerFake(int underWater) {
     g_frameLog.push_back("scaler " + std::to_string(underWater));
 }
 
-static_assert(sizeof(WorldServices) == 57 * sizeof(void (*)()), "every world service faked");
+static_assert(sizeof(WorldServices) == 59 * sizeof(void (*)()), "every world service faked");
 
 } // namespace
 
@@ -628,6 +652,8 @@ void WH_InstallServices() {
         .netShowMsg = nullptr,
         .viewWindow = nullptr,
         .showNetPlayerMark = nullptr,
+        .headTrackOn = HeadTrackOnFake,
+        .headTrackRead = HeadTrackReadFake,
     };
 }
 
@@ -714,6 +740,7 @@ void WH_WorldRestart(int gameState, int skill) {
     g_held.fill(false);
     g_pressed.fill(false);
     g_mouseX = g_mouseY = 0;
+    g_head = Head{};
     g_clearAllWas = 0;
     g_loop.fill(0);
     g_missionsPassed = 0;

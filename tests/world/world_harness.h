@@ -53,6 +53,10 @@ void WH_SetHeld(int entry, bool held);
 void WH_Press(int entry);
 bool WH_Pressed(int entry); // the mark is still there
 void WH_SetMouse(int32_t x, int32_t y);
+// The head tracker: on or not, and the yaw and pitch (1/4096 turn) it reads while on; the recentre
+// flag of each read, in order.
+void WH_SetHead(bool on, int32_t yaw, int32_t pitch);
+const std::vector<int>& WH_HeadRecentres();
 int WH_ClearAllWasCount();
 
 // The shell's frame pieces drawn ("status", "mode TEXT", ...), the palette effects handed on

@@ -7,6 +7,7 @@
 #include "tools/mkdata/mksprites.h"
 #include "tools/mkdata/mkstatics.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -273,6 +274,97 @@ void AddShotPhases(std::vector<MkLbrItem>& items, const std::vector<std::string>
     }
 }
 
+// ---- bonuses
+
+// The game draws a bonus picture as tall as twice its kind's world size, however many pixels high
+// it is: 280 cm for the energy and the guns, 200 cm for the ammunition, where the hero stands 200
+// cm tall. Each bonus is drawn at the foot of a transparent canvas tall enough that its largest
+// side comes to at most half the hero's height: a pick-up floating before his chest, not a band
+// across his view.
+constexpr int kHeroHeightCm = 200;
+constexpr int kPickUpMostCm = kHeroHeightCm / 2;
+constexpr int kEnergyWorldCm = 140, kAmmoWorldCm = 100, kGunWorldCm = 140;
+// The drawings: the energy ball at its largest, the ammunition box, the gun case.
+constexpr int kEnergySide = 24;
+constexpr int kAmmoWidth = 20, kAmmoHeight = 16;
+constexpr int kGunWidth = 32, kGunHeight = 12;
+constexpr int kEnergyFirstFrame = 4, kEnergyLastFrame = 15, kEnergyWholeFrames = 4;
+constexpr int kEnergyShrinkStep = 2; // pixels a vanishing frame loses
+
+// The smallest power of two of at least n: the accelerated converter keeps such a side unscaled.
+int Pow2AtLeast(int n) {
+    int s = 1;
+    while (s < n) {
+        s *= 2;
+    }
+    return s;
+}
+
+struct BonusCanvas {
+    int w, h;
+};
+
+// The canvas for a drawing `width` pixels wide and `side` at its largest, of a kind of world size
+// worldCm, that keeps it within the pick-up size.
+BonusCanvas CanvasFor(int width, int side, int worldCm) {
+    const int tall = (side * 2 * worldCm + kPickUpMostCm - 1) / kPickUpMostCm;
+    return BonusCanvas{Pow2AtLeast(width), Pow2AtLeast(tall)};
+}
+
+// The drawing w x h put on the canvas, centred across, its top at row top.
+Pixels OnCanvas(const Pixels& drawing, int w, int h, const BonusCanvas& c, int top) {
+    Pixels px(size_t(c.w) * size_t(c.h), 0);
+    const int left = (c.w - w) / 2;
+    for (int y = 0; y < h; y++) {
+        std::copy_n(drawing.begin() + y * w, w, px.begin() + (top + y) * c.w + left);
+    }
+    return px;
+}
+
+// The energy bonus's twelve frames: a ball that keeps its centre and shrinks as it vanishes.
+void AddEnergyBonus(std::vector<Picture>& pics, std::vector<MkLbrItem>& items, const Palette* palette) {
+    const BonusCanvas canvas = CanvasFor(kEnergySide, kEnergySide, kEnergyWorldCm);
+    for (int f = kEnergyFirstFrame; f <= kEnergyLastFrame; f++) {
+        const std::string pic = "ENRGY_" + std::to_string(f / 10) + std::to_string(f % 10);
+        const int vanished = std::max(0, f - (kEnergyFirstFrame + kEnergyWholeFrames - 1));
+        const int size = kEnergySide - vanished * kEnergyShrinkStep;
+        const Pixels ball = Hull(size, size, f, false);
+        const int top = canvas.h - (kEnergySide + size) / 2;
+        pics.push_back({pic, canvas.w, canvas.h, OnCanvas(ball, size, size, canvas, top), palette});
+        char phase[16];
+        std::snprintf(phase, sizeof phase, "Enrgy%03i", f);
+        items.push_back({phase, Mk_PhaseItem(0, {pic}, int16_t(canvas.h), int16_t(canvas.w))});
+    }
+}
+
+// Every bonus: the energy ball, and the ammunition and gun bonuses, a box and a longer case marked by
+// a stripe of their gun's colour.
+void AddBonuses(std::vector<Picture>& pics, std::vector<MkLbrItem>& items, const Palette* palette) {
+    AddEnergyBonus(pics, items, palette);
+    static const char* const kBonusNames[2][10] = {{"B_APlsm", "B_AMach", "B_ASprk", "B_AFlam", "B_ACann",
+                                                    "B_AGren", "B_ARckt", "B_ATorn", "B_AMgFl", "B_AMine"},
+                                                   {"B_GPlsm", "B_GMach", "B_GSprk", "B_GFlam", "B_GCann",
+                                                    "B_GGren", "B_GRckt", "B_GTorn", "B_GMgFl", nullptr}};
+    for (int g = 0; g < 10; g++) {
+        for (int k = 0; k < 2; k++) {
+            if (kBonusNames[k][g] == nullptr) {
+                continue;
+            }
+            const std::string pic = std::string(k == 0 ? "BA" : "BG") + "_" + std::to_string(g);
+            const int w = k == 0 ? kAmmoWidth : kGunWidth;
+            const int h = k == 0 ? kAmmoHeight : kGunHeight;
+            Pixels px = Hull(w, h, 0, true);
+            for (int x = 2; x < w - 2; x++) {
+                px[size_t(h / 2) * size_t(w) + size_t(x)] = g < 8 ? Mk_Fixed(g) : g == 8 ? MK_RED : MK_GREEN;
+            }
+            const BonusCanvas canvas = CanvasFor(w, std::max(w, h), k == 0 ? kAmmoWorldCm : kGunWorldCm);
+            pics.push_back({pic, canvas.w, canvas.h, OnCanvas(px, w, h, canvas, canvas.h - h), palette});
+            items.push_back(
+                {kBonusNames[k][g], Mk_PhaseItem(0, {pic}, int16_t(canvas.h), int16_t(canvas.w))});
+        }
+    }
+}
+
 } // namespace
 
 std::vector<uint8_t> Mk_PictureLibrary() {
@@ -335,36 +427,7 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     items.push_back({"Dot_A", Mk_PhaseItem(0, {"DOT__A"}, 1, 1)});
     items.push_back({"Spk_A", Mk_PhaseItem(0, {"SPK__A"}, 5, 3)});
     AddShotPhases(items, puffs, flames, walkers);
-    // Bonuses: the energy bonus's twelve frames (a ball that shrinks as it vanishes), the
-    // ammunition and gun bonuses (a box and a longer case, marked by a stripe of their gun's colour).
-    for (int f = 4; f <= 15; f++) {
-        const std::string pic = "ENRGY_" + std::to_string(f / 10) + std::to_string(f % 10);
-        const int size = f < 8 ? 24 : 24 - (f - 7) * 2;
-        pics.push_back({pic, size, size, Hull(size, size, f, false), &ordinary});
-        char phase[16];
-        std::snprintf(phase, sizeof phase, "Enrgy%03i", f);
-        items.push_back({phase, Mk_PhaseItem(0, {pic}, int16_t(size), int16_t(size))});
-    }
-    static const char* const kBonusNames[2][10] = {{"B_APlsm", "B_AMach", "B_ASprk", "B_AFlam", "B_ACann",
-                                                    "B_AGren", "B_ARckt", "B_ATorn", "B_AMgFl", "B_AMine"},
-                                                   {"B_GPlsm", "B_GMach", "B_GSprk", "B_GFlam", "B_GCann",
-                                                    "B_GGren", "B_GRckt", "B_GTorn", "B_GMgFl", nullptr}};
-    for (int g = 0; g < 10; g++) {
-        for (int k = 0; k < 2; k++) {
-            if (kBonusNames[k][g] == nullptr) {
-                continue;
-            }
-            const std::string pic = std::string(k == 0 ? "BA" : "BG") + "_" + std::to_string(g);
-            const int w = k == 0 ? 20 : 32;
-            const int h = k == 0 ? 16 : 12;
-            Pixels px = Hull(w, h, 0, true);
-            for (int x = 2; x < w - 2; x++) {
-                px[size_t(h / 2) * size_t(w) + size_t(x)] = g < 8 ? Mk_Fixed(g) : g == 8 ? MK_RED : MK_GREEN;
-            }
-            pics.push_back({pic, w, h, px, &ordinary});
-            items.push_back({kBonusNames[k][g], Mk_PhaseItem(0, {pic}, int16_t(h), int16_t(w))});
-        }
-    }
+    AddBonuses(pics, items, &ordinary);
     std::vector<MkLbrItem> staticPictures;
     Mk_StaticFamilies(items, staticPictures);
     std::vector<MkLbrItem> enemyPictures;

@@ -38,19 +38,21 @@ std::string Ru(const char* utf8) {
 // The help page lists the default keys (the controls screen's first set, which every program starts
 // with) and how a mission starts again after the hero's death (the fire control, once his soul may
 // rise): the menus' header already names the page, and its last line, which pulses, tells how to leave.
-// Each block is "x step": the lines stand 12 rows apart, so that all of them fit a 320 x 200 menu.
+// Each block is "x step": the first line stands right under the header, the others 11 rows apart and
+// the last 15, so that on a 320 x 200 screen all of them stay clear of the status display at its foot
+// (F1 opens the page over a mission).
 std::string Mk_HelpText() {
-    return Mk_BlockedText({{"0 16", {Ru("W, S - вперед, назад")}},
-                           {"0 12", {Ru("A, D - шаг влево, вправо")}},
-                           {"0 12", {Ru("Мышь - поворот, взгляд вверх и вниз")}},
-                           {"0 12", {Ru("Левая кнопка мыши - огонь")}},
-                           {"0 12", {Ru("Правая кнопка мыши - прыжок")}},
-                           {"0 12", {Ru("Пробел - суперпрыжок, Shift - бег")}},
-                           {"0 12", {Ru("1..9, 0 - оружие, Q, E - соседнее")}},
-                           {"0 12", {Ru("Tab - карта, F5 - задание миссии")}},
-                           {"0 12", {Ru("Esc - меню, F6 - настройки, F10 - выход")}},
-                           {"0 12", {Ru("Погибли? Через 3 с огонь - начать заново")}},
-                           {"0 16", {Ru("Нажмите любую клавишу")}}});
+    return Mk_BlockedText({{"0 0", {Ru("W, S - вперед, назад")}},
+                           {"0 11", {Ru("A, D - шаг влево, вправо")}},
+                           {"0 11", {Ru("Мышь - поворот, взгляд вверх и вниз")}},
+                           {"0 11", {Ru("Левая кнопка мыши - огонь")}},
+                           {"0 11", {Ru("Правая кнопка мыши - прыжок")}},
+                           {"0 11", {Ru("Пробел - суперпрыжок, Shift - бег")}},
+                           {"0 11", {Ru("1..9, 0 - оружие, Q, E - соседнее")}},
+                           {"0 11", {Ru("Tab - карта, F5 - задание миссии")}},
+                           {"0 11", {Ru("Esc - меню, F6 - настройки, F10 - выход")}},
+                           {"0 11", {Ru("Погибли? Через 3 с огонь - начать заново")}},
+                           {"0 15", {Ru("Нажмите любую клавишу")}}});
 }
 
 std::string Mk_CreditsText() {

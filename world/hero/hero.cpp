@@ -18,6 +18,7 @@
 #include <algorithm>
 
 HeroRecord HeroData;
+HeroHeadAngles HeroHead;
 int HeroImmortal = 0;
 std::array<PhysicsBlock, 4> PlayerPhysics{};
 int32_t MissionLandType = 0;

@@ -64,6 +64,14 @@ struct HeroRecord {
     std::array<HeroGun, N_GUNS> guns{};
 };
 extern HeroRecord HeroData;
+// The head tracker's angles of the tick (1/4096 turn, relative to its centre; 0 without a tracker
+// and in a demo). They are the controls' state, not the world's: the world-state hash leaves them
+// out, as it does the turn keys' ramp.
+struct HeroHeadAngles {
+    int32_t yaw = 0;
+    int32_t pitch = 0;
+};
+extern HeroHeadAngles HeroHead;
 // The immortality toggle of a single-player mission.
 extern int HeroImmortal;
 

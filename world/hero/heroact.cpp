@@ -174,6 +174,20 @@ int LiveAction(PlayerAction* a) {
     return result;
 }
 
+// The head tracker's angles of this tick into HeroHead; the centring request of the view makes the
+// head's present position its centre. While a tracker steers the view, a recording keeps only the
+// ticks before: its records cannot give that view back.
+void ReadHead(const PlayerAction& action) {
+    HeroHead = HeroHeadAngles{};
+    if (WorldSvc.headTrackOn == nullptr || WorldSvc.headTrackRead == nullptr) {
+        return;
+    }
+    if (WorldSvc.headTrackOn() != 0) {
+        Demo_RecordCut();
+    }
+    WorldSvc.headTrackRead(&HeroHead.yaw, &HeroHead.pitch, action.look == LOOK_CENTRE ? 1 : 0);
+}
+
 } // namespace
 
 void PlayerAction_Encode(const PlayerAction& a, uint8_t out[ACTION_RECORD]) {
@@ -199,12 +213,15 @@ PlayerAction PlayerAction_Decode(const uint8_t in[ACTION_RECORD]) {
 int Kbd2PlayerAction(PlayerAction* action) {
     *action = PlayerAction{};
     if (WorldSvc.gameState() == GS_DEMO) {
+        // a demo's records hold no head
+        HeroHead = HeroHeadAngles{};
         if (!Demo_NextAction(action)) {
             WorldSvc.setLoopValue(LOOP_LEAVE_MISSION, 1);
         }
         return 0;
     }
     const int result = LiveAction(action);
+    ReadHead(*action);
     Demo_RecordAction(*action);
     return result;
 }

@@ -55,5 +55,6 @@ void PlayerAction_Encode(const PlayerAction& action, uint8_t out[ACTION_RECORD])
 PlayerAction PlayerAction_Decode(const uint8_t in[ACTION_RECORD]);
 
 // The action of this tick, from the demo in a demo mission, else from the controls; the turn ramp
-// of HeroData follows the turn keys. 1 when the self-destruct key asks to end the hero.
+// of HeroData follows the turn keys, and HeroHead takes the head tracker's angles (a centring
+// request of the view centres the tracker too). 1 when the self-destruct key asks to end the hero.
 int Kbd2PlayerAction(PlayerAction* action);

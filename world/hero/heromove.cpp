@@ -2,6 +2,7 @@
 // teleport, over the land and against the objects of the cell map.
 #include "world/hero/heromove.h"
 
+#include "base/gamestate.h"
 #include "common/angles.h"
 #include "common/fixed.h"
 #include "common/geometry.h"
@@ -50,6 +51,8 @@ constexpr int32_t kSkyFadeRange = 2429465;
 constexpr int32_t kSkyCeiling = 9717860; // 148.2828
 constexpr int32_t kBobStep = 0x2000;
 constexpr int32_t kArmBobStep = 0x2AAB;
+// The pitch's range, looking down to looking up.
+constexpr int32_t kPitchLimit = 512;
 
 // Direction offsets by forward (-1, 0, 1) and strafe (-1, 0, 1), in 1/4096 turn.
 constexpr int32_t kDirection[3][3] = {{2560, 2048, 1536}, {3072, 0, 1024}, {3584, 0, 512}};
@@ -549,8 +552,23 @@ void Look(int32_t look) {
         }
     }
     if (look != 0) {
-        h.pitch = std::clamp(h.pitch + look, -512, 512);
+        h.pitch = std::clamp(h.pitch + look, -kPitchLimit, kPitchLimit);
     }
+}
+
+// A head tracker steers the view: the heading turned by the head's yaw and the head's pitch (past
+// half a turn it is the head bent the other way), in the range of the pitch. A demo replays no head.
+void HeadView() {
+    if (WorldSvc.headTrackOn == nullptr || WorldSvc.headTrackOn() == 0 || WorldSvc.gameState() == GS_DEMO) {
+        return;
+    }
+    HeroRecord& h = HeroData;
+    h.shownHeading = (h.heading + HeroHead.yaw) & ANGLE_MASK;
+    int32_t pitch = HeroHead.pitch;
+    if (pitch > ANGLE_STEPS / 2) {
+        pitch -= ANGLE_STEPS;
+    }
+    h.pitch = std::clamp(pitch, -kPitchLimit, kPitchLimit);
 }
 
 // Rising above the land's range fades the sky; at its top the soul is reborn or the mission ends,
@@ -725,6 +743,7 @@ int LocalPlayerMove(int index) {
     }
     PlayerArmsLogic(a);
     Look(a.look);
+    HeadView();
     if (destruct) {
         PainPlayer(&o, 3, 201, -1);
         if (!Hero_NetworkGame()) {

@@ -3,6 +3,7 @@
 // items; and the DOS setup screens driven key by key on the virtual clock.
 #include "tests/dosgame/setup/dossetup_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -217,7 +218,7 @@ TEST_F(DosSetup, TheUserFileHasTheseBytesAndComesBackTheSame) {
     DosCfg.centerYaw[STEREO_VFX1] = 100;
     DosCfg.centerPitch[STEREO_VFX1] = 200;
     const SoundSettings sound = {22050, 8, 12, 11, 10, 9, 1, 1, 0, 1, 0, 0, 2};
-    ASSERT_EQ(InitSound(1, &sound), 1);
+    ASSERT_EQ(Snd_InitSound(1, &sound), 1);
 
     ASSERT_EQ(UserConfig_Save(0), 1);
     const std::string text = Text(dir.Read("user1.cfg"));
@@ -245,6 +246,164 @@ TEST_F(DosSetup, TheUserFileHasTheseBytesAndComesBackTheSame) {
     EXPECT_EQ(UserConfig_Save(-1), 0);
 }
 
+namespace {
+
+// A player's file as a Windows program saves it: keys of its own in the sections both builds have,
+// and its window's video mode, which this build neither reads nor writes.
+const char* const kWindowsUserFile = "controls MouseSensitivityX         7\r\n"
+                                     "\r\n"
+                                     "net PlayerColor          5\r\n"
+                                     "\r\n"
+                                     "sound VolumeMaster         12\r\n"
+                                     "sound S3DMode              Software\r\n"
+                                     "sound SpeakerType          Headphones\r\n"
+                                     "sound PhoneMode            1\r\n"
+                                     "\r\n"
+                                     "graphics VideoMode           640x480\r\n"
+                                     "graphics ObjectsDetail       0\r\n"
+                                     "graphics LightAndShadows     0\r\n"
+                                     "graphics Gamma               8\r\n"
+                                     "\r\n";
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(DosSetup, SavingAPlayersFileKeepsWhatAWindowsProgramSaved) {
+    dir.Write("user1.cfg", std::string(kWindowsUserFile));
+    LoadDefaultConfig();
+    ASSERT_EQ(ReadConfig("user1.cfg"), 1);
+    EXPECT_EQ(UserCfg.PlayerColor, 5) << "the keys both builds have are read";
+    EXPECT_EQ(UserCfg.VideoMode, 1) << "the window's mode is not this build's";
+    UserCfg.VideoMode = Mode("VESA2_640x480");
+    StereoLevel_Set(STEREO_VFX1, LEVEL_BRIGHTNESS, 9);
+    ASSERT_EQ(UserConfig_Save(0), 1);
+    const std::string text = Text(dir.Read("user1.cfg"));
+    const std::vector<std::string> lines = CrLfLines(text);
+    // The Windows program's own lines, each in its place: in their order, this build's video mode
+    // beside the window's.
+    const std::vector<std::string> kept = {
+        "sound S3DMode              Software", "sound SpeakerType          Headphones",
+        "sound PhoneMode            1",        "graphics VideoMode           640x480",
+        "graphics ObjectsDetail       0",      "graphics LightAndShadows     0",
+        "graphics Gamma               8",
+    };
+    auto previous = lines.begin();
+    for (const std::string& line : kept) {
+        const auto at = std::find(lines.begin(), lines.end(), line);
+        ASSERT_NE(at, lines.end()) << "lost: " << line << "\n" << text;
+        EXPECT_GT(at, previous) << "out of its place: " << line << "\n" << text;
+        previous = at;
+    }
+    const auto window = std::find(lines.begin(), lines.end(), "graphics VideoMode           640x480");
+    EXPECT_EQ(*(window + 1), "graphics VideoMode            VESA2_640x480") << text;
+    EXPECT_NE(text.find("net PlayerColor          5\r\nnet ColorNames"), std::string::npos) << text;
+    EXPECT_NE(text.find("VFX1 Brightness              9\r\n"), std::string::npos) << text;
+    // this build reads back its own video mode, not the window's
+    LoadDefaultConfig();
+    ASSERT_EQ(ReadConfig("user1.cfg"), 1);
+    EXPECT_EQ(UserCfg.VideoMode, Mode("VESA2_640x480"));
+    EXPECT_EQ(DosCfg.level[STEREO_VFX1][LEVEL_BRIGHTNESS], 9);
+    ASSERT_EQ(UserConfig_Save(0), 1);
+    EXPECT_EQ(Text(dir.Read("user1.cfg")), text) << "saved again, nothing moves";
+}
+
+namespace {
+
+// The lines of text whose section and key (words 0 and 1) are those of line.
+std::vector<std::string> KeyLines(const std::string& text, const std::string& line) {
+    const CfgWords key = Cfg_SplitWords(line.c_str(), 2);
+    std::vector<std::string> found;
+    for (const std::string& one : CrLfLines(text)) {
+        const CfgWords w = Cfg_SplitWords(one.c_str(), 2);
+        if (StrIEq(w.At(0), key.At(0)) && StrIEq(w.At(1), key.At(1))) {
+            found.push_back(one);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// The player's file as a Windows program left it, with values of the keys both kinds write that this
+// build adjusts to itself: its sound plays at one of its own rates, sample sizes and channel
+// counts; no joystick here switches it off. Taking the player and saving keeps the Windows
+// program's values unless the player changed them here; this build's own CD volume -1 (the
+// drive's) comes back as it was.
+TEST_F(DosSetup, AWindowsProgramsValuesThisBuildOnlyAdjustedStay) {
+    struct Case {
+        const char* line; // in the file before
+        SoundSettings change;
+        const char* saved; // the line after this build saved
+    };
+    constexpr SoundSettings kNone = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    SoundSettings rate = kNone;
+    rate.samplingRate = 11025;
+    SoundSettings cd = kNone;
+    cd.volumeCD = 6;
+    const Case cases[] = {
+        {"sound SamplingRate         48000", kNone, "sound SamplingRate         48000"},
+        {"sound SamplingRate         48000", rate, "sound SamplingRate          11025"},
+        {"sound BitsPerSample        24", kNone, "sound BitsPerSample        24"},
+        {"sound UseStereo            2", kNone, "sound UseStereo            2"},
+        {"controls JoystickEnabled           1", kNone, "controls JoystickEnabled           1"},
+        {"sound VolumeCD                 -1", kNone, "sound VolumeCD                 -1"},
+        {"sound VolumeCD                 -1", cd, "sound VolumeCD                  6"},
+    };
+    for (const Case& c : cases) {
+        Snd_TestReset();
+        Users_SetCurrent(-1);
+        UserChangeName(0, "Ann");
+        dir.Write("user1.cfg", "net PlayerColor          3\r\n" + std::string(c.line) + "\r\n");
+        SetCurUser(0, 0);
+        EXPECT_EQ(UserCfg.PlayerColor, 3);
+        // the sound screen's change, as its exit applies it
+        ASSERT_EQ(Snd_InitSound(-1, &c.change), 1);
+        ASSERT_EQ(UserConfig_Save(0), 1);
+        const std::string text = Text(dir.Read("user1.cfg"));
+        EXPECT_EQ(KeyLines(text, c.line), std::vector<std::string>{c.saved}) << c.line << ":\n" << text;
+    }
+}
+
+// Both kinds' VideoMode lines in either order: this build reads its own, and saving leaves the
+// Windows program's line and one line of its own, the mode in force, in place of every old one of
+// its form, this machine's or not.
+TEST_F(DosSetup, OwnVideoModeReadAndSavedWhicheverLineComesFirst) {
+    const std::string window = "graphics VideoMode           640x480";
+    const std::string mine = "graphics VideoMode            VESA2_640x480";
+    const std::string stale = "graphics VideoMode            VESA2_1280x1024";
+    EXPECT_LT(V_FindModeByID("VESA2_1280x1024"), 0) << "a mode this machine lacks";
+    struct Case {
+        std::vector<std::string> old;
+        std::vector<std::string> saved;
+    };
+    const Case cases[] = {
+        {{window, mine}, {window, mine}},        {{mine, window}, {mine, window}},
+        {{stale, window}, {mine, window}},       {{window, stale}, {window, mine}},
+        {{stale, window, mine}, {mine, window}},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (const std::string& line : c.old) {
+            text += line + "\r\n";
+        }
+        dir.Write("user1.cfg", text);
+        LoadDefaultConfig();
+        const bool ownThere = std::find(c.old.begin(), c.old.end(), mine) != c.old.end();
+        ASSERT_EQ(ReadConfig("user1.cfg"), 1);
+        EXPECT_EQ(UserCfg.VideoMode, ownThere ? Mode("VESA2_640x480") : 1) << text;
+        UserCfg.VideoMode = Mode("VESA2_640x480");
+        ASSERT_EQ(UserConfig_Save(0), 1);
+        EXPECT_EQ(KeyLines(Text(dir.Read("user1.cfg")), window), c.saved) << text;
+    }
+}
+
 TEST_F(DosSetup, UserLinesAreClampedAndSetterKeysIgnoreCodes) {
     struct Case {
         const char* line;
@@ -259,6 +418,8 @@ TEST_F(DosSetup, UserLinesAreClampedAndSetterKeysIgnoreCodes) {
         {"sound SamplingRate 100", [] { return CfgSound.samplingRate; }, 5000},
         {"sound SamplingRate 60000", [] { return CfgSound.samplingRate; }, 50000},
         {"sound VolumeCD 99", [] { return CfgSound.volumeCD; }, 15},
+        {"sound VolumeCD -1", [] { return CfgSound.volumeCD; }, -1},
+        {"sound VolumeCD -9", [] { return CfgSound.volumeCD; }, -1},
         {"sound Redbook -7", [] { return CfgSound.redbook; }, 0},
         {"net PhoneNEmit 0", [] { return CfgSound.phoneNEmit; }, 1},
         {"net PhoneMode 3", [] { return CfgSound.phoneMode; }, 2},
@@ -424,6 +585,13 @@ TEST_F(DosSetup, SwitchingPlayersKeepsSettingsOfAPlayerWithoutAFile) {
     UserChangeName(2, "");
     EXPECT_EQ(ReadNumberOfLastPlayedUser(), -1);
     Users_SetCurrent(-1);
+    LoadDefaultConfig();
     EXPECT_EQ(TryToActivizeLastPlayedUser(), 0);
     EXPECT_EQ(CurUser(), -1);
+    // A new player now starts with the start-up's defaults: his names are at once what his file
+    // gives back on the next start.
+    UserChangeName(1, "Cid");
+    SetCurUser(1, 1);
+    EXPECT_STREQ(UserCfg.HostName, "No Name");
+    EXPECT_STREQ(UserCfg.PlayerName, "No Name");
 }

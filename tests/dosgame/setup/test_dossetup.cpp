@@ -3,6 +3,7 @@
 #include "tests/dosgame/setup/dossetup_fixture.h"
 
 #include "common/cp866.h"
+#include "tests/menus/settings/netplayer_names.h"
 
 #include <algorithm>
 #include <span>
@@ -218,6 +219,10 @@ TEST_F(DosSetup, ControlsAndNetworkPlayerStepTheirValues) {
     EXPECT_EQ(fake.infoSent, 1);
     EXPECT_EQ(NetPlayerChanged, 0);
     EXPECT_EQ(CurMenu, MENU_OPTIONS);
+}
+
+TEST_F(DosSetup, EveryKeyANameRowEditsWithMarksTheNetworkPlayerChanged) {
+    ExpectNameRowKeysMarkTheScreenChanged(mH_MultiSetup, [](int c) { Fake().layoutKey = c; });
 }
 
 namespace {

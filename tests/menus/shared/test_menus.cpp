@@ -67,20 +67,20 @@ void RecordingShow(MenuScreen* row) {
 }
 
 TEST_F(MenuFramework, TheCurrentScreenGetsTheCodeAndItsResultGoesBack) {
-    const MenuScreen saved5 = MenuScreens[5], saved39 = MenuScreens[39];
-    MenuScreens[5].handle = RecordingHandler;
-    MenuScreens[5].show = RecordingShow;
-    MenuScreens[39].handle = RecordingHandler;
-    CurMenu = 5;
+    const MenuScreen savedBattles = MenuScreens[MENU_BATTLES], savedBrief = MenuScreens[MENU_MISBRIEF];
+    MenuScreens[MENU_BATTLES].handle = RecordingHandler;
+    MenuScreens[MENU_BATTLES].show = RecordingShow;
+    MenuScreens[MENU_MISBRIEF].handle = RecordingHandler;
+    CurMenu = MENU_BATTLES;
     g_seen = {};
     EXPECT_EQ(MenuFrame({16}), MR_BATTLE);
-    EXPECT_EQ(g_seen.row, &MenuScreens[5]);
+    EXPECT_EQ(g_seen.row, &MenuScreens[MENU_BATTLES]);
     EXPECT_EQ(g_seen.code, 'q') << "a character key gives its character";
     EXPECT_EQ(g_seen.sound, -1) << "and no sound unless the handler chooses one";
     MenuFrame({SC_DOWN, 16});
     EXPECT_EQ(g_seen.code, MK_DOWN);
     EXPECT_EQ(g_seen.sound, SND_UPDOWN);
-    CurMenu = 39;
+    CurMenu = MENU_MISBRIEF;
     MenuFrame({16});
     EXPECT_EQ(g_seen.code, 1) << "any key answers the briefing";
     MenuFrame({SC_ESC});
@@ -88,9 +88,9 @@ TEST_F(MenuFramework, TheCurrentScreenGetsTheCodeAndItsResultGoesBack) {
     MenuFrame({SC_ENTER, 16});
     EXPECT_EQ(g_seen.code, MK_ENTER | 1);
     uint8_t frame[4] = {};
-    CurMenu = 5;
+    CurMenu = MENU_BATTLES;
     MenuShower(frame);
-    EXPECT_EQ(g_seen.row, &MenuScreens[5]);
+    EXPECT_EQ(g_seen.row, &MenuScreens[MENU_BATTLES]);
     EXPECT_EQ(MenuFrameBuf, frame);
     ActivizeControlsMenu();
     const int calls = g_seen.calls;
@@ -98,8 +98,8 @@ TEST_F(MenuFramework, TheCurrentScreenGetsTheCodeAndItsResultGoesBack) {
     MenuShower(frame);
     EXPECT_EQ(g_seen.calls, calls);
     ControlsMenuDesactivise();
-    MenuScreens[5] = saved5;
-    MenuScreens[39] = saved39;
+    MenuScreens[MENU_BATTLES] = savedBattles;
+    MenuScreens[MENU_MISBRIEF] = savedBrief;
 }
 
 // A provider: rows 1 and 3 disabled, rows 2 and 3 after a gap.
@@ -353,9 +353,9 @@ TEST_F(Screens, MainMenuLayoutAndChoices) {
         EXPECT_EQ(DrawnText(text)[0].font, 0);
     }
     EXPECT_EQ(Key(MK_UP), MR_STAY);
-    EXPECT_EQ(MenuScreens[0].current, 3) << "Up wraps to the last item";
+    EXPECT_EQ(MenuScreens[MENU_MAIN].current, 3) << "Up wraps to the last item";
     Key(MK_DOWN);
-    EXPECT_EQ(MenuScreens[0].current, 0);
+    EXPECT_EQ(MenuScreens[MENU_MAIN].current, 0);
     struct Choice {
         int item, screen, screenCurrent;
     };
@@ -364,7 +364,7 @@ TEST_F(Screens, MainMenuLayoutAndChoices) {
     for (const Choice& c : {Choice{0, MENU_USERLIST, 2}, Choice{1, MENU_OPTIONS, -1},
                             Choice{2, MENU_INFO, -1}, Choice{3, MENU_QUIT, 1}}) {
         CurMenu = MENU_MAIN;
-        MenuScreens[0].current = c.item;
+        MenuScreens[MENU_MAIN].current = c.item;
         EXPECT_EQ(Key(MK_ENTER), MR_STAY);
         EXPECT_EQ(CurMenu, c.screen) << "item " << c.item;
         if (c.screenCurrent >= 0) {

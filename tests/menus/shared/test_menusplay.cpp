@@ -10,10 +10,12 @@
 #include "render/2d/modetable.h"
 #include "render/2d/screen.h"
 #include "shell/core/config.h"
+#include "shell/core/input.h"
 #include "shell/core/sound.h"
 #include "shell/core/statevars.h"
 #include "shell/shared/mission.h"
 #include "shell/userlist/userlist.h"
+#include "tests/menus/settings/netplayer_names.h"
 #include "tests/render/video_fixture.h"
 #include "tests/shell/menu_fixture.h"
 #include "tools/mkdata/briefings.h"
@@ -131,7 +133,7 @@ TEST_F(CampaignMenus, ListWindowHeightsFollowTheScreenHeight) {
     const Case cases[] = {{130, 3, 3}, {138, 3, 4}, {139, 4, 4}, {200, 8, 9}, {240, 11, 13}, {480, 30, 14}};
     UseWindowMode(640, 480, false);
     for (int i = 0; i < 12; i++) {
-        VideoMode* m = AddAVideoMode();
+        WinVideoMode* m = AddAWinVideoMode();
         std::snprintf(m->ID, sizeof m->ID, "!note%d", i);
     }
     for (const Case& c : cases) {
@@ -369,7 +371,7 @@ int g_failedSets = 0;
 TEST_F(CampaignMenus, AVideoModeThatCannotBeSetGivesBackTheOldOne) {
     ManualClock clock;
     UseWindowMode(640, 480, true);
-    VideoMode* bad = AddAVideoMode();
+    WinVideoMode* bad = AddAWinVideoMode();
     std::snprintf(bad->ID, sizeof bad->ID, "BAD");
     std::snprintf(bad->name, sizeof bad->name, "Broken 800x600");
     bad->width = 800;
@@ -454,6 +456,12 @@ TEST(SettingsScreens, ValueTextsFollowThePhoneAndTheMarkers) {
     for (int m = 0; m < 4; m++) {
         EXPECT_EQ(std::string(Settings_MarkerName(m)), Cp866_FromUtf8(markers[m])) << m;
     }
+}
+
+TEST(SettingsScreens, EveryKeyANameRowEditsWithMarksTheNetworkPlayerChanged) {
+    ExpectNameRowKeysMarkTheScreenChanged(MenuScreens[MENU_MULTISETUP].handle,
+                                          SetLastPressedPossiblyNonLatinKey);
+    SetLastPressedPossiblyNonLatinKey(0);
 }
 
 // ---- Briefing

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
         palette[size_t(i) * 3 + 1] = uint8_t((i * 3) & 0xFF);
         palette[size_t(i) * 3 + 2] = uint8_t(255 - i);
     }
-    V_SetPal(std::span<const uint8_t, 768>(palette.data(), 768));
+    V_SetPalBytes(std::span<const uint8_t, 768>(palette.data(), 768));
     int bytes = 0;
     V_GetVideoModeInfo(mode, &g_width, &g_height, &bytes);
     std::vector<uint8_t> screen(static_cast<size_t>(bytes));

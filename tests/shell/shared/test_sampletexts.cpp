@@ -4,19 +4,28 @@
 // page names the keys every program starts with, the texts drawn in the fonts whose "ё" is a slider
 // piece do without it, and the weapons' pictures carry the footer hint.
 #include "base/files.h"
+#include "base/gamestate.h"
 #include "base/textread.h"
+#include "base/timerwin.h"
 #include "common/cp866.h"
 #include "menus/kit/menus.h"
 #include "menus/shared/briefing.h"
 #include "menus/shared/campaign.h"
+#include "menus/shared/infomenu.h"
+#include "menus/shared/menuscreens.h"
 #include "render/2d/fonts.h"
 #include "render/2d/layer2d.h"
+#include "render/2d/rendsvc.h"
+#include "render/2d/screen.h"
+#include "render/2d/status.h"
+#include "render/shared/view.h"
 #include "shell/core/controls.h"
 #include "shell/shared/mission.h"
 #include "tests/render/2d/font_fixture.h"
 #include "tests/render/video_fixture.h"
 #include "tests/shell/shared/mission_fixture.h"
 #include "world/hero/arms.h"
+#include "world/hero/hero.h"
 
 #include <algorithm>
 #include <array>
@@ -272,6 +281,56 @@ TEST_F(CampaignTexts, HelpShowsTheStartingKeysOnceOnTheSmallestScreen) {
         EXPECT_LT(y, kScreenH) << "block " << b << " is below the screen";
         EXPECT_LE(x + 24 + WidthS(GetStrFromBlock(help, b, 0)), kScreenW) << "block " << b;
     }
+}
+
+// The help page opened over a mission on the smallest screen, 320 x 200, leaves the status display
+// under it whole: no pixel is drawn both by the page and by the energy, the weapon row or the
+// ammunition (all three digits of each, every weapon owned).
+TEST_F(CampaignTexts, HelpPageLeavesTheStatusDisplayWholeOnTheSmallestScreen) {
+    constexpr int kScreenW = 320, kScreenH = 200, kFull = 999;
+    constexpr uint8_t kBackground = 100;
+    InstallSampleFonts();
+    DistinctTrBWRows();
+    _2D_SetFuncs_Soft();
+    _2D_SetScrSize(kScreenW, kScreenH);
+    const ScrRecord savedScr = Scr;
+    const RenderServices savedSvc = RenderSvc;
+    const auto savedTicks = pTicks;
+    pTicks = &TickCounter; // the cursor's pulse of the page's last line
+    Scr.width = kScreenW;
+    Scr.height = kScreenH;
+    RenderSvc.gameState = [] { return int(GS_CAMPAIGN); };
+    RenderSvc.exitState = [] { return 0; };
+    HeroData = HeroRecord{.energy = kFull, .weapon = 0, .guns = {}};
+    for (HeroGun& g : HeroData.guns) {
+        g.state = GUN_USABLE;
+        g.ammo = kFull;
+    }
+    std::vector<uint8_t> status(size_t(kScreenW * kScreenH), kBackground);
+    ScreenBuf = status.data();
+    DrawStatusBar();
+    std::vector<uint8_t> help(status.size(), kBackground);
+    Help_Load();
+    MenuFrameBuf = help.data();
+    mS_InfoHelp(nullptr);
+    int both = 0, first = -1;
+    for (size_t i = 0; i < help.size(); i++) {
+        if (status[i] != kBackground && help[i] != kBackground && both++ == 0) {
+            first = int(i);
+        }
+    }
+    EXPECT_NE(std::count(status.begin(), status.end(), kBackground), std::ptrdiff_t(status.size()))
+        << "no status display drawn";
+    EXPECT_NE(std::count(help.begin(), help.end(), kBackground), std::ptrdiff_t(help.size()))
+        << "no page drawn";
+    EXPECT_EQ(both, 0) << both << " pixels drawn by both, the first at (" << first % kScreenW << ", "
+                       << first / kScreenW << ")";
+    ScreenBuf = nullptr;
+    MenuFrameBuf = nullptr;
+    HeroData = HeroRecord{};
+    RenderSvc = savedSvc;
+    Scr = savedScr;
+    pTicks = savedTicks;
 }
 
 // Fonts 1 and 2 draw the sliders' pieces at the code page's Ё, ё, Є and є (codes 240..243): the texts

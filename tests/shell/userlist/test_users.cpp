@@ -1,4 +1,5 @@
 // The players' list: users.dat scramble and checks, lastuser.dat, switching players.
+#include "common/text.h"
 #include "shell/core/config.h"
 #include "shell/userlist/userlist.h"
 #include "tests/support/kuvtest.h"
@@ -171,6 +172,41 @@ TEST_F(UsersFile, FileLengths) {
     std::filesystem::remove(dir.Path() / "users.dat");
     LoadUsersList();
     EXPECT_TRUE(UserIsEmpty(0));
+}
+
+// A new player (no file yet) keeps the settings in force, which at start-up are the defaults no
+// file went through: his names are at once what his file gives back on the next start.
+TEST_F(UsersFile, ANewPlayerHasTheNamesARestartGivesHim) {
+    struct Case {
+        const char* host;
+        const char* player;
+        const char* hostAfter;
+        const char* playerAfter;
+    };
+    const Case cases[] = {
+        {"", "", "No Name", "No Name"},
+        {"Box", "", "Box", "No Name"},
+        {"", "Ann", "No Name", "Ann"},
+    };
+    for (const Case& c : cases) {
+        NoCurrentUser();
+        LoadDefaultConfig();
+        StrCopyN(UserCfg.HostName, c.host, sizeof UserCfg.HostName);
+        StrCopyN(UserCfg.PlayerName, c.player, sizeof UserCfg.PlayerName);
+        UserCfg.PlayerColor = 11;
+        UserChangeName(1, "Newcomer");
+        UserConfig_Erase(1);
+        SetCurUser(1, 1);
+        EXPECT_STREQ(UserCfg.HostName, c.hostAfter) << "'" << c.host << "'";
+        EXPECT_STREQ(UserCfg.PlayerName, c.playerAfter) << "'" << c.player << "'";
+        EXPECT_EQ(UserCfg.PlayerColor, 11) << "the other settings in force stay";
+        // the next start: his file over the defaults
+        ASSERT_EQ(UserConfig_Save(1), 1);
+        NoCurrentUser();
+        SetCurUser(1, 0);
+        EXPECT_STREQ(UserCfg.HostName, c.hostAfter);
+        EXPECT_STREQ(UserCfg.PlayerName, c.playerAfter);
+    }
 }
 
 TEST_F(UsersFile, LastPlayerAndSwitching) {

@@ -1,6 +1,8 @@
 // The settings files: line format, golden bytes, round trips, clamping and damaged files.
+#include "base/cfgline.h"
 #include "base/sfs.h"
 #include "render/2d/layer2d.h"
+#include "render/picsettings.h"
 #include "shell/core/config.h"
 #include "shell/shared/cdmusic.h"
 #include "shell/shared/controllers.h"
@@ -410,9 +412,198 @@ TEST(UserConfigFile, SavingKeepsTheOldFileWhenItCannotWrite) {
     EXPECT_EQ(AsText(dir.Read("user2.cfg")), "old contents\r\n");
     std::filesystem::remove(dir.Path() / "user2.cfg.tmp");
     EXPECT_EQ(WriteConfig("USER2.CFG"), 1) << "saved over the existing file of another letter case";
-    EXPECT_EQ(AsText(dir.Read("user2.cfg")).substr(0, 8), "controls");
+    const std::string saved = AsText(dir.Read("user2.cfg"));
+    EXPECT_EQ(saved.substr(0, 24), "old contents\r\n\r\ncontrols") << "a line of no known section stays";
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "USER2.CFG"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "user2.cfg.tmp"));
+}
+
+namespace {
+
+// A player's file and kuv.cfg as a DOS program saves them: its own keys in the sections both
+// builds have, and sections of its own, which this build neither reads nor writes.
+const char* const kDosUserFile = "controls MouseSensitivityX         7\r\n"
+                                 "controls CyberPuckEnabled          1\r\n"
+                                 "\r\n"
+                                 "net PlayerColor          3\r\n"
+                                 "net PhoneMode            2\r\n"
+                                 "net PhoneNEmit           3\r\n"
+                                 "\r\n"
+                                 "sound VolumeMaster             12\r\n"
+                                 "\r\n"
+                                 "graphics VideoMode            VESA2_640x480\r\n"
+                                 "graphics ScreenSize           6\r\n"
+                                 "graphics LandscapeDetail      2\r\n"
+                                 "graphics Brightness           9\r\n"
+                                 "\r\n"
+                                 "SimulEyes Interaxial           7\r\n"
+                                 "\r\n"
+                                 "VFX1 HTrackCenterYaw       100\r\n"
+                                 "\r\n"
+                                 "iGlasses Brightness         9\r\n"
+                                 "\r\n";
+const std::vector<std::string> kDosOnlyLines = {
+    "controls CyberPuckEnabled          1", "net PhoneMode            2",
+    "net PhoneNEmit           3",           "graphics VideoMode            VESA2_640x480",
+    "graphics ScreenSize           6",      "graphics Brightness           9",
+    "SimulEyes Interaxial           7",     "VFX1 HTrackCenterYaw       100",
+    "iGlasses Brightness         9",
+};
+
+// Where each line stands in the file's lines (-1: missing).
+std::vector<int> LineIndexes(const std::string& text, const std::vector<std::string>& lines) {
+    const std::vector<std::string> all = SplitCrLf(text);
+    std::vector<int> at;
+    for (const std::string& line : lines) {
+        const auto found = std::find(all.begin(), all.end(), line);
+        at.push_back(found == all.end() ? -1 : int(found - all.begin()));
+    }
+    return at;
+}
+
+} // namespace
+
+TEST(UserConfigFile, SavingKeepsWhatADosProgramSaved) {
+    ScratchDir dir;
+    dir.Write("user1.cfg", kDosUserFile);
+    LoadDefaultConfig();
+    ASSERT_EQ(ReadConfig("user1.cfg"), 1);
+    EXPECT_EQ(UserCfg.PlayerColor, 3) << "the keys both builds have are read";
+    EXPECT_EQ(GraphicsCfg.LandscapeDetail, 2);
+    UserCfg.PlayerColor = 9;
+    GraphicsCfg.LightAndShadows = 0;
+    ASSERT_EQ(WriteConfig("user1.cfg"), 1);
+    const std::string text = AsText(dir.Read("user1.cfg"));
+    const std::vector<int> at = LineIndexes(text, kDosOnlyLines);
+    for (size_t i = 0; i < at.size(); i++) {
+        EXPECT_GE(at[i], 0) << "lost: " << kDosOnlyLines[i] << "\n" << text;
+        EXPECT_TRUE(i == 0 || at[i] > at[i - 1]) << "out of its place: " << kDosOnlyLines[i] << "\n" << text;
+    }
+    EXPECT_EQ(LineIndexes(text, {"net PlayerColor          9", "net PlayerColor          3",
+                                 "graphics LightAndShadows      0", "graphics LandscapeDetail      2"})[1],
+              -1)
+        << "a key both builds have holds this build's value only";
+    for (int i : LineIndexes(text, {"net PlayerColor          9", "graphics LightAndShadows      0",
+                                    "graphics LandscapeDetail      2"})) {
+        EXPECT_GE(i, 0) << text;
+    }
+    ASSERT_EQ(WriteConfig("user1.cfg"), 1);
+    EXPECT_EQ(AsText(dir.Read("user1.cfg")), text) << "saved again, nothing moves";
+    // this build reads back its own values and none of the DOS program's
+    LoadDefaultConfig();
+    ASSERT_EQ(ReadConfig("user1.cfg"), 1);
+    EXPECT_EQ(UserCfg.PlayerColor, 9);
+    EXPECT_EQ(GraphicsCfg.LightAndShadows, 0);
+    EXPECT_EQ(UserCfg.VideoMode, 1) << "the DOS program's video mode is not this build's";
+}
+
+// The player's file as a DOS program left it, with the keys both kinds write that this build
+// adjusts to itself: no joystick here switches it off; a CD volume of -1 (the drive's own) is none
+// this build takes. Taking the player and saving keeps the DOS program's values unless the player
+// changed them here.
+TEST(UserConfigFile, ADosProgramsValuesThisBuildOnlyAdjustedStay) {
+    struct Case {
+        const char* line;  // the DOS program's
+        void (*change)();  // the player's change here, or null
+        const char* saved; // the line after this build saved
+    };
+    const Case cases[] = {
+        {"controls JoystickEnabled           1", nullptr, "controls JoystickEnabled           1"},
+        {"sound VolumeCD                 -1", nullptr, "sound VolumeCD                 -1"},
+        {"sound VolumeCD                 -1", [] { SndInForce.cdVolume = 9; },
+         "sound VolumeCD             9"},
+        {"sound VolumeFX                 12", [] { SndInForce.fxVolume = 3; },
+         "sound VolumeFX             3"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.Write("user1.cfg", "net PlayerColor          3\r\n" + std::string(c.line) + "\r\n");
+        UserChangeName(0, "Ann");
+        NoCurrentUser();
+        Sound_ResetSettings();
+        SetCurUser(0, 0);
+        EXPECT_EQ(UserCfg.PlayerColor, 3);
+        if (c.change != nullptr) {
+            c.change();
+        }
+        ASSERT_EQ(UserConfig_Save(0), 1);
+        const std::string text = AsText(dir.Read("user1.cfg"));
+        const std::vector<std::string> lines = SplitCrLf(text);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.saved), 1) << c.line << ":\n" << text;
+        const CfgWords key = Cfg_SplitWords(c.line, 2);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) {
+                                    const CfgWords w = Cfg_SplitWords(l.c_str(), 2);
+                                    return std::strcmp(w.At(0), key.At(0)) == 0 &&
+                                           std::strcmp(w.At(1), key.At(1)) == 0;
+                                }),
+                  1)
+            << c.line << ": one line of the key\n"
+            << text;
+    }
+    NoCurrentUser();
+    UserChangeName(0, "");
+    Sound_ResetSettings();
+}
+
+// Both kinds' VideoMode lines in either order: this build reads its own, and saving leaves the DOS
+// program's line and one line of its own, the mode in force, in place of every old one of its form.
+TEST(UserConfigFile, OwnVideoModeReadAndSavedWhicheverLineComesFirst) {
+    struct Case {
+        std::vector<std::string> old;
+        std::vector<std::string> saved;
+    };
+    const std::string dos = "graphics VideoMode            VESA2_640x480";
+    const std::string mine = "graphics VideoMode            640x480";
+    const std::string stale = "graphics VideoMode            800x600";
+    const std::string saved = "graphics VideoMode            640x480";
+    const Case cases[] = {
+        {{dos, mine}, {dos, saved}},  {{mine, dos}, {saved, dos}},        {{stale, dos}, {saved, dos}},
+        {{dos, stale}, {dos, saved}}, {{stale, dos, mine}, {saved, dos}},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        std::string text;
+        for (const std::string& line : c.old) {
+            text += line + "\r\n";
+        }
+        dir.Write("user1.cfg", text);
+        LoadDefaultConfig();
+        UserCfg.VideoMode = -1;
+        ASSERT_EQ(ReadConfig("user1.cfg"), 1);
+        const bool ownThere = std::find(c.old.begin(), c.old.end(), mine) != c.old.end();
+        EXPECT_EQ(UserCfg.VideoMode, ownThere ? 1 : -1) << text;
+        UserCfg.VideoMode = 1;
+        ASSERT_EQ(WriteConfig("user1.cfg"), 1);
+        std::vector<std::string> modes;
+        for (const std::string& line : SplitCrLf(AsText(dir.Read("user1.cfg")))) {
+            if (line.rfind("graphics VideoMode", 0) == 0) {
+                modes.push_back(line);
+            }
+        }
+        EXPECT_EQ(modes, c.saved) << text;
+    }
+}
+
+TEST(GlobalConfigFile, SavingKeepsWhatADosProgramSaved) {
+    ScratchDir dir;
+    const std::string tracker = "iGlasses ComPortNum         2\r\n"
+                                "iGlasses ComPortAddr        0x2F8\r\n"
+                                "iGlasses ComPortIRQ         3\r\n"
+                                "iGlasses ComPortUse16550A   1\r\n";
+    dir.Write("kuv.cfg", "net ComPortNum           2\r\n"
+                         "net ComPortSpeed         34800\r\n"
+                         "\r\n" +
+                             tracker + "\r\n");
+    LoadDefaultGlobalConfig();
+    ASSERT_EQ(ReadGlobalConfig("kuv.cfg"), 1);
+    ActionsAfterLoadingGlobalConfig();
+    EXPECT_EQ(GlobalCfg.ComPortSpeed, 38400) << "the DOS programs' name of the speed of divisor 3";
+    ASSERT_EQ(WriteGlobalConfig("kuv.cfg"), 1);
+    const std::string text = AsText(dir.Read("kuv.cfg"));
+    EXPECT_EQ(text.substr(0, 28), "net ComPortNum           2\r\n") << text;
+    EXPECT_NE(text.find("\r\n\r\n" + tracker + "\r\n"), std::string::npos) << "the tracker's port is lost:\n"
+                                                                           << text;
 }
 
 TEST(SettingsStartUp, ReadsGlobalFileUsersTracksAndSoulImage) {

@@ -2,6 +2,7 @@
 // silent modes, the settings file's lines and their round trip, bringing settings into force and
 // the two sound screens.
 #include "shell/shared/sfxclient.h"
+#include "shell/userlist/userlist.h"
 #include "shell/win/sfxsettings.h"
 #include "tests/shell/menu_fixture.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -242,37 +244,37 @@ TEST_F(SoundClient, BackgroundLoopsLoadingPhasesAndClearing) {
 struct LineCase {
     const char* key;
     const char* value;
-    int32_t SoundSettings::*field;
+    int32_t WinSoundSettings::*field;
     int32_t expected;
 };
 
 TEST_F(SoundClient, FileLinesAreReadByTheirRules) {
     const LineCase cases[] = {
-        {"S3DMode", "software", &SoundSettings::s3dMode, 1},
-        {"S3DMode", "Hardware", &SoundSettings::s3dMode, 0}, // not a name: ignored
-        {"s3dmode", "ACCELERATED", &SoundSettings::s3dMode, 2},
-        {"VolumeFX", "16", &SoundSettings::fxVolume, 15},
-        {"VolumeFX", "-1", &SoundSettings::fxVolume, 15},
-        {"VolumeFX", "3", &SoundSettings::fxVolume, 3},
-        {"VolumeMaster", "0", &SoundSettings::masterVolume, 0},
-        {"SpeakerGeometry", "Wide", &SoundSettings::speakerGeometry, 3},
-        {"SpeakerType", "DolbySurround", &SoundSettings::speakerType, 4},
-        {"SpeakerType", "Mono", &SoundSettings::speakerType, 0},
-        {"Redbook", "7", &SoundSettings::cdMusic, 1},
-        {"Redbook", "0", &SoundSettings::cdMusic, 0},
-        {"Reverberation", "5", &SoundSettings::flags, SND_REVERB},
-        {"AllSounds3D", "1", &SoundSettings::flags, SND_ALL3D},
-        {"PhoneMode", "7", &SoundSettings::phoneMode, 7}, // stored as read
-        {"SamplingRate", "11025", &SoundSettings::samplingRate, 11025},
-        {"UseStereo", "0", &SoundSettings::useStereo, 0},
+        {"S3DMode", "software", &WinSoundSettings::s3dMode, 1},
+        {"S3DMode", "Hardware", &WinSoundSettings::s3dMode, 0}, // not a name: ignored
+        {"s3dmode", "ACCELERATED", &WinSoundSettings::s3dMode, 2},
+        {"VolumeFX", "16", &WinSoundSettings::fxVolume, 15},
+        {"VolumeFX", "-1", &WinSoundSettings::fxVolume, 15},
+        {"VolumeFX", "3", &WinSoundSettings::fxVolume, 3},
+        {"VolumeMaster", "0", &WinSoundSettings::masterVolume, 0},
+        {"SpeakerGeometry", "Wide", &WinSoundSettings::speakerGeometry, 3},
+        {"SpeakerType", "DolbySurround", &WinSoundSettings::speakerType, 4},
+        {"SpeakerType", "Mono", &WinSoundSettings::speakerType, 0},
+        {"Redbook", "7", &WinSoundSettings::cdMusic, 1},
+        {"Redbook", "0", &WinSoundSettings::cdMusic, 0},
+        {"Reverberation", "5", &WinSoundSettings::flags, SND_REVERB},
+        {"AllSounds3D", "1", &WinSoundSettings::flags, SND_ALL3D},
+        {"PhoneMode", "7", &WinSoundSettings::phoneMode, 7}, // stored as read
+        {"SamplingRate", "11025", &WinSoundSettings::samplingRate, 11025},
+        {"UseStereo", "0", &WinSoundSettings::useStereo, 0},
     };
     for (const LineCase& c : cases) {
-        SndFromFile = SoundSettings{};
+        SndFromFile = WinSoundSettings{};
         Sound_SetParam(c.key, c.value);
         EXPECT_EQ(SndFromFile.*c.field, c.expected) << c.key << " " << c.value;
     }
-    const SoundSettings defaults{};
-    SndFromFile = SoundSettings{};
+    const WinSoundSettings defaults{};
+    SndFromFile = WinSoundSettings{};
     Sound_SetParam("Unknown", "0");
     Sound_SetParam("VolumeCD", "loud");
     EXPECT_EQ(std::memcmp(&SndFromFile, &defaults, sizeof defaults), 0)
@@ -286,7 +288,7 @@ TEST_F(SoundClient, FileLinesAreReadByTheirRules) {
 }
 
 TEST_F(SoundClient, SettingsWrittenAndReadBackAreTheSame) {
-    SndInForce = SoundSettings{44100, 8, 3, 4, 5, 6, 0, 0, 0, 0, 1, 2, 3, 2, 3, 4, SND_REVERB};
+    SndInForce = WinSoundSettings{44100, 8, 3, 4, 5, 6, 0, 0, 0, 0, 1, 2, 3, 2, 3, 4, SND_REVERB};
     std::vector<std::string> lines;
     const char *key, *value;
     Sound_GetParamStart();
@@ -301,15 +303,114 @@ TEST_F(SoundClient, SettingsWrittenAndReadBackAreTheSame) {
         "AllSounds3D=0",      "PhoneMode=2",         "PhoneNEmit=3",
         "SamplingRate=44100", "BitsPerSample=8",     "UseStereo=0"};
     EXPECT_EQ(lines, golden);
-    const SoundSettings written = SndInForce;
+    const WinSoundSettings written = SndInForce;
     for (const std::string& l : lines) {
         const size_t eq = l.find('=');
         Sound_SetParam(l.substr(0, eq).c_str(), l.substr(eq + 1).c_str());
     }
     Snd_ApplyFileSettings(); // no library: the file's settings come into force as they are
     EXPECT_EQ(std::memcmp(&SndInForce, &written, sizeof written), 0);
-    const SoundSettings defaults{};
+    const WinSoundSettings defaults{};
     EXPECT_EQ(std::memcmp(&SndFromFile, &defaults, sizeof written), 0) << "the file copy is reset";
+}
+
+// The sound section of a player's file as this build writes it: one line a key.
+std::string SoundSection(const std::vector<std::pair<const char*, const char*>>& values) {
+    std::string text;
+    for (const auto& [key, value] : values) {
+        char line[64];
+        std::snprintf(line, sizeof line, "sound %-20s %s\r\n", key, value);
+        text += line;
+    }
+    return text;
+}
+
+// The sound lines of a file, each with its line end.
+std::string SoundLinesOf(const std::vector<uint8_t>& bytes) {
+    const std::string text(bytes.begin(), bytes.end());
+    std::string sound;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        if (text.compare(at, 6, "sound ") == 0) {
+            sound += text.substr(at, end + 2 - at);
+        }
+    }
+    return sound;
+}
+
+// A start without sound, however it comes about, plays nothing but keeps each player's sound
+// settings as his file gave them: saved, the players' files hold the same sound lines, none of them
+// the defaults nor the other player's.
+TEST_F(SoundClient, PlayersSoundSettingsTakenWithTheSoundOffAreSavedAsRead) {
+    struct Case {
+        const char* why;
+        const SoundLibrary* library;
+        int noSound;
+        bool failStart;
+    };
+    const Case cases[] = {
+        {"no library", nullptr, 0, false},
+        {"the NoSound option", &kRecorder, 1, false},
+        {"a library that cannot start", &kRecorder, 0, true},
+    };
+    const std::string ann = SoundSection({{"VolumeMaster", "7"},
+                                          {"VolumeCD", "6"},
+                                          {"VolumeFX", "4"},
+                                          {"VolumeNature", "3"},
+                                          {"Redbook", "0"},
+                                          {"ContinuousFX", "0"},
+                                          {"Nature", "0"},
+                                          {"ReverseStereo", "1"},
+                                          {"S3DMode", "Software"},
+                                          {"SpeakerType", "Headphones"},
+                                          {"SpeakerGeometry", "Wide"},
+                                          {"Reverberation", "1"},
+                                          {"AllSounds3D", "1"},
+                                          {"PhoneMode", "2"},
+                                          {"PhoneNEmit", "3"},
+                                          {"SamplingRate", "11025"},
+                                          {"BitsPerSample", "8"},
+                                          {"UseStereo", "0"}});
+    const std::string bob = SoundSection({{"VolumeMaster", "2"},
+                                          {"VolumeCD", "9"},
+                                          {"VolumeFX", "12"},
+                                          {"VolumeNature", "0"},
+                                          {"Redbook", "1"},
+                                          {"ContinuousFX", "0"},
+                                          {"Nature", "1"},
+                                          {"ReverseStereo", "0"},
+                                          {"S3DMode", "Accelerated"},
+                                          {"SpeakerType", "Quad"},
+                                          {"SpeakerGeometry", "Min"},
+                                          {"Reverberation", "0"},
+                                          {"AllSounds3D", "1"},
+                                          {"PhoneMode", "2"},
+                                          {"PhoneNEmit", "4"},
+                                          {"SamplingRate", "44100"},
+                                          {"BitsPerSample", "8"},
+                                          {"UseStereo", "1"}});
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.Write("user1.cfg", ann);
+        dir.Write("user2.cfg", bob);
+        UserChangeName(0, "Ann");
+        UserChangeName(1, "Bob");
+        NoCurrentUser();
+        Sound_ResetClient();
+        Sound_ResetSettings();
+        Sound_UseLibrary(c.library);
+        g_failStart = c.failStart;
+        NoSound = c.noSound;
+        SetCurUser(0, 0);
+        ASSERT_EQ(Snd_SoundAvailable(), 0) << c.why;
+        SetCurUser(1, 1); // Ann's file saved, Bob's taken
+        ASSERT_EQ(UserConfig_Save(1), 1);
+        EXPECT_EQ(SoundLinesOf(dir.Read("user1.cfg")), ann) << c.why;
+        EXPECT_EQ(SoundLinesOf(dir.Read("user2.cfg")), bob) << c.why;
+    }
+    NoSound = 0;
+    NoCurrentUser();
+    UserChangeName(0, "");
+    UserChangeName(1, "");
 }
 
 TEST_F(SoundClient, SetSoundResetsTheHardwareOnlyWhenForcedOrChanged) {

@@ -1,8 +1,10 @@
 // Demo files and determinism: the demo reader's checks, a scripted game recorded as a demo that
 // replays to the same hero track and world-state hash, twice and after a save and a load, a recording
-// that ends where a hot key acted outside the records, and what the world-state hash sees.
+// that ends where a hot key or a head tracker acted outside the records, and what the world-state
+// hash sees.
 #include "tests/world/hero_fixture.h"
 
+#include "common/angles.h"
 #include "common/bytes.h"
 #include "common/geometry.h"
 #include "world/core/elemlist.h"
@@ -129,7 +131,7 @@ namespace {
 
 // One tick of the hero: where he is and what he has.
 struct HeroStep {
-    int32_t x, y, z, heading, pitch, energy, state;
+    int32_t x, y, z, heading, view, pitch, energy, state;
     bool operator==(const HeroStep&) const = default;
 };
 
@@ -199,8 +201,9 @@ class Determinism : public HeroTest {
                 Script(t);
             }
             Tick();
-            r.track.push_back(HeroStep{HeroData.x, HeroData.y, HeroData.z, HeroData.heading, HeroData.pitch,
-                                       HeroData.energy, HeroData.state});
+            r.track.push_back(HeroStep{HeroData.x, HeroData.y, HeroData.z, HeroData.heading,
+                                       HeroData.shownHeading, HeroData.pitch, HeroData.energy,
+                                       HeroData.state});
             r.states.insert(HeroData.state);
             r.jumped = r.jumped || HeroData.jumping;
             r.died = r.died || HeroData.energy <= 0;
@@ -212,13 +215,16 @@ class Determinism : public HeroTest {
         return r;
     }
 
-    GameRun Replay(int limit) {
+    GameRun Replay(int limit, bool headTracker = false) {
         StartWorld(GS_DEMO);
         for (int a : {ACTION_MOVEFORWARD, ACTION_TURNLEFT, ACTION_FIRE}) {
             Hold(a); // the controls count for nothing in a demo
         }
+        WH_SetHead(headTracker, kHeadYaw, kHeadPitch); // nor does a head tracker
         return Play(false, limit);
     }
+    static constexpr int32_t kHeadYaw = 700;
+    static constexpr int32_t kHeadPitch = 300;
 };
 
 } // namespace
@@ -312,6 +318,26 @@ TEST_F(Determinism, AHotKeyEndsTheRecordingBeforeItsTick) {
     EXPECT_EQ(Demo_Recorded().size(), size_t(ACTION_RECORD));
 }
 
+// A head tracker steers the view outside the records too: the recording ends before the first tick
+// it steers, and a replay of what it holds, with the tracker on, runs as the game ran.
+TEST_F(Determinism, AHeadTrackerEndsTheRecordingAndChangesNoReplay) {
+    constexpr int kHeadTick = 30;
+    StartWorld(GS_CAMPAIGN);
+    Demo_RecordStart();
+    const GameRun before = Play(true, kHeadTick);
+    WH_SetHead(true, kHeadYaw, kHeadPitch);
+    Play(true, kHeadTick + 20, kHeadTick);
+    Demo_RecordStop();
+    ASSERT_EQ(HeroData.shownHeading, (HeroData.heading + kHeadYaw) & ANGLE_MASK) << "the head steered";
+    EXPECT_EQ(Demo_RecordWasCut(), 1);
+    ASSERT_EQ(Demo_Recorded().size(), size_t(kHeadTick * ACTION_RECORD));
+
+    Demo_Play(Demo_Recorded());
+    const GameRun replay = Replay(3000, true);
+    EXPECT_TRUE(replay.track == before.track);
+    EXPECT_EQ(replay.hashes.back(), before.hashes.back());
+}
+
 // The hash sees every piece of the world that a later tick reads, and leaves out the controls' state
 // and what only the picture or the sound layer reads.
 TEST_F(Determinism, TheHashSeesAllStateThatLaterTicksRead) {
@@ -350,6 +376,8 @@ TEST_F(Determinism, TheHashSeesAllStateThatLaterTicksRead) {
         {"the AI factor", nullptr, [] { AI_Change(0); }, true},
         {"a detection countdown", nullptr, [] { DetArmies[3].list[0].countdown++; }, true},
         {"the turn keys' ramp", nullptr, [] { HeroData.turnRamp = 5; }, false},
+        {"the head tracker's angles", nullptr, [] { HeroHead = HeroHeadAngles{.yaw = 5, .pitch = 7}; },
+         false},
         {"a cell's colour", nullptr, [] { LandMap[kCell + 1] ^= 0x10; }, false},
         {"a stream's sound", started, [] { MagmaStreams[3].sound = 77; }, false},
         {"a stream before the magma started", nullptr, [] { MagmaStreams[3].x += 1; }, false},

@@ -332,6 +332,91 @@ TEST_F(HeroMove, CentreViewReturnsInStepsOf18) {
     EXPECT_EQ(HeroData.pitch, 512) << "looking up stops at 512";
 }
 
+// A head tracker steers the view while it is on, outside a demo: the heading turned by the head's
+// yaw (modulo a turn), the head's pitch (above half a turn the other way down), at most 512 either
+// way. The hero faces 4000 with pitch 100 and no key held before the tick.
+TEST_F(HeroMove, AHeadTrackerTurnsTheViewAndGivesItsPitch) {
+    FillLand([](int, int) { return uint8_t(40); });
+    struct Case {
+        const char* what;
+        int gameState;
+        bool on;
+        int32_t yaw, pitch; // the tracker's reading
+        int32_t view, viewPitch;
+    };
+    const Case cases[] = {
+        {"turned and bent", GS_CAMPAIGN, true, 90, 300, 4090, 300},
+        {"the turn wraps", GS_CAMPAIGN, true, 200, 0, 104, 0},
+        {"a full turn less one", GS_CAMPAIGN, true, 4095, 0, 3999, 0},
+        {"pitch 512 is the top", GS_CAMPAIGN, true, 0, 512, 4000, 512},
+        {"above 512 held there", GS_CAMPAIGN, true, 0, 513, 4000, 512},
+        {"half a turn is still up", GS_CAMPAIGN, true, 0, 2048, 4000, 512},
+        {"past half a turn is down", GS_CAMPAIGN, true, 0, 2049, 4000, -512},
+        {"down by 196", GS_CAMPAIGN, true, 0, 3900, 4000, -196},
+        {"down by 512", GS_CAMPAIGN, true, 0, 3584, 4000, -512},
+        {"down by 513 held at 512", GS_CAMPAIGN, true, 0, 3583, 4000, -512},
+        {"no tracker", GS_CAMPAIGN, false, 200, 300, 4000, 100},
+        {"a demo replays no head", GS_DEMO, true, 200, 300, 4000, 100},
+    };
+    const std::vector<uint8_t> idle(2 * ACTION_RECORD, 0);
+    for (const Case& c : cases) {
+        WH_WorldReset(c.gameState, 1);
+        Demo_Play(idle);
+        Birth(100, 100, 0);
+        Tick(5);
+        HeroData.heading = HeroData.shownHeading = 4000;
+        HeroData.pitch = 100;
+        HeroData.centreView = 0;
+        WH_SetHead(c.on, c.yaw, c.pitch);
+        Tick();
+        RecomputeCamPos();
+        EXPECT_EQ(HeroData.heading, 4000) << c.what << ": the body keeps its heading";
+        EXPECT_EQ(HeroData.shownHeading, c.view) << c.what;
+        EXPECT_EQ(HeroObject().heading, c.view) << c.what;
+        EXPECT_EQ(HeroData.pitch, c.viewPitch) << c.what;
+        EXPECT_EQ(WH_CamSet().heading, c.view) << c.what << ": the camera's heading";
+        EXPECT_EQ(WH_CamSet().pitch, c.viewPitch) << c.what << ": the camera's pitch";
+    }
+}
+
+// The turn keys turn the body; the head's yaw stays on top of the heading they give.
+TEST_F(HeroMove, TheTurnKeysTurnTheBodyUnderATurnedHead) {
+    FillLand([](int, int) { return uint8_t(40); });
+    Birth(100, 100, 0);
+    Tick(5);
+    const int32_t before = HeroData.heading;
+    WH_SetHead(true, 1000, 0);
+    Hold(ACTION_TURNLEFT);
+    Tick(3);
+    EXPECT_NE(HeroData.heading, before) << "the keys turned the body";
+    EXPECT_EQ(HeroData.shownHeading, (HeroData.heading + 1000) & ANGLE_MASK);
+}
+
+// The view's centring request (the key, not a mouse look) centres the head tracker on the head's
+// present position; every tick of the game reads the tracker, a demo's none.
+TEST_F(HeroMove, TheCentringRequestCentresTheHeadTracker) {
+    FillLand([](int, int) { return uint8_t(40); });
+    Birth(100, 100, 0);
+    WH_SetHead(true, 0, 0);
+    Tick(2);
+    Press(ACTION_CENTERVIEW);
+    Tick();
+    WH_SetMouse(0, 5);
+    Press(ACTION_CENTERVIEW);
+    Tick();
+    Tick();
+    EXPECT_EQ(WH_HeadRecentres(), (std::vector<int>{0, 0, 1, 0, 1})) << "the mouse look took the tick";
+
+    WH_WorldReset(GS_DEMO, 1);
+    Demo_Play(std::vector<uint8_t>(4 * ACTION_RECORD, 0));
+    Birth(100, 100, 0);
+    WH_SetHead(true, 100, 100);
+    Tick(3);
+    EXPECT_TRUE(WH_HeadRecentres().empty());
+    EXPECT_EQ(HeroHead.yaw, 0);
+    EXPECT_EQ(HeroHead.pitch, 0);
+}
+
 TEST_F(HeroMove, EnergyAbove100FallsOnceEvery36Ticks) {
     FillLand([](int, int) { return uint8_t(40); });
     Birth(100, 100, 0);
