@@ -195,8 +195,8 @@ std::vector<uint8_t> Mk_FightDemo() {
     // clang-format off
     static constexpr MkDemoRun kRuns[] = {
         {30, 0, 0, 0, 0, 0x20},  // standing
-        {250, 0, 0, 1, 0, 0x30}, // onto the machine gun and on, firing at the turret
-        {89, 0, 0, 1, 0, 0x20},  // on to the teleport
+        {225, 0, 0, 1, 0, 0x30}, // onto the machine gun and on, firing at the turret
+        {45, 0, 0, 1, 0, 0x20},  // on to the teleport
     };
     // clang-format on
     return Mk_DemoFile("Sng01", 0, Mk_DemoRuns(kRuns));
@@ -245,10 +245,13 @@ MkMission Isle() {
 MkMission Sng01() {
     MkMission m = Isle();
     m.name = "Sng01";
-    // a morning haze: whoever stands farther off neither sees nor is seen, so that the turret at the
-    // end of the run opens fire only once the hero has come some way along it
-    m.fogStart = 110;
-    m.fogEnd = 180;
+    // A morning haze: whoever stands farther off neither sees nor is seen, so that the turret at the
+    // end of the run, 155 units off, opens fire only once the hero has come some way along it. The exit
+    // stands 22 units beyond the turret, 177 from the hero: the accelerated renderers fog nothing out
+    // nearer than 200 units whatever the mission sets, so its flare shows there from the start; the
+    // software renderers draw it in the haze's colour against their sky.
+    m.fogStart = 90;
+    m.fogEnd = 140;
     // The hero stands on the island's ridge, his headquarters behind him, and looks along a straight
     // run of level ground: the machine gun lies a step ahead, ammunition and energy further on, the
     // target turret at its end and the exit beyond it. A turret levels its ground and stands no higher
@@ -261,10 +264,10 @@ MkMission Sng01() {
     // a second tank and the boats off the shore are targets as well.
     m.objects = {
         Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 510, 490, 105),
-        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 450, 712, 0),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 464, 661, 0),
         Mk_ObjLine("Bld_A", "S", "+++", 0, 1, "HQ", "NONE", 474, 449, 0),
         Mk_ObjLine("Bld_C", "-", "+++", 0, 0, "NONE", "NONE", 448, 453, 90),
-        Mk_ObjLine("Tur_A", "D", "+++", 1, 1, "NONE", "NONE", 461, 674, 285),
+        Mk_ObjLine("Tur_A", "D", "+++", 1, 1, "NONE", "NONE", 470, 640, 285),
         Mk_ObjLine("TankA", "D", "-++", 1, 1, "TK1", "NONE", 760, 760, 180),
         Mk_ObjLine("TankB", "D", "--+", 1, 1, "NONE", "TK1", 780, 740, 180),
         Mk_ObjLine("BoatA", "D", "--+", 1, 1, "NONE", "NONE", 100, 100, 90),
@@ -284,7 +287,7 @@ MkMission Sng01() {
         Mk_SoulLine("BonGMachineGun", "+++", 508, 496, 0, {100}),
         Mk_SoulLine("BonEnergy", "+++", 501, 491, 0, {50}),
         Mk_SoulLine("BonAMachineGun", "+++", 508, 593, 0, {100}),
-        Mk_SoulLine("BonEnergy", "+++", 471, 635, 0, {50}),
+        Mk_SoulLine("BonEnergy", "+++", 482, 596, 0, {50}),
         Mk_SoulLine("BonGRocketLauncher", "+++", 467, 525, 0, {10}),
         Mk_SoulLine("BonGPlasmaGun", "++-", 547, 624, 0, {30}),
     };
