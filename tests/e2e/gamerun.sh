@@ -165,11 +165,13 @@ grab_view() {
   wait_until -p "$game_pid" 120 "the status display in the window" grab_shows_status "$1" || fail "$waited"
 }
 
-# A new player ("pilot") starts the campaign list's first mission at the normal difficulty and waits
-# at its briefing; the mission expected in the trace is named (the list's Sng01, or another that
-# KUV_CAMPAIGN_MISSION puts in its place).
+# A new player ("pilot") starts the campaign list's first mission at the normal difficulty, or at the
+# one named (0 easy, the difficulty screen's first row, 1 normal, 2 hard), and waits at its briefing;
+# the mission expected in the trace is named (the list's Sng01, or another that KUV_CAMPAIGN_MISSION
+# puts in its place).
 start_campaign_as_new_player() {
-  local mission="$1"
+  local mission="$1" difficulty="${2:-1}" rows=() i
+  for ((i = 0; i < difficulty; i++)); do rows+=(Down); done
   start
   to_screen 1 Return
   to_screen 2 Return
@@ -178,20 +180,25 @@ start_campaign_as_new_player() {
   to_screen 6 Return
   to_screen 7 Return
   grab "$work/difficulty.ppm" # a picture that is not the briefing
-  press Down Return
-  wait_trace "^campaign: $mission at difficulty 1"
+  press "${rows[@]}" Return
+  wait_trace "^campaign: $mission at difficulty $difficulty"
   wait_trace "^briefing: $mission"
 }
 
-# The same, then from the briefing into the mission's view.
-play_campaign_as_new_player() {
-  local mission="$1"
-  start_campaign_as_new_player "$mission"
+# From the mission's briefing into its view (the mission named).
+leave_briefing_to_play() {
   xdotool key Return
   wait_trace "^briefing: left"
-  wait_trace "^mission: $mission loaded in state 5"
+  wait_trace "^mission: $1 loaded in state 5"
   wait_trace "^state: 5 started"
   wait_screen -1
+}
+
+# The same, then from the briefing into the mission's view: play_campaign_as_new_player MISSION
+# [DIFFICULTY].
+play_campaign_as_new_player() {
+  start_campaign_as_new_player "$@"
+  leave_briefing_to_play "$1"
 }
 
 # The width and height of a grabbed image.

@@ -11,9 +11,9 @@ d3="$1"; gl="$2"; mkdata="$3"; tgacmp="$4"; expected="$5"
 
 # Mean difference per channel allowed between the two programs' frames of one tick. KuvWinD3's
 # Direct3D layer fogs per vertex, Mesa per pixel, and they filter textures differently, and the
-# coloured sprites' edges blend differently: measured 4.5 to 6.3 on the first two frames from run to
-# run. The teleport's light on the ground, which the two shade differently, brings the frame of tick
-# 712 to 8.1. Frames of other ticks differ by 50 and more.
+# coloured sprites' edges blend differently: measured 5.5 on the first frame and 4.0 on the second,
+# the turret's blast. The teleport's light on the ground, which the two shade differently, brings the
+# last frame, just before the teleport, to 5.2. Frames of other ticks differ by 16 and more.
 tolerance=12.0
 
 work="$(mktemp -d)"

@@ -24,8 +24,9 @@ read -r _ mission _ _ _ gun _ gun_tick _ target_tick _ exit_tick _ end_tick _ ha
 [ "$gun_tick" -lt "$target_tick" ] && [ "$target_tick" -lt "$exit_tick" ] && [ "$exit_tick" -lt "$end_tick" ] ||
   { echo "FAIL: $expected: the gun, the target, the exit and the end are not in that order"; exit 1; }
 
-# Frames: after the fight, with the tree in view; on the run to the teleport; just before it.
-shots="${SHOTS:-500,650,712}"
+# Frames: firing at the turret ahead; its blast as it falls; just before the teleport, its light on the
+# ground ahead.
+shots="${SHOTS:-200,250,276}"
 
 work="$(mktemp -d)"
 xvfb_pid=""; game_pid=""

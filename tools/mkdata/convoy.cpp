@@ -104,9 +104,9 @@ void Mk_ConvoyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem
 
 // The convoy drives from beside the hero round three points keyed out of order (the route sorts them)
 // and arrives within seconds; the exit a short walk ahead of the hero opens once it has arrived. A
-// volcano smokes beside the way, a walker factory of the other army keeps its three walkers off in the
-// east (no target to destroy: the convoy alone decides the mission), and a thunderstorm comes every 7
-// to 21 seconds.
+// volcano smokes beside the way, a walker factory of the other army keeps its three walkers (six at the
+// hard difficulty) off in the east (no target to destroy: the convoy alone decides the mission), and a
+// thunderstorm comes every 7 to 21 seconds.
 MkMission Mk_ConvoyMission() {
     MkMission m;
     m.name = "Convoy";
@@ -130,6 +130,9 @@ MkMission Mk_ConvoyMission() {
         Mk_ObjLine("Walker", "-", "+++", 1, 1, "NONE", "NONE", 780, 230, 0),
         Mk_ObjLine("Walker", "-", "+++", 1, 1, "NONE", "NONE", 820, 230, 0),
         Mk_ObjLine("Walker", "-", "+++", 1, 1, "NONE", "NONE", 800, 280, 0),
+        Mk_ObjLine("Walker", "-", "--+", 1, 1, "NONE", "NONE", 840, 260, 0),
+        Mk_ObjLine("Walker", "-", "--+", 1, 1, "NONE", "NONE", 760, 260, 0),
+        Mk_ObjLine("Walker", "-", "--+", 1, 1, "NONE", "NONE", 800, 210, 0),
     };
     m.souls = {Mk_SoulLine("BonEnergy", "+++", 420, 400, 0, {50})};
     return m;

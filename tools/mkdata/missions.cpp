@@ -188,18 +188,15 @@ std::vector<uint8_t> Mk_DemoRuns(std::span<const MkDemoRun> runs) {
 }
 
 std::vector<uint8_t> Mk_FightDemo() {
-    // The hero runs onto the machine gun a step ahead, stops and fires at the turret on the rise
-    // until it falls, turns toward the teleport that then opens and runs into it; the records end while
-    // the hero rises (a demo whose hero has left waits at the statistics for a key). At the easy
-    // difficulty the turret is the mission's only target.
+    // The hero looks about, then walks onto the machine gun a step ahead and on along the level run,
+    // firing at the turret at its end until it falls, and walks on into the teleport that then opens
+    // beyond it; the records end while the hero rises (a demo whose hero has left waits at the
+    // statistics for a key). At the easy difficulty the turret is the mission's only target.
     // clang-format off
     static constexpr MkDemoRun kRuns[] = {
-        {30, 0, 0, 0, 0, 0x20},   // standing
-        {12, 0, 0, 1, 0, 0x20},   // onto the machine gun
-        {8, 0, 0, 0, 0, 0x20},
-        {400, 0, 0, 0, 0, 0x30},  // firing at the turret
-        {12, -17, 0, 0, 0, 0x20}, // toward the teleport
-        {273, 0, 0, 1, 0, 0x20},
+        {30, 0, 0, 0, 0, 0x20},  // standing
+        {225, 0, 0, 1, 0, 0x30}, // onto the machine gun and on, firing at the turret
+        {45, 0, 0, 1, 0, 0x20},  // on to the teleport
     };
     // clang-format on
     return Mk_DemoFile("Sng01", 0, Mk_DemoRuns(kRuns));
@@ -221,9 +218,9 @@ std::string Ru(const char* utf8) {
     return Cp866_FromUtf8(utf8);
 }
 
-MkMission Sng01() {
+// The island's land, light, sky and sea, which the first mission, the first battle and the walk share.
+MkMission Isle() {
     MkMission m;
-    m.name = "Sng01";
     m.colors = {"land\\IsleC"};
     m.heights = "land\\Isle";
     m.solids = "land\\Isle";
@@ -242,39 +239,57 @@ MkMission Sng01() {
     m.timeDepth1to2 = 30;
     m.timeDepth2to1 = 25;
     m.waterSound = "Surf";
+    return m;
+}
+
+MkMission Sng01() {
+    MkMission m = Isle();
+    m.name = "Sng01";
+    // A morning haze: whoever stands farther off neither sees nor is seen, so that the turret at the
+    // end of the run, 155 units off, opens fire only once the hero has come some way along it. The exit
+    // stands 22 units beyond the turret, 177 from the hero: the accelerated renderers fog nothing out
+    // nearer than 200 units whatever the mission sets, so its flare shows there from the start; the
+    // software renderers draw it in the haze's colour against their sky.
+    m.fogStart = 90;
+    m.fogEnd = 140;
+    // The hero stands on the island's ridge, his headquarters behind him, and looks along a straight
+    // run of level ground: the machine gun lies a step ahead, ammunition and energy further on, the
+    // target turret at its end and the exit beyond it. A turret levels its ground and stands no higher
+    // than the hero's gun along the whole run, so level fire from anywhere on it strikes the turret
+    // without aiming (the DOS programs have no automatic aim): a newcomer who walks on firing takes it
+    // down before he reaches it and walks on into the teleport. Trees stand off the run, where the
+    // automatic aim of the Windows programs does not take them for targets. At the easy difficulty
+    // nothing but the turret fights. From the normal difficulty on a tank in the hills is a target too,
+    // and a tank that is no target comes round the island for the headquarters; at the hard difficulty
+    // a second tank and the boats off the shore are targets as well.
     m.objects = {
-        // The hero faces the island's interior with his headquarters behind him. A turret on the
-        // rise ahead is the target at every difficulty; tanks in the hills and boats off the shore
-        // join it from the normal difficulty on. Tanks that are no targets come round the island
-        // and make for the headquarters: a hero who does not fight loses it.
-        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 540, 470, 90),
-        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 600, 630, 0),
-        Mk_ObjLine("Bld_A", "S", "+++", 0, 1, "HQ", "NONE", 560, 400, 0),
-        Mk_ObjLine("Bld_C", "-", "+++", 0, 0, "NONE", "NONE", 590, 410, 90),
-        Mk_ObjLine("Tur_A", "D", "+++", 1, 1, "NONE", "NONE", 540, 545, 270),
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 510, 490, 105),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 464, 661, 0),
+        Mk_ObjLine("Bld_A", "S", "+++", 0, 1, "HQ", "NONE", 474, 449, 0),
+        Mk_ObjLine("Bld_C", "-", "+++", 0, 0, "NONE", "NONE", 448, 453, 90),
+        Mk_ObjLine("Tur_A", "D", "+++", 1, 1, "NONE", "NONE", 470, 640, 285),
         Mk_ObjLine("TankA", "D", "-++", 1, 1, "TK1", "NONE", 760, 760, 180),
-        Mk_ObjLine("TankB", "D", "-++", 1, 1, "NONE", "TK1", 780, 740, 180),
-        Mk_ObjLine("TankC", "D", "--+", 1, 1, "NONE", "NONE", 300, 760, 0),
-        Mk_ObjLine("BoatA", "D", "-++", 1, 1, "NONE", "NONE", 100, 100, 90),
+        Mk_ObjLine("TankB", "D", "--+", 1, 1, "NONE", "TK1", 780, 740, 180),
+        Mk_ObjLine("BoatA", "D", "--+", 1, 1, "NONE", "NONE", 100, 100, 90),
         Mk_ObjLine("BoatB", "D", "--+", 1, 1, "NONE", "NONE", 900, 100, 0),
-        Mk_ObjLine("TankA", "-", "+++", 1, 1, "NONE", "NONE", 250, 250, 45),
-        Mk_ObjLine("TankB", "-", "+++", 1, 1, "NONE", "NONE", 830, 300, 135),
-        Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 480, 520, 0),
-        Mk_ObjLine("TreeB", "-", "+++", 255, 0, "NONE", "NONE", 490, 540, 0),
-        Mk_ObjLine("TreeC", "-", "+++", 255, 0, "NONE", "NONE", 600, 500, 0),
-        Mk_ObjLine("TreeD", "-", "+++", 255, 0, "NONE", "NONE", 620, 560, 0),
-        Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 575, 600, 0),
-        Mk_ObjLine("FlowerA", "-", "+++", 255, 0, "NONE", "NONE", 520, 430, 0),
+        Mk_ObjLine("TankA", "-", "-++", 1, 1, "NONE", "NONE", 330, 350, 45),
+        Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 455, 532, 0),
+        Mk_ObjLine("TreeB", "-", "+++", 255, 0, "NONE", "NONE", 538, 570, 0),
+        Mk_ObjLine("TreeC", "-", "+++", 255, 0, "NONE", "NONE", 394, 594, 0),
+        Mk_ObjLine("TreeD", "-", "+++", 255, 0, "NONE", "NONE", 560, 669, 0),
+        Mk_ObjLine("TreeA", "-", "+++", 255, 0, "NONE", "NONE", 534, 517, 0),
+        Mk_ObjLine("FlowerA", "-", "+++", 255, 0, "NONE", "NONE", 495, 470, 0),
     };
     // A bonus's amount is its fifth value (the fourth is unused). The machine gun with 100 rounds lies
-    // a step ahead of the hero; rockets and a plasma gun wait further on.
+    // a step ahead of the hero, an energy pack beside him and another on the run; more rounds, rockets and
+    // a plasma gun wait off it.
     m.souls = {
-        Mk_SoulLine("BonGMachineGun", "+++", 540, 476, 0, {100}),
-        Mk_SoulLine("BonEnergy", "+++", 520, 480, 0, {50}),
-        Mk_SoulLine("BonGRocketLauncher", "+++", 600, 520, 0, {10}),
-        Mk_SoulLine("BonAMachineGun", "+++", 500, 560, 0, {100}),
-        Mk_SoulLine("BonGPlasmaGun", "++-", 650, 450, 0, {30}),
-        Mk_SoulLine("BonEnergy", "+++", 640, 620, 0, {50}),
+        Mk_SoulLine("BonGMachineGun", "+++", 508, 496, 0, {100}),
+        Mk_SoulLine("BonEnergy", "+++", 501, 491, 0, {50}),
+        Mk_SoulLine("BonAMachineGun", "+++", 508, 593, 0, {100}),
+        Mk_SoulLine("BonEnergy", "+++", 482, 596, 0, {50}),
+        Mk_SoulLine("BonGRocketLauncher", "+++", 467, 525, 0, {10}),
+        Mk_SoulLine("BonGPlasmaGun", "++-", 547, 624, 0, {30}),
     };
     return m;
 }
@@ -311,9 +326,12 @@ MkMission Sng02() {
         Mk_ObjLine("Walker", "D", "+++", 1, 1, "WK1", "NONE", 600, 560, 180),
         Mk_ObjLine("WalkerB", "D", "-++", 1, 1, "NONE", "WK1", 640, 530, 180),
         Mk_ObjLine("Frog", "D", "+++", 1, 0, "NONE", "NONE", 560, 660, 0),
-        Mk_ObjLine("FrogB", "-", "++-", 1, 0, "NONE", "NONE", 520, 700, 0),
+        Mk_ObjLine("FrogB", "-", "+++", 1, 0, "NONE", "NONE", 520, 700, 0),
         Mk_ObjLine("Tur_B", "D", "+++", 1, 1, "NONE", "NONE", 680, 660, 225),
         Mk_ObjLine("Car", "-", "+++", 1, 1, "NONE", "NONE", 760, 600, 90),
+        // at the hard difficulty two tanks more keep to the hills behind the swamp
+        Mk_ObjLine("TankG", "-", "--+", 1, 1, "NONE", "NONE", 720, 450, 180),
+        Mk_ObjLine("TankH", "-", "--+", 1, 1, "NONE", "NONE", 760, 700, 180),
         Mk_ObjLine("Bld_C", "S", "+++", 0, 1, "NONE", "NONE", 320, 310, 0),
         Mk_ObjLine("Lamp", "-", "+++", 255, 0, "NONE", "NONE", 330, 320, 0),
         Mk_ObjLine("FlowerA", "-", "+++", 255, 0, "NONE", "NONE", 360, 350, 0),
@@ -372,7 +390,11 @@ MkMission Sng03() {
         Mk_ObjLine("Bee", "D", "-++", 1, 0, "NONE", "NONE", 650, 700, 0),
         Mk_ObjLine("Mushroom", "D", "+++", 1, 1, "NONE", "NONE", 720, 560, 0),
         Mk_ObjLine("Pop_A", "D", "+++", 1, 1, "POP", "NONE", 600, 500, 0),
-        Mk_ObjLine("Karlson", "D", "++-", 1, 0, "NONE", "POP", 610, 520, 0),
+        Mk_ObjLine("Karlson", "D", "+++", 1, 0, "NONE", "POP", 610, 520, 0),
+        // tanks hold the far side of the volcano, three at the hard difficulty
+        Mk_ObjLine("TankD", "-", "+++", 1, 1, "NONE", "NONE", 700, 420, 180),
+        Mk_ObjLine("TankE", "-", "+++", 1, 1, "NONE", "NONE", 760, 600, 180),
+        Mk_ObjLine("TankF", "-", "--+", 1, 1, "NONE", "NONE", 680, 700, 180),
         Mk_ObjLine("Bld_B", "S", "+++", 0, 1, "NONE", "NONE", 220, 500, 0),
         Mk_ObjLine("TreeC", "-", "+++", 255, 0, "NONE", "NONE", 240, 540, 0),
     };
@@ -502,7 +524,7 @@ MkMission Sng05() {
 }
 
 MkMission Btl01() {
-    MkMission m = Sng01();
+    MkMission m = Isle();
     m.name = "Btl01";
     m.solids = "AllHard";
     m.ambient = 70;
@@ -657,8 +679,8 @@ void AddStaticScreen(MkData& data) {
 void AddBriefings(MkData& data) {
     const std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> texts = {
         {"Sng01",
-         {{Ru("Уничтожьте башню на холме впереди."), Ru("Сохраните штаб у вас за спиной."),
-           Ru("Потом идите в телепорт.")},
+         {{Ru("Уничтожьте башню прямо впереди."), Ru("Сохраните штаб у вас за спиной."),
+           Ru("Потом идите в телепорт за башней."), Ru("Погибли? Через 3 с огонь - начать заново.")},
           {Ru("Штаб разрушен."), Ru("Попробуйте еще раз.")}}},
         {"Sng02",
          {{Ru("Уничтожьте шагающие машины и башню."), Ru("Сохраните базу. Вода в болоте ядовита.")},
@@ -756,7 +778,7 @@ MkMission Mk_ShoreMission() {
 }
 
 MkMission Mk_WalkMission() {
-    MkMission m = Sng01();
+    MkMission m = Isle();
     m.name = "Walk";
     m.objects = {
         Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 540, 470, 90),

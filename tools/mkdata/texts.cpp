@@ -36,7 +36,8 @@ std::string Ru(const char* utf8) {
 } // namespace
 
 // The help page lists the default keys (the controls screen's first set, which every program starts
-// with): the menus' header already names the page, and its last line, which pulses, tells how to leave.
+// with) and how a mission starts again after the hero's death (the fire control, once his soul may
+// rise): the menus' header already names the page, and its last line, which pulses, tells how to leave.
 // Each block is "x step": the first line stands right under the header, the others 11 rows apart and
 // the last 15, so that on a 320 x 200 screen all of them stay clear of the status display at its foot
 // (F1 opens the page over a mission).
@@ -49,8 +50,8 @@ std::string Mk_HelpText() {
                            {"0 11", {Ru("Пробел - суперпрыжок, Shift - бег")}},
                            {"0 11", {Ru("1..9, 0 - оружие, Q, E - соседнее")}},
                            {"0 11", {Ru("Tab - карта, F5 - задание миссии")}},
-                           {"0 11", {Ru("Esc - меню, F6 - настройки")}},
-                           {"0 11", {Ru("F10 - выход из игры")}},
+                           {"0 11", {Ru("Esc - меню, F6 - настройки, F10 - выход")}},
+                           {"0 11", {Ru("Погибли? Через 3 с огонь - начать заново")}},
                            {"0 15", {Ru("Нажмите любую клавишу")}}});
 }
 
@@ -60,14 +61,15 @@ std::string Mk_CreditsText() {
                            {"19", {"?" + Ru("Версия #, данные %")}}});
 }
 
+// The campaign in the order its missions grow harder: each fields more enemies than the one before.
 std::string Mk_CampaignList() {
     return Mk_BlockedText({{"", {Ru("Кампания"), ""}},
                            {"", {Ru("Остров"), "Sng01"}},
                            {"", {Ru("Конвой"), "Convoy"}},
                            {"", {Ru("Побережье"), "Sng02"}},
                            {"", {Ru("Вулкан"), "Sng03"}},
-                           {"", {Ru("Бухта"), "Sng04"}},
-                           {"", {Ru("Озеро"), "Sng05"}}});
+                           {"", {Ru("Озеро"), "Sng05"}},
+                           {"", {Ru("Бухта"), "Sng04"}}});
 }
 
 std::string Mk_BattleList() {

@@ -576,11 +576,11 @@ TEST_F(MissionLoading, LandMapsOfTheMission) {
     int wrong = 0;
     for (int y = 0; y < 1024; y += 7) {
         for (int x = 0; x < 1024; x += 5) {
-            // the headquarters at (560, 400), the store beside it at (590, 410) and the turret at
-            // (540, 545) level the ground they stand on when they are placed
-            const bool levelled = (std::abs(x - 560) <= 12 && std::abs(y - 400) <= 12) ||
-                                  (std::abs(x - 590) <= 12 && std::abs(y - 410) <= 12) ||
-                                  (std::abs(x - 540) <= 8 && std::abs(y - 545) <= 8);
+            // the headquarters at (474, 449), the store beside it at (448, 453) and the turret at
+            // (470, 640) level the ground they stand on when they are placed
+            const bool levelled = (std::abs(x - 474) <= 12 && std::abs(y - 449) <= 12) ||
+                                  (std::abs(x - 448) <= 12 && std::abs(y - 453) <= 12) ||
+                                  (std::abs(x - 470) <= 8 && std::abs(y - 640) <= 8);
             wrong += !levelled && LandCode(x, y) != heights[size_t(y) * 1024 + size_t(x)] ? 1 : 0;
             // the cell's colour is the mission palette's nearest to the colour map's colour
             const RGB want = At(landPal, colours[size_t(y) * 1024 + size_t(x)]);

@@ -1,24 +1,33 @@
 // The sample set's missions as a player meets them: together the campaign and the battles place every
-// type a mission can place; the first mission is not decided before the player does anything, a
-// player who stands still loses it; the sample fighting demo picks up a gun, destroys an enemy with it
-// and reaches the exit; a fight recorded in a campaign mission replays as it was played. The world runs
-// tick by tick as the game loop runs it, without frames.
+// type a mission can place; the campaign fields more enemies mission by mission; the first mission is
+// not decided before the player does anything, waits for him at the easy difficulty and is lost by one
+// who stands still at the harder ones, and a newcomer who walks on firing wins it at the easy
+// difficulty; the sample fighting demo picks up a gun, destroys an enemy with it and reaches the exit;
+// a fight recorded in a campaign mission replays as it was played. The world runs tick by tick as the
+// game loop runs it, without frames.
 #include "tests/shell/shared/mission_fixture.h"
 
+#include "base/files.h"
+#include "base/textread.h"
 #include "base/timerwin.h"
+#include "common/cp866.h"
 #include "menus/kit/menus.h"
 #include "menus/shared/campaign.h"
 #include "render/2d/screen.h"
 #include "shell/core/config.h"
 #include "shell/core/input.h"
+#include "shell/core/misname.h"
 #include "shell/shared/demoaid.h"
 #include "shell/shared/gameloop.h"
+#include "shell/shared/gamesteps.h"
 #include "shell/shared/misdemo.h"
 #include "shell/shared/mission.h"
 #include "tests/support/firingrange.h"
 #include "world/core/objects.h"
 #include "world/core/statehash.h"
+#include "world/enemies/ai.h"
 #include "world/enemies/carrier.h"
+#include "world/hero/arms.h"
 #include "world/hero/demo.h"
 #include "world/hero/hero.h"
 #include "world/hero/heroact.h"
@@ -26,6 +35,7 @@
 #include "world/statics/exit.h"
 #include "world/worldsvc.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,9 +58,14 @@ class SamplePlay : public MissionTest {
         Scr.viewHeight = 480;
     }
     void TearDown() override {
+        HoldAction(ACTION_MOVEFORWARD, false);
+        HoldAction(ACTION_FIRE, false);
         LeaveMission = 0;
         ExitState = 0;
         MissionTest::TearDown();
+    }
+    static void HoldAction(int action, bool held) {
+        MarkPut(LiveControls().actionState[size_t(action)], held ? 0x01 : 0x00);
     }
 
     // The campaign's and the battle list's missions, each with the state it is played in.
@@ -205,20 +220,114 @@ Timeline Play(int limit) {
 
 constexpr int kTicksPerMinute = 2182; // 27.5 ms a tick
 
-// A player who only looks at the first mission: its exit stays shut, and within a few minutes he has
-// lost it (his headquarters or his life), at every difficulty.
+// A player who only looks at the first mission: its exit stays shut. At the easy difficulty the mission
+// waits for him: for minutes nothing fires at him or at his headquarters. At the harder ones he has lost
+// it within a few minutes (his headquarters or his life), but not in its first twenty seconds.
 TEST_F(SamplePlay, TheFirstMissionWaitsForThePlayerAndIsLostByOneWhoDoesNotFight) {
     for (int skill = 0; skill < 3; skill++) {
         Enter(GS_CAMPAIGN, "Sng01", skill);
         EXPECT_GT(MisStat.destroyCreated, 0) << "difficulty " << skill << ": targets to destroy";
         EXPECT_GT(MisStat.protectCreated, 0) << "difficulty " << skill << ": a headquarters to keep";
+        const int protect = MisStat.protectLeft;
         const Timeline t = Play(4 * kTicksPerMinute);
         EXPECT_EQ(t.exitOpened, -1) << "difficulty " << skill;
         EXPECT_EQ(t.teleported, -1) << "difficulty " << skill;
         const int lost = t.failed >= 0 && (t.heroDied < 0 || t.failed < t.heroDied) ? t.failed : t.heroDied;
+        if (skill == 0) {
+            EXPECT_EQ(lost, -1) << "the easy difficulty waits";
+            EXPECT_EQ(HeroData.energy, HERO_MAX_ENERGY) << "nothing fired at the hero";
+            EXPECT_EQ(MisStat.protectLeft, protect) << "nor at his headquarters";
+            continue;
+        }
         EXPECT_GT(lost, kTicksPerMinute / 3)
             << "difficulty " << skill << ": not lost in the first 20 seconds";
         EXPECT_GE(lost, 0) << "difficulty " << skill << ": lost within four minutes";
+    }
+}
+
+// A newcomer at the easy difficulty wins the first mission at his first try with the simplest inputs:
+// the fire button held from the start, he walks forward onto the machine gun, stops somewhere along
+// the way or walks on, fires until the turret has fallen to the gun and the teleport opens, then walks
+// straight on into it. So he does whether he runs (the setting every player starts with) or walks,
+// whenever he stops, and without automatic aiming (the DOS programs have none; a fight here has
+// neither a renderer to aim with).
+TEST_F(SamplePlay, ANewcomerWinsTheFirstMissionAtTheEasyDifficultyByWalkingOnFiring) {
+    struct Newcomer {
+        bool run;
+        int walk; // ticks he walks before he stops to fire; -1 walks on all the way
+    };
+    constexpr Newcomer kNewcomers[] = {{true, -1},  {true, 12},  {true, 40},  {true, 120}, {true, 200},
+                                       {false, -1}, {false, 20}, {false, 90}, {false, 250}};
+    constexpr int kLimit = 2 * kTicksPerMinute;
+    const int alwaysRun = UserCfg.AlwaysRun;
+    for (const Newcomer& n : kNewcomers) {
+        UserCfg.AlwaysRun = n.run ? 1 : 0;
+        Enter(GS_CAMPAIGN, "Sng01", 0);
+        MenuMode = 0;
+        HoldAction(ACTION_FIRE, true);
+        HoldAction(ACTION_MOVEFORWARD, true);
+        int tick = 0, gunTaken = -1, opened = -1, gunAtOpening = -1;
+        while (tick < kLimit && ExitState == 0 && HeroData.energy > 0 && !Failed()) {
+            if (tick == n.walk) {
+                HoldAction(ACTION_MOVEFORWARD, false);
+            }
+            if (ExitData.open) {
+                HoldAction(ACTION_MOVEFORWARD, true);
+            }
+            Play(1);
+            tick++;
+            if (gunTaken < 0 && HeroData.weapon >= 0) {
+                gunTaken = tick;
+            }
+            if (opened < 0 && ExitData.open) {
+                opened = tick;
+                gunAtOpening = HeroData.weapon;
+            }
+        }
+        const std::string who =
+            std::string(n.run ? "running" : "walking") + ", stops after " + std::to_string(n.walk) + " ticks";
+        EXPECT_GE(gunTaken, 0) << who << ": a gun taken";
+        EXPECT_GT(opened, gunTaken) << who << ": the teleport opened after that";
+        EXPECT_EQ(gunAtOpening, GUN_MACHINE) << who << ": the turret fell to the machine gun";
+        EXPECT_EQ(MisStat.destroyDestroyed, MisStat.destroyCreated) << who;
+        EXPECT_EQ(ExitState, 1) << who << ": in the teleport within " << kLimit << " ticks";
+        EXPECT_GT(HeroData.energy, 0) << who;
+        EXPECT_EQ(Failed(), 0) << who;
+        HoldAction(ACTION_MOVEFORWARD, false);
+        HoldAction(ACTION_FIRE, false);
+    }
+    UserCfg.AlwaysRun = alwaysRun;
+}
+
+// The campaign grows harder mission by mission: at every difficulty each mission of the list fields
+// more enemies (objects of an army neither the hero's nor neutral) than the one before it, and in
+// every mission a harder difficulty fields no fewer than an easier one.
+TEST_F(SamplePlay, EachCampaignMissionFieldsMoreEnemiesThanTheOneBefore) {
+    constexpr int kNeutral = 255;
+    std::vector<std::pair<std::string, std::array<int, 3>>> fielded;
+    for (const auto& [state, name] : MenuMissions()) {
+        if (state != GS_CAMPAIGN) {
+            continue;
+        }
+        std::array<int, 3> enemies{};
+        for (int skill = 0; skill < 3; skill++) {
+            Enter(GS_CAMPAIGN, name, skill);
+            ASSERT_EQ(GetActiveSkillLevel(), skill) << name;
+            for (int i = 0; i < ObjCount; i++) {
+                const int army = ObjectsArray[ObjList[i]].army;
+                enemies[size_t(skill)] += army != LocalPlayerArmy() && army != kNeutral ? 1 : 0;
+            }
+        }
+        EXPECT_LE(enemies[0], enemies[1]) << name;
+        EXPECT_LE(enemies[1], enemies[2]) << name;
+        fielded.emplace_back(name, enemies);
+    }
+    ASSERT_GE(fielded.size(), 6u);
+    for (size_t m = 1; m < fielded.size(); m++) {
+        for (size_t skill = 0; skill < 3; skill++) {
+            EXPECT_GT(fielded[m].second[skill], fielded[m - 1].second[skill])
+                << fielded[m].first << " after " << fielded[m - 1].first << " at difficulty " << skill;
+        }
     }
 }
 
@@ -235,6 +344,76 @@ TEST_F(SamplePlay, EveryCampaignMissionLeavesThePlayerTimeToAct) {
         EXPECT_TRUE(t.exitOpened < 0 || MisStat.ownCarrier == 2) << name << ": opened at " << t.exitOpened;
         EXPECT_EQ(t.failed, -1) << name;
         EXPECT_EQ(t.heroDied, -1) << name;
+    }
+}
+
+// The line or paragraph of a text that names the fire control and the new start ("" when none).
+std::string HintOf(const std::string& text) {
+    std::string part;
+    for (char c : text + "\n") {
+        if (c != '\n' && c != '^') {
+            part += c;
+            continue;
+        }
+        if (part.find(Cp866_FromUtf8("огонь")) != std::string::npos &&
+            part.find(Cp866_FromUtf8("заново")) != std::string::npos) {
+            return part;
+        }
+        part.clear();
+    }
+    return "";
+}
+// The first number of a text (-1 when none).
+int SecondsIn(const std::string& hint) {
+    const size_t digit = hint.find_first_of("0123456789");
+    return digit == std::string::npos ? -1 : std::atoi(hint.c_str() + digit);
+}
+
+// The texts a newcomer reads say how a mission starts again after the hero's death: the help page, the
+// first mission's briefing and its summary each hint "fire, N seconds after" (the fire control, once the
+// soul may rise), and the game does as they say: a click of the fire button N seconds after the death
+// raises the soul into the sky, and the mission starts again without its briefing; a click a second
+// earlier does nothing, so N is the shortest wait in whole seconds.
+TEST_F(SamplePlay, TheTextsSayHowAMissionStartsAgainAfterTheHerosDeathAndItDoes) {
+    constexpr int kMsPerTickTimes2 = 55; // 27.5 ms a tick
+    constexpr int kClickTicks = 4;       // a click of about a tenth of a second
+    constexpr int kSelfDestruction = 3;  // the pain kind that kills at once
+    constexpr int kRiseLimit = 10 * 2000 / kMsPerTickTimes2;
+    BlockedTextFile help;
+    LoadBlockedTextFile(help, "Help_R.txt", 1, 150, 1, 1);
+    std::string page;
+    for (int b = 0; b < help.nBlocks; b++) {
+        page += std::string(GetStrFromBlock(help, b, 0)) + "\n";
+    }
+    std::vector<char> briefing(102400, 0);
+    LoadSRL("BRIEF\\Sng01.brf", briefing.data(), uint32_t(briefing.size()));
+    Enter(GS_CAMPAIGN, "Sng01", 0);
+    const std::pair<const char*, std::string> texts[] = {
+        {"help", page}, {"briefing", briefing.data()}, {"summary", MissionBriefText}};
+    const int seconds = SecondsIn(HintOf(page));
+    ASSERT_GT(seconds, 0) << "the help page says when";
+    for (const auto& [name, text] : texts) {
+        EXPECT_EQ(SecondsIn(HintOf(text)), seconds) << name;
+    }
+    for (const int wait : {seconds - 1, seconds}) {
+        Enter(GS_CAMPAIGN, "Sng01", 0);
+        MenuMode = 0;
+        PainPlayer(&ObjectsArray[HeroData.playerIndex], kSelfDestruction, 2 * HERO_MAX_ENERGY, -1);
+        ASSERT_LE(HeroData.energy, 0);
+        Play(wait * 2000 / kMsPerTickTimes2);
+        HoldAction(ACTION_FIRE, true);
+        Play(kClickTicks);
+        HoldAction(ACTION_FIRE, false);
+        const Timeline t = Play(kRiseLimit);
+        if (wait < seconds) {
+            EXPECT_FALSE(LeaveMission) << "a click " << wait << " s after the death";
+            continue;
+        }
+        ASSERT_TRUE(LeaveMission) << "a click " << wait << " s after the death raises the soul";
+        EXPECT_EQ(ExitState, 0);
+        EXPECT_EQ(GameSteps_MissionEnd([] {}), MR_CAMPAIGN);
+        EXPECT_EQ(RestartNoBrief, 1) << "the mission again, without its briefing";
+        EXPECT_EQ(t.exitOpened, -1);
     }
 }
 
@@ -287,17 +466,12 @@ class RecordedPlay : public SamplePlay {
         unsetenv("KUV_DEMO_PLAY");
         DemoAid_Start();
         std::filesystem::remove(kFile);
-        HoldAction(ACTION_MOVEFORWARD, false);
-        HoldAction(ACTION_FIRE, false);
         SamplePlay::TearDown();
     }
     static void StartAids(const char* variable) {
         setenv(variable, kFile, 1);
         DemoAid_Start();
         unsetenv(variable);
-    }
-    static void HoldAction(int action, bool held) {
-        MarkPut(LiveControls().actionState[size_t(action)], held ? 0x01 : 0x00);
     }
     static constexpr const char* kFile = "fight.dem";
     int autoTarget = 0;
