@@ -32,6 +32,8 @@ int g_skill = 0;
 std::array<int32_t, DEMOAID_SHOTS_MAX> g_shots{};
 int g_shotCount = 0;
 int g_nextShot = 0;
+// the shots belong to the first demo played: a later demo's frames would replace its files
+bool g_shotDemoEntered = false;
 // what the trace last told of the demo's fight
 int32_t g_tracedGun = -1;
 int32_t g_tracedTargets = 0;
@@ -115,6 +117,7 @@ void DemoAid_Start() {
         }
     }
     g_nextShot = g_shotCount;
+    g_shotDemoEntered = false;
     ReadRecordingToPlay();
 }
 
@@ -135,7 +138,11 @@ int DemoAid_PlayRecording(char* missionName, int* skill) {
 void DemoAid_MissionEntered(int gameState, const char* mission, int skill) {
     g_mission = mission != nullptr ? mission : "";
     g_skill = skill;
-    g_nextShot = gameState == GS_DEMO ? 0 : g_shotCount;
+    g_nextShot = g_shotCount;
+    if (gameState == GS_DEMO && !g_shotDemoEntered) {
+        g_shotDemoEntered = true;
+        g_nextShot = 0;
+    }
     g_tracedGun = -1;
     g_tracedTargets = 0;
     g_tracedOpen = 0;

@@ -12,10 +12,11 @@
 //   KUV_DEMO_PLAY=FILE     every demo mission plays the demo file FILE (a recording), read from the
 //                          folder as it is: the archives' demos would hide a file of their names.
 //                          It is read at start; one that is no demo file is ignored.
-//   KUV_DEMO_SHOTS=T1,...  in a demo mission the world stops at each of these ticks (increasing,
-//                          1..999999, at most 16) for one frame, and that frame is saved as the
-//                          screenshot numbered by its place in the list (KUV10000.TGA for T1, ...):
-//                          two programs' frames of one tick can then be compared.
+//   KUV_DEMO_SHOTS=T1,...  in the first demo mission played the world stops at each of these ticks
+//                          (increasing, 1..999999, at most 16) for one frame, and that frame is
+//                          saved as the screenshot numbered by its place in the list (KUV10000.TGA
+//                          for T1, ...): two programs' frames of one tick can then be compared. The
+//                          demos after it take none: their frames would replace the first one's.
 //   KUV_DEMO_FIRST=N       the first demo played is demo N (0..3, the file KUV1000N.dem) instead of
 //                          the one the start-up draws; the draw itself still happens.
 // A demo mission whose records all played traces (KUV_TRACE) "demo: NAME ended at tick T, world

@@ -75,7 +75,7 @@ TEST(DemoAid, TheFirstDemoIsOneOfTheFourFiles) {
     unsetenv("KUV_DEMO_FIRST");
 }
 
-TEST(DemoAid, ShotsAreTakenInDemoMissionsOnly) {
+TEST(DemoAid, ShotsAreTakenInTheFirstDemoMissionOnly) {
     setenv("KUV_DEMO_SHOTS", "5,9", 1);
     DemoAid_Start();
     unsetenv("KUV_DEMO_SHOTS");
@@ -95,7 +95,18 @@ TEST(DemoAid, ShotsAreTakenInDemoMissionsOnly) {
     EXPECT_EQ(DemoAid_TicksAllowed(GS_DEMO, 9), INT32_MAX);
     DemoAid_MissionLeft(GS_DEMO, 9);
 
-    // the next demo starts the list again; a shot whose tick went by is dropped
+    // the next demo runs on unheld and saves no frame: KUV10000 must stay the first demo's tick 5
+    DemoAid_MissionEntered(GS_DEMO, "Sng02", 0);
+    EXPECT_EQ(DemoAid_TicksAllowed(GS_DEMO, 0), INT32_MAX);
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 5), -1);
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 9), -1);
+    DemoAid_MissionLeft(GS_DEMO, 9);
+
+    // a new start reads the list again, and its first demo takes the shots; a shot whose tick went
+    // by is dropped
+    setenv("KUV_DEMO_SHOTS", "5,9", 1);
+    DemoAid_Start();
+    unsetenv("KUV_DEMO_SHOTS");
     DemoAid_MissionEntered(GS_DEMO, "Sng02", 0);
     EXPECT_EQ(DemoAid_TicksAllowed(GS_DEMO, 7), 2);
     EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 9), 1);
