@@ -56,9 +56,10 @@ struct MkLbrItem {
 // A library: the header (signature byte 0, "LBR", count, directory offset), the items
 // back to back from offset 12, the directory after them.
 std::vector<uint8_t> Mk_LbrBuild(const std::vector<MkLbrItem>& items, uint8_t signature0 = 'K');
-// A plain picture item: header, the pixels packed without cropping, the palette.
+// A plain picture item: header (its hot spot at the middle of the bottom edge unless hotY, 16.16 of
+// the height from the top, says otherwise), the pixels packed without cropping, the palette.
 std::vector<uint8_t> Mk_PlainPicture(int32_t width, int32_t height, std::span<const uint8_t> pixels,
-                                     std::span<const uint8_t> palette);
+                                     std::span<const uint8_t> palette, int32_t hotY = 0x10000);
 // An accelerated picture item, as the converter writes them: the 32-byte header (stored size, hot
 // spot, drawn size), the pixels packed without cropping, the palette.
 std::vector<uint8_t> Mk_GlPicture(int32_t width, int32_t height, std::span<const uint8_t> pixels,

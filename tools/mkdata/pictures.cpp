@@ -137,11 +137,14 @@ Pixels Teleport(int frame) {
     return px;
 }
 
+constexpr int32_t kFootHotY = 0x10000; // the hot spot on the bottom edge
+
 struct Picture {
     std::string name;
     int w, h;
     Pixels pixels;
     const Palette* palette;
+    int32_t hotY = kFootHotY;
 };
 
 std::string Numbered(const std::string& stem, int n) {
@@ -180,14 +183,14 @@ std::vector<uint8_t> Mk_LbrBuild(const std::vector<MkLbrItem>& items, uint8_t si
 }
 
 std::vector<uint8_t> Mk_PlainPicture(int32_t width, int32_t height, std::span<const uint8_t> pixels,
-                                     std::span<const uint8_t> palette) {
+                                     std::span<const uint8_t> palette, int32_t hotY) {
     std::vector<uint8_t> packed(SPRITE_MAX_DATA);
     uint32_t length = 0;
     if (Sprite_Pack(pixels, width, height, false, packed, length) != SpriteError::None) {
         throw std::runtime_error("picture cannot be packed");
     }
     std::vector<uint8_t> item(PIC_HEADER_SIZE + length + PIC_PALETTE_SIZE);
-    Pic_PutHeader(item.data(), PicHeader{width, height, 0x8000, 0x10000});
+    Pic_PutHeader(item.data(), PicHeader{width, height, 0x8000, hotY});
     std::copy_n(packed.begin(), length, item.begin() + PIC_HEADER_SIZE);
     std::copy_n(palette.begin(), PIC_PALETTE_SIZE, item.end() - PIC_PALETTE_SIZE);
     return item;
@@ -225,11 +228,11 @@ std::vector<uint8_t> Mk_PhaseItem(uint8_t kind, const std::vector<std::string>& 
 
 namespace {
 
-// The phases that shots, effects, debris and the network heroes load with every mission whose
+// The phases that shots, effects, debris and the network heroes' souls load with every mission whose
 // types use them: numbered runs of simple phases drawn with the puffs, flames, spark and teleport
 // pictures.
 void AddShotPhases(std::vector<MkLbrItem>& items, const std::vector<std::string>& puffs,
-                   const std::vector<std::string>& flames, const std::vector<std::string>& walkers) {
+                   const std::vector<std::string>& flames) {
     enum Look { PUFF, FLAME, SPARK, TELEPORT };
     struct Run {
         const char* pattern;
@@ -269,9 +272,6 @@ void AddShotPhases(std::vector<MkLbrItem>& items, const std::vector<std::string>
     for (const char* single : {"Mine", "Plasma", "Bullet", "Rocket", "Harpn"}) {
         items.push_back({single, Mk_PhaseItem(0, {"SPK__A"}, 5, 3)});
     }
-    for (char c = 'A'; c <= 'I'; c++) {
-        items.push_back({std::string("Hero_") + c, Mk_PhaseItem(4, Cycle(walkers, 51, 0), 60, 40)});
-    }
 }
 
 // ---- bonuses
@@ -300,19 +300,19 @@ int Pow2AtLeast(int n) {
     return s;
 }
 
-struct BonusCanvas {
+struct Canvas {
     int w, h;
 };
 
 // The canvas for a drawing `width` pixels wide and `side` at its largest, of a kind of world size
 // worldCm, that keeps it within the pick-up size.
-BonusCanvas CanvasFor(int width, int side, int worldCm) {
+Canvas CanvasFor(int width, int side, int worldCm) {
     const int tall = (side * 2 * worldCm + kPickUpMostCm - 1) / kPickUpMostCm;
-    return BonusCanvas{Pow2AtLeast(width), Pow2AtLeast(tall)};
+    return Canvas{Pow2AtLeast(width), Pow2AtLeast(tall)};
 }
 
 // The drawing w x h put on the canvas, centred across, its top at row top.
-Pixels OnCanvas(const Pixels& drawing, int w, int h, const BonusCanvas& c, int top) {
+Pixels OnCanvas(const Pixels& drawing, int w, int h, const Canvas& c, int top) {
     Pixels px(size_t(c.w) * size_t(c.h), 0);
     const int left = (c.w - w) / 2;
     for (int y = 0; y < h; y++) {
@@ -323,7 +323,7 @@ Pixels OnCanvas(const Pixels& drawing, int w, int h, const BonusCanvas& c, int t
 
 // The energy bonus's twelve frames: a ball that keeps its centre and shrinks as it vanishes.
 void AddEnergyBonus(std::vector<Picture>& pics, std::vector<MkLbrItem>& items, const Palette* palette) {
-    const BonusCanvas canvas = CanvasFor(kEnergySide, kEnergySide, kEnergyWorldCm);
+    const Canvas canvas = CanvasFor(kEnergySide, kEnergySide, kEnergyWorldCm);
     for (int f = kEnergyFirstFrame; f <= kEnergyLastFrame; f++) {
         const std::string pic = "ENRGY_" + std::to_string(f / 10) + std::to_string(f % 10);
         const int vanished = std::max(0, f - (kEnergyFirstFrame + kEnergyWholeFrames - 1));
@@ -357,11 +357,42 @@ void AddBonuses(std::vector<Picture>& pics, std::vector<MkLbrItem>& items, const
             for (int x = 2; x < w - 2; x++) {
                 px[size_t(h / 2) * size_t(w) + size_t(x)] = g < 8 ? Mk_Fixed(g) : g == 8 ? MK_RED : MK_GREEN;
             }
-            const BonusCanvas canvas = CanvasFor(w, std::max(w, h), k == 0 ? kAmmoWorldCm : kGunWorldCm);
+            const Canvas canvas = CanvasFor(w, std::max(w, h), k == 0 ? kAmmoWorldCm : kGunWorldCm);
             pics.push_back({pic, canvas.w, canvas.h, OnCanvas(px, w, h, canvas, canvas.h - h), palette});
             items.push_back(
                 {kBonusNames[k][g], Mk_PhaseItem(0, {pic}, int16_t(canvas.h), int16_t(canvas.w))});
         }
+    }
+}
+
+// ---- network heroes
+
+// The game draws another player's hero 400 cm tall, however many pixels high his phase is, with the
+// hot spot at his eye, 183 cm over his feet. His walker is drawn at the foot of a transparent canvas
+// twice its height (powers of two, which the converter keeps unscaled), the hot spot at its eye
+// row: he stands his own height, his feet on the ground.
+constexpr int kHeroSpriteCm = 400, kHeroEyeCm = 183;
+constexpr int kHeroCanvasW = 64, kHeroCanvasH = 128;
+constexpr int kHeroDrawnH = kHeroCanvasH * kHeroHeightCm / kHeroSpriteCm;
+constexpr int kHeroDirections = 5, kHeroNarrowest = 40;
+constexpr char kFirstHeroFrame = 'A', kLastHeroFrame = 'I'; // standing, then walking
+constexpr int kHeroPhaseNames = 51;
+
+void AddNetworkHeroes(std::vector<Picture>& pics, std::vector<MkLbrItem>& items, const Palette* palette) {
+    constexpr int64_t canvasCm = int64_t(kHeroCanvasH) * kHeroHeightCm;
+    constexpr int32_t eyeHotY = int32_t(((canvasCm - int64_t(kHeroDrawnH) * kHeroEyeCm) << 16) / canvasCm);
+    const Canvas canvas{kHeroCanvasW, kHeroCanvasH};
+    std::vector<std::string> heroes;
+    for (int d = 0; d < kHeroDirections; d++) {
+        const int w = kHeroNarrowest + d;
+        heroes.push_back(Numbered("PLAYR_", d));
+        const Pixels walker = Hull(w, kHeroDrawnH, d, d % 2 == 1);
+        pics.push_back({heroes.back(), canvas.w, canvas.h,
+                        OnCanvas(walker, w, kHeroDrawnH, canvas, canvas.h - kHeroDrawnH), palette, eyeHotY});
+    }
+    for (char c = kFirstHeroFrame; c <= kLastHeroFrame; c++) {
+        items.push_back({std::string("Hero_") + c, Mk_PhaseItem(4, Cycle(heroes, kHeroPhaseNames, 0),
+                                                                int16_t(canvas.h), int16_t(canvas.w))});
     }
 }
 
@@ -426,8 +457,9 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     }
     items.push_back({"Dot_A", Mk_PhaseItem(0, {"DOT__A"}, 1, 1)});
     items.push_back({"Spk_A", Mk_PhaseItem(0, {"SPK__A"}, 5, 3)});
-    AddShotPhases(items, puffs, flames, walkers);
+    AddShotPhases(items, puffs, flames);
     AddBonuses(pics, items, &ordinary);
+    AddNetworkHeroes(pics, items, &ordinary);
     std::vector<MkLbrItem> staticPictures;
     Mk_StaticFamilies(items, staticPictures);
     std::vector<MkLbrItem> enemyPictures;
@@ -436,7 +468,7 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     items.push_back({"E_PHASES", {}});
     items.push_back({"S_PICS", {}});
     for (const Picture& p : pics) {
-        items.push_back({p.name, Mk_PlainPicture(p.w, p.h, p.pixels, *p.palette)});
+        items.push_back({p.name, Mk_PlainPicture(p.w, p.h, p.pixels, *p.palette, p.hotY)});
     }
     items.insert(items.end(), staticPictures.begin(), staticPictures.end());
     items.insert(items.end(), enemyPictures.begin(), enemyPictures.end());
