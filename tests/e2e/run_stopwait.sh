@@ -7,11 +7,12 @@
 set -u
 . "$(dirname "$0")/xwait.sh"
 d3="$1"; mkdata="$2"; xgrab="$3"
+# the DOS programs' helpers bring the Windows programs' with them
 case "$(basename "$d3")" in
-  KuvWinGL) game_title="K.U.V. GL" ;;
   KuvMMX|Kuv) . "$(dirname "$0")/dosgamerun.sh" ;;
+  KuvWinGL) game_title="K.U.V. GL"; . "$(dirname "$0")/gamerun.sh" ;;
+  *) . "$(dirname "$0")/gamerun.sh" ;;
 esac
-. "$(dirname "$0")/gamerun.sh"
 
 # The program, sent SIGTERM, ends in order well before any wait of its own would: exit status 0,
 # its shut-down message, the configuration written.
