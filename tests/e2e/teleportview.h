@@ -13,6 +13,8 @@
 #include "world/hero/hero.h"
 #include "world/hero/player.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -155,4 +157,20 @@ inline std::pair<int, int> Teleport_ChangedInBox(const std::vector<uint8_t>& a, 
         }
     }
     return {changed, all};
+}
+
+// The flare of the mission's exit shows in the width x height frames: its box lies inside the
+// frame and most of the box's pixels differ between the frames with the exit open and shut.
+inline void Teleport_ExpectFlareShown(const std::vector<uint8_t>& open, const std::vector<uint8_t>& closed,
+                                      int width, int height, const TeleportBox& box,
+                                      const std::string& mission) {
+    const std::string where = mission + ": the flare's box (" + std::to_string(box.left) + ".." +
+                              std::to_string(box.right) + ", " + std::to_string(box.top) + ".." +
+                              std::to_string(box.bottom) + ")";
+    EXPECT_GE(box.top, 0) << where << " lies above the view";
+    EXPECT_LE(box.bottom, height) << where;
+    EXPECT_GE(box.left, 0) << where;
+    EXPECT_LE(box.right, width) << where;
+    const auto [changed, all] = Teleport_ChangedInBox(open, closed, width, box);
+    EXPECT_GE(changed * 2, all) << where << ": " << changed << " of its " << all << " pixels show the flare";
 }

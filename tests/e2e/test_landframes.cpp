@@ -267,6 +267,28 @@ class LandFrames : public ::testing::TestWithParam<std::string> {
         RendFuncs.EndFrame(0);
         return ReadFrame();
     }
+
+    // A campaign mission loaded as the demo states start it (its random choices from the fixed
+    // seed), drawn as the battle state's frame (no gun in hand) with the world's objects.
+    static void LoadCampaignMissionWithObjects(const std::string& name) {
+        GameState = GS_CAMPAIGN;
+        SetMissionFileName(name.c_str());
+        InitRandom(1);
+        ASSERT_EQ(GamePlayLoading(), 1);
+        RenderSvc.gameState = [] { return int(GS_BATTLE); };
+        KUV2_UseWorldObjects();
+    }
+
+    // The frame as a PPM file of that name in the folder KUV_LANDFRAMES_KEEP names, if it names one.
+    static void KeepFrame(const std::vector<uint8_t>& frame, const std::string& file) {
+        const char* keep = std::getenv("KUV_LANDFRAMES_KEEP");
+        if (keep == nullptr) {
+            return;
+        }
+        std::ofstream f(fs::path(keep) / file, std::ios::binary);
+        f << "P6\n" << kW << " " << kH << "\n255\n";
+        f.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size()));
+    }
 };
 
 TEST_P(LandFrames, ThreeCamerasMatchTheGoldenPictures) {
@@ -312,13 +334,7 @@ TEST_P(LandFrames, ThreeCamerasMatchTheGoldenPictures) {
         EXPECT_EQ(differing, 0) << name << " camera " << i << ": first difference at (" << firstX << ", "
                                 << firstY << "), mean per channel " << mean;
 #endif
-        const char* keep = std::getenv("KUV_LANDFRAMES_KEEP");
-        if (keep != nullptr) {
-            const fs::path out = fs::path(keep) / (name + "-" + std::to_string(i) + ".ppm");
-            std::ofstream f(out, std::ios::binary);
-            f << "P6\n" << kW << " " << kH << "\n255\n";
-            f.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size()));
-        }
+        KeepFrame(frame, name + "-" + std::to_string(i) + ".ppm");
     }
 }
 
@@ -337,12 +353,7 @@ TEST_P(TeleportFrames, TheOpenTeleportIsSeenFromAfar) {
     constexpr int kTeleportPixels = 48;
     const std::string name = GetParam();
     ManualClock clock(1000);
-    GameState = GS_CAMPAIGN;
-    SetMissionFileName(name.c_str());
-    InitRandom(1);
-    ASSERT_EQ(GamePlayLoading(), 1);
-    RenderSvc.gameState = [] { return int(GS_BATTLE); };
-    KUV2_UseWorldObjects();
+    ASSERT_NO_FATAL_FAILURE(LoadCampaignMissionWithObjects(name));
     Object* exit = Teleport_Exit();
     ASSERT_NE(exit, nullptr) << name;
     const TeleportCamera t = Teleport_Camera(*exit);
@@ -356,11 +367,7 @@ TEST_P(TeleportFrames, TheOpenTeleportIsSeenFromAfar) {
     ASSERT_EQ(closed.size(), open.size());
     EXPECT_GE(Teleport_ChangedPixels(open, closed), kTeleportPixels)
         << name << ": the teleport seen from " << TELEPORT_DISTANCE << " units";
-    if (const char* keep = std::getenv("KUV_LANDFRAMES_KEEP")) {
-        std::ofstream f(fs::path(keep) / (name + "-teleport.ppm"), std::ios::binary);
-        f << "P6\n" << kW << " " << kH << "\n255\n";
-        f.write(reinterpret_cast<const char*>(open.data()), std::streamsize(open.size()));
-    }
+    KeepFrame(open, name + "-teleport.ppm");
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, TeleportFrames, ::testing::ValuesIn(Teleport_Missions()),
@@ -377,12 +384,7 @@ TEST_F(StartFrames, TheOpenTeleportIsSeenFromTheFirstMissionsStart) {
     ManualClock clock(1000);
     const std::string mission = Teleport_FirstCampaignMission();
     ASSERT_FALSE(mission.empty()) << "the campaign list names no mission";
-    GameState = GS_CAMPAIGN;
-    SetMissionFileName(mission.c_str());
-    InitRandom(1);
-    ASSERT_EQ(GamePlayLoading(), 1);
-    RenderSvc.gameState = [] { return int(GS_BATTLE); };
-    KUV2_UseWorldObjects();
+    ASSERT_NO_FATAL_FAILURE(LoadCampaignMissionWithObjects(mission));
     Object* exit = Teleport_Exit();
     ASSERT_NE(exit, nullptr) << mission;
     ASSERT_GT(BirthPointCount, 0) << mission << " places no hero";
@@ -396,20 +398,8 @@ TEST_F(StartFrames, TheOpenTeleportIsSeenFromTheFirstMissionsStart) {
     ASSERT_EQ(open.size(), size_t(kW) * kH * 3);
     ASSERT_EQ(closed.size(), open.size());
     const TeleportBox box = Teleport_FlareBox(*exit, v, kW, kH, kTanUp * kW / kH, kTanUp);
-    const std::string where = mission + ": the flare's box (" + std::to_string(box.left) + ".." +
-                              std::to_string(box.right) + ", " + std::to_string(box.top) + ".." +
-                              std::to_string(box.bottom) + ")";
-    EXPECT_GE(box.top, 0) << where << " lies above the view";
-    EXPECT_LE(box.bottom, kH) << where;
-    EXPECT_GE(box.left, 0) << where;
-    EXPECT_LE(box.right, kW) << where;
-    const auto [changed, all] = Teleport_ChangedInBox(open, closed, kW, box);
-    EXPECT_GE(changed * 2, all) << where << ": " << changed << " of its " << all << " pixels show the flare";
-    if (const char* keep = std::getenv("KUV_LANDFRAMES_KEEP")) {
-        std::ofstream f(fs::path(keep) / (mission + "-start.ppm"), std::ios::binary);
-        f << "P6\n" << kW << " " << kH << "\n255\n";
-        f.write(reinterpret_cast<const char*>(open.data()), std::streamsize(open.size()));
-    }
+    Teleport_ExpectFlareShown(open, closed, kW, kH, box, mission);
+    KeepFrame(open, mission + "-start.ppm");
 }
 
 } // namespace

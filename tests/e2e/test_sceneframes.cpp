@@ -181,15 +181,7 @@ TEST_P(SceneFrames, TheOpenTeleportIsSeenFromTheFirstMissionsStart) {
     ASSERT_EQ(closed.size(), open.size());
     const double tanAcross = std::tan(kAngleAcross / 2);
     const TeleportBox box = Teleport_FlareBox(*exit, v, w, h, tanAcross, tanAcross * 3 / 4);
-    const std::string where = mission + ": the flare's box (" + std::to_string(box.left) + ".." +
-                              std::to_string(box.right) + ", " + std::to_string(box.top) + ".." +
-                              std::to_string(box.bottom) + ")";
-    EXPECT_GE(box.top, 0) << where << " lies above the view";
-    EXPECT_LE(box.bottom, h) << where;
-    EXPECT_GE(box.left, 0) << where;
-    EXPECT_LE(box.right, w) << where;
-    const auto [changed, all] = Teleport_ChangedInBox(open, closed, w, box);
-    EXPECT_GE(changed * 2, all) << where << ": " << changed << " of its " << all << " pixels show the flare";
+    Teleport_ExpectFlareShown(open, closed, w, h, box, mission);
     if (const char* keep = std::getenv("KUV_SCENEFRAMES_KEEP")) {
         const std::string file = mission + "-start-" + b.golden + ".png";
         EXPECT_TRUE(SceneFrame_WritePng((fs::path(keep) / file).string(), open, w, h));
