@@ -8,8 +8,12 @@ the README quotes are taken from the code, so that the two cannot drift apart.
 usage: check_readme.py SOURCE_ROOT
 """
 import ipaddress
+import os
 import re
+import shutil
+import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 ROOT = Path(sys.argv[1]) if len(sys.argv) == 2 else None
@@ -151,16 +155,62 @@ def check_russian_texts(readme):
             problem("the README quotes '%s', which no menu of the programs shows" % quoted)
 
 
+def nullmodem_block(serial):
+    """The README's block that starts the cable and the two programs: its indented lines."""
+    for block in re.findall(r"(?:^    .*\n)+", serial, re.M):
+        if "nullmodem" in block:
+            return "\n".join(line[4:] for line in block.splitlines()) + "\n"
+    problem("the README's serial section shows no block that starts the null-modem helper")
+    return None
+
+
+def stand_in(path, body):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text("#!/bin/sh\n" + body)
+    path.chmod(0o755)
+
+
+def paste_twice(block):
+    """Runs the block as a player pastes it twice into one shell, with stand-ins for the helper,
+    the data writer and the two programs; gives what each program was started with, or None when
+    the shell did not finish."""
+    with tempfile.TemporaryDirectory() as tmp:
+        tree = Path(tmp) / "tree"
+        rel = tree / "build/release"
+        (tree / "scripts").mkdir(parents=True)
+        shutil.copy(ROOT / "scripts/sample-data", tree / "scripts/sample-data")
+        stand_in(rel / "tools/mkdata/mkdata", 'mkdir -p "$1" && echo set >"$1/KUV0.SFS"\n')
+        stand_in(rel / "tests/net/nullmodem", 'echo "/dev/pts/801 /dev/pts/802"\n')
+        started = Path(tmp) / "started.txt"
+        for program in ("KuvWinGL", "KuvWinD3"):
+            stand_in(rel / "programs" / program, 'echo "%s $PWD $KUV_COM1" >>"%s"\n' % (program, started))
+        env = {k: v for k, v in os.environ.items() if k != "kuv"}
+        try:
+            subprocess.run(["bash", "-c", block + block + "wait\n"], cwd=tree, env=env, timeout=120,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            return None
+        lines = started.read_text().splitlines() if started.exists() else []
+        return sorted(line.replace(str(tree), "TREE") for line in lines)
+
+
 def check_nullmodem(readme):
     serial = section(readme, "Serial ports")
     if "add_executable(nullmodem " not in source("tests/net/CMakeLists.txt"):
         problem("the null-modem helper is no longer built as tests/net's nullmodem")
-    expect(serial, r'build/release"?.*tests/net/nullmodem"? >ptys\.txt &',
-           "the README does not show the null-modem helper run in the background")
-    # pasted as a block, the read must not run before the helper has printed the two names
-    expect(serial, r"until \[ -s ptys\.txt \]; do sleep [0-9.]+; done.*read -r a b <ptys\.txt",
-           "the README's example reads the pty names without waiting for them")
     expect(serial, r"never reads a terminal", "the README does not say that the null-modem helper leaves the terminal alone")
+    block = nullmodem_block(serial)
+    if block is None:
+        return
+    # Pasted twice in one terminal (the second time from out/cable, where the first left the shell),
+    # each paste waits for the helper's two names and starts both programs in their own folders.
+    started = paste_twice(block)
+    if started is None:
+        problem("the README's null-modem block, pasted twice into one shell, does not finish")
+        return
+    want = sorted(["KuvWinGL TREE/out/cable/game1 /dev/pts/801", "KuvWinD3 TREE/out/cable/game2 /dev/pts/802"] * 2)
+    if started != want:
+        problem("the README's null-modem block, pasted twice into one shell, started %s, not %s" % (started, want))
 
 
 def main():
