@@ -45,10 +45,14 @@ constexpr MapSegment kSpark[] = {{0, 0, 1, 1}};
 // Styles 1..7.
 constexpr std::span<const MapSegment> kIcons[] = {kPlayer, kArmy, kGun, kAmmo, kEnergy, kArmy1, kSpark};
 static_assert(std::size(kIcons) == 7, "seven icon styles");
-// The icon of each kind of mark, in the order of MapMarkKind.
-constexpr std::array<int, MAPKIND_KINDS> kKindIcons = {MAP_ICON_NONE,  MAP_ICON_ARMY,   MAP_ICON_ARMY1,
-                                                       MAP_ICON_SPARK, MAP_ICON_ENERGY, MAP_ICON_AMMO,
-                                                       MAP_ICON_GUN};
+// The icon of each kind of mark.
+constexpr MapKindRow kKindRows[] = {
+    {MAPKIND_NONE, MAP_ICON_NONE},   {MAPKIND_ARMY, MAP_ICON_ARMY},     {MAPKIND_EXIT, MAP_ICON_ARMY1},
+    {MAPKIND_SPARK, MAP_ICON_SPARK}, {MAPKIND_ENERGY, MAP_ICON_ENERGY}, {MAPKIND_AMMO, MAP_ICON_AMMO},
+    {MAPKIND_GUN, MAP_ICON_GUN},
+};
+static_assert(MapKind_RowsInOrder(kKindRows), "an icon for every kind of mark, in MapMarkKind order");
+constexpr std::array<int, MAPKIND_KINDS> kKindIcons = MapKind_Marks(kKindRows);
 
 uint32_t Ticks() {
     return pTicks != nullptr ? CurrentTick() : TickCounter.load(std::memory_order_relaxed);

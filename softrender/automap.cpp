@@ -32,9 +32,14 @@ constexpr int8_t kLargeRing[] = {-1, -2, 3,  0, -2, -1, 1, 3, 1,  0, -2, 0, 1,  
 constexpr const int8_t* kShapes[] = {kTriangle, kCross, kBlock, kDot, kPlus, kSmallRing, kLargeRing};
 static_assert(std::size(kShapes) == MAP_SHAPES, "a shape per mark kind");
 
-// The shape of each kind of mark, in the order of MapMarkKind.
-constexpr std::array<int, MAPKIND_KINDS> kKindShapes = {MAP_NONE, MAP_CROSS,      MAP_BLOCK,     MAP_DOT,
-                                                        MAP_PLUS, MAP_SMALL_RING, MAP_LARGE_RING};
+// The shape of each kind of mark.
+constexpr MapKindRow kKindRows[] = {
+    {MAPKIND_NONE, MAP_NONE},      {MAPKIND_ARMY, MAP_CROSS},  {MAPKIND_EXIT, MAP_BLOCK},
+    {MAPKIND_SPARK, MAP_DOT},      {MAPKIND_ENERGY, MAP_PLUS}, {MAPKIND_AMMO, MAP_SMALL_RING},
+    {MAPKIND_GUN, MAP_LARGE_RING},
+};
+static_assert(MapKind_RowsInOrder(kKindRows), "a shape for every kind of mark, in MapMarkKind order");
+constexpr std::array<int, MAPKIND_KINDS> kKindShapes = MapKind_Marks(kKindRows);
 
 constexpr std::array<int, 3> kMarkColours = {208, 209, 254};
 

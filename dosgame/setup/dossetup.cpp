@@ -58,6 +58,14 @@ void StepCursor(MenuScreen* row, int code, const uint8_t* enabled, int n, bool w
 // rows of the large one, so that nine and ten rows fit a 200-line screen.
 constexpr int kRowStep = 14;
 
+// The space between the widest label with a value and the values: the cursor bar's margins, 7
+// pixels on either side of the label.
+constexpr int kValueGap = 14;
+
+bool HasValue(std::string_view label) {
+    return label.ends_with(':');
+}
+
 // The values stand in one column after the widest label that has a value, which ends in a colon;
 // a label without one ("СТАНДАРТ. ПАРАМЕТРЫ", "Датчик ориентации не обнаружен") may reach into it.
 int ValueColumn() {
@@ -65,11 +73,24 @@ int ValueColumn() {
     int widest = 0;
     for (int i = 0; i < MnuShwCount; i++) {
         const std::string_view label = MnuShw[size_t(i)].text;
-        if (label.ends_with(':')) {
+        if (HasValue(label)) {
             widest = std::max(widest, WidthS(label.data()));
         }
     }
-    return MnuShw[0].x + widest + 14;
+    return MnuShw[0].x + widest + kValueGap;
+}
+
+// The rows' cursor bars, which the rows' filling makes as wide as the widest label: a row with a
+// value has its bar end its margin short of the values' column, a row without one keeps its bar
+// round its own label where that reaches into the column.
+void FitBarsToValueColumn() {
+    const int column = ValueColumn();
+    for (int i = 0; i < MnuShwCount; i++) {
+        MnuShwItem& m = MnuShw[size_t(i)];
+        SelectFont(m.font);
+        const int own = WidthS(m.text) + kValueGap;
+        m.width = HasValue(m.text) ? column - m.x : std::max(column - m.x, own);
+    }
 }
 
 // A value to the right of a shown item.
@@ -401,6 +422,7 @@ void ShowDevice(MenuScreen* row, int screen) {
     MenuStdHeader(s.title, 0);
     Settings_FillRows(names.data(), s.count, MenuFirstRowY, kRowStep);
     Settings_MarkDisabled(enabled.data(), s.count);
+    FitBarsToValueColumn();
     ShowMnuShw(row->current);
     const bool port = TrackerPortSet();
     std::array<DeviceValue, kDeviceRows> values{};

@@ -6,9 +6,9 @@
 # with head tracking on (the tracker's port COM1), then a new player starts the first campaign row
 # with the sample set's walk in its place (the test aid KUV_CAMPAIGN_MISSION). In the mission the
 # trace's view must come to the head's: turned 512 from the hero's heading (an eighth of 4096) and
-# pitched -256 (the word's 15 bits, 31744, taken to a quarter turn, 3840 of 4096, past half a turn:
-# 256 down). The program then quits through its menus. Exit 77 (skipped) only when Xvfb itself is
-# missing.
+# pitched -256 (the word's 15 bits, 31744 of 32768, taken within half a turn, 15360, and doubled,
+# 30720, are 3840 of 4096, past half a turn: 256 down). The program then quits through its menus.
+# Exit 77 (skipped) only when Xvfb itself is missing.
 #   run_headview.sh PROGRAM mkdata xgrab
 set -u
 . "$(dirname "$0")/xwait.sh"

@@ -4,10 +4,10 @@
 # as they were. Each program is started and ended in order (SIGTERM once it has loaded, or its quit
 # menu), and must have saved the file anew.
 #   windows: KuvWinD3 turns lights and shadows off and the brightness up in its picture screen, and
-#     its file is given a sampling rate the DOS programs round to one of theirs; KuvMMX, Kuv and
-#     KuvWinGL start and end; KuvWinD3 shows its picture screen as it was left and saves the same
-#     values again; with a larger window in KuvWinD3.INI it saves one video mode of its own, that
-#     window's, beside the DOS programs'.
+#     its file is given a sampling rate of the Windows programs' own (48000); KuvMMX and Kuv, run
+#     with -NoSound, and KuvWinGL start and end, each keeping the three as they were; KuvWinD3
+#     shows its picture screen as it was left and saves the same values again; with a larger window
+#     in KuvWinD3.INI it saves one video mode of its own, that window's, beside the DOS programs'.
 #   dos: the player's file KuvMMX saved, with its CD volume "the drive's own" (-1) that the Windows
 #     programs cannot take, is given a screen size, video mode, voice-chat mode and headset
 #     brightness of the DOS programs' own; KuvMMX saves them as its own; KuvWinD3 and KuvWinGL

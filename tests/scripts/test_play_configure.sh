@@ -8,8 +8,10 @@ set -euo pipefail
 play="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# On the error output: a failure inside $(start) would otherwise end up in the captured calls, and
+# set -e would end the test without a word.
 fail() {
-  echo "FAIL: $*"
+  echo "FAIL: $*" >&2
   exit 1
 }
 

@@ -79,9 +79,26 @@ void PicBarOp(uint8_t* buf, int x, int y, int w, int h, int colour) {
     WholePicture whole;
     Soft_DrawBarOp(buf, x, y, w, h, colour);
 }
+// Records a bar and draws it, keeping the pixels it changed in the rows it can reach (its frame
+// lies round it).
 void PicBarTr(uint8_t* buf, int x, int y, int w, int h, int level, int fill, int tl, int br) {
-    WholePicture whole;
-    Soft_DrawBarTr(buf, x, y, w, h, level, fill, tl, br);
+    Picture& p = g_picture;
+    const ptrdiff_t first =
+        std::clamp<ptrdiff_t>(ptrdiff_t(SCREEN_GUARD + y - 2) * p.pitch, 0, ptrdiff_t(p.pixels.size()));
+    const ptrdiff_t last = std::clamp<ptrdiff_t>(ptrdiff_t(SCREEN_GUARD + y + std::max(h, 0) + 2) * p.pitch,
+                                                 first, ptrdiff_t(p.pixels.size()));
+    const std::vector<uint8_t> before(p.pixels.begin() + first, p.pixels.begin() + last);
+    {
+        WholePicture whole;
+        Soft_DrawBarTr(buf, x, y, w, h, level, fill, tl, br);
+    }
+    DrawnBar bar{x, y, w, h, level, {}};
+    for (ptrdiff_t i = first; i < last; i++) {
+        if (p.pixels[size_t(i)] != before[size_t(i - first)]) {
+            bar.ink.push_back(size_t(i));
+        }
+    }
+    Fake().bars.push_back(std::move(bar));
 }
 void PicSoul(uint8_t* buf) {
     Soft_DrawImageOfSoul(buf);
@@ -156,6 +173,18 @@ int Screen_Outside() {
         }
     }
     return n;
+}
+
+std::pair<int, int> Screen_InkColumns(const std::vector<size_t>& ink) {
+    const Picture& p = g_picture;
+    int left = 1 << 20, right = -(1 << 20);
+    for (size_t pixel : ink) {
+        const int column = int(pixel % size_t(p.pitch));
+        const int x = column >= p.w ? column - p.pitch : column;
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+    return {left, right};
 }
 
 std::string Screen_TextsOverlap() {

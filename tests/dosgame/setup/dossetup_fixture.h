@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct DrawnText {
@@ -35,6 +36,12 @@ struct DrawnText {
     int selected;                 // drawn bright
     int disabled;                 // drawn dimmed
     std::vector<size_t> ink = {}; // the picture's pixels it changed
+};
+
+// A translucent bar drawn on the screen, with the pixels it changed.
+struct DrawnBar {
+    int x, y, w, h, level;
+    std::vector<size_t> ink;
 };
 
 // The drawn screen. Each picture row is SCREEN_GUARD pixels longer than the screen's (a pixel left
@@ -52,6 +59,8 @@ void Screen_Start(int w, int h);
 uint8_t Screen_At(int x, int y);
 // The drawn pixels outside the screen.
 int Screen_Outside();
+// The leftmost and rightmost screen columns of a drawing's ink (a pixel left of x 0 counts as left).
+std::pair<int, int> Screen_InkColumns(const std::vector<size_t>& ink);
 // Two texts drawn over one another since the screen was started ("" when none did).
 std::string Screen_TextsOverlap();
 // Writes the picture with its surroundings as name.png into the folder KUV_SETUP_SHOTS names,
@@ -78,6 +87,7 @@ struct FakeGame {
     int graphicsWritten = 0;
     int layoutKey = 0;
     std::vector<DrawnText> texts;
+    std::vector<DrawnBar> bars;
 };
 FakeGame& Fake();
 

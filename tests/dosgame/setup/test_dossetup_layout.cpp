@@ -1,6 +1,7 @@
 // The DOS setup screens as the sample fonts draw them: at every screen size each row and its value
-// lie inside the screen wherever the cursor is, the cursor stops only on rows that are drawn, and
-// the network player's colour is a row of boxes with the chosen one framed.
+// lie inside the screen wherever the cursor is, the cursor stops only on rows that are drawn, its
+// bar leaves the values clear, and the network player's colour is a row of boxes with the chosen one
+// framed.
 #include "tests/dosgame/setup/dossetup_fixture.h"
 
 #include "base/timerwin.h"
@@ -8,6 +9,7 @@
 #include "dos/sndint.h"
 #include "render/2d/fonts.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -58,6 +60,7 @@ void EverythingPresent(FakeGame& fake) {
 
 void Draw(MenuShowFn show, MenuScreen& row, int w, int h) {
     Fake().texts.clear();
+    Fake().bars.clear();
     Screen_Start(w, h);
     show(&row);
 }
@@ -80,19 +83,24 @@ bool Drawn(const std::string& text, int selected = -1) {
     return false;
 }
 
+// The texts drawn on a row's baseline after its label: its value.
+std::vector<const DrawnText*> ValuesOf(const MnuShwItem& m) {
+    SelectFont(m.font);
+    const int end = m.x + WidthS(m.text);
+    std::vector<const DrawnText*> values;
+    for (const DrawnText& t : Fake().texts) {
+        if (t.y == m.y && t.x >= end) {
+            values.push_back(&t);
+        }
+    }
+    return values;
+}
+
 // The rows that show something on their baseline after their label.
 int RowsWithValues() {
     int n = 0;
     for (int i = 0; i < MnuShwCount; i++) {
-        const MnuShwItem& m = MnuShw[size_t(i)];
-        SelectFont(m.font);
-        const int end = m.x + WidthS(m.text);
-        for (const DrawnText& t : Fake().texts) {
-            if (t.y == m.y && t.x >= end) {
-                n++;
-                break;
-            }
-        }
+        n += ValuesOf(MnuShw[size_t(i)]).empty() ? 0 : 1;
     }
     return n;
 }
@@ -156,6 +164,59 @@ TEST_F(DosSetup, EveryRowAndItsValueLieInsideTheScreenWhereverTheCursorIs) {
                 Key(s.handle, row, MK_DOWN);
             }
             EXPECT_EQ(visited, enabled) << where << ": the cursor goes over every row that can be chosen";
+        }
+    }
+}
+
+namespace {
+
+// The smallest bar whose ink lies under every pixel of the text: the cursor bar under a label (both
+// inks are in the picture's order).
+const DrawnBar* BarUnder(const DrawnText& text) {
+    const DrawnBar* under = nullptr;
+    for (const DrawnBar& b : Fake().bars) {
+        const bool covers = std::all_of(text.ink.begin(), text.ink.end(), [&](size_t pixel) {
+            return std::binary_search(b.ink.begin(), b.ink.end(), pixel);
+        });
+        if (covers && (under == nullptr || b.ink.size() < under->ink.size())) {
+            under = &b;
+        }
+    }
+    return under;
+}
+
+} // namespace
+
+// The cursor bar covers its row's label and, on a row with a value, ends before the values' column:
+// the first letter of a value and the start of a slider stand clear of it. A row without a value may
+// reach into the column, and its bar with it.
+TEST_F(DosSetup, TheCursorBarEndsBeforeTheValueColumn) {
+    EverythingPresent(fake);
+    for (const SetupScreen& s : kScreens) {
+        MenuScreen row{};
+        for (int step = 0; step < s.rows; step++) {
+            Draw(s.show, row, 320, 200);
+            const std::string where =
+                std::string(s.name) + " with the cursor on row " + std::to_string(row.current);
+            int column = 1 << 20;
+            for (int i = 0; i < MnuShwCount; i++) {
+                for (const DrawnText* v : ValuesOf(MnuShw[size_t(i)])) {
+                    column = std::min(column, Screen_InkColumns(v->ink).first);
+                }
+            }
+            const MnuShwItem& m = MnuShw[size_t(row.current)];
+            const DrawnText* label = Find(m.text, m.x, m.y);
+            ASSERT_NE(label, nullptr) << where;
+            const DrawnBar* bar = BarUnder(*label);
+            ASSERT_NE(bar, nullptr) << where << ": no bar under the label";
+            const auto [barLeft, barRight] = Screen_InkColumns(bar->ink);
+            const auto [labelLeft, labelRight] = Screen_InkColumns(label->ink);
+            EXPECT_LT(barLeft, labelLeft) << where;
+            EXPECT_GT(barRight, labelRight) << where;
+            if (!ValuesOf(m).empty()) {
+                EXPECT_LT(barRight, column) << where << ": the bar runs into the values";
+            }
+            Key(s.handle, row, MK_DOWN);
         }
     }
 }
