@@ -90,8 +90,8 @@ leave_picture_screen() {
   quit_from_menus
 }
 
-# Lines of each build's own that the other build has no key for, and a sampling rate the DOS
-# programs play as 44100.
+# Lines of each build's own that the other build has no key for, and a sampling rate of the Windows
+# programs' own, which the DOS programs, run without sound, keep as written.
 windows_lines=("graphics LightAndShadows      0" "graphics Gamma                6"
                "sound SamplingRate         48000")
 
