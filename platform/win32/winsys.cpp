@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "platform/sys/sysfile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,30 @@ std::string FindInPath(const std::string& name) {
         at = colon + 1;
     }
     return {};
+}
+
+// The lock file is opened without waiting (a named pipe in its place) and without taking a
+// terminal for the process; flock holds on whatever it opens, a pipe or a device too.
+constexpr int kLockOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+constexpr mode_t kLockFileMode = 0644;
+
+// The lock file, made when the folder lets it be. Another user's lock file, or a folder of the
+// lock's name, opens for reading only; flock holds on such a descriptor too. Opened for writing
+// where it can be: over NFS an exclusive flock needs it. -1 with errno when nothing opens; ENOENT
+// then means the lock is not there and cannot be made.
+int OpenLockFile(const char* path) {
+    int fd = open(path, O_RDWR | O_CREAT | kLockOpenFlags, kLockFileMode);
+    if (fd >= 0) {
+        return fd;
+    }
+    return open(path, O_RDONLY | kLockOpenFlags);
+}
+
+// The handle a second holder of a name gets.
+HANDLE HeldElsewhere() {
+    t_lastError = ERROR_ALREADY_EXISTS;
+    static MutexRecord other;
+    return &other;
 }
 
 std::string ModulePath() {
@@ -211,15 +236,15 @@ HANDLE CreateMutexA(void*, BOOL, const char* name) {
     // The program makes the folder of its data current first: every way of starting one game
     // folder meets the same lock, and none leaves a lock where it was started from.
     std::string path = std::string(name ? name : "mutex") + ".lock";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = OpenLockFile(path.c_str());
     if (fd < 0) {
-        return nullptr;
+        // a lock file shut to this user may be another user's, held; only a folder where no lock
+        // can be made at all (read-only, without one) lets the program run unguarded
+        return errno == EACCES ? HeldElsewhere() : nullptr;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
-        t_lastError = ERROR_ALREADY_EXISTS;
-        static MutexRecord other;
-        return &other;
+        return HeldElsewhere();
     }
     static std::deque<MutexRecord> held; // kept until the process ends
     held.push_back(MutexRecord{fd});

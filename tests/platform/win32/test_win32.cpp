@@ -12,10 +12,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <grp.h>
+#include <pwd.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -218,6 +224,135 @@ TEST(Win32System, IniValuesAndSingleInstanceLock) {
     std::string lock = (dir.Path() / "kuv_test_lock.lock").string();
     std::string cmd = "flock -n '" + lock + "' true";
     EXPECT_NE(std::system(cmd.c_str()), 0) << "the lock file is held";
+}
+
+namespace {
+constexpr const char* kLockName = "kuv_test_lock";
+constexpr const char* kLockFile = "kuv_test_lock.lock";
+
+// How a second copy's lock call ended, as its process's exit status.
+enum LockTaker : int {
+    LockTaker_Runs = 10,        // nobody else holds the folder
+    LockTaker_Refused = 11,     // ERROR_ALREADY_EXISTS, with a handle
+    LockTaker_RefusedBare = 12, // ERROR_ALREADY_EXISTS without a handle
+    LockTaker_StaysRoot = 13,   // root's rights could not be given up
+    LockTaker_Hung = 14,        // it did not end: opening the lock waited
+};
+
+// The second copy in a process of its own, in the current folder. Root opens any file for writing:
+// run as root, the second copy gives up root's rights and runs as nobody, as a second user would
+// on a shared game folder.
+int TakeLockInAnotherProcess() {
+    const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+    const uid_t uid = nobody ? nobody->pw_uid : 0;
+    const gid_t gid = nobody ? nobody->pw_gid : 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 &&
+            (!nobody || setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
+            _exit(LockTaker_StaysRoot);
+        }
+        HANDLE handle = CreateMutexA(nullptr, FALSE_, kLockName);
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            _exit(LockTaker_Runs);
+        }
+        _exit(handle ? LockTaker_Refused : LockTaker_RefusedBare);
+    }
+    if (pid < 0) {
+        return -1;
+    }
+    int status = 0;
+    if (!WaitUntil("the second copy's lock call", [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return LockTaker_Hung;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string LockTakerSaid(int result) {
+    switch (result) {
+    case LockTaker_Runs:
+        return "the second copy runs";
+    case LockTaker_Refused:
+        return "the second copy is refused";
+    case LockTaker_RefusedBare:
+        return "the second copy is refused without a handle";
+    case LockTaker_Hung:
+        return "the second copy hangs";
+    default:
+        return "the second copy ended with " + std::to_string(result);
+    }
+}
+
+// The first copy takes the lock with the test's own rights.
+void FirstCopyTakesLock() {
+    EXPECT_NE(CreateMutexA(nullptr, FALSE_, kLockName), nullptr) << "the first copy";
+    EXPECT_EQ(GetLastError(), 0u) << "the first copy";
+}
+} // namespace
+
+// A second copy that cannot open the lock for writing (another user's lock file, a folder of the
+// lock's name) meets the first copy's lock all the same; a folder where no lock can be made at all
+// lets the program run, as it always did.
+TEST(Win32System, SingleInstanceLockTheSecondCopyCannotWrite) {
+    const struct {
+        const char* what;
+        void (*make)(); // leaves the folder as the first copy left it
+        int second;
+    } cases[] = {
+        {"a lock file the second copy may only read",
+         [] {
+             FirstCopyTakesLock();
+             chmod(kLockFile, 0444);
+         },
+         LockTaker_Refused},
+        {"a lock file the second copy may not open",
+         [] {
+             FirstCopyTakesLock();
+             chmod(kLockFile, 0);
+         },
+         LockTaker_Refused},
+        {"a folder of the lock's name",
+         [] {
+             mkdir(kLockFile, 0755);
+             FirstCopyTakesLock();
+         },
+         LockTaker_Refused},
+        {"a named pipe of the lock's name, which the second copy may only read",
+         [] {
+             mkfifo(kLockFile, 0644);
+             FirstCopyTakesLock();
+             chmod(kLockFile, 0444);
+         },
+         LockTaker_Refused},
+        {"a named pipe of the lock's name nobody holds, which the second copy may only read",
+         [] { mkfifo(kLockFile, 0444); }, LockTaker_Runs},
+        {"a link to a lock file in another folder, which the second copy may only read",
+         [] {
+             mkdir("elsewhere", 0755);
+             symlink("elsewhere/held.lock", kLockFile);
+             FirstCopyTakesLock();
+             chmod("elsewhere/held.lock", 0444);
+         },
+         LockTaker_Refused},
+        {"a read-only folder without a lock file", [] { chmod(".", 0555); }, LockTaker_Runs},
+    };
+    // the modes as written here, whatever the user's mask
+    const struct Mask {
+        mode_t old = umask(022);
+        ~Mask() { umask(old); }
+    } mask;
+    for (const auto& c : cases) {
+        ScratchDir dir; // 0755: the second copy's user finds the lock
+        c.make();
+        const int second = TakeLockInAnotherProcess();
+        chmod(".", 0755); // the scratch folder goes as it came
+        if (second == LockTaker_StaysRoot) {
+            GTEST_SKIP() << "the test runs as root and cannot run the second copy as nobody";
+        }
+        EXPECT_EQ(LockTakerSaid(second), LockTakerSaid(c.second)) << c.what;
+    }
 }
 
 // Started through a symbolic link beside the data, the program's folder is the link's folder.
