@@ -240,7 +240,14 @@ HANDLE CreateMutexA(void*, BOOL, const char* name) {
     if (fd < 0) {
         // a lock file shut to this user may be another user's, held; only a folder where no lock
         // can be made at all (read-only, without one) lets the program run unguarded
-        return errno == EACCES ? HeldElsewhere() : nullptr;
+        if (errno != EACCES) {
+            return nullptr;
+        }
+        // the player is told why, as the refusal alone would blame a copy that may be long gone
+        std::fprintf(stderr,
+                     "%s: %s: this user cannot open it, so it counts as held by another user's copy\n",
+                     path.c_str(), std::strerror(errno));
+        return HeldElsewhere();
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
