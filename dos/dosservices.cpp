@@ -17,6 +17,7 @@ const DosServices kDefaults = {
     .MouseSensitivityY = DefaultSensitivity,
     .InternalError = DefaultInternalError,
     .SetVideoMode = nullptr,
+    .StopRequested = nullptr,
 };
 const DosServices* g_services = &kDefaults;
 } // namespace

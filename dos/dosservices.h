@@ -12,9 +12,12 @@ struct DosServices {
     // The renderer's mode set (1: its first mode), for when a movie's VGA mode cannot hand the
     // screen back to the game's mode. May be null.
     int (*SetVideoMode)(int mode);
+    // Whether the program is to end in order (a stop signal, the machine's window closed): a movie
+    // ends early on it as on a key and leaves the request to the game. May be null.
+    int (*StopRequested)();
 };
 
 // Null restores the defaults: both sensitivities 5, an internal error that prints the text and
-// aborts, and no mode set.
+// aborts, no mode set and no stop request.
 void Dos_SetServices(const DosServices* services);
 const DosServices& Dos_Services();

@@ -601,6 +601,25 @@ int KeyWaiting() {
     return (r.eax & 0xFF) != 0 ? 1 : 0;
 }
 
+// The game is to end (a stop signal, the window closed): the movie ends as on a key, whatever the
+// caller's abort test, and the request stays for the game.
+bool StopRequested() {
+    const auto requested = Dos_Services().StopRequested;
+    return requested != nullptr && requested() != 0;
+}
+
+// Until the pacing test allows the next frame: false when the game is to end meanwhile (a header's
+// frame period may be seconds long).
+bool WaitForPace() {
+    while (!Pace()) {
+        if (StopRequested()) {
+            return false;
+        }
+        vdos::Idle();
+    }
+    return true;
+}
+
 // The header: false for a file that is no movie this player can show.
 bool ReadHeader() {
     uint8_t h[AVF_HEADER_BYTES];
@@ -725,15 +744,15 @@ void Play(AvfAbort abort, int keepMode) {
     frame.dirty = g_p.dirty.data();
     frame.BeforePalette = RetraceStart;
     ReadStream(kRingBytes);
+    // scripted runs stop the program while the movie plays
+    Win32_Trace("movie: %u frames, one every %u ms", g_p.frames, g_p.periodMs);
     while (g_p.shown < g_p.frames) {
-        if ((abort ? abort : KeyWaiting)() != 0) {
+        if (StopRequested() || (abort ? abort : KeyWaiting)() != 0) {
             break;
         }
         const bool allowed = TopUp();
-        if (g_p.shown > 0 && !allowed) {
-            while (!Pace()) {
-                vdos::Idle();
-            }
+        if (g_p.shown > 0 && !allowed && !WaitForPace()) {
+            break;
         }
         if (g_p.buffered == 0 || !TakeFrame(frame)) {
             break;

@@ -24,7 +24,8 @@ enum AvfAudioFormat : uint32_t {
     AvfAudioTable = 2, // 8-bit codes through the expansion table
 };
 
-// Ends the movie when it returns non-zero; called before every frame.
+// Ends the movie when it returns non-zero; called before every frame. The game's stop request
+// (DosServices::StopRequested) ends it too, whatever the callback, also while a frame is waited for.
 using AvfAbort = int (*)();
 
 // Plays a whole movie from an open file: 1 played (also when it ended early on damage or by the

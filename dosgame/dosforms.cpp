@@ -496,6 +496,7 @@ void Forms_Start() {
         .MouseSensitivityY = DosMouseY,
         .InternalError = DosInternalError,
         .SetVideoMode = SetVideoMode,
+        .StopRequested = DosGame_StopRequested,
     };
     Dos_SetServices(&dos);
 

@@ -236,6 +236,11 @@ void DosGame_TakeStopRequests() {
     }
 }
 
+int DosGame_StopRequested() {
+    DosGame_TakeStopRequests();
+    return CloseRequested.load() != 0 ? 1 : 0;
+}
+
 void DosGame_Idle() {
     vdos::Idle();
     DosGame_SyncTicks();

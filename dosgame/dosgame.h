@@ -41,6 +41,9 @@ void DosGame_SyncTicks();
 // window gives, so that every wait of the shared screens (the titles, the briefing) leaves for it
 // and the next frame ends the program in order.
 void DosGame_TakeStopRequests();
+// Whether the program is to end in order, the stop requests taken first: the intro movie's test,
+// which leaves the request set for the next frame.
+int DosGame_StopRequested();
 // Every wait of the game: a poll point of the machine, then the ticks and the stop requests.
 void DosGame_Idle();
 // A menu over a world that stands still has nothing new to show before the next tick: poll points

@@ -1,7 +1,8 @@
 // The intro-movie player on the virtual machine's manual clock and the sound kit's null device:
 // frames, palettes and audio after each frame, the sub-chunk codings, half-size and windowed
-// display, pacing by the clock with a late frame, a stalled voice, bad and damaged files, and
-// the movie runner around the sound settings.
+// display, pacing by the clock with a late frame, a stalled voice, the game's stop request, bad and
+// damaged files, and the movie runner around the sound settings.
+#include "dos/dosservices.h"
 #include "dos/movie.h"
 #include "dos/moviedec.h"
 #include "dos/movietest.h"
@@ -178,6 +179,7 @@ class Movie : public ::testing::Test {
         }
     }
     void TearDown() override {
+        Dos_SetServices(nullptr);
         AVF_SetWindow(0, 0, 320, 200);
         Snd_TestReset();
         kt::Reset();
@@ -672,6 +674,77 @@ TEST_F(Movie, StalledVoiceTurnsTheMovieSilent) {
     const std::vector<int16_t> ring = RingOf(m, 18);
     EXPECT_TRUE(std::equal(ring.begin() + 65536, ring.end(), full.audio.begin()))
         << "the last frame that fitted wrapped round to the start";
+}
+
+// --- the game's stop request --------------------------------------------------------------
+
+// The game asks to end once the movie has decoded this many frames, or once this much of the
+// machine's clock has passed since the movie began.
+uint32_t g_stopAfterFrames = 0;
+uint32_t g_stopAfterMs = 0;
+uint32_t g_movieStartMs = 0;
+int StopOnCue() {
+    if (AVF_TestView().framesDecoded >= g_stopAfterFrames) {
+        return 1;
+    }
+    return vdos::MsCount() - g_movieStartMs >= g_stopAfterMs ? 1 : 0;
+}
+
+TEST_F(Movie, TheGamesStopRequestEndsTheMovieAsAKeyWouldAndAtOnceWhileAFrameIsAwaited) {
+    // frames 32 x 20 of one colour each, period (totalSamples / frames) x 1000 / 11025 ms
+    auto movie = [](size_t frames, uint32_t periodMs, bool sound) {
+        MkAvf m;
+        m.width = 32;
+        m.height = 20;
+        m.channels = 1;
+        m.totalSamples = uint32_t(frames * periodMs * 11025 / 1000);
+        m.valuesPerFrame = sound ? 4096 : 0;
+        m.frames.resize(frames);
+        for (size_t f = 0; f < frames; f++) {
+            if (sound) {
+                m.frames[f].audio = AudioBytes(int(f), 2048);
+            }
+            m.frames[f].chunks = {{MovieCopy, Bytes(32 * 20, uint8_t(f))}};
+        }
+        return m;
+    };
+    constexpr uint32_t kNever = UINT32_MAX;
+    struct Case {
+        const char* what;
+        MkAvf m;
+        bool voice;
+        uint32_t stopAfterFrames;
+        uint32_t stopAfterMs;
+        uint32_t decoded;
+        uint32_t tookAtMostMs;
+    };
+    const Case cases[] = {
+        {"silent", movie(10, 100, false), false, 4, kNever, 4, 400},
+        {"with sound", movie(20, 185, true), true, 5, kNever, 5, 20 * 185},
+        // frames at 0 and 10 s: the request 1 s in ends the wait for the second
+        {"a long frame period", movie(3, 10000, false), false, kNever, 1000, 1, 1100},
+        {"asked before the first frame", movie(10, 100, false), false, 0, kNever, 0, 100},
+    };
+    static const DosServices services = {.StopRequested = StopOnCue};
+    KitSample* voice = Voice();
+    ASSERT_NE(voice, nullptr);
+    for (const Case& c : cases) {
+        Dos_SetServices(&services);
+        g_stopAfterFrames = c.stopAfterFrames;
+        g_stopAfterMs = c.stopAfterMs;
+        g_movieStartMs = vdos::MsCount();
+        // the caller's own abort test never ends the movie
+        ASSERT_EQ(Play(Mk_Avf(c.m), c.voice ? voice : nullptr), 1) << c.what;
+        const uint32_t took = vdos::MsCount() - g_movieStartMs;
+        const AvfTestView v = AVF_TestView();
+        EXPECT_EQ(v.framesDecoded, c.decoded) << c.what;
+        EXPECT_EQ(v.framesDisplayed, c.decoded) << c.what;
+        EXPECT_LE(took, c.tookAtMostMs) << c.what;
+        // without the game's request the same movie plays to its end
+        Dos_SetServices(nullptr);
+        ASSERT_EQ(Play(Mk_Avf(c.m), c.voice ? voice : nullptr), 1) << c.what;
+        EXPECT_EQ(AVF_TestView().framesDecoded, uint32_t(c.m.frames.size())) << c.what;
+    }
 }
 
 // --- bad files -----------------------------------------------------------------------------
