@@ -185,23 +185,32 @@ void ControlWin_InitLock() {}
 void ControlWin_Lock() {}
 void ControlWin_UnLock() {}
 
-// The mouse sensitivities step within 0..11 and reach the driver at once.
-int ChangeMouseXSensitivity(int step) {
-    const int v = UserCfg.MouseSensitivityX + step;
-    if (v >= 0 && v <= 11) {
-        UserCfg.MouseSensitivityX = v;
-        ForceSetMouseSensitivity();
+namespace {
+
+constexpr int kMouseSensitivityTop = 11;
+
+// A step of the driver's sensitivity that stays within 0..top becomes the configured value, which
+// the driver takes at once; any other changes nothing. The sensitivity in force.
+int StepMouseSensitivity(int inForce, int step, int32_t* configured) {
+    const int v = inForce + step;
+    if (v < 0 || v > kMouseSensitivityTop) {
+        return inForce;
     }
-    return UserCfg.MouseSensitivityX;
+    *configured = v;
+    ForceSetMouseSensitivity();
+    return v;
+}
+
+} // namespace
+
+// The mouse sensitivities step from the driver's, which differ from the configured ones while a
+// file just read is not yet in force.
+int ChangeMouseXSensitivity(int step) {
+    return StepMouseSensitivity(GetMouseXSensitivity(), step, &UserCfg.MouseSensitivityX);
 }
 
 int ChangeMouseYSensitivity(int step) {
-    const int v = UserCfg.MouseSensitivityY + step;
-    if (v >= 0 && v <= 11) {
-        UserCfg.MouseSensitivityY = v;
-        ForceSetMouseSensitivity();
-    }
-    return UserCfg.MouseSensitivityY;
+    return StepMouseSensitivity(GetMouseYSensitivity(), step, &UserCfg.MouseSensitivityY);
 }
 
 // The joystick switch: the controller "Joy" added or removed; 2 while the game port has none.
@@ -470,9 +479,24 @@ void TraceVideoModes() {
     Win32_Trace("%s", line.c_str());
 }
 
+// The trace's line of the video mode in force (KUV_TRACE) when it changed since the last frame:
+// its ID and the screen's size.
+void TraceVideoMode() {
+    static int traced = -1;
+    const int mode = V_GetCurrentMode();
+    if (mode < 0 || mode == traced) {
+        return;
+    }
+    traced = mode;
+    int width = 0, height = 0;
+    V_GetVideoModeInfo(mode, &width, &height, nullptr);
+    Win32_Trace("video: %s %dx%d", V_GetVideoModeID(mode), width, height);
+}
+
 } // namespace
 
 void Forms_TraceScreen() {
+    TraceVideoMode();
     static int shown = -2;
     const int now = MenuMode != 0 ? Forms_DosScreen(CurMenu) : -1;
     if (now != shown) {
@@ -530,10 +554,13 @@ void Forms_Start() {
         .Graphics_SetParam = Graphics_SetParam,
         .Graphics_GetParamStart = Graphics_GetParamStart,
         .Graphics_GetNextParam = Graphics_GetNextParam,
-        .SynchronizeCfgWithCurrentState = ActivizeControlsAfterReadCfg,
+        .ActivizeControlsAfterReadCfg = ActivizeControlsAfterReadCfg,
+        .Graphics_SyncCfgWithCurrentBeforeVMode = Graphics_SyncCfgWithCurrentBeforeVMode,
+        .Graphics_SyncCfgWithCurrentAfterVMode = Graphics_SyncCfgWithCurrentAfterVMode,
         .ResetSngListPosition = ResetSngListPosition,
         .NoSoundFlag = DosNoSound,
         .SetVideoMode = SetVideoMode,
+        .SwitchVideoMode = VideoModeForm.set,
         .GameState = DosGameState,
         .WaterLevelAboveZero = DosWaterAboveZero,
         .RecomputeScalerIfNeed = DosRecomputeScaler,

@@ -12,8 +12,9 @@ void Forms_Start();
 // Settings start-up: handlers, configuration files, helmet, video modes, the shell's start-up
 // data, the player's defaults, the screen and the camera.
 void Forms_InitWithDefaultConfiguration();
-// The screen shown (-1 the game without a menu) goes to the trace when it changes, so that scripted
-// runs can wait for a screen before they press its keys.
+// The screen shown (-1 the game without a menu) and the video mode in force go to the trace when
+// they change, so that scripted runs can wait for a screen before they press its keys and see the
+// mode the game shows.
 void Forms_TraceScreen();
 // Stops the machine at the program's end.
 void Forms_End();

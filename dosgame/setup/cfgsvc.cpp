@@ -48,10 +48,13 @@ constexpr DosCfgServices kDefaults = {
     .Graphics_SetParam = NoParam,
     .Graphics_GetParamStart = Nothing,
     .Graphics_GetNextParam = NoNextParam,
-    .SynchronizeCfgWithCurrentState = Nothing,
+    .ActivizeControlsAfterReadCfg = Nothing,
+    .Graphics_SyncCfgWithCurrentBeforeVMode = Nothing,
+    .Graphics_SyncCfgWithCurrentAfterVMode = Nothing,
     .ResetSngListPosition = Nothing,
     .NoSoundFlag = Zero,
     .SetVideoMode = NoMode,
+    .SwitchVideoMode = NoMode,
     .GameState = Zero,
     .WaterLevelAboveZero = Zero,
     .RecomputeScalerIfNeed = Nothing,
@@ -66,7 +69,7 @@ constexpr DosCfgServices kDefaults = {
     .NetCli_SendLocPlayerInfo = Nothing,
     .PlayerColourCode = White,
 };
-static_assert(sizeof(DosCfgServices) == 26 * sizeof(void*), "every slot has its default");
+static_assert(sizeof(DosCfgServices) == 29 * sizeof(void*), "every slot has its default");
 
 DosCfgServices g_services = kDefaults;
 

@@ -24,15 +24,22 @@ struct DosCfgServices {
     int (*Graphics_SetParam)(const char* key, const char* value);
     void (*Graphics_GetParamStart)();
     int (*Graphics_GetNextParam)(const char** key, const char** value);
-    // Brings the running game in line with the configuration just loaded (mouse, bindings, video
-    // mode, graphics); the names' "No Name" is the configuration's own step before it.
-    void (*SynchronizeCfgWithCurrentState)();
+    // The key bindings just read put in force.
+    void (*ActivizeControlsAfterReadCfg)();
+    // The graphics settings just read brought in line with the renderer around a mode switch:
+    // before it the landscape detail, after it the palette's brightness and the window's size.
+    void (*Graphics_SyncCfgWithCurrentBeforeVMode)();
+    void (*Graphics_SyncCfgWithCurrentAfterVMode)();
     // The campaign list back to no position.
     void (*ResetSngListPosition)();
     // The command line's NoSound flag (non-zero: sound off).
     int (*NoSoundFlag)();
     // The renderer's mode switch: the mode in force afterwards (it may fall back to another).
     int (*SetVideoMode)(int mode);
+    // The video-mode screen's switch (its form table's set): the renderer's, the view's scaler then
+    // following the water in a game; the mode in force afterwards. A player's settings taken switch
+    // the mode through it.
+    int (*SwitchVideoMode)(int mode);
     // The game state, and the view's scaler after a mode switch when the mission's water level
     // is above 0 (only asked outside the menus' own state 0).
     int (*GameState)();

@@ -9,6 +9,7 @@
 #include "dos/vfx1.h"
 #include "dos/videomodes.h"
 #include "dosgame/setup/cfgsvc.h"
+#include "shell/userlist/userlist.h"
 
 #include <algorithm>
 #include <array>
@@ -561,6 +562,14 @@ int WriteConfig(const char* name) {
 }
 
 void SynchronizeCfgWithCurrentState() {
-    Cfg_NameDefaults();
-    Svc().SynchronizeCfgWithCurrentState();
+    const DosCfgServices& s = Svc();
+    Users_SyncConfig({.mouseX = s.GetMouseXSensitivity,
+                      .mouseY = s.GetMouseYSensitivity,
+                      .changeMouseX = s.ChangeMouseXSensitivity,
+                      .changeMouseY = s.ChangeMouseYSensitivity,
+                      .activizeControls = s.ActivizeControlsAfterReadCfg,
+                      .currentMode = V_GetCurrentMode,
+                      .setMode = s.SwitchVideoMode,
+                      .beforeMode = s.Graphics_SyncCfgWithCurrentBeforeVMode,
+                      .afterMode = s.Graphics_SyncCfgWithCurrentAfterVMode});
 }

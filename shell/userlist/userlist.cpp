@@ -219,7 +219,11 @@ int Users_SaveConfig(const UserCfgForm& form, int slot) {
     return form.write(UserConfigFileName(slot));
 }
 
-int Users_LoadConfig(const UserCfgForm& form, int slot) {
+namespace {
+
+// The player's settings over the defaults (Users_TakeConfig without the sound); 1 when his file
+// was read.
+int LoadConfig(const UserCfgForm& form, int slot) {
     if (slot < 0) {
         form.loadDefault();
         form.synchronize();
@@ -238,12 +242,31 @@ int Users_LoadConfig(const UserCfgForm& form, int slot) {
     return 0;
 }
 
+} // namespace
+
 void Users_TakeConfig(const UserCfgForm& form, int slot) {
-    const int read = Users_LoadConfig(form, slot);
+    const int read = LoadConfig(form, slot);
     form.applySound();
     if (read) {
         Cfg_NoteTaken(UserConfigFileName(slot), form.write);
     }
+}
+
+void Users_SyncConfig(const CfgSyncForm& form) {
+    UserConfig& u = UserCfg;
+    Cfg_NameDefaults();
+    if (u.MouseSensitivityX != form.mouseX()) {
+        u.MouseSensitivityX = form.changeMouseX(u.MouseSensitivityX - form.mouseX());
+    }
+    if (u.MouseSensitivityY != form.mouseY()) {
+        u.MouseSensitivityY = form.changeMouseY(u.MouseSensitivityY - form.mouseY());
+    }
+    form.activizeControls();
+    form.beforeMode();
+    if (u.VideoMode != form.currentMode()) {
+        u.VideoMode = form.setMode(u.VideoMode);
+    }
+    form.afterMode();
 }
 
 void Users_Switch(const UserCfgForm& form, int slot, int saveOld) {

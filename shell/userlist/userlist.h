@@ -56,11 +56,9 @@ struct UserCfgForm {
 // The player's file written; a negative slot writes nothing (0).
 int Users_SaveConfig(const UserCfgForm& form, int slot);
 // A negative slot: the defaults; else the player's file over the defaults, when it exists (a
-// missing one keeps the settings in force, an empty name made "No Name"). The sound is not touched.
-// 1 when the player's file was read.
-int Users_LoadConfig(const UserCfgForm& form, int slot);
-// Users_LoadConfig, then the sound applied; a file read is then noted as what this program made of
-// it (Cfg_NoteTaken), so that the values it only adjusted to itself are saved as the file had them.
+// missing one keeps the settings in force, an empty name made "No Name"); then the sound applied.
+// A file read is noted as what this program made of it (Cfg_NoteTaken), so that the values it only
+// adjusted to itself are saved as the file had them.
 void Users_TakeConfig(const UserCfgForm& form, int slot);
 // The switch to slot (nothing when it is current already): the current player's file saved when
 // saveOld asks, the new player's taken (Users_TakeConfig), the slot made current.
@@ -68,3 +66,24 @@ void Users_Switch(const UserCfgForm& form, int slot, int saveOld);
 // The start with the player lastuser.dat names (or the first there is): 1 with that player
 // current; 0, the sound applied to the settings in force, when there is no player.
 int Users_ActivateLast(const UserCfgForm& form);
+
+// What bringing the settings just read into force takes from the program: the input layer's mouse
+// sensitivities and their steps (each the value in force afterwards), the key bindings' start, the
+// video mode in force and the switch of the video-mode screen (the mode in force afterwards: the
+// one asked for, or another when that one cannot be set here), and the picture settings brought in
+// line before and after the switch.
+struct CfgSyncForm {
+    int (*mouseX)();
+    int (*mouseY)();
+    int (*changeMouseX)(int step);
+    int (*changeMouseY)(int step);
+    void (*activizeControls)();
+    int (*currentMode)();
+    int (*setMode)(int mode);
+    void (*beforeMode)();
+    void (*afterMode)();
+};
+// The settings read made the ones in force: an empty name "No Name"; the mouse sensitivities and
+// the video mode changed where they differ from the ones in force, each then holding what the
+// program put in force; the key bindings started; the picture settings around the mode.
+void Users_SyncConfig(const CfgSyncForm& form);

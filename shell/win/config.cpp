@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "common/text.h"
+#include "menus/settings/settingsmenus.h"
 #include "menus/shared/campaign.h"
 #include "menus/shared/infomenu.h"
 #include "menus/shared/menuscreens.h"
@@ -135,19 +136,16 @@ int WriteConfig(const char* name) {
 }
 
 void SynchronizeCfgWithCurrentState() {
-    UserConfig& u = UserCfg;
-    Cfg_NameDefaults();
-    if (u.MouseSensitivityX != GetMouseXSensitivity()) {
-        u.MouseSensitivityX = ChangeMouseXSensitivity(u.MouseSensitivityX - GetMouseXSensitivity());
-    }
-    if (u.MouseSensitivityY != GetMouseYSensitivity()) {
-        u.MouseSensitivityY = ChangeMouseYSensitivity(u.MouseSensitivityY - GetMouseYSensitivity());
-    }
-    ActivizeControlsAfterReadCfg();
-    if (u.VideoMode != GetCurrentVideoMode()) {
-        u.VideoMode = SetVideoMode(u.VideoMode);
-    }
-    Graphics_SyncCfgWithCurrentAfterVMode();
+    // the mode switched as the video-mode screen switches it
+    Users_SyncConfig({.mouseX = GetMouseXSensitivity,
+                      .mouseY = GetMouseYSensitivity,
+                      .changeMouseX = ChangeMouseXSensitivity,
+                      .changeMouseY = ChangeMouseYSensitivity,
+                      .activizeControls = ActivizeControlsAfterReadCfg,
+                      .currentMode = VideoModeForm.current,
+                      .setMode = VideoModeForm.set,
+                      .beforeMode = Graphics_SyncCfgWithCurrentBeforeVMode,
+                      .afterMode = Graphics_SyncCfgWithCurrentAfterVMode});
 }
 
 void InitWithDefaultConfiguration() {

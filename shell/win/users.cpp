@@ -17,7 +17,8 @@ int UserConfig_Save(int slot) {
 }
 
 void UserConfig_Load(int slot) {
-    Users_LoadConfig(kForm, slot);
+    // A missing file keeps the settings in force; the sound starts again with them either way.
+    Users_TakeConfig(kForm, slot);
 }
 
 void SetCurUser(int slot, int saveOld) {

@@ -1,7 +1,10 @@
 // The DOS program entry's game-state loop: the state each result leads to, the backlog a frame
 // carries, the DOS numbering of the shell's screens, the shell's key record inside the DOS key
-// block, the mouse's buttons as the keys the bindings name, the key that ends a finished mission,
-// and a menu frame's wait for the next tick.
+// block, the mouse's buttons as the keys the bindings name and its sensitivities, the key that ends
+// a finished mission, a menu frame's wait for the next tick, and the start of the settings with the
+// last player's.
+#include "base/cfgcommon.h"
+#include "base/files.h"
 #include "base/gamestate.h"
 #include "base/timerwin.h"
 #include "dos/keyblock.h"
@@ -10,14 +13,24 @@
 #include "dos/sndpos.h"
 #include "dos/timerdos.h"
 #include "dos/vfx1.h"
+#include "dos/videomodes.h"
 #include "dosgame/dosforms.h"
 #include "dosgame/dosgame.h"
 #include "dosgame/setup/dossetup.h"
 #include "menus/kit/menus.h"
+#include "render/2d/layer2d.h"
+#include "render/shared/view.h"
 #include "shell/core/controls.h"
+#include "shell/core/input.h"
 #include "shell/core/statevars.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/inputdev.h"
+#include "shell/shared/sfxclient.h"
+#include "shell/userlist/userlist.h"
+#include "softrender/slots.h"
+#include "softrender/softland.h"
+#include "tests/support/kuvtest.h"
+#include "tests/support/sampleset.h"
 #include "voice/voice.h"
 #include "voice/voicesvc.h"
 #include "world/hero/demo.h"
@@ -33,6 +46,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -200,6 +214,93 @@ TEST_F(DosGameMachine, TheMouseButtonsAreTheKeysOfTheirNames) {
         ControlClearAllWas();
     }
     RestoreMouseHandler();
+}
+
+// A player's file read puts sensitivities in the settings that the mouse driver does not have yet:
+// the steps that bring them into force start from the driver's, and a step out of 0..11 changes
+// nothing.
+TEST_F(DosGameMachine, MouseSensitivitiesStepFromTheDriversOwn) {
+    Forms_Start();
+    ASSERT_EQ(SetMouseHandler(), 1);
+    UserCfg.MouseSensitivityX = 5;
+    UserCfg.MouseSensitivityY = 5;
+    ForceSetMouseSensitivity();
+    // as a file gives them, one after the other
+    UserCfg.MouseSensitivityX = 3;
+    EXPECT_EQ(ChangeMouseXSensitivity(3 - 5), 3);
+    EXPECT_EQ(GetMouseXSensitivity(), 3);
+    UserCfg.MouseSensitivityY = 9;
+    EXPECT_EQ(ChangeMouseYSensitivity(9 - 5), 9);
+    EXPECT_EQ(GetMouseYSensitivity(), 9);
+    EXPECT_EQ(ChangeMouseXSensitivity(-4), 3);
+    EXPECT_EQ(ChangeMouseYSensitivity(3), 9);
+    EXPECT_EQ(UserCfg.MouseSensitivityX, 3);
+    EXPECT_EQ(UserCfg.MouseSensitivityY, 9);
+    EXPECT_EQ(ChangeMouseYSensitivity(2), 11);
+    EXPECT_EQ(GetMouseYSensitivity(), 11);
+    EXPECT_EQ(UserCfg.MouseSensitivityY, 11);
+    RestoreMouseHandler();
+}
+
+// The program's settings started on the sample data, with the player of the last run in users.dat
+// and lastuser.dat.
+class DosGameStart : public DosGameMachine {
+  protected:
+    void SetUp() override {
+        DosGameMachine::SetUp();
+        SampleSet_CopyInto(dir.Path());
+        FS_Init();
+        NoSound = 1;
+        Init_Rend();
+        Forms_Start();
+        UserChangeName(0, "Ann");
+        SaveUsersList();
+        dir.Write("lastuser.dat", std::vector<uint8_t>{0, 0, 0, 0});
+    }
+    void TearDown() override {
+        UserChangeName(0, "");
+        NoCurrentUser();
+        RestoreMouseHandler();
+        V_Done();
+        FS_Done();
+        DosGameMachine::TearDown();
+    }
+    ScratchDir dir;
+};
+
+// After the start-up's defaults the last player's file brings his settings into force through the
+// program's own routines: his video mode on the screen (the 2D layer's screen and the view window
+// with it), his sensitivities in the mouse driver, his landscape detail in the renderer and his
+// window size on the screen. The settings hold what is in force.
+TEST_F(DosGameStart, TheLastPlayersSettingsComeIntoForce) {
+    dir.Write("user1.cfg", std::string("controls MouseSensitivityX 9\r\n"
+                                       "controls MouseSensitivityY 3\r\n"
+                                       "graphics VideoMode VESA2_640x480\r\n"
+                                       "graphics ScreenSize 3\r\n"
+                                       "graphics LandscapeDetail 2\r\n"));
+    Forms_InitWithDefaultConfiguration();
+    ASSERT_GE(V_GetCurrentMode(), 0);
+    EXPECT_STREQ(V_GetVideoModeID(V_GetCurrentMode()), "VGA_320x200");
+    EXPECT_EQ(LandDetail, 4);
+    EXPECT_EQ(GetWinScale(), 6);
+
+    ASSERT_EQ(TryToActivizeLastPlayedUser(), 1);
+    ASSERT_GE(V_GetCurrentMode(), 0);
+    EXPECT_STREQ(V_GetVideoModeID(V_GetCurrentMode()), "VESA2_640x480");
+    EXPECT_EQ(UserCfg.VideoMode, V_GetCurrentMode());
+    EXPECT_EQ(GetVideoMode(), V_GetCurrentMode());
+    int w = 0, h = 0;
+    _2D_GetScrSize(w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(GetMouseXSensitivity(), 9);
+    EXPECT_EQ(GetMouseYSensitivity(), 3);
+    EXPECT_EQ(UserCfg.MouseSensitivityY, 3);
+    EXPECT_EQ(LandDetail, 2);
+    EXPECT_EQ(GetWinScale(), 3);
+    // the window 7 tenths of the screen, its width on 8 pixels
+    EXPECT_EQ(Scr.viewWidth, 640 * 7 / 10 / 8 * 8);
+    EXPECT_EQ(Scr.viewHeight, 480 * 7 / 10);
 }
 
 // A left click on the key-binding screen binds MOUSE1 (not a CyberPuck key): the bindings then fire

@@ -17,28 +17,8 @@
 set -u
 . "$(dirname "$0")/wait.sh"
 prog="$1"; mkdata="$2"
-name="$(basename "$prog")"
-case "$name" in
-  KuvMMX) export KUV_VDOS_MMX=1 ;;
-  Kuv) export KUV_VDOS_MMX=0 ;;
-  *) echo "FAIL: run_hmd.sh is for KuvMMX and Kuv, not $prog"; exit 1 ;;
-esac
+. "$(dirname "$0")/dosfeedrun.sh"
 
-work="$(mktemp -d)"
-game_pid=""
-cleanup() {
-  stop_program "$game_pid"
-  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/out-*.txt; do [ -f "$f" ] && { echo "--- $f"; tail -20 "$f"; }; done
-  exit 1
-}
-
-export KUV_HEADLESS=1 SDL_AUDIODRIVER=dummy
-unset KUV_COM1 KUV_COM2 KUV_COM3 KUV_COM4 VIPPORT KUV_VDOS_HELMET
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
 
 # The scan codes of the keys the feeds press.
@@ -67,38 +47,13 @@ transcript() {
       -e '/^keys: screen 23 took \(-1\|115\)$/p'
 }
 
-# The expected transcript of CASE, from standard input.
-want() { cat >"$work/want-$1.txt"; }
-
-# The run's transcript against the expected one: status 0 when they are the same, else the
-# difference is shown.
-same() {
-  transcript "$work/trace-$1.txt" >"$work/got-$1.txt"
-  diff -u "$work/want-$1.txt" "$work/got-$1.txt" && return 0
-  echo "(above: the difference of $name's transcript, $1, from the expected)"
-  return 1
-}
-
-# run CASE FEED [VARIABLE=VALUE...]: the program with the feed and the environment, to its end; its
-# transcript must be the expected one. A feed that waits for a screen the program did not show
-# stalls the run: the transcript up to there says where it went otherwise.
+# run CASE FEED [VARIABLE=VALUE...]: the program with the feed between the way to the video modes
+# and the way out, and the environment, to its end (feed_run).
 run() {
   local case="$1" feed="$2"; shift 2
   printf '%s\n' "-1 $esc" "$to_modes" "$feed" "$to_quit" >"$work/feed-$case.txt"
   rm -f "$work/data/kuv.cfg"
-  (cd "$work/data" && exec env "$@" KUV_KEYFEED="$work/feed-$case.txt" KUV_TRACE="$work/trace-$case.txt" \
-    "$prog" >"$work/out-$case.txt" 2>&1) &
-  game_pid=$!
-  if ! wait_until 150 "$name ($case) to walk its key feed and end" gone "$game_pid"; then
-    same "$case"
-    fail "$waited"
-  fi
-  wait "$game_pid"
-  local code=$?
-  game_pid=""
-  [ "$code" = 0 ] || fail "$name ($case) exited $code"
-  grep -q "Thank you for playing K.U.V." "$work/out-$case.txt" || fail "$name ($case) did not end in order"
-  same "$case" || fail "$name ($case): the transcript differs from the expected"
+  feed_run "$case" "$work/data" "$@"
 }
 
 # The transcripts' common parts: the way to the video modes; the i-glasses! screen opened without a

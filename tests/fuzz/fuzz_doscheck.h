@@ -1,14 +1,34 @@
 // What the DOS builds' settings readers must leave in the settings they fill, whichever file
-// they read: values in their ranges, derived values that match their levels, terminated texts.
+// they read: values in their ranges, derived values that match their levels, terminated texts;
+// and the video modes that taking the settings switches between.
 #pragma once
+#include "dos/videomodes.h"
+#include "dosgame/setup/cfgsvc.h"
 #include "dosgame/setup/dosconfig.h"
 #include "tests/fuzz/fuzz_text.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace fuzzdos {
+
+// The program lists its video modes and sets the default one before it takes a player's
+// settings, which switch to the mode they name and whose writer names the mode in force: the
+// list's first lines as every machine gives them, a heading and the one VGA mode, in force. The
+// services' switch sets any listed mode, as on a machine that has them all.
+inline void StartVideoModes(DosCfgServices* services) {
+    VideoMode* heading = AddAVideoMode();
+    heading->ID[0] = 0;
+    VideoMode* vga = AddAVideoMode();
+    std::snprintf(vga->ID, sizeof vga->ID, "VGA_%ix%i", 320, 200);
+    V_MakeCurrent(V_GetNVideoModes() - 1);
+    services->SwitchVideoMode = [](int mode) {
+        V_MakeCurrent(mode);
+        return mode;
+    };
+}
 
 inline bool In(int32_t v, int32_t low, int32_t high) {
     return v >= low && v <= high;

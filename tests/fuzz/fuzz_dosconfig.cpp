@@ -20,12 +20,17 @@ void Throw(FatalKind, const char* text) {
     throw std::runtime_error(text);
 }
 
+DosCfgServices g_services;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     Fuzz_SetMaxLen(argc, argv, kMaxInput);
     Error_SetHandler(Throw);
     DosCfg_SetServices(nullptr);
+    g_services = DosCfg_Services();
+    fuzzdos::StartVideoModes(&g_services);
+    DosCfg_SetServices(&g_services);
     return 0;
 }
 

@@ -1,7 +1,6 @@
 // Arbitrary bytes as the players' files: users.dat (the list every build reads alike), then
 // lastuser.dat, then the settings file of whichever player the DOS builds start with.
 #include "base/error.h"
-#include "dos/videomodes.h"
 #include "dosgame/setup/cfgsvc.h"
 #include "dosgame/setup/dosconfig.h"
 #include "platform/sys/sysfile.h"
@@ -12,7 +11,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -32,16 +30,6 @@ int SoundOff() {
 }
 
 DosCfgServices g_services;
-
-// The program lists its video modes before it takes the last player's settings, whose writer names
-// the chosen mode: the list's first lines as every machine gives them, a heading and the one VGA
-// mode, which the settings' default chooses.
-void ListVideoModes() {
-    VideoMode* heading = AddAVideoMode();
-    heading->ID[0] = 0;
-    VideoMode* vga = AddAVideoMode();
-    std::snprintf(vga->ID, sizeof vga->ID, "VGA_%ix%i", 320, 200);
-}
 
 // A record as the list keeps it: a clean, zero-padded name with progress that passed its check,
 // or nothing at all.
@@ -107,8 +95,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     DosCfg_SetServices(nullptr);
     g_services = DosCfg_Services();
     g_services.NoSoundFlag = SoundOff;
+    fuzzdos::StartVideoModes(&g_services);
     DosCfg_SetServices(&g_services);
-    ListVideoModes();
     return 0;
 }
 

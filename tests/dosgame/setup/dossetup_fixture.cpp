@@ -236,6 +236,15 @@ namespace {
 
 const char* kActionNames[] = {"Fire", "Jump"};
 
+// The input layer's step of a sensitivity: taken when it stays within 0..11; the value in force.
+int FakeMouseStep(const char* name, int* sensitivity, int step) {
+    Fake().steps.push_back(std::string(name) + " " + std::to_string(step));
+    if (*sensitivity + step >= 0 && *sensitivity + step <= 11) {
+        *sensitivity += step;
+    }
+    return *sensitivity;
+}
+
 const DosCfgServices kFakeGame = {
     .InitControlsAsDefault = [] {},
     .ParseAction =
@@ -280,14 +289,22 @@ const DosCfgServices kFakeGame = {
             *value = "6";
             return 1;
         },
-    .SynchronizeCfgWithCurrentState = [] { Fake().syncs++; },
+    .ActivizeControlsAfterReadCfg =
+        [] {
+            Fake().syncs++;
+            Fake().steps.push_back("controls");
+        },
+    .Graphics_SyncCfgWithCurrentBeforeVMode = [] { Fake().steps.push_back("before"); },
+    .Graphics_SyncCfgWithCurrentAfterVMode = [] { Fake().steps.push_back("after"); },
     .ResetSngListPosition = [] {},
     .NoSoundFlag = [] { return 1; },
     .SetVideoMode =
         [](int mode) {
+            Fake().steps.push_back(std::string("mode ") + V_GetVideoModeID(mode));
             V_SetVideoMode(mode);
             return V_GetCurrentMode();
         },
+    .SwitchVideoMode = [](int mode) { return VideoModeForm.set(mode); },
     .GameState = [] { return Fake().gameState; },
     .WaterLevelAboveZero = [] { return Fake().water; },
     .RecomputeScalerIfNeed = [] { Fake().scalers++; },
@@ -295,8 +312,8 @@ const DosCfgServices kFakeGame = {
     .ActivizeControlsMenu = [] { Fake().keyEditor++; },
     .GetMouseXSensitivity = [] { return Fake().mouseX; },
     .GetMouseYSensitivity = [] { return Fake().mouseY; },
-    .ChangeMouseXSensitivity = [](int d) { return Fake().mouseX += d; },
-    .ChangeMouseYSensitivity = [](int d) { return Fake().mouseY += d; },
+    .ChangeMouseXSensitivity = [](int d) { return FakeMouseStep("mouseX", &Fake().mouseX, d); },
+    .ChangeMouseYSensitivity = [](int d) { return FakeMouseStep("mouseY", &Fake().mouseY, d); },
     .NetIsServer = [] { return Fake().server; },
     .NetSetHostName = [](const char* name) { Fake().hostNames.push_back(name); },
     .NetCli_SendLocPlayerInfo = [] { Fake().infoSent++; },

@@ -74,7 +74,10 @@ struct FakeGame {
     std::vector<int> joystickSet;
     std::vector<int> smoothing;
     int joystick = 2; // absent
-    int syncs = 0;
+    int syncs = 0;    // the key bindings put in force
+    // What bringing a player's settings into force asked of the game, in order: "mouseX STEP",
+    // "mouseY STEP", "controls", "before", "mode ID" (the mode asked for), "after".
+    std::vector<std::string> steps;
     int clears = 0;
     int scalers = 0;
     int gameState = 0;

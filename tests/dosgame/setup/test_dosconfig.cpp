@@ -551,6 +551,81 @@ TEST_F(DosSetup, TheTrackerPortItemsWrapAndAnUnknownCodeIsAFault) {
     EXPECT_EQ(Fatal([] { iGlasses_IRQ(CFG_DEFAULT); }), "i-glasses! IRQ");
 }
 
+// A player's file taken puts its settings in force: the mouse sensitivities stepped from the input
+// layer's to the file's, the key bindings, and the file's video mode switched as the video-mode
+// screen switches it, between the picture settings' steps before and after a switch. What ends in
+// the settings is what is in force: a mode the adapter refuses leaves the one in force before.
+TEST_F(DosSetup, APlayersFileTakenPutsItsSettingsInForce) {
+    struct Case {
+        const char* file;
+        int gameState, water;
+        std::vector<std::string> steps;
+        const char* mode; // in force afterwards
+        int scalers;
+    };
+    const std::string mouse = "controls MouseSensitivityX 9\r\ncontrols MouseSensitivityY 0\r\n";
+    const Case cases[] = {
+        {"graphics VideoMode VESA2_640x480\r\n",
+         GS_MENUS,
+         0,
+         {"mouseX 4", "mouseY -5", "controls", "before", "mode VESA2_640x480", "after"},
+         "VESA2_640x480",
+         0},
+        {"graphics VideoMode VGA_320x200\r\n",
+         GS_MENUS,
+         0,
+         {"mouseX 4", "mouseY -5", "controls", "before", "after"},
+         "VGA_320x200",
+         0},
+        {"graphics VideoMode VESA2_800x600\r\n",
+         GS_MENUS,
+         0,
+         {"mouseX 4", "mouseY -5", "controls", "before", "mode VESA2_800x600", "after"},
+         "VGA_320x200",
+         0},
+        // in a battle with water the view follows the water, as after the screen's switch
+        {"graphics VideoMode VESA2_640x480\r\n",
+         GS_BATTLE,
+         1,
+         {"mouseX 4", "mouseY -5", "controls", "before", "mode VESA2_640x480", "after"},
+         "VESA2_640x480",
+         1},
+    };
+    UserChangeName(0, "Ann");
+    for (const Case& c : cases) {
+        ASSERT_EQ(V_SetVideoMode(Mode("VGA_320x200")), 1);
+        fake.mouseX = fake.mouseY = 5;
+        fake.steps.clear();
+        fake.scalers = 0;
+        fake.gameState = c.gameState;
+        fake.water = c.water;
+        dir.Write("user1.cfg", mouse + c.file);
+        UserConfig_Load(0);
+        EXPECT_EQ(fake.steps, c.steps) << c.file;
+        EXPECT_STREQ(V_GetVideoModeID(V_GetCurrentMode()), c.mode) << c.file;
+        EXPECT_EQ(UserCfg.VideoMode, V_GetCurrentMode()) << c.file;
+        EXPECT_EQ(fake.mouseX, 9) << c.file;
+        EXPECT_EQ(fake.mouseY, 0) << c.file;
+        EXPECT_EQ(UserCfg.MouseSensitivityX, 9) << c.file;
+        EXPECT_EQ(fake.scalers, c.scalers) << c.file;
+    }
+    // A sensitivity the input layer does not take: the settings hold the one in force.
+    fake.steps.clear();
+    UserCfg.MouseSensitivityX = 14;
+    SynchronizeCfgWithCurrentState();
+    EXPECT_EQ(fake.steps, (std::vector<std::string>{"mouseX 5", "controls", "before", "after"}));
+    EXPECT_EQ(UserCfg.MouseSensitivityX, 9);
+
+    // Another player chosen: his file's mode comes into force, and the one before him had his saved.
+    UserChangeName(1, "Bob");
+    dir.Write("user2.cfg", std::string("graphics VideoMode VGAX_320x240\r\n"));
+    Users_SetCurrent(0);
+    SetCurUser(1, 1);
+    EXPECT_STREQ(V_GetVideoModeID(V_GetCurrentMode()), "VGAX_320x240");
+    EXPECT_NE(Text(dir.Read("user1.cfg")).find("graphics VideoMode            VESA2_640x480\r\n"),
+              std::string::npos);
+}
+
 TEST_F(DosSetup, SwitchingPlayersKeepsSettingsOfAPlayerWithoutAFile) {
     UserChangeName(0, "Ann");
     UserChangeName(2, "Bob");

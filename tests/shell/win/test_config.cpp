@@ -499,8 +499,8 @@ TEST(UserConfigFile, SavingKeepsWhatADosProgramSaved) {
 
 // The player's file as a DOS program left it, with the keys both kinds write that this build
 // adjusts to itself: no joystick here switches it off; a CD volume of -1 (the drive's own) is none
-// this build takes. Taking the player and saving keeps the DOS program's values unless the player
-// changed them here.
+// this build takes. Taking the player (made current, or his settings loaded) and saving keeps the
+// DOS program's values unless the player changed them here.
 TEST(UserConfigFile, ADosProgramsValuesThisBuildOnlyAdjustedStay) {
     struct Case {
         const char* line;  // the DOS program's
@@ -515,31 +515,38 @@ TEST(UserConfigFile, ADosProgramsValuesThisBuildOnlyAdjustedStay) {
         {"sound VolumeFX                 12", [] { SndInForce.fxVolume = 3; },
          "sound VolumeFX             3"},
     };
-    for (const Case& c : cases) {
-        ScratchDir dir;
-        dir.Write("user1.cfg", "net PlayerColor          3\r\n" + std::string(c.line) + "\r\n");
-        UserChangeName(0, "Ann");
-        NoCurrentUser();
-        Sound_ResetSettings();
-        SetCurUser(0, 0);
-        EXPECT_EQ(UserCfg.PlayerColor, 3);
-        if (c.change != nullptr) {
-            c.change();
+    const struct {
+        const char* name;
+        void (*take)();
+    } takes[] = {{"UserConfig_Load", [] { UserConfig_Load(0); }}, {"SetCurUser", [] { SetCurUser(0, 0); }}};
+    for (const auto& take : takes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(take.name);
+            ScratchDir dir;
+            dir.Write("user1.cfg", "net PlayerColor          3\r\n" + std::string(c.line) + "\r\n");
+            UserChangeName(0, "Ann");
+            NoCurrentUser();
+            Sound_ResetSettings();
+            take.take();
+            EXPECT_EQ(UserCfg.PlayerColor, 3);
+            if (c.change != nullptr) {
+                c.change();
+            }
+            ASSERT_EQ(UserConfig_Save(0), 1);
+            const std::string text = AsText(dir.Read("user1.cfg"));
+            const std::vector<std::string> lines = SplitCrLf(text);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), c.saved), 1) << c.line << ":\n" << text;
+            const CfgWords key = Cfg_SplitWords(c.line, 2);
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& l) {
+                                        const CfgWords w = Cfg_SplitWords(l.c_str(), 2);
+                                        return std::strcmp(w.At(0), key.At(0)) == 0 &&
+                                               std::strcmp(w.At(1), key.At(1)) == 0;
+                                    }),
+                      1)
+                << c.line << ": one line of the key\n"
+                << text;
         }
-        ASSERT_EQ(UserConfig_Save(0), 1);
-        const std::string text = AsText(dir.Read("user1.cfg"));
-        const std::vector<std::string> lines = SplitCrLf(text);
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.saved), 1) << c.line << ":\n" << text;
-        const CfgWords key = Cfg_SplitWords(c.line, 2);
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [&](const std::string& l) {
-                                    const CfgWords w = Cfg_SplitWords(l.c_str(), 2);
-                                    return std::strcmp(w.At(0), key.At(0)) == 0 &&
-                                           std::strcmp(w.At(1), key.At(1)) == 0;
-                                }),
-                  1)
-            << c.line << ": one line of the key\n"
-            << text;
     }
     NoCurrentUser();
     UserChangeName(0, "");
