@@ -64,10 +64,6 @@ int InitScr(int mode) {
     return SetVideoMode(mode);
 }
 
-int GetCurrentVideoMode() {
-    return Scr.mode;
-}
-
 int SetVideoMode(int mode) {
     if (mode < 0 || mode >= V_GetNVideoModes()) {
         mode = 1;

@@ -8,9 +8,8 @@
 
 #include <cstdint>
 
-// The Windows builds' own routines beside the shared ones: the mode in force and a step of the
-// window scale (the menus' and hot keys').
-int GetCurrentVideoMode();
+// The Windows builds' own routine beside the shared ones: a step of the window scale (the menus'
+// and hot keys').
 int ChangeWinScale(int direction);
 
 // The palette-flash colour laid over the frame; values of 256 and more are stored as 255.

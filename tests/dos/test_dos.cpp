@@ -38,7 +38,8 @@ int g_sensX = 5, g_sensY = 5;
 const DosServices kServices = {.MouseSensitivityX = [] { return g_sensX; },
                                .MouseSensitivityY = [] { return g_sensY; },
                                .InternalError = [](const char* text) { throw InternalReport(text); },
-                               .SetVideoMode = nullptr};
+                               .SetVideoMode = nullptr,
+                               .StopRequested = nullptr};
 
 class Dos : public ::testing::Test {
   protected:

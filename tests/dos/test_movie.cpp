@@ -725,7 +725,11 @@ TEST_F(Movie, TheGamesStopRequestEndsTheMovieAsAKeyWouldAndAtOnceWhileAFrameIsAw
         {"a long frame period", movie(3, 10000, false), false, kNever, 1000, 1, 1100},
         {"asked before the first frame", movie(10, 100, false), false, 0, kNever, 0, 100},
     };
-    static const DosServices services = {.StopRequested = StopOnCue};
+    static const DosServices services = {.MouseSensitivityX = nullptr,
+                                         .MouseSensitivityY = nullptr,
+                                         .InternalError = nullptr,
+                                         .SetVideoMode = nullptr,
+                                         .StopRequested = StopOnCue};
     KitSample* voice = Voice();
     ASSERT_NE(voice, nullptr);
     for (const Case& c : cases) {
