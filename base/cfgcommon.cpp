@@ -58,7 +58,7 @@ constexpr std::array<const char*, CFG_USER_SECTIONS> kUserSections = {"controls"
 
 bool ReadStrKey(const CfgWords& w, const char* line, bool trim) {
     for (const StrKey& k : kGlobalStrs) {
-        if (StrIEq(k.key, w.w[1])) {
+        if (Cfg_SameName(k.key, w.w[1])) {
             GetStrWithTrunc(k.field, line, k.length);
             if (trim) {
                 AllTrim(k.field);
@@ -74,7 +74,7 @@ void MessageKey(char (&key)[16], int i) {
 }
 
 bool VideoModeLine(const CfgWords& w) {
-    return StrIEq(w.At(0), "graphics") && StrIEq(w.At(1), "VideoMode") && w.n > 2;
+    return Cfg_SameName(w.At(0), "graphics") && Cfg_SameName(w.At(1), "VideoMode") && w.n > 2;
 }
 
 bool WindowBuildsVideoMode(const CfgWords& w) {
@@ -103,7 +103,7 @@ constexpr std::array<KeyName, 5> kAdjustedKeys = {{
 
 bool AdjustedKey(const CfgWords& w) {
     return std::any_of(kAdjustedKeys.begin(), kAdjustedKeys.end(), [&](const KeyName& k) {
-        return StrIEq(w.At(0), k.section) && StrIEq(w.At(1), k.key);
+        return Cfg_SameName(w.At(0), k.section) && Cfg_SameName(w.At(1), k.key);
     });
 }
 
@@ -115,7 +115,7 @@ bool Digits(const char* text, size_t n) {
 
 bool Cfg_ReadIntKey(std::span<const CfgIntKey> keys, const CfgWords& w) {
     for (const CfgIntKey& k : keys) {
-        if (StrIEq(k.key, w.w[1])) {
+        if (Cfg_SameName(k.key, w.w[1])) {
             *k.field = GetNumWithCheckRanges(Cfg_ToInt(w.At(2)), k.low, k.high);
             return true;
         }
@@ -200,11 +200,11 @@ void Cfg_GlobalDefaults(std::span<const CfgComSpeed> speeds) {
 
 void Cfg_GlobalNetLine(std::span<const CfgComSpeed> speeds, const CfgWords& w, const char* line, bool trim) {
     const char* value = w.At(2);
-    if (StrIEq(w.w[1], "ComPortNum")) {
+    if (Cfg_SameName(w.w[1], "ComPortNum")) {
         GlobalCfg.ComPortNum = GetNumWithCheckRanges(Cfg_ToInt(value), 1, 4);
-    } else if (StrIEq(w.w[1], "ComPortAddr")) {
+    } else if (Cfg_SameName(w.w[1], "ComPortAddr")) {
         GlobalCfg.ComPortAddr = GetNumWithCheckRanges(Cfg_ToInt(value, 0), 1, 0xFFFF);
-    } else if (StrIEq(w.w[1], "ComPortSpeed")) {
+    } else if (Cfg_SameName(w.w[1], "ComPortSpeed")) {
         GlobalCfg.ComPortSpeed = speeds[size_t(Cfg_NearestComSpeed(speeds, Cfg_ToInt(value)))].speed;
     } else if (!Cfg_ReadIntKey(kGlobalInts, w)) {
         ReadStrKey(w, line, trim);
@@ -280,7 +280,7 @@ bool Cfg_UserLine(const std::array<CfgLineHandler, CFG_USER_SECTIONS>& handlers,
         return true;
     }
     for (size_t s = 0; s < kUserSections.size(); s++) {
-        if (StrIEq(kUserSections[s], w.w[0])) {
+        if (Cfg_SameName(kUserSections[s], w.w[0])) {
             handlers[s](w, line);
             return true;
         }
@@ -289,7 +289,7 @@ bool Cfg_UserLine(const std::array<CfgLineHandler, CFG_USER_SECTIONS>& handlers,
 }
 
 bool Cfg_ControlsLine(const CfgWords& w, int (*joystick)(int code)) {
-    if (StrIEq(w.w[1], "JoystickEnabled")) {
+    if (Cfg_SameName(w.w[1], "JoystickEnabled")) {
         const int32_t v = Cfg_ToInt(w.At(2));
         if (v >= 0) {
             joystick(v);
@@ -305,7 +305,7 @@ void Cfg_StateLine(const CfgWords& w, const char*) {
 
 void Cfg_NetLine(const CfgWords& w, const char* line, std::span<const CfgIntKey> more) {
     for (char* name : {UserCfg.HostName, UserCfg.PlayerName}) {
-        if (StrIEq(w.w[1], name == UserCfg.HostName ? "HostName" : "PlayerName")) {
+        if (Cfg_SameName(w.w[1], name == UserCfg.HostName ? "HostName" : "PlayerName")) {
             GetStrWithTrunc(name, line, CFG_NAME_LEN);
             AllTrimName(name);
             return;
@@ -314,7 +314,7 @@ void Cfg_NetLine(const CfgWords& w, const char* line, std::span<const CfgIntKey>
     for (int i = 0; i < CFG_MESSAGES; i++) {
         char key[16];
         MessageKey(key, i);
-        if (StrIEq(w.w[1], key)) {
+        if (Cfg_SameName(w.w[1], key)) {
             GetStrWithTrunc(UserCfg.Message[i], line, CFG_MESSAGE_LEN);
             AllTrim(UserCfg.Message[i]);
             return;
@@ -327,7 +327,7 @@ void Cfg_NetLine(const CfgWords& w, const char* line, std::span<const CfgIntKey>
 
 void Cfg_GraphicsLine(const CfgWords& w, int (*findMode)(const char* id),
                       int (*setParam)(const char* key, const char* value)) {
-    if (StrIEq(w.w[1], "VideoMode")) {
+    if (Cfg_SameName(w.w[1], "VideoMode")) {
         const int mode = findMode(w.At(2));
         if (mode >= 0) {
             UserCfg.VideoMode = mode;

@@ -43,8 +43,11 @@ constexpr uint8_t kEndOfFile = 26; // Ctrl-Z
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kReturn = 13;
 constexpr uint8_t kTab = 9;
-// A settings file is a few kilobytes; an old one larger than this is not merged (and not replaced).
-constexpr int64_t kOldFileMax = 1 << 20;
+// A settings file is a few kilobytes; an old one larger than this is not merged (and not replaced:
+// its lines would be lost), and the save says so.
+constexpr int64_t kMegabyte = int64_t(1) << 20;
+constexpr int64_t kOldFileMaxMegabytes = 1;
+constexpr int64_t kOldFileMax = kOldFileMaxMegabytes * kMegabyte;
 constexpr int kErrorNoFile = 2;
 constexpr const char* kSavedEnd = "\r\n";
 
@@ -78,12 +81,12 @@ bool Blank(const CfgWords& w) {
 }
 
 bool SameSection(const CfgWords& a, const CfgWords& b) {
-    return !Blank(a) && !Blank(b) && StrIEq(a.w[0], b.w[0]);
+    return !Blank(a) && !Blank(b) && Cfg_SameName(a.w[0], b.w[0]);
 }
 
 // Section and key (a missing key counts as empty).
 bool SameKey(const CfgWords& a, const CfgWords& b) {
-    return SameSection(a, b) && StrIEq(a.At(1), b.At(1));
+    return SameSection(a, b) && Cfg_SameName(a.At(1), b.At(1));
 }
 
 MergeList OldLines(std::string_view old) {
@@ -212,15 +215,25 @@ std::string JoinLines(const MergeList& out) {
     return text;
 }
 
-// The old file's text; false when it is there but cannot be read whole.
-bool ReadOld(const char* name, std::string* text) {
+// What became of reading the old file before a save.
+enum class OldFile {
+    Read,       // its text is at hand (empty when there is no file)
+    Unreadable, // it is there but cannot be read whole
+    TooLarge,   // larger than kOldFileMax: no settings file, and not merged
+};
+
+OldFile ReadOld(const char* name, std::string* text) {
     text->clear();
     const int fd = Sys_Open(name, SYS_O_RDONLY | SYS_O_BINARY);
     if (fd < 0) {
-        return Sys_LastError() == kErrorNoFile;
+        return Sys_LastError() == kErrorNoFile ? OldFile::Read : OldFile::Unreadable;
     }
     const int64_t size = Sys_FileSize(fd);
-    bool ok = size >= 0 && size <= kOldFileMax;
+    if (size > kOldFileMax) {
+        Sys_Close(fd);
+        return OldFile::TooLarge;
+    }
+    bool ok = size >= 0;
     text->resize(ok ? size_t(size) : 0);
     for (size_t got = 0; ok && got < text->size();) {
         const int32_t n = Sys_Read(fd, text->data() + got, uint32_t(text->size() - got));
@@ -228,7 +241,14 @@ bool ReadOld(const char* name, std::string* text) {
         got += ok ? size_t(n) : 0;
     }
     Sys_Close(fd);
-    return ok;
+    return ok ? OldFile::Read : OldFile::Unreadable;
+}
+
+// The save is given up and the file kept whole; the player is told, since what he changed is lost
+// when the program ends.
+void ReportTooLarge(const std::string& path) {
+    std::fprintf(stderr, "%s: the settings were not saved: the file is larger than %lld MB\n", path.c_str(),
+                 static_cast<long long>(kOldFileMaxMegabytes));
 }
 
 // The lines the saver wrote are what it holds of the file, with the kept keys' rule it saves by.
@@ -259,6 +279,10 @@ int SaveMerged() {
 }
 
 } // namespace
+
+bool Cfg_SameName(std::string_view a, std::string_view b) {
+    return StrIEq(a, b);
+}
 
 std::string Cfg_MergeLines(std::string_view old, std::span<const std::string> saved, CfgForeignLine foreign,
                            CfgKeptKey kept, std::span<const std::string> taken) {
@@ -360,7 +384,11 @@ int CreateFile(const char* name, CfgForeignLine foreign, CfgKeptKey kept) {
         g_writing = true;
         return 1;
     }
-    if (!ReadOld(name, &g_old)) {
+    const OldFile old = ReadOld(name, &g_old);
+    if (old == OldFile::TooLarge) {
+        ReportTooLarge(g_target);
+    }
+    if (old != OldFile::Read) {
         return 0;
     }
     g_temp = g_target + ".tmp";

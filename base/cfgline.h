@@ -17,6 +17,11 @@ inline constexpr int CFG_WORD_LEN = 20;
 // The player's file takes six words a line; the global file of the DOS builds three.
 inline constexpr int CFG_USER_WORDS = 6;
 inline constexpr int CFG_GLOBAL_WORDS = 3;
+// Section and key names compare without regard to ASCII letter case: the one rule of every reader
+// of these files' keys and of the save that merges them, so that the line a reader takes is the
+// line a save replaces (a hand-edited "graphics gamma 3" is read, and saved over, as Gamma).
+bool Cfg_SameName(std::string_view a, std::string_view b);
+
 struct CfgWords {
     char w[CFG_MAX_WORDS][CFG_WORD_LEN + 1] = {};
     int n = 0;
@@ -37,16 +42,18 @@ using CfgKeptKey = bool (*)(const CfgWords& w);
 
 // Line I/O: one file open at a time.
 int OpenFile(const char* name);
-// Starts saving name (0 when its temporary cannot be made, or the old file is there but cannot be
-// read). The programs that share a data folder keep different sections and keys in the same
-// files, and each reads only its own: so a saved line replaces the old file's line of the same
-// section and key (words 0 and 1, any letter case), and every other old line (another program's
-// sections and keys, comments, blank lines) stays byte for byte where it was. A saved line the old
-// file lacks joins its section; a section the old file lacks goes at the end. foreign (may be null)
-// keeps old lines of a saved key whose value is another program's; kept (may be null) keeps the old
-// line of a key whose saved line is still the one noted for name (Cfg_NoteTaken). CloseFile writes
-// the whole through a temporary renamed over name; the lines saved with kept given are then what
-// the saver holds of name.
+// Starts saving name: 0 when its temporary cannot be made, or the old file is there but cannot be
+// read, or is larger than 1 MB, more than any settings file holds (that file is kept whole, and a
+// line on stderr names it and says the settings were not saved). The programs that share a data
+// folder keep different sections and keys in the same files, and each reads only its own: so a
+// saved line replaces the old file's line of the same section and key (words 0 and 1, as
+// Cfg_SameName compares them), and every other old line (another program's sections and keys,
+// comments, blank lines) stays byte for byte where it was. A saved line the old file lacks joins
+// its section; a section the old file lacks goes at the end. foreign (may be null) keeps old lines
+// of a saved key whose value is another program's; kept (may be null) keeps the old line of a key
+// whose saved line is still the one noted for name (Cfg_NoteTaken). CloseFile writes the whole
+// through a temporary renamed over name; the lines saved with kept given are then what the saver
+// holds of name.
 int CreateFile(const char* name, CfgForeignLine foreign = nullptr, CfgKeptKey kept = nullptr);
 // Notes what the saver made of the file name it took: write(name) runs with nothing saved (its
 // CreateFile and CloseFile touch no file) and the lines it writes are noted for name. Returns write's

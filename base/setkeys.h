@@ -14,15 +14,16 @@ template <class Settings> struct SettingKey {
     int32_t low, high;
 };
 
-// Sets the field whose key equals key under equal (strcmp or strcasecmp): 1, or 0 for another key.
+// Sets the field whose key is key (in any letter case, as every key of the files is read): 1, or 0
+// for another key.
 template <class Settings>
 int SettingKeys_Set(std::span<const SettingKey<Settings>> keys, Settings& settings, const char* key,
-                    const char* value, int (*equal)(const char*, const char*)) {
+                    const char* value) {
     if (key == nullptr || value == nullptr) {
         return 0;
     }
     for (const SettingKey<Settings>& k : keys) {
-        if (equal(key, k.name) == 0) {
+        if (Cfg_SameName(key, k.name)) {
             settings.*k.field = std::clamp(Cfg_ToInt(value), k.low, k.high);
             return 1;
         }
@@ -46,18 +47,17 @@ int SettingKeys_Next(std::span<const SettingKey<Settings>> keys, const Settings&
     return 1;
 }
 
-// A settings record's keys with the record, the comparison of key names and the walk for saving:
-// the three routines the configuration reads and writes a record's section through.
+// A settings record's keys with the record and the walk for saving: the three routines the
+// configuration reads and writes a record's section through.
 template <class Settings> struct SettingKeyTable {
     std::span<const SettingKey<Settings>> keys;
     Settings* settings;
-    int (*equal)(const char*, const char*);
     int walk = 0;
 };
 
 template <class Settings>
 int SettingKeys_Set(const SettingKeyTable<Settings>& table, const char* key, const char* value) {
-    return SettingKeys_Set<Settings>(table.keys, *table.settings, key, value, table.equal);
+    return SettingKeys_Set<Settings>(table.keys, *table.settings, key, value);
 }
 
 template <class Settings> void SettingKeys_Start(SettingKeyTable<Settings>& table) {

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 GraphicsSettings GraphicsCfg = {4, 1, 1, 1, 1, 5, 11, 6};
 
@@ -24,7 +23,7 @@ constexpr std::array<SettingKey<GraphicsSettings>, 6> kKeys = {{
     {"Gamma", &GraphicsSettings::Gamma, 0, 9},
 }};
 
-SettingKeyTable<GraphicsSettings> g_keys = {kKeys, &GraphicsCfg, std::strcmp};
+SettingKeyTable<GraphicsSettings> g_keys = {kKeys, &GraphicsCfg};
 
 char g_itemText[64];
 

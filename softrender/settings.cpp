@@ -14,7 +14,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 namespace {
 
@@ -26,7 +25,7 @@ constexpr std::array<SettingKey<SoftGraphicsSettings>, 5> kKeys = {{
     {"Brightness", &SoftGraphicsSettings::Brightness, 0, SOFT_BRIGHTNESS_MAX},
 }};
 
-SettingKeyTable<SoftGraphicsSettings> g_keys = {kKeys, &SoftGraphicsCfg, strcasecmp};
+SettingKeyTable<SoftGraphicsSettings> g_keys = {kKeys, &SoftGraphicsCfg};
 
 // ---- the graphics menu ----
 

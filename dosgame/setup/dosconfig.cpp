@@ -4,7 +4,6 @@
 #include "dosgame/setup/dosconfig.h"
 
 #include "base/error.h"
-#include "common/text.h"
 #include "dos/iglasses.h"
 #include "dos/vfx1.h"
 #include "dos/videomodes.h"
@@ -89,12 +88,12 @@ const CfgIntKey kTrackerInts[] = {
 };
 
 void GlobalTrackerLine(const CfgWords& w) {
-    if (StrIEq(w.w[1], "ComPortNum")) {
+    if (Cfg_SameName(w.w[1], "ComPortNum")) {
         const int32_t v = Num(w);
         if (v >= 1 && v <= 4) {
             TrackerPort.num = v;
         }
-    } else if (StrIEq(w.w[1], "ComPortAddr")) {
+    } else if (Cfg_SameName(w.w[1], "ComPortAddr")) {
         TrackerPort.addr = GetNumWithCheckRanges(Cfg_ToInt(w.At(2), 0), 1, 0xFFFF);
     } else {
         Cfg_ReadIntKey(kTrackerInts, w);
@@ -105,9 +104,9 @@ void GlobalLine(const CfgWords& w, const char* line) {
     if (w.n < 2) {
         return;
     }
-    if (StrIEq(w.w[0], "net")) {
+    if (Cfg_SameName(w.w[0], "net")) {
         Cfg_GlobalNetLine(CFG_DOS_COM_SPEEDS, w, line, true);
-    } else if (StrIEq(w.w[0], "iGlasses")) {
+    } else if (Cfg_SameName(w.w[0], "iGlasses")) {
         GlobalTrackerLine(w);
     }
 }
@@ -135,7 +134,7 @@ const CfgIntKey kSoundInts[] = {
 
 void ControlsLine(const CfgWords& w, const char*) {
     int32_t v = 0;
-    if (StrIEq(w.w[1], "CyberPuckEnabled")) {
+    if (Cfg_SameName(w.w[1], "CyberPuckEnabled")) {
         if (SetterValue(w, &v)) {
             CyberPuck_Slider_State(v);
         }
@@ -153,7 +152,7 @@ void NetLine(const CfgWords& w, const char* line) {
 }
 
 void SoundLine(const CfgWords& w, const char*) {
-    if (StrIEq(w.w[1], "BitsPerSample")) {
+    if (Cfg_SameName(w.w[1], "BitsPerSample")) {
         CfgSound.bitsPerSample = GetNumWithCheckRanges(Num(w), 8, 16) == 16 ? 16 : 8;
         return;
     }
@@ -172,7 +171,7 @@ constexpr std::array<const char*, STEREO_DEVICES> kDeviceSections = {"SimulEyes"
 
 bool LevelLine(int device, const CfgWords& w) {
     for (int kind = 0; kind < LEVEL_KINDS; kind++) {
-        if (StereoLevel_Exists(device, kind) && StrIEq(w.w[1], kLevelKeys[size_t(kind)])) {
+        if (StereoLevel_Exists(device, kind) && Cfg_SameName(w.w[1], kLevelKeys[size_t(kind)])) {
             int32_t v = 0;
             if (SetterValue(w, &v)) {
                 StereoLevel_Set(device, kind, v);
@@ -186,23 +185,23 @@ bool LevelLine(int device, const CfgWords& w) {
 // The head-tracker keys of VFX1 and iGlasses.
 bool TrackerLine(int device, const CfgWords& w) {
     int32_t v = 0;
-    if (StrIEq(w.w[1], "HeadTracking")) {
+    if (Cfg_SameName(w.w[1], "HeadTracking")) {
         if (SetterValue(w, &v)) {
             device == STEREO_VFX1 ? VFX1_SetHeadTracking(v) : iGlasses_SetHeadTracking(v);
         }
         return true;
     }
-    if (device == STEREO_IGLASSES && StrIEq(w.w[1], "HTrackingSmooth")) {
+    if (device == STEREO_IGLASSES && Cfg_SameName(w.w[1], "HTrackingSmooth")) {
         if (SetterValue(w, &v)) {
             iGlasses_SetSmooth(v);
         }
         return true;
     }
-    if (StrIEq(w.w[1], "HTrackCenterYaw")) {
+    if (Cfg_SameName(w.w[1], "HTrackCenterYaw")) {
         DosCfg.centerYaw[size_t(device)] = GetNumWithCheckRanges(Num(w), 0, 32767);
         return true;
     }
-    if (StrIEq(w.w[1], "HTrackCenterPitch")) {
+    if (Cfg_SameName(w.w[1], "HTrackCenterPitch")) {
         DosCfg.centerPitch[size_t(device)] = GetNumWithCheckRanges(Num(w), 0, 32767);
         return true;
     }
@@ -213,7 +212,7 @@ void DeviceLine(int device, const CfgWords& w) {
     if (LevelLine(device, w)) {
         return;
     }
-    if (device == STEREO_SIMULEYES && StrIEq(w.w[1], "HiRefresh")) {
+    if (device == STEREO_SIMULEYES && Cfg_SameName(w.w[1], "HiRefresh")) {
         DosCfg.simulEyesHiRefresh = GetNumWithCheckRanges(Num(w), 0, 1);
         return;
     }
@@ -230,7 +229,7 @@ void UserLine(const CfgWords& w, const char* line) {
         return;
     }
     for (int device = 0; device < STEREO_DEVICES; device++) {
-        if (StrIEq(kDeviceSections[size_t(device)], w.w[0])) {
+        if (Cfg_SameName(kDeviceSections[size_t(device)], w.w[0])) {
             DeviceLine(device, w);
             return;
         }

@@ -2,6 +2,7 @@
 // the binding operations and the list of input controllers.
 #include "shell/shared/controllers.h"
 
+#include "base/cfgline.h"
 #include "base/error.h"
 #include "common/text.h"
 
@@ -231,7 +232,7 @@ void CfgParseAction(const char* action, const char* key1, const char* key2, cons
                     const char* key4) {
     int a = -1;
     for (int i = 0; i < NUM_ACTIONS && action; i++) {
-        if (StrIEq(kActions[size_t(i)].cfgName, action)) {
+        if (Cfg_SameName(kActions[size_t(i)].cfgName, action)) {
             a = i;
             break;
         }

@@ -4,7 +4,6 @@
 
 #include "base/error.h"
 #include "base/files.h"
-#include "common/text.h"
 #include "menus/settings/settingsmenus.h"
 #include "menus/shared/campaign.h"
 #include "menus/shared/infomenu.h"
@@ -35,7 +34,7 @@
 namespace {
 
 void GlobalLine(const CfgWords& w, const char* line) {
-    if (w.n < 2 || !StrIEq(w.w[0], "net")) {
+    if (w.n < 2 || !Cfg_SameName(w.w[0], "net")) {
         return;
     }
     Cfg_GlobalNetLine(CFG_COM_SPEEDS, w, line, false);

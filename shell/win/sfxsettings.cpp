@@ -2,6 +2,7 @@
 // and the settings brought into force through the sound-effects library.
 #include "shell/win/sfxsettings.h"
 
+#include "base/cfgline.h"
 #include "base/error.h"
 #include "common/cp866.h"
 #include "common/text.h"
@@ -76,6 +77,13 @@ template <size_t N> int IndexOfName(const std::array<const char*, N>& names, con
     return -1;
 }
 
+// The setting whose key is key, found as every key of the settings files is; -1 for none.
+int ParamOfKey(const char* key) {
+    const auto at = std::find_if(kParamNames.begin(), kParamNames.end(),
+                                 [&](const char* name) { return Cfg_SameName(name, key); });
+    return at == kParamNames.end() ? -1 : int(at - kParamNames.begin());
+}
+
 int32_t Bool(int v) {
     return v != 0 ? 1 : 0;
 }
@@ -132,7 +140,7 @@ const char* GetStr_SpeakerGeometry(int i) {
 void Sound_SetParam(const char* key, const char* value) {
     g_volumesFromFile = true;
     WinSoundSettings& s = SndFromFile;
-    const int p = IndexOfName(kParamNames, key);
+    const int p = ParamOfKey(key);
     int32_t v = 0;
     const bool number = ReadInt(value, v);
     auto volume = [&](int32_t& field) {

@@ -260,6 +260,37 @@ TEST(SettingsFileSaving, CreateFileSavesOverTheOldFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "loop.cfg.tmp"));
 }
 
+// A file of 1 MB is merged; one larger is no settings file: it is kept whole, the save fails, and
+// stderr names the file and says its settings were not saved (else the player's changes would be
+// lost without a word).
+TEST(SettingsFileSaving, AFileLargerThanOneMegabyteIsKeptAndTheSaveSaysSo) {
+    ScratchDir dir;
+    constexpr size_t kMegabyte = size_t(1) << 20;
+    const std::string head = "net A 0\r\n";
+    const std::string told = "big.cfg: the settings were not saved: the file is larger than 1 MB\n";
+    for (const size_t size : {kMegabyte, kMegabyte + 1}) {
+        const std::string old = head + std::string(size - head.size(), '#');
+        dir.Write("big.cfg", old);
+        testing::internal::CaptureStderr();
+        const int created = CreateFile("big.cfg");
+        WriteCfgStr("net A 1");
+        const int closed = CloseFile();
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string now = AsText(dir.Read("big.cfg"));
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "big.cfg.tmp")) << size;
+        if (size <= kMegabyte) {
+            EXPECT_EQ(created, 1) << size;
+            EXPECT_EQ(closed, 1) << size;
+            EXPECT_EQ(now, "net A 1\r\n" + old.substr(head.size())) << "merged at " << size;
+            EXPECT_EQ(said, "") << size;
+        } else {
+            EXPECT_EQ(created, 0) << size;
+            EXPECT_EQ(now, old) << "kept whole at " << size;
+            EXPECT_EQ(said, told) << size;
+        }
+    }
+}
+
 TEST(SettingsFileSaving, VideoModeIdsOfTheWindowsFormAreTheWindowsSize) {
     const std::pair<const char*, bool> cases[] = {
         {"640x480", true},        {"800X600", true},       {"1024x768", true},

@@ -10,8 +10,9 @@
 #     in KuvWinD3.INI it saves one video mode of its own, that window's, beside the DOS programs'.
 #   dos: the player's file KuvMMX saved, with its CD volume "the drive's own" (-1) that the Windows
 #     programs cannot take, is given a screen size, video mode, voice-chat mode and headset
-#     brightness of the DOS programs' own; KuvMMX saves them as its own; KuvWinD3 and KuvWinGL
-#     start and end; Kuv, then KuvMMX save them again.
+#     brightness of the DOS programs' own, and a Windows brightness written by hand in lower case;
+#     KuvMMX saves them as its own and keeps the hand-written line; KuvWinD3 reads that line and
+#     saves it as its own; KuvWinGL starts and ends; Kuv, then KuvMMX save them again.
 #   sound_off: the player's sound settings, none of them either kind's default, kept by each program
 #     started without sound: KuvWinD3, KuvWinGL and KuvMMX with -NoSound, Kuv with DIG.INI's driver
 #     missing.
@@ -154,10 +155,16 @@ dos_first() {
   sed -i -e 's/^\(graphics ScreenSize *\)[0-9]*/\13/' -e 's/^\(graphics VideoMode *\)VGA_320x200/\1VGAX_320x240/' \
     -e 's/^\(net PhoneMode *\)[0-9]*/\11/' -e 's/^\(VFX1 Brightness *\)[0-9]*/\19/' "$cfg"
   expect_lines "the DOS settings were set" "${dos_lines[@]}"
+  # a brightness of the Windows programs set by hand, its key in another letter case than theirs:
+  # the DOS programs keep it, the Windows programs read it and save it in their own case
+  printf 'graphics gamma 3\r\n' >>"$cfg"
   stop_after_loading KuvMMX headless
-  expect_lines "KuvMMX read and saved them" "${dos_lines[@]}"
+  expect_lines "KuvMMX read and saved them" "${dos_lines[@]}" "graphics gamma 3"
   stop_after_loading KuvWinD3 headless
+  dos_lines+=("graphics Gamma                3")
   expect_lines KuvWinD3 "${dos_lines[@]}"
+  [ "$(grep -aic '^graphics  *gamma ' "$cfg")" = 1 ] ||
+    fail "after KuvWinD3 the player's file has not one Gamma line:"$'\n'"$(cat "$cfg")"
   stop_after_loading KuvWinGL
   expect_lines KuvWinGL "${dos_lines[@]}"
   grep -q "^sound S3DMode " "$cfg" || fail "the Windows programs' sound lines are missing"

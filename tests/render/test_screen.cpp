@@ -481,6 +481,36 @@ TEST(PictureSettings, EveryRowShowsItsValue) {
     Graphics_SetDefaultParams();
 }
 
+// The keys are read in any letter case, as every key of the settings files is: a hand-edited
+// "graphics gamma 3" is the brightness.
+TEST(PictureSettings, KeysInAnyLetterCase) {
+    struct Case {
+        const char* key;
+        int result;
+        int32_t GraphicsSettings::*field;
+    };
+    const Case cases[] = {
+        {"gamma", 1, &GraphicsSettings::Gamma},
+        {"GAMMA", 1, &GraphicsSettings::Gamma},
+        {"gAmMa", 1, &GraphicsSettings::Gamma},
+        {"landscapedetail", 1, &GraphicsSettings::LandscapeDetail},
+        {"OBJECTSDETAIL", 1, &GraphicsSettings::ObjectsDetail},
+        {"lightAndShadows", 1, &GraphicsSettings::LightAndShadows},
+        {"CLOUDS", 1, &GraphicsSettings::Clouds},
+        {"water", 1, &GraphicsSettings::Water},
+        {"gamm", 0, &GraphicsSettings::Gamma},
+        {"gammas", 0, &GraphicsSettings::Gamma},
+    };
+    for (const Case& c : cases) {
+        Graphics_SetDefaultParams();
+        const GraphicsSettings defaults = GraphicsCfg;
+        // 0 is in every key's range and no key's default
+        EXPECT_EQ(Graphics_SetParam(c.key, "0"), c.result) << c.key;
+        EXPECT_EQ(GraphicsCfg.*c.field, c.result ? 0 : defaults.*c.field) << c.key;
+    }
+    Graphics_SetDefaultParams();
+}
+
 TEST(PictureSettings, KeysRangesAndMenuSteps) {
     Graphics_SetDefaultParams();
     struct Case {
@@ -494,7 +524,7 @@ TEST(PictureSettings, KeysRangesAndMenuSteps) {
         {"LandscapeDetail", "9", 1, &GraphicsSettings::LandscapeDetail, 5},
         {"Gamma", "-3", 1, &GraphicsSettings::Gamma, 0},
         {"Water", "0", 1, &GraphicsSettings::Water, 0},
-        {"water", "1", 0, &GraphicsSettings::Water, 0},
+        {"Waters", "1", 0, &GraphicsSettings::Water, 0},
         {"Unknown", "1", 0, &GraphicsSettings::Clouds, 1},
         {"Clouds", "99999999999", 1, &GraphicsSettings::Clouds, 1},
     };

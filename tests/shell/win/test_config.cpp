@@ -1,6 +1,7 @@
 // The settings files: line format, golden bytes, round trips, clamping and damaged files.
 #include "base/cfgline.h"
 #include "base/sfs.h"
+#include "common/text.h"
 #include "render/2d/layer2d.h"
 #include "render/picsettings.h"
 #include "shell/core/config.h"
@@ -13,6 +14,7 @@
 #include "tools/mkdata/texts.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -416,6 +418,76 @@ TEST(UserConfigFile, SavingKeepsTheOldFileWhenItCannotWrite) {
     EXPECT_EQ(saved.substr(0, 24), "old contents\r\n\r\ncontrols") << "a line of no known section stays";
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "USER2.CFG"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "user2.cfg.tmp"));
+}
+
+namespace {
+
+// The lines of a saved file whose section and key are section and key in any letter case.
+std::vector<std::string> LinesOfKey(const std::string& text, const char* section, const char* key) {
+    std::vector<std::string> found;
+    for (const std::string& line : SplitCrLf(text)) {
+        const CfgWords w = Cfg_SplitWords(line.c_str(), CFG_USER_WORDS);
+        if (StrIEq(w.At(0), section) && StrIEq(w.At(1), key)) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// A picture setting written by hand in another letter case than the program writes it is read,
+// and the save puts the program's one line of the key in its place: neither lost nor doubled.
+TEST(UserConfigFile, AHandEditedKeyInAnyLetterCaseIsReadAndSavedOnce) {
+    ScratchDir dir;
+    struct Case {
+        const char* line;
+        const char* key;
+        int32_t GraphicsSettings::*field;
+        int32_t value; // none a default
+    };
+    const Case cases[] = {
+        {"graphics gamma 3", "Gamma", &GraphicsSettings::Gamma, 3},
+        {"GRAPHICS GAMMA 8", "Gamma", &GraphicsSettings::Gamma, 8},
+        {"Graphics gAmMa 0", "Gamma", &GraphicsSettings::Gamma, 0},
+        {"graphics landscapedetail 2", "LandscapeDetail", &GraphicsSettings::LandscapeDetail, 2},
+        {"graphics LIGHTANDSHADOWS 0", "LightAndShadows", &GraphicsSettings::LightAndShadows, 0},
+        {"graphics Gamma 3", "Gamma", &GraphicsSettings::Gamma, 3},
+    };
+    for (const Case& c : cases) {
+        dir.Write("user1.cfg", std::string("# set by hand\r\n") + c.line + "\r\n");
+        LoadDefaultConfig();
+        ASSERT_EQ(ReadConfig("user1.cfg"), 1) << c.line;
+        EXPECT_EQ(GraphicsCfg.*c.field, c.value) << c.line << ": read";
+        ASSERT_EQ(WriteConfig("user1.cfg"), 1) << c.line;
+        char own[64];
+        std::snprintf(own, sizeof own, "graphics %-20s %i", c.key, int(c.value));
+        EXPECT_EQ(LinesOfKey(AsText(dir.Read("user1.cfg")), "graphics", c.key), std::vector<std::string>{own})
+            << c.line << ": saved";
+    }
+    LoadDefaultConfig();
+}
+
+// A player's file larger than any settings file (1 MB) is not merged: it stays whole, the save
+// reports that it failed, and stderr names the file and says its settings were not saved.
+TEST(UserConfigFile, AFileLargerThanOneMegabyteStaysAndTheSaveSaysSo) {
+    ScratchDir dir;
+    const std::string big = "graphics Gamma 3\r\n" + std::string(size_t(1) << 20, '#');
+    dir.Write("user1.cfg", big);
+    LoadDefaultConfig();
+    ASSERT_EQ(ReadConfig("user1.cfg"), 1);
+    EXPECT_EQ(GraphicsCfg.Gamma, 3) << "the file is read";
+    GraphicsCfg.Gamma = 7;
+    testing::internal::CaptureStderr();
+    const int saved = UserConfig_Save(0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(AsText(dir.Read("user1.cfg")), big);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "user1.cfg.tmp"));
+    EXPECT_NE(said.find("user1.cfg: the settings were not saved: the file is larger than 1 MB\n"),
+              std::string::npos)
+        << said;
+    LoadDefaultConfig();
 }
 
 namespace {
