@@ -309,10 +309,25 @@ TEST_F(DosGameStart, TheLastPlayersSettingsComeIntoForce) {
     EXPECT_EQ(Scr.viewHeight, 480 * 7 / 10);
 }
 
+// A movie's own length in the data folder, from its animation header: the frames it must show (0:
+// no movie there).
+uint32_t MovieFrames(const std::string& file) {
+    std::ifstream f(vdos::HostPath(file.c_str()), std::ios::binary);
+    uint8_t count[2] = {};
+    f.seekg(AVF_HEADER_BYTES + 6);
+    f.read(reinterpret_cast<char*>(count), sizeof count);
+    return f ? uint32_t(count[0] | count[1] << 8) : 0u;
+}
+
+std::string FileBytes(const std::string& file) {
+    std::ifstream f(vdos::HostPath(file.c_str()), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
 // Every movie the game asks for plays whole from the sample data in the program's own way (the
 // runner in plain VGA mode, then the game's mode again): the intro's and the final one's before their
-// titles, and the after-mission movie of every campaign row that names one. The final movie, after
-// the campaign's last mission, is a movie of its own and not the intro's.
+// titles, and the after-mission movie of every campaign row that names one. The final movie is a
+// movie of its own, not the intro's.
 TEST_F(DosGameStart, EveryMovieTheGameAsksForIsInTheSampleSetAndPlaysWhole) {
     Forms_InitWithDefaultConfiguration();
     LoadAndPrepareSngMissions();
@@ -324,19 +339,11 @@ TEST_F(DosGameStart, EveryMovieTheGameAsksForIsInTheSampleSetAndPlaysWhole) {
             names.emplace_back(movie);
         }
     }
-    // The movie's own length, from its animation header: the frames it must show.
-    auto headerFrames = [](const std::string& file) {
-        std::ifstream f(vdos::HostPath(file.c_str()), std::ios::binary);
-        uint8_t count[2] = {};
-        f.seekg(AVF_HEADER_BYTES + 6);
-        f.read(reinterpret_cast<char*>(count), sizeof count);
-        return f ? uint32_t(count[0] | count[1] << 8) : 0u;
-    };
     const int gameMode = V_GetCurrentMode();
     ASSERT_GE(gameMode, 0);
     vdos::test::SetIdleStepUs(1000); // the silent movies' pace runs on the machine's clock
     for (const std::string& name : names) {
-        const uint32_t frames = headerFrames(name + ".AVF");
+        const uint32_t frames = MovieFrames(name + ".AVF");
         EXPECT_GT(frames, 0u) << name << ": no movie in the sample set";
         PlayMovie(name.c_str(), 1);
         const AvfTestView v = AVF_TestView();
@@ -346,11 +353,24 @@ TEST_F(DosGameStart, EveryMovieTheGameAsksForIsInTheSampleSetAndPlaysWhole) {
         EXPECT_EQ(V_GetCurrentMode(), gameMode) << name << ": the game's mode not back";
     }
     vdos::test::SetIdleStepUs(0);
-    const auto bytes = [](const std::string& file) {
-        std::ifstream f(vdos::HostPath(file.c_str()), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    };
-    EXPECT_TRUE(bytes(names[0] + ".AVF") != bytes(names[1] + ".AVF")) << "the final movie is the intro's";
+    EXPECT_TRUE(FileBytes(names[0] + ".AVF") != FileBytes(names[1] + ".AVF"))
+        << "the final movie is the intro's";
+}
+
+// After the campaign's last mission the final movie plays to its end, the titles follow without a
+// key, and the demos go on.
+TEST_F(DosGameStart, TheFinalStatePlaysTheFinalMovieAndGoesOnToTheDemos) {
+    Forms_InitWithDefaultConfiguration();
+    vdos::test::SetIdleStepUs(1000);
+    GameState = GS_FINAL;
+    BeforeGameLoading(0);
+    vdos::test::SetIdleStepUs(0);
+    EXPECT_EQ(GameState, GS_DEMO);
+    const uint32_t frames = MovieFrames("FINAL.AVF");
+    EXPECT_GT(frames, 0u);
+    EXPECT_EQ(AVF_TestView().frameCount, frames);
+    EXPECT_EQ(AVF_TestView().framesDecoded, frames);
+    GameState = GS_INTRO;
 }
 
 // A left click on the key-binding screen binds MOUSE1 (not a CyberPuck key): the bindings then fire
