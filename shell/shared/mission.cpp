@@ -286,7 +286,7 @@ void EndLoadPhase() {
 
 void ShowTitles() {
     Win32_Trace("mission: titles");
-    PlayMovie(GameState == GS_INTRO ? BuildFileName("INTRO%c", LANGUAGE_LETTER) : "final", 1);
+    PlayMovie(TitlesMovieName(GameState), 1);
     const bool escaped =
         ShowFullScreen("Title", 15, 800, -1) == 0 || ShowFullScreen("TitleL", -1, 110, -1) == 0;
     if (!escaped) {
@@ -410,6 +410,10 @@ static_assert(std::size(kLoadSteps) == 18, "eighteen steps");
 
 std::span<const MissionLoadStep> MissionLoadSteps() {
     return kLoadSteps;
+}
+
+const char* TitlesMovieName(int state) {
+    return state == GS_INTRO ? BuildFileName("INTRO%c", LANGUAGE_LETTER) : "final";
 }
 
 void BeforeGameLoading(int restart) {

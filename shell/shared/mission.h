@@ -8,6 +8,9 @@
 
 // Movies, title screens and the campaign briefing before a state's load; they may change the state.
 void BeforeGameLoading(int restart);
+// The movie a titles state plays before its title screens: the intro's (GameState 1, named with the
+// language letter) or the final one after the campaign (GameState 2).
+const char* TitlesMovieName(int state);
 // GameState 0: the static menu screen. 1.
 int StaticScreenLoading();
 // Every other state: the mission. 1.

@@ -1,8 +1,8 @@
 // The DOS program entry's game-state loop: the state each result leads to, the backlog a frame
 // carries, the DOS numbering of the shell's screens, the shell's key record inside the DOS key
 // block, the mouse's buttons as the keys the bindings name and its sensitivities, the key that ends
-// a finished mission, a menu frame's wait for the next tick, and the start of the settings with the
-// last player's.
+// a finished mission, a menu frame's wait for the next tick, the start of the settings with the
+// last player's, and the movies the game plays from the sample data.
 #include "base/cfgcommon.h"
 #include "base/files.h"
 #include "base/gamestate.h"
@@ -10,6 +10,8 @@
 #include "dos/keyblock.h"
 #include "dos/keyboard.h"
 #include "dos/mouse.h"
+#include "dos/movie.h"
+#include "dos/movietest.h"
 #include "dos/sndpos.h"
 #include "dos/timerdos.h"
 #include "dos/vfx1.h"
@@ -18,6 +20,7 @@
 #include "dosgame/dosgame.h"
 #include "dosgame/setup/dossetup.h"
 #include "menus/kit/menus.h"
+#include "menus/shared/campaign.h"
 #include "render/2d/layer2d.h"
 #include "render/shared/view.h"
 #include "shell/core/controls.h"
@@ -25,6 +28,7 @@
 #include "shell/core/statevars.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/inputdev.h"
+#include "shell/shared/mission.h"
 #include "shell/shared/sfxclient.h"
 #include "shell/userlist/userlist.h"
 #include "softrender/slots.h"
@@ -45,6 +49,8 @@
 
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -301,6 +307,70 @@ TEST_F(DosGameStart, TheLastPlayersSettingsComeIntoForce) {
     // the window 7 tenths of the screen, its width on 8 pixels
     EXPECT_EQ(Scr.viewWidth, 640 * 7 / 10 / 8 * 8);
     EXPECT_EQ(Scr.viewHeight, 480 * 7 / 10);
+}
+
+// A movie's own length in the data folder, from its animation header: the frames it must show (0:
+// no movie there).
+uint32_t MovieFrames(const std::string& file) {
+    std::ifstream f(vdos::HostPath(file.c_str()), std::ios::binary);
+    uint8_t count[2] = {};
+    f.seekg(AVF_HEADER_BYTES + 6);
+    f.read(reinterpret_cast<char*>(count), sizeof count);
+    return f ? uint32_t(count[0] | count[1] << 8) : 0u;
+}
+
+std::string FileBytes(const std::string& file) {
+    std::ifstream f(vdos::HostPath(file.c_str()), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Every movie the game asks for plays whole from the sample data in the program's own way (the
+// runner in plain VGA mode, then the game's mode again): the intro's and the final one's before their
+// titles, and the after-mission movie of every campaign row that names one. The final movie is a
+// movie of its own, not the intro's.
+TEST_F(DosGameStart, EveryMovieTheGameAsksForIsInTheSampleSetAndPlaysWhole) {
+    Forms_InitWithDefaultConfiguration();
+    LoadAndPrepareSngMissions();
+    std::vector<std::string> names;
+    names.emplace_back(TitlesMovieName(GS_INTRO));
+    names.emplace_back(TitlesMovieName(GS_FINAL));
+    for (int row = 0; row < Campaign_NumEntries(); row++) {
+        if (const char* movie = AskAfterMissionMovie(row)) {
+            names.emplace_back(movie);
+        }
+    }
+    const int gameMode = V_GetCurrentMode();
+    ASSERT_GE(gameMode, 0);
+    vdos::test::SetIdleStepUs(1000); // the silent movies' pace runs on the machine's clock
+    for (const std::string& name : names) {
+        const uint32_t frames = MovieFrames(name + ".AVF");
+        EXPECT_GT(frames, 0u) << name << ": no movie in the sample set";
+        PlayMovie(name.c_str(), 1);
+        const AvfTestView v = AVF_TestView();
+        EXPECT_EQ(v.frameCount, frames) << name;
+        EXPECT_EQ(v.framesDecoded, frames) << name;
+        EXPECT_GT(v.framesDisplayed, 0u) << name;
+        EXPECT_EQ(V_GetCurrentMode(), gameMode) << name << ": the game's mode not back";
+    }
+    vdos::test::SetIdleStepUs(0);
+    EXPECT_TRUE(FileBytes(names[0] + ".AVF") != FileBytes(names[1] + ".AVF"))
+        << "the final movie is the intro's";
+}
+
+// After the campaign's last mission the final movie plays to its end, the titles follow without a
+// key, and the demos go on.
+TEST_F(DosGameStart, TheFinalStatePlaysTheFinalMovieAndGoesOnToTheDemos) {
+    Forms_InitWithDefaultConfiguration();
+    vdos::test::SetIdleStepUs(1000);
+    GameState = GS_FINAL;
+    BeforeGameLoading(0);
+    vdos::test::SetIdleStepUs(0);
+    EXPECT_EQ(GameState, GS_DEMO);
+    const uint32_t frames = MovieFrames("FINAL.AVF");
+    EXPECT_GT(frames, 0u);
+    EXPECT_EQ(AVF_TestView().frameCount, frames);
+    EXPECT_EQ(AVF_TestView().framesDecoded, frames);
+    GameState = GS_INTRO;
 }
 
 // A left click on the key-binding screen binds MOUSE1 (not a CyberPuck key): the bindings then fire

@@ -1,12 +1,13 @@
 // Writers of the DOS builds' movies: FLC palette packets, byte runs and the two delta codings,
 // frames with their audio share, the AVF header and the stream cut into deflated blocks; and the
-// sample set's intro movie drawn and scored here.
+// sample set's two movies, the intro and the final one, drawn and scored here.
 #include "tools/mkdata/avfwriter.h"
 
 #include "common/bytes.h"
 #include "tools/mkdata/mkdata.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <zlib.h>
@@ -280,44 +281,101 @@ std::vector<uint8_t> Mk_Avf(const MkAvf& movie) {
 
 namespace {
 
-constexpr int kIntroWidth = 320;
-constexpr int kIntroHeight = 200;
+constexpr int kMovieWidth = 320;
+constexpr int kMovieHeight = 200;
+constexpr uint32_t kMovieRate = 11025;
+constexpr int kMovieFramesPerSecond = 15;
+constexpr uint32_t kMovieSamplesPerFrame = kMovieRate / kMovieFramesPerSecond;
 constexpr int kIntroFrames = 45;
-constexpr uint32_t kIntroRate = 11025;
-constexpr uint32_t kIntroSamplesPerFrame = kIntroRate / 15;
+constexpr int kFinalFrames = 30;
 
-// The intro's palette: 0 black, 16..79 a blue-violet ramp that cycles, 80..95 a warm disc.
+// The palette rows both movies draw with: 16..79 a ramp that cycles, 80..95 a disc.
+constexpr int kRampFirst = 16;
+constexpr int kRampColours = 64;
+constexpr int kDiscFirst = 80;
+constexpr int kDiscColours = 16;
+
+// What sets one sample movie apart from the other: its length, its pictures and colours, and the
+// chord under them, which glides by its whole pitch in that many seconds (up, or down when negative).
+struct MovieScore {
+    int frames;
+    Bytes (*Picture)(int frame);
+    Bytes (*Palette)(int frame);
+    std::array<double, 3> notes;
+    double glideSeconds;
+};
+
+// The intro's palette: 0 black, the ramp blue-violet, the disc warm.
 Bytes IntroPalette(int shift) {
     Bytes p(768, 0);
-    for (int i = 0; i < 64; i++) {
-        const int k = (i + shift) & 63;
-        const double t = 0.5 + 0.5 * std::sin(k * 2 * kPi / 64);
-        p[size_t((16 + i) * 3 + 0)] = uint8_t(std::lround(20 + 20 * t));
-        p[size_t((16 + i) * 3 + 1)] = uint8_t(std::lround(8 * t));
-        p[size_t((16 + i) * 3 + 2)] = uint8_t(std::lround(30 + 33 * t));
+    for (int i = 0; i < kRampColours; i++) {
+        const int k = (i + shift) & (kRampColours - 1);
+        const double t = 0.5 + 0.5 * std::sin(k * 2 * kPi / kRampColours);
+        p[size_t((kRampFirst + i) * 3 + 0)] = uint8_t(std::lround(20 + 20 * t));
+        p[size_t((kRampFirst + i) * 3 + 1)] = uint8_t(std::lround(8 * t));
+        p[size_t((kRampFirst + i) * 3 + 2)] = uint8_t(std::lround(30 + 33 * t));
     }
-    for (int i = 0; i < 16; i++) {
-        p[size_t((80 + i) * 3 + 0)] = uint8_t(63);
-        p[size_t((80 + i) * 3 + 1)] = uint8_t(20 + i * 2);
-        p[size_t((80 + i) * 3 + 2)] = uint8_t(i);
+    for (int i = 0; i < kDiscColours; i++) {
+        p[size_t((kDiscFirst + i) * 3 + 0)] = uint8_t(63);
+        p[size_t((kDiscFirst + i) * 3 + 1)] = uint8_t(20 + i * 2);
+        p[size_t((kDiscFirst + i) * 3 + 2)] = uint8_t(i);
     }
     return p;
 }
 
 // Rings around the centre on the ramp, and a disc that circles them.
 Bytes IntroPicture(int frame) {
-    Bytes px(size_t(kIntroWidth) * kIntroHeight);
+    Bytes px(size_t(kMovieWidth) * kMovieHeight);
     const double cx = 160 + 90 * std::cos(frame * 2 * kPi / kIntroFrames);
     const double cy = 100 + 55 * std::sin(frame * 2 * kPi / kIntroFrames);
-    for (int y = 0; y < kIntroHeight; y++) {
-        for (int x = 0; x < kIntroWidth; x++) {
+    for (int y = 0; y < kMovieHeight; y++) {
+        for (int x = 0; x < kMovieWidth; x++) {
             const double r = std::hypot(x - 160.0, (y - 100.0) * 1.2);
-            uint8_t v = uint8_t(16 + (int(r / 3) & 63));
+            uint8_t v = uint8_t(kRampFirst + (int(r / 3) & (kRampColours - 1)));
             const double d = std::hypot(x - cx, y - cy);
             if (d < 18) {
-                v = uint8_t(80 + std::min(15, int(d * 15 / 18)));
+                v = uint8_t(kDiscFirst + std::min(kDiscColours - 1, int(d * (kDiscColours - 1) / 18)));
             }
-            px[size_t(y) * kIntroWidth + size_t(x)] = v;
+            px[size_t(y) * kMovieWidth + size_t(x)] = v;
+        }
+    }
+    return px;
+}
+
+// The final movie's palette: 0 black, the ramp an evening sky from deep red to gold, the disc a
+// pale sun.
+Bytes FinalPalette(int shift) {
+    Bytes p(768, 0);
+    for (int i = 0; i < kRampColours; i++) {
+        const int k = (i + shift) & (kRampColours - 1);
+        const double t = 0.5 + 0.5 * std::cos(k * 2 * kPi / kRampColours);
+        p[size_t((kRampFirst + i) * 3 + 0)] = uint8_t(std::lround(40 + 23 * t));
+        p[size_t((kRampFirst + i) * 3 + 1)] = uint8_t(std::lround(6 + 30 * t));
+        p[size_t((kRampFirst + i) * 3 + 2)] = uint8_t(std::lround(4 + 6 * t));
+    }
+    for (int i = 0; i < kDiscColours; i++) {
+        p[size_t((kDiscFirst + i) * 3 + 0)] = uint8_t(63);
+        p[size_t((kDiscFirst + i) * 3 + 1)] = uint8_t(63 - i);
+        p[size_t((kDiscFirst + i) * 3 + 2)] = uint8_t(48 - 2 * i);
+    }
+    return p;
+}
+
+// Level bands of sky above a black land, and a sun that sinks behind its edge.
+Bytes FinalPicture(int frame) {
+    constexpr int kHorizon = 150;
+    constexpr double kSunRadius = 24;
+    Bytes px(size_t(kMovieWidth) * kMovieHeight, 0);
+    const double sunY = 40 + (kHorizon + kSunRadius - 40) * frame / (kFinalFrames - 1);
+    for (int y = 0; y < kHorizon; y++) {
+        for (int x = 0; x < kMovieWidth; x++) {
+            uint8_t v = uint8_t(kRampFirst + (y / 4 + x / 40) % kRampColours);
+            const double d = std::hypot(x - 160.0, y - sunY);
+            if (d < kSunRadius) {
+                v = uint8_t(kDiscFirst +
+                            std::min(kDiscColours - 1, int(d * (kDiscColours - 1) / kSunRadius)));
+            }
+            px[size_t(y) * kMovieWidth + size_t(x)] = v;
         }
     }
     return px;
@@ -326,60 +384,57 @@ Bytes IntroPicture(int frame) {
 // The player keeps about two seconds of sound buffered ahead of the pictures and ends the voice
 // when the last picture is shown: the first frame carries that much sound in advance (so that
 // each picture is heard with its own sound), and the sound ends in silence where it is cut.
-constexpr uint32_t kIntroPreload = 20400; // samples: above 4 x 11025 - 4096 values of the ring
-constexpr double kIntroSeconds = double(kIntroFrames) / 15;
+constexpr uint32_t kMoviePreload = 20400; // samples: above 4 x 11025 - 4096 values of the ring
 
-// A rising three-note chord over the movie's length, signed 8-bit; samples from first on.
-Bytes IntroAudio(uint32_t first, uint32_t count) {
+// The score's chord over the movie's length, signed 8-bit; samples from first on.
+Bytes ChordAudio(const MovieScore& score, uint32_t first, uint32_t count) {
+    const double seconds = double(score.frames) / kMovieFramesPerSecond;
     Bytes a(count);
-    const double notes[3] = {220.0, 277.18, 329.63};
     for (uint32_t i = 0; i < count; i++) {
-        const double t = double(first + i) / kIntroRate;
-        const double rise = 1.0 + t / 6.0;
+        const double t = double(first + i) / kMovieRate;
+        const double pitch = 1.0 + t / score.glideSeconds;
         double v = 0;
-        for (double n : notes) {
-            v += std::sin(2 * kPi * n * rise * t);
+        for (double n : score.notes) {
+            v += std::sin(2 * kPi * n * pitch * t);
         }
-        const double envelope = std::min(1.0, t * 4) * std::min(1.0, (kIntroSeconds - 0.1 - t) * 4);
+        const double envelope = std::min(1.0, t * 4) * std::min(1.0, (seconds - 0.1 - t) * 4);
         a[i] = uint8_t(int8_t(std::lround(30 * v * std::max(envelope, 0.0))));
     }
     return a;
 }
 
-} // namespace
-
-MkAvf Mk_IntroMovie() {
+MkAvf ScoredMovie(const MovieScore& score) {
     MkAvf m;
     m.magic = "AVF3";
     m.channels = 1;
-    m.rate = kIntroRate;
+    m.rate = kMovieRate;
     m.format = 1;
-    m.valuesPerFrame = kIntroSamplesPerFrame * 2;
+    m.valuesPerFrame = kMovieSamplesPerFrame * 2;
     // The movie's length in samples gives its frame period; the sound sent ahead is not counted.
-    m.totalSamples = kIntroSamplesPerFrame * kIntroFrames;
-    m.width = kIntroWidth;
-    m.height = kIntroHeight;
+    m.totalSamples = kMovieSamplesPerFrame * uint32_t(score.frames);
+    m.width = kMovieWidth;
+    m.height = kMovieHeight;
     Bytes previous;
-    for (int f = 0; f < kIntroFrames; f++) {
+    for (int f = 0; f < score.frames; f++) {
         MkAvfFrame frame;
-        frame.audio = f == 0 ? IntroAudio(0, kIntroPreload)
-                             : IntroAudio(kIntroPreload + uint32_t(f - 1) * kIntroSamplesPerFrame,
-                                          kIntroSamplesPerFrame);
-        const Bytes picture = IntroPicture(f);
-        const Bytes palette = IntroPalette(f);
+        frame.audio = f == 0 ? ChordAudio(score, 0, kMoviePreload)
+                             : ChordAudio(score, kMoviePreload + uint32_t(f - 1) * kMovieSamplesPerFrame,
+                                          kMovieSamplesPerFrame);
+        const Bytes picture = score.Picture(f);
+        const Bytes palette = score.Palette(f);
         if (f == 0) {
             frame.chunks.push_back({4, Mk_FlcPalette(0, palette)}); // 6-bit levels shifted up below
             for (size_t i = 0; i < 768; i++) {
                 frame.chunks.back().data[4 + i] = uint8_t(palette[i] << 2);
             }
-            frame.chunks.push_back({15, Mk_FlcByteRun(picture, kIntroWidth, kIntroHeight)});
+            frame.chunks.push_back({15, Mk_FlcByteRun(picture, kMovieWidth, kMovieHeight)});
         } else {
-            frame.chunks.push_back(
-                {11, Mk_FlcPalette(16, std::span<const uint8_t>(palette).subspan(16 * 3, 64 * 3))});
+            frame.chunks.push_back({11, Mk_FlcPalette(kRampFirst, std::span<const uint8_t>(palette).subspan(
+                                                                      kRampFirst * 3, kRampColours * 3))});
             if (f % 2 == 1) {
-                frame.chunks.push_back({7, Mk_FlcDeltaWords(previous, picture, kIntroWidth, kIntroHeight)});
+                frame.chunks.push_back({7, Mk_FlcDeltaWords(previous, picture, kMovieWidth, kMovieHeight)});
             } else {
-                frame.chunks.push_back({12, Mk_FlcDeltaBytes(previous, picture, kIntroWidth, kIntroHeight)});
+                frame.chunks.push_back({12, Mk_FlcDeltaBytes(previous, picture, kMovieWidth, kMovieHeight)});
             }
         }
         previous = picture;
@@ -388,6 +443,27 @@ MkAvf Mk_IntroMovie() {
     return m;
 }
 
+} // namespace
+
+MkAvf Mk_IntroMovie() {
+    // a rising A major chord
+    return ScoredMovie({.frames = kIntroFrames,
+                        .Picture = IntroPicture,
+                        .Palette = IntroPalette,
+                        .notes = {220.0, 277.18, 329.63},
+                        .glideSeconds = 6.0});
+}
+
+MkAvf Mk_FinalMovie() {
+    // a falling D major chord
+    return ScoredMovie({.frames = kFinalFrames,
+                        .Picture = FinalPicture,
+                        .Palette = FinalPalette,
+                        .notes = {293.66, 369.99, 440.0},
+                        .glideSeconds = -12.0});
+}
+
 void Mk_DosMovies(MkData& data) {
     Mk_AddPlain(data, "INTROR.AVF", Mk_Avf(Mk_IntroMovie()));
+    Mk_AddPlain(data, "FINAL.AVF", Mk_Avf(Mk_FinalMovie()));
 }

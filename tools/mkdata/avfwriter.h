@@ -55,5 +55,7 @@ std::vector<uint8_t> Mk_AvfStream(const MkAvf& movie);
 // The whole file.
 std::vector<uint8_t> Mk_Avf(const MkAvf& movie);
 
-// The sample set's intro movie: a few seconds of moving colour and a chord.
+// The sample set's intro movie: a few seconds of moving colour and a rising chord.
 MkAvf Mk_IntroMovie();
+// The sample set's final movie, after the campaign's last mission: a shorter sunset and a falling chord.
+MkAvf Mk_FinalMovie();

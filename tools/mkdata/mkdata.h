@@ -86,7 +86,7 @@ void Mk_DosSounds(MkData& data);
 void Mk_DosBanks(MkData& data);
 // Voice chat's settings file virovude.cfg: the four keys in the layout the game writes.
 std::string Mk_VoiceSettings(int autoQuitSimplex, int queueSize, int digitalLineVolume, int micLevel);
-// The DOS builds' intro movie (avfwriter.cpp).
+// The DOS builds' movies (avfwriter.cpp): the intro and the final one after the campaign.
 void Mk_DosMovies(MkData& data);
 void Mk_Screens(MkData& data);
 
