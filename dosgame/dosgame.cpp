@@ -143,7 +143,7 @@ int Frame() {
     Forms_TraceScreen();
     // the tick first: one that moves before the count is taken is seen by its value
     const uint32_t shownTick = CurrentTick();
-    const uint32_t interrupts = vdos::DeviceInterrupts();
+    const uint32_t interrupts = vdos::InputInterrupts();
     ShowFrame();
     if (const int shot = DemoAid_ShotDue(GameState, SimTickCount); shot >= 0) {
         ScreenShot(shot);
@@ -248,7 +248,7 @@ void DosGame_Idle() {
 }
 
 void DosGame_WaitForTick(uint32_t shownTick, uint32_t interrupts) {
-    while (CurrentTick() == shownTick && vdos::DeviceInterrupts() == interrupts) {
+    while (CurrentTick() == shownTick && vdos::InputInterrupts() == interrupts) {
         DosGame_Idle();
     }
 }

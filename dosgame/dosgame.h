@@ -47,6 +47,7 @@ int DosGame_StopRequested();
 // Every wait of the game: a poll point of the machine, then the ticks and the stop requests.
 void DosGame_Idle();
 // A menu over a world that stands still has nothing new to show before the next tick: poll points
-// until the game's tick is no longer shownTick, or until a device interrupt (a key, the mouse, a
-// serial line) came after the count `interrupts` was taken, whose input the next frame then reads.
+// until the game's tick is no longer shownTick, or until an input interrupt (a key, the mouse) came
+// after the count `interrupts` (vdos::InputInterrupts) was taken, whose input the next frame then
+// reads. The head tracker's answers to the sample each frame asks for do not end it.
 void DosGame_WaitForTick(uint32_t shownTick, uint32_t interrupts);

@@ -35,6 +35,8 @@ constexpr uint64_t kPresentIntervalUs = 1000000 / 70;
 // wake it (a line made in this process, a serial port's status lines, the recorder's queue): what
 // comes in there is seen within this time. Input on a descriptor ends the sleep at once.
 constexpr uint64_t kPollIntervalUs = 4000;
+// The keyboard controller's interrupt line.
+constexpr int kKeyboardIrq = 1;
 // The longest sleep of a waiting machine with a window (a stop signal does not end the sleep).
 constexpr uint64_t kLongestWaitUs = 50000;
 
@@ -51,8 +53,8 @@ struct Machine {
     bool interruptsOn = true;
     int depth = 0;
     bool clockWork = false;
-    // Interrupts of the devices other than the timer that handlers have run for.
-    uint32_t deviceInterrupts = 0;
+    // Input interrupts (the keyboard's, the mouse driver's events) that handlers have run for.
+    uint32_t inputInterrupts = 0;
     // Devices' clock work and pollers.
     std::vector<const ClockClient*> clients;
     std::vector<Poller> pollers;
@@ -157,8 +159,8 @@ KUV_UNTRACED bool DeliverPending() {
             break;
         }
         RunIrq(irq);
-        if (irq != 0) {
-            g.deviceInterrupts++;
+        if (irq == kKeyboardIrq) {
+            g.inputInterrupts++;
         }
         any = true;
     }
@@ -169,7 +171,7 @@ KUV_UNTRACED bool DeliverPending() {
             break;
         }
         RunMouseEvent(handler, bits);
-        g.deviceInterrupts++;
+        g.inputInterrupts++;
         any = true;
     }
     return any;
@@ -507,8 +509,8 @@ void DelayMs(uint32_t ms) {
     }
 }
 
-uint32_t DeviceInterrupts() {
-    return g.deviceInterrupts;
+uint32_t InputInterrupts() {
+    return g.inputInterrupts;
 }
 
 KUV_UNTRACED uint64_t NowUs() {

@@ -54,9 +54,11 @@ void Cli();
 void Sti();
 bool InterruptsEnabled();
 void DelayMs(uint32_t ms);
-// How many interrupts of the devices other than the timer (keys, the mouse driver's events, serial
-// lines) handlers have run for since Boot: a wait for the next tick also ends on input this way.
-uint32_t DeviceInterrupts();
+// How many input interrupts (the keyboard's, the mouse driver's events) handlers have run for since
+// Boot: a wait for the next tick also ends on input this way. A serial line's are not input: a
+// device that answers what the program asked every frame (the head tracker's samples) would end
+// every such wait at once.
+uint32_t InputInterrupts();
 
 // The virtual clock: microseconds since Boot, the run-time clock in 1/100 s (the DOS clock()),
 // and the sound kit's millisecond counter.

@@ -12,6 +12,7 @@
 #include "dos/mouse.h"
 #include "dos/movie.h"
 #include "dos/movietest.h"
+#include "dos/serialport.h"
 #include "dos/sndpos.h"
 #include "dos/timerdos.h"
 #include "dos/vfx1.h"
@@ -518,19 +519,19 @@ TEST_F(DosGameMachine, AMenuFrameWaitsForTheNextTickOrAKey) {
     vdos::test::SetIdleStepUs(100);
     DosGame_SyncTicks();
     // the first wait ends on a tick boundary, the second one tick later
-    DosGame_WaitForTick(CurrentTick(), vdos::DeviceInterrupts());
+    DosGame_WaitForTick(CurrentTick(), vdos::InputInterrupts());
     const uint32_t tick = CurrentTick();
     const uint64_t start = vdos::NowUs();
-    DosGame_WaitForTick(tick, vdos::DeviceInterrupts());
+    DosGame_WaitForTick(tick, vdos::InputInterrupts());
     EXPECT_EQ(CurrentTick(), tick + 1);
     const uint64_t tickUs = 1000000ull * 32768 / 1193182; // 27463 us
     EXPECT_NEAR(double(vdos::NowUs() - start), double(tickUs), 200.0) << "one whole tick";
     // a tick that moved while the frame was drawn: no wait at all
     const uint64_t late = vdos::NowUs();
-    DosGame_WaitForTick(tick, vdos::DeviceInterrupts());
+    DosGame_WaitForTick(tick, vdos::InputInterrupts());
     EXPECT_EQ(vdos::NowUs(), late);
     // Escape pressed a moment into the wait: the next frame reads it in the same tick
-    const uint32_t interrupts = vdos::DeviceInterrupts();
+    const uint32_t interrupts = vdos::InputInterrupts();
     const std::array<uint8_t, 2> escape = {0x01, 0x81};
     vdos::HostScanBytes(escape);
     const uint64_t pressed = vdos::NowUs();
@@ -541,6 +542,52 @@ TEST_F(DosGameMachine, AMenuFrameWaitsForTheNextTickOrAKey) {
     KeyBlock_Mark(1, KeyMark::Clear);
     vdos::test::SetIdleStepUs(0);
     TimerDos_End();
+}
+
+// The i-glasses! tracker answers the sample request that every frame sends with eight bytes, each a
+// serial interrupt. Were they taken for input, each answer would end the menu frame's wait and start
+// the next frame, which asks again: the menus would redraw as fast as the machine runs, thousands of
+// frames a second. The wait sleeps through them to the next tick, and a key still ends it at once.
+TEST_F(DosGameMachine, AMenuFrameSleepsThroughTheHeadTrackersAnswers) {
+    RestoreKeyboardHandler();
+    vdos::Shutdown();
+    vdos::Config config;
+    config.manualClock = true;
+    config.headless = true;
+    config.serial.ports[0].line = "iglasses"; // the machine's scripted tracker on COM1
+    vdos::Boot(config);
+    ASSERT_EQ(SetKeyboardHandler(), 1);
+    constexpr int32_t kDivisor19200 = 6;
+    constexpr int32_t kLine8N1 = 3;
+    constexpr size_t kSampleBytes = 8;
+    *Serial_Setup(0) = SerialPortSetup{
+        .base = 0x3F8, .irq = 4, .divisor = kDivisor19200, .lineControl = kLine8N1, .flags = 0};
+    ASSERT_EQ(Serial_Open(0), SERIAL_OK);
+    DosGame_StartTicks();
+    ASSERT_EQ(TimerDos_Begin(), 1);
+    vdos::test::SetIdleStepUs(100);
+    DosGame_SyncTicks();
+    DosGame_WaitForTick(CurrentTick(), vdos::InputInterrupts()); // from a tick boundary
+    const uint32_t tick = CurrentTick();
+    ASSERT_EQ(Serial_PutChar(0, 'S'), 1);
+    DosGame_WaitForTick(tick, vdos::InputInterrupts());
+    EXPECT_EQ(CurrentTick(), tick + 1) << "the tick ended the wait, not the tracker's answer";
+    // eight bytes at 19200 bits a second take about 4.2 ms of the tick's 27.5
+    EXPECT_EQ(Serial_RxCount(0), kSampleBytes) << "the whole sample came in during the wait";
+    // with the tracker answering, Escape pressed a moment into the wait still ends it
+    const uint32_t interrupts = vdos::InputInterrupts();
+    ASSERT_EQ(Serial_PutChar(0, 'S'), 1);
+    const std::array<uint8_t, 2> escape = {0x01, 0x81};
+    vdos::HostScanBytes(escape);
+    const uint64_t pressed = vdos::NowUs();
+    DosGame_WaitForTick(CurrentTick(), interrupts);
+    EXPECT_EQ(CurrentTick(), tick + 1) << "the key ended the wait, not the tick";
+    EXPECT_LE(vdos::NowUs() - pressed, 1000u);
+    EXPECT_TRUE(KeyWasPressed(1));
+    KeyBlock_Mark(1, KeyMark::Clear);
+    vdos::test::SetIdleStepUs(0);
+    TimerDos_End();
+    Serial_Close(0);
 }
 
 // Voice chat reads this game's values once the program's forms are in: a talker's place from the
