@@ -96,8 +96,9 @@ int Fail(int error) {
 constexpr const char* kFateRead = "ignored";
 constexpr const char* kFateWrite = "not written";
 
-int RefuseNotPlain(const char* name, const char* fate) {
-    std::fprintf(stderr, "%s: not a plain file, %s\n", name, fate);
+// The line names the file by its path on this system: the one the player finds.
+int RefuseNotPlain(const std::string& path, const char* fate) {
+    std::fprintf(stderr, "%s: not a plain file, %s\n", path.c_str(), fate);
     return Fail(SYS_ERROR_NOT_PLAIN);
 }
 
@@ -105,15 +106,15 @@ bool IsPlain(const struct stat& st) {
     return S_ISREG(st.st_mode);
 }
 
-// Opens path (the file the game calls name) only when it is a plain file, and empties it (O_TRUNC
+// Opens path only when it is a plain file, and empties it (O_TRUNC
 // in flags) only then. A look before the open keeps a pipe or a device from being opened at all,
 // where an open could wait for the pipe's other end or reset the device; the open itself does not
 // wait (O_NONBLOCK) and takes no terminal as the program's own (O_NOCTTY), and a look at what it
 // opened catches a file put in place between the two looks. The descriptor, or -1 with the error.
-int OpenPlain(const char* name, const std::string& path, int flags, const char* fate) {
+int OpenPlain(const std::string& path, int flags, const char* fate) {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !IsPlain(st)) {
-        return RefuseNotPlain(name, fate);
+        return RefuseNotPlain(path, fate);
     }
     const int fd = ::open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -123,7 +124,7 @@ int OpenPlain(const char* name, const std::string& path, int flags, const char* 
     if (!looked || !IsPlain(st)) {
         const int error = errno;
         ::close(fd);
-        return looked ? RefuseNotPlain(name, fate) : Fail(error);
+        return looked ? RefuseNotPlain(path, fate) : Fail(error);
     }
     const int kept = ::fcntl(fd, F_GETFL);
     if (kept < 0 || ::fcntl(fd, F_SETFL, kept & ~O_NONBLOCK) < 0 ||
@@ -309,7 +310,7 @@ int Sys_Open(const char* name, int mode) {
         }
     }
     const int flags = (mode & SYS_O_RDWR) ? O_RDWR : (mode & SYS_O_WRONLY) ? O_WRONLY : O_RDONLY;
-    return OpenPlain(name, Sys_ResolvePath(name), flags, flags == O_RDONLY ? kFateRead : kFateWrite);
+    return OpenPlain(Sys_ResolvePath(name), flags, flags == O_RDONLY ? kFateRead : kFateWrite);
 }
 
 int32_t Sys_Read(int fd, void* buffer, uint32_t count) {
@@ -408,7 +409,7 @@ int Sys_SetCurrentFolder(const char* name) {
 }
 
 int Sys_Create(const char* name) {
-    return OpenPlain(name, Sys_ResolvePath(name), O_WRONLY | O_CREAT | O_TRUNC, kFateWrite);
+    return OpenPlain(Sys_ResolvePath(name), O_WRONLY | O_CREAT | O_TRUNC, kFateWrite);
 }
 
 int32_t Sys_Write(int fd, const void* buffer, uint32_t count) {
@@ -435,7 +436,7 @@ int Sys_Rename(const char* from, const char* to) {
     const std::string target = Sys_ResolvePath(to);
     struct stat st;
     if (::stat(target.c_str(), &st) == 0 && !IsPlain(st)) {
-        return RefuseNotPlain(to, kFateWrite);
+        return RefuseNotPlain(target, kFateWrite);
     }
     return ::rename(Sys_ResolvePath(from).c_str(), target.c_str()) < 0 ? Fail() : 0;
 }
@@ -449,13 +450,13 @@ std::FILE* Sys_OpenStream(const char* name, const char* how) {
     int fd = -1;
     switch (how[0]) {
     case 'r':
-        fd = OpenPlain(name, path, O_RDONLY, kFateRead);
+        fd = OpenPlain(path, O_RDONLY, kFateRead);
         break;
     case 'w':
-        fd = OpenPlain(name, path, O_WRONLY | O_CREAT | O_TRUNC, kFateWrite);
+        fd = OpenPlain(path, O_WRONLY | O_CREAT | O_TRUNC, kFateWrite);
         break;
     case 'a':
-        fd = OpenPlain(name, path, O_WRONLY | O_CREAT | O_APPEND, kFateWrite);
+        fd = OpenPlain(path, O_WRONLY | O_CREAT | O_APPEND, kFateWrite);
         break;
     default:
         Fail(EINVAL);

@@ -159,14 +159,14 @@ Outcome OpenToRead(const std::string& name) {
     return o;
 }
 
+// Opened only: a read through a pipe's end opened both ways would wait on the test's own end.
 Outcome OpenToUpdate(const std::string& name) {
     const int fd = Sys_Open(name.c_str(), SYS_O_RDWR | SYS_O_BINARY);
     if (fd < 0) {
         return {};
     }
-    Outcome o{.taken = true, .read = ReadAll(fd)};
     Sys_Close(fd);
-    return o;
+    return {.taken = true};
 }
 
 Outcome Create(const std::string& name) {
@@ -214,7 +214,7 @@ struct OpenCase {
 const std::vector<OpenCase>& OpenCases() {
     static const std::vector<OpenCase> cases = {
         {"Sys_Open for reading", OpenToRead, "ignored", kOld, kOld},
-        {"Sys_Open for reading and writing", OpenToUpdate, "not written", kOld, kOld},
+        {"Sys_Open for reading and writing", OpenToUpdate, "not written", "", kOld},
         {"Sys_Create", Create, "not written", "", kNew},
         {"Sys_Rename over it", RenameOver, "not written", "", kNew},
         {"Sys_OpenStream rb", [](const std::string& n) { return Stream(n, "rb"); }, "ignored", kOld, kOld},
@@ -226,7 +226,8 @@ const std::vector<OpenCase>& OpenCases() {
 }
 
 // Runs the open, which must come back on its own. One that waits for a pipe's other end is freed
-// by opening that end (and the case fails) so that the test goes on.
+// (and the case fails) so that the test goes on: that end opened, a byte for a reader put in the
+// pipe, and closed, so that a reader reads the byte and then the end and a writer's write fails.
 Outcome Bounded(const OpenCase& c, const std::string& name) {
     auto done = std::async(std::launch::async, [&c, &name] {
         Outcome o = c.open(name);
@@ -239,6 +240,8 @@ Outcome Bounded(const OpenCase& c, const std::string& name) {
     ADD_FAILURE() << c.what << " still waits after " << kWaitSeconds << " s";
     const int other = ::open(name.c_str(), O_RDWR | O_NONBLOCK);
     if (other >= 0) {
+        const char byte = 0;
+        EXPECT_EQ(::write(other, &byte, 1), 1);
         ::close(other);
     }
     return done.get();

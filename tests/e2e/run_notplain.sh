@@ -12,28 +12,15 @@
 set -u
 . "$(dirname "$0")/xwait.sh"
 file="$1"; mkdata="$2"; newplayer="$3"; shift 3
-
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
-work="$(mktemp -d)"
-xvfb_pid=""; game_pid=""
-cleanup() {
-  stop_program "$game_pid"
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/out-*.txt; do [ -f "$f" ] && { echo "--- $f"; tail -20 "$f"; }; done
-  exit 1
-}
+# the menu-driven runs' start (Xvfb, the run's folder, its clean-up and report), for KuvWinGL's window
+d3="$1"
+. "$(dirname "$0")/gamerun.sh"
 
 case "$file" in
   user2.cfg) saved=kuv.cfg ;;
   kuv.cfg) saved=user2.cfg ;;
   *) fail "usage: run_notplain.sh user2.cfg|kuv.cfg mkdata newplayer PROGRAM..." ;;
 esac
-start_xvfb
 data="$work/data"
 "$mkdata" "$data" >/dev/null || fail "mkdata"
 for program in "$@"; do
@@ -41,8 +28,7 @@ for program in "$@"; do
 done
 "$newplayer" "$data" first second || fail "newplayer"
 # the second player played last: the programs take him, and his file user2.cfg, at start
-last_second() { printf '\001\000\000\000' >"$data/lastuser.dat"; }
-last_second
+printf '\001\000\000\000' >"$data/lastuser.dat"
 mkfifo "$data/$file" || fail "mkfifo $file"
 
 for program in "$@"; do
