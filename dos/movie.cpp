@@ -17,6 +17,7 @@
 #include "dos/sndsettings.h"
 #include "dos/vbios.h"
 #include "dos/videomodes.h"
+#include "platform/sys/sysfile.h"
 #include "platform/vdos/dos_compat.h"
 #include "platform/vdos/dpmi.h"
 #include "platform/vdos/memory.h"
@@ -803,7 +804,7 @@ int PlayMovieFile(const char* name) {
     if (dosName.find('.', base == std::string::npos ? 0 : base + 1) == std::string::npos) {
         dosName += ".AVF";
     }
-    std::FILE* file = std::fopen(vdos::HostPath(dosName.c_str()).c_str(), "rb");
+    std::FILE* file = Sys_OpenStream(vdos::HostPath(dosName.c_str()).c_str(), "rb");
     if (!file) {
         ERROR("M: Can't find %s", dosName.c_str());
     }

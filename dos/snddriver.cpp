@@ -13,6 +13,7 @@
 #include "dos/sndtest.h"
 #include "dos/sndvoice.h"
 #include "dos/timerdos.h"
+#include "platform/sys/sysfile.h"
 #include "platform/vdos/vdos.h"
 #include "platform/win32/trace.h"
 
@@ -129,7 +130,7 @@ bool RecordingFileExists(const std::string& name) {
         return false;
     }
     std::string dos = "SOUND\\" + name;
-    FILE* f = std::fopen(vdos::HostPath(dos.c_str()).c_str(), "rb");
+    FILE* f = Sys_OpenStream(vdos::HostPath(dos.c_str()).c_str(), "rb");
     if (!f) {
         return false;
     }

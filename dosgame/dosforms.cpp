@@ -69,6 +69,7 @@
 #include "world/worldsvc.h"
 
 #include "platform/sys/clock.h"
+#include "platform/sys/sysfile.h"
 #include "platform/vdos/hostinput.h"
 #include "platform/vdos/memory.h"
 #include "platform/vdos/vdos.h"
@@ -373,7 +374,7 @@ void LoadKeyFeed() {
     if (path == nullptr || *path == 0) {
         return;
     }
-    std::FILE* file = std::fopen(path, "r");
+    std::FILE* file = Sys_OpenStream(path, "r");
     if (file == nullptr) {
         ERROR("Can't read the key feed %s", path);
     }

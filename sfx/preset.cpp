@@ -351,7 +351,7 @@ int32_t TPreset::SaveToFile(const char* fileName) {
         return 0;
     }
     std::vector<uint8_t> bytes = Preset_Serialize(*this);
-    std::FILE* f = std::fopen(Sys_ResolvePath(path).c_str(), "wb");
+    std::FILE* f = Sys_OpenStream(path, "wb");
     if (!f) {
         return 0;
     }

@@ -3,6 +3,7 @@
 #include "platform/dsound/dsound.h"
 
 #include "platform/sdlaudio/sdlaudio.h"
+#include "platform/sys/sysfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -944,7 +945,7 @@ void OpenWavTee(const char* path) {
     if (!path || !*path) {
         return;
     }
-    g_wav = std::fopen(path, "wb");
+    g_wav = Sys_OpenStream(path, "wb");
     if (!g_wav) {
         return;
     }

@@ -175,7 +175,7 @@ int KitParseIni(std::string_view text, KitIni* ini) {
 namespace {
 
 bool ReadTextFile(const std::string& path, uint32_t limit, std::string* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = Sys_OpenStream(path.c_str(), "rb");
     if (!f) {
         return false;
     }

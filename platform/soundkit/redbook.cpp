@@ -66,7 +66,7 @@ std::string Lower(std::string s) {
 }
 
 bool ReadFile(const std::string& path, uint32_t limit, std::vector<uint8_t>* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = Sys_OpenStream(path.c_str(), "rb");
     if (!f) {
         return false;
     }

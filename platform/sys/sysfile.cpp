@@ -92,6 +92,50 @@ int Fail(int error) {
     return -1;
 }
 
+// What becomes of a file that is not a plain one, in the line that reports it.
+constexpr const char* kFateRead = "ignored";
+constexpr const char* kFateWrite = "not written";
+
+// The line names the file by its path on this system: the one the player finds.
+int RefuseNotPlain(const std::string& path, const char* fate) {
+    std::fprintf(stderr, "%s: not a plain file, %s\n", path.c_str(), fate);
+    return Fail(SYS_ERROR_NOT_PLAIN);
+}
+
+bool IsPlain(const struct stat& st) {
+    return S_ISREG(st.st_mode);
+}
+
+// Opens path only when it is a plain file, and empties it (O_TRUNC
+// in flags) only then. A look before the open keeps a pipe or a device from being opened at all,
+// where an open could wait for the pipe's other end or reset the device; the open itself does not
+// wait (O_NONBLOCK) and takes no terminal as the program's own (O_NOCTTY), and a look at what it
+// opened catches a file put in place between the two looks. The descriptor, or -1 with the error.
+int OpenPlain(const std::string& path, int flags, const char* fate) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !IsPlain(st)) {
+        return RefuseNotPlain(path, fate);
+    }
+    const int fd = ::open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return Fail();
+    }
+    const bool looked = ::fstat(fd, &st) == 0;
+    if (!looked || !IsPlain(st)) {
+        const int error = errno;
+        ::close(fd);
+        return looked ? RefuseNotPlain(path, fate) : Fail(error);
+    }
+    const int kept = ::fcntl(fd, F_GETFL);
+    if (kept < 0 || ::fcntl(fd, F_SETFL, kept & ~O_NONBLOCK) < 0 ||
+        ((flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) < 0)) {
+        const int error = errno;
+        ::close(fd);
+        return Fail(error);
+    }
+    return fd;
+}
+
 // Memory files. Their handles lie far above any descriptor the system hands out; a handle
 // names its file by index, so it reads whatever bytes the file has at the time.
 constexpr int kMemoryFdBase = 0x40000000;
@@ -265,9 +309,8 @@ int Sys_Open(const char* name, int mode) {
             return fd;
         }
     }
-    int flags = (mode & SYS_O_RDWR) ? O_RDWR : (mode & SYS_O_WRONLY) ? O_WRONLY : O_RDONLY;
-    int fd = ::open(Sys_ResolvePath(name).c_str(), flags | O_CLOEXEC);
-    return fd < 0 ? Fail() : fd;
+    const int flags = (mode & SYS_O_RDWR) ? O_RDWR : (mode & SYS_O_WRONLY) ? O_WRONLY : O_RDONLY;
+    return OpenPlain(Sys_ResolvePath(name), flags, flags == O_RDONLY ? kFateRead : kFateWrite);
 }
 
 int32_t Sys_Read(int fd, void* buffer, uint32_t count) {
@@ -366,8 +409,7 @@ int Sys_SetCurrentFolder(const char* name) {
 }
 
 int Sys_Create(const char* name) {
-    int fd = ::open(Sys_ResolvePath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd < 0 ? Fail() : fd;
+    return OpenPlain(Sys_ResolvePath(name), O_WRONLY | O_CREAT | O_TRUNC, kFateWrite);
 }
 
 int32_t Sys_Write(int fd, const void* buffer, uint32_t count) {
@@ -391,9 +433,42 @@ int Sys_Sync(int fd) {
 }
 
 int Sys_Rename(const char* from, const char* to) {
-    return ::rename(Sys_ResolvePath(from).c_str(), Sys_ResolvePath(to).c_str()) < 0 ? Fail() : 0;
+    const std::string target = Sys_ResolvePath(to);
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && !IsPlain(st)) {
+        return RefuseNotPlain(target, kFateWrite);
+    }
+    return ::rename(Sys_ResolvePath(from).c_str(), target.c_str()) < 0 ? Fail() : 0;
 }
 
 int Sys_Remove(const char* name) {
     return ::unlink(Sys_ResolvePath(name).c_str()) < 0 ? Fail() : 0;
+}
+
+std::FILE* Sys_OpenStream(const char* name, const char* how) {
+    const std::string path = Sys_ResolvePath(name);
+    int fd = -1;
+    switch (how[0]) {
+    case 'r':
+        fd = OpenPlain(path, O_RDONLY, kFateRead);
+        break;
+    case 'w':
+        fd = OpenPlain(path, O_WRONLY | O_CREAT | O_TRUNC, kFateWrite);
+        break;
+    case 'a':
+        fd = OpenPlain(path, O_WRONLY | O_CREAT | O_APPEND, kFateWrite);
+        break;
+    default:
+        Fail(EINVAL);
+        break;
+    }
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(fd, how);
+    if (stream == nullptr) {
+        Fail();
+        ::close(fd);
+    }
+    return stream;
 }

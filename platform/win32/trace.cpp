@@ -2,6 +2,7 @@
 #include "platform/win32/trace.h"
 
 #include "platform/sys/heapuse.h"
+#include "platform/sys/sysfile.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -10,7 +11,9 @@
 
 namespace {
 std::mutex g_lock;
-}
+// A trace path that is not a plain file was refused once (and said so): no more tries.
+bool g_refused = false;
+} // namespace
 
 void Win32_Trace(const char* format, ...) {
     static const char* path = std::getenv("KUV_TRACE");
@@ -18,8 +21,12 @@ void Win32_Trace(const char* format, ...) {
         return;
     }
     std::lock_guard<std::mutex> hold(g_lock);
-    std::FILE* f = std::fopen(path, "a");
+    if (g_refused) {
+        return;
+    }
+    std::FILE* f = Sys_OpenStream(path, "a");
     if (!f) {
+        g_refused = Sys_LastError() == SYS_ERROR_NOT_PLAIN;
         return;
     }
     va_list args;

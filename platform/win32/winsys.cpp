@@ -88,7 +88,7 @@ std::string ModulePath() {
 
 // Lines of an .INI file: "[section]" and "key=value"; names ignore letter case.
 bool FindIniValue(const char* section, const char* key, const char* fileName, std::string& value) {
-    std::FILE* f = std::fopen(Sys_ResolvePath(fileName).c_str(), "rb");
+    std::FILE* f = Sys_OpenStream(fileName, "rb");
     if (!f) {
         return false;
     }
