@@ -132,6 +132,12 @@ struct Outcome {
     int error = 0; // Sys_LastError() of the thread that opened
 };
 
+Outcome Taken(bool taken = true) {
+    Outcome o;
+    o.taken = taken;
+    return o;
+}
+
 std::string ReadAll(int fd) {
     std::string text;
     char buf[64];
@@ -166,7 +172,7 @@ Outcome OpenToUpdate(const std::string& name) {
         return {};
     }
     Sys_Close(fd);
-    return {.taken = true};
+    return Taken();
 }
 
 Outcome Create(const std::string& name) {
@@ -176,7 +182,7 @@ Outcome Create(const std::string& name) {
     }
     Sys_Write(fd, kNew.data(), uint32_t(kNew.size()));
     Sys_Close(fd);
-    return {.taken = true};
+    return Taken();
 }
 
 // A save's end: the temporary beside the target put in its place.
@@ -185,7 +191,7 @@ Outcome RenameOver(const std::string& name) {
     WriteText(temp, kNew);
     const bool taken = Sys_Rename(temp.c_str(), name.c_str()) == 0;
     ::unlink(temp.c_str());
-    return {.taken = taken};
+    return Taken(taken);
 }
 
 Outcome Stream(const std::string& name, const char* how) {
@@ -193,7 +199,7 @@ Outcome Stream(const std::string& name, const char* how) {
     if (f == nullptr) {
         return {};
     }
-    Outcome o{.taken = true};
+    Outcome o = Taken();
     if (how[0] == 'r') {
         o.read = ReadAll(f);
     } else {
