@@ -246,9 +246,8 @@ OldFile ReadOld(const char* name, std::string* text) {
 
 // The save is given up and the file kept whole; the player is told, since what he changed is lost
 // when the program ends.
-void ReportTooLarge(const std::string& path) {
-    std::fprintf(stderr, "%s: the settings were not saved: the file is larger than %lld MB\n", path.c_str(),
-                 static_cast<long long>(kOldFileMaxMegabytes));
+void ReportNotSaved(const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "%s: the settings were not saved: %s\n", path.c_str(), why.c_str());
 }
 
 // The lines the saver wrote are what it holds of the file, with the kept keys' rule it saves by.
@@ -386,14 +385,17 @@ int CreateFile(const char* name, CfgForeignLine foreign, CfgKeptKey kept) {
     }
     const OldFile old = ReadOld(name, &g_old);
     if (old == OldFile::TooLarge) {
-        ReportTooLarge(g_target);
+        ReportNotSaved(g_target, "the file is larger than " + std::to_string(kOldFileMaxMegabytes) + " MB");
+        return 0;
     }
-    if (old != OldFile::Read) {
+    if (old == OldFile::Unreadable) {
+        ReportNotSaved(g_target, "the file cannot be read");
         return 0;
     }
     g_temp = g_target + ".tmp";
     g_fd = Sys_Create(g_temp.c_str());
     if (g_fd < 0) {
+        ReportNotSaved(g_target, g_temp + " cannot be written");
         return 0;
     }
     g_writing = true;

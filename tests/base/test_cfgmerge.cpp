@@ -291,6 +291,31 @@ TEST(SettingsFileSaving, AFileLargerThanOneMegabyteIsKeptAndTheSaveSaysSo) {
     }
 }
 
+// A save that cannot be made says so and leaves what stands there: a folder in the file's place,
+// and a folder in the place of the temporary the save writes first.
+TEST(SettingsFileSaving, ASaveThatCannotBeMadeSaysSoAndKeepsTheFile) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.Path() / "a.cfg");
+    dir.Write("b.cfg", std::string("net A 0\r\n"));
+    std::filesystem::create_directory(dir.Path() / "b.cfg.tmp");
+    const struct {
+        const char* name;
+        std::string told;
+    } cases[] = {
+        {"a.cfg", "a.cfg: not a plain file, ignored\n"
+                  "a.cfg: the settings were not saved: the file cannot be read\n"},
+        {"b.cfg", "b.cfg.tmp: not a plain file, not written\n"
+                  "b.cfg: the settings were not saved: b.cfg.tmp cannot be written\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(CreateFile(c.name), 0) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "a.cfg"));
+    EXPECT_EQ(AsText(dir.Read("b.cfg")), "net A 0\r\n");
+}
+
 TEST(SettingsFileSaving, VideoModeIdsOfTheWindowsFormAreTheWindowsSize) {
     const std::pair<const char*, bool> cases[] = {
         {"640x480", true},        {"800X600", true},       {"1024x768", true},
