@@ -298,9 +298,9 @@ void KUV2_BeginFrame() {
 }
 
 bool KUV2_FrameSettled() {
-    // The lift nears its goal ever more slowly (by the square of the distance left): this close, a
-    // 1.55 units high eye is off by 1 % of its height.
-    constexpr float kLiftSettled = 1.0f / 64;
+    // The lift nears its goal ever more slowly (a step of the square of the distance left, so some
+    // 256 frames from a whole unit): this close, the ground near the eye is a fraction of a pixel off.
+    constexpr float kLiftSettled = 1.0f / 256;
     const FrameState& f = KUV2_Frame;
     const bool viewAtRest = GameState() != GS_DEMO || (f.pitchStep == 0 && f.headingStep == 0);
     return viewAtRest && std::fabs(f.lift - f.liftGoal) <= kLiftSettled && PalFlash_Idle();

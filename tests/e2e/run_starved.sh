@@ -2,7 +2,8 @@
 # A program's frame of a demo tick is the same at any frame rate: the fighting demo replayed by
 # run_fight.sh at ease, then again starved of processor time (the whole run on one processor that
 # busy loops share with it, a few frames a second, many ticks a frame), and each tick's frames of the
-# two runs compared closely. Exit 77 (skipped) only when Xvfb or taskset is missing.
+# two runs compared closely below the sky (the clouds drift and the messages go by the clock).
+# Exit 77 (skipped) only when Xvfb or taskset is missing.
 #   run_starved.sh PROGRAM mkdata tgacmp fightdemo.txt
 set -u
 . "$(dirname "$0")/wait.sh"
@@ -11,12 +12,14 @@ name="$(basename "$program")"
 
 command -v taskset >/dev/null || { echo "taskset is not installed: skipped"; exit 77; }
 
-# Mean difference per channel allowed between one program's two frames of a tick. What the frame
-# rate still moves in a settled frame is the clouds' drift (by the clock since the mission started)
-# and a message whose time ran out in one run only; a fading flash or the demo's view a few frames
-# behind its camera moved them by 4 to 9.
-tolerance=1.0
-# Busy loops beside the run on its processor: each takes as large a share of it as the run.
+# Mean difference per channel allowed between one program's two frames of a tick, in the rows below
+# the horizon of the demo's shots (row 300 down, as run_demo.sh compares). A settled frame still shows
+# the camera's lift within 1/256 unit of its goal: measured 0.7 at most. A fading flash, the demo's
+# view some frames behind its camera or the lift farther off moved them by 3.6 to 11.7.
+tolerance=1.5
+top=300
+# Busy loops beside the run on its processor: each takes as large a share of it as the run. Each
+# ends with this script, however it ends.
 busy_loops=8
 
 work="$(mktemp -d)"
@@ -36,14 +39,14 @@ run "$work/ease" || exit $?
 cpu="$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')"
 [ -n "$cpu" ] || { echo "FAIL: no processor in the run's affinity"; exit 1; }
 for _ in $(seq "$busy_loops"); do
-  taskset -c "$cpu" sh -c 'while :; do :; done' &
+  taskset -c "$cpu" sh -c 'while kill -0 "$1" 2>/dev/null; do :; done' busy $$ &
   busy+=("$!")
 done
 run "$work/starved" taskset -c "$cpu" || exit $?
 
 n=0
 for shot in "$work/ease/$name"-*.TGA; do
-  "$tgacmp" "$shot" "$work/starved/$name-$n.TGA" "$tolerance" ||
+  "$tgacmp" "$shot" "$work/starved/$name-$n.TGA" "$tolerance" "$top" ||
     { echo "FAIL: $name: the frames of shot $n differ at ease and starved"; exit 1; }
   n=$((n + 1))
 done

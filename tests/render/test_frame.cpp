@@ -283,6 +283,32 @@ TEST_F(Frames, AFrameIsSettledOnceTheDemosViewCaughtUpAndNoFlashFades) {
     EXPECT_TRUE(KUV2_FrameSettled());
 }
 
+TEST_F(Frames, AFrameIsSettledOnceTheLiftHasAlmostReachedTheGround) {
+    Open(64, 48);
+    for (int y = 97; y <= 103; y++) {
+        for (int x = 97; x <= 103; x++) {
+            LandMap[(size_t(y) * 1024 + size_t(x)) * 2] = 100; // 12 renderer units
+        }
+    }
+    // eye 26.1 world units high: 13.05 - 1.55 = 11.5 renderer units, the ground 0.5 above it
+    Camera(100, 100, 26.1f);
+    int frames = 0;
+    bool settled = false;
+    for (; frames < 1000 && !settled; frames++) {
+        DrawFrame();
+        settled = KUV2_FrameSettled();
+    }
+    ASSERT_TRUE(settled) << "the lift comes near the ground under a camera that stands";
+    // each frame closes the distance left d by d x d: some 256 frames bring it within 1/256
+    EXPECT_GT(frames, 100);
+    EXPECT_NEAR(KUV2_Frame.lift, 0.5f, 1.0f / 256);
+    // 1 unit lower the lift, clamped to within 1 of its goal, takes it at once
+    Camera(100, 100, 24.1f);
+    DrawFrame();
+    EXPECT_TRUE(KUV2_FrameSettled());
+    EXPECT_NEAR(KUV2_Frame.lift, 1.5f, 1e-4);
+}
+
 TEST_F(Frames, TheFlashColourTintsTheWholeFrame) {
     Open(64, 48);
     KUV2_SkyColor = {0, 0, 1};
