@@ -14,8 +14,9 @@
 //                          It is read at start; one that is no demo file is ignored.
 //   KUV_DEMO_SHOTS=T1,...  in the first demo mission played the world stops at each of these ticks
 //                          (increasing, 1..999999, at most 16) until a frame of it is settled (no
-//                          palette flash fading, the demo's view caught up with the camera: what the
-//                          timer and the frame rate decide has run its course), and that frame is
+//                          palette flash fading; in the Windows programs also the camera's lift and
+//                          the demo's view caught up with the camera: what the timer and the frame
+//                          rate decide has run its course), and that frame is
 //                          saved as the screenshot numbered by its place in the list (KUV10000.TGA
 //                          for T1, ...), traced as "demo: shot N of tick T, F frames held before
 //                          it": two programs' frames of one tick can then be compared, at any frame

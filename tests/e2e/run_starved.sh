@@ -14,8 +14,8 @@ command -v taskset >/dev/null || { echo "taskset is not installed: skipped"; exi
 
 # Mean difference per channel allowed between one program's two frames of a tick, in the rows below
 # the horizon of the demo's shots (row 300 down, as run_demo.sh compares). A settled frame still shows
-# the camera's lift within 1/256 unit of its goal: measured 0.7 at most. A fading flash, the demo's
-# view some frames behind its camera or the lift farther off moved them by 3.6 to 11.7.
+# the camera's lift within 1/256 unit of its goal: measured 0.4 at most. A fading flash, the demo's
+# view some frames behind its camera or the lift farther off moved them by 3.6 to 79.
 tolerance=1.5
 top=300
 # Busy loops beside the run on its processor: each takes as large a share of it as the run. Each
