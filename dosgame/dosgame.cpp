@@ -145,7 +145,7 @@ int Frame() {
     const uint32_t shownTick = CurrentTick();
     const uint32_t interrupts = vdos::InputInterrupts();
     ShowFrame();
-    if (const int shot = DemoAid_ShotDue(GameState, SimTickCount); shot >= 0) {
+    if (const int shot = DemoAid_ShotDue(GameState, SimTickCount, PalFlash_Idle()); shot >= 0) {
         ScreenShot(shot);
     }
     Game_ScreenShotKeys();

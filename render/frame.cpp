@@ -10,6 +10,7 @@
 #include "render/landscape.h"
 #include "render/mesh.h"
 #include "render/meshdraw.h"
+#include "render/shared/palflash.h"
 #include "render/sprites.h"
 #include "render/stillframe.h"
 #include "render/stillpic.h"
@@ -76,6 +77,7 @@ void LiftCamera() {
     f.lift = std::clamp(f.lift, e - 1.0f, e + 1.0f);
     const float d = std::fabs(f.lift - e);
     f.lift = f.lift * (1.0f - d) + e * d;
+    f.liftGoal = e;
     f.savedCamZ = Scr.camZ;
     f.lifted = true;
     Scr.camZ = int32_t(int64_t(Scr.camZ) + int64_t(f.lift * 131072.0f));
@@ -293,6 +295,15 @@ void KUV2_BeginFrame() {
     KUV2_FrameFog();
     const std::array<float, 3> clear = ClearColour();
     StillFrame_Begin(BeginFrameGL, std::span(reinterpret_cast<const uint8_t*>(clear.data()), sizeof clear));
+}
+
+bool KUV2_FrameSettled() {
+    // The lift nears its goal ever more slowly (a step of the square of the distance left, so some
+    // 256 frames from a whole unit): this close, the ground near the eye is a fraction of a pixel off.
+    constexpr float kLiftSettled = 1.0f / 256;
+    const FrameState& f = KUV2_Frame;
+    const bool viewAtRest = GameState() != GS_DEMO || (f.pitchStep == 0 && f.headingStep == 0);
+    return viewAtRest && std::fabs(f.lift - f.liftGoal) <= kLiftSettled && PalFlash_Idle();
 }
 
 void KUV2_DrawScene(int frame) {

@@ -40,6 +40,11 @@ void KUV2_DrawScene(int frame);
 // back; the depth test off.
 void KUV2_OverlayProjection();
 void KUV2_EndFrame(int frame);
+// The frame just drawn shows its tick as a frame drawn at leisure would: no palette flash is fading
+// (flashes fade with the timer, whatever the world's tick), the camera's lift over the ground and the
+// demo's view have caught up with the camera (they follow it by a step a frame). A world that stands
+// still comes to such a frame.
+bool KUV2_FrameSettled();
 void KUV2_GrabScreen(uint8_t* screen);
 // The objects, in the middle of the landscape pass.
 void KUV2_DrawObjects();
@@ -70,6 +75,7 @@ struct FrameState {
     double lastNow = -1;
     float waterLevel = 0; // renderer units; 0 or below: no water
     float lift = 0;       // the camera's lift above the ground, renderer units
+    float liftGoal = 0;   // the lift the ground around the camera asks for; the lift follows it
     int32_t savedCamZ = 0;
     bool lifted = false; // the camera was lifted at the start of this frame
     float smoothPitch = 0, pitchStep = 0;

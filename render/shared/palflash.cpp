@@ -128,6 +128,11 @@ int PalFlash_SequenceLevel() {
     return std::max(0, level);
 }
 
+bool PalFlash_Idle() {
+    const PalFlashState& s = PalFlash;
+    return s.pain == 0 && s.bonus1 == 0 && s.bonus2 == 0 && s.seqIndex < 0;
+}
+
 void BuildMixPalette(Palette& dst, const Palette& src, const Palette& target, int a) {
     for (int i = 1; i <= 254; i++) {
         const RGB s = src[i];

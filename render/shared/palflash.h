@@ -52,5 +52,7 @@ void RegisterPalette_Blind(int x);
 void PalFlash_Step(uint32_t now, int dead, int leaving);
 // The running sequence step's level, 0 when no sequence runs.
 int PalFlash_SequenceLevel();
+// No flash is left to fade: no pain, no bonus level and no sequence running.
+bool PalFlash_Idle();
 
 void BuildMixPalette(Palette& dst, const Palette& src, const Palette& target, int a);

@@ -32,6 +32,8 @@ int g_skill = 0;
 std::array<int32_t, DEMOAID_SHOTS_MAX> g_shots{};
 int g_shotCount = 0;
 int g_nextShot = 0;
+// the frames of the next shot's tick drawn before one was settled
+int g_framesHeld = 0;
 // the shots belong to the first demo played: a later demo's frames would replace its files
 bool g_shotDemoEntered = false;
 // what the trace last told of the demo's fight
@@ -117,6 +119,7 @@ void DemoAid_Start() {
         }
     }
     g_nextShot = g_shotCount;
+    g_framesHeld = 0;
     g_shotDemoEntered = false;
     ReadRecordingToPlay();
 }
@@ -208,9 +211,15 @@ int32_t DemoAid_TicksAllowed(int gameState, int32_t tick) {
     return g_shots[size_t(g_nextShot)] - tick;
 }
 
-int DemoAid_ShotDue(int gameState, int32_t tick) {
+int DemoAid_ShotDue(int gameState, int32_t tick, bool settled) {
     if (gameState != GS_DEMO || g_nextShot >= g_shotCount || g_shots[size_t(g_nextShot)] != tick) {
         return -1;
     }
+    if (!settled) {
+        g_framesHeld++;
+        return -1;
+    }
+    Win32_Trace("demo: shot %d of tick %d, %d frames held before it", g_nextShot, tick, g_framesHeld);
+    g_framesHeld = 0;
     return g_nextShot++;
 }

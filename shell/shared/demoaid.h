@@ -13,10 +13,15 @@
 //                          folder as it is: the archives' demos would hide a file of their names.
 //                          It is read at start; one that is no demo file is ignored.
 //   KUV_DEMO_SHOTS=T1,...  in the first demo mission played the world stops at each of these ticks
-//                          (increasing, 1..999999, at most 16) for one frame, and that frame is
+//                          (increasing, 1..999999, at most 16) until a frame of it is settled (no
+//                          palette flash fading; in the Windows programs also the camera's lift and
+//                          the demo's view caught up with the camera: what the timer and the frame
+//                          rate decide has run its course), and that frame is
 //                          saved as the screenshot numbered by its place in the list (KUV10000.TGA
-//                          for T1, ...): two programs' frames of one tick can then be compared. The
-//                          demos after it take none: their frames would replace the first one's.
+//                          for T1, ...), traced as "demo: shot N of tick T, F frames held before
+//                          it": two programs' frames of one tick can then be compared, at any frame
+//                          rate. The demos after it take none: their frames would replace the first
+//                          one's.
 //   KUV_DEMO_FIRST=N       the first demo played is demo N (0..3, the file KUV1000N.dem) instead of
 //                          the one the start-up draws; the draw itself still happens.
 // A demo mission whose records all played traces (KUV_TRACE) "demo: NAME ended at tick T, world
@@ -58,5 +63,6 @@ void DemoAid_MissionLeft(int gameState, int32_t tick);
 // How many ticks the world may run on from tick before the frame of the next shot (0 while the
 // shot of tick itself waits; INT32_MAX when no shot is waiting).
 int32_t DemoAid_TicksAllowed(int gameState, int32_t tick);
-// After a frame of tick was drawn: the number of the shot to save now, or -1.
-int DemoAid_ShotDue(int gameState, int32_t tick);
+// After a frame of tick was drawn, settled or not (see KUV_DEMO_SHOTS): the number of the shot to
+// save now, or -1. The shot of tick waits for a settled frame, and the world with it.
+int DemoAid_ShotDue(int gameState, int32_t tick, bool settled);

@@ -251,7 +251,7 @@ int GameLoop_Frame() {
     g_shownTick = CurrentTick();
     g_wakesAtShow = Sys_WakeCount();
     V_WinCameraShow(0);
-    if (const int shot = DemoAid_ShotDue(GameState, SimTickCount); shot >= 0) {
+    if (const int shot = DemoAid_ShotDue(GameState, SimTickCount, KUV2_FrameSettled()); shot >= 0) {
         ScreenShot(shot);
     }
     if (KeyWasPressed(K_F12) || KeyWasPressed(K_PRINTSCREEN)) {

@@ -25,7 +25,8 @@ read -r _ mission _ _ _ gun _ gun_tick _ target_tick _ exit_tick _ end_tick _ ha
   { echo "FAIL: $expected: the gun, the target, the exit and the end are not in that order"; exit 1; }
 
 # Frames: firing at the turret ahead; its blast as it falls; just before the teleport, its light on the
-# ground ahead.
+# ground ahead. In each the view is level enough that the sky lies above row 300 (run_demo.sh compares
+# the rows below it). The program takes each once it has settled at its tick (demoaid.h).
 shots="${SHOTS:-200,250,276}"
 
 work="$(mktemp -d)"

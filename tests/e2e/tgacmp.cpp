@@ -2,6 +2,7 @@
 // or the DOS builds' 256-colour PCX) and compares two of them.
 //   tgacmp A.TGA                 the header, and a frame that is not black and shows more than one colour
 //   tgacmp A.TGA B.TGA LIMIT     both as above, the same size, mean difference per channel <= LIMIT
+//   tgacmp A.TGA B.TGA LIMIT TOP the same over the rows from TOP (0: the top row) to the bottom
 #include "tests/softrender/pcx_read.h"
 
 #include <cmath>
@@ -17,6 +18,7 @@ namespace {
 struct Picture {
     int width = 0, height = 0;
     std::vector<unsigned char> pixels; // B, G, R
+    bool bottomUp = false;             // the rows from the bottom up (TGA)
 };
 
 bool Load(const char* path, Picture& p) {
@@ -55,6 +57,7 @@ bool Load(const char* path, Picture& p) {
         return false;
     }
     p.pixels.assign(b.begin() + 18, b.end());
+    p.bottomUp = true;
     return true;
 }
 
@@ -81,8 +84,8 @@ bool ShowsAFrame(const char* path, const Picture& p) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: tgacmp A.TGA [B.TGA LIMIT]\n");
+    if (argc != 2 && argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: tgacmp A.TGA [B.TGA LIMIT [TOP]]\n");
         return 2;
     }
     Picture a, b;
@@ -95,15 +98,25 @@ int main(int argc, char** argv) {
     if (!Load(argv[2], b) || !ShowsAFrame(argv[2], b)) {
         return 1;
     }
-    if (a.width != b.width || a.height != b.height) {
-        std::fprintf(stderr, "sizes differ\n");
+    if (a.width != b.width || a.height != b.height || a.bottomUp != b.bottomUp) {
+        std::fprintf(stderr, "sizes or forms differ\n");
         return 1;
     }
+    const int top = argc == 5 ? std::atoi(argv[4]) : 0;
+    if (top < 0 || top >= a.height) {
+        std::fprintf(stderr, "row %s is not in the frame\n", argv[4]);
+        return 2;
+    }
+    // the compared rows, top .. height - 1 counted from the top, as they lie in the pixels
+    const size_t row = size_t(a.width) * 3;
+    const size_t rows = size_t(a.height - top);
+    const size_t first = a.bottomUp ? 0 : size_t(top) * row;
     double sum = 0;
-    for (size_t i = 0; i < a.pixels.size(); i++) {
+    for (size_t i = first; i < first + rows * row; i++) {
         sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
     }
-    const double mean = sum / double(a.pixels.size());
-    std::printf("mean difference per channel %.3f (limit %s)\n", mean, argv[3]);
+    const double mean = sum / double(rows * row);
+    std::printf("mean difference per channel %.3f (limit %s)%s%s\n", mean, argv[3],
+                top > 0 ? " below row " : "", top > 0 ? argv[4] : "");
     return mean <= std::atof(argv[3]) ? 0 : 1;
 }

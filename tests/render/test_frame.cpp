@@ -10,6 +10,7 @@
 #include "render/guntex.h"
 #include "render/landscape.h"
 #include "render/screenbuf.h"
+#include "render/shared/palflash.h"
 #include "render/sprites.h"
 #include "tests/render/2d/font_fixture.h"
 #include "tests/render/scene_fixture.h"
@@ -236,6 +237,76 @@ TEST_F(Frames, TheDemosViewTurnsSmoothlyButTakesJumps) {
     Scr.camHeading = 1000;
     DrawFrame();
     EXPECT_EQ(Scr.camHeading, 1000) << "only the demo smooths";
+}
+
+// A screenshot of a demo tick waits for a settled frame: what the frame rate and the timer decide
+// (the view's turn toward the camera, a fading flash) must have run its course.
+TEST_F(Frames, AFrameIsSettledOnceTheDemosViewCaughtUpAndNoFlashFades) {
+    Open(64, 48);
+    RenderSvc.gameState = [] { return int(GS_DEMO); };
+    Camera(100, 100, 10, 1000, 0);
+    KUV2_Frame.smoothHeading = 1000;
+    DrawFrame();
+    EXPECT_TRUE(KUV2_FrameSettled()) << "the view on the camera, no flash";
+    int frames = 0;
+    bool settled = false;
+    for (; frames < 100 && !settled; frames++) {
+        Scr.camHeading = 1100; // the world stands still: the camera stays where it is
+        Scr.camPitch = 60;
+        DrawFrame();
+        settled = KUV2_FrameSettled();
+    }
+    ASSERT_TRUE(settled) << "the view catches up with a camera that stands";
+    EXPECT_GT(frames, 2) << "a turn of 100 takes frames";
+    EXPECT_EQ(Scr.camHeading, 1100) << "the settled frame shows the camera's own view";
+    EXPECT_EQ(Scr.camPitch, 60);
+
+    struct Case {
+        const char* what;
+        void (*set)(PalFlashState&);
+    };
+    const Case flashes[] = {
+        {"pain", [](PalFlashState& s) { s.pain = 1; }},
+        {"the first bonus", [](PalFlashState& s) { s.bonus1 = 1; }},
+        {"the second bonus", [](PalFlashState& s) { s.bonus2 = 1; }},
+        {"the sequence", [](PalFlashState& s) { s.seqIndex = FLASH_STEPS - 1; }},
+    };
+    for (const Case& c : flashes) {
+        PalFlash = PalFlashState{};
+        c.set(PalFlash);
+        EXPECT_FALSE(KUV2_FrameSettled()) << c.what << " still fading";
+    }
+    PalFlash = PalFlashState{};
+    EXPECT_TRUE(KUV2_FrameSettled());
+    KUV2_Frame.headingStep = 3; // the view still turning outside the demo smooths nothing
+    RenderSvc.gameState = [] { return int(GS_BATTLE); };
+    EXPECT_TRUE(KUV2_FrameSettled());
+}
+
+TEST_F(Frames, AFrameIsSettledOnceTheLiftHasAlmostReachedTheGround) {
+    Open(64, 48);
+    for (int y = 97; y <= 103; y++) {
+        for (int x = 97; x <= 103; x++) {
+            LandMap[(size_t(y) * 1024 + size_t(x)) * 2] = 100; // 12 renderer units
+        }
+    }
+    // eye 26.1 world units high: 13.05 - 1.55 = 11.5 renderer units, the ground 0.5 above it
+    Camera(100, 100, 26.1f);
+    int frames = 0;
+    bool settled = false;
+    for (; frames < 1000 && !settled; frames++) {
+        DrawFrame();
+        settled = KUV2_FrameSettled();
+    }
+    ASSERT_TRUE(settled) << "the lift comes near the ground under a camera that stands";
+    // each frame closes the distance left d by d x d: some 256 frames bring it within 1/256
+    EXPECT_GT(frames, 100);
+    EXPECT_NEAR(KUV2_Frame.lift, 0.5f, 1.0f / 256);
+    // 1 unit lower the lift, clamped to within 1 of its goal, takes it at once
+    Camera(100, 100, 24.1f);
+    DrawFrame();
+    EXPECT_TRUE(KUV2_FrameSettled());
+    EXPECT_NEAR(KUV2_Frame.lift, 1.5f, 1e-4);
 }
 
 TEST_F(Frames, TheFlashColourTintsTheWholeFrame) {

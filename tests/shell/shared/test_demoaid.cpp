@@ -81,25 +81,28 @@ TEST(DemoAid, ShotsAreTakenInTheFirstDemoMissionOnly) {
     unsetenv("KUV_DEMO_SHOTS");
     DemoAid_MissionEntered(GS_CAMPAIGN, "Sng01", 1);
     EXPECT_EQ(DemoAid_TicksAllowed(GS_CAMPAIGN, 0), INT32_MAX);
-    EXPECT_EQ(DemoAid_ShotDue(GS_CAMPAIGN, 5), -1);
+    EXPECT_EQ(DemoAid_ShotDue(GS_CAMPAIGN, 5, true), -1);
     DemoAid_MissionLeft(GS_CAMPAIGN, 30);
 
     DemoAid_MissionEntered(GS_DEMO, "Sng01", 1);
     EXPECT_EQ(DemoAid_TicksAllowed(GS_DEMO, 0), 5);
-    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 4), -1);
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 4, true), -1);
     EXPECT_EQ(DemoAid_TicksAllowed(GS_DEMO, 5), 0) << "the world waits for the frame of tick 5";
-    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 5), 0);
-    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 5), -1) << "one shot a tick";
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 5, false), -1) << "a frame still settling is not taken";
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 5, false), -1);
+    EXPECT_EQ(DemoAid_TicksAllowed(GS_DEMO, 5), 0) << "the world waits for a settled frame";
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 5, true), 0);
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 5, true), -1) << "one shot a tick";
     EXPECT_EQ(DemoAid_TicksAllowed(GS_DEMO, 5), 4);
-    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 9), 1);
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 9, true), 1);
     EXPECT_EQ(DemoAid_TicksAllowed(GS_DEMO, 9), INT32_MAX);
     DemoAid_MissionLeft(GS_DEMO, 9);
 
     // the next demo runs on unheld and saves no frame: KUV10000 must stay the first demo's tick 5
     DemoAid_MissionEntered(GS_DEMO, "Sng02", 0);
     EXPECT_EQ(DemoAid_TicksAllowed(GS_DEMO, 0), INT32_MAX);
-    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 5), -1);
-    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 9), -1);
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 5, true), -1);
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 9, true), -1);
     DemoAid_MissionLeft(GS_DEMO, 9);
 
     // a new start reads the list again, and its first demo takes the shots; a shot whose tick went
@@ -109,13 +112,13 @@ TEST(DemoAid, ShotsAreTakenInTheFirstDemoMissionOnly) {
     unsetenv("KUV_DEMO_SHOTS");
     DemoAid_MissionEntered(GS_DEMO, "Sng02", 0);
     EXPECT_EQ(DemoAid_TicksAllowed(GS_DEMO, 7), 2);
-    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 9), 1);
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 9, true), 1);
     DemoAid_MissionLeft(GS_DEMO, 9);
 
     DemoAid_Start(); // the variable gone: no shots
     DemoAid_MissionEntered(GS_DEMO, "Sng01", 1);
     EXPECT_EQ(DemoAid_TicksAllowed(GS_DEMO, 0), INT32_MAX);
-    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 5), -1);
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 5, true), -1);
     DemoAid_MissionLeft(GS_DEMO, 5);
 }
 

@@ -167,10 +167,14 @@ TEST_F(TickFixture, ADemoStopsAtAShotTickUntilItsFrameIsShot) {
     AdvanceTicks(3);
     GameLoop_RunElapsedTicks();
     EXPECT_EQ(SimTickCount, 5) << "no tick runs before the shot's frame";
-    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, SimTickCount), 0);
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, SimTickCount, false), -1);
+    AdvanceTicks(3);
+    GameLoop_RunElapsedTicks();
+    EXPECT_EQ(SimTickCount, 5) << "nor while its frames are still settling";
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, SimTickCount, true), 0);
     GameLoop_RunElapsedTicks();
     EXPECT_EQ(SimTickCount, 9);
-    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, SimTickCount), 1);
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, SimTickCount, true), 1);
     AdvanceTicks(6);
     GameLoop_RunElapsedTicks();
     EXPECT_GT(SimTickCount, 9 + 5) << "after the last shot the world runs its backlog again";
