@@ -34,6 +34,9 @@ int g_shotCount = 0;
 int g_nextShot = 0;
 // the frames of the next shot's tick drawn before one was settled
 int g_framesHeld = 0;
+// A frame settles within some hundreds of frames of a world held still; should one never settle, the
+// shot is taken all the same rather than holding the demo for ever.
+constexpr int kShotHoldFramesMax = 5000;
 // the shots belong to the first demo played: a later demo's frames would replace its files
 bool g_shotDemoEntered = false;
 // what the trace last told of the demo's fight
@@ -215,11 +218,12 @@ int DemoAid_ShotDue(int gameState, int32_t tick, bool settled) {
     if (gameState != GS_DEMO || g_nextShot >= g_shotCount || g_shots[size_t(g_nextShot)] != tick) {
         return -1;
     }
-    if (!settled) {
+    if (!settled && g_framesHeld < kShotHoldFramesMax) {
         g_framesHeld++;
         return -1;
     }
-    Win32_Trace("demo: shot %d of tick %d, %d frames held before it", g_nextShot, tick, g_framesHeld);
+    Win32_Trace("demo: shot %d of tick %d, %d frames held before it%s", g_nextShot, tick, g_framesHeld,
+                settled ? "" : ", not settled");
     g_framesHeld = 0;
     return g_nextShot++;
 }

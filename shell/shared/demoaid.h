@@ -64,5 +64,6 @@ void DemoAid_MissionLeft(int gameState, int32_t tick);
 // shot of tick itself waits; INT32_MAX when no shot is waiting).
 int32_t DemoAid_TicksAllowed(int gameState, int32_t tick);
 // After a frame of tick was drawn, settled or not (see KUV_DEMO_SHOTS): the number of the shot to
-// save now, or -1. The shot of tick waits for a settled frame, and the world with it.
+// save now, or -1. The shot of tick waits for a settled frame, and the world with it, for at most
+// 5000 frames.
 int DemoAid_ShotDue(int gameState, int32_t tick, bool settled);

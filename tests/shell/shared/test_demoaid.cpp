@@ -94,7 +94,11 @@ TEST(DemoAid, ShotsAreTakenInTheFirstDemoMissionOnly) {
     EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 5, true), 0);
     EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 5, true), -1) << "one shot a tick";
     EXPECT_EQ(DemoAid_TicksAllowed(GS_DEMO, 5), 4);
-    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 9, true), 1);
+    // a frame that never settles holds the demo 5000 frames, not for ever
+    for (int held = 0; held < 5000; held++) {
+        ASSERT_EQ(DemoAid_ShotDue(GS_DEMO, 9, false), -1) << "frame " << held;
+    }
+    EXPECT_EQ(DemoAid_ShotDue(GS_DEMO, 9, false), 1);
     EXPECT_EQ(DemoAid_TicksAllowed(GS_DEMO, 9), INT32_MAX);
     DemoAid_MissionLeft(GS_DEMO, 9);
 
