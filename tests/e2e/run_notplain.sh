@@ -43,11 +43,8 @@ for program in "$@"; do
   wait_until -p "$game_pid" 180 "$name to pass $file over" grep -qx "$file: not a plain file, ignored" "$out" ||
     fail "$waited"
   wait_until -p "$game_pid" 180 "$name to load" grep -q "Game loading" "$out" || fail "$waited"
-  kill -TERM "$game_pid"
-  wait_until 120 "$name to end after one SIGTERM" gone "$game_pid" || fail "$waited"
-  wait "$game_pid"; rc=$?; game_pid=""
-  [ $rc -eq 0 ] || fail "$name: exit status $rc"
-  grep -q "Thank you for playing K.U.V." "$out" || fail "$name: no orderly shut-down"
+  ended_in_order TERM "$game_pid" "$out" "$name" || fail "$waited"
+  game_pid=""
   [ -p "$data/$file" ] || fail "$name did not leave the pipe $file in its place"
   [ -f "$data/$saved" ] || fail "$name did not save $saved beside the pipe"
   [ "$(od -An -tx1 "$data/lastuser.dat" | tr -d ' ')" = 01000000 ] ||

@@ -52,11 +52,8 @@ for signal in TERM INT HUP; do
   fi
   wait_until -p "$game_pid" 120 "the game to start" grep -q "Game loading" "$work/out.txt" ||
     fail "SIG$signal: $waited"
-  kill -"$signal" "$game_pid"
-  wait_until 120 "the program to end" gone "$game_pid" || fail "SIG$signal: $waited"
-  wait "$game_pid"; rc=$?; game_pid=""
-  [ $rc -eq 0 ] || fail "SIG$signal: exit status $rc"
-  grep -q "Thank you for playing K.U.V." "$work/out.txt" || fail "SIG$signal: no orderly shut-down"
+  ended_in_order "$signal" "$game_pid" "$work/out.txt" "the program" || fail "SIG$signal: $waited"
+  game_pid=""
   [ -f "$work/data/kuv.cfg" ] || fail "SIG$signal: kuv.cfg was not saved beside the data"
   [ -f "$work/data/lastuser.dat" ] || fail "SIG$signal: lastuser.dat was not saved beside the data"
   [ -e "$work/elsewhere/kuv.cfg" ] && fail "SIG$signal: saved in the folder it was started from"

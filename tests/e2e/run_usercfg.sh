@@ -55,7 +55,7 @@ dos_options=(-NoSound)
 # stop_after_loading NAME [headless]: starts the program NAME of the data folder, lets it load the
 # player, ends it with SIGTERM and waits for its orderly end; it must have saved the player's file.
 stop_after_loading() {
-  local name="$1" before out="$work/out-$1.txt" rc
+  local name="$1" before out="$work/out-$1.txt"
   before="$(file_id)"
   rm -f "$out"
   local options=("${windows_options[@]}")
@@ -67,11 +67,8 @@ stop_after_loading() {
   fi
   game_pid=$!
   wait_until -p "$game_pid" 180 "$name to load" grep -q "Game loading" "$out" || fail "$waited"
-  kill -TERM "$game_pid"
-  wait_until 120 "$name to end" gone "$game_pid" || fail "$waited"
-  wait "$game_pid"; rc=$?; game_pid=""
-  [ $rc -eq 0 ] || fail "$name: exit status $rc"
-  grep -q "Thank you for playing K.U.V." "$out" || fail "$name: no orderly shut-down"
+  ended_in_order TERM "$game_pid" "$out" "$name" || fail "$waited"
+  game_pid=""
   [ -n "$(file_id)" ] && [ "$(file_id)" != "$before" ] || fail "$name did not save the player's file"
 }
 

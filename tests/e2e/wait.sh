@@ -46,6 +46,18 @@ wait_until() {
 # Status 0 when the process PID has ended: `wait_until SECONDS WHAT gone PID`.
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
+# ended_in_order SIGNAL PID OUT WHAT: sends the signal to a program the run started and waits for it
+# to end: status 0 when it ended with status 0 and its orderly end's line in OUT, else 1 with
+# $waited saying what went wrong (WHAT names the program).
+ended_in_order() {
+  local signal="$1" pid="$2" out="$3" what="$4" rc
+  kill -"$signal" "$pid"
+  wait_until 120 "$what to end after SIG$signal" gone "$pid" || return 1
+  wait "$pid"; rc=$?
+  [ $rc -eq 0 ] || { waited="$what: exit status $rc"; return 1; }
+  grep -q "Thank you for playing K.U.V." "$out" || { waited="$what: no orderly shut-down"; return 1; }
+}
+
 # stop_program PID: ends a program the run started, if it still runs: SIGTERM, up to ten seconds
 # for it to end (whatever is left of the run's time), then SIGKILL. For the clean-ups: the program
 # ends before its folder goes.
