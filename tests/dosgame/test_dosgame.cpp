@@ -511,6 +511,23 @@ TEST_F(DosGameMachine, AKeyMarkedWhileTheMenuHandlesItsKeysReachesTheNextFrame) 
     MenuMode = 0;
 }
 
+// Escape pressed a moment into a menu frame's wait within tick: the key ends the wait at once, in
+// the same tick, and the next frame reads it. before runs after the interrupt count is taken.
+void EscapeEndsTheWait(uint32_t tick, void (*before)()) {
+    const uint32_t interrupts = vdos::InputInterrupts();
+    if (before != nullptr) {
+        before();
+    }
+    const std::array<uint8_t, 2> escape = {0x01, 0x81};
+    vdos::HostScanBytes(escape);
+    const uint64_t pressed = vdos::NowUs();
+    DosGame_WaitForTick(CurrentTick(), interrupts);
+    EXPECT_EQ(CurrentTick(), tick + 1) << "the key ended the wait, not the tick";
+    EXPECT_LE(vdos::NowUs() - pressed, 1000u);
+    EXPECT_TRUE(KeyWasPressed(1));
+    KeyBlock_Mark(1, KeyMark::Clear);
+}
+
 // A menu frame over a world that stands still waits on the machine's poll points for the game's next
 // tick (36.4 a second from the DOS timer), and a key's interrupt ends the wait at once.
 TEST_F(DosGameMachine, AMenuFrameWaitsForTheNextTickOrAKey) {
@@ -531,15 +548,7 @@ TEST_F(DosGameMachine, AMenuFrameWaitsForTheNextTickOrAKey) {
     DosGame_WaitForTick(tick, vdos::InputInterrupts());
     EXPECT_EQ(vdos::NowUs(), late);
     // Escape pressed a moment into the wait: the next frame reads it in the same tick
-    const uint32_t interrupts = vdos::InputInterrupts();
-    const std::array<uint8_t, 2> escape = {0x01, 0x81};
-    vdos::HostScanBytes(escape);
-    const uint64_t pressed = vdos::NowUs();
-    DosGame_WaitForTick(CurrentTick(), interrupts);
-    EXPECT_EQ(CurrentTick(), tick + 1) << "the key ended the wait, not the tick";
-    EXPECT_LE(vdos::NowUs() - pressed, 1000u);
-    EXPECT_TRUE(KeyWasPressed(1));
-    KeyBlock_Mark(1, KeyMark::Clear);
+    EscapeEndsTheWait(tick, nullptr);
     vdos::test::SetIdleStepUs(0);
     TimerDos_End();
 }
@@ -575,16 +584,7 @@ TEST_F(DosGameMachine, AMenuFrameSleepsThroughTheHeadTrackersAnswers) {
     // eight bytes at 19200 bits a second take about 4.2 ms of the tick's 27.5
     EXPECT_EQ(Serial_RxCount(0), kSampleBytes) << "the whole sample came in during the wait";
     // with the tracker answering, Escape pressed a moment into the wait still ends it
-    const uint32_t interrupts = vdos::InputInterrupts();
-    ASSERT_EQ(Serial_PutChar(0, 'S'), 1);
-    const std::array<uint8_t, 2> escape = {0x01, 0x81};
-    vdos::HostScanBytes(escape);
-    const uint64_t pressed = vdos::NowUs();
-    DosGame_WaitForTick(CurrentTick(), interrupts);
-    EXPECT_EQ(CurrentTick(), tick + 1) << "the key ended the wait, not the tick";
-    EXPECT_LE(vdos::NowUs() - pressed, 1000u);
-    EXPECT_TRUE(KeyWasPressed(1));
-    KeyBlock_Mark(1, KeyMark::Clear);
+    EscapeEndsTheWait(tick, [] { ASSERT_EQ(Serial_PutChar(0, 'S'), 1); });
     vdos::test::SetIdleStepUs(0);
     TimerDos_End();
     Serial_Close(0);

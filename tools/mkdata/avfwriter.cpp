@@ -305,22 +305,44 @@ struct MovieScore {
     double glideSeconds;
 };
 
-// The intro's palette: 0 black, the ramp blue-violet, the disc warm.
-Bytes IntroPalette(int shift) {
+// A movie's colours: 0 black; the ramp's channels a base plus a share of a wave that cycles along
+// the ramp (starting at phase), and the disc's a line over its colours.
+struct MovieColours {
+    double phase;
+    std::array<double, 3> rampBase;
+    std::array<double, 3> rampWave;
+    std::array<int, 3> discBase;
+    std::array<int, 3> discStep;
+};
+
+// The intro's: the ramp blue-violet, the disc warm.
+constexpr MovieColours kIntroColours = {0, {20, 0, 30}, {20, 8, 33}, {63, 20, 0}, {0, 2, 1}};
+// The final movie's: the ramp an evening sky from deep red to gold, the disc a pale sun.
+constexpr MovieColours kFinalColours = {kPi / 2, {40, 6, 4}, {23, 30, 6}, {63, 63, 48}, {0, -1, -2}};
+
+Bytes MoviePalette(const MovieColours& c, int shift) {
     Bytes p(768, 0);
     for (int i = 0; i < kRampColours; i++) {
         const int k = (i + shift) & (kRampColours - 1);
-        const double t = 0.5 + 0.5 * std::sin(k * 2 * kPi / kRampColours);
-        p[size_t((kRampFirst + i) * 3 + 0)] = uint8_t(std::lround(20 + 20 * t));
-        p[size_t((kRampFirst + i) * 3 + 1)] = uint8_t(std::lround(8 * t));
-        p[size_t((kRampFirst + i) * 3 + 2)] = uint8_t(std::lround(30 + 33 * t));
+        const double t = 0.5 + 0.5 * std::sin(k * 2 * kPi / kRampColours + c.phase);
+        for (size_t ch = 0; ch < 3; ch++) {
+            p[size_t((kRampFirst + i) * 3) + ch] = uint8_t(std::lround(c.rampBase[ch] + c.rampWave[ch] * t));
+        }
     }
     for (int i = 0; i < kDiscColours; i++) {
-        p[size_t((kDiscFirst + i) * 3 + 0)] = uint8_t(63);
-        p[size_t((kDiscFirst + i) * 3 + 1)] = uint8_t(20 + i * 2);
-        p[size_t((kDiscFirst + i) * 3 + 2)] = uint8_t(i);
+        for (size_t ch = 0; ch < 3; ch++) {
+            p[size_t((kDiscFirst + i) * 3) + ch] = uint8_t(c.discBase[ch] + c.discStep[ch] * i);
+        }
     }
     return p;
+}
+
+Bytes IntroPalette(int shift) {
+    return MoviePalette(kIntroColours, shift);
+}
+
+Bytes FinalPalette(int shift) {
+    return MoviePalette(kFinalColours, shift);
 }
 
 // Rings around the centre on the ramp, and a disc that circles them.
@@ -340,25 +362,6 @@ Bytes IntroPicture(int frame) {
         }
     }
     return px;
-}
-
-// The final movie's palette: 0 black, the ramp an evening sky from deep red to gold, the disc a
-// pale sun.
-Bytes FinalPalette(int shift) {
-    Bytes p(768, 0);
-    for (int i = 0; i < kRampColours; i++) {
-        const int k = (i + shift) & (kRampColours - 1);
-        const double t = 0.5 + 0.5 * std::cos(k * 2 * kPi / kRampColours);
-        p[size_t((kRampFirst + i) * 3 + 0)] = uint8_t(std::lround(40 + 23 * t));
-        p[size_t((kRampFirst + i) * 3 + 1)] = uint8_t(std::lround(6 + 30 * t));
-        p[size_t((kRampFirst + i) * 3 + 2)] = uint8_t(std::lround(4 + 6 * t));
-    }
-    for (int i = 0; i < kDiscColours; i++) {
-        p[size_t((kDiscFirst + i) * 3 + 0)] = uint8_t(63);
-        p[size_t((kDiscFirst + i) * 3 + 1)] = uint8_t(63 - i);
-        p[size_t((kDiscFirst + i) * 3 + 2)] = uint8_t(48 - 2 * i);
-    }
-    return p;
 }
 
 // Level bands of sky above a black land, and a sun that sinks behind its edge.
