@@ -30,7 +30,7 @@ play_ticks=100
 # ---- The data set, its lists and the veteran player
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
 cp "$d3" "$work/data/"
-"$veteran" "$work/data" veteran >"$work/lists.txt" || fail "veteran: $(cat "$work/lists.txt")"
+"$veteran" "$work/data" veteran >"$work/lists.txt" 2>&1 || fail "veteran: $(cat "$work/lists.txt")"
 mapfile -t campaign < <(sed -n 's/^campaign //p' "$work/lists.txt")
 mapfile -t battles < <(sed -n 's/^battle //p' "$work/lists.txt")
 [ "${#campaign[@]}" -gt 0 ] || fail "no campaign mission in the data set's list"
