@@ -86,6 +86,7 @@ from_briefing() {
 
 # ---- The campaign, row by row
 start
+echo "$name: the main menu by $SECONDS s"
 xdotool mousemove --window "$window" 100 100 # the fire button goes to the window under the pointer
 for ((i = 0; i < ${#campaign[@]}; i++)); do
   mission="${campaign[i]}"
@@ -101,7 +102,7 @@ for ((i = 0; i < ${#campaign[@]}; i++)); do
   xdotool keyup "$forward"
   xdotool mouseup 1
   mission_has "$mission" 5 "^hero: energy " || fail "$mission: no hero in the trace"
-  echo "$name: $mission played: $(mission_trace "$mission" 5 | grep -a "^hero: energy" | tail -1)"
+  echo "$name: $mission played by $SECONDS s: $(mission_trace "$mission" 5 | grep -a "^hero: energy" | tail -1)"
   xdotool key Escape
   wait_screen 0
 done
@@ -113,7 +114,7 @@ for ((i = 0; i < ${#battles[@]}; i++)); do
   press Return
   wait_trace "^battle: $mission$"
   played "$mission" 3
-  echo "$name: $mission watched"
+  echo "$name: $mission watched by $SECONDS s"
   xdotool key Escape
   wait_screen 0
 done
