@@ -143,7 +143,8 @@ struct WorldServices {
     // The player's automatic aim: the view window and its rows.
     void (*aimView)(AimView* out);
     // Moves the screen record's camera to the gun and casts the land's depth into the view rows for
-    // a window of view columns (width, first column).
+    // a window of view columns (width, first column). Null in the DOS builds: the aim then finds no
+    // target.
     void (*aimCast)(const WorldCamera* camera, int windowWidth, int firstColumn);
 
     // Game session switches, set by the game-state loop: the player's automatic aim (non-zero on)
@@ -208,6 +209,8 @@ struct WorldServices {
     // Meshes of the static objects: a mesh by file name, loaded on first use (a reference that stays
     // valid until the next mission load), the scale that gives it a size (16.16), and one instance
     // to draw in this frame at a world position (16.16) with a heading, a scale and an animation frame.
+    // Null in the DOS builds, which have no mesh renderer: the world then draws those objects as the
+    // sprites of their phase items.
     int32_t (*meshGet)(const char* name);
     float (*meshScaleForSize)(int32_t mesh, int32_t size);
     void (*meshDrawAdd)(const int32_t position[3], int32_t heading, float scale, int32_t mesh, int32_t frame);

@@ -248,7 +248,8 @@ void Services_StartShared() {
         .addCyclicSoundFX = AddCyclicSoundFX,
         .delCyclicSoundFX = DelCyclicSoundFX,
         .showMsgEvenSame = ShowMsgEvenSame,
-        // the camera reset, the sprites, the aim's ray and the meshes are the program's forms'
+        // the camera reset, the sprites, the aim's ray and the meshes are the program's forms' (the DOS
+        // builds leave the aim's ray and the meshes empty, which the world tests before each call)
         .resetCam = nullptr,
         .screenCamera = ScreenCamera,
         .drawSprite = nullptr,
@@ -292,7 +293,7 @@ void Services_StartShared() {
         .netShowMsg = NetCli_ShowMsg,
         .viewWindow = ViewWindowOfScreen,
         .showNetPlayerMark = ShowMarkVisibleNetPlayer,
-        // the head trackers are the DOS builds' forms'
+        // the head trackers are the DOS builds' forms' (the world tests them before each call)
         .headTrackOn = nullptr,
         .headTrackRead = nullptr,
     };

@@ -4,7 +4,7 @@
 // and through its AVX2 routines alike. KUV_GOLDEN_UPDATE=1
 // writes the golden pictures anew; KUV_SCENEFRAMES_KEEP=DIR keeps each frame there as a PNG. The open
 // teleport of each mission with an exit shows from afar, and on a 320 x 200 screen from the first
-// campaign mission's start.
+// campaign mission's start. The objects of a mesh show as their sprites.
 #include "render/shared/view.h"
 #include "softrender/mmxops.h"
 #include "softrender/settings.h"
@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -185,6 +186,72 @@ TEST_P(SceneFrames, TheOpenTeleportIsSeenFromTheFirstMissionsStart) {
     if (const char* keep = std::getenv("KUV_SCENEFRAMES_KEEP")) {
         const std::string file = mission + "-start-" + b.golden + ".png";
         EXPECT_TRUE(SceneFrame_WritePng((fs::path(keep) / file).string(), open, w, h));
+    }
+}
+
+// The objects of a mesh, which the DOS builds draw as the sprites of their phase items: in the mission
+// beside the sample set that places the barrel, the energy station, the depot and the factory, each,
+// seen from the ground 50 units south of it with the others hidden, changes at least 1024 pixels of
+// the 640 x 480 screen (a spot of 32 x 32) against the same frame without it, about the middle of the
+// view where it stands.
+TEST_P(SceneFrames, EachObjectOfAMeshIsDrawnAsItsSprite) {
+    constexpr int kSeenPixels = 1024;
+    constexpr int kSouth = 50; // units between the camera and the object
+    struct MeshObject {
+        int type;
+        const char* name;
+        Object* object;
+    };
+    std::array<MeshObject, 4> objects = {{{OT_BLD_G, "barrel", nullptr},
+                                          {OT_BLD_E, "station", nullptr},
+                                          {OT_BLD_F, "depot", nullptr},
+                                          {OT_FACTA, "factory", nullptr}}};
+    const Build& b = GetParam();
+    if (b.routines == &MMXWideRoutines && !__builtin_cpu_supports("avx2")) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    SceneFrame_Load(b.plain, Mk_MeshMission().name);
+    if (b.routines != nullptr) {
+        MMXOps = b.routines;
+    }
+    for (int p = 0; p < ObjCount; p++) {
+        for (MeshObject& m : objects) {
+            if (ObjectsArray[ObjList[p]].type == m.type && m.object == nullptr) {
+                m.object = &ObjectsArray[ObjList[p]];
+            }
+        }
+    }
+    for (const MeshObject& m : objects) {
+        ASSERT_NE(m.object, nullptr) << "the " << m.name << " placed";
+    }
+    for (const MeshObject& m : objects) {
+        for (const MeshObject& other : objects) {
+            other.object->phase = NO_PHASE;
+        }
+        const SceneFrameCamera camera{double(m.object->x >> 16), double((m.object->y >> 16) - kSouth), -1,
+                                      1024, 0};
+        SceneFrame_SetView(5, 4, camera);
+        SceneFrame_Draw(100);
+        const std::vector<uint8_t> without = SceneFrame_Rgb();
+        m.object->phase = 0;
+        SceneFrame_Draw(100);
+        const std::vector<uint8_t> with = SceneFrame_Rgb();
+        ASSERT_EQ(with.size(), size_t(kW) * kH * 3);
+        EXPECT_GE(Teleport_ChangedPixels(with, without), kSeenPixels) << m.name;
+        double columns = 0;
+        int changed = 0;
+        for (size_t p = 0; p < with.size(); p += 3) {
+            if (Teleport_Changed(with, without, p)) {
+                columns += double((p / 3) % kW);
+                changed++;
+            }
+        }
+        EXPECT_GT(columns, changed * kW / 3.0) << m.name << " drawn about the middle of the view";
+        EXPECT_LT(columns, changed * kW * 2 / 3.0) << m.name << " drawn about the middle of the view";
+        if (const char* keep = std::getenv("KUV_SCENEFRAMES_KEEP")) {
+            const std::string file = std::string("Meshes-") + m.name + "-" + b.golden + ".png";
+            EXPECT_TRUE(SceneFrame_WritePng((fs::path(keep) / file).string(), with, kW, kH));
+        }
     }
 }
 

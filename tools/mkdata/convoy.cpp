@@ -1,7 +1,7 @@
-// The sample set's convoy: the carrier's phase pictures, the factory's phase item (the mesh lends it
-// nothing but its size fields), the sounds of the factory and the volcano, the convoy mission over the
-// hills that uses the carrier, the factory, the volcano and the lightning (written with the sample
-// missions), and its briefing.
+// The sample set's convoy: the carrier's and the factory's phase pictures (the builds that draw the
+// factory's mesh read only its item's size fields), the sounds of the factory and the volcano, the
+// convoy mission over the hills that uses the carrier, the factory, the volcano and the lightning
+// (written with the sample missions), and its briefing.
 #include "base/lbrformat.h"
 #include "tools/mkdata/missions.h"
 #include "tools/mkdata/mkdata.h"
@@ -15,23 +15,21 @@
 
 namespace {
 
+struct ConvoyLook;
+using LookDrawing = std::vector<uint8_t> (*)(const ConvoyLook& look, int d);
+
 struct ConvoyLook {
     const char* phase;
     const char* stem; // pictures stem0 .. stem7
     int w, h;
     MkEnemySizes sizes; // height, shadow, ride or base offset, top, bottom, radius, three unused
-};
-
-// A carrier of 24 pixels is its 420 cm; the factory of 40 pixels its 600 cm (doors 17.8 units out,
-// beyond its radius of 12 units).
-constexpr ConvoyLook kLooks[] = {
-    {"Carrier", "CV_CA_", 64, 24, {24, 36, 4, 20, -4, 22, 0, 0, 0}},
-    {"FactA", "CV_FA_", 64, 40, {40, 60, 0, 36, 0, 40, 0, 0, 0}},
+    LookDrawing pixels; // the picture of direction d (of 8)
+    uint32_t viewClass; // the views shown around it: 0 one (the first), 3 all eight
 };
 
 // A long flat hull seen from direction d (of 8) with a dark skirt under it and a cargo box on top:
 // a hovercraft, which the world keeps above the ground.
-std::vector<uint8_t> LookPixels(const ConvoyLook& look, int d) {
+std::vector<uint8_t> CarrierPixels(const ConvoyLook& look, int d) {
     const int w = look.w, h = look.h;
     std::vector<uint8_t> px(size_t(w) * size_t(h), 0);
     const double a = d * 0.78539816339744831;
@@ -60,6 +58,58 @@ std::vector<uint8_t> LookPixels(const ConvoyLook& look, int d) {
     return px;
 }
 
+// The factory of its mesh seen from direction d (of 8): a hexagonal hall as high as the top its size
+// fields give (18 of 40 rows), in camouflage with lit windows, a rust roof and a dark door, and the
+// brick chimney on its +x side, which reaches the picture's top and passes behind the hall or before it
+// as the view goes round.
+std::vector<uint8_t> FactoryPixels(const ConvoyLook& look, int d) {
+    const int w = look.w, h = look.h;
+    const int top = h - look.sizes[3] / 2;
+    std::vector<uint8_t> px(size_t(w) * size_t(h), 0);
+    auto put = [&](int x, int y, uint8_t c) { px[size_t(y) * size_t(w) + size_t(x)] = c; };
+    const double a = d * 0.78539816339744831;
+    const double cx = (w - 1) / 2.0;
+    // view d shows the factory from the direction d x 45 degrees round from -x: the chimney, 40 of the
+    // hall's 90 units out along +x, is behind the hall in view 0, on the left in view 2, before it in
+    // view 4
+    const double chimney = cx - 14.5 * std::sin(a);
+    auto drawChimney = [&] {
+        for (int y = 0; y < h; y++) {
+            for (int x = int(chimney) - 4; x <= int(chimney) + 4; x++) {
+                put(x, y, y < 2 ? Mk_Grey(6) : (x + y / 3) % 4 == 0 ? Mk_Grey(14) : Mk_Fixed(MK_BRICK));
+            }
+        }
+    };
+    if (std::cos(a) > 0) {
+        drawChimney(); // on the far side
+    }
+    for (int y = top; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            // the hexagon's faces: the middle one faces the view, the outer ones turn away
+            const double across = std::fabs(x - cx) / (w / 2.0);
+            const int step = across < 0.5 ? 11 : 7;
+            const bool window = y >= top + 5 && y < top + 9 && x % 8 >= 2 && x % 8 < 5;
+            const bool door = y >= h - 9 && std::fabs(x - cx) < 5;
+            put(x, y,
+                y < top + 2 ? Mk_Fixed(MK_RUST)
+                : door      ? Mk_Grey(4)
+                : window    ? Mk_Fixed(MK_LIGHT)
+                            : Mk_Camo(step));
+        }
+    }
+    if (std::cos(a) <= 0) {
+        drawChimney();
+    }
+    return px;
+}
+
+// A carrier of 24 pixels is its 420 cm; the factory of 40 pixels its 600 cm (doors 17.8 units out,
+// beyond its radius of 12 units).
+constexpr ConvoyLook kLooks[] = {
+    {"Carrier", "CV_CA_", 64, 24, {24, 36, 4, 20, -4, 22, 0, 0, 0}, CarrierPixels, 0},
+    {"FactA", "CV_FA_", 64, 40, {40, 60, 0, 36, 0, 40, 0, 0, 0}, FactoryPixels, 3},
+};
+
 std::vector<uint8_t> LookPhaseItem(const ConvoyLook& look) {
     std::vector<std::string> names;
     for (int d = 0; d < 8; d++) {
@@ -69,6 +119,7 @@ std::vector<uint8_t> LookPhaseItem(const ConvoyLook& look) {
     for (size_t i = 0; i < look.sizes.size(); i++) {
         PutI16(item.data() + 2 + 2 * i, look.sizes[i]);
     }
+    PutU32(item.data() + 20, look.viewClass);
     return item;
 }
 
@@ -97,7 +148,7 @@ void Mk_ConvoyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem
         static const std::array<uint8_t, PIC_PALETTE_SIZE> palette = Mk_SpritePalette();
         for (int d = 0; d < 8; d++) {
             pictures.push_back({look.stem + std::to_string(d),
-                                Mk_PlainPicture(look.w, look.h, LookPixels(look, d), palette)});
+                                Mk_PlainPicture(look.w, look.h, look.pixels(look, d), palette)});
         }
     }
 }

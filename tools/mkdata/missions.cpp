@@ -794,6 +794,34 @@ MkMission Mk_WalkMission() {
     return m;
 }
 
+MkMission Mk_MeshMission() {
+    MkMission m = Isle();
+    m.name = "Meshes";
+    m.objects = {
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 540, 470, 90),
+        Mk_ObjLine("Bld_G", "-", "+++", 1, 0, "NONE", "NONE", 540, 500, 0),
+        Mk_ObjLine("Bld_E", "-", "+++", 1, 0, "NONE", "NONE", 515, 520, 0),
+        Mk_ObjLine("Bld_F", "-", "+++", 1, 0, "NONE", "NONE", 565, 520, 45),
+        Mk_ObjLine("FactA", "-", "+++", 1, 0, "NONE", "NONE", 540, 560, 2), // makes mushrooms
+        Mk_ObjLine("Mushroom", "-", "+++", 1, 0, "NONE", "NONE", 580, 590, 0),
+    };
+    m.souls = {Mk_SoulLine("BonGMachineGun", "+++", 540, 476, 0, {100})};
+    return m;
+}
+
+std::vector<uint8_t> Mk_MeshDemo() {
+    // clang-format off
+    static constexpr MkDemoRun kRuns[] = {
+        {20, 0, 0, 0, 0, 0x20},  // standing
+        {40, 0, 0, 1, 0, 0x20},  // onto the machine gun
+        {300, 0, 0, 0, 0, 0x30}, // firing at the barrel ahead
+        {60, 40, 0, 0, 0, 0x30}, // turning to the depot, firing
+        {180, 0, 0, 0, 0, 0x20}, // watching the factory
+    };
+    // clang-format on
+    return Mk_DemoFile("Meshes", 0, Mk_DemoRuns(kRuns));
+}
+
 std::vector<MkMission> Mk_SampleMissions() {
     return {Sng01(),
             Sng02(),
@@ -813,7 +841,7 @@ void Mk_Missions(MkData& data) {
     for (const MkMission& m : Mk_SampleMissions()) {
         Mk_AddText(data, "KUV1.SFS", "missions\\" + m.name + ".mis", Mk_MissionText(m));
     }
-    for (const MkMission& m : {Mk_ShoreMission(), Mk_WalkMission()}) {
+    for (const MkMission& m : {Mk_ShoreMission(), Mk_WalkMission(), Mk_MeshMission()}) {
         Mk_AddText(data, "KUV1.SFS", "missions\\" + m.name + ".mis", Mk_MissionText(m));
     }
     AddLands(data);

@@ -136,3 +136,9 @@ MkMission Mk_ShoreMission();
 // the campaign's menus, its exit open at once a short run ahead of the hero, a machine gun with 100
 // rounds on the way, no enemy.
 MkMission Mk_WalkMission();
+// A mission beside them, in no list: the island with each object of a mesh (the barrel, the energy
+// station, the depot and a factory of mushrooms, with a mushroom) a short way ahead of the hero and a
+// machine gun at his feet; and its demo: the hero takes the gun, fires at the barrel, turns firing
+// to the depot and watches the factory.
+MkMission Mk_MeshMission();
+std::vector<uint8_t> Mk_MeshDemo();

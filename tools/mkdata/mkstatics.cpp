@@ -1,6 +1,6 @@
-// The static families' sample data: drawn sprites of buildings, trees and cacti, fire flowers,
-// fans and lamps with their phase items, the size records of the mesh buildings, and the flake
-// pattern table of snow.
+// The static families' sample data: drawn sprites of buildings (the mesh buildings' pictures among
+// them, for the builds without meshes), trees and cacti, fire flowers, fans and lamps with their phase
+// items, and the flake pattern table of snow.
 #include "tools/mkdata/mkstatics.h"
 
 #include "base/lbrformat.h"
@@ -138,6 +138,103 @@ Canvas BuildingPicture(int variant) {
     return c;
 }
 
+// The mesh buildings' size fields, which the world reads in every form: a picture of 100 rows whose
+// object stands 60 rows high (size 3 is twice the top), its foot at the bottom edge.
+constexpr std::array<int16_t, 9> kMeshBuildingSizes = {100, 80, 0, 120, 0, 100, 0, 0, 0};
+constexpr int kMeshBuildingRows = kMeshBuildingSizes[0];
+constexpr int kMeshBuildingTop = kMeshBuildingRows - kMeshBuildingSizes[3] / 2; // the row of the roof
+
+// The face of a prism of n sides about a vertical axis seen from the side that column x shows (0 at the
+// left edge .. n / 2 - 1 at the right), with the light from the left; -1 outside its half-width r.
+int PrismFace(double x, double cx, double r, int sides) {
+    const double across = (x + 0.5 - cx) / r;
+    if (across < -1.0 || across > 1.0) {
+        return -1;
+    }
+    const double a = std::asin(across) + 1.5707963;
+    return std::min(sides / 2 - 1, int(a / (6.2831853 / sides)));
+}
+
+// The energy station, the octagonal tower of its mesh: walls in grey facets up to the roof, banded in
+// the yellow of the energy it holds, a flat dome, the vent its smoke rises from, and a mast with a red
+// light above.
+Canvas StationPicture() {
+    Canvas c(64, kMeshBuildingRows);
+    const double cx = 32, r = 22;
+    for (int y = kMeshBuildingTop; y < c.h; y++) {
+        const bool band = (y - kMeshBuildingTop) % 12 >= 7;
+        for (int x = 0; x < c.w; x++) {
+            const int face = PrismFace(x, cx, r, 8);
+            if (face >= 0) {
+                c.Put(x, y, band ? Mk_Fixed(face < 2 ? MK_YELLOW : MK_GOLD) : Mk_Grey(44 - 8 * face));
+            }
+        }
+    }
+    c.Rect(6, c.h - 4, c.w - 6, c.h, Mk_Grey(14)); // the plinth
+    c.Blob(
+        cx, kMeshBuildingTop, r, 4, [](int step) { return Mk_Grey(24 + 4 * step); }, 6);
+    c.Rect(38, kMeshBuildingTop - 7, 44, kMeshBuildingTop - 1, Mk_Grey(10)); // the vent
+    c.Rect(31, 4, 33, kMeshBuildingTop - 3, Mk_Grey(36));                    // the mast
+    c.Blob(
+        32, 3, 3, 3, [](int) { return MK_RED; }, 1);
+    return c;
+}
+
+// The depot, the square block of its mesh: walls of its mesh's brick, every third brick pale, the
+// side in shadow, a flat roof and a rust gate with its slats.
+Canvas DepotPicture() {
+    Canvas c(100, kMeshBuildingRows);
+    const int front = 72;
+    for (int y = kMeshBuildingTop; y < c.h; y++) {
+        const int row = (y - kMeshBuildingTop) / 8;
+        for (int x = 2; x < c.w - 2; x++) {
+            const bool seam = (y - kMeshBuildingTop) % 8 == 0 || (x + (row % 2) * 8) % 16 == 0;
+            const bool pale = ((x / 16) + row) % 3 == 0;
+            const bool side = x >= front;
+            c.Put(x, y,
+                  seam   ? Mk_Grey(side ? 6 : 12)
+                  : pale ? Mk_Fixed(side ? MK_AMBER : MK_CREAM)
+                         : Mk_Fixed(side ? MK_BRICK : MK_RUST));
+        }
+    }
+    c.Rect(0, kMeshBuildingTop - 3, c.w, kMeshBuildingTop + 1, Mk_Grey(30)); // the roof's edge
+    const int gate = c.h - 36;
+    c.Rect(22, gate, 52, c.h, Mk_Grey(8));
+    for (int y = gate + 2; y < c.h; y += 4) {
+        c.Rect(24, y, 50, y + 2, Mk_Fixed(MK_ORANGE));
+    }
+    return c;
+}
+
+// The barrel, the drum of its mesh: a round rust body lit from the left, grey hoops and rims, and its
+// lid seen from a little above, whose far edge is the top.
+Canvas BarrelPicture() {
+    Canvas c(64, kMeshBuildingRows);
+    const double cx = 32, r = 28, lid = 6;
+    const int rim = kMeshBuildingTop + int(lid);
+    const int hoops[] = {rim + 2, rim + 18, rim + 34, c.h - 3};
+    for (int y = rim; y < c.h; y++) {
+        const bool hoop =
+            std::any_of(std::begin(hoops), std::end(hoops), [&](int h) { return y >= h && y < h + 3; });
+        for (int x = 0; x < c.w; x++) {
+            const int face = PrismFace(x, cx, r, 12);
+            if (face >= 0) {
+                const int lit = 5 - face; // 5 on the lit edge .. 0 on the far one
+                c.Put(x, y,
+                      hoop ? Mk_Grey(16 + 6 * lit)
+                           : Mk_Fixed(lit >= 4   ? MK_ORANGE
+                                      : lit >= 2 ? MK_RUST
+                                                 : MK_BRICK));
+            }
+        }
+    }
+    c.Blob(
+        cx, rim, r, lid, [](int step) { return Mk_Grey(20 + 3 * step); }, 8);
+    c.Blob(
+        cx + 12, rim, 3, 2, [](int) { return Mk_Grey(6); }, 1); // the bung
+    return c;
+}
+
 std::array<int16_t, 9> SpriteSizes(int height, int width, int drawnHeight) {
     // z is the sprite's foot: no base offset, the top the drawn height, the footprint its width.
     return {int16_t(height), int16_t(width), 0, int16_t(2 * drawnHeight), 0, int16_t(width), 0, 0, 0};
@@ -168,10 +265,13 @@ void Mk_StaticFamilies(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& p
         std::snprintf(picture, sizeof picture, "BLDS_%c", 'A' + b);
         Add(phases, pictures, phase, picture, c, SpriteSizes(c.h, c.w, c.h));
     }
-    // The mesh buildings read only the sizes of their phase items; the picture is never drawn.
+    // The mesh buildings: the builds that draw meshes read only the sizes of their phase items, the
+    // others draw their pictures.
+    const Canvas meshBuildings[] = {StationPicture(), DepotPicture(), BarrelPicture()};
     for (int b = 4; b < 7; b++) {
         std::snprintf(phase, sizeof phase, "Bld_%c", 'A' + b);
-        phases.push_back({phase, Mk_SizedPhaseItem("BLDS_A", {100, 80, 0, 120, 0, 100, 0, 0, 0})});
+        std::snprintf(picture, sizeof picture, "BLDS_%c", 'A' + b);
+        Add(phases, pictures, phase, picture, meshBuildings[b - 4], kMeshBuildingSizes);
     }
     struct TreeKind {
         const char* phase;

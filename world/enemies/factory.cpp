@@ -1,7 +1,7 @@
-// The enemy factory: a building drawn as a mesh that keeps its army supplied with one type of enemy,
-// placing a new one at one of its four doors from time to time while the army holds fewer of that
-// type than twice the number the mission placed. Sparks flicker at its doors. In a battle it cannot
-// be destroyed and every search passes over it.
+// The enemy factory: a building drawn as a mesh (as a sprite in a form without meshes) that keeps its
+// army supplied with one type of enemy, placing a new one at one of its four doors from time to time
+// while the army holds fewer of that type than twice the number the mission placed. Sparks flicker at
+// its doors. In a battle it cannot be destroyed and every search passes over it.
 #include "world/enemies/factory.h"
 
 #include "base/error.h"
@@ -12,6 +12,7 @@
 #include "world/enemies/enemy.h"
 #include "world/shots/shots.h"
 #include "world/shots/spark.h"
+#include "world/statics/statics.h"
 
 #include <cstring>
 
@@ -147,33 +148,29 @@ int FactoryProducedType(const FactoryArea& a) {
 }
 
 void Factory_AddDraw(Object* o) {
-    if (o->phase == NO_PHASE) {
-        return;
-    }
-    const int32_t position[3] = {o->x, o->y, o->z};
-    WorldSvc.meshDrawAdd(position, o->heading, g_meshScale, g_mesh, o->phase);
+    Static_MeshAddDraw(o, g_meshScale, g_mesh);
 }
 
 void FactoryRelations(int) {
     Enemy_MarkUsed(ST_SPARKFA, true);
 }
 
-// FactA is a mesh: its phase item only lends its size fields.
+// FactA is a mesh where the form draws meshes, and its phase item only lends its size fields;
+// elsewhere it is the sprite of that phase item.
 int FactoryInitPhases(int type) {
     g_blastSound = WorldSvc.loadSoundByName("ExplodeMesh");
     g_bornSound = WorldSvc.loadSoundByName("EnemyBorn");
     if (type != OT_FACTA) {
         InternalERROR("Factory type %i", type);
     }
-    g_mesh = WorldSvc.meshGet("models\\factory.3do");
-    ObjTypes[type].AddDraw = Factory_AddDraw;
+    g_mesh = Static_MeshOrSprite(type, "models\\factory.3do", "FactA", Factory_AddDraw);
     std::memcpy(g_sizes, WorldSvc.temporaryReadPhaseSizes(WorldSvc.getOffsetOfPhaseByName("FactA")),
                 sizeof g_sizes);
     return 1;
 }
 
 int FactoryInitPhases2(int) {
-    g_meshScale = WorldSvc.meshScaleForSize(g_mesh, kWorldSize);
+    g_meshScale = Static_MeshScale(g_mesh, kWorldSize);
     FactoryDerived& d = g_derived;
     d.scale = Enemy_Scale(kWorldSize, GetI16(g_sizes));
     d.light = Enemy_Shadow(GetI16(g_sizes + 2), d.scale);

@@ -1,6 +1,6 @@
 // Buildings: seven still types on levelled ground that shed debris when hit and, destroyed,
 // explode with a crater, debris and an energy bonus; the energy station turns, smokes and hums,
-// the barrel spins (both meshes, like the depot).
+// the barrel spins (both meshes, like the depot, where the form draws meshes; sprites elsewhere).
 #include "world/statics/building.h"
 #include "base/gamestate.h"
 #include "common/random.h"
@@ -97,12 +97,8 @@ void StandOnLand(Object* o, const BldArea* a) {
 }
 
 void MeshAddDraw(Object* o) {
-    if (o->phase == NO_PHASE) {
-        return;
-    }
     const BldKind& k = g_kinds[size_t(Area(o)->subtype)];
-    const int32_t position[3] = {o->x, o->y, o->z};
-    WorldSvc.meshDrawAdd(position, o->heading, k.meshScale, k.mesh, o->phase);
+    Static_MeshAddDraw(o, k.meshScale, k.mesh);
 }
 
 void Destroyed(Object* o) {
@@ -164,8 +160,7 @@ int BldInitPhases(int type) {
         return 1;
     }
     const size_t m = size_t(subtype - kFirstMesh);
-    k.mesh = WorldSvc.meshGet(kMeshFiles[m]);
-    ObjTypes[type].AddDraw = kMeshDraws[m];
+    k.mesh = Static_MeshOrSprite(type, kMeshFiles[m], name.data(), kMeshDraws[m]);
     k.phaseSizes = Static_ReadPhaseSizes(name.data());
     return 1;
 }
@@ -180,7 +175,7 @@ int BldInitPhases2(int type) {
     const int32_t size = kParams[size_t(subtype)].sizeCm << 16;
     k.sizes = Static_Sizes(name.data(), k.phaseSizes, size);
     if (subtype >= kFirstMesh) {
-        k.meshScale = WorldSvc.meshScaleForSize(k.mesh, size);
+        k.meshScale = Static_MeshScale(k.mesh, size);
     }
     g_smokeLow = g_smokeHigh = 0;
     return 1;

@@ -44,6 +44,40 @@ StaticSizes Static_SizesOf(const char* phase, int32_t sizeCm16) {
     return Static_Sizes(phase, Static_ReadPhaseSizes(phase), sizeCm16);
 }
 
+namespace {
+
+bool FormDrawsMeshes() {
+    return WorldSvc.meshGet != nullptr && WorldSvc.meshScaleForSize != nullptr &&
+           WorldSvc.meshDrawAdd != nullptr;
+}
+
+} // namespace
+
+int32_t Static_MeshOrSprite(int type, const char* meshFile, const char* phase, ObjAddDrawFn meshDraw) {
+    if (!FormDrawsMeshes()) {
+        WorldSvc.addObjectPhaseByName(phase);
+        ObjTypes[type].AddDraw = Sprite_AddDraw;
+        return NO_MESH;
+    }
+    ObjTypes[type].AddDraw = meshDraw;
+    return WorldSvc.meshGet(meshFile);
+}
+
+float Static_MeshScale(int32_t mesh, int32_t sizeCm16) {
+    if (mesh == NO_MESH || WorldSvc.meshScaleForSize == nullptr) {
+        return 0;
+    }
+    return WorldSvc.meshScaleForSize(mesh, sizeCm16);
+}
+
+void Static_MeshAddDraw(const Object* o, float scale, int32_t mesh) {
+    if (o->phase == NO_PHASE || mesh == NO_MESH || WorldSvc.meshDrawAdd == nullptr) {
+        return;
+    }
+    const int32_t position[3] = {o->x, o->y, o->z};
+    WorldSvc.meshDrawAdd(position, o->heading, scale, mesh, o->phase);
+}
+
 int32_t Static_LandCell(int32_t x, int32_t y) {
     return ((x >> 16) & LAND_MASK) + LAND_SIDE * ((y >> 16) & LAND_MASK);
 }

@@ -26,6 +26,21 @@ StaticPhaseSizes Static_ReadPhaseSizes(const char* name);
 StaticSizes Static_Sizes(const char* phase, const StaticPhaseSizes& sizes, int32_t sizeCm16);
 StaticSizes Static_SizesOf(const char* phase, int32_t sizeCm16);
 
+// The mesh objects (the depot, the energy station, the barrel, the factory) in a form without a mesh
+// renderer: the DOS builds draw sprites only and leave the world's mesh slots empty, and there such an
+// object is drawn as the sprite of its phase item of the same name. Their sizes come from that phase
+// item in either form, so that the world is the same however the object is drawn.
+inline constexpr int32_t NO_MESH = -1;
+// Sets a mesh type up to be drawn: where the form draws meshes, its AddDraw becomes meshDraw and the
+// mesh file's reference is returned; otherwise its phase item is registered as a sprite type's is, its
+// AddDraw is the sprites' (set again: an earlier mission may have left the mesh's) and NO_MESH returned.
+int32_t Static_MeshOrSprite(int type, const char* meshFile, const char* phase, ObjAddDrawFn meshDraw);
+// The scale that gives a mesh a world size (16.16); 0 for NO_MESH.
+float Static_MeshScale(int32_t mesh, int32_t sizeCm16);
+// Adds an object to the frame's meshes at its position and heading, its phase the mesh's frame;
+// nothing for phase 255 or without a mesh.
+void Static_MeshAddDraw(const Object* o, float scale, int32_t mesh);
+
 // The land cell (x whole + 1024 x y whole, wrapped to the map) under a 16.16 position, and the
 // ground height (16.16) of a cell.
 int32_t Static_LandCell(int32_t x, int32_t y);

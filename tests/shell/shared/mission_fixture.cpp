@@ -6,6 +6,7 @@
 #include "render/shared/mispal.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/library.h"
+#include "shell/shared/misdemo.h"
 #include "shell/shared/mission.h"
 #include "shell/shared/services.h"
 #include "tests/render/video_fixture.h"
@@ -157,4 +158,25 @@ std::string MissionTest::Load(int gameState, const std::string& mission) {
 std::string MissionTest::LoadWritten(const MkMission& m, int gameState) {
     WriteMission(m);
     return Load(gameState, m.name);
+}
+
+void MissionTest::Enter(int state, const std::string& mission, int skill) {
+    GamePlayUnloading();
+    GameState = state;
+    SkillLevel = skill;
+    SetMissionFileName(mission.c_str());
+    RestartNoBrief = 1; // no briefing screen
+    LeaveMission = 0;
+    ExitState = 0;
+    GameLoop_EnterState();
+    RestartNoBrief = 0;
+}
+
+void MissionTest::EnterDemo(int n) {
+    GamePlayUnloading();
+    GameState = GS_DEMO;
+    DemoIndex = n;
+    LeaveMission = 0;
+    ExitState = 0;
+    GameLoop_EnterState();
 }

@@ -31,6 +31,10 @@ class MissionTest : public ::testing::Test {
     std::string Load(int gameState, const std::string& mission);
     // Writes and loads a mission in the campaign state.
     std::string LoadWritten(const MkMission& m, int gameState = 5);
+    // Enters a game state as the game loop does after the menus: the mission loaded, the hero born.
+    static void Enter(int state, const std::string& mission, int skill);
+    // Demo n as the titles start it.
+    static void EnterDemo(int n);
 };
 
 // The text of a fatal report raised by f, or "no report".

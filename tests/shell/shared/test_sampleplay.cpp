@@ -20,7 +20,6 @@
 #include "shell/shared/demoaid.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/gamesteps.h"
-#include "shell/shared/misdemo.h"
 #include "shell/shared/mission.h"
 #include "tests/support/firingrange.h"
 #include "world/core/objects.h"
@@ -84,27 +83,6 @@ class SamplePlay : public MissionTest {
         return out;
     }
 
-    // Enters a game state as the game loop does after the menus: the mission loaded, the hero born.
-    void Enter(int state, const std::string& mission, int skill) {
-        GamePlayUnloading();
-        GameState = state;
-        SkillLevel = skill;
-        SetMissionFileName(mission.c_str());
-        RestartNoBrief = 1; // no briefing screen
-        LeaveMission = 0;
-        ExitState = 0;
-        GameLoop_EnterState();
-        RestartNoBrief = 0;
-    }
-    // Demo n as the titles start it.
-    void EnterDemo(int n) {
-        GamePlayUnloading();
-        GameState = GS_DEMO;
-        DemoIndex = n;
-        LeaveMission = 0;
-        ExitState = 0;
-        GameLoop_EnterState();
-    }
     static int Failed() { return WorldSvc.loopValue(LOOP_RESTART); }
 };
 
