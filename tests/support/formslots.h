@@ -1,7 +1,7 @@
 // The slots of the world's and the renderer's service tables by name, and the ones each program's form
 // leaves empty: the layer below tests each of those before every call, and every other slot is filled
 // in every program. The Windows programs have no head tracker; the DOS programs have no mesh renderer
-// (they draw the mesh objects as sprites), no land ray cast for the automatic aim, and present every
+// (they draw the mesh objects as sprites), and present every
 // screen whole on a screen that is never lost.
 #pragma once
 #include "render/2d/rendsvc.h"
@@ -111,7 +111,7 @@ static_assert(kRenderSlots.size() * sizeof(void (*)()) == sizeof(RenderServices)
 // Forms_Start of the DOS programs).
 using FormSlotNames = std::set<std::string>;
 inline const FormSlotNames kWindowsWorldSlotsEmpty = {"headTrackOn", "headTrackRead"};
-inline const FormSlotNames kDosWorldSlotsEmpty = {"aimCast", "meshGet", "meshScaleForSize", "meshDrawAdd"};
+inline const FormSlotNames kDosWorldSlotsEmpty = {"meshGet", "meshScaleForSize", "meshDrawAdd"};
 inline const FormSlotNames kWindowsRenderSlotsEmpty = {};
 // only the accelerated renderer calls them, which the DOS programs do not link
 inline const FormSlotNames kDosRenderSlotsEmpty = {"frameLost", "presentPart"};
