@@ -18,7 +18,10 @@ struct FormSlot {
     size_t offset;
 };
 
-#define KUV_FORM_SLOT(table, slot) FormSlot{#slot, offsetof(table, slot)}
+#define KUV_FORM_SLOT(table, slot)                                                                           \
+    FormSlot {                                                                                               \
+#slot, offsetof(table, slot)                                                                         \
+    }
 #define KUV_WORLD_SLOT(slot) KUV_FORM_SLOT(WorldServices, slot)
 #define KUV_RENDER_SLOT(slot) KUV_FORM_SLOT(RenderServices, slot)
 
@@ -86,22 +89,16 @@ inline constexpr std::array kWorldSlots = {
 static_assert(kWorldSlots.size() * sizeof(void (*)()) == sizeof(WorldServices), "every world slot named");
 
 inline constexpr std::array kRenderSlots = {
-    KUV_RENDER_SLOT(gameState),
-    KUV_RENDER_SLOT(exitState),
-    KUV_RENDER_SLOT(autoTarget),
-    KUV_RENDER_SLOT(glReady),
-    KUV_RENDER_SLOT(swapBuffers),
-    KUV_RENDER_SLOT(frameLost),
-    KUV_RENDER_SLOT(presentPart),
-    KUV_RENDER_SLOT(showMsg),
-    KUV_RENDER_SLOT(libFindPicture),
-    KUV_RENDER_SLOT(libRead),
-    KUV_RENDER_SLOT(libReadMore),
-    KUV_RENDER_SLOT(buildMissionPalette),
-    KUV_RENDER_SLOT(missionPalette),
-    KUV_RENDER_SLOT(netRememberVisiblePlayers),
+    KUV_RENDER_SLOT(gameState),      KUV_RENDER_SLOT(exitState),
+    KUV_RENDER_SLOT(autoTarget),     KUV_RENDER_SLOT(glReady),
+    KUV_RENDER_SLOT(swapBuffers),    KUV_RENDER_SLOT(frameLost),
+    KUV_RENDER_SLOT(presentPart),    KUV_RENDER_SLOT(showMsg),
+    KUV_RENDER_SLOT(libFindPicture), KUV_RENDER_SLOT(libRead),
+    KUV_RENDER_SLOT(libReadMore),    KUV_RENDER_SLOT(buildMissionPalette),
+    KUV_RENDER_SLOT(missionPalette), KUV_RENDER_SLOT(netRememberVisiblePlayers),
 };
-static_assert(kRenderSlots.size() * sizeof(void (*)()) == sizeof(RenderServices), "every renderer slot named");
+static_assert(kRenderSlots.size() * sizeof(void (*)()) == sizeof(RenderServices),
+              "every renderer slot named");
 
 #undef KUV_RENDER_SLOT
 #undef KUV_WORLD_SLOT
