@@ -13,10 +13,12 @@
 #include "platform/sys/exitguard.h"
 #include "platform/sys/sysfile.h"
 #include "platform/win32/msgbox.h"
+#include "platform/win32/trace.h"
 
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -282,7 +284,9 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     }
     g_args = BuildArgList(commandLine);
     std::string ini = programFolder + "\\" + variant.iniName;
-    SettleWindowSize(g_args.argc, g_args.argv, ini.c_str(), &WindowWidth, &WindowHeight, &ColorDepth);
+    const WindowAsk asked = AskWindowSize(g_args.argc, g_args.argv, ini.c_str(), variant.iniName);
+    std::fputs(asked.notes.c_str(), stderr);
+    SettleWindowSize(asked, &WindowWidth, &WindowHeight, &ColorDepth);
     RasterThreads = SettleRasterThreads(g_args.argc, g_args.argv, ini.c_str());
     if (variant.BeforeWindow) {
         variant.BeforeWindow();
@@ -310,6 +314,12 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     if (!StartGL()) {
         return 0;
     }
+    // the size granted may not be the one asked for: the player hears of it
+    if (const std::string note = WindowSizeNote(asked, WindowWidth, WindowHeight, ColorDepth);
+        !note.empty()) {
+        std::fprintf(stderr, "%s\n", note.c_str());
+    }
+    Win32_Trace("window: %dx%d at %d bits", WindowWidth, WindowHeight, ColorDepth);
     if (variant.AfterGLSetup) {
         variant.AfterGLSetup();
     }
