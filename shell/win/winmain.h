@@ -28,6 +28,11 @@ struct WinStartVariant {
     void (*StopDisplay)();
 };
 
+// What the game's end saves: the current player's number, his settings and the global settings;
+// nothing before the start-up has put them in force. Safe from another thread than the game's (a
+// display lost under the game), one save at a time.
+void GameLoop_SaveSettings();
+
 // The program entry shared by both programs.
 int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandLine);
 
