@@ -227,10 +227,11 @@ const std::vector<OpenCase>& OpenCases() {
     return cases;
 }
 
-// Runs the open, which must come back on its own. One that waits for a pipe's other end is freed
-// (and the case fails) so that the test goes on: that end opened, a byte for a reader put in the
-// pipe, and closed, so that a reader reads the byte and then the end and a writer's write fails.
-Outcome Bounded(const OpenCase& c, const std::string& name) {
+// Runs the open, which must come back on its own. One that waits for a pipe's other end (the pipe at
+// stuck, by default the name itself) is freed (and the case fails) so that the test goes on: that
+// end opened, a byte for a reader put in the pipe, and closed, so that a reader reads the byte and
+// then the end and a writer's write fails.
+Outcome Bounded(const OpenCase& c, const std::string& name, const std::string& stuck = {}) {
     auto done = std::async(std::launch::async, [&c, &name] {
         Outcome o = c.open(name);
         o.error = Sys_LastError();
@@ -240,7 +241,7 @@ Outcome Bounded(const OpenCase& c, const std::string& name) {
         return done.get();
     }
     ADD_FAILURE() << c.what << " still waits after " << kWaitSeconds << " s";
-    const int other = ::open(name.c_str(), O_RDWR | O_NONBLOCK);
+    const int other = ::open((stuck.empty() ? name : stuck).c_str(), O_RDWR | O_NONBLOCK);
     if (other >= 0) {
         const char byte = 0;
         EXPECT_EQ(::write(other, &byte, 1), 1);
@@ -325,6 +326,9 @@ TEST(PlainFilesOnly, ASaveRemovesWhatStandsInItsTemporarysPlaceUnopened) {
         {"a pipe", [](const std::string& t) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); },
          "not a plain file, not written", false},
     };
+    const OpenCase save{"Sys_SaveWhole", Save, "not written", "", kNew};
+    // a write into a pipe whose reader went away must fail, not end the test program
+    const auto pipeSignal = std::signal(SIGPIPE, SIG_IGN);
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,22 +338,22 @@ TEST(PlainFilesOnly, ASaveRemovesWhatStandsInItsTemporarysPlaceUnopened) {
         c.plant(temp);
         const std::string before = Describe(temp);
         StderrToFile err;
-        const int result = Sys_SaveWhole(name.c_str(), kNew.data(), kNew.size());
+        const Outcome o = Bounded(save, name, temp);
         EXPECT_EQ(err.Text(), temp + ": " + c.said + "\n");
         EXPECT_EQ(ReadText("victim.txt"), kOld) << "the file a link named was written";
         EXPECT_FALSE(fs::exists("nothing.txt")) << "the missing name a link named was made";
         EXPECT_EQ(ReadText("other.cfg"), kOld);
+        EXPECT_EQ(o.taken, c.saved);
         if (c.saved) {
-            EXPECT_EQ(result, 0);
             EXPECT_EQ(Describe(name), "plain file holding 'new'");
             EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << "the temporary is left";
         } else {
-            EXPECT_EQ(result, -1);
-            EXPECT_EQ(Sys_LastError(), SYS_ERROR_NOT_PLAIN);
+            EXPECT_EQ(o.error, SYS_ERROR_NOT_PLAIN);
             EXPECT_EQ(Describe(name), "plain file holding '" + kOld + "'");
             EXPECT_EQ(Describe(temp), before);
         }
     }
+    std::signal(SIGPIPE, pipeSignal);
 }
 
 // The file saved may itself be a link: the save's rename puts the new file in the link's place,

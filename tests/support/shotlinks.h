@@ -22,7 +22,9 @@ inline void ExpectShotsNeverFollowLinks(const ScratchDir& dir, const char* forma
         std::snprintf(text, sizeof text, format, n);
         return std::string(text);
     };
-    const auto shotSize = [&](int n) { return fs::is_symlink(dir.Path() / name(n)) ? 0 : dir.Read(name(n)).size(); };
+    const auto shotSize = [&](int n) {
+        return fs::is_symlink(dir.Path() / name(n)) ? 0 : dir.Read(name(n)).size();
+    };
     dir.Write("victim.txt", std::string("kept"));
     fs::create_symlink("victim.txt", dir.Path() / name(0));
     fs::create_symlink("missing.pic", dir.Path() / name(1));
