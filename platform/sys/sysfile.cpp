@@ -156,8 +156,8 @@ ssize_t WriteSome(int fd, const void* data, size_t size) {
 }
 
 // The open flags of a stdio mode: "r", "w" or "a", then "b" and "+" once each in any order; -1 for
-// any other mode, before anything is opened (an unknown letter once made "w+b" empty the file and
-// then fail).
+// any other mode, which is refused before anything is opened (a mode the stream could not take
+// after the open would have emptied the file for nothing).
 int StreamFlags(const char* how) {
     if (how == nullptr) {
         return -1;
