@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Links another user of a shared game folder plants to make whoever saves next overwrite a file of
-# his: one program of each kind takes a screenshot, makes a new player (the players' list saved, the
+# his: the program (a Windows or a DOS one) takes a screenshot, makes a new player (the players' list saved, the
 # last player's settings saved, the new one taken) and ends on SIGTERM (the last player, his settings
 # and the machine's saved), with a symbolic link at each save's temporary (users.dat.tmp,
 # user2.cfg.tmp, user3.cfg.tmp, lastuser.dat.tmp, kuv.cfg.tmp and the screenshot's), at the next
