@@ -21,10 +21,11 @@
 
 namespace {
 
-// One handle and an 80-byte read buffer.
+// One handle and an 80-byte read buffer; the save under way.
 int g_fd = -1;
 bool g_writing = false;
-std::string g_target, g_temp;
+std::string g_target;
+SysSave g_save;
 std::array<uint8_t, 80> g_readBuf;
 int g_readLeft = 0, g_readNext = 0;
 
@@ -258,19 +259,14 @@ void NoteSaved() {
 }
 
 int SaveMerged() {
-    const int fd = g_fd;
-    g_fd = -1;
     const std::span<const std::string> taken = g_takenTarget == g_target
                                                    ? std::span<const std::string>(g_takenLines)
                                                    : std::span<const std::string>();
     const std::string text = Cfg_MergeLines(g_old, g_saved, g_foreign, g_kept, taken);
     g_old.clear();
-    bool ok = Sys_Write(fd, text.data(), uint32_t(text.size())) == int32_t(text.size()) && Sys_Sync(fd) == 0;
-    ok = Sys_Close(fd) == 0 && ok;
-    ok = ok && Sys_Rename(g_temp.c_str(), g_target.c_str()) == 0;
-    if (!ok) {
-        Sys_Remove(g_temp.c_str());
-    } else if (g_kept != nullptr) {
+    Sys_SaveWrite(g_save, text.data(), text.size());
+    const bool ok = Sys_SaveEnd(g_save) == 0;
+    if (ok && g_kept != nullptr) {
         NoteSaved();
     }
     g_saved.clear();
@@ -383,23 +379,19 @@ int CreateFile(const char* name, CfgForeignLine foreign, CfgKeptKey kept) {
         g_writing = true;
         return 1;
     }
+    // the save is begun first: it refuses a folder or a pipe in the file's place in its one line
+    if (Sys_SaveBegin(name, g_save) != 0) {
+        return 0;
+    }
     const OldFile old = ReadOld(name, &g_old);
-    if (old == OldFile::TooLarge) {
-        ReportNotSaved(g_target, "the file is larger than " + std::to_string(kOldFileMaxMegabytes) + " MB");
-        return 0;
+    if (old == OldFile::Read) {
+        g_writing = true;
+        return 1;
     }
-    if (old == OldFile::Unreadable) {
-        ReportNotSaved(g_target, "the file cannot be read");
-        return 0;
-    }
-    g_temp = g_target + ".tmp";
-    g_fd = Sys_Create(g_temp.c_str());
-    if (g_fd < 0) {
-        ReportNotSaved(g_target, g_temp + " cannot be written");
-        return 0;
-    }
-    g_writing = true;
-    return 1;
+    Sys_SaveCancel(g_save);
+    const std::string tooLarge = "the file is larger than " + std::to_string(kOldFileMaxMegabytes) + " MB";
+    ReportNotSaved(g_target, old == OldFile::TooLarge ? tooLarge : "the file cannot be read");
+    return 0;
 }
 
 int Cfg_NoteTaken(const char* name, int (*write)(const char* name)) {

@@ -172,13 +172,13 @@ void FS_Init() {
     for (const char* name :
          {kMainArchives[0], kMainArchives[1], kMainArchives[2], (const char*)g_languageArchive}) {
         if (SFS_Mount(name, SYS_O_RDONLY | SYS_O_BINARY) < 0) {
-            ERROR("Can't mount file subsystem (%s)", "main");
+            ERROR("Can't mount file subsystem (%s): %s", "main", name);
         }
     }
     // A later mount hides the same names in earlier ones: add-ons override everything.
     for (int i = 0; i < kAddOns; i++) {
         if (g_addOnPresent[size_t(i)] && SFS_Mount(AddOnName(i), SYS_O_RDONLY | SYS_O_BINARY) < 0) {
-            ERROR("Can't mount file subsystem (%s)", "add");
+            ERROR("Can't mount file subsystem (%s): %s", "add", AddOnName(i));
         }
     }
     g_started = true;

@@ -509,7 +509,7 @@ void Forms_TraceScreen() {
 
 void Forms_Start() {
     Services_StartShared();
-    // the software renderer draws sprites only: the mesh slots and the aim's ray stay empty, and the
+    // the software renderer draws sprites only: the mesh slots stay empty, and the
     // world draws the objects of a mesh as the sprites of their phase items
     WorldSvc.resetCam = DosResetCam;
     WorldSvc.drawSprite = Soft_DrawSpriteRecord;

@@ -212,13 +212,13 @@ void DrawTiles(const uint8_t* buffer, const std::array<uint32_t, 256>& colours) 
     tiles.height = Scr.height;
 }
 
-// "KUV1%04i.TGA" for a number, or the first one that does not exist yet (the last one again when
-// all do).
+// "KUV1%04i.TGA" for a number, or the first one whose name nothing takes yet, a link neither (the
+// last one again when all are taken).
 void ScreenShotName(int number, char (&name)[24]) {
     if (number < 0) {
         for (number = 0; number < SCREENSHOTS_MAX - 1; number++) {
             std::snprintf(name, sizeof name, "KUV1%04i.TGA", number);
-            if (!FileExists(name)) {
+            if (!Sys_NameTaken(name)) {
                 return;
             }
         }
@@ -232,23 +232,17 @@ void ShowWritten(const char* name) {
     }
 }
 
-// Writes the header and the rows; removes a file that could not be written whole.
+// Writes the header and the rows as a save: a picture that could not be written whole is not left.
 int WriteTga(const char* name, int width, int height, const uint8_t* pixels, size_t bytes) {
-    const int fd = Sys_Create(name);
-    if (fd < 0) {
+    SysSave save;
+    if (Sys_SaveBegin(name, save) != 0) {
         return 0;
     }
     uint8_t header[TGA_HEADER_SIZE];
     Tga_PutHeader24(header, width, height);
-    bool ok = Sys_Write(fd, header, sizeof header) == int32_t(sizeof header);
-    for (size_t done = 0; ok && done < bytes;) {
-        const uint32_t part = uint32_t(std::min<size_t>(bytes - done, 1u << 20));
-        ok = Sys_Write(fd, pixels + done, part) == int32_t(part);
-        done += part;
-    }
-    ok = Sys_Close(fd) == 0 && ok;
-    if (!ok) {
-        Sys_Remove(name);
+    Sys_SaveWrite(save, header, sizeof header);
+    Sys_SaveWrite(save, pixels, bytes);
+    if (Sys_SaveEnd(save) != 0) {
         return 0;
     }
     ShowWritten(name);

@@ -350,14 +350,9 @@ int32_t TPreset::SaveToFile(const char* fileName) {
     if ((!fileName && !name) || !Sfx_JoinPath(path, Sfx_BankDir(), target.c_str(), ".prs")) {
         return 0;
     }
-    std::vector<uint8_t> bytes = Preset_Serialize(*this);
-    std::FILE* f = Sys_OpenStream(path, "wb");
-    if (!f) {
-        return 0;
-    }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    written = std::fclose(f) == 0 && written;
-    if (!written) {
+    // saved as every file of the game is: whole or not at all, never through a link in its place
+    const std::vector<uint8_t> bytes = Preset_Serialize(*this);
+    if (Sys_SaveWhole(path, bytes.data(), bytes.size()) != 0) {
         saveState = 0;
         return 0;
     }

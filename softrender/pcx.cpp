@@ -29,7 +29,8 @@ bool NameShot(int number, ShotName& name) {
     if (number < 0) {
         for (number = 0; number < SCREENSHOTS_FREE - 1; number++) {
             std::snprintf(name, sizeof name, "KUV1%04i.pcx", number);
-            if (!FileExists(name)) {
+            // a name anything takes, a link too, is passed over: the shot never goes through one
+            if (!Sys_NameTaken(name)) {
                 return true;
             }
         }
@@ -97,17 +98,8 @@ int Pcx_Write(const char* name, const uint8_t* pixels, int width, int height, in
     std::copy(palette.begin(), palette.end(), file.begin() + ptrdiff_t(size));
     size += PCX_PALETTE_BYTES;
 
-    const int fd = Sys_Create(name);
-    if (fd < 0) {
-        return 0;
-    }
-    // A picture that could not be written whole is not left behind.
-    const bool written = Sys_Write(fd, file.data(), uint32_t(size)) == int32_t(size);
-    if (Sys_Close(fd) != 0 || !written) {
-        Sys_Remove(name);
-        return 0;
-    }
-    return 1;
+    // saved as every file is: a picture that could not be written whole is not left behind
+    return Sys_SaveWhole(name, file.data(), size) == 0 ? 1 : 0;
 }
 
 int ScreenShot(int number) {

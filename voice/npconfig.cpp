@@ -133,17 +133,5 @@ void Np_ReadSettings(NpSettings& s) {
 
 int Np_WriteSettings(const NpSettings& s) {
     const std::string text = Np_FormatSettings(s);
-    const std::string target = Sys_ResolvePath(kNpSettingsFile);
-    const std::string temp = target + ".tmp";
-    int fd = Sys_Create(temp.c_str());
-    if (fd < 0) {
-        return 0;
-    }
-    bool ok = Sys_Write(fd, text.data(), uint32_t(text.size())) == int32_t(text.size()) && Sys_Sync(fd) == 0;
-    ok = Sys_Close(fd) == 0 && ok;
-    ok = ok && Sys_Rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        Sys_Remove(temp.c_str());
-    }
-    return ok ? 1 : 0;
+    return Sys_SaveWhole(kNpSettingsFile, text.data(), text.size()) == 0 ? 1 : 0;
 }

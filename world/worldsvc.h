@@ -143,8 +143,7 @@ struct WorldServices {
     // The player's automatic aim: the view window and its rows.
     void (*aimView)(AimView* out);
     // Moves the screen record's camera to the gun and casts the land's depth into the view rows for
-    // a window of view columns (width, first column). Null in the DOS builds: the aim then finds no
-    // target.
+    // a window of view columns (width, first column).
     void (*aimCast)(const WorldCamera* camera, int windowWidth, int firstColumn);
 
     // Game session switches, set by the game-state loop: the player's automatic aim (non-zero on)

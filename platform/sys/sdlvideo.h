@@ -11,11 +11,16 @@
 #include <cstdlib>
 #include <thread>
 
+// The line that says why a program whose display went away ends.
+inline void SdlVideo_SayDisplayLost(Display* display) {
+    std::fprintf(stderr, "the display %s went away: the game ends\n", DisplayString(display));
+}
+
 // The X library's handler of a lost display connection (the server ended, the session closed): the
 // program cannot go on, and the library would end it by exit() under the game's running threads,
 // one of which may be drawing into a static that exit() has just destroyed.
 inline int SdlVideo_DisplayLost(Display* display) {
-    std::fprintf(stderr, "the display %s went away: the game ends\n", DisplayString(display));
+    SdlVideo_SayDisplayLost(display);
     Sys_Exit(1);
 }
 
@@ -39,16 +44,22 @@ inline int SdlVideo_Start(Uint32 flags) {
     return r;
 }
 
+// The X display behind a window; null on other window systems.
+inline Display* SdlVideo_Display(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return nullptr;
+    }
+    return info.info.x11.display;
+}
+
 // The descriptor of the X connection behind a window, which a wait can sleep on together with
 // descriptors of its own; -1 on other window systems. SDL's own timed wait is not used while other
 // threads run: its wake-up goes to a window over a second connection, and when the window thread
 // destroys that window meanwhile the X server may take the destruction first, an error that ends
 // the program; while a joystick subsystem runs it also looks at the window system every millisecond.
 inline int SdlVideo_Connection(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return -1;
-    }
-    return ConnectionNumber(info.info.x11.display);
+    Display* display = SdlVideo_Display(window);
+    return display != nullptr ? ConnectionNumber(display) : -1;
 }

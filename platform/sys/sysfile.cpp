@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -134,6 +135,106 @@ int OpenPlain(const std::string& path, int flags, const char* fate) {
         return Fail(error);
     }
     return fd;
+}
+
+// One write of what is left, again after a signal: the bytes it took, or -1 with errno. A write
+// that takes nothing of a regular file is a full disk, which must not hold a loop for ever.
+ssize_t WriteSome(int fd, const void* data, size_t size) {
+    for (;;) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n > 0) {
+            return n;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+}
+
+// The open flags of a stdio mode: "r", "w" or "a", then "b" and "+" once each in any order; -1 for
+// any other mode, which is refused before anything is opened (a mode the stream could not take
+// after the open would have emptied the file for nothing).
+int StreamFlags(const char* how) {
+    if (how == nullptr) {
+        return -1;
+    }
+    int flags = 0;
+    switch (how[0]) {
+    case 'r':
+        flags = O_RDONLY;
+        break;
+    case 'w':
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+        break;
+    default:
+        return -1;
+    }
+    bool binary = false;
+    bool update = false;
+    for (const char* p = how + 1; *p != 0; p++) {
+        if (*p != 'b' && *p != '+') {
+            return -1;
+        }
+        bool& seen = *p == 'b' ? binary : update;
+        if (seen) {
+            return -1;
+        }
+        seen = true;
+    }
+    return update ? (flags & ~O_ACCMODE) | O_RDWR : flags;
+}
+
+// A new file's permissions before the umask: those of any file the user makes.
+constexpr mode_t kNewFileMode = 0666;
+
+// The one line of a save that failed, naming the file; the error is kept.
+int SaveFailed(const std::string& target, const std::string& why, int error) {
+    std::fprintf(stderr, "%s: not saved: %s\n", target.c_str(), why.c_str());
+    return Fail(error);
+}
+
+// The same for a failure of the temporary itself, with the system's error of the call just made.
+int TempFailed(const SysSave& save) {
+    const int error = errno;
+    return SaveFailed(save.target, save.temp + ": " + std::strerror(error), error);
+}
+
+// A save goes over a plain file or in place of a missing one: anything else at the target (looked
+// at through a link: what the link names decides) is refused with its line.
+bool TargetRefused(const std::string& target) {
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && !IsPlain(st)) {
+        RefuseNotPlain(target, kFateWrite);
+        return true;
+    }
+    return false;
+}
+
+// Clears the temporary's place. A link or a file there is removed without being opened: written
+// through, a link or a hard link planted by another user would empty and overwrite the file it
+// names. A folder or a pipe there is refused. 0 when the place is free.
+int ClearTemp(const SysSave& save) {
+    struct stat st;
+    if (::lstat(save.temp.c_str(), &st) != 0) {
+        return errno == ENOENT ? 0 : TempFailed(save);
+    }
+    const bool link = S_ISLNK(st.st_mode);
+    if (!link && !IsPlain(st)) {
+        return RefuseNotPlain(save.temp, kFateWrite);
+    }
+    if (::unlink(save.temp.c_str()) != 0) {
+        return TempFailed(save);
+    }
+    std::fprintf(stderr, "%s: %s stood in the way of the save, removed\n", save.temp.c_str(),
+                 link ? "a symbolic link" : "a file");
+    return 0;
 }
 
 // Memory files. Their handles lie far above any descriptor the system hands out; a handle
@@ -389,7 +490,24 @@ int Sys_Readable(const char* name) {
     if (MemoryFileSet(name)) {
         return 1;
     }
-    return ::access(Sys_ResolvePath(name).c_str(), R_OK) == 0 ? 1 : 0;
+    const std::string path = Sys_ResolvePath(name);
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && IsPlain(st) && ::access(path.c_str(), R_OK) == 0 ? 1 : 0;
+}
+
+int Sys_PassedOver(const char* name) {
+    const std::string path = Sys_ResolvePath(name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || IsPlain(st)) {
+        return 0;
+    }
+    RefuseNotPlain(path, kFateRead);
+    return 1;
+}
+
+int Sys_NameTaken(const char* name) {
+    struct stat st;
+    return ::lstat(Sys_ResolvePath(name).c_str(), &st) == 0 ? 1 : 0;
 }
 
 std::string Sys_ProgramFile() {
@@ -408,19 +526,12 @@ int Sys_SetCurrentFolder(const char* name) {
     return ::chdir(Sys_ResolvePath(name).c_str()) < 0 ? Fail() : 0;
 }
 
-int Sys_Create(const char* name) {
-    return OpenPlain(Sys_ResolvePath(name), O_WRONLY | O_CREAT | O_TRUNC, kFateWrite);
-}
-
 int32_t Sys_Write(int fd, const void* buffer, uint32_t count) {
     const uint8_t* p = static_cast<const uint8_t*>(buffer);
     uint32_t done = 0;
     while (done < count) {
-        ssize_t n = ::write(fd, p + done, count - done);
+        const ssize_t n = WriteSome(fd, p + done, count - done);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             return Fail();
         }
         done += uint32_t(n);
@@ -428,40 +539,18 @@ int32_t Sys_Write(int fd, const void* buffer, uint32_t count) {
     return int32_t(done);
 }
 
-int Sys_Sync(int fd) {
-    return ::fsync(fd) < 0 ? Fail() : 0;
-}
-
-int Sys_Rename(const char* from, const char* to) {
-    const std::string target = Sys_ResolvePath(to);
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && !IsPlain(st)) {
-        return RefuseNotPlain(target, kFateWrite);
-    }
-    return ::rename(Sys_ResolvePath(from).c_str(), target.c_str()) < 0 ? Fail() : 0;
-}
-
 int Sys_Remove(const char* name) {
     return ::unlink(Sys_ResolvePath(name).c_str()) < 0 ? Fail() : 0;
 }
 
 std::FILE* Sys_OpenStream(const char* name, const char* how) {
-    const std::string path = Sys_ResolvePath(name);
-    int fd = -1;
-    switch (how[0]) {
-    case 'r':
-        fd = OpenPlain(path, O_RDONLY, kFateRead);
-        break;
-    case 'w':
-        fd = OpenPlain(path, O_WRONLY | O_CREAT | O_TRUNC, kFateWrite);
-        break;
-    case 'a':
-        fd = OpenPlain(path, O_WRONLY | O_CREAT | O_APPEND, kFateWrite);
-        break;
-    default:
+    const int flags = StreamFlags(how);
+    if (flags < 0) {
         Fail(EINVAL);
-        break;
+        return nullptr;
     }
+    const int fd =
+        OpenPlain(Sys_ResolvePath(name), flags, (flags & O_ACCMODE) == O_RDONLY ? kFateRead : kFateWrite);
     if (fd < 0) {
         return nullptr;
     }
@@ -471,4 +560,84 @@ std::FILE* Sys_OpenStream(const char* name, const char* how) {
         ::close(fd);
     }
     return stream;
+}
+
+SysSave::~SysSave() {
+    Sys_SaveCancel(*this);
+}
+
+int Sys_SaveBegin(const char* name, SysSave& save) {
+    Sys_SaveCancel(save);
+    save.target = Sys_ResolvePath(name);
+    save.temp = save.target + ".tmp";
+    save.error = 0;
+    if (TargetRefused(save.target) || ClearTemp(save) != 0) {
+        return -1;
+    }
+    // made new or not at all: a link or a file put there since the look is not taken over
+    const int fd = ::open(save.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                          kNewFileMode);
+    if (fd < 0) {
+        return TempFailed(save);
+    }
+    save.fd = fd;
+    return 0;
+}
+
+int Sys_SaveWrite(SysSave& save, const void* data, size_t size) {
+    if (save.fd < 0) {
+        return Fail(EBADF);
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t done = 0; save.error == 0 && done < size;) {
+        const ssize_t n = WriteSome(save.fd, p + done, size - done);
+        if (n < 0) {
+            save.error = errno;
+        } else {
+            done += size_t(n);
+        }
+    }
+    return save.error == 0 ? 0 : Fail(save.error);
+}
+
+int Sys_SaveEnd(SysSave& save) {
+    if (save.fd < 0) {
+        return Fail(EBADF);
+    }
+    int error = save.error;
+    if (error == 0 && ::fsync(save.fd) != 0) {
+        error = errno;
+    }
+    if (::close(std::exchange(save.fd, -1)) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && TargetRefused(save.target)) {
+        ::unlink(save.temp.c_str());
+        return -1;
+    }
+    if (error == 0 && ::rename(save.temp.c_str(), save.target.c_str()) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        return 0;
+    }
+    ::unlink(save.temp.c_str());
+    return SaveFailed(save.target, std::strerror(error), error);
+}
+
+void Sys_SaveCancel(SysSave& save) {
+    if (save.fd < 0) {
+        return;
+    }
+    ::close(std::exchange(save.fd, -1));
+    ::unlink(save.temp.c_str());
+}
+
+int Sys_SaveWhole(const char* name, const void* data, size_t size) {
+    SysSave save;
+    if (Sys_SaveBegin(name, save) != 0) {
+        return -1;
+    }
+    Sys_SaveWrite(save, data, size);
+    return Sys_SaveEnd(save);
 }

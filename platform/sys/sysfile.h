@@ -37,8 +37,16 @@ int64_t Sys_FileSize(int fd);
 // The error number of the last failed call of this thread (a missing file is 2).
 int Sys_LastError();
 
-// 1 when a plain file of that name can be read.
+// 1 when a plain file of that name can be read; anything else (missing, shut to this user, a
+// folder, a pipe) is 0, without a word.
 int Sys_Readable(const char* name);
+// 1 when something other than a plain file stands at name (a folder, a pipe, a device), after the
+// line that passes it over ("user2.cfg: not a plain file, ignored"); 0 when a plain file or nothing
+// does. For a look that decides whether a file is read at all.
+int Sys_PassedOver(const char* name);
+// 1 when anything at all stands at name: a file of any kind, or a symbolic link, dangling or not.
+// A name to be newly taken (the next free screenshot number) must not be one of these.
+int Sys_NameTaken(const char* name);
 
 // The running program's own file and its folder, symbolic links resolved; "" when unknown.
 std::string Sys_ProgramFile();
@@ -46,20 +54,50 @@ std::string Sys_ProgramFolder();
 // Makes the named folder the current one: 0, or -1 with Sys_LastError().
 int Sys_SetCurrentFolder(const char* name);
 
-// Saving: create (or truncate) for writing, write, flush to the disk, rename over, delete.
-// Writers save into a temporary beside the target and rename it over the target at the
-// end, so a crash while saving leaves the old file whole. Sys_Create empties only a plain file,
-// and Sys_Rename puts the temporary only over a plain file or in place of a missing one.
-int Sys_Create(const char* name);
+// Saving: every file the game writes whole (settings, players, demos, screenshots) is written into a
+// temporary beside it, NAME.tmp, and renamed over it at the end, so that a crash or a full disk
+// leaves the old file whole. The temporary is made new: never through a symbolic link and never over
+// a file that is there, since in a shared game folder another user may have put a link there to a
+// file of whoever saves next. Whatever stands in the temporary's place (a link, a hard link, one left
+// by a crash) is removed unopened, with a line that names it ("kuv.cfg.tmp: a symbolic link stood in
+// the way of the save, removed"); a folder or a pipe there, or in the place of the file itself, is
+// refused as not plain. The file is renamed over a plain file or in place of a missing one (a link
+// there is replaced, never followed). A save that fails says so in one line naming the file
+// ("users.dat: not saved: No space left on device") and removes its temporary; every save is
+// created with the same permissions as any new file of the user (0666 less the umask).
+struct SysSave {
+    std::string target; // the file saved, by its path on this system
+    std::string temp;   // the temporary the writes go to
+    int fd = -1;        // the temporary's descriptor: -1 when no save is under way
+    int error = 0;      // why the first failed write failed; 0 while all went well
+
+    SysSave() = default;
+    SysSave(const SysSave&) = delete;
+    SysSave& operator=(const SysSave&) = delete;
+    // A save never ended leaves no temporary behind.
+    ~SysSave();
+};
+// Starts saving name (a save under way in save is given up first): 0, or -1 with the line said and
+// Sys_LastError() set (SYS_ERROR_NOT_PLAIN for a refusal).
+int Sys_SaveBegin(const char* name, SysSave& save);
+// Writes the next bytes; after a failure, later writes do nothing and the save fails at its end.
+int Sys_SaveWrite(SysSave& save, const void* data, size_t size);
+// Puts the written file in the target's place: 0, or -1 (the line said, the old file as it was).
+int Sys_SaveEnd(SysSave& save);
+// Gives the save up without a word: the temporary goes, the old file stays.
+void Sys_SaveCancel(SysSave& save);
+// A whole file saved at once: 0 or -1, as Sys_SaveEnd.
+int Sys_SaveWhole(const char* name, const void* data, size_t size);
+
+// Writes through a descriptor of Sys_Open; removes a file.
 int32_t Sys_Write(int fd, const void* buffer, uint32_t count);
-int Sys_Sync(int fd);
-int Sys_Rename(const char* from, const char* to);
 int Sys_Remove(const char* name);
 
 // A stdio stream on a plain file, for the readers and writers that work through one: how is "r"
-// or "rb" (an existing file), "w" or "wb" (created, or emptied) and "a" or "ab" (appended to,
-// created when missing). Anything but a plain file of that name is refused as by Sys_Open and
-// Sys_Create: null with Sys_LastError() SYS_ERROR_NOT_PLAIN. Files held in memory are not seen.
+// (an existing file), "w" (created, or emptied) or "a" (appended to, created when missing), each
+// with "b" and "+" (read and write) as stdio takes them. Anything but a plain file of that name is
+// refused as by Sys_Open: null with Sys_LastError() SYS_ERROR_NOT_PLAIN. A mode of any other letters
+// is refused before anything is opened (EINVAL). Files held in memory are not seen.
 std::FILE* Sys_OpenStream(const char* name, const char* how);
 
 // Files held in memory, for harnesses that feed the readers many inputs a second: while one is

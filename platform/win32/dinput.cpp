@@ -49,7 +49,7 @@ struct MouseDevice final : IDirectInputDeviceA {
         return DI_OK;
     }
     HRESULT Unacquire() override {
-        if (g_acquired.exchange(0)) {
+        if (g_acquired.exchange(0) && Win32_HasDisplay()) {
             SDL_SetRelativeMouseMode(SDL_FALSE);
         }
         return DI_OK;

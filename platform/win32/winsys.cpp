@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "platform/sys/sysfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 struct ThreadRecord {
     std::thread thread;
@@ -58,21 +60,38 @@ std::string FindInPath(const std::string& name) {
     return {};
 }
 
-// The lock file is opened without waiting (a named pipe in its place) and without taking a
-// terminal for the process; flock holds on whatever it opens, a pipe or a device too.
-constexpr int kLockOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+// The lock file is opened without waiting (a named pipe in its place), without taking a terminal
+// for the process and never through a symbolic link (ELOOP): in a shared game folder a link there
+// could make the program create or lock a file anywhere the player may write. flock holds on
+// whatever it opens, a pipe or a device too.
+constexpr int kLockOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+// Readable by all, whatever the umask: a lock file shut to other users would refuse their copies
+// for ever, even with no copy running.
 constexpr mode_t kLockFileMode = 0644;
+// Tries at making the lock file or opening the one there, which may go between the two.
+constexpr int kLockOpenTries = 3;
 
 // The lock file, made when the folder lets it be. Another user's lock file, or a folder of the
 // lock's name, opens for reading only; flock holds on such a descriptor too. Opened for writing
 // where it can be: over NFS an exclusive flock needs it. -1 with errno when nothing opens; ENOENT
-// then means the lock is not there and cannot be made.
+// then means the lock is not there and cannot be made, ELOOP that a symbolic link stands there.
 int OpenLockFile(const char* path) {
-    int fd = open(path, O_RDWR | O_CREAT | kLockOpenFlags, kLockFileMode);
-    if (fd >= 0) {
-        return fd;
+    for (int tries = 0; tries < kLockOpenTries; tries++) {
+        int fd = open(path, O_RDWR | O_CREAT | O_EXCL | kLockOpenFlags, kLockFileMode);
+        if (fd >= 0) {
+            fchmod(fd, kLockFileMode); // made here: the umask takes no part in its permissions
+            return fd;
+        }
+        const bool there = errno == EEXIST;
+        fd = open(path, O_RDWR | kLockOpenFlags);
+        if (fd < 0 && errno != ENOENT) {
+            fd = open(path, O_RDONLY | kLockOpenFlags);
+        }
+        if (fd >= 0 || !there || errno != ENOENT) {
+            return fd;
+        }
     }
-    return open(path, O_RDONLY | kLockOpenFlags);
+    return -1;
 }
 
 // The handle a second holder of a name gets.
@@ -86,10 +105,58 @@ std::string ModulePath() {
     return g_startedAs.empty() ? Sys_ProgramFile() : g_startedAs;
 }
 
+// The .INI files passed over as not plain files, by what stands there (its device, inode and last
+// change: a name made anew may get the inode of one removed): the program asks for their values one
+// by one, and the line that passes one over is said once, not once a value.
+struct PassedOverIni {
+    dev_t device;
+    ino_t inode;
+    timespec changed;
+};
+std::mutex g_iniLock;
+std::vector<PassedOverIni> g_iniPassedOver;
+
+// What stands at path when it is no plain file.
+bool NotPlainAt(const std::string& path, PassedOverIni* what) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+        return false;
+    }
+    *what = {st.st_dev, st.st_ino, st.st_ctim};
+    return true;
+}
+
+bool PassedOverBefore(const std::string& path) {
+    PassedOverIni what{};
+    if (!NotPlainAt(path, &what)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_iniLock);
+    return std::any_of(g_iniPassedOver.begin(), g_iniPassedOver.end(), [&](const PassedOverIni& p) {
+        return p.device == what.device && p.inode == what.inode && p.changed.tv_sec == what.changed.tv_sec &&
+               p.changed.tv_nsec == what.changed.tv_nsec;
+    });
+}
+
+void NotePassedOver(const std::string& path) {
+    PassedOverIni what{};
+    if (NotPlainAt(path, &what)) {
+        std::lock_guard<std::mutex> lock(g_iniLock);
+        g_iniPassedOver.push_back(what);
+    }
+}
+
 // Lines of an .INI file: "[section]" and "key=value"; names ignore letter case.
 bool FindIniValue(const char* section, const char* key, const char* fileName, std::string& value) {
+    const std::string path = Sys_ResolvePath(fileName);
+    if (PassedOverBefore(path)) {
+        return false;
+    }
     std::FILE* f = Sys_OpenStream(fileName, "rb");
     if (!f) {
+        if (Sys_LastError() == SYS_ERROR_NOT_PLAIN) {
+            NotePassedOver(path);
+        }
         return false;
     }
     char line[512];
@@ -238,12 +305,20 @@ HANDLE CreateMutexA(void*, BOOL, const char* name) {
     std::string path = std::string(name ? name : "mutex") + ".lock";
     int fd = OpenLockFile(path.c_str());
     if (fd < 0) {
-        // a lock file shut to this user may be another user's, held; only a folder where no lock
-        // can be made at all (read-only, without one) lets the program run unguarded
+        // a lock file shut to this user may be another user's, held, and a link in the lock's place
+        // is not followed; only a folder where no lock can be made at all (read-only, without one)
+        // lets the program run unguarded. The player is told why, as the refusal alone would blame
+        // a copy that may be long gone.
+        if (errno == ELOOP) {
+            std::fprintf(stderr,
+                         "%s: a symbolic link stands in the lock's place, never followed, so the lock "
+                         "counts as held: remove the link if no copy runs\n",
+                         path.c_str());
+            return HeldElsewhere();
+        }
         if (errno != EACCES) {
             return nullptr;
         }
-        // the player is told why, as the refusal alone would blame a copy that may be long gone
         std::fprintf(stderr,
                      "%s: %s: this user cannot open it, so it counts as held by another user's copy\n",
                      path.c_str(), std::strerror(errno));

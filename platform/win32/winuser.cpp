@@ -1,5 +1,6 @@
 // Windows and message queues over SDL2, or headless (no window system at all).
 #include "platform/sys/clock.h"
+#include "platform/sys/exitguard.h"
 #include "platform/sys/sdlvideo.h"
 #include "platform/sys/stopsignal.h"
 #include "platform/win32/msgbox.h"
@@ -101,6 +102,45 @@ constexpr int kEventWaitMs = 50;
 // Without the window system's connection its events are looked at this often.
 constexpr int kForeignWaitMs = 4;
 
+// The window system that went away under the program (its X display's server ended): the program's
+// handler of the loss, the display the windows are on, and whether it went.
+std::atomic<void (*)(int)> g_lostHandler{nullptr};
+std::atomic<Display*> g_display{nullptr};
+std::atomic<bool> g_displayLost{false};
+
+// The window system's window of a window while there is a window system: once it went away nothing
+// may draw into it or ask it anything.
+SDL_Window* LiveSdl(const WindowRecord* w) {
+    return g_displayLost.load() ? nullptr : w->sdl;
+}
+
+bool IsVideoThread();
+
+// The X library's handler of the lost display connection, on the thread whose call found it. The
+// library keeps the display for that thread from now on: a call of any other thread waits for good
+// rather than fail, since its caller would take the answers of a failed call for real (the system's
+// GL would draw into a window of a size never read). The window thread's own call may fail: it reads
+// its messages on without the window system while the program ends in order. Another thread's call
+// cannot be let fail: the program's handler ends the program there. Without a handler (before the
+// game runs) the program ends at once.
+int WindowSystemLost(Display* display) {
+    void (*handler)(int) = g_lostHandler.load();
+    if (handler == nullptr || display != g_display.load()) {
+        return SdlVideo_DisplayLost(display);
+    }
+    SdlVideo_SayDisplayLost(display);
+    g_displayLost = true;
+    const bool windowThread = IsVideoThread();
+    handler(windowThread ? 1 : 0);
+    if (!windowThread) {
+        Sys_Exit(1);
+    }
+    return 0;
+}
+
+// What the X library does after the handler: it returns, and the call that found the loss fails.
+void LetTheCallFail(Display*, void*) {}
+
 // Called by the thread that reads messages: a pending stop request (a stop signal) closes the main
 // window when this thread owns it, so the program ends as a closed window does.
 void ServeStopRequest(ThreadQueue& q) {
@@ -145,8 +185,6 @@ HWND WindowOfSdl(Uint32 id) {
     }
     return nullptr;
 }
-
-bool IsVideoThread();
 
 void WakeVideoThread() {
     const int fd = g_wakeFd.load();
@@ -491,7 +529,7 @@ void ShowFrames() {
     {
         std::lock_guard<std::mutex> hold(g_lock);
         for (const auto& w : g_windows) {
-            if (w->alive && w->sdl && !g_glWindows.load()) {
+            if (w->alive && LiveSdl(w.get()) && !g_glWindows.load()) {
                 windows.push_back(w.get());
             }
         }
@@ -538,6 +576,7 @@ int SdlHost_Start() {
         std::fprintf(stderr, "no display (%s): running without a window\n", SDL_GetError());
         return 0;
     }
+    XSetIOErrorHandler(WindowSystemLost);
     if (g_wakeFd.load() < 0) {
         g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
@@ -559,7 +598,7 @@ void SdlHost_Stop() {
 }
 
 SDL_Window* SdlHost_Window(HWND window) {
-    return Alive(window) ? window->sdl : nullptr;
+    return Alive(window) ? LiveSdl(window) : nullptr;
 }
 SDL_Window* SdlHost_WindowOfDC(HDC dc) {
     return dc ? SdlHost_Window(dc->window) : nullptr;
@@ -569,7 +608,15 @@ HWND SdlHost_MainWindow() {
 }
 
 int Win32_HasDisplay() {
-    return g_video.load() ? 1 : 0;
+    return g_video.load() && !g_displayLost.load() ? 1 : 0;
+}
+
+void Win32_OnDisplayLost(void (*handler)(int windowThread)) {
+    g_lostHandler = handler;
+}
+
+int Win32_DisplayLost() {
+    return g_displayLost.load() ? 1 : 0;
 }
 void Win32_UseOpenGLWindows(int on) {
     g_glWindows = on != 0;
@@ -671,7 +718,12 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int
             return nullptr;
         }
         if (g_connection < 0) {
-            g_connection = SdlVideo_Connection(record->sdl); // one connection serves every window
+            // one connection serves every window; the window thread's call that finds it lost fails
+            if (Display* display = SdlVideo_Display(record->sdl)) {
+                g_connection = ConnectionNumber(display);
+                XSetIOErrorExitHandler(display, LetTheCallFail, nullptr);
+                g_display = display;
+            }
         }
     }
     record->dc.window = record.get();
@@ -689,10 +741,10 @@ BOOL DestroyWindow(HWND window) {
     window->proc(window, WM_DESTROY, 0, 0);
     std::lock_guard<std::mutex> hold(g_lock);
     window->alive = false;
-    if (window->sdl) {
-        SDL_DestroyWindow(window->sdl);
-        window->sdl = nullptr;
+    if (SDL_Window* sdl = LiveSdl(window)) {
+        SDL_DestroyWindow(sdl);
     }
+    window->sdl = nullptr;
     HWND expected = window;
     g_mainWindow.compare_exchange_strong(expected, nullptr);
     return TRUE_;
@@ -708,9 +760,9 @@ BOOL ShowWindow(HWND window, int) {
     }
     bool was = window->shown;
     window->shown = true;
-    if (window->sdl) {
-        SDL_ShowWindow(window->sdl);
-        SDL_RaiseWindow(window->sdl);
+    if (SDL_Window* sdl = LiveSdl(window)) {
+        SDL_ShowWindow(sdl);
+        SDL_RaiseWindow(sdl);
     }
     return was ? TRUE_ : FALSE_;
 }
@@ -725,10 +777,10 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
     }
     window->width = width;
     window->height = height;
-    if (window->sdl) {
-        SDL_SetWindowSize(window->sdl, width, height);
+    if (SDL_Window* sdl = LiveSdl(window)) {
+        SDL_SetWindowSize(sdl, width, height);
         if (!(flags & SWP_NOMOVE)) {
-            SDL_SetWindowPosition(window->sdl, x, y);
+            SDL_SetWindowPosition(sdl, x, y);
         }
     }
     return TRUE_;
@@ -797,7 +849,7 @@ HCURSOR LoadCursorA(HINSTANCE, const char*) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-    if (g_video.load() && IsVideoThread()) {
+    if (Win32_HasDisplay() && IsVideoThread()) {
         SDL_ShowCursor(cursor ? SDL_ENABLE : SDL_DISABLE);
     }
     return nullptr;
@@ -815,7 +867,7 @@ BOOL SetCursorPos(int x, int y) {
     g_cursorX = x;
     g_cursorY = y;
     HWND w = g_mainWindow.load();
-    if (IsVideoThread() && Alive(w) && w->sdl) {
+    if (IsVideoThread() && Alive(w) && LiveSdl(w)) {
         SDL_WarpMouseInWindow(w->sdl, x, y);
     }
     return TRUE_;
@@ -877,7 +929,8 @@ BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
             q->ready.notify_all();
             return FALSE_;
         }
-        if (IsVideoThread()) {
+        // the window thread looks at the window system while there is one
+        if (IsVideoThread() && !g_displayLost.load()) {
             held.unlock();
             ShowFrames();
             WaitForEvents();

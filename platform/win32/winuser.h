@@ -172,8 +172,18 @@ DWORD GetLastError();
 void SetLastError(DWORD code);
 
 // The stand-in's own services.
-// 1 when windows appear on a display, 0 when the program runs headless.
+// 1 when windows appear on a display, 0 when the program runs headless or its display went away.
 int Win32_HasDisplay();
+// What the program does when its display goes away under it (an X display's server ended). From
+// the loss on, the window system is not asked anything; the handler runs on the thread whose call
+// found the loss. On the window thread (windowThread 1) it asks the program to end and returns: the
+// window thread reads its messages on without the window system, and a call to it by any other
+// thread waits for good. On another thread (0) that thread's call cannot be let fail: the handler
+// ends the program (Sys_Exit), or the program ends with status 1 when it returns. Without a handler
+// the program ends at once with status 1.
+void Win32_OnDisplayLost(void (*handler)(int windowThread));
+// 1 once the display went away.
+int Win32_DisplayLost();
 // Windows created from now on can carry an OpenGL context (the system's OpenGL build).
 void Win32_UseOpenGLWindows(int on);
 // A frame of 0x00RRGGBB pixels for the window; the window thread shows it on its next turn. A frame

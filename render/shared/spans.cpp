@@ -41,7 +41,9 @@ template <Ink ink, int dir> void DrawSpans(int n, const SpanRec* spans, uint32_t
         for (int i = 0; i < r.count; i++) {
             if (depth <= d[1]) {
                 const uint8_t s = r.src[p & 0xFFFF];
-                if (s != 0) {
+                // A translucent byte beyond the table's rows (a picture made for another table, from
+                // the library) has no row to look the screen's colour up in: it draws nothing.
+                if (s != 0 && (opaque || s < TRSP_ROWS)) {
                     d[0] = NewColor<ink>(s, d[0], depth);
                     if constexpr (opaque) {
                         d[1] = depth;

@@ -1,6 +1,7 @@
 // The shell's side of the world's seam that every build shares: the world's services table filled
 // with the shell's game state, picture library, sound client, message log, mission palette and
-// frame overlays. Each build adds its renderer's slots (sprites, meshes, aiming, camera reset).
+// frame overlays and the automatic aim's ray cast. Each build adds its renderer's slots (sprites, meshes,
+// camera reset).
 #include "shell/shared/services.h"
 
 #include "base/error.h"
@@ -16,6 +17,7 @@
 #include "render/shared/coders.h"
 #include "render/shared/mispal.h"
 #include "render/shared/palflash.h"
+#include "render/shared/raycast.h"
 #include "render/shared/view.h"
 #include "shell/core/config.h"
 #include "shell/core/msglog.h"
@@ -46,6 +48,13 @@ int TargetPredictionSetting() {
 const uint8_t* PhaseItemWithSize(int phase, uint32_t* size) {
     *size = ObjectPhaseItemSize(phase);
     return ObjectPhaseItem(phase);
+}
+
+// The automatic aim's view of the land from the gun: the same ray cast over the height map in every
+// build, so that the aim finds the targets the land does not hide wherever it is played.
+void AimCastFromGun(const WorldCamera* c, int windowWidth, int firstColumn) {
+    SetCamPos(c->x, c->y, c->z, c->heading, c->pitch);
+    RayCastLandAutotarget(windowWidth, firstColumn);
 }
 
 void ScreenCamera(WorldCamera* out) {
@@ -248,14 +257,14 @@ void Services_StartShared() {
         .addCyclicSoundFX = AddCyclicSoundFX,
         .delCyclicSoundFX = DelCyclicSoundFX,
         .showMsgEvenSame = ShowMsgEvenSame,
-        // the camera reset, the sprites, the aim's ray and the meshes are the program's forms' (the DOS
-        // builds leave the aim's ray and the meshes empty, which the world tests before each call)
+        // the camera reset, the sprites and the meshes are the program's forms' (the DOS builds leave
+        // the meshes empty, which the world tests before each call)
         .resetCam = nullptr,
         .screenCamera = ScreenCamera,
         .drawSprite = nullptr,
         .sootCoder = SootCoderRows,
         .aimView = AimViewOfScreen,
-        .aimCast = nullptr,
+        .aimCast = AimCastFromGun,
         .autoTarget = AutoTargetSetting,
         .targetPrediction = TargetPredictionSetting,
         .blackLand = BlackLandSetting,

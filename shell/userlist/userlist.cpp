@@ -75,22 +75,6 @@ bool ValidProgress(const UserRecord& record) {
 
 int g_curUser = -1;
 
-bool SaveWhole(const char* name, const void* data, uint32_t size) {
-    std::string target = Sys_ResolvePath(name);
-    std::string temp = target + ".tmp";
-    int fd = Sys_Create(temp.c_str());
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = Sys_Write(fd, data, size) == int32_t(size) && Sys_Sync(fd) == 0;
-    ok = Sys_Close(fd) == 0 && ok;
-    ok = ok && Sys_Rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        Sys_Remove(temp.c_str());
-    }
-    return ok;
-}
-
 int32_t ReadSome(const char* name, void* data, uint32_t size) {
     int fd = Sys_Open(name, SYS_O_RDONLY | SYS_O_BINARY);
     if (fd < 0) {
@@ -209,7 +193,7 @@ void SaveUsersList() {
         UserRecordToBytes(r, bytes.data() + slot * USER_RECORD_SIZE);
         DecodeUser(r, slot);
     }
-    SaveWhole("users.dat", bytes.data(), kFileSize);
+    Sys_SaveWhole("users.dat", bytes.data(), kFileSize);
 }
 
 int Users_SaveConfig(const UserCfgForm& form, int slot) {
@@ -229,7 +213,8 @@ int LoadConfig(const UserCfgForm& form, int slot) {
         form.synchronize();
         return 0;
     }
-    if (FileExists(UserConfigFileName(slot))) {
+    // a folder or a pipe in his file's place is passed over as a missing file, with its line
+    if (!Sys_PassedOver(UserConfigFileName(slot)) && FileExists(UserConfigFileName(slot))) {
         form.loadDefault();
         const int read = form.read(UserConfigFileName(slot));
         form.synchronize();
@@ -237,7 +222,7 @@ int LoadConfig(const UserCfgForm& form, int slot) {
     }
     // A new player keeps the settings in force, which may be the start-up's defaults that no file
     // went through: his names become at once what his file gives back on the next start, so that
-    // a game he serves now answers a search with a name.
+    // a game he serves now answers a search with a name. So does a player whose file cannot be read.
     Cfg_NameDefaults();
     return 0;
 }
@@ -317,7 +302,7 @@ void Users_SetCurrent(int slot) {
 void SaveNumberOfLastPlayedUser() {
     uint8_t bytes[4];
     PutU32(bytes, uint32_t(g_curUser));
-    SaveWhole("lastuser.dat", bytes, sizeof bytes);
+    Sys_SaveWhole("lastuser.dat", bytes, sizeof bytes);
 }
 
 int ReadNumberOfLastPlayedUser() {

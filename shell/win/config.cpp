@@ -135,7 +135,10 @@ int WriteConfig(const char* name) {
 }
 
 void SynchronizeCfgWithCurrentState() {
-    // the mode switched as the video-mode screen switches it
+    // The mode is switched as the video-mode screen switches it, not by a plain SetVideoMode: a
+    // player chosen in the user list during a battle or a demo comes into force at once, and a
+    // switch then must give the new view's height scale the water's floor again, or the frames
+    // before the camera's next step draw the land under the water at its own height.
     Users_SyncConfig({.mouseX = GetMouseXSensitivity,
                       .mouseY = GetMouseYSensitivity,
                       .changeMouseX = ChangeMouseXSensitivity,

@@ -42,9 +42,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -171,11 +173,7 @@ int SimulationPart() {
 }
 
 void ShutDown() {
-    SaveNumberOfLastPlayedUser();
-    if (CurUser() >= 0) {
-        UserConfig_Save(CurUser());
-    }
-    WriteGlobalConfig("kuv.cfg");
+    GameLoop_SaveSettings();
     Net_Done();
     DoneSound();
     RestoreMouseHandler();
@@ -204,6 +202,25 @@ int LeaveState(int r) {
     return 0;
 }
 } // namespace
+
+namespace {
+// The start-up has put the settings in force: before, a save would give the files the defaults.
+std::atomic<bool> g_settingsInForce{false};
+// One save at a time: a display lost under the game may save from another thread.
+std::mutex g_saveLock;
+} // namespace
+
+void GameLoop_SaveSettings() {
+    if (!g_settingsInForce.load()) {
+        return;
+    }
+    std::lock_guard<std::mutex> hold(g_saveLock);
+    SaveNumberOfLastPlayedUser();
+    if (CurUser() >= 0) {
+        UserConfig_Save(CurUser());
+    }
+    WriteGlobalConfig("kuv.cfg");
+}
 
 int GameLoop_NextState(int state, int result) {
     static constexpr std::array<int, 10> kStateOf = {-1,        GS_MENUS, GS_CAMPAIGN, GS_NETCONNECT, -1,
@@ -308,6 +325,7 @@ int main_win(int argc, char** argv) {
         return 0;
     }
     GameLoop_StartUp(argc, argv);
+    g_settingsInForce = true;
     for (;;) {
         GameLoop_EnterState();
         int result = 0;

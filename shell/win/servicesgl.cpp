@@ -1,5 +1,5 @@
 // The accelerated builds' part of the seams below the shell: the renderer's slots of the world's
-// table (sprites, meshes, aiming through the land, camera reset) and the renderer's own table
+// table (sprites, meshes, camera reset) and the renderer's own table
 // with the rendering context.
 #include "shell/shared/services.h"
 
@@ -9,7 +9,6 @@
 #include "render/mesh.h"
 #include "render/meshdraw.h"
 #include "render/shared/mispal.h"
-#include "render/shared/raycast.h"
 #include "render/sprites.h"
 #include "shell/core/msglog.h"
 #include "shell/shared/gameloop.h"
@@ -68,11 +67,6 @@ int DrawSprite(const SpriteDraw* sprite) {
     return gzDrawSpriteNew(*sprite);
 }
 
-void AimCastFromGun(const WorldCamera* c, int windowWidth, int firstColumn) {
-    SetCamPos(c->x, c->y, c->z, c->heading, c->pitch);
-    RayCastLandAutotarget(windowWidth, firstColumn);
-}
-
 static_assert(sizeof(RenderServices) == 14 * sizeof(void (*)()), "every renderer service filled");
 
 } // namespace
@@ -81,7 +75,6 @@ void Services_Start() {
     Services_StartShared();
     WorldSvc.resetCam = ResetCam;
     WorldSvc.drawSprite = DrawSprite;
-    WorldSvc.aimCast = AimCastFromGun;
     WorldSvc.meshGet = Mesh_GetIndex;
     WorldSvc.meshScaleForSize = Mesh_ScaleForSizeIndex;
     WorldSvc.meshDrawAdd = MeshDraw_AddIndex;

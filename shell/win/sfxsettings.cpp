@@ -5,7 +5,6 @@
 #include "base/cfgline.h"
 #include "base/error.h"
 #include "common/cp866.h"
-#include "common/text.h"
 #include "menus/kit/menus.h"
 #include "menus/shared/menuscreens.h"
 #include "shell/shared/cdmusic.h"
@@ -68,20 +67,12 @@ template <size_t N> const char* NameAt(const std::array<const char*, N>& names, 
     return i >= 0 && i < int(N) ? names[size_t(i)] : nullptr;
 }
 
+// The place of a name of the sound section in its table, -1 for none: a key and a named value are
+// both words of the file's line and are found alike, as every key of the settings files is.
 template <size_t N> int IndexOfName(const std::array<const char*, N>& names, const char* text) {
-    for (size_t i = 0; i < N; i++) {
-        if (StrIEq(names[i], text)) {
-            return int(i);
-        }
-    }
-    return -1;
-}
-
-// The setting whose key is key, found as every key of the settings files is; -1 for none.
-int ParamOfKey(const char* key) {
-    const auto at = std::find_if(kParamNames.begin(), kParamNames.end(),
-                                 [&](const char* name) { return Cfg_SameName(name, key); });
-    return at == kParamNames.end() ? -1 : int(at - kParamNames.begin());
+    const auto at =
+        std::find_if(names.begin(), names.end(), [&](const char* name) { return Cfg_SameName(name, text); });
+    return at == names.end() ? -1 : int(at - names.begin());
 }
 
 int32_t Bool(int v) {
@@ -140,7 +131,7 @@ const char* GetStr_SpeakerGeometry(int i) {
 void Sound_SetParam(const char* key, const char* value) {
     g_volumesFromFile = true;
     WinSoundSettings& s = SndFromFile;
-    const int p = ParamOfKey(key);
+    const int p = IndexOfName(kParamNames, key);
     int32_t v = 0;
     const bool number = ReadInt(value, v);
     auto volume = [&](int32_t& field) {

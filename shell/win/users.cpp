@@ -17,7 +17,10 @@ int UserConfig_Save(int slot) {
 }
 
 void UserConfig_Load(int slot) {
-    // A missing file keeps the settings in force; the sound starts again with them either way.
+    // A missing file keeps the settings in force; the sound starts again with them either way. The
+    // loading alone brings the player's sound settings into force too, as the DOS programs' loading
+    // does: the file's sound section is saved from the settings in force, so a player whose settings
+    // were loaded without them would have the sound settings of the one before saved as his.
     Users_TakeConfig(kForm, slot);
 }
 

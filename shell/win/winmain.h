@@ -4,6 +4,8 @@
 #include "platform/win32/winuser.h"
 #include "shell/core/winstate.h"
 
+#include <string>
+
 inline constexpr UINT WM_KUV_STOPGL = 1026;
 inline constexpr UINT WM_KUV_SYNCMOUSE = 1028;
 
@@ -26,6 +28,11 @@ struct WinStartVariant {
     void (*StopDisplay)();
 };
 
+// What the game's end saves: the current player's number, his settings and the global settings;
+// nothing before the start-up has put them in force. Safe from another thread than the game's (a
+// display lost under the game), one save at a time.
+void GameLoop_SaveSettings();
+
 // The program entry shared by both programs.
 int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandLine);
 
@@ -46,9 +53,22 @@ struct ArgList {
 };
 ArgList BuildArgList(const char* commandLine);
 
-// Window size from the "WINDOW" option (first) or the [WINDOW] section of iniPath, capped
-// at 800 x 600, forced to 4:3, depth 16..32. width/height/depth hold the defaults on entry.
-void SettleWindowSize(int argc, char** argv, const char* iniPath, int* width, int* height, int* depth);
+// What the "WINDOW" option (first) or the [WINDOW] section of iniPath asked the window to be: each
+// value 0 where none above 0 is given.
+struct WindowAsk {
+    const char* source = nullptr; // the option as typed or iniName; null when neither asks
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+    std::string notes; // a line for each value of the option that is not what it should be
+};
+WindowAsk AskWindowSize(int argc, char** argv, const char* iniPath, const char* iniName);
+// The window size asked for, capped at 800 x 600, forced to 4:3, depth 16..32. width/height/depth
+// hold the defaults on entry.
+void SettleWindowSize(const WindowAsk& asked, int* width, int* height, int* depth);
+// The line that says the window opened is not the one asked for (the caps above, or a program that
+// opens only its display modes' sizes); empty when it is, or when nothing was asked.
+std::string WindowSizeNote(const WindowAsk& asked, int width, int height, int depth);
 // Drawing threads from the "THREADS" option (first) or THREADS in the [WINDOW] section of iniPath;
 // 0 (one for each processor) when neither gives a number above 0.
 int SettleRasterThreads(int argc, char** argv, const char* iniPath);

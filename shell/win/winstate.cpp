@@ -7,8 +7,10 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 HWND MainWnd = nullptr;
 int WindowWidth = 640;
@@ -106,28 +108,87 @@ ArgList BuildArgList(const char* commandLine) {
     return ArgList{argc, argv};
 }
 
-void SettleWindowSize(int argc, char** argv, const char* iniPath, int* width, int* height, int* depth) {
-    int w = 0, h = 0, d = 0;
-    const char* values[4] = {};
-    int n = OptionValues(argc, argv, "WINDOW", values);
-    if (n >= 1) {
-        w = n >= 1 ? std::atoi(values[0]) : 0;
-        h = n >= 2 ? std::atoi(values[1]) : 0;
-        d = n >= 3 ? std::atoi(values[2]) : 0;
-    } else {
-        w = int(GetPrivateProfileIntA("WINDOW", "WIDTH", 0, iniPath));
-        h = int(GetPrivateProfileIntA("WINDOW", "HEIGHT", 0, iniPath));
-        d = int(GetPrivateProfileIntA("WINDOW", "DEPTH", 0, iniPath));
+namespace {
+
+// The window's values asked for: width, height and colour depth, in this order.
+constexpr int kWindowValues = 3;
+
+// A value of the option: its decimal value when above 0 (0: not taken), with a line on a value that
+// is not wholly a whole number (as "640x480" or "big"), which the player would not see go otherwise.
+int OptionValue(const char* option, const char* value, std::string& notes) {
+    const int taken = std::max(std::atoi(value), 0);
+    const bool whole = value[0] != 0 && std::strspn(value, "0123456789") == std::strlen(value);
+    if (!whole) {
+        char what[32] = "not taken";
+        if (taken > 0) {
+            std::snprintf(what, sizeof what, "taken as %d", taken);
+        }
+        char line[160];
+        std::snprintf(line, sizeof line, "%s: \"%.40s\" is not a whole number, %s\n", option, value, what);
+        notes += line;
     }
-    bool tookW = w > 0, tookH = h > 0;
+    return taken;
+}
+
+// "WxH", "width W" or "height H", with " at D bits" when a depth is given; empty for none of them.
+std::string DescribeSize(int width, int height, int depth) {
+    char text[64] = "";
+    if (width > 0 && height > 0) {
+        std::snprintf(text, sizeof text, "%dx%d", width, height);
+    } else if (width > 0) {
+        std::snprintf(text, sizeof text, "width %d", width);
+    } else if (height > 0) {
+        std::snprintf(text, sizeof text, "height %d", height);
+    }
+    std::string described = text;
+    if (depth > 0) {
+        std::snprintf(text, sizeof text, "%sat %d bits", described.empty() ? "" : " ", depth);
+        described += text;
+    }
+    return described;
+}
+
+} // namespace
+
+WindowAsk AskWindowSize(int argc, char** argv, const char* iniPath, const char* iniName) {
+    WindowAsk asked;
+    const char* values[4] = {};
+    const int n = OptionValues(argc, argv, "WINDOW", values);
+    if (n >= 1) {
+        const char* option = nullptr;
+        for (int i = 1; i < argc && option == nullptr; i++) {
+            option = IsOption(argv[i]) && StrIEq(argv[i] + 1, "WINDOW") ? argv[i] : nullptr;
+        }
+        asked.source = option;
+        int* fields[kWindowValues] = {&asked.width, &asked.height, &asked.depth};
+        for (int i = 0; i < std::min(n, kWindowValues); i++) {
+            *fields[i] = OptionValue(option, values[i], asked.notes);
+        }
+        if (n > kWindowValues) {
+            asked.notes += std::string(option) + ": \"" + values[kWindowValues] +
+                           "\" after the width, height and depth is not taken\n";
+        }
+        return asked;
+    }
+    asked.width = std::max(int(GetPrivateProfileIntA("WINDOW", "WIDTH", 0, iniPath)), 0);
+    asked.height = std::max(int(GetPrivateProfileIntA("WINDOW", "HEIGHT", 0, iniPath)), 0);
+    asked.depth = std::max(int(GetPrivateProfileIntA("WINDOW", "DEPTH", 0, iniPath)), 0);
+    if (asked.width > 0 || asked.height > 0 || asked.depth > 0) {
+        asked.source = iniName;
+    }
+    return asked;
+}
+
+void SettleWindowSize(const WindowAsk& asked, int* width, int* height, int* depth) {
+    const bool tookW = asked.width > 0, tookH = asked.height > 0;
     if (tookW) {
-        *width = w;
+        *width = asked.width;
     }
     if (tookH) {
-        *height = h;
+        *height = asked.height;
     }
-    if (d > 0) {
-        *depth = d;
+    if (asked.depth > 0) {
+        *depth = asked.depth;
     }
     if (tookW || tookH) {
         *width = std::min(*width, 800);
@@ -141,6 +202,17 @@ void SettleWindowSize(int argc, char** argv, const char* iniPath, int* width, in
         }
     }
     *depth = std::clamp(*depth, 16, 32);
+}
+
+std::string WindowSizeNote(const WindowAsk& asked, int width, int height, int depth) {
+    const bool same = (asked.width <= 0 || asked.width == width) &&
+                      (asked.height <= 0 || asked.height == height) &&
+                      (asked.depth <= 0 || asked.depth == depth);
+    if (asked.source == nullptr || same) {
+        return "";
+    }
+    return std::string(asked.source) + ": opened " + DescribeSize(width, height, depth) + ", not the " +
+           DescribeSize(asked.width, asked.height, asked.depth) + " asked";
 }
 
 int SettleRasterThreads(int argc, char** argv, const char* iniPath) {

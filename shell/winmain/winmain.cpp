@@ -10,13 +10,17 @@
 #include "shell/shared/inputdev.h"
 #include "shell/shared/sfxclient.h"
 
+#include "platform/sys/clock.h"
 #include "platform/sys/exitguard.h"
 #include "platform/sys/sysfile.h"
 #include "platform/win32/msgbox.h"
+#include "platform/win32/trace.h"
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -29,6 +33,8 @@ HANDLE g_gameThread = nullptr;
 std::thread::id MainWndThread;
 int g_destroyed = 0;
 std::atomic<int> g_gameEnded{0};
+// The game has saved what its end saves (its main routine returned).
+std::atomic<int> g_gameSaved{0};
 const WinStartVariant* g_variant = nullptr;
 ArgList g_args{0, nullptr};
 
@@ -92,6 +98,39 @@ int StartGL() {
     GLReady = 1;
     wglMakeCurrent(g_dc, nullptr);
     return 1;
+}
+
+// How long the game may take to end after its display went away before the program ends without
+// it: the game's thread may have been caught waiting in a call to the window system that is gone.
+constexpr std::chrono::seconds kLostDisplayEndLimit{5};
+
+void EndWithoutTheGame() {
+    std::this_thread::sleep_for(kLostDisplayEndLimit);
+    std::fprintf(stderr,
+                 "the game did not end within %lld seconds of the loss: its settings are saved without it\n",
+                 static_cast<long long>(kLostDisplayEndLimit.count()));
+    GameLoop_SaveSettings();
+    Sys_Exit(1);
+}
+
+// The display went away under the game (Win32_OnDisplayLost). Found by the window thread: the game
+// ends as a closed window ends it, saving what it saves, without drawing again (the system's GL
+// would ask the window system), and Main_Func then ends the program with status 1; a game caught in
+// a call to the window system meanwhile is ended without it. Found by another thread, inside a call
+// that cannot be let fail (the system's GL showing a frame): the settings are saved there. A game
+// that has saved already leaves nothing to wait for.
+void EndForLostDisplay(int windowThread) {
+    if (g_gameSaved.load()) {
+        Sys_Exit(1);
+    }
+    if (!windowThread) {
+        GameLoop_SaveSettings();
+        Sys_Exit(1);
+    }
+    GLReady = 0;
+    CloseRequested = 1;
+    Sys_Wake();
+    std::thread(EndWithoutTheGame).detach();
 }
 
 int RunMessageLoop() {
@@ -161,6 +200,11 @@ DWORD Main_Func(void*) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     Sound_LinkSfx();
     main_win(g_args.argc, g_args.argv);
+    g_gameSaved = 1;
+    if (Win32_DisplayLost()) {
+        // the window system went away: nothing is left to stop there, and the status says why
+        Sys_Exit(1);
+    }
     // the game has ended in order: the window thread stops the rest and returns from main
     Sys_GuardExit(false);
     // the context is let go here so that the window thread can delete it safely
@@ -282,7 +326,9 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     }
     g_args = BuildArgList(commandLine);
     std::string ini = programFolder + "\\" + variant.iniName;
-    SettleWindowSize(g_args.argc, g_args.argv, ini.c_str(), &WindowWidth, &WindowHeight, &ColorDepth);
+    const WindowAsk asked = AskWindowSize(g_args.argc, g_args.argv, ini.c_str(), variant.iniName);
+    std::fputs(asked.notes.c_str(), stderr);
+    SettleWindowSize(asked, &WindowWidth, &WindowHeight, &ColorDepth);
     RasterThreads = SettleRasterThreads(g_args.argc, g_args.argv, ini.c_str());
     if (variant.BeforeWindow) {
         variant.BeforeWindow();
@@ -310,6 +356,12 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     if (!StartGL()) {
         return 0;
     }
+    // the size granted may not be the one asked for: the player hears of it
+    if (const std::string note = WindowSizeNote(asked, WindowWidth, WindowHeight, ColorDepth);
+        !note.empty()) {
+        std::fprintf(stderr, "%s\n", note.c_str());
+    }
+    Win32_Trace("window: %dx%d at %d bits", WindowWidth, WindowHeight, ColorDepth);
     if (variant.AfterGLSetup) {
         variant.AfterGLSetup();
     }
@@ -317,6 +369,8 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     // from here a library's exit() (the X library's when the display goes away) must not tear the
     // statics down under the game thread
     Sys_GuardExit(true);
+    // a display that goes away from now on ends the game in order
+    Win32_OnDisplayLost(EndForLostDisplay);
     g_gameThread = CreateThread(nullptr, 0, Main_Func, nullptr, 0, &id);
     if (!g_gameThread) {
         return 0;

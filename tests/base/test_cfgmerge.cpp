@@ -5,11 +5,14 @@
 #include "common/text.h"
 #include "tests/support/kuvtest.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -291,29 +294,56 @@ TEST(SettingsFileSaving, AFileLargerThanOneMegabyteIsKeptAndTheSaveSaysSo) {
     }
 }
 
-// A save that cannot be made says so and leaves what stands there: a folder in the file's place,
-// and a folder in the place of the temporary the save writes first.
-TEST(SettingsFileSaving, ASaveThatCannotBeMadeSaysSoAndKeepsTheFile) {
+// A save that cannot be made says so in one line and leaves what stands there: a folder or a pipe in
+// the file's place, a folder in the place of the temporary the save writes first, and a write the
+// disk refuses (here the process's file-size limit, whose EFBIG comes as a full disk's ENOSPC does).
+TEST(SettingsFileSaving, ASaveThatCannotBeMadeSaysSoInOneLineAndKeepsTheFile) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.Path() / "a.cfg");
+    ASSERT_EQ(::mkfifo((dir.Path() / "p.cfg").c_str(), 0600), 0);
     dir.Write("b.cfg", std::string("net A 0\r\n"));
     std::filesystem::create_directory(dir.Path() / "b.cfg.tmp");
     const struct {
         const char* name;
         std::string told;
     } cases[] = {
-        {"a.cfg", "a.cfg: not a plain file, ignored\n"
-                  "a.cfg: the settings were not saved: the file cannot be read\n"},
-        {"b.cfg", "b.cfg.tmp: not a plain file, not written\n"
-                  "b.cfg: the settings were not saved: b.cfg.tmp cannot be written\n"},
+        {"a.cfg", "a.cfg: not a plain file, not written\n"},
+        {"p.cfg", "p.cfg: not a plain file, not written\n"},
+        {"b.cfg", "b.cfg.tmp: not a plain file, not written\n"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(CreateFile(c.name), 0) << c.name;
+        WriteCfgStr("net A 1");
+        CloseFile();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told) << c.name;
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "a.cfg"));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.Path() / "p.cfg"));
     EXPECT_EQ(AsText(dir.Read("b.cfg")), "net A 0\r\n");
+
+    constexpr rlim_t kLimit = 4096;
+    dir.Write("full.cfg", std::string("net A 0\r\n"));
+    const auto sizeSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    struct rlimit limited = was;
+    limited.rlim_cur = kLimit;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int created = CreateFile("full.cfg");
+    for (int i = 0; i < int(kLimit); i += 8) {
+        WriteCfgStr("net Line 1");
+    }
+    const int closed = CloseFile();
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, sizeSignal);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("full.cfg: not saved: ") + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(AsText(dir.Read("full.cfg")), "net A 0\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "full.cfg.tmp"));
 }
 
 TEST(SettingsFileSaving, VideoModeIdsOfTheWindowsFormAreTheWindowsSize) {

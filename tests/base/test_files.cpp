@@ -83,11 +83,16 @@ TEST_F(GameArchives, MountOrderAndOverrides) {
 TEST_F(GameArchives, StartFailures) {
     EXPECT_EQ(ReportOf([] { FS_Init(); }), "ERROR: Can't find file KUV1.SFS");
     WriteMain();
-    dir.Write("KUV2.SFS", std::string(300, 'x'));
-    EXPECT_EQ(ReportOf([] { FS_Init(); }), "ERROR: Can't mount file subsystem (main)");
+    // a damaged archive is named, so that the player knows which file to replace
+    for (const char* name : {"KUV2.SFS", "KUV0.SFS", "KUVR.SFS"}) {
+        WriteMain();
+        dir.Write(name, std::string(300, 'x'));
+        EXPECT_EQ(ReportOf([] { FS_Init(); }),
+                  std::string("ERROR: Can't mount file subsystem (main): ") + name);
+    }
     WriteMain();
     dir.Write("KUV_U3.SFS", std::string(300, 'x'));
-    EXPECT_EQ(ReportOf([] { FS_Init(); }), "ERROR: Can't mount file subsystem (add)");
+    EXPECT_EQ(ReportOf([] { FS_Init(); }), "ERROR: Can't mount file subsystem (add): KUV_U3.SFS");
 }
 
 TEST_F(GameArchives, CheckedReads) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -175,23 +177,9 @@ Outcome OpenToUpdate(const std::string& name) {
     return Taken();
 }
 
-Outcome Create(const std::string& name) {
-    const int fd = Sys_Create(name.c_str());
-    if (fd < 0) {
-        return {};
-    }
-    Sys_Write(fd, kNew.data(), uint32_t(kNew.size()));
-    Sys_Close(fd);
-    return Taken();
-}
-
-// A save's end: the temporary beside the target put in its place.
-Outcome RenameOver(const std::string& name) {
-    const std::string temp = "saved.tmp";
-    WriteText(temp, kNew);
-    const bool taken = Sys_Rename(temp.c_str(), name.c_str()) == 0;
-    ::unlink(temp.c_str());
-    return Taken(taken);
+// A save of the file as a whole, through its temporary.
+Outcome Save(const std::string& name) {
+    return Taken(Sys_SaveWhole(name.c_str(), kNew.data(), kNew.size()) == 0);
 }
 
 Outcome Stream(const std::string& name, const char* how) {
@@ -200,9 +188,11 @@ Outcome Stream(const std::string& name, const char* how) {
         return {};
     }
     Outcome o = Taken();
-    if (how[0] == 'r') {
+    const bool update = std::string(how).find('+') != std::string::npos;
+    if (how[0] == 'r' || update) {
         o.read = ReadAll(f);
-    } else {
+    }
+    if (how[0] != 'r' || update) {
         std::fputs(kNew.c_str(), f);
     }
     std::fclose(f);
@@ -221,20 +211,27 @@ const std::vector<OpenCase>& OpenCases() {
     static const std::vector<OpenCase> cases = {
         {"Sys_Open for reading", OpenToRead, "ignored", kOld, kOld},
         {"Sys_Open for reading and writing", OpenToUpdate, "not written", "", kOld},
-        {"Sys_Create", Create, "not written", "", kNew},
-        {"Sys_Rename over it", RenameOver, "not written", "", kNew},
+        {"Sys_SaveWhole over it", Save, "not written", "", kNew},
         {"Sys_OpenStream rb", [](const std::string& n) { return Stream(n, "rb"); }, "ignored", kOld, kOld},
         {"Sys_OpenStream wb", [](const std::string& n) { return Stream(n, "wb"); }, "not written", "", kNew},
         {"Sys_OpenStream a", [](const std::string& n) { return Stream(n, "a"); }, "not written", "",
+         kOld + kNew},
+        // read, then written on at the end of what was read
+        {"Sys_OpenStream r+b", [](const std::string& n) { return Stream(n, "r+b"); }, "not written", kOld,
+         kOld + kNew},
+        {"Sys_OpenStream w+b", [](const std::string& n) { return Stream(n, "w+b"); }, "not written", "",
+         kNew},
+        {"Sys_OpenStream ab+", [](const std::string& n) { return Stream(n, "ab+"); }, "not written", kOld,
          kOld + kNew},
     };
     return cases;
 }
 
-// Runs the open, which must come back on its own. One that waits for a pipe's other end is freed
-// (and the case fails) so that the test goes on: that end opened, a byte for a reader put in the
-// pipe, and closed, so that a reader reads the byte and then the end and a writer's write fails.
-Outcome Bounded(const OpenCase& c, const std::string& name) {
+// Runs the open, which must come back on its own. One that waits for a pipe's other end (the pipe at
+// stuck, by default the name itself) is freed (and the case fails) so that the test goes on: that
+// end opened, a byte for a reader put in the pipe, and closed, so that a reader reads the byte and
+// then the end and a writer's write fails.
+Outcome Bounded(const OpenCase& c, const std::string& name, const std::string& stuck = {}) {
     auto done = std::async(std::launch::async, [&c, &name] {
         Outcome o = c.open(name);
         o.error = Sys_LastError();
@@ -244,7 +241,7 @@ Outcome Bounded(const OpenCase& c, const std::string& name) {
         return done.get();
     }
     ADD_FAILURE() << c.what << " still waits after " << kWaitSeconds << " s";
-    const int other = ::open(name.c_str(), O_RDWR | O_NONBLOCK);
+    const int other = ::open((stuck.empty() ? name : stuck).c_str(), O_RDWR | O_NONBLOCK);
     if (other >= 0) {
         const char byte = 0;
         EXPECT_EQ(::write(other, &byte, 1), 1);
@@ -290,13 +287,192 @@ TEST(PlainFilesOnly, MissingFilesAreMadeOrReportedMissingWithoutALine) {
     EXPECT_EQ(Sys_LastError(), ENOENT);
     EXPECT_EQ(Sys_OpenStream("none.cfg", "rb"), nullptr);
     EXPECT_EQ(Sys_LastError(), ENOENT);
-    EXPECT_TRUE(Create("made.cfg").taken);
+    EXPECT_TRUE(Save("saved.cfg").taken);
     EXPECT_TRUE(Stream("appended.txt", "a").taken);
-    EXPECT_TRUE(RenameOver("renamed.cfg").taken);
+    EXPECT_TRUE(Stream("made.lbr", "w+b").taken);
     EXPECT_EQ(err.Text(), "");
-    EXPECT_EQ(Describe("made.cfg"), "plain file holding 'new'");
+    EXPECT_EQ(Describe("saved.cfg"), "plain file holding 'new'");
     EXPECT_EQ(Describe("appended.txt"), "plain file holding 'new'");
-    EXPECT_EQ(Describe("renamed.cfg"), "plain file holding 'new'");
+    EXPECT_EQ(Describe("made.lbr"), "plain file holding 'new'");
+    EXPECT_FALSE(fs::exists("saved.cfg.tmp"));
+}
+
+// What a save finds in its temporary's place (NAME.tmp): another user's link to a file of whoever
+// saves next, dangling or not, a hard link, or a temporary a crash left. Each is removed without
+// being opened, with one line naming it, and the save is made; what a link named is untouched and
+// a missing name is not made. A folder or a pipe there is refused, and the old file stays whole.
+TEST(PlainFilesOnly, ASaveRemovesWhatStandsInItsTemporarysPlaceUnopened) {
+    ScratchDir dir;
+    WriteText("victim.txt", kOld);
+    WriteText("other.cfg", kOld);
+    const struct {
+        const char* what;
+        std::function<void(const std::string& temp)> plant;
+        const char* said; // the line after "NAME.tmp: "
+        bool saved;
+    } cases[] = {
+        {"a link to a file", [](const std::string& t) { fs::create_symlink("victim.txt", t); },
+         "a symbolic link stood in the way of the save, removed", true},
+        {"a link to a missing name", [](const std::string& t) { fs::create_symlink("nothing.txt", t); },
+         "a symbolic link stood in the way of the save, removed", true},
+        {"a link to a folder", [](const std::string& t) { fs::create_symlink(".", t); },
+         "a symbolic link stood in the way of the save, removed", true},
+        {"a hard link to a file", [](const std::string& t) { fs::create_hard_link("victim.txt", t); },
+         "a file stood in the way of the save, removed", true},
+        {"a temporary left by a crash", [](const std::string& t) { WriteText(t, "half"); },
+         "a file stood in the way of the save, removed", true},
+        {"a folder", [](const std::string& t) { fs::create_directory(t); }, "not a plain file, not written",
+         false},
+        {"a pipe", [](const std::string& t) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); },
+         "not a plain file, not written", false},
+    };
+    const OpenCase save{"Sys_SaveWhole", Save, "not written", "", kNew};
+    // a write into a pipe whose reader went away must fail, not end the test program
+    const auto pipeSignal = std::signal(SIGPIPE, SIG_IGN);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "user" + std::to_string(++n) + ".cfg";
+        const std::string temp = name + ".tmp";
+        WriteText(name, kOld);
+        c.plant(temp);
+        const std::string before = Describe(temp);
+        StderrToFile err;
+        const Outcome o = Bounded(save, name, temp);
+        EXPECT_EQ(err.Text(), temp + ": " + c.said + "\n");
+        EXPECT_EQ(ReadText("victim.txt"), kOld) << "the file a link named was written";
+        EXPECT_FALSE(fs::exists("nothing.txt")) << "the missing name a link named was made";
+        EXPECT_EQ(ReadText("other.cfg"), kOld);
+        EXPECT_EQ(o.taken, c.saved);
+        if (c.saved) {
+            EXPECT_EQ(Describe(name), "plain file holding 'new'");
+            EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << "the temporary is left";
+        } else {
+            EXPECT_EQ(o.error, SYS_ERROR_NOT_PLAIN);
+            EXPECT_EQ(Describe(name), "plain file holding '" + kOld + "'");
+            EXPECT_EQ(Describe(temp), before);
+        }
+    }
+    std::signal(SIGPIPE, pipeSignal);
+}
+
+// The file saved may itself be a link: the save's rename puts the new file in the link's place,
+// never writing through it, so what it named stays as it was (or missing).
+TEST(PlainFilesOnly, ASaveReplacesALinkInTheFilesPlaceWithoutFollowingIt) {
+    ScratchDir dir;
+    WriteText("victim.txt", kOld);
+    fs::create_symlink("victim.txt", "kuv.cfg");
+    fs::create_symlink("nothing.txt", "users.dat");
+    StderrToFile err;
+    EXPECT_EQ(Sys_SaveWhole("kuv.cfg", kNew.data(), kNew.size()), 0);
+    EXPECT_EQ(Sys_SaveWhole("users.dat", kNew.data(), kNew.size()), 0);
+    EXPECT_EQ(err.Text(), "");
+    EXPECT_EQ(Describe("kuv.cfg"), "plain file holding 'new'");
+    EXPECT_EQ(Describe("users.dat"), "plain file holding 'new'");
+    EXPECT_EQ(ReadText("victim.txt"), kOld);
+    EXPECT_FALSE(fs::exists("nothing.txt"));
+}
+
+// A saved file is made as any new file of the user: 0666 less the umask, the temporary's and so the
+// file's own (a save made 0600 would shut a shared game folder's file to the other players).
+TEST(PlainFilesOnly, ASavedFileHasTheUsersPermissions) {
+    ScratchDir dir;
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        const mode_t was = ::umask(mask);
+        const std::string name = "mask" + std::to_string(mask) + ".cfg";
+        EXPECT_EQ(Sys_SaveWhole(name.c_str(), kNew.data(), kNew.size()), 0);
+        ::umask(was);
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "umask " << std::oct << mask;
+    }
+}
+
+// A write the file system refuses (a full disk; here the file-size limit of the process, whose
+// EFBIG comes the same way): the save says so in one line naming the file, and the old file stays
+// whole with no temporary left. The limit's signal is ignored, as the write then fails instead.
+TEST(PlainFilesOnly, AFailedWriteIsReportedAndKeepsTheOldFile) {
+    ScratchDir dir;
+    constexpr rlim_t kLimit = 4096; // above the lines said meanwhile, which go to a file too
+    const std::string big(kLimit * 4, 'b');
+    WriteText("users.dat", kOld);
+    const auto sizeSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    struct rlimit limited = was;
+    limited.rlim_cur = kLimit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    StderrToFile err;
+    const int whole = Sys_SaveWhole("users.dat", big.data(), big.size());
+    const int whole_error = Sys_LastError();
+    // the same through the steps of a save written piece by piece
+    SysSave save;
+    const int begun = Sys_SaveBegin("users.dat", save);
+    Sys_SaveWrite(save, big.data(), kLimit / 2);
+    Sys_SaveWrite(save, big.data(), big.size());
+    Sys_SaveWrite(save, kNew.data(), kNew.size());
+    const int ended = Sys_SaveEnd(save);
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, sizeSignal);
+    const std::string line = std::string("users.dat: not saved: ") + std::strerror(EFBIG) + "\n";
+    EXPECT_EQ(err.Text(), line + line);
+    EXPECT_EQ(whole, -1);
+    EXPECT_EQ(whole_error, EFBIG);
+    EXPECT_EQ(begun, 0);
+    EXPECT_EQ(ended, -1);
+    EXPECT_EQ(Describe("users.dat"), "plain file holding '" + kOld + "'");
+    EXPECT_FALSE(fs::exists("users.dat.tmp"));
+}
+
+// A stdio mode of letters other than "r", "w" or "a" with "b" and "+" is refused before anything
+// is opened: the file stays as it was and a missing one is not made.
+TEST(PlainFilesOnly, AStreamOfAnUnknownModeIsRefusedBeforeAnythingIsOpened) {
+    ScratchDir dir;
+    WriteText("kuvgl.lbr", kOld);
+    StderrToFile err;
+    for (const char* how : {"", "x", "rw", "wx", "w++", "wbb", "bw", "w+t", "ae"}) {
+        SCOPED_TRACE(std::string("mode '") + how + "'");
+        EXPECT_EQ(Sys_OpenStream("kuvgl.lbr", how), nullptr);
+        EXPECT_EQ(Sys_LastError(), EINVAL);
+        EXPECT_EQ(Sys_OpenStream("new.lbr", how), nullptr);
+        EXPECT_EQ(Describe("kuvgl.lbr"), "plain file holding '" + kOld + "'");
+        EXPECT_FALSE(fs::exists("new.lbr"));
+    }
+    EXPECT_EQ(err.Text(), "");
+}
+
+// The looks at a name that open nothing: whether a plain file can be read (quietly), whether
+// something else stands there (with the line that passes it over) and whether anything at all
+// takes the name, a link too.
+TEST(PlainFilesOnly, LooksAtANameTellWhatStandsThere) {
+    ScratchDir dir;
+    WriteText("plain.cfg", kOld);
+    WriteText("SHUT.cfg", kOld);
+    ::chmod("SHUT.cfg", 0);
+    fs::create_directory("folder.cfg");
+    ASSERT_EQ(::mkfifo("pipe.cfg", 0600), 0);
+    fs::create_symlink("plain.cfg", "link.cfg");
+    fs::create_symlink("nothing.cfg", "dangling.cfg");
+    const bool root = ::geteuid() == 0; // root reads a file shut to all
+    const struct {
+        const char* name;
+        int readable, passedOver, taken;
+    } cases[] = {
+        {"plain.cfg", 1, 0, 1},    {"PLAIN.CFG", 1, 0, 1},   {"shut.cfg", root ? 1 : 0, 0, 1},
+        {"folder.cfg", 0, 1, 1},   {"pipe.cfg", 0, 1, 1},    {"link.cfg", 1, 0, 1},
+        {"dangling.cfg", 0, 0, 1}, {"missing.cfg", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StderrToFile err;
+        EXPECT_EQ(Sys_Readable(c.name), c.readable);
+        EXPECT_EQ(Sys_NameTaken(c.name), c.taken);
+        const std::string quiet = err.Text();
+        StderrToFile said;
+        EXPECT_EQ(Sys_PassedOver(c.name), c.passedOver);
+        EXPECT_EQ(quiet, "");
+        EXPECT_EQ(said.Text(), c.passedOver ? Sys_ResolvePath(c.name) + ": not a plain file, ignored\n" : "");
+    }
 }
 
 } // namespace plainfiles

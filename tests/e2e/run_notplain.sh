@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A settings file that is a pipe (a FIFO) in the data folder: every program passes it over as a
 # damaged file and says so ("NAME: not a plain file, ignored"), starts, and ends in order on one
-# SIGTERM (status 0) with the pipe left in place and its other files saved. An open of the pipe
-# itself would wait for a writer that never comes, and no signal would end the program.
+# SIGTERM (status 0) with the pipe left in place, said once more ("NAME: not a plain file, not
+# written"), and its other files saved: one line for the read and one for the save. An open of the
+# pipe itself would wait for a writer that never comes, and no signal would end the program.
 #   FILE user2.cfg: the last player's settings (lastuser.dat names the second of two players)
 #   FILE kuv.cfg:   the machine's settings
 # The Windows programs and the DOS programs read both at start. KuvWinGL runs under Xvfb, the others
@@ -49,6 +50,9 @@ for program in "$@"; do
   [ -f "$data/$saved" ] || fail "$name did not save $saved beside the pipe"
   [ "$(od -An -tx1 "$data/lastuser.dat" | tr -d ' ')" = 01000000 ] ||
     fail "$name did not keep the second player as the last one in lastuser.dat"
+  lines="$(grep "^$file: " "$out" | tr '\n' '|')"
+  [ "$lines" = "$file: not a plain file, ignored|$file: not a plain file, not written|" ] ||
+    fail "$name did not say one line for the read and one for the save of $file: $lines"
   echo "$name: $(grep -c "^$file: not a plain file" "$out") line(s) about $file, ended in order"
 done
 echo "ok: notplain $file"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A game program on the sample data under Xvfb: its window appears, keys sent with xdotool
 # reach the input marks, a second start is refused, and a window-manager close makes it
-# save its configuration and exit 0. Exit 77 (skipped) only when Xvfb itself is missing.
+# save its configuration and exit 0. It is asked for a window 512 wide: KuvWinGL opens 512x384,
+# KuvWinD3 the nearest of its display modes, 640x480, and says that it is not the one asked for.
+# Exit 77 (skipped) only when Xvfb itself is missing.
 set -u
 . "$(dirname "$0")/xwait.sh"
 program="$1"; mkdata="$2"; xclose="$3"; title="$4"; check_gl="$5"
@@ -36,9 +38,21 @@ cd "$work/data"
 "./$name" -help >"$work/help.txt" 2>&1 || fail "-help exit status"
 grep -q -- "-Join <address> <port#>" "$work/help.txt" || fail "-help printed no usage"
 
-KUV_TRACE="$work/data/trace.txt" KUV_KEY_WAIT_MS=60000 "./$name" >"$work/out.txt" 2>&1 &
+KUV_TRACE="$work/data/trace.txt" KUV_KEY_WAIT_MS=60000 "./$name" -window 512 >"$work/out.txt" 2>&1 &
 game_pid=$!
 wait_window "$title" "$game_pid" || fail "$waited"
+
+# the window opened, and the line that says it is not the one asked for (KuvWinD3's only)
+wait_until -p "$game_pid" 60 "the window's size in the trace" grep -sq "^window: " "$work/data/trace.txt" ||
+  fail "$waited"
+note="-window: opened 640x480 at 16 bits, not the width 512 asked"
+if [ "$check_gl" = 1 ]; then
+  grep -q "^window: 512x384 at " "$work/data/trace.txt" || fail "the GL window is not the 512x384 asked"
+  grep -q -- "-window: opened" "$work/out.txt" && fail "the GL window said it is not the one asked"
+else
+  grep -q "^window: 640x480 at 16 bits" "$work/data/trace.txt" || fail "the Direct3D window is not 640x480"
+  grep -qxF -- "$note" "$work/out.txt" || fail "no line saying the window is not the one asked"
+fi
 
 # the window system's keys become the game's key codes: Up is 72 (an extended key),
 # A is 30, both Shift keys are 54, Escape is 1

@@ -9,6 +9,7 @@
 #include "render/screenbuf.h"
 #include "tests/render/scene_fixture.h"
 #include "tests/support/kuvtest.h"
+#include "tests/support/shotlinks.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,13 @@ TEST_F(ScreenFrames, TheNextFreeNumberAndFilesThatCannotBeMade) {
     RenderSvc.gameState = [] { return int(GS_MENUS); };
     EXPECT_EQ(ScreenShot(7), 1);
     EXPECT_TRUE(messages.empty()) << "no message on the menu screen";
+}
+
+TEST_F(ScreenFrames, LinksTakeTheirNamesAndAreNeverFollowed) {
+    Open(64, 48);
+    ScratchDir dir;
+    MessagesGoHere();
+    ExpectShotsNeverFollowLinks(dir, "KUV1%04i.TGA", SCREENSHOTS_MAX, [] { return ScreenShot(-1); });
 }
 
 // ---- a simulated Glide ----

@@ -43,6 +43,40 @@ TEST_F(PresetTest, FileWrittenAndReadBackIsByteIdentical) {
     EXPECT_EQ(dir.Read("copy.x.prs"), bytes);
 }
 
+// A shared sound bank folder may hold links planted at a preset's file or at its temporary: the save
+// replaces the file and writes nothing through either link, whose targets stay as they were.
+TEST_F(PresetTest, ASaveNeverWritesThroughALinkInItsPlace) {
+    namespace fs = std::filesystem;
+    const std::vector<uint8_t> bytes = Prs_Build(Sample());
+    dir.Write("p.prs", bytes);
+    TPreset* p = Preset_FromId(LoadSoundFX("p", 0));
+    ASSERT_NE(p, nullptr);
+    const std::vector<uint8_t> victim = {'k', 'e', 'e', 'p'};
+    struct Case {
+        const char* what;
+        const char* link; // the name planted
+        const char* to;   // what it names
+    };
+    const Case cases[] = {
+        {"a link at the file to a file", "p.prs", "victim"},
+        {"a link at the temporary to a file", "p.prs.tmp", "victim"},
+        {"a link at the file to a missing name", "p.prs", "missing"},
+        {"a link at the temporary to a missing name", "p.prs.tmp", "missing"},
+    };
+    for (const Case& c : cases) {
+        dir.Write("victim", victim);
+        fs::remove(dir.Path() / "missing");
+        fs::remove(dir.Path() / c.link);
+        fs::create_symlink(c.to, dir.Path() / c.link);
+        ASSERT_EQ(p->SaveToFile(nullptr), 1) << c.what;
+        EXPECT_FALSE(fs::is_symlink(dir.Path() / "p.prs")) << c.what;
+        EXPECT_EQ(dir.Read("p.prs"), bytes) << c.what;
+        EXPECT_EQ(dir.Read("victim"), victim) << c.what << ": the link's target was written";
+        EXPECT_FALSE(fs::exists(dir.Path() / "missing")) << c.what << ": the link's target was created";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path() / "p.prs.tmp"))) << c.what;
+    }
+}
+
 TEST_F(PresetTest, BadFilesFailAndLeaveNoPreset) {
     std::vector<uint8_t> good = Prs_Build(Sample());
     std::vector<uint8_t> negative = good, huge = good, longName = good;

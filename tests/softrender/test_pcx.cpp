@@ -6,6 +6,7 @@
 #include "softrender/softscreen.h"
 #include "tests/softrender/pcx_read.h"
 #include "tests/softrender/soft_fixture.h"
+#include "tests/support/shotlinks.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -234,6 +235,11 @@ TEST_F(Pcx, MenusShowNoMessageAndFailuresNothing) {
     EXPECT_EQ(ScreenShot(3), 0);
     EXPECT_EQ(g_shown.count, 0);
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "KUV10003.pcx"));
+}
+
+TEST_F(Pcx, LinksTakeTheirNamesAndAreNeverFollowed) {
+    InitScr(Index("VGA_320x200"));
+    ExpectShotsNeverFollowLinks(dir, "KUV1%04i.pcx", SCREENSHOTS_FREE, [] { return ScreenShot(-1); });
 }
 
 TEST(PcxReader, RefusesWhatRunsPastTheFileOrARow) {

@@ -1,7 +1,7 @@
 // The slots of the world's and the renderer's service tables by name, and the ones each program's form
 // leaves empty: the layer below tests each of those before every call, and every other slot is filled
 // in every program. The Windows programs have no head tracker; the DOS programs have no mesh renderer
-// (they draw the mesh objects as sprites), no land ray cast for the automatic aim, and present every
+// (they draw the mesh objects as sprites), and present every
 // screen whole on a screen that is never lost.
 #pragma once
 #include "render/2d/rendsvc.h"
@@ -18,7 +18,10 @@ struct FormSlot {
     size_t offset;
 };
 
-#define KUV_FORM_SLOT(table, slot) FormSlot{#slot, offsetof(table, slot)}
+#define KUV_FORM_SLOT(table, slot)                                                                           \
+    FormSlot {                                                                                               \
+#slot, offsetof(table, slot)                                                                         \
+    }
 #define KUV_WORLD_SLOT(slot) KUV_FORM_SLOT(WorldServices, slot)
 #define KUV_RENDER_SLOT(slot) KUV_FORM_SLOT(RenderServices, slot)
 
@@ -86,22 +89,16 @@ inline constexpr std::array kWorldSlots = {
 static_assert(kWorldSlots.size() * sizeof(void (*)()) == sizeof(WorldServices), "every world slot named");
 
 inline constexpr std::array kRenderSlots = {
-    KUV_RENDER_SLOT(gameState),
-    KUV_RENDER_SLOT(exitState),
-    KUV_RENDER_SLOT(autoTarget),
-    KUV_RENDER_SLOT(glReady),
-    KUV_RENDER_SLOT(swapBuffers),
-    KUV_RENDER_SLOT(frameLost),
-    KUV_RENDER_SLOT(presentPart),
-    KUV_RENDER_SLOT(showMsg),
-    KUV_RENDER_SLOT(libFindPicture),
-    KUV_RENDER_SLOT(libRead),
-    KUV_RENDER_SLOT(libReadMore),
-    KUV_RENDER_SLOT(buildMissionPalette),
-    KUV_RENDER_SLOT(missionPalette),
-    KUV_RENDER_SLOT(netRememberVisiblePlayers),
+    KUV_RENDER_SLOT(gameState),      KUV_RENDER_SLOT(exitState),
+    KUV_RENDER_SLOT(autoTarget),     KUV_RENDER_SLOT(glReady),
+    KUV_RENDER_SLOT(swapBuffers),    KUV_RENDER_SLOT(frameLost),
+    KUV_RENDER_SLOT(presentPart),    KUV_RENDER_SLOT(showMsg),
+    KUV_RENDER_SLOT(libFindPicture), KUV_RENDER_SLOT(libRead),
+    KUV_RENDER_SLOT(libReadMore),    KUV_RENDER_SLOT(buildMissionPalette),
+    KUV_RENDER_SLOT(missionPalette), KUV_RENDER_SLOT(netRememberVisiblePlayers),
 };
-static_assert(kRenderSlots.size() * sizeof(void (*)()) == sizeof(RenderServices), "every renderer slot named");
+static_assert(kRenderSlots.size() * sizeof(void (*)()) == sizeof(RenderServices),
+              "every renderer slot named");
 
 #undef KUV_RENDER_SLOT
 #undef KUV_WORLD_SLOT
@@ -111,7 +108,7 @@ static_assert(kRenderSlots.size() * sizeof(void (*)()) == sizeof(RenderServices)
 // Forms_Start of the DOS programs).
 using FormSlotNames = std::set<std::string>;
 inline const FormSlotNames kWindowsWorldSlotsEmpty = {"headTrackOn", "headTrackRead"};
-inline const FormSlotNames kDosWorldSlotsEmpty = {"aimCast", "meshGet", "meshScaleForSize", "meshDrawAdd"};
+inline const FormSlotNames kDosWorldSlotsEmpty = {"meshGet", "meshScaleForSize", "meshDrawAdd"};
 inline const FormSlotNames kWindowsRenderSlotsEmpty = {};
 // only the accelerated renderer calls them, which the DOS programs do not link
 inline const FormSlotNames kDosRenderSlotsEmpty = {"frameLost", "presentPart"};

@@ -34,7 +34,8 @@ std::FILE* Out() {
     return g_out ? g_out : stdout;
 }
 
-// The output library: an ordinary file in the current folder. Every failure ends the program
+// The output library: a plain file in the current folder (a folder or a pipe of its name is refused
+// with its line, as every file the game makes). Every failure ends the program
 // with the file object's own message; the file is closed when the object goes.
 struct OutFile {
     std::FILE* file = nullptr;
@@ -53,7 +54,7 @@ struct OutFile {
     [[noreturn]] void Fail(const char* prefix) { printfERROR("\n*ERROR* File: %s%s\n", prefix, name); }
     void Create(const char* fileName) {
         StrCopyN(name, fileName, sizeof name);
-        file = std::fopen(fileName, "w+b");
+        file = Sys_OpenStream(fileName, "w+b");
         if (!file) {
             Fail("Can't create file ");
         }

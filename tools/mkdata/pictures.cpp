@@ -228,39 +228,217 @@ std::vector<uint8_t> Mk_PhaseItem(uint8_t kind, const std::vector<std::string>& 
 
 namespace {
 
+// ---- effects
+
+// The explosions and visual effects are seen from close by: a shell bursts a few steps from the hero,
+// a bullet hits the ground at his feet. Their pictures are kEffectSide pixels a side, so that an
+// effect standing as tall as the tallest view of the DOS builds (480 rows) shows a pixel at most four
+// rows tall; the converter keeps the side unscaled for the accelerated renderers. They are drawn in
+// the translucent-sprite codes, which every renderer colours alike: a core of the fire ramp, a haze
+// that lightens what lies behind it and fades to its rim, smoke that darkens it. Their phases are
+// marked translucent, so that the DOS builds put the codes through their translucency table rather
+// than taking them for colours.
+constexpr int kEffectSide = 128;
+constexpr uint8_t kDarkenCode = 64, kLightenCode = 80, kFireCode = 96;
+constexpr int kTranslucentSteps = 16;
+
+// A step of the darkening or the lightening ramp, 0 (faintest) .. 15; a colour of the fire ramp.
+uint8_t Darken(int step) {
+    return uint8_t(kDarkenCode + std::clamp(step, 0, kTranslucentSteps - 1));
+}
+uint8_t Lighten(int step) {
+    return uint8_t(kLightenCode + std::clamp(step, 0, kTranslucentSteps - 1));
+}
+uint8_t FireCode(int k) {
+    return uint8_t(kFireCode + std::clamp(k, 0, MK_CREAM));
+}
+
+// Where a point of a picture lies in a shape: 0 at its middle, 1 at its rim, more outside. The
+// picture runs from -1 to 1 across and down.
+using Shape = double (*)(double x, double y, int frame);
+constexpr double kOutside = 2.0;
+
+// A ball whose rim wavers with the direction, differently from frame to frame.
+double Ragged(double x, double y, int frame) {
+    const double a = std::atan2(y, x);
+    const double rim =
+        1.0 - 0.05 * (1 + std::sin(7 * a + 1.7 * frame)) - 0.03 * (1 + std::sin(3 * a - 2.3 * frame));
+    return std::sqrt(x * x + y * y) / rim;
+}
+
+// A flame: a round foot low in the picture and a tongue swaying up to a flickering tip.
+double Tongue(double x, double y, int frame) {
+    constexpr double foot = 0.35, halfWidth = 0.8;
+    const double tip = -0.92 + 0.06 * std::sin(2.1 * frame);
+    if (y >= foot) {
+        return std::hypot(x / halfWidth, (y - foot) / (1.0 - foot));
+    }
+    if (y <= tip) {
+        return kOutside;
+    }
+    const double along = (foot - y) / (foot - tip); // 0 at the foot, 1 at the tip
+    x -= 0.12 * std::sin(4.0 * y + 1.9 * frame) * along;
+    return std::hypot(x / (halfWidth * std::sqrt(1.0 - along)), along * along);
+}
+
+// A shape reaching `reach` of a w x h picture, each of its pixels coloured by where it lies in it.
+template <typename Colour> Pixels Fill(int w, int h, Shape shape, int frame, double reach, Colour colour) {
+    Pixels px(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const double r = shape((2.0 * x + 1 - w) / (w * reach), (2.0 * y + 1 - h) / (h * reach), frame);
+            if (r < 1.0) {
+                px[size_t(y) * size_t(w) + size_t(x)] = colour(r);
+            }
+        }
+    }
+    return px;
+}
+
+// How a frame burns: the fire core's share of the shape, the coolest fire colour at the core's rim
+// and the haze's strongest step, just outside the core.
+struct Heat {
+    double core;
+    int coolest;
+    int haze;
+};
+
+// A shape filled by its heat: the fire ramp from cream in the middle down to the coolest colour, then
+// the haze fading step by step to the faintest at the rim.
+Pixels Burn(int w, int h, Shape shape, int frame, double reach, const Heat& heat) {
+    return Fill(w, h, shape, frame, reach, [&heat](double r) {
+        return r < heat.core ? FireCode(MK_CREAM - int((MK_CREAM - heat.coolest + 1) * r / heat.core))
+                             : Lighten(int((heat.haze + 1) * (1.0 - r) / (1.0 - heat.core)));
+    });
+}
+
+// Smoke darkest in the middle, thinning to its rim.
+Pixels Smoke(int frame, double reach, int darkest) {
+    return Fill(kEffectSide, kEffectSide, Ragged, frame, reach,
+                [darkest](double r) { return Darken(int((darkest + 1) * std::sqrt(1.0 - r))); });
+}
+
+// From `first` at t = 0 to 1, reached when t is 1 / quick; a step from first to last.
+double Swell(double first, double t, double quick) {
+    return first + (1.0 - first) * std::min(1.0, t * quick);
+}
+
+int Fade(int first, int last, double t) {
+    return first + int(std::lround((last - first) * t));
+}
+
+// The frames of each look, t running from 0 at the first to 1 at the last: a fireball that swells
+// and cools to a fading haze; a flash, smaller and whiter; smoke that spreads and thins; a flame that
+// burns down; the small flickering flames of the flame and napalm shots.
+Pixels FireFrame(int frame, double t) {
+    return Burn(kEffectSide, kEffectSide, Ragged, frame, Swell(0.7, t, 3.0),
+                Heat{0.55 * (1.0 - t), MK_ORANGE, Fade(15, 5, t)});
+}
+Pixels FlashFrame(int frame, double t) {
+    return Burn(kEffectSide, kEffectSide, Ragged, frame, Swell(0.55, t, 4.0),
+                Heat{0.35 * (1.0 - t), MK_YELLOW, Fade(15, 3, t)});
+}
+Pixels SmokeFrame(int frame, double t) {
+    return Smoke(frame, Swell(0.6, t, 1.0), Fade(11, 2, t));
+}
+Pixels FlameFrame(int frame, double t) {
+    return Burn(kEffectSide, kEffectSide, Tongue, frame, Swell(0.8, t, 3.0),
+                Heat{0.6 * (1.0 - t), MK_RUST, Fade(13, 5, t)});
+}
+// The flame and napalm shots read their world sizes from their first phase's size fields: their
+// flames keep the size those fields give.
+constexpr int kShotFlameW = 24, kShotFlameH = 40;
+Pixels ShotFlameFrame(int frame, double) {
+    return Burn(kShotFlameW, kShotFlameH, Tongue, frame, 1.0, Heat{0.5, MK_RUST, 12});
+}
+
+struct EffectLook {
+    const char* stem; // its pictures: the stem and the frame number
+    int frames;
+    int w, h;
+    Pixels (*draw)(int frame, double t);
+};
+enum EffectLookId { FIREBALL, FLASH, SMOKE, BURST_FLAME, SHOT_FLAME, EFFECT_LOOKS };
+constexpr EffectLook kEffectLooks[] = {
+    {"FXFIR_", 8, kEffectSide, kEffectSide, FireFrame},
+    {"FXFLS_", 8, kEffectSide, kEffectSide, FlashFrame},
+    {"FXSMK_", 6, kEffectSide, kEffectSide, SmokeFrame},
+    {"FXFLM_", 8, kEffectSide, kEffectSide, FlameFrame},
+    {"FLAMT_", 4, kShotFlameW, kShotFlameH, ShotFlameFrame},
+};
+static_assert(sizeof(kEffectLooks) / sizeof(kEffectLooks[0]) == EFFECT_LOOKS);
+
+void AddEffectPictures(std::vector<Picture>& pics, const Palette* palette) {
+    for (const EffectLook& look : kEffectLooks) {
+        for (int f = 0; f < look.frames; f++) {
+            const double t = look.frames > 1 ? double(f) / (look.frames - 1) : 0.0;
+            pics.push_back({Numbered(look.stem, f), look.w, look.h, look.draw(f, t), palette});
+        }
+    }
+}
+
+std::vector<uint8_t> TranslucentPhase(const std::string& picture, int h, int w) {
+    std::vector<uint8_t> item = Mk_PhaseItem(0, {picture}, int16_t(h), int16_t(w));
+    item[1] = 1; // drawn among the translucent sprites
+    return item;
+}
+
 // The phases that shots, effects, debris and the network heroes' souls load with every mission whose
-// types use them: numbered runs of simple phases drawn with the puffs, flames, spark and teleport
-// pictures.
-void AddShotPhases(std::vector<MkLbrItem>& items, const std::vector<std::string>& puffs,
-                   const std::vector<std::string>& flames) {
-    enum Look { PUFF, FLAME, SPARK, TELEPORT };
+// types use them: numbered runs of simple phases. The effects play their look's frames from the first
+// to the last over their phases; the shots show the puffs, the spark, the teleport's flare and the
+// small flames. A phase showing translucent pictures is marked translucent.
+void AddShotPhases(std::vector<MkLbrItem>& items, const std::vector<std::string>& puffs) {
+    enum Look { PUFF, SPARK, TELEPORT, EFFECT };
     struct Run {
         const char* pattern;
         int from, to;
         Look look;
+        EffectLookId effect = EFFECT_LOOKS;
     };
     // The exit and its circling sparks show the first three "SpkEx" frames, the teleport's flare; the
-    // sparks fading away show the small spark.
+    // sparks fading away show the small spark. The spark shot flies as the first four "Spark" phases,
+    // its end (an effect) shows the rest.
     static constexpr Run kRuns[] = {
-        {"ExplA%03i", 0, 18, PUFF},    {"FxNap%03i", 0, 9, FLAME}, {"FxPls%03i", 0, 10, SPARK},
-        {"FxPuf%03i", 0, 12, PUFF},    {"Spark%03i", 0, 8, SPARK}, {"FxBuA%03i", 0, 9, SPARK},
-        {"FxBuB%03i", 0, 5, SPARK},    {"FxShA%03i", 0, 12, PUFF}, {"FxShB%03i", 0, 15, PUFF},
-        {"Grena%03i", 0, 3, SPARK},    {"Napal%03i", 0, 7, FLAME}, {"Crack%03i", 5, 24, SPARK},
-        {"SpkEx%03i", 0, 2, TELEPORT}, {"SpkEx%03i", 3, 8, SPARK}, {"Torna%03i", 0, 14, PUFF},
-        {"Soul_%03i", 0, 2, PUFF},     {"P_Cam1_%i", 0, 3, SPARK}, {"P_Cam2_%i", 0, 3, SPARK},
-        {"P_Met1_%i", 0, 3, SPARK},    {"P_Met2_%i", 0, 3, SPARK}, {"P_Tub1_%i", 0, 3, SPARK},
-        {"P_Tub2_%i", 0, 3, SPARK},    {"P_Grn1_%i", 0, 3, SPARK}, {"P_Grn2_%i", 0, 3, SPARK},
+        {"ExplA%03i", 0, 18, EFFECT, FIREBALL},
+        {"FxNap%03i", 0, 9, EFFECT, BURST_FLAME},
+        {"FxPls%03i", 0, 10, EFFECT, FLASH},
+        {"FxPuf%03i", 0, 12, EFFECT, SMOKE},
+        {"Spark%03i", 0, 3, SPARK},
+        {"Spark%03i", 4, 8, EFFECT, FLASH},
+        {"FxBuA%03i", 0, 9, EFFECT, FLASH},
+        {"FxBuB%03i", 0, 5, EFFECT, FLASH},
+        {"FxShA%03i", 0, 12, EFFECT, FIREBALL},
+        {"FxShB%03i", 0, 15, EFFECT, FIREBALL},
+        {"Grena%03i", 0, 3, SPARK},
+        {"Napal%03i", 0, 7, EFFECT, SHOT_FLAME},
+        {"Crack%03i", 5, 24, SPARK},
+        {"SpkEx%03i", 0, 2, TELEPORT},
+        {"SpkEx%03i", 3, 8, SPARK},
+        {"Torna%03i", 0, 14, PUFF},
+        {"Soul_%03i", 0, 2, PUFF},
+        {"P_Cam1_%i", 0, 3, SPARK},
+        {"P_Cam2_%i", 0, 3, SPARK},
+        {"P_Met1_%i", 0, 3, SPARK},
+        {"P_Met2_%i", 0, 3, SPARK},
+        {"P_Tub1_%i", 0, 3, SPARK},
+        {"P_Tub2_%i", 0, 3, SPARK},
+        {"P_Grn1_%i", 0, 3, SPARK},
+        {"P_Grn2_%i", 0, 3, SPARK},
         {"P_FxG_%i", 0, 7, PUFF},
     };
     for (const Run& r : kRuns) {
+        const int count = r.to - r.from + 1;
         for (int n = r.from; n <= r.to; n++) {
             char name[16];
             std::snprintf(name, sizeof name, r.pattern, n);
-            const size_t i = size_t(n - r.from);
-            if (r.look == PUFF) {
-                items.push_back({name, Mk_PhaseItem(0, {puffs[i % puffs.size()]}, 32, 32)});
-            } else if (r.look == FLAME) {
-                items.push_back({name, Mk_PhaseItem(0, {flames[i % flames.size()]}, 40, 24)});
+            const int i = n - r.from;
+            if (r.look == EFFECT) {
+                const EffectLook& look = kEffectLooks[r.effect];
+                // the shots' flames flicker; the effects play their frames once
+                const int frame = r.effect == SHOT_FLAME ? i % look.frames : i * look.frames / count;
+                items.push_back({name, TranslucentPhase(Numbered(look.stem, frame), look.h, look.w)});
+            } else if (r.look == PUFF) {
+                items.push_back({name, TranslucentPhase(puffs[size_t(i) % puffs.size()], 32, 32)});
             } else if (r.look == TELEPORT) {
                 items.push_back(
                     {name, Mk_PhaseItem(0, {Numbered("TPORT_", n)}, kTeleportSide, kTeleportSide)});
@@ -430,6 +608,7 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     for (int f = 0; f < kTeleportFrames; f++) {
         pics.push_back({Numbered("TPORT_", f), kTeleportSide, kTeleportSide, Teleport(f), &ordinary});
     }
+    AddEffectPictures(pics, &puff);
     pics.push_back(
         {"SPK__A", 3, 5,
          Pixels{0, Mk_Fixed(MK_CREAM), 0, Mk_Fixed(MK_YELLOW), Mk_Fixed(MK_LIGHT), Mk_Fixed(MK_YELLOW), 0,
@@ -448,16 +627,14 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     items.push_back(
         {"Karl_A", Mk_PhaseItem(7, Cycle({"BOAT_A0", "WALK_A1", "TREE_B", "AERO_A2"}, 160, 9), 60, 40)});
     for (int p = 0; p < 4; p++) {
-        std::vector<uint8_t> item = Mk_PhaseItem(0, {puffs[size_t(p)]}, 32, 32);
-        item[1] = 1; // drawn among the translucent sprites
-        items.push_back({Numbered("FxPuf", p), item});
+        items.push_back({Numbered("FxPuf", p), TranslucentPhase(puffs[size_t(p)], 32, 32)});
     }
     for (int p = 0; p < 3; p++) {
         items.push_back({Numbered("Fire_", p), Mk_PhaseItem(0, {flames[size_t(p)]}, 40, 24)});
     }
     items.push_back({"Dot_A", Mk_PhaseItem(0, {"DOT__A"}, 1, 1)});
     items.push_back({"Spk_A", Mk_PhaseItem(0, {"SPK__A"}, 5, 3)});
-    AddShotPhases(items, puffs, flames);
+    AddShotPhases(items, puffs);
     AddBonuses(pics, items, &ordinary);
     AddNetworkHeroes(pics, items, &ordinary);
     std::vector<MkLbrItem> staticPictures;

@@ -178,18 +178,5 @@ int Demo_Save(const char* fileName, const char* mission, int32_t skill) {
         return 0;
     }
     const std::vector<uint8_t> bytes = Demo_Build(mission, skill, g_recorded);
-    const std::string target = Sys_ResolvePath(fileName);
-    const std::string temp = target + ".tmp";
-    const int fd = Sys_Create(temp.c_str());
-    if (fd < 0) {
-        return 0;
-    }
-    bool ok =
-        Sys_Write(fd, bytes.data(), uint32_t(bytes.size())) == int32_t(bytes.size()) && Sys_Sync(fd) == 0;
-    ok = Sys_Close(fd) == 0 && ok;
-    ok = ok && Sys_Rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        Sys_Remove(temp.c_str());
-    }
-    return ok ? 1 : 0;
+    return Sys_SaveWhole(fileName, bytes.data(), bytes.size()) == 0 ? 1 : 0;
 }

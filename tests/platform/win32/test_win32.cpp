@@ -226,6 +226,27 @@ TEST(Win32System, IniValuesAndSingleInstanceLock) {
     EXPECT_NE(std::system(cmd.c_str()), 0) << "the lock file is held";
 }
 
+// An .INI file that is no plain file is passed over as a missing one, with its one line however
+// many values the program asks of it; another one (or the same name made again) has its own line.
+TEST(Win32System, AnIniThatIsNoPlainFileIsPassedOverWithOneLine) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo("Pipe.INI", 0644), 0);
+    mkdir("Folder.INI", 0755);
+    testing::internal::CaptureStderr();
+    for (const char* file : {"Pipe.INI", "Folder.INI"}) {
+        for (const char* key : {"WIDTH", "HEIGHT", "DEPTH", "THREADS"}) {
+            EXPECT_EQ(GetPrivateProfileIntA("WINDOW", key, 7, file), 7u) << file << " " << key;
+        }
+    }
+    rmdir("Folder.INI");
+    mkfifo("Folder.INI", 0644);
+    EXPECT_EQ(GetPrivateProfileIntA("WINDOW", "WIDTH", 7, "Folder.INI"), 7u);
+    EXPECT_EQ(GetPrivateProfileIntA("WINDOW", "HEIGHT", 7, "Folder.INI"), 7u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Pipe.INI: not a plain file, ignored\n"
+                                                      "Folder.INI: not a plain file, ignored\n"
+                                                      "Folder.INI: not a plain file, ignored\n");
+}
+
 namespace {
 constexpr const char* kLockName = "kuv_test_lock";
 constexpr const char* kLockFile = "kuv_test_lock.lock";
@@ -328,14 +349,6 @@ TEST(Win32System, SingleInstanceLockTheSecondCopyCannotWrite) {
          LockTaker_Refused},
         {"a named pipe of the lock's name nobody holds, which the second copy may only read",
          [] { mkfifo(kLockFile, 0444); }, LockTaker_Runs},
-        {"a link to a lock file in another folder, which the second copy may only read",
-         [] {
-             mkdir("elsewhere", 0755);
-             symlink("elsewhere/held.lock", kLockFile);
-             FirstCopyTakesLock();
-             chmod("elsewhere/held.lock", 0444);
-         },
-         LockTaker_Refused},
         {"a read-only folder without a lock file", [] { chmod(".", 0555); }, LockTaker_Runs},
     };
     // the modes as written here, whatever the user's mask
@@ -353,6 +366,79 @@ TEST(Win32System, SingleInstanceLockTheSecondCopyCannotWrite) {
         }
         EXPECT_EQ(LockTakerSaid(second), LockTakerSaid(c.second)) << c.what;
     }
+}
+
+// A symbolic link in the lock's place is never followed: whatever it names (a file of another
+// user's choosing, a name not yet made, a folder) a link there could make the program create or lock
+// a file anywhere the player may write. The lock counts as held, for the first copy and for any
+// other, with a line that names the file and says why; what the link names stays as it was.
+TEST(Win32System, ALinkInTheLocksPlaceCountsAsHeldAndIsNeverFollowed) {
+    const struct {
+        const char* what;
+        const char* target;
+    } cases[] = {
+        {"a link to a file", "elsewhere/victim.txt"},
+        {"a link to a missing name", "elsewhere/missing.lock"},
+        {"a link to a folder", "elsewhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        mkdir("elsewhere", 0755);
+        dir.Write("elsewhere/victim.txt", std::string("kept"));
+        chmod("elsewhere/victim.txt", 0600);
+        ASSERT_EQ(symlink(c.target, kLockFile), 0);
+        testing::internal::CaptureStderr();
+        const HANDLE first = CreateMutexA(nullptr, FALSE_, kLockName);
+        const DWORD error = GetLastError();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(first, nullptr);
+        EXPECT_EQ(error, DWORD(ERROR_ALREADY_EXISTS));
+        EXPECT_EQ(said,
+                  std::string(kLockFile) +
+                      ": a symbolic link stands in the lock's place, never followed, so the lock counts "
+                      "as held: remove the link if no copy runs\n");
+        const int second = TakeLockInAnotherProcess();
+        if (second != LockTaker_StaysRoot) {
+            EXPECT_EQ(LockTakerSaid(second), LockTakerSaid(LockTaker_Refused));
+        }
+        struct stat st {};
+        ASSERT_EQ(stat("elsewhere/victim.txt", &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        const std::vector<uint8_t> kept = dir.Read("elsewhere/victim.txt");
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "kept");
+        EXPECT_FALSE(std::filesystem::exists("elsewhere/missing.lock"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("elsewhere"), {}), 1)
+            << "made in elsewhere";
+        EXPECT_TRUE(std::filesystem::is_symlink(kLockFile));
+        EXPECT_EQ(std::filesystem::read_symlink(kLockFile), c.target);
+    }
+}
+
+// The lock file a copy makes is readable by all whatever its user's umask: one shut to the other
+// users (0600 under umask 077) would refuse their copies for ever, with no copy running.
+TEST(Win32System, TheLockFileIsReadableByAllWhateverTheUmask) {
+    ScratchDir dir; // 0755: the second copy's user finds the lock
+    const mode_t was = umask(077);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        CreateMutexA(nullptr, FALSE_, kLockName);
+        _exit(GetLastError() == 0 ? 0 : 1);
+    }
+    umask(was);
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first copy did not take the lock";
+    struct stat st {};
+    ASSERT_EQ(stat(kLockFile, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    // the first copy has ended: another user's copy runs
+    const int second = TakeLockInAnotherProcess();
+    if (second == LockTaker_StaysRoot) {
+        GTEST_SKIP() << "the test runs as root and cannot run the second copy as nobody";
+    }
+    EXPECT_EQ(LockTakerSaid(second), LockTakerSaid(LockTaker_Runs));
 }
 
 // Started through a symbolic link beside the data, the program's folder is the link's folder.

@@ -97,6 +97,39 @@ TEST_F(Spans, EveryVariantOnAViewRow) {
     }
 }
 
+// A translucent drawer looks the screen's colour up in the row of the picture's code; a picture byte
+// beyond the table's rows (a picture made for another table) has no row and leaves the pixel as it was.
+TEST_F(Spans, TranslucentBytesBeyondTheTableDrawNothing) {
+    static const uint8_t src[3] = {TRSP_ROWS - 1, TRSP_ROWS, 255};
+    struct Case {
+        const char* name;
+        Drawer draw;
+        bool rev, fog;
+    };
+    const Case cases[] = {
+        {"Tr", Soft_DrawSpansTr, false, false},
+        {"TrRev", Soft_DrawSpansTrRev, true, false},
+        {"TrFog", Soft_DrawSpansTrFog, false, true},
+        {"TrFogRev", Soft_DrawSpansTrFogRev, true, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SoftSpriteDepth = 30;
+        const std::array<uint8_t, 2 * kWidth> before = view;
+        SpanRec run{3, src, 0, &view[2 * 4]};
+        c.draw(1, &run, 0x10000);
+        const int first = 4;
+        const int lastRow = uint8_t(100 + (TRSP_ROWS - 1) + before[2 * first]);
+        EXPECT_EQ(view[2 * first], c.fog ? uint8_t(lastRow + 30) : lastRow)
+            << c.name << ": the table's last row";
+        for (int i = 0; i < 2 * kWidth; i++) {
+            if (i != 2 * first) {
+                EXPECT_EQ(view[i], before[i]) << c.name << ": byte " << i << " of the view";
+            }
+        }
+    }
+}
+
 TEST_F(Spans, SwappedPositionStepsAndCarry) {
     static uint8_t src[16];
     for (int i = 0; i < 16; i++) {

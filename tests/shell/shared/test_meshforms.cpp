@@ -11,11 +11,11 @@
 #include "shell/core/config.h"
 #include "shell/core/input.h"
 #include "shell/core/misname.h"
-#include "shell/shared/mission.h"
-#include "shell/shared/services.h"
 #include "shell/shared/demoaid.h"
 #include "shell/shared/gameloop.h"
 #include "shell/shared/library.h"
+#include "shell/shared/mission.h"
+#include "shell/shared/services.h"
 #include "tests/support/formslots.h"
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
@@ -161,7 +161,8 @@ TEST_F(MeshForms, TheMeshDemoEndsInOneWorldHoweverTheObjectsAreDrawn) {
         LibPhasesRange(&phaseFirst, &phaseLast);
         for (const MeshType& m : kMeshTypes) {
             const ObjType& t = ObjTypes[m.type];
-            EXPECT_EQ(t.AddDraw == static_cast<ObjAddDrawFn>(Sprite_AddDraw), !f.meshes) << f.name << " " << m.phase;
+            EXPECT_EQ(t.AddDraw == static_cast<ObjAddDrawFn>(Sprite_AddDraw), !f.meshes)
+                << f.name << " " << m.phase;
             if (!f.meshes) {
                 // the type's one phase is the loaded item of its name
                 const int item = LibFindItem(m.phase, phaseFirst, phaseLast);
@@ -171,7 +172,8 @@ TEST_F(MeshForms, TheMeshDemoEndsInOneWorldHoweverTheObjectsAreDrawn) {
         }
         DrawFrame();
         for (const MeshType& m : kMeshTypes) {
-            EXPECT_EQ(g_sprites.count(m.type), f.meshes ? 0u : 1u) << f.name << " " << m.phase << " as a sprite";
+            EXPECT_EQ(g_sprites.count(m.type), f.meshes ? 0u : 1u)
+                << f.name << " " << m.phase << " as a sprite";
         }
         EXPECT_EQ(g_meshes, f.meshes ? 4 : 0) << f.name;
         const int32_t ticks = PlayOut();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -254,4 +255,52 @@ TEST_F(UsersFile, LastPlayerAndSwitching) {
     NoCurrentUser();
     EXPECT_EQ(TryToActivizeLastPlayedUser(), 0);
     EXPECT_EQ(CurUser(), -1);
+}
+
+// A player's file that is a folder or a pipe is passed over as a missing one: switching to him keeps
+// the settings in force (not the defaults), with one line that says so, and saving his settings
+// later leaves it as it is with one line. The same for the players' list and the last player's file.
+TEST_F(UsersFile, AFileThatIsNoPlainFileIsPassedOverWithOneLine) {
+    UserChangeName(0, "Ann");
+    UserChangeName(4, "Eve");
+    UserChangeName(5, "Pip");
+    std::filesystem::create_directory(dir.Path() / "user5.cfg");
+    ASSERT_EQ(::mkfifo((dir.Path() / "user6.cfg").c_str(), 0600), 0);
+    const struct {
+        int slot;
+        const char* file;
+    } cases[] = {{4, "user5.cfg"}, {5, "user6.cfg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        NoCurrentUser();
+        LoadDefaultConfig();
+        SetCurUser(0, 0);
+        UserCfg.PlayerColor = 11;
+        UserCfg.MouseSensitivityX = 2;
+        testing::internal::CaptureStderr();
+        SetCurUser(c.slot, 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string(c.file) + ": not a plain file, ignored\n");
+        EXPECT_EQ(CurUser(), c.slot);
+        EXPECT_EQ(UserCfg.PlayerColor, 11) << "the settings in force stay";
+        EXPECT_EQ(UserCfg.MouseSensitivityX, 2) << "the settings in force stay";
+        testing::internal::CaptureStderr();
+        SetCurUser(0, 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string(c.file) + ": not a plain file, not written\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "user5.cfg"));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.Path() / "user6.cfg"));
+
+    std::filesystem::create_directory(dir.Path() / "users.dat");
+    ASSERT_EQ(::mkfifo((dir.Path() / "lastuser.dat").c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    SaveUsersList();
+    SaveNumberOfLastPlayedUser();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "users.dat: not a plain file, not written\n"
+                                                      "lastuser.dat: not a plain file, not written\n");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "users.dat"));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.Path() / "lastuser.dat"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "users.dat.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "lastuser.dat.tmp"));
 }

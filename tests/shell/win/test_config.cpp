@@ -1,17 +1,22 @@
 // The settings files: line format, golden bytes, round trips, clamping and damaged files.
 #include "base/cfgline.h"
+#include "base/gamestate.h"
 #include "base/sfs.h"
 #include "common/text.h"
 #include "render/2d/layer2d.h"
 #include "render/picsettings.h"
+#include "render/shared/view.h"
 #include "shell/core/config.h"
+#include "shell/core/statevars.h"
 #include "shell/shared/cdmusic.h"
 #include "shell/shared/controllers.h"
 #include "shell/userlist/userlist.h"
 #include "shell/win/sfxsettings.h"
+#include "tests/render/video_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/screens.h"
 #include "tools/mkdata/texts.h"
+#include "world/core/camera.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -662,6 +667,42 @@ TEST(UserConfigFile, OwnVideoModeReadAndSavedWhicheverLineComesFirst) {
         }
         EXPECT_EQ(modes, c.saved) << text;
     }
+}
+
+// A player's settings taken during a battle or a demo (a player chosen in the user list comes into
+// force at once there) switch the video mode as the video-mode screen does: the view's height scale
+// has the water's floor again at once, not only after the camera's next step. Over the menus there
+// is no water to follow.
+TEST(UserConfigFile, AModeSwitchedDuringAGameKeepsTheWatersFloorInTheView) {
+    struct Case {
+        int gameState;
+        int32_t water;
+        int32_t scalerLevel; // after the switch, -1: none yet
+    };
+    constexpr int32_t kLevel = 40;
+    const Case cases[] = {{GS_BATTLE, 3 << 16, kLevel},
+                          {GS_DEMO, 3 << 16, kLevel},
+                          {GS_MENUS, 3 << 16, -1},
+                          {GS_BATTLE, 0, -1}};
+    for (const Case& c : cases) {
+        UseWindowMode(640, 480, false);
+        V_Window = VideoWindow{800, 600, 16};
+        V_AddWindowMode("");
+        constexpr int kSecondMode = 3; // after its own heading row
+        ASSERT_EQ(InitScr(1), 1);
+        GameState = c.gameState;
+        Tide.level = c.water;
+        Tide.levelIndex = kLevel;
+        CamUnderWater = 0;
+        UserCfg.VideoMode = kSecondMode;
+        SynchronizeCfgWithCurrentState();
+        EXPECT_EQ(GetVideoMode(), kSecondMode) << "state " << c.gameState;
+        EXPECT_EQ(ScalerLevel, c.scalerLevel) << "state " << c.gameState << ", water " << c.water;
+    }
+    GameState = GS_MENUS;
+    Tide = WaterTide{};
+    UseWindowMode(640, 480, false);
+    UserCfg.VideoMode = 1;
 }
 
 TEST(GlobalConfigFile, SavingKeepsWhatADosProgramSaved) {

@@ -1,12 +1,16 @@
-// The program entry's pure rules: words of the command line, the argument list, and the
-// window size from the command line or the .INI file.
+// The program entry's rules: words of the command line, the argument list, the window size from
+// the command line or the .INI file, the size KuvWinD3 opens on its device and the lines that say
+// a window opened is not the one asked for.
 #include "shell/win/winmain.h"
 
+#include "glwrap/glcontext.h"
+#include "platform/directx/ddrawctl.h"
 #include "tests/support/kuvtest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,14 +34,64 @@ std::vector<char*> Start(ScratchDir& dir, const std::vector<std::string>& args, 
     return argv;
 }
 
+WindowAsk Ask(ScratchDir& dir, std::vector<char*>& argv) {
+    std::string ini = (dir.Path() / "kuvwind3.ini").string(); // any letter case is found
+    return AskWindowSize(int(argv.size()), argv.data(), ini.c_str(), "KuvWinD3.INI");
+}
+
 void Settle(const SizeCase& c, int* w, int* h, int* d) {
     ScratchDir dir;
     std::vector<char*> argv = Start(dir, c.args, c.ini);
     *w = 640;
     *h = 480;
     *d = 16;
-    std::string ini = (dir.Path() / "kuvwind3.ini").string(); // any letter case is found
-    SettleWindowSize(int(argv.size()), argv.data(), ini.c_str(), w, h, d);
+    SettleWindowSize(Ask(dir, argv), w, h, d);
+}
+
+std::string NameOf(const std::vector<std::string>& args, const std::string& ini) {
+    std::string name = args.empty() ? "ini " + ini : "";
+    for (const std::string& a : args) {
+        name += a + " ";
+    }
+    return name;
+}
+
+struct Size {
+    int width, height, depth;
+    bool operator==(const Size&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Size& s) {
+    return out << s.width << "x" << s.height << "x" << s.depth;
+}
+
+// KuvWinD3's start on its GL subset over the Direct3D stand-in's device (display modes 640x480,
+// 800x600 and 1024x768 at 16 and 32 bits): the pixel format asked with the settled depth, the
+// context on a window of the settled size, and the size and depth granted as the start reads them
+// back (the viewport and the format's colour bits).
+Size OpenOnD3(const Size& settled) {
+    GLW_SetWindowServices(nullptr);
+    GLW_SetHeadlessWindowSize(settled.width, settled.height);
+    EXPECT_TRUE(DX_Configure(DX_DefaultConfig()));
+    HDC dc = reinterpret_cast<HDC>(0x2000);
+    PIXELFORMATDESCRIPTOR p{};
+    p.nSize = sizeof p;
+    p.nVersion = 1;
+    p.dwFlags = PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    p.iPixelType = PFD_TYPE_RGBA;
+    p.cColorBits = BYTE(settled.depth);
+    p.cDepthBits = 16;
+    Size opened{0, 0, 0};
+    const int format = ChoosePixelFormat(dc, &p);
+    if (format > 0 && SetPixelFormat(dc, format, &p) && DescribePixelFormat(dc, format, sizeof p, &p) > 0 &&
+        wglCreateContext(dc) == GLW_Handle(1) && wglMakeCurrent(dc, GLW_Handle(1))) {
+        GLfloat viewport[4] = {};
+        glGetFloatv(GL_VIEWPORT, viewport);
+        opened = Size{int(viewport[2]), int(viewport[3]), p.cColorBits};
+        wglDeleteContext(GLW_Handle(1));
+    }
+    GLW_StopDevice();
+    GLW_Ctx.initialised = 0;
+    return opened;
 }
 } // namespace
 
@@ -55,16 +109,109 @@ TEST(WindowSize, CommandLineAndIniRules) {
         {{}, "[OTHER]\nWIDTH=320\n", 640, 480, 16},
         {{"-window"}, "[WINDOW]\nWIDTH=512\n", 512, 384, 16}, // no values: the file decides
         {{"-window", "400"}, "[WINDOW]\nWIDTH=512\n", 400, 300, 16},
+        {{"-window", "big", "300"}, "", 400, 300, 16},            // not a number: as 0
+        {{"-window", "640x480"}, "", 640, 480, 16},               // its decimal value, 640
+        {{"-window", "512", "384", "16", "9"}, "", 512, 384, 16}, // a fourth value is no value
     };
     for (const SizeCase& c : cases) {
         int w, h, d;
         Settle(c, &w, &h, &d);
-        std::string name =
-            c.args.empty() ? "ini " + c.ini : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+        const std::string name = NameOf(c.args, c.ini);
         EXPECT_EQ(w, c.width) << "width for " << name;
         EXPECT_EQ(h, c.height) << "height for " << name;
         EXPECT_EQ(d, c.depth) << "depth for " << name;
     }
+}
+
+// KuvWinD3 opens the display mode of its device nearest to the settled size (the first of equal
+// distances), at the depth of the pixel format nearest to the one asked; a window that is not what
+// was asked for is said in one line naming both, and so is a value of the option that is not a whole
+// number. KuvWinGL's window is the settled size itself: only the caps make it other than asked.
+TEST(WindowSize, TheSizeOpenedAndTheLinesThatSayItIsNotTheOneAsked) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string ini;
+        Size d3;               // what KuvWinD3 opens
+        std::string d3Line;    // what it says of that
+        std::string glLine;    // what KuvWinGL says of the settled size it opens
+        std::string valueNote; // what either says of the option's values
+    };
+    const std::string d3At640 = "opened 640x480 at 16 bits, not the ";
+    const Case cases[] = {
+        {{}, "", {640, 480, 16}, "", "", ""},
+        {{"-window", "640", "480"}, "", {640, 480, 16}, "", "", ""},
+        {{"-window", "800", "600", "32"}, "", {800, 600, 32}, "", "", ""},
+        {{"-window", "320", "240"}, "", {640, 480, 16}, "-window: " + d3At640 + "320x240 asked", "", ""},
+        // 700x525 lies 105 from 640x480 and 175 from 800x600
+        {{"-window", "700"}, "", {640, 480, 16}, "-window: " + d3At640 + "width 700 asked", "", ""},
+        // 720x540 lies as near to both: the first listed wins
+        {{"-WINDOW", "720", "540"}, "", {640, 480, 16}, "-WINDOW: " + d3At640 + "720x540 asked", "", ""},
+        {{"-window", "760"},
+         "",
+         {800, 600, 16},
+         "-window: opened 800x600 at 16 bits, not the width 760 asked",
+         "",
+         ""},
+        {{"/window", "0", "300"}, "", {640, 480, 16}, "/window: " + d3At640 + "height 300 asked", "", ""},
+        {{"-window", "1024", "768", "32"},
+         "",
+         {800, 600, 32},
+         "-window: opened 800x600 at 32 bits, not the 1024x768 at 32 bits asked",
+         "-window: opened 800x600 at 32 bits, not the 1024x768 at 32 bits asked",
+         ""},
+        // 24 bits lies as near to 16 as to 32: the first format, 16 bits
+        {{"-window", "800", "600", "24"},
+         "",
+         {800, 600, 16},
+         "-window: opened 800x600 at 16 bits, not the 800x600 at 24 bits asked",
+         "",
+         ""},
+        {{"-window", "640", "480", "8"},
+         "",
+         {640, 480, 16},
+         "-window: " + d3At640 + "640x480 at 8 bits asked",
+         "-window: " + d3At640 + "640x480 at 8 bits asked",
+         ""},
+        {{"-window", "640", "481"},
+         "",
+         {640, 480, 16},
+         "-window: " + d3At640 + "640x481 asked",
+         "-window: " + d3At640 + "640x481 asked",
+         ""},
+        {{}, "[WINDOW]\nWIDTH=512\n", {640, 480, 16}, "KuvWinD3.INI: " + d3At640 + "width 512 asked", "", ""},
+        {{"-window", "big", "480"},
+         "",
+         {640, 480, 16},
+         "",
+         "",
+         "-window: \"big\" is not a whole number, not taken\n"},
+        {{"-window", "800x600"},
+         "",
+         {800, 600, 16},
+         "",
+         "",
+         "-window: \"800x600\" is not a whole number, taken as 800\n"},
+        {{"-window", "640", "480", "16", "9"},
+         "",
+         {640, 480, 16},
+         "",
+         "",
+         "-window: \"9\" after the width, height and depth is not taken\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = NameOf(c.args, c.ini);
+        ScratchDir dir;
+        std::vector<char*> argv = Start(dir, c.args, c.ini);
+        const WindowAsk asked = Ask(dir, argv);
+        EXPECT_EQ(asked.notes, c.valueNote) << name;
+        Size settled{640, 480, 16};
+        SettleWindowSize(asked, &settled.width, &settled.height, &settled.depth);
+        const Size opened = OpenOnD3(settled);
+        EXPECT_EQ(opened, c.d3) << name;
+        EXPECT_EQ(WindowSizeNote(asked, opened.width, opened.height, opened.depth), c.d3Line) << name;
+        EXPECT_EQ(WindowSizeNote(asked, settled.width, settled.height, settled.depth), c.glLine) << name;
+    }
+    EXPECT_EQ(DX_LiveObjects(), 0) << "stand-in objects leaked";
 }
 
 TEST(RasterThreads, CommandLineThenIni) {

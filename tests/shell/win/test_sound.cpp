@@ -1,6 +1,7 @@
 // The sound client and the sound settings over a recording library: units and headings, the
 // silent modes, the settings file's lines and their round trip, bringing settings into force and
 // the two sound screens.
+#include "shell/core/config.h"
 #include "shell/shared/sfxclient.h"
 #include "shell/userlist/userlist.h"
 #include "shell/win/sfxsettings.h"
@@ -408,6 +409,33 @@ TEST_F(SoundClient, PlayersSoundSettingsTakenWithTheSoundOffAreSavedAsRead) {
         EXPECT_EQ(SoundLinesOf(dir.Read("user2.cfg")), bob) << c.why;
     }
     NoSound = 0;
+    NoCurrentUser();
+    UserChangeName(0, "");
+    UserChangeName(1, "");
+}
+
+// Loading a player's settings alone (UserConfig_Load, not the switch of the current player) brings
+// his sound settings into force with the rest: the sound section is saved from the settings in
+// force, so the player before him would otherwise give his file her sound settings.
+TEST_F(SoundClient, LoadingAPlayersSettingsPutsHisSoundInForce) {
+    ScratchDir dir;
+    dir.Write("user1.cfg", SoundSection({{"ReverseStereo", "1"}, {"SpeakerType", "Headphones"}}));
+    dir.Write("user2.cfg", "net PlayerColor          3\r\n" + SoundSection({{"SpeakerType", "Quad"}}));
+    UserChangeName(0, "Ann");
+    UserChangeName(1, "Bob");
+    NoCurrentUser();
+    Start();
+    SetCurUser(0, 0);
+    ASSERT_EQ(SndInForce.swapChannels, 1);
+    ASSERT_EQ(SndInForce.speakerType, 2);
+    UserConfig_Load(1);
+    EXPECT_EQ(SndInForce.speakerType, 3) << "Bob's speakers";
+    EXPECT_EQ(SndInForce.swapChannels, 0) << "Bob's file swaps no channels: the default, not Ann's";
+    UserCfg.PlayerColor = 5;
+    ASSERT_EQ(UserConfig_Save(1), 1);
+    const std::string saved = SoundLinesOf(dir.Read("user2.cfg"));
+    EXPECT_NE(saved.find(SoundSection({{"ReverseStereo", "0"}})), std::string::npos) << saved;
+    EXPECT_NE(saved.find(SoundSection({{"SpeakerType", "Quad"}})), std::string::npos) << saved;
     NoCurrentUser();
     UserChangeName(0, "");
     UserChangeName(1, "");

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -574,10 +575,24 @@ TEST(LbrConvRun, ReportsPrintTheToolsWay) {
     EXPECT_EQ(std::string(buf, n),
               "\n** ERROR: **\nToo tall sprite\n\n*ERROR* File: Can't create file kuvgl.lbr\n");
 
-    ScratchDir dir;
-    std::filesystem::create_directory(dir.Path() / "kuvgl.lbr"); // cannot be created as a file
-    ConvRun r = ConvertLibrary(dir, PicsLibrary({{"P", Mk_PlainPicture(1, 1, Bytes{5}, Palette768())}}));
-    EXPECT_EQ(r.report, "\n*ERROR* File: Can't create file kuvgl.lbr\n");
+    // a folder or a pipe in the library's place is refused as every file the game makes is, with its
+    // line, and left as it is
+    for (const bool pipe : {false, true}) {
+        ScratchDir dir;
+        const std::filesystem::path lbr = dir.Path() / "kuvgl.lbr";
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(lbr.c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_directory(lbr);
+        }
+        testing::internal::CaptureStderr();
+        ConvRun r = ConvertLibrary(dir, PicsLibrary({{"P", Mk_PlainPicture(1, 1, Bytes{5}, Palette768())}}));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "kuvgl.lbr: not a plain file, not written\n")
+            << pipe;
+        EXPECT_EQ(r.report, "\n*ERROR* File: Can't create file kuvgl.lbr\n") << pipe;
+        EXPECT_EQ(std::filesystem::is_fifo(lbr), pipe);
+        EXPECT_EQ(std::filesystem::is_directory(lbr), !pipe);
+    }
 }
 
 namespace {

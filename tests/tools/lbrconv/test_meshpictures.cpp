@@ -77,10 +77,13 @@ TEST(MeshPictures, EachMeshObjectsPhaseNamesPicturesAsHighAsItsSizeFieldsSay) {
             EXPECT_EQ(pic.height, height) << text;
             Bytes pixels(size_t(pic.width) * size_t(pic.height));
             const std::span<const uint8_t> packed(picture->second.first + PIC_HEADER_SIZE,
-                                                  picture->second.second - PIC_HEADER_SIZE - PIC_PALETTE_SIZE);
+                                                  picture->second.second - PIC_HEADER_SIZE -
+                                                      PIC_PALETTE_SIZE);
             ASSERT_EQ(Sprite_Unpack(packed, pic.width, pic.height, pixels), SpriteError::None) << text;
-            EXPECT_GE(RowPixels(pixels, pic.width, height - 1) * 2, pic.width) << text << " stands on its foot";
-            EXPECT_GE(RowPixels(pixels, pic.width, top) * 4, pic.width) << text << " reaches its top, row " << top;
+            EXPECT_GE(RowPixels(pixels, pic.width, height - 1) * 2, pic.width)
+                << text << " stands on its foot";
+            EXPECT_GE(RowPixels(pixels, pic.width, top) * 4, pic.width)
+                << text << " reaches its top, row " << top;
             EXPECT_LT(RowPixels(pixels, pic.width, top - 6) * 4, pic.width) << text << " ends about its top";
             pictures++;
         }

@@ -1,6 +1,8 @@
-// The sample set's pictures as the accelerated renderers see them: every ordinary sprite of the
-// converted library is drawn in codes the accelerated sprite table colours, each family with a good
-// share of colour, and the sample palettes give those codes the renderers' own colours.
+// The sample set's pictures as the renderers see them: every ordinary sprite of the converted library
+// is drawn in codes the accelerated sprite table colours, each family with a good share of colour, and
+// the sample palettes give those codes the renderers' own colours; every explosion and visual effect
+// shows, in both libraries, a translucent picture with pixels enough to be seen close, and every phase
+// of a translucent picture is drawn translucent.
 #include "base/lbrformat.h"
 #include "render/shared/mispal.h"
 #include "tests/support/kuvtest.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -77,6 +80,122 @@ std::map<std::string, Share> OpaqueShares(const Bytes& lib) {
     return shares;
 }
 
+std::string Upper(std::string s) {
+    for (char& c : s) {
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+// A library's phases and pictures by upper-case name, as the game finds them in their sections.
+struct LibrarySections {
+    std::map<std::string, std::span<const uint8_t>> phases, pictures;
+};
+
+LibrarySections SectionsOf(const Bytes& lib) {
+    const LibHeader h = Lbr_GetHeader(lib.data());
+    LibrarySections out;
+    enum { OUTSIDE, PHASES, PICS } section = OUTSIDE;
+    for (int32_t i = 0; i < h.count; i++) {
+        const LibDirEntry e = Lbr_GetDirEntry(lib.data() + h.dirOffset + size_t(i) * LBR_DIRENTRY_SIZE);
+        const std::string name = Upper(Lbr_NameText(e.name));
+        if (name == "S_PHASES" || name == "S_PICS") {
+            section = name == "S_PICS" ? PICS : PHASES;
+        } else if (name == "E_PHASES" || name == "E_PICS") {
+            section = OUTSIDE;
+        } else if (section != OUTSIDE) {
+            (section == PICS ? out.pictures : out.phases)[name] =
+                std::span<const uint8_t>(lib.data() + e.offset, e.size);
+        }
+    }
+    return out;
+}
+
+// The pictures a phase item names, the empty places left out.
+std::vector<std::string> PhasePictures(std::span<const uint8_t> phase) {
+    const PhaseKind& kind = kPhaseKinds[phase[0]];
+    std::vector<std::string> names;
+    for (size_t i = 0; i < kind.names; i++) {
+        const size_t at = kind.firstName + i * LBR_NAME_SIZE;
+        std::string name;
+        for (size_t c = 0; c < LBR_NAME_SIZE && phase[at + c] != 0; c++) {
+            name += char(phase[at + c]);
+        }
+        if (!name.empty()) {
+            names.push_back(Upper(name));
+        }
+    }
+    return names;
+}
+
+bool Translucent(std::span<const uint8_t> picture) {
+    return picture[picture.size() - PIC_PALETTE_SIZE] == PIC_TRANSLUCENT_MARK;
+}
+
+// A picture as a library stores it: its stored size, the size it is drawn at, its pixels.
+struct Stored {
+    int32_t w = 0, h = 0;
+    int64_t drawnW = 0, drawnH = 0;
+    Bytes pixels;
+};
+
+Stored AsStored(std::span<const uint8_t> item, bool accelerated) {
+    Stored s;
+    PicHeader pic{};
+    uint32_t header = PIC_HEADER_SIZE;
+    if (accelerated) {
+        const PicGlHeader gl = Pic_GetGlHeader(item.data());
+        pic = gl.pic;
+        s.drawnW = gl.unscaledWidth;
+        s.drawnH = gl.unscaledHeight;
+        header = PIC_GL_HEADER_SIZE;
+    } else {
+        pic = Pic_GetHeader(item.data());
+        s.drawnW = pic.width;
+        s.drawnH = pic.height;
+    }
+    s.w = pic.width;
+    s.h = pic.height;
+    s.pixels.resize(size_t(s.w) * size_t(s.h));
+    const std::span<const uint8_t> packed = item.subspan(header, item.size() - header - PIC_PALETTE_SIZE);
+    EXPECT_EQ(Sprite_Unpack(packed, s.w, s.h, s.pixels), SpriteError::None);
+    return s;
+}
+
+// The phases of the explosions and visual effects: name patterns and numbers.
+struct EffectRun {
+    const char* pattern;
+    int from, to;
+};
+constexpr EffectRun kEffectRuns[] = {
+    {"EXPLA%03i", 0, 18}, {"FXNAP%03i", 0, 9},  {"FXPLS%03i", 0, 10},
+    {"FXPUF%03i", 0, 12}, {"SPARK%03i", 4, 8},  {"FXBUA%03i", 0, 9},
+    {"FXBUB%03i", 0, 5},  {"FXSHA%03i", 0, 12}, {"FXSHB%03i", 0, 15},
+};
+// The phases the world itself draws translucent: the fireballs, the napalm and flame bursts, and the
+// flame and napalm shots.
+constexpr EffectRun kTranslucentByTheWorld[] = {
+    {"EXPLA%03i", 0, 18}, {"FXNAP%03i", 0, 9}, {"NAPAL%03i", 0, 7}};
+
+std::vector<std::string> Names(const EffectRun& r) {
+    std::vector<std::string> names;
+    for (int n = r.from; n <= r.to; n++) {
+        char name[16];
+        std::snprintf(name, sizeof name, r.pattern, n);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// An effect is seen whole from close by when it stands as tall as the view; the tallest view of the
+// DOS builds is 480 rows (the whole 640 x 480 screen, whose pixels are square). A stored pixel of
+// the picture should cover at most four screen pixels across and down there.
+constexpr int64_t kTallestView = 480;
+constexpr int64_t kMostScreenPixels = 4;
+// The translucent-sprite codes both renderers colour: the greys, the darkening and lightening ramps
+// and the fire ramp (1 .. 103); above them the DOS builds' table has no row.
+constexpr uint8_t kLastTranslucentCode = 103;
+
 } // namespace
 
 TEST(SamplePictures, EveryOpaqueSpriteIsColouredByTheAcceleratedTable) {
@@ -138,4 +257,64 @@ TEST(SamplePictures, StaticScreenHoldsPlayerColoursAndCamouflage) {
         EXPECT_GT(pal[size_t(i) * 3 + 1], pal[size_t(i) * 3 + 2])
             << "camouflage " << i << " is no grey or blue";
     }
+}
+
+// Every explosion and visual effect, in the plain library the DOS builds read and in the converted one
+// of the accelerated renderers, shows translucent pictures in the translucent codes from phases marked
+// translucent; and each stored pixel of them covers at most four screen pixels across and down when the
+// effect stands as tall as the tallest view.
+TEST(SamplePictures, EveryEffectShowsATranslucentGlowWithPixelsToBeSeenClose) {
+    ScratchDir dir;
+    const Bytes plain = Mk_PictureLibrary();
+    const Bytes converted = ConvertedLibrary(dir);
+    for (const bool accelerated : {false, true}) {
+        const LibrarySections lib = SectionsOf(accelerated ? converted : plain);
+        SCOPED_TRACE(accelerated ? "converted library" : "plain library");
+        for (const EffectRun& run : kEffectRuns) {
+            for (const std::string& phase : Names(run)) {
+                ASSERT_TRUE(lib.phases.contains(phase)) << phase;
+                const std::span<const uint8_t> item = lib.phases.at(phase);
+                EXPECT_EQ(item[1], 1) << phase << " is not marked translucent";
+                for (const std::string& name : PhasePictures(item)) {
+                    ASSERT_TRUE(lib.pictures.contains(name)) << phase << ": " << name;
+                    const std::span<const uint8_t> picture = lib.pictures.at(name);
+                    EXPECT_TRUE(Translucent(picture)) << phase << ": " << name;
+                    const Stored s = AsStored(picture, accelerated);
+                    // drawn drawnH tall in kTallestView rows, and as wide as its drawn size says
+                    EXPECT_LE(kTallestView, kMostScreenPixels * s.h)
+                        << phase << ": " << name << " " << s.h << " rows";
+                    EXPECT_LE(kTallestView * s.drawnW, kMostScreenPixels * s.w * s.drawnH)
+                        << phase << ": " << name << " " << s.w << " columns";
+                    EXPECT_LE(*std::max_element(s.pixels.begin(), s.pixels.end()), kLastTranslucentCode)
+                        << phase << ": " << name;
+                }
+            }
+        }
+    }
+}
+
+// The DOS builds draw a phase through their translucency table only when it is marked translucent, by
+// the library or by the world, and take a translucent picture's codes as they are: every phase of the
+// plain library that shows a translucent picture is marked, and every phase the world marks shows
+// translucent pictures.
+TEST(SamplePictures, TranslucentPicturesAndTranslucentPhasesGoTogether) {
+    const Bytes plain = Mk_PictureLibrary();
+    const LibrarySections lib = SectionsOf(plain);
+    std::set<std::string> markedByTheWorld;
+    for (const EffectRun& run : kTranslucentByTheWorld) {
+        for (const std::string& phase : Names(run)) {
+            markedByTheWorld.insert(phase);
+        }
+    }
+    int translucentPhases = 0;
+    for (const auto& [phase, item] : lib.phases) {
+        const bool marked = item[1] != 0 || markedByTheWorld.contains(phase);
+        for (const std::string& name : PhasePictures(item)) {
+            ASSERT_TRUE(lib.pictures.contains(name)) << phase << ": " << name;
+            const bool translucent = Translucent(lib.pictures.at(name));
+            EXPECT_EQ(translucent, marked) << phase << " shows " << name;
+            translucentPhases += translucent ? 1 : 0;
+        }
+    }
+    EXPECT_GE(translucentPhases, int(markedByTheWorld.size()));
 }

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Links another user of a shared game folder plants to make whoever saves next overwrite a file of
+# his: the program (a Windows or a DOS one) takes a screenshot, makes a new player (the players' list saved, the
+# last player's settings saved, the new one taken) and ends on SIGTERM (the last player, his settings
+# and the machine's saved), with a symbolic link at each save's temporary (users.dat.tmp,
+# user2.cfg.tmp, user3.cfg.tmp, lastuser.dat.tmp, kuv.cfg.tmp and the screenshot's), at the next
+# free screenshot name and, in starts of their own, at the lock. Each link names a file outside the
+# folder, or a name that is not there; two runs swap which. The program removes each temporary's
+# link unfollowed with a line naming it and makes its save; passes the screenshot name a link takes
+# over for the next; refuses to start beside a link in the lock's place, saying why; and no file a
+# link names is written or made, nor anything else lost.
+#   run_planted.sh PROGRAM mkdata newplayer
+# A Windows program (KuvWinD3, KuvWinGL) is run under Xvfb and given its keys through the window;
+# a DOS program (KuvMMX, Kuv) runs without a window on a key feed. Exit 77 (skipped) only when a
+# Windows program's Xvfb is missing.
+set -u
+. "$(dirname "$0")/xwait.sh"
+program="$1"; mkdata="$2"; newplayer="$3"
+name="$(basename "$program")"
+case "$name" in
+  KuvMMX) kind=dos; ext=pcx; export KUV_VDOS_MMX=1 ;;
+  Kuv) kind=dos; ext=pcx; export KUV_VDOS_MMX=0 ;;
+  KuvWinGL) kind=win; ext=TGA; game_title="K.U.V. GL" ;;
+  *) kind=win; ext=TGA ;;
+esac
+
+if [ "$kind" = win ]; then
+  # the menu-driven runs' start: Xvfb, $work, the clean-up, fail and the screens' waits
+  d3="$program"
+  . "$(dirname "$0")/gamerun.sh"
+else
+  work="$(mktemp -d)"
+  game_pid=""
+  cleanup() {
+    stop_program "$game_pid"
+    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
+  }
+  trap cleanup EXIT
+  fail() {
+    echo "FAIL: $*"
+    for f in "$work"/out-*.txt "$work/data/trace.txt"; do [ -f "$f" ] && { echo "--- $f"; tail -30 "$f"; }; done
+    exit 1
+  }
+  export KUV_HEADLESS=1 SDL_AUDIODRIVER=dummy
+  unset KUV_COM1 KUV_COM2 KUV_COM3 KUV_COM4 VIPPORT KUV_VDOS_HELMET
+  trace="$work/data/trace.txt"
+fi
+data="$work/data"
+victims="$work/victims"
+out="$work/out-$name.txt" # the name gamerun.sh's launch writes to
+
+# The names a link is planted at: the saves' temporaries, the screenshot's after the taken name,
+# and the next free screenshot name, which the shot passes over.
+temps=(users.dat.tmp user2.cfg.tmp user3.cfg.tmp lastuser.dat.tmp kuv.cfg.tmp "KUV10001.$ext.tmp")
+taken="KUV10000.$ext"
+removed_line() { echo "$1: a symbolic link stood in the way of the save, removed"; }
+lock_line="KUV_WGClass.lock: a symbolic link stands in the lock's place, never followed, so the lock counts as held: remove the link if no copy runs"
+
+# A fresh data folder with two players, the second of whom played last (his file is user2.cfg), and
+# an empty folder of the links' files.
+fresh_data() {
+  rm -rf "$data" "$victims"
+  mkdir -p "$victims"
+  "$mkdata" "$data" >/dev/null || fail "mkdata"
+  cp "$program" "$data/"
+  "$newplayer" "$data" first second || fail "newplayer"
+  printf '\001\000\000\000' >"$data/lastuser.dat"
+}
+
+# plant_link NAME EXISTING: a link at NAME in the data folder to a file outside it that holds its
+# own text (EXISTING 1), or to a name that is not there (0).
+plant_link() {
+  if [ "$2" = 1 ]; then
+    echo "kept: $1" >"$victims/$1"
+    chmod 600 "$victims/$1"
+    ln -s "$victims/$1" "$data/$1"
+  else
+    ln -s "$victims/missing-$1" "$data/$1"
+  fi
+}
+
+# The links' files as they are: each one's name, permissions and text, and nothing made beside them.
+victims_now() {
+  (cd "$victims" && for f in *; do [ -e "$f" ] && echo "$f $(stat -c %a "$f") $(md5sum <"$f")"; done)
+}
+
+# The players' files and the settings, as they are now.
+players_files() {
+  (cd "$data" && md5sum users.dat user*.cfg lastuser.dat kuv.cfg 2>/dev/null)
+}
+
+# Starts the program in the data folder, to its key feed's or its keys' new player; leaves it running.
+run_to_new_player() {
+  rm -f "$trace"
+  if [ "$kind" = dos ]; then
+    # titles -> Esc; the main menu: F12 (the screenshot), Enter (the players); the third row, Enter
+    # (a new player); "pilot", Enter
+    printf -- '-1 1\n0 88 28\n1 4 28\n2 25 23 38 24 20 28\n' >"$work/feed.txt"
+    (cd "$data" && KUV_KEYFEED="$work/feed.txt" KUV_TRACE="$trace" exec "./$name" >"$out" 2>&1) &
+    game_pid=$!
+    wait_until -p "$game_pid" 300 "$name to show the screenshot taken" grep -sq "^screenshot: taken" "$trace" ||
+      fail "$waited"
+    wait_until -p "$game_pid" 300 "$name to show the game menu of the new player" grep -sqx "menu 4" "$trace" ||
+      fail "$waited"
+  else
+    # the titles, Escape, the main menu (gamerun.sh); F12 (the screenshot)
+    start
+    xdotool key F12
+    wait_trace "^screenshot: taken"
+    to_screen 1 Return
+    press 3
+    to_screen 2 Return
+    press p i l o t
+    to_screen 4 Return
+  fi
+}
+
+# One run: links planted at every name, those of even place (or odd, with first 1) to files.
+planted_run() {
+  local first="$1" i=0 at existing before
+  fresh_data
+  for at in "${temps[@]}" "$taken"; do
+    existing=$(((i + first) % 2))
+    plant_link "$at" "$existing"
+    i=$((i + 1))
+  done
+  before="$(victims_now)"
+  run_to_new_player
+  ended_in_order TERM "$game_pid" "$out" "$name" || fail "$waited"
+  game_pid=""
+
+  for at in "${temps[@]}"; do
+    { [ -e "$data/$at" ] || [ -L "$data/$at" ]; } && fail "run $first: $at is still there"
+    [ "$(grep -cxF "$(removed_line "$at")" "$out")" = 1 ] || fail "run $first: not one line for $at"
+  done
+  [ "$(victims_now)" = "$before" ] || fail "run $first: a file a link names was written or made:
+$(victims_now)"
+  [ -L "$data/$taken" ] || fail "run $first: the screenshot went over the link at $taken"
+  [ -f "$data/KUV10001.$ext" ] && [ ! -L "$data/KUV10001.$ext" ] && [ -s "$data/KUV10001.$ext" ] ||
+    fail "run $first: no screenshot KUV10001.$ext beside the link at $taken"
+  for f in users.dat user2.cfg user3.cfg lastuser.dat kuv.cfg; do
+    [ -f "$data/$f" ] && [ ! -L "$data/$f" ] || fail "run $first: $f was not saved as a plain file"
+  done
+  [ "$(stat -c %s "$data/users.dat")" = 672 ] || fail "run $first: users.dat is not the eight players' 672 bytes"
+  [ "$(tr -c 'a-z' '\n' <"$data/users.dat" | grep -cx 'first\|second\|pilot')" = 3 ] ||
+    fail "run $first: users.dat does not hold the players first, second and pilot"
+  [ "$(od -An -tx1 "$data/lastuser.dat" | tr -d ' ')" = 02000000 ] ||
+    fail "run $first: lastuser.dat does not name the new player"
+  grep -q "^controls " "$data/user2.cfg" || fail "run $first: user2.cfg holds no settings"
+  grep -q "^controls " "$data/user3.cfg" || fail "run $first: user3.cfg holds no settings"
+  grep -q "^net ComPortNum" "$data/kuv.cfg" || fail "run $first: kuv.cfg holds no settings"
+  grep -v "^$(removed_line '.*')$" "$out" | grep -q "not saved\|not a plain file\|not written" &&
+    fail "run $first: a save failed"
+  echo "$name: run $first: $(grep -c "stood in the way" "$out") links removed, every save made"
+}
+
+# A start beside a link in the lock's place, to a file or to a missing name: the program says why
+# and that one copy runs, and ends (status 0) before it loads anything or touches a file.
+lock_run() {
+  local existing="$1" before files rc
+  fresh_data
+  plant_link KUV_WGClass.lock "$existing"
+  before="$(victims_now)"
+  files="$(players_files)"
+  if [ "$kind" = dos ]; then
+    (cd "$data" && exec "./$name" >"$out" 2>&1) &
+  else
+    (cd "$data" && unset DISPLAY && exec "./$name" >"$out" 2>&1) &
+  fi
+  game_pid=$!
+  wait_until 120 "$name beside the lock's link to end" gone "$game_pid" || fail "$waited"
+  wait "$game_pid"; rc=$?; game_pid=""
+  [ $rc = 0 ] || fail "lock $existing: $name ended with status $rc"
+  grep -qxF "$lock_line" "$out" || fail "lock $existing: $name did not say why the lock counts as held"
+  grep -qx "K.U.V. Error: Only one instance allowed" "$out" || fail "lock $existing: $name did not refuse to start"
+  grep -q "Game loading" "$out" && fail "lock $existing: $name started loading"
+  [ "$(victims_now)" = "$before" ] || fail "lock $existing: the file the lock's link names was written or made"
+  [ -L "$data/KUV_WGClass.lock" ] || fail "lock $existing: the lock's link was taken away"
+  [ "$(players_files)" = "$files" ] || fail "lock $existing: the players' files changed"
+  echo "$name: a link in the lock's place ($([ "$existing" = 1 ] && echo "to a file" || echo "to a missing name")) counts as held"
+}
+
+lock_run 1
+lock_run 0
+planted_run 0
+planted_run 1
+echo "ok: $name never follows a planted link"
