@@ -3,6 +3,8 @@
 
 #include "common/text.h"
 #include "menus/kit/menus.h"
+#include "platform/win32/trace.h"
+#include "shell/core/misname.h"
 #include "shell/shared/mission.h"
 #include "shell/shared/sfxclient.h"
 #include "world/core/camera.h"
@@ -25,6 +27,9 @@ constexpr const char* kUsage = "\n Command-line options (case is not significant
                                "  -NoVESA2    Disables VESA 2.0 linear frame buffer modes\n"
                                "  -Join <address> <port#>   Join to a server via UDP\n"
                                "  -Psw <password>           Use password for net game\n";
+// The world's tick count goes to the trace every so many ticks (about 2.75 s), with the mission, so
+// that scripted runs see a mission play on, with a hero or without.
+constexpr int32_t kTracedTicks = 100;
 } // namespace
 
 int GetParams(int argc, char** argv, const char* option) {
@@ -73,6 +78,9 @@ int Game_SimTicks(int32_t n, void (*afterMoves)()) {
     int pain = 0;
     for (int32_t i = 0; i < n; i++) {
         SimTickCount++;
+        if (SimTickCount % kTracedTicks == 0) {
+            Win32_Trace("world: tick %d of %s", SimTickCount, MissionFileName());
+        }
         if (MissionWaterMoves()) {
             WaterUpDown();
         }

@@ -4,6 +4,8 @@
 game_title="K.U.V."
 # every frame of the intro movie decoded, and some shown, before the titles take keys
 movie_wait='^movie: \([1-9][0-9]*\) of \1 frames decoded, [1-9]'
+# the DOS programs have no second sound screen: the screens after it are numbered one lower
+quit_screen=41
 case "$(basename "$d3")" in
   KuvMMX) export KUV_VDOS_MMX=1 ;;
   Kuv) export KUV_VDOS_MMX=0 ;;

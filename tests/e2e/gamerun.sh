@@ -206,10 +206,10 @@ image_size() {
   head -2 "$1" | tail -1
 }
 
-# Quits through the main menu: Up to its last item and Enter open the quit screen, Up and Enter
-# choose "yes"; the program ends with status 0 after an orderly shut-down.
+# Quits through the main menu: Up to its last item and Enter open the quit screen (quit_screen, 42
+# by default), Up and Enter choose "yes"; the program ends with status 0 after an orderly shut-down.
 quit_from_menus() {
-  to_screen 42 Up Return
+  to_screen "${quit_screen:-42}" Up Return
   press Up Return
   wait_until 120 "the program to end after the quit menu" gone "$game_pid" || fail "$waited"
   wait "$game_pid"; local rc=$?; game_pid=""

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Every campaign mission and every battle of the sample set, loaded and played in one start of a
+# program, under Xvfb on the sample data with no sound device. The missions are those of the data
+# set's own campaign list and battle list, read as the game's menus read them (the test aid veteran,
+# which also makes the player who has passed every campaign mission, so that his campaign screen offers
+# every row). From the main menu the player chooses each campaign row in turn at the easy difficulty,
+# leaves its briefing, and plays: the forward key (FORWARD, "w" by default) and the fire button held
+# until the world has run 100 ticks (the trace's "world: tick 100 of NAME", about 2.75 s), the trace
+# showing the mission loaded and the hero in it; then Escape and the menus lead to the next row. Then
+# each battle of the battle list is chosen and watched for as long (a battle has no hero to steer).
+# After the last one the program is quit through the menus: status 0, its orderly end's line, and its
+# settings and the player's saved. The DOS programs (KuvMMX, Kuv) first play the intro movie.
+# Exit 77 (skipped) only when Xvfb itself is missing.
+#   run_missions.sh PROGRAM mkdata veteran [WINDOW-TITLE]   (the title "K.U.V. D3D" by default)
+set -u
+. "$(dirname "$0")/xwait.sh"
+d3="$1"; mkdata="$2"; veteran="$3"; game_title="${4:-K.U.V. D3D}"
+# the campaign's own rows, nothing in their place
+unset KUV_CAMPAIGN_MISSION
+# the DOS programs' helpers bring the Windows programs' with them
+case "$(basename "$d3")" in
+  KuvMMX|Kuv) . "$(dirname "$0")/dosgamerun.sh" ;;
+  *) . "$(dirname "$0")/gamerun.sh" ;;
+esac
+name="$(basename "$d3")"
+forward="${FORWARD:-w}"
+# the world's ticks a mission is played for: the trace names every hundredth
+play_ticks=100
+
+# ---- The data set, its lists and the veteran player
+"$mkdata" "$work/data" >/dev/null || fail "mkdata"
+cp "$d3" "$work/data/"
+"$veteran" "$work/data" veteran >"$work/lists.txt" 2>&1 || fail "veteran: $(cat "$work/lists.txt")"
+mapfile -t campaign < <(sed -n 's/^campaign //p' "$work/lists.txt")
+mapfile -t battles < <(sed -n 's/^battle //p' "$work/lists.txt")
+[ "${#campaign[@]}" -gt 0 ] || fail "no campaign mission in the data set's list"
+[ "${#battles[@]}" -gt 0 ] || fail "no battle in the data set's list"
+echo "$name: campaign ${campaign[*]}; battles ${battles[*]}"
+
+# The rows the game screen (4), the battle screen (5) and the campaign screen (6: the mission played
+# last, at the first visit the first one) keep from their last visit, by screen: the keys to a row are
+# counted from there. The campaign screen's rows are its missions (its headings are passed over).
+declare -A kept_row=([4]=0 [5]=0 [6]=0)
+GAME_SINGLE=0; GAME_BATTLES=2; GAME_ITEMS=5
+
+# Presses Down from the row a screen kept to the row wanted, of COUNT rows: to_row SCREEN ROW COUNT.
+to_row() {
+  local i keys=()
+  for ((i = 0; i < ($2 - kept_row[$1] + $3) % $3; i++)); do keys+=(Down); done
+  [ "${#keys[@]}" -eq 0 ] || press "${keys[@]}"
+  kept_row[$1]=$2
+}
+
+# From the main menu through the player list and the game screen's row GAME_ROW to the list screen
+# SCREEN, at its row ROW of COUNT: to_list_row GAME_ROW SCREEN ROW COUNT.
+to_list_row() {
+  to_screen 1 Return
+  to_screen 4 Return
+  to_row 4 "$1" "$GAME_ITEMS"
+  to_screen "$2" Return
+  to_row "$2" "$3" "$4"
+}
+
+# The trace from the last line that shows the mission loaded in its state: mission_trace NAME STATE.
+mission_trace() {
+  local at
+  at="$(grep -an "^mission: $1 loaded in state $2 " "$trace" | tail -1 | cut -d: -f1)"
+  [ -n "$at" ] && sed -n "$at,\$p" "$trace"
+}
+mission_has() { mission_trace "$1" "$2" | grep -aq "$3"; }
+
+# Waits for the mission to be loaded and its world to run play_ticks ticks: played NAME STATE.
+played() {
+  local mission="$1" state="$2"
+  wait_trace "^mission: $mission loaded in state $state "
+  wait_until -p "$game_pid" 300 "$mission to play $play_ticks ticks" \
+    mission_has "$mission" "$state" "^world: tick $play_ticks of $mission$" || fail "$waited"
+}
+
+# From the briefing into the mission, its state started: from_briefing NAME.
+from_briefing() {
+  xdotool key Return
+  wait_trace "^mission: $1 loaded in state 5 "
+  wait_until -p "$game_pid" 120 "$1's state to start" mission_has "$1" 5 "^state: 5 started" || fail "$waited"
+}
+
+# ---- The campaign, row by row
+start
+echo "$name: the main menu by $SECONDS s"
+xdotool mousemove --window "$window" 100 100 # the fire button goes to the window under the pointer
+for ((i = 0; i < ${#campaign[@]}; i++)); do
+  mission="${campaign[i]}"
+  to_list_row "$GAME_SINGLE" 6 "$i" "${#campaign[@]}"
+  to_screen 7 Return
+  press Return # the easy difficulty, the screen's first row
+  wait_trace "^campaign: $mission at difficulty 0$"
+  wait_trace "^briefing: $mission,"
+  from_briefing "$mission"
+  xdotool mousedown 1
+  xdotool keydown "$forward"
+  played "$mission" 5
+  xdotool keyup "$forward"
+  xdotool mouseup 1
+  mission_has "$mission" 5 "^hero: energy " || fail "$mission: no hero in the trace"
+  echo "$name: $mission played by $SECONDS s: $(mission_trace "$mission" 5 | grep -a "^hero: energy" | tail -1)"
+  xdotool key Escape
+  wait_screen 0
+done
+
+# ---- The battles, row by row
+for ((i = 0; i < ${#battles[@]}; i++)); do
+  mission="${battles[i]}"
+  to_list_row "$GAME_BATTLES" 5 "$i" "${#battles[@]}"
+  press Return
+  wait_trace "^battle: $mission$"
+  played "$mission" 3
+  echo "$name: $mission watched by $SECONDS s"
+  xdotool key Escape
+  wait_screen 0
+done
+
+# ---- The end through the menus, the settings saved at it
+touch "$work/before-quit"
+quit_from_menus
+grep -ai "error" "$work/out-$game_name.txt" && fail "the program reported an error"
+for f in kuv.cfg user1.cfg lastuser.dat; do
+  [ "$work/data/$f" -nt "$work/before-quit" ] || fail "$f was not saved at the end"
+done
+echo "ok: $name loaded and played ${#campaign[@]} campaign missions and ${#battles[@]} battles"
