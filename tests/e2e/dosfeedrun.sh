@@ -11,13 +11,7 @@ case "$name" in
   *) echo "FAIL: $(basename "$0") is for KuvMMX and Kuv, not $prog"; exit 1 ;;
 esac
 
-work="$(mktemp -d)"
-game_pid=""
-cleanup() {
-  stop_program "$game_pid"
-  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
+run_start
 fail() {
   echo "FAIL: $*"
   for f in "$work"/out-*.txt; do [ -f "$f" ] && { echo "--- $f"; tail -20 "$f"; }; done

@@ -6,14 +6,7 @@
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 
-work="$(mktemp -d)"
-xvfb_pid=""; game_pid=""
-cleanup() {
-  stop_program "$game_pid"
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
+run_start
 fail() {
   echo "FAIL: $*"
   for f in "$work"/out-*.txt "$work/data/trace.txt"; do [ -f "$f" ] && { echo "--- $f"; tail -40 "$f"; }; done

@@ -12,14 +12,7 @@ set -u
 . "$(dirname "$0")/xwait.sh"
 mode="$1"; mkdata="$2"; libsfx="$3"; shift 3
 
-work="$(mktemp -d)"
-xvfb_pid=""; game_pid=""
-cleanup() {
-  stop_program "$game_pid"
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+run_start
 fail() {
   echo "FAIL: $*"
   for f in "$work"/out-*.txt "$work"/trace-*.txt; do [ -f "$f" ] && { echo "--- $f"; tail -20 "$f"; }; done

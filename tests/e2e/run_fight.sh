@@ -29,14 +29,7 @@ read -r _ mission _ _ _ gun _ gun_tick _ target_tick _ exit_tick _ end_tick _ ha
 # the rows below it). The program takes each once it has settled at its tick (demoaid.h).
 shots="${SHOTS:-200,250,276}"
 
-work="$(mktemp -d)"
-xvfb_pid=""; game_pid=""
-cleanup() {
-  stop_program "$game_pid"
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
+run_start
 trace="$work/trace.txt"
 fail() {
   echo "FAIL: $name: $*"

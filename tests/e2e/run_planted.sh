@@ -29,13 +29,7 @@ if [ "$kind" = win ]; then
   d3="$program"
   . "$(dirname "$0")/gamerun.sh"
 else
-  work="$(mktemp -d)"
-  game_pid=""
-  cleanup() {
-    stop_program "$game_pid"
-    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-  }
-  trap cleanup EXIT
+  run_start
   fail() {
     echo "FAIL: $*"
     for f in "$work"/out-*.txt "$work/data/trace.txt"; do [ -f "$f" ] && { echo "--- $f"; tail -30 "$f"; }; done

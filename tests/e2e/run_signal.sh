@@ -10,14 +10,7 @@ set -u
 . "$(dirname "$0")/xwait.sh"
 program="$1"; mkdata="$2"; mode="$3"; title="${4:-}"
 
-work="$(mktemp -d)"
-xvfb_pid=""; game_pid=""
-cleanup() {
-  stop_program "$game_pid"
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+run_start
 fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; exit 1; }
 
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"

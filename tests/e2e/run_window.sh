@@ -11,14 +11,7 @@ program="$1"; mkdata="$2"; xclose="$3"; title="$4"; check_gl="$5"
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 
-work="$(mktemp -d)"
-xvfb_pid=""; game_pid=""
-cleanup() {
-  stop_program "$game_pid"
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+run_start
 fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; echo "--- trace"; cat "$work/data/trace.txt" 2>/dev/null; exit 1; }
 
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"

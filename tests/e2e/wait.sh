@@ -67,6 +67,20 @@ stop_program() {
   KUV_E2E_END_US="" wait_until 10 "process $1 to end" gone "$1" || kill -KILL "$1" 2>/dev/null
 }
 
+# The run's folder (work) and its clean-up at the end, whatever ends the run: the program still
+# running (game_pid) is stopped, an X server of the run (xvfb_pid) ended and the folder removed, or
+# kept and named with KEEP=1.
+run_start() {
+  work="$(mktemp -d)"
+  xvfb_pid=""; game_pid=""
+  trap run_cleanup EXIT
+}
+run_cleanup() {
+  stop_program "$game_pid"
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+
 # The run's watchdog, for a command that does not end on its own (an X request that waits for
 # ever): such a command would hold the script past the run's limit until CTest stopped it without
 # a word. Some seconds after the limit the watchdog names the script's commands still running and
