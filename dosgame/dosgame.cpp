@@ -73,6 +73,9 @@
 namespace {
 
 constexpr uint32_t kBiosTicks = 0x46C;
+// The status of a program whose window's display went away: it ended in order without it, and the
+// status says it did not end by the player's choice.
+constexpr int kDisplayLostStatus = 1;
 
 // The counter the game reads, and the raw count it last took over.
 std::atomic<uint32_t> g_ticks{0};
@@ -152,7 +155,8 @@ int Frame() {
     Controllers_Do();
     const int menuBefore = MenuMode;
     int r = 0;
-    // a stop signal or the machine's closed window ends the program in order at the next frame
+    // a stop signal, the machine's closed window or its lost display ends the program in order at
+    // the next frame
     if (CloseRequested.exchange(0) != 0) {
         r = MR_QUIT;
     } else {
@@ -426,5 +430,5 @@ int DosGame_Main(int argc, char** argv) {
     Sys_GuardExit(false);
     std::printf("\nThank you for playing K.U.V.\n");
     std::fflush(stdout);
-    return 0;
+    return vdos::DisplayLost() ? kDisplayLostStatus : 0;
 }

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // The whole program: the process exit code (0 after a normal end or the help, 1 when KuvMMX finds
-// no MMX). The build (KuvMMX or Kuv) is the renderer start the program links.
+// no MMX, and 1 after the orderly end that the window's display going away asked for). The build
+// (KuvMMX or Kuv) is the renderer start the program links.
 int DosGame_Main(int argc, char** argv);
 
 // Runs the current game state until it ends: its result (1..9). loadResult is what
@@ -37,9 +38,9 @@ void PrintBanner();
 // reads.
 void DosGame_StartTicks();
 void DosGame_SyncTicks();
-// A stop signal or the machine's closed window becomes the close request the Windows programs'
-// window gives, so that every wait of the shared screens (the titles, the briefing) leaves for it
-// and the next frame ends the program in order.
+// A stop signal, the machine's closed window or its display gone becomes the close request the
+// Windows programs' window gives, so that every wait of the shared screens (the titles, the
+// briefing) leaves for it and the next frame ends the program in order.
 void DosGame_TakeStopRequests();
 // Whether the program is to end in order, the stop requests taken first: the intro movie's test,
 // which leaves the request set for the next frame.

@@ -24,6 +24,16 @@ inline int SdlVideo_DisplayLost(Display* display) {
     Sys_Exit(1);
 }
 
+// What the X library does after a handler of a lost display that lets the program go on without
+// it: it returns, and the call that found the loss fails.
+inline void SdlVideo_LetTheCallFail(Display*, void*) {}
+
+// From now on a loss of the display is left to the program: after the handler (XSetIOErrorHandler)
+// the call that found it fails, and every later call on the display fails without asking it.
+inline void SdlVideo_GoOnAfterLoss(Display* display) {
+    XSetIOErrorExitHandler(display, SdlVideo_LetTheCallFail, nullptr);
+}
+
 // Starts SDL's video (with the other subsystems in flags) on the window system that DISPLAY names,
 // else Wayland's, unless SDL_VIDEODRIVER chooses one. Left to itself, SDL falls back to its offscreen
 // driver when the display refuses the connection, and the program then runs with a window that shows
@@ -52,14 +62,4 @@ inline Display* SdlVideo_Display(SDL_Window* window) {
         return nullptr;
     }
     return info.info.x11.display;
-}
-
-// The descriptor of the X connection behind a window, which a wait can sleep on together with
-// descriptors of its own; -1 on other window systems. SDL's own timed wait is not used while other
-// threads run: its wake-up goes to a window over a second connection, and when the window thread
-// destroys that window meanwhile the X server may take the destruction first, an error that ends
-// the program; while a joystick subsystem runs it also looks at the window system every millisecond.
-inline int SdlVideo_Connection(SDL_Window* window) {
-    Display* display = SdlVideo_Display(window);
-    return display != nullptr ? ConnectionNumber(display) : -1;
 }

@@ -39,6 +39,30 @@ struct Window {
 };
 Window g_win;
 
+// The X display the window is on, and whether it went away under the program (its server ended):
+// from then on nothing asks it anything, and no window opens again. Only the machine's thread calls
+// the window system, so the X library finds the loss there.
+Display* g_display = nullptr;
+bool g_displayLost = false;
+
+// The X library's handler of a lost display connection, inside the call that found the loss: for
+// the window's display the machine goes on without it (that call fails, then Lost says so); any
+// other display ends the program as before.
+int DisplayWentAway(Display* display) {
+    if (display == nullptr || display != g_display) {
+        return SdlVideo_DisplayLost(display);
+    }
+    if (!g_displayLost) {
+        SdlVideo_SayDisplayLost(display);
+        g_displayLost = true;
+    }
+    return 0;
+}
+
+bool Lost() {
+    return g_displayLost;
+}
+
 void OpenJoystick() {
     if (g_win.joystick || SDL_NumJoysticks() < 1) {
         return;
@@ -82,6 +106,9 @@ int ButtonOf(uint8_t sdlButton) {
 }
 
 bool Start(const char* title) {
+    if (g_displayLost) {
+        return false;
+    }
     if (SdlVideo_Start(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
         std::fprintf(stderr, "no display (%s): running without a window\n", SDL_GetError());
         return false;
@@ -105,7 +132,12 @@ bool Start(const char* title) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
         return false;
     }
-    g_win.connection = SdlVideo_Connection(g_win.window);
+    if (Display* display = SdlVideo_Display(g_win.window)) {
+        g_win.connection = ConnectionNumber(display);
+        g_display = display;
+        SdlVideo_GoOnAfterLoss(display);
+        XSetIOErrorHandler(DisplayWentAway);
+    }
     SDL_SetRelativeMouseMode(SDL_TRUE);
     OpenJoystick();
     ReadJoystick();
@@ -114,6 +146,12 @@ bool Start(const char* title) {
 
 void Stop() {
     CloseJoystick();
+    if (g_displayLost) {
+        // the window and SDL's video go with the process: destroying them would ask the display
+        g_win = Window{};
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        return;
+    }
     if (g_win.window) {
         SDL_DestroyWindow(g_win.window);
     }
@@ -156,11 +194,12 @@ void Take(const SDL_Event& e, bool* quit) {
 }
 
 // Takes what the window system has sent; false when nothing came. Each pump reads all the
-// connection holds, so input arriving after it waits on the connection.
+// connection holds, so input arriving after it waits on the connection. A pump that found the
+// display gone is the last.
 bool TakeAll(bool* quit) {
     SDL_Event e;
     bool took = false;
-    while (SDL_PollEvent(&e)) {
+    while (!g_displayLost && SDL_PollEvent(&e)) {
         Take(e, quit);
         took = true;
     }
@@ -222,7 +261,7 @@ void Present(const Scanout* picture) {
     }
     g_win.lost = false;
     SDL_Surface* surface = SDL_GetWindowSurface(g_win.window);
-    if (!surface || surface->w <= 0 || surface->h <= 0) {
+    if (g_displayLost || !surface || surface->w <= 0 || surface->h <= 0) {
         return;
     }
     if (!picture || !ComposePicture(*picture, &g_win.picture)) {
@@ -245,7 +284,7 @@ void WaitForInput(uint64_t us, std::span<const int> fds, bool* quit) {
         }
         return;
     }
-    if (TakeAll(quit)) {
+    if (TakeAll(quit) || g_displayLost) {
         return;
     }
     g_win.waitSet.clear();
@@ -263,8 +302,12 @@ void WaitForInput(uint64_t us, std::span<const int> fds, bool* quit) {
     }
 }
 
-const HostOps kSdlHost = {
-    .Start = Start, .Stop = Stop, .Pump = Pump, .Present = Present, .WaitForInput = WaitForInput};
+const HostOps kSdlHost = {.Start = Start,
+                          .Stop = Stop,
+                          .Pump = Pump,
+                          .Present = Present,
+                          .WaitForInput = WaitForInput,
+                          .Lost = Lost};
 
 } // namespace
 

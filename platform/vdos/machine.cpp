@@ -80,6 +80,12 @@ struct Machine {
 };
 
 Machine g;
+// A test's window host in place of the window system's (test::UseHost).
+const HostOps* g_testHost = nullptr;
+
+const HostOps* Host() {
+    return g_testHost ? g_testHost : WindowHost();
+}
 
 void DefaultFault(const char* text) {
     std::fprintf(stderr, "vdos: %s\n", text);
@@ -217,6 +223,18 @@ KUV_UNTRACED uint64_t NextWakingDue() {
     return due;
 }
 
+// After each call of the window's host: a window whose display went away is let go, the machine
+// goes on without it as a headless one, and the program is asked to end as a closed window asks.
+KUV_UNTRACED void LeaveLostWindow() {
+    if (!g.host || !g.host->Lost()) {
+        return;
+    }
+    g.host->Stop();
+    g.host = nullptr;
+    g.headless = true;
+    g.quit = true;
+}
+
 KUV_UNTRACED void PresentIfDue() {
     if (!g.host) {
         return;
@@ -231,6 +249,7 @@ KUV_UNTRACED void PresentIfDue() {
     Scanout picture;
     bool shown = g.scanout && g.scanout(&picture);
     g.host->Present(shown ? &picture : nullptr);
+    LeaveLostWindow();
 }
 
 KUV_UNTRACED void StallCheck() {
@@ -303,6 +322,7 @@ KUV_UNTRACED void IdleSleep() {
     const uint64_t us = due - now;
     if (g.host && g.host->WaitForInput) {
         g.host->WaitForInput(us, wait.fds, &g.quit);
+        LeaveLostWindow();
         return;
     }
     SleepOn(wait.fds, us);
@@ -390,7 +410,7 @@ KUV_UNTRACED void Boot(const Config& config) {
     g.manual = config.manualClock;
     g.bootTime = SteadyClock::now();
     g.lastIdle = g.bootTime;
-    g.headless = config.headless || HeadlessByEnvironment();
+    g.headless = config.headless || (g_testHost == nullptr && HeadlessByEnvironment());
     MemReset();
     DpmiReset(config.dpmiVersion);
     PortsReset();
@@ -407,7 +427,7 @@ KUV_UNTRACED void Boot(const Config& config) {
     NetworkReset(config.network);
     VipPortReset(); // last: it takes only ports no device has
     if (!g.headless) {
-        const HostOps* host = WindowHost();
+        const HostOps* host = Host();
         if (host && host->Start(config.title ? config.title : "")) {
             g.host = host;
         } else {
@@ -448,6 +468,7 @@ KUV_UNTRACED void IdleWork() {
     }
     if (g.host) {
         g.host->Pump(&g.quit);
+        LeaveLostWindow();
     }
     bool any = RunClock(ClockUs());
     KbcPump();
@@ -559,6 +580,11 @@ bool QuitRequested() {
     return g.quit;
 }
 
+bool DisplayLost() {
+    const HostOps* host = Host();
+    return host != nullptr && host->Lost();
+}
+
 const Diagnostics& Diag() {
     return g.diag;
 }
@@ -592,6 +618,10 @@ void SetScanoutSource(bool (*source)(Scanout* out)) {
 }
 
 namespace test {
+
+void UseHost(const HostOps* host) {
+    g_testHost = host;
+}
 
 void AdvanceUs(uint64_t us) {
     g.manualUs += us;

@@ -72,8 +72,11 @@ bool CpuHasMMX();
 // A DOS file name ('\' separators, any letter case) as a path of this system.
 std::string HostPath(const char* dosName);
 
-// The window was closed: the program should end in order.
+// The window was closed, or its display went away: the program should end in order.
 bool QuitRequested();
+// The window's display went away under the program (its X server ended): the machine went on
+// without its window, as a headless one, and asked the program to end. Stays so for the process.
+bool DisplayLost();
 
 // What the machine noticed about the program: refused addresses, handlers that returned
 // without their end-of-interrupt, calls of services it does not provide.

@@ -95,7 +95,9 @@ bool PortClaimed(uint16_t port);
 
 // The window and host devices (host_sdl.cpp, or none).
 struct HostOps {
+    // False: no window (none opens once the display went away).
     bool (*Start)(const char* title);
+    // Lets the window go; after the display went away without asking the window system anything.
     void (*Stop)();
     void (*Pump)(bool* quit);
     // null: nothing to show. A picture equal to the one shown before is shown again only after the
@@ -104,6 +106,9 @@ struct HostOps {
     // Sleeps until the window has input (taken as Pump takes it), one of fds has input, or us
     // microseconds passed.
     void (*WaitForInput)(uint64_t us, std::span<const int> fds, bool* quit);
+    // The window's display went away under the program (its X server ended), found by one of the
+    // calls above, which then failed: the host is asked nothing more but to Stop. Stays so.
+    bool (*Lost)();
 };
 const HostOps* WindowHost();
 

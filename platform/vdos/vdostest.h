@@ -4,7 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+namespace vdos {
+struct HostOps;
+}
+
 namespace vdos::test {
+
+// The next Boots open this window host's window, also without a display; null: the window
+// system's again.
+void UseHost(const HostOps* host);
 
 // Moves the manual clock; the work that falls due runs at the next poll point.
 void AdvanceUs(uint64_t us);

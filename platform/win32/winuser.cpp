@@ -138,9 +138,6 @@ int WindowSystemLost(Display* display) {
     return 0;
 }
 
-// What the X library does after the handler: it returns, and the call that found the loss fails.
-void LetTheCallFail(Display*, void*) {}
-
 // Called by the thread that reads messages: a pending stop request (a stop signal) closes the main
 // window when this thread owns it, so the program ends as a closed window does.
 void ServeStopRequest(ThreadQueue& q) {
@@ -721,7 +718,7 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int
             // one connection serves every window; the window thread's call that finds it lost fails
             if (Display* display = SdlVideo_Display(record->sdl)) {
                 g_connection = ConnectionNumber(display);
-                XSetIOErrorExitHandler(display, LetTheCallFail, nullptr);
+                SdlVideo_GoOnAfterLoss(display);
                 g_display = display;
             }
         }

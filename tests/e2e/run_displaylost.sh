@@ -2,18 +2,17 @@
 # A program whose X display goes away while it plays (the server ends, the session closes): it
 # cannot go on, so it ends with status 1 and says why; it must not crash on its way out (a thread
 # still drawing into what the end had already torn down), whenever in a frame the display goes.
-# A Windows program saves first what its orderly end saves: the player's settings, the global
-# settings and the current player, none of which it writes while it plays.
+# It saves first what its orderly end saves: the player's settings, the global settings and the
+# current player, none of which it writes while it plays.
 # Each round plays the titles' demo on a display of its own and ends that display's server.
 #   run_displaylost.sh PROGRAM MKDATA XGRAB TITLE NEWPLAYER [ROUNDS]
 # Exit 77 (skipped) only when Xvfb itself is missing.
 set -u
 . "$(dirname "$0")/xwait.sh"
 d3="$1"; mkdata="$2"; xgrab="$3"; game_title="$4"; newplayer="$5"; rounds="${6:-4}"
-saves=1
 case "$(basename "$d3")" in
-  KuvMMX) export KUV_VDOS_MMX=1; saves=0 ;;
-  Kuv) export KUV_VDOS_MMX=0; saves=0 ;;
+  KuvMMX) export KUV_VDOS_MMX=1 ;;
+  Kuv) export KUV_VDOS_MMX=0 ;;
 esac
 . "$(dirname "$0")/gamerun.sh"
 
@@ -51,10 +50,8 @@ for round in $(seq "$rounds"); do
   [ $rc -eq 1 ] || fail "round $round: exit status $rc after the display went away (139 is a crash)"
   grep -q "the display :[0-9]* went away: the game ends" "$work/out-$game_name.txt" ||
     fail "round $round: the program did not say that its display went away"
-  if [ "$saves" = 1 ]; then
-    saved_files_are there || fail "round $round: $odd was not saved when the display went away"
-    grep -q "^graphics VideoMode" "$work/data/user1.cfg" || fail "round $round: the player's file is not whole"
-  fi
+  saved_files_are there || fail "round $round: $odd was not saved when the display went away"
+  grep -q "^graphics VideoMode" "$work/data/user1.cfg" || fail "round $round: the player's file is not whole"
   [ "$round" -lt "$rounds" ] && start_xvfb
 done
-echo "ok: $game_name ended with status 1 and its reason in $rounds rounds$([ "$saves" = 1 ] && echo ", its settings saved")"
+echo "ok: $game_name ended with status 1 and its reason in $rounds rounds, its settings saved"

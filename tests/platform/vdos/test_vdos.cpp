@@ -592,6 +592,64 @@ TEST_F(Vdos, TimerRatesAndTheBiosTickCount) {
     EXPECT_EQ(vdos::test::PitDivisor(), 65536u);
 }
 
+// --- the window's display going away -------------------------------------------------------
+
+// A window host whose display goes away at the pump after `lose` is set.
+struct FakeWindow {
+    bool lose = false;
+    bool lost = false;
+    int pumps = 0;
+    int presents = 0;
+    int stops = 0;
+};
+FakeWindow g_fake;
+
+const vdos::HostOps kFakeHost = {
+    .Start = [](const char*) { return true; },
+    .Stop = [] { g_fake.stops++; },
+    .Pump =
+        [](bool*) {
+            g_fake.pumps++;
+            g_fake.lost = g_fake.lose;
+        },
+    .Present = [](const vdos::Scanout*) { g_fake.presents++; },
+    .WaitForInput = nullptr,
+    .Lost = [] { return g_fake.lost; },
+};
+
+TEST(VdosWindow, AMachineWhoseDisplayWentAwayGoesOnHeadlessAndAsksForTheEnd) {
+    g_fake = FakeWindow{};
+    vdos::test::UseHost(&kFakeHost);
+    vdos::Config c;
+    c.manualClock = true;
+    vdos::Boot(c);
+    vdos::test::SetIdleStepUs(20000);
+    vdos::Idle();
+    EXPECT_EQ(g_fake.pumps, 1);
+    EXPECT_GE(g_fake.presents, 1);
+    EXPECT_FALSE(vdos::Headless());
+    EXPECT_FALSE(vdos::QuitRequested());
+    EXPECT_FALSE(vdos::DisplayLost());
+
+    g_fake.lose = true;
+    vdos::Idle();
+    const int presentsBefore = g_fake.presents;
+    EXPECT_TRUE(vdos::DisplayLost());
+    EXPECT_TRUE(vdos::QuitRequested());
+    EXPECT_TRUE(vdos::Headless());
+    EXPECT_EQ(g_fake.stops, 1);
+    // the machine runs on, and never asks the lost window anything again
+    for (int i = 0; i < 5; i++) {
+        vdos::Idle();
+    }
+    vdos::Shutdown();
+    EXPECT_EQ(g_fake.pumps, 2);
+    EXPECT_EQ(g_fake.presents, presentsBefore);
+    EXPECT_EQ(g_fake.stops, 1);
+    vdos::test::SetIdleStepUs(0);
+    vdos::test::UseHost(nullptr);
+}
+
 // --- keyboard controller --------------------------------------------------------------------
 
 std::vector<uint8_t> Set1(uint16_t hid, bool down) {
