@@ -137,22 +137,21 @@ int OpenPlain(const std::string& path, int flags, const char* fate) {
     return fd;
 }
 
-// One write of what is left, again after a signal: the bytes it took, or -1 with errno. A write
-// that takes nothing of a regular file is a full disk, which must not hold a loop for ever.
-ssize_t WriteSome(int fd, const void* data, size_t size) {
-    for (;;) {
-        const ssize_t n = ::write(fd, data, size);
+// Writes all of size bytes, again after a signal: 0, or the error of the write that failed. A write
+// that takes nothing of a regular file is a full disk, which must not hold the loop for ever.
+int WriteAll(int fd, const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, p + done, size - done);
         if (n > 0) {
-            return n;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        if (errno != EINTR) {
-            return -1;
+            done += size_t(n);
+        } else if (n == 0) {
+            return ENOSPC;
+        } else if (errno != EINTR) {
+            return errno;
         }
     }
+    return 0;
 }
 
 // The open flags of a stdio mode: "r", "w" or "a", then "b" and "+" once each in any order; -1 for
@@ -527,16 +526,8 @@ int Sys_SetCurrentFolder(const char* name) {
 }
 
 int32_t Sys_Write(int fd, const void* buffer, uint32_t count) {
-    const uint8_t* p = static_cast<const uint8_t*>(buffer);
-    uint32_t done = 0;
-    while (done < count) {
-        const ssize_t n = WriteSome(fd, p + done, count - done);
-        if (n < 0) {
-            return Fail();
-        }
-        done += uint32_t(n);
-    }
-    return int32_t(done);
+    const int error = WriteAll(fd, buffer, count);
+    return error != 0 ? Fail(error) : int32_t(count);
 }
 
 int Sys_Remove(const char* name) {
@@ -588,14 +579,8 @@ int Sys_SaveWrite(SysSave& save, const void* data, size_t size) {
     if (save.fd < 0) {
         return Fail(EBADF);
     }
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (size_t done = 0; save.error == 0 && done < size;) {
-        const ssize_t n = WriteSome(save.fd, p + done, size - done);
-        if (n < 0) {
-            save.error = errno;
-        } else {
-            done += size_t(n);
-        }
+    if (save.error == 0) {
+        save.error = WriteAll(save.fd, data, size);
     }
     return save.error == 0 ? 0 : Fail(save.error);
 }
