@@ -133,9 +133,10 @@ constexpr const char* kWindowKeys[kWindowValues] = {"WIDTH", "HEIGHT", "DEPTH"};
 // The longest .INI value looked at: a whole size has a few digits.
 constexpr int kIniValueChars = 64;
 
-// The largest window; a smaller one keeps 4:3 within this many hundredths of a pixel of height.
+// The largest window.
 constexpr int kMostWidth = 800;
 constexpr int kMostHeight = 600;
+// A size asked is 4:3 when its height lies within this many hundredths of a pixel of the width's.
 constexpr int kShapeSlack = 5;
 // The smallest window the programs run at: the full-screen pictures need a screen of 320x200 at the
 // least, and the least 4:3 window that holds it is 320x240 (a smaller window would end the program).
