@@ -298,6 +298,23 @@ UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValu
     return UINT(std::strtol(value.c_str(), nullptr, 10));
 }
 
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
+                               DWORD size, const char* fileName) {
+    if (!buffer || size == 0) {
+        return 0;
+    }
+    std::string value;
+    if (!section || !key || !fileName || !FindIniValue(section, key, fileName, value)) {
+        value = defaultValue ? defaultValue : "";
+    }
+    const size_t start = value.find_first_not_of(" \t");
+    value = start == std::string::npos ? "" : value.substr(start);
+    const size_t n = std::min(value.size(), size_t(size - 1));
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = 0;
+    return DWORD(n);
+}
+
 HANDLE CreateMutexA(void*, BOOL, const char* name) {
     t_lastError = 0;
     // The program makes the folder of its data current first: every way of starting one game

@@ -165,6 +165,10 @@ void Win32_SetModulePath(const char* startedAs);
 DWORD GetModuleFileNameA(HINSTANCE instance, char* buffer, DWORD size);
 BOOL SetCurrentDirectoryA(const char* path);
 UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName);
+// The value as written, without the blanks around it (the default when the key is not there), cut
+// to size - 1 characters; the number of characters copied.
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
+                               DWORD size, const char* fileName);
 // A named mutex as a lock file in the current folder: the second holder of a name gets a
 // handle too, and GetLastError reports ERROR_ALREADY_EXISTS.
 HANDLE CreateMutexA(void* attributes, BOOL initialOwner, const char* name);

@@ -7,6 +7,7 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,14 +41,30 @@ bool IsOption(const char* arg) {
     return arg && (arg[0] == '-' || arg[0] == '/');
 }
 
-// Values of the first option of this name, at most 4; -1 when the option is absent.
-int OptionValues(int argc, char** argv, const char* name, const char* values[4]) {
+// A minus sign and digits: a negative number, which no option's name is.
+bool IsNegativeNumber(const char* arg) {
+    return arg[0] == '-' && arg[1] != 0 && std::strspn(arg + 1, "0123456789") == std::strlen(arg + 1);
+}
+
+// Whether a negative number after the option is one of its values, or ends them as an option would.
+enum class Negatives { EndValues, AreValues };
+
+// Values of the first option of this name, at most 4; -1 when the option is absent. *option is the
+// option as typed when given.
+int OptionValues(int argc, char** argv, const char* name, const char* values[4], Negatives negatives,
+                 const char** option = nullptr) {
     for (int i = 1; i < argc; i++) {
         if (!IsOption(argv[i]) || !StrIEq(argv[i] + 1, name)) {
             continue;
         }
+        if (option) {
+            *option = argv[i];
+        }
+        auto isValue = [negatives](const char* arg) {
+            return !IsOption(arg) || (negatives == Negatives::AreValues && IsNegativeNumber(arg));
+        };
         int n = 0;
-        for (int k = i + 1; k < argc && n < 4 && !IsOption(argv[k]); k++) {
+        for (int k = i + 1; k < argc && n < 4 && isValue(argv[k]); k++) {
             values[n++] = argv[k];
         }
         return n;
@@ -112,11 +129,28 @@ namespace {
 
 // The window's values asked for: width, height and colour depth, in this order.
 constexpr int kWindowValues = 3;
+constexpr const char* kWindowKeys[kWindowValues] = {"WIDTH", "HEIGHT", "DEPTH"};
+// The longest .INI value looked at: a whole size has a few digits.
+constexpr int kIniValueChars = 64;
 
-// A value of the option: its decimal value when above 0 (0: not taken), with a line on a value that
-// is not wholly a whole number (as "640x480" or "big"), which the player would not see go otherwise.
-int OptionValue(const char* option, const char* value, std::string& notes) {
-    const int taken = std::max(std::atoi(value), 0);
+// The largest window.
+constexpr int kMostWidth = 800;
+constexpr int kMostHeight = 600;
+// A size asked is 4:3 when its height lies within this many hundredths of a pixel of the width's.
+constexpr int kShapeSlack = 5;
+// The smallest window the programs run at: the full-screen pictures need a screen of 320x200 at the
+// least, and the least 4:3 window that holds it is 320x240 (a smaller window would end the program).
+constexpr int kLeastWidth = 320;
+constexpr int kLeastHeight = 240;
+constexpr int kLeastDepth = 16;
+constexpr int kMostDepth = 32;
+
+// A value of the option or the .INI file (`where` names it): its decimal value when above 0 (0: not
+// taken), with a line on a value that is not wholly a whole number (as "640x480", "-640" or "big"),
+// which the player would not see go otherwise.
+int SizeValue(const std::string& where, const char* value, std::string& notes) {
+    const long number = std::strtol(value, nullptr, 10);
+    const int taken = int(std::clamp<long>(number, 0, INT32_MAX));
     const bool whole = value[0] != 0 && std::strspn(value, "0123456789") == std::strlen(value);
     if (!whole) {
         char what[32] = "not taken";
@@ -124,7 +158,8 @@ int OptionValue(const char* option, const char* value, std::string& notes) {
             std::snprintf(what, sizeof what, "taken as %d", taken);
         }
         char line[160];
-        std::snprintf(line, sizeof line, "%s: \"%.40s\" is not a whole number, %s\n", option, value, what);
+        std::snprintf(line, sizeof line, "%s: \"%.40s\" is not a whole number, %s\n", where.c_str(), value,
+                      what);
         notes += line;
     }
     return taken;
@@ -152,17 +187,14 @@ std::string DescribeSize(int width, int height, int depth) {
 
 WindowAsk AskWindowSize(int argc, char** argv, const char* iniPath, const char* iniName) {
     WindowAsk asked;
+    int* fields[kWindowValues] = {&asked.width, &asked.height, &asked.depth};
     const char* values[4] = {};
-    const int n = OptionValues(argc, argv, "WINDOW", values);
+    const char* option = nullptr;
+    const int n = OptionValues(argc, argv, "WINDOW", values, Negatives::AreValues, &option);
     if (n >= 1) {
-        const char* option = nullptr;
-        for (int i = 1; i < argc && option == nullptr; i++) {
-            option = IsOption(argv[i]) && StrIEq(argv[i] + 1, "WINDOW") ? argv[i] : nullptr;
-        }
         asked.source = option;
-        int* fields[kWindowValues] = {&asked.width, &asked.height, &asked.depth};
         for (int i = 0; i < std::min(n, kWindowValues); i++) {
-            *fields[i] = OptionValue(option, values[i], asked.notes);
+            *fields[i] = SizeValue(option, values[i], asked.notes);
         }
         if (n > kWindowValues) {
             asked.notes += std::string(option) + ": \"" + values[kWindowValues] +
@@ -170,9 +202,13 @@ WindowAsk AskWindowSize(int argc, char** argv, const char* iniPath, const char* 
         }
         return asked;
     }
-    asked.width = std::max(int(GetPrivateProfileIntA("WINDOW", "WIDTH", 0, iniPath)), 0);
-    asked.height = std::max(int(GetPrivateProfileIntA("WINDOW", "HEIGHT", 0, iniPath)), 0);
-    asked.depth = std::max(int(GetPrivateProfileIntA("WINDOW", "DEPTH", 0, iniPath)), 0);
+    for (int i = 0; i < kWindowValues; i++) {
+        char value[kIniValueChars];
+        // a key that is not there, or has nothing after its '=', asks nothing
+        if (GetPrivateProfileStringA("WINDOW", kWindowKeys[i], "", value, sizeof value, iniPath) > 0) {
+            *fields[i] = SizeValue(std::string(iniName) + " [WINDOW] " + kWindowKeys[i], value, asked.notes);
+        }
+    }
     if (asked.width > 0 || asked.height > 0 || asked.depth > 0) {
         asked.source = iniName;
     }
@@ -191,17 +227,21 @@ void SettleWindowSize(const WindowAsk& asked, int* width, int* height, int* dept
         *depth = asked.depth;
     }
     if (tookW || tookH) {
-        *width = std::min(*width, 800);
-        *height = std::min(std::min(*height, 600), *width);
+        *width = std::min(*width, kMostWidth);
+        *height = std::min(std::min(*height, kMostHeight), *width);
         if (tookW) {
-            if (std::abs(100 * *height - 75 * *width) > 5) {
+            if (std::abs(100 * *height - 75 * *width) > kShapeSlack) {
                 *height = *width * 3 / 4;
             }
-        } else if (std::abs(100 * *height - (400 * *width) / 3) > 5) {
+        } else if (std::abs(100 * *height - (400 * *width) / 3) > kShapeSlack) {
             *width = *height * 4 / 3;
         }
+        if (*width < kLeastWidth || *height < kLeastHeight) {
+            *width = kLeastWidth;
+            *height = kLeastHeight;
+        }
     }
-    *depth = std::clamp(*depth, 16, 32);
+    *depth = std::clamp(*depth, kLeastDepth, kMostDepth);
 }
 
 std::string WindowSizeNote(const WindowAsk& asked, int width, int height, int depth) {
@@ -217,7 +257,7 @@ std::string WindowSizeNote(const WindowAsk& asked, int width, int height, int de
 
 int SettleRasterThreads(int argc, char** argv, const char* iniPath) {
     const char* values[4] = {};
-    int threads = OptionValues(argc, argv, "THREADS", values) >= 1
+    int threads = OptionValues(argc, argv, "THREADS", values, Negatives::EndValues) >= 1
                       ? std::atoi(values[0])
                       : int(GetPrivateProfileIntA("WINDOW", "THREADS", 0, iniPath));
     return std::max(threads, 0);

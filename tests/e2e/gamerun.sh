@@ -68,23 +68,23 @@ to_screen() {
 }
 
 # The sample data once (the player made in the first run stays), then the program started with its
-# titles waiting KEY_WAIT_MS for a key, its window found and focused.
+# titles waiting KEY_WAIT_MS for a key, its window found and focused: launch KEY_WAIT_MS [ARGUMENT...].
 launch() {
   if [ ! -d "$work/data" ]; then
     "$mkdata" "$work/data" >/dev/null || fail "mkdata"
     cp "$d3" "$work/data/"
   fi
   rm -f "$trace"
-  (cd "$work/data" && KUV_TRACE="$trace" KUV_KEY_WAIT_MS="$1" exec "./$game_name" >"$work/out-$game_name.txt" 2>&1) &
+  (cd "$work/data" && KUV_TRACE="$trace" KUV_KEY_WAIT_MS="$1" exec "./$game_name" "${@:2}" >"$work/out-$game_name.txt" 2>&1) &
   game_pid=$!
   wait_window "$game_title" "$game_pid" || fail "$waited"
   focus_window "$window" "$game_pid" || fail "$waited"
 }
 
-# The titles, then Escape during a title's wait leads to the menus.
+# The titles, then Escape during a title's wait leads to the menus: start [ARGUMENT...].
 start() {
   # the titles wait for Escape as long as a busy machine may take to send it
-  launch 60000
+  launch 60000 "$@"
   wait_trace "^mission: titles"
   # a program that plays the intro movie first (movie_wait: its trace line) gets its keys after it
   [ -n "${movie_wait:-}" ] && wait_trace "$movie_wait"

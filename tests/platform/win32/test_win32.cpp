@@ -215,6 +215,16 @@ TEST(Win32System, IniValuesAndSingleInstanceLock) {
     EXPECT_EQ(GetPrivateProfileIntA("WINDOW", "DEPTH", 5, path.c_str()), 0u);
     EXPECT_EQ(GetPrivateProfileIntA("WINDOW", "HEIGHT", 5, path.c_str()), 5u);
     EXPECT_EQ(GetPrivateProfileIntA("WINDOW", "WIDTH", 5, "missing.ini"), 5u);
+    // the value as written, without its blanks, cut to the buffer; the default for a missing key
+    char value[4];
+    EXPECT_EQ(GetPrivateProfileStringA("window", "WIDTH", "d", value, sizeof value, path.c_str()), 3u);
+    EXPECT_STREQ(value, "720");
+    EXPECT_EQ(GetPrivateProfileStringA("WINDOW", "DEPTH", "d", value, sizeof value, path.c_str()), 3u);
+    EXPECT_STREQ(value, "abc");
+    EXPECT_EQ(GetPrivateProfileStringA("WINDOW", "HEIGHT", " dflt", value, sizeof value, path.c_str()), 3u);
+    EXPECT_STREQ(value, "dfl");
+    EXPECT_EQ(GetPrivateProfileStringA("Other", "WIDTH", "", value, 2, path.c_str()), 1u);
+    EXPECT_STREQ(value, "1");
 
     HANDLE first = CreateMutexA(nullptr, FALSE_, "kuv_test_lock");
     EXPECT_NE(first, nullptr);

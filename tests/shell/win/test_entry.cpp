@@ -5,6 +5,7 @@
 
 #include "glwrap/glcontext.h"
 #include "platform/directx/ddrawctl.h"
+#include "render/2d/stretch.h"
 #include "tests/support/kuvtest.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,33 @@ TEST(WindowSize, CommandLineAndIniRules) {
         {{"-window", "big", "300"}, "", 400, 300, 16},            // not a number: as 0
         {{"-window", "640x480"}, "", 640, 480, 16},               // its decimal value, 640
         {{"-window", "512", "384", "16", "9"}, "", 512, 384, 16}, // a fourth value is no value
+        // below the least window, 320x240, the least is opened
+        {{"-window", "4"}, "", 320, 240, 16},
+        {{"-window", "1"}, "", 320, 240, 16},
+        {{"-window", "0", "3"}, "", 320, 240, 16},
+        {{"-window", "8"}, "", 320, 240, 16},
+        {{"-window", "40", "30"}, "", 320, 240, 16},
+        {{"-window", "64", "48", "32"}, "", 320, 240, 32},
+        {{"-window", "316", "237"}, "", 320, 240, 16},
+        {{"-window", "319"}, "", 320, 240, 16},
+        {{"-window", "0", "200"}, "", 320, 240, 16}, // 266x200 after 4:3
+        {{"-window", "0", "239"}, "", 320, 240, 16}, // 318x239
+        {{"-window", "320", "200"}, "", 320, 240, 16},
+        {{"-window", "0", "240"}, "", 320, 240, 16},
+        {{"-window", "321"}, "", 321, 240, 16},
+        {{"-window", "0", "241"}, "", 321, 241, 16},
+        {{"-window", "0", "0"}, "[WINDOW]\nWIDTH=512\n", 640, 480, 16}, // nothing asked: not even the file
+        {{}, "[WINDOW]\nWIDTH=4\n", 320, 240, 16},
+        {{}, "[WINDOW]\nWIDTH=0\nHEIGHT=3\n", 320, 240, 16},
+        {{}, "[WINDOW]\nWIDTH=316\nHEIGHT=237\nDEPTH=24\n", 320, 240, 24},
+        {{}, "[WINDOW]\nWIDTH=0\nHEIGHT=0\n", 640, 480, 16},
+        // a negative number is a value of the option, not taken, not another option ending its values
+        {{"-window", "-640", "-480"}, "[WINDOW]\nWIDTH=512\n", 640, 480, 16},
+        {{"-window", "512", "-384", "32"}, "", 512, 384, 32},
+        {{"-window", "-"}, "", 640, 480, 16}, // a lone minus sign is an option's mark
+        {{}, "[WINDOW]\nWIDTH=-640\nHEIGHT=-480\n", 640, 480, 16},
+        {{}, "[WINDOW]\nWIDTH=big\nHEIGHT=300\n", 400, 300, 16},
+        {{}, "[WINDOW]\nWIDTH=99999999999\n", 800, 600, 16},
     };
     for (const SizeCase& c : cases) {
         int w, h, d;
@@ -197,6 +225,47 @@ TEST(WindowSize, TheSizeOpenedAndTheLinesThatSayItIsNotTheOneAsked) {
          "",
          "",
          "-window: \"9\" after the width, height and depth is not taken\n"},
+        // a window below the least one opens at the least, 320x240, and says so
+        {{"-window", "4"},
+         "",
+         {640, 480, 16},
+         "-window: " + d3At640 + "width 4 asked",
+         "-window: opened 320x240 at 16 bits, not the width 4 asked",
+         ""},
+        {{"-window", "0", "3"},
+         "",
+         {640, 480, 16},
+         "-window: " + d3At640 + "height 3 asked",
+         "-window: opened 320x240 at 16 bits, not the height 3 asked",
+         ""},
+        {{},
+         "[WINDOW]\nWIDTH=316\nHEIGHT=237\n",
+         {640, 480, 16},
+         "KuvWinD3.INI: " + d3At640 + "316x237 asked",
+         "KuvWinD3.INI: opened 320x240 at 16 bits, not the 316x237 asked",
+         ""},
+        {{"-window", "0", "0"}, "", {640, 480, 16}, "", "", ""},
+        // values that are no whole sizes are said, from the option as from the file
+        {{"-window", "-640", "-480"},
+         "",
+         {640, 480, 16},
+         "",
+         "",
+         "-window: \"-640\" is not a whole number, not taken\n"
+         "-window: \"-480\" is not a whole number, not taken\n"},
+        {{},
+         "[WINDOW]\nWIDTH=-640\nHEIGHT = big\nDEPTH=32\n",
+         {640, 480, 32},
+         "",
+         "",
+         "KuvWinD3.INI [WINDOW] WIDTH: \"-640\" is not a whole number, not taken\n"
+         "KuvWinD3.INI [WINDOW] HEIGHT: \"big\" is not a whole number, not taken\n"},
+        {{},
+         "[WINDOW]\nWIDTH=4x3\nHEIGHT=\n",
+         {640, 480, 16},
+         "KuvWinD3.INI: " + d3At640 + "width 4 asked",
+         "KuvWinD3.INI: opened 320x240 at 16 bits, not the width 4 asked",
+         "KuvWinD3.INI [WINDOW] WIDTH: \"4x3\" is not a whole number, taken as 4\n"},
     };
     for (const Case& c : cases) {
         const std::string name = NameOf(c.args, c.ini);
@@ -212,6 +281,46 @@ TEST(WindowSize, TheSizeOpenedAndTheLinesThatSayItIsNotTheOneAsked) {
         EXPECT_EQ(WindowSizeNote(asked, settled.width, settled.height, settled.depth), c.glLine) << name;
     }
     EXPECT_EQ(DX_LiveObjects(), 0) << "stand-in objects leaked";
+}
+
+// Whatever size is asked, the window settled on is one the full-screen pictures can be shown on (a
+// screen below the least picture ends the program), within the largest window and at 4:3.
+TEST(WindowSize, EverySizeAskedSettlesOnOneThePicturesFit) {
+    constexpr int kMost = 1000;
+    constexpr int kGridStep = 7;
+    // a side that follows the other is cut to whole pixels: 4:3 within a pixel of width or height
+    constexpr int kShapeSlack = 4;
+    auto check = [&](int askW, int askH) {
+        WindowAsk asked;
+        asked.source = "-window";
+        asked.width = askW;
+        asked.height = askH;
+        int w = 640, h = 480, d = 16;
+        SettleWindowSize(asked, &w, &h, &d);
+        const std::string where = std::to_string(askW) + "x" + std::to_string(askH) + " settled on " +
+                                  std::to_string(w) + "x" + std::to_string(h);
+        int sx = 0, sy = 0, pw = 0, ph = 0;
+        std::string report;
+        try {
+            SelectBestStretch(w, h, sx, sy, pw, ph);
+        } catch (const FatalReport& r) {
+            report = r.text;
+        }
+        EXPECT_EQ(report, "") << where;
+        EXPECT_LE(w, 800) << where;
+        EXPECT_LE(h, 600) << where;
+        EXPECT_LE(std::abs(4 * h - 3 * w), kShapeSlack) << where;
+        return !::testing::Test::HasFailure();
+    };
+    for (int n = 1; n <= kMost; n++) {
+        ASSERT_TRUE(check(n, 0));
+        ASSERT_TRUE(check(0, n));
+    }
+    for (int w = 1; w <= kMost; w += kGridStep) {
+        for (int h = 1; h <= kMost; h += kGridStep) {
+            ASSERT_TRUE(check(w, h));
+        }
+    }
 }
 
 TEST(RasterThreads, CommandLineThenIni) {
