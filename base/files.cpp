@@ -164,6 +164,8 @@ void FS_Init() {
     SFS_SetCacheSize(1, 0);
     PutLanguageLetters();
     if (const char* name = MissingArchive("")) {
+        // a folder or a pipe of the archive's name is not the archive: the line before says so
+        Sys_PassedOver(name);
         ERROR("Can't find file %s", name);
     }
     for (int i = 0; i < kAddOns; i++) {

@@ -59,6 +59,7 @@
 
 #include "platform/sys/clock.h"
 #include "platform/sys/exitguard.h"
+#include "platform/sys/sizesignal.h"
 #include "platform/sys/stopsignal.h"
 #include "platform/sys/sysfile.h"
 #include "platform/vdos/memory.h"
@@ -361,6 +362,8 @@ void PrintBanner() {
 }
 
 int DosGame_Main(int argc, char** argv) {
+    // a write past the file-size limit fails with its line, as on a full disk, and the game goes on
+    SizeSignal_Ignore();
     // The machine's current folder is the one the program was started from, as under DOS; when the
     // data is not there (started through a link from elsewhere) it is the folder of the real file.
     Sys_SetCurrentFolder(FS_ChooseProgramFolder(".", Sys_ProgramFolder().c_str()));

@@ -12,6 +12,7 @@
 #include "sfx/wave.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,9 @@ std::atomic<SfxHandler> g_message{DefaultMessage};
 int32_t g_pausedState = DS_OFF;
 char g_bankDir[SFX_PATH_MAX] = "";
 char g_mounted[SFX_PATH_MAX] = "";
+// The sound archive that stands where it was looked for but could not be mounted (damaged, or no
+// plain file); empty when the archive was mounted or is simply not there.
+char g_unreadable[SFX_PATH_MAX] = "";
 UINT g_updateTimer = 0;
 UINT g_scheduleTimer = 0;
 bool g_failTimers = false;
@@ -62,6 +66,19 @@ void Forward(std::atomic<SfxHandler>& slot, const char* format, va_list args) {
     char text[1024];
     std::vsnprintf(text, sizeof text, format, args);
     h("%s", text); // formatted here: names inside the text are never read as formats
+}
+
+// Mounts the sound archive at path: true when it is mounted. One that is there but cannot be read
+// is kept as the unreadable archive, which the reports of the presets it lacks then name.
+bool MountArchive(const char* path) {
+    if (SFS_Mount(path, 0) == 0) {
+        StrCopyN(g_mounted, path, sizeof g_mounted);
+        g_unreadable[0] = 0;
+        return true;
+    }
+    g_mounted[0] = 0;
+    StrCopyN(g_unreadable, SFS_Error() == ENOENT ? "" : path, sizeof g_unreadable);
+    return false;
 }
 
 void UpdateProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
@@ -241,6 +258,10 @@ const char* Sfx_BankDir() {
     return g_bankDir;
 }
 
+const char* Sfx_UnreadableArchive() {
+    return g_unreadable;
+}
+
 void SfxTest_FailTimers(bool fail) {
     g_failTimers = fail;
 }
@@ -260,11 +281,8 @@ SFX_API void Sound_Startup(HWND window, DWORD) {
     static bool atExit = std::atexit(DetachAtExit) == 0;
     (void)atExit;
     SFS_Begin();
-    if (SFS_Mount(kArchiveName, 0) < 0) {
-        g_mounted[0] = 0;
+    if (!MountArchive(kArchiveName)) {
         Sfx_Message("Cannot open kuv2w.sfs");
-    } else {
-        StrCopyN(g_mounted, kArchiveName, sizeof g_mounted);
     }
     StrCopyN(g_bankDir, "Sounds\\", sizeof g_bankDir);
     Snd_ClearVoicesAndRequests();
@@ -405,11 +423,11 @@ SFX_API int32_t SetLibraryPath(const char* directory) {
         g_mounted[0] = 0;
     }
     char path[SFX_PATH_MAX];
-    if (!Sfx_JoinPath(path, directory ? directory : "", kArchiveName, "") || SFS_Mount(path, 0) < 0) {
+    if (!Sfx_JoinPath(path, directory ? directory : "", kArchiveName, "")) {
+        g_unreadable[0] = 0;
         return 0;
     }
-    StrCopyN(g_mounted, path, sizeof g_mounted);
-    return 1;
+    return MountArchive(path) ? 1 : 0;
 }
 
 SFX_API int32_t SetBankDirectory(const char* directory) {

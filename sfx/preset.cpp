@@ -363,6 +363,23 @@ int32_t TPreset::SaveToFile(const char* fileName) {
     return 1;
 }
 
+namespace {
+
+// A preset that could not be loaded, by its name; with the sound archive named after it when that
+// is there but could not be read, as the game names a damaged archive: the player learns which file
+// to replace.
+void ReportNotLoaded(const char* presetName) {
+    const char* name = presetName ? presetName : "";
+    const char* archive = Sfx_UnreadableArchive();
+    if (*archive != 0) {
+        Sfx_Error("Error loading sound FX %s: %s", name, archive);
+        return;
+    }
+    Sfx_Error("Error loading sound FX %s", name);
+}
+
+} // namespace
+
 // ---- exports
 
 extern "C" SFX_API SfxPresetId LoadSoundFX(const char* presetName, int32_t flags) {
@@ -376,7 +393,7 @@ extern "C" SFX_API SfxPresetId LoadSoundFX(const char* presetName, int32_t flags
     std::unique_ptr<TPreset> p(new (std::nothrow) TPreset);
     if (!p || !p->LoadFromFile(presetName)) {
         p.reset();
-        Sfx_Error("Error loading sound FX %s", presetName ? presetName : "");
+        ReportNotLoaded(presetName);
         return 0;
     }
     p->flags |= uint32_t(flags) & (PF_RESIDENT | PF_HEADRELATIVE | PF_LISTENERRELATIVE);

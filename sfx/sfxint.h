@@ -33,6 +33,9 @@ inline constexpr size_t SFX_PATH_MAX = 256;
 // Joins up to three texts into out; false (and out empty) when they do not fit.
 bool Sfx_JoinPath(char (&out)[SFX_PATH_MAX], const char* a, const char* b, const char* c);
 const char* Sfx_BankDir();
+// The sound archive that is there but could not be mounted, by the path it was looked for at; ""
+// when it was mounted or is missing.
+const char* Sfx_UnreadableArchive();
 
 // The format samples are converted to.
 extern WAVEFORMATEX PlaybackFormat;

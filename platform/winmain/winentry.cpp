@@ -1,6 +1,7 @@
 // The program's main: starts the window system (or runs headless), builds WinMain's
 // command line from the arguments and runs the game's entry.
 #include "platform/winmain/winentry.h"
+#include "platform/sys/sizesignal.h"
 #include "platform/sys/stopsignal.h"
 #include "platform/win32/sdlhost.h"
 
@@ -11,6 +12,8 @@ struct InstanceRecord {
 };
 
 int main(int argc, char** argv) {
+    // a write past the file-size limit fails with its line, as on a full disk, and the game goes on
+    SizeSignal_Ignore();
     // Windows hands the program one line without its own name; quotes are not kept.
     std::string line;
     for (int i = 1; i < argc; i++) {

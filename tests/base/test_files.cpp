@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -93,6 +94,42 @@ TEST_F(GameArchives, StartFailures) {
     WriteMain();
     dir.Write("KUV_U3.SFS", std::string(300, 'x'));
     EXPECT_EQ(ReportOf([] { FS_Init(); }), "ERROR: Can't mount file subsystem (add): KUV_U3.SFS");
+}
+
+// A folder or a pipe standing as an archive the game needs is not found as that archive, and the
+// line before the report says why, naming what the player finds there; a missing archive gets the
+// report alone.
+TEST_F(GameArchives, AnArchiveThatIsNoPlainFileIsPassedOverWithItsReason) {
+    struct Case {
+        const char* what;
+        const char* archive; // the game's name of the archive
+        const char* onDisk;  // what stands there, by its name on the disk; null: nothing
+        bool pipe;           // a pipe, else a folder
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a pipe as KUV1.SFS", "KUV1.SFS", "KUV1.SFS", true, "KUV1.SFS: not a plain file, ignored\n"},
+        {"a folder as KUV1.SFS", "KUV1.SFS", "KUV1.SFS", false, "KUV1.SFS: not a plain file, ignored\n"},
+        {"a folder as kuv1.sfs", "KUV1.SFS", "kuv1.sfs", false, "kuv1.sfs: not a plain file, ignored\n"},
+        {"a pipe as KUVR.SFS", "KUVR.SFS", "KUVR.SFS", true, "KUVR.SFS: not a plain file, ignored\n"},
+        {"KUV0.SFS missing", "KUV0.SFS", nullptr, false, ""},
+    };
+    for (const Case& c : cases) {
+        WriteMain();
+        std::filesystem::remove(dir.Path() / c.archive);
+        if (c.onDisk && c.pipe) {
+            ASSERT_EQ(::mkfifo((dir.Path() / c.onDisk).c_str(), 0600), 0) << c.what;
+        } else if (c.onDisk) {
+            std::filesystem::create_directory(dir.Path() / c.onDisk);
+        }
+        testing::internal::CaptureStderr();
+        const std::string report = ReportOf([] { FS_Init(); });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.what;
+        EXPECT_EQ(report, std::string("ERROR: Can't find file ") + c.archive) << c.what;
+        if (c.onDisk) {
+            std::filesystem::remove(dir.Path() / c.onDisk);
+        }
+    }
 }
 
 TEST_F(GameArchives, CheckedReads) {

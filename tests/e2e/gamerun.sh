@@ -1,7 +1,8 @@
 # The helpers the menu-driven runs of a Windows program share: Xvfb, the trace waits, screens reached
 # by keys, the start through the titles, window grabs and the quit through the menus. Sourced after
 # xwait.sh with d3 (the program, KuvWinD3 or KuvWinGL), mkdata and xgrab set, game_title when the
-# window is not KuvWinD3's, and movie_wait when the program plays its intro movie before the titles.
+# window is not KuvWinD3's, movie_wait when the program plays its intro movie before the titles, and
+# file_limit_kb when the program runs under a file-size limit of that many KiB (ulimit -f).
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
@@ -68,14 +69,20 @@ to_screen() {
 }
 
 # The sample data once (the player made in the first run stays), then the program started with its
-# titles waiting KEY_WAIT_MS for a key, its window found and focused: launch KEY_WAIT_MS [ARGUMENT...].
+# titles waiting KEY_WAIT_MS for a key, its window found and focused: launch KEY_WAIT_MS [ARGUMENT...];
+# with file_limit_kb set, under that file-size limit.
 launch() {
   if [ ! -d "$work/data" ]; then
     "$mkdata" "$work/data" >/dev/null || fail "mkdata"
     cp "$d3" "$work/data/"
   fi
   rm -f "$trace"
-  (cd "$work/data" && KUV_TRACE="$trace" KUV_KEY_WAIT_MS="$1" exec "./$game_name" "${@:2}" >"$work/out-$game_name.txt" 2>&1) &
+  # under a limit the program gets SIGXFSZ as a shell hands it on, at its default, also where the
+  # run's starter ignores it
+  local limit=()
+  [ -n "${file_limit_kb:-}" ] && limit=(env --default-signal=XFSZ)
+  (cd "$work/data" && { [ -z "${file_limit_kb:-}" ] || ulimit -f "$file_limit_kb"; } &&
+    KUV_TRACE="$trace" KUV_KEY_WAIT_MS="$1" exec "${limit[@]}" "./$game_name" "${@:2}" >"$work/out-$game_name.txt" 2>&1) &
   game_pid=$!
   wait_window "$game_title" "$game_pid" || fail "$waited"
   focus_window "$window" "$game_pid" || fail "$waited"

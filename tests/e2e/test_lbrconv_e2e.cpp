@@ -5,10 +5,13 @@
 #include "render/sprites.h"
 #include "shell/shared/library.h"
 #include "shell/shared/services.h"
+#include "tests/base/sfs_fixture.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/mkdata.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -31,10 +34,13 @@ struct ProgramRun {
     std::string output;
 };
 
-// The program in folder, its output and exit code taken by the shell.
-ProgramRun RunLbrConv(const fs::path& folder, const std::string& args) {
-    std::string cmd =
-        "cd '" + folder.string() + "' && '" LBRCONV_PATH "' " + args + " > out.txt 2>&1; echo $? > rc.txt";
+// The program in folder, its output and exit code taken by the shell; under a file-size limit of
+// that many blocks (ulimit -f) when one is given, with SIGXFSZ at its default as a shell hands it on.
+ProgramRun RunLbrConv(const fs::path& folder, const std::string& args, int limitBlocks = 0) {
+    const std::string limit =
+        limitBlocks > 0 ? "ulimit -f " + std::to_string(limitBlocks) + " && env --default-signal=XFSZ " : "";
+    std::string cmd = "cd '" + folder.string() + "' && " + limit + "'" LBRCONV_PATH "' " + args +
+                      " > out.txt 2>&1; echo $? > rc.txt";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return ProgramRun{std::atoi(ReadText(folder / "rc.txt").c_str()), ReadText(folder / "out.txt")};
 }
@@ -148,4 +154,61 @@ TEST(LbrConvProgram, FailuresExitWithOne) {
     ProgramRun r = RunLbrConv(dir.Path(), "NOPE.SFS");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("\n** ERROR: **\nCan't find NOPE.SFS\n"), std::string::npos) << r.output;
+}
+
+// A run that fails keeps the old library whole and leaves no temporary, however it ends: on a write
+// past the file-size limit (the program goes on to its error, where the limit's signal would end it
+// at once), and on a fatal report, which ends the program without unwinding. A link at the library's
+// name is never written through.
+TEST(LbrConvProgram, AFailedRunKeepsTheOldLibrary) {
+    ScratchDir dir;
+    Mk_Run((dir.Path() / "sample").string(), [](const std::string&) {});
+    const std::string old = ReadText(dir.Path() / "sample" / "kuvgl.lbr");
+    // a picture the converter refuses after the item before it was written
+    std::vector<uint8_t> tooTall(PIC_HEADER_SIZE + 4 * 511 + PIC_PALETTE_SIZE, 0);
+    Pic_PutHeader(tooTall.data(), PicHeader{1, 511, 0, 0});
+    const std::vector<uint8_t> damaged =
+        Mk_LbrBuild({{"DATA", MixedBytes(100000, 3)}, {"S_PICS", {}}, {"P", tooTall}, {"E_PICS", {}}});
+    constexpr int kLimitBlocks = 64; // far below the sample library, far above the lines said
+    struct Case {
+        const char* what;
+        bool link;       // kuvgl.lbr a link to the old library elsewhere, else the old library itself
+        bool damagedLbr; // the damaged library in place of the sample's
+        int limitBlocks;
+        std::vector<std::string> lines;
+    };
+    const std::vector<std::string> writeFailed = {"\n*ERROR* File: Error writing file kuvgl.lbr\n",
+                                                  std::string("kuvgl.lbr: not saved: ") +
+                                                      std::strerror(EFBIG)};
+    const Case cases[] = {
+        {"a file-size limit, a link at the library", true, false, kLimitBlocks, writeFailed},
+        {"a file-size limit", false, false, kLimitBlocks, writeFailed},
+        {"a damaged picture, a link at the library", true, true, 0, {"\n** ERROR: **\nToo tall sprite\n"}},
+        {"a damaged picture", false, true, 0, {"\n** ERROR: **\nToo tall sprite\n"}},
+    };
+    for (const Case& c : cases) {
+        const fs::path run = dir.Path() / "run";
+        fs::remove_all(run);
+        fs::create_directories(run);
+        if (c.damagedLbr) {
+            dir.Write("run/KUV0.SFS", ArchiveOf({SfsFile{"kuv.lbr", damaged, 0}}));
+        } else {
+            fs::copy_file(dir.Path() / "sample" / "KUV0.SFS", run / "KUV0.SFS");
+        }
+        const fs::path held = c.link ? dir.Path() / "old.lbr" : run / "kuvgl.lbr";
+        fs::copy_file(dir.Path() / "sample" / "kuvgl.lbr", held, fs::copy_options::overwrite_existing);
+        if (c.link) {
+            fs::create_symlink(held, run / "kuvgl.lbr");
+        }
+        ProgramRun r = RunLbrConv(run, "KUV0.SFS", c.limitBlocks);
+        EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.output;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(r.output.find(line), std::string::npos) << c.what << ": no line " << line << "\n"
+                                                              << r.output;
+        }
+        EXPECT_EQ(r.output.find("Done!"), std::string::npos) << c.what;
+        EXPECT_TRUE(ReadText(held) == old) << c.what << ": the old library was not kept whole";
+        EXPECT_EQ(fs::is_symlink(run / "kuvgl.lbr"), c.link) << c.what;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(run / "kuvgl.lbr.tmp"))) << c.what << ": a temporary left";
+    }
 }

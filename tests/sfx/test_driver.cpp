@@ -383,6 +383,69 @@ TEST_F(DriverTest, SpecialEffects) {
     EXPECT_TRUE(Effects.objectsOn);
 }
 
+// A preset the game cannot load from a sound archive that is there but cannot be read: the report
+// names the archive, by the path it was looked for at, as the game names a damaged archive of its
+// own. A missing archive (the presets are then read as plain files) or one without the preset leaves
+// the report as it is.
+TEST_F(DriverTest, AnUnreadableSoundArchiveIsNamed) {
+    SfsArchive archive;
+    Sfs_AddFile(archive, "Sounds\\other.prs", Prs_Build(PrsPreset{}));
+    Sfs_Write(archive, "whole.sfs");
+    const std::vector<uint8_t> whole = dir.Read("whole.sfs");
+    const std::vector<uint8_t> cut(whole.begin(), whole.end() - 40);
+    enum class Stands { Nothing, Garbage, Cut, Folder, Whole };
+    struct Case {
+        const char* what;
+        Stands stands;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a damaged archive", Stands::Garbage, "Error loading sound FX MenuUpDown: KUV2W.SFS"},
+        {"a cut archive", Stands::Cut, "Error loading sound FX MenuUpDown: KUV2W.SFS"},
+        {"a folder of its name", Stands::Folder, "Error loading sound FX MenuUpDown: KUV2W.SFS"},
+        {"no archive", Stands::Nothing, "Error loading sound FX MenuUpDown"},
+        {"an archive without the preset", Stands::Whole, "Error loading sound FX MenuUpDown"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("kuv2w.sfs");
+        switch (c.stands) {
+        case Stands::Nothing:
+            break;
+        case Stands::Garbage:
+            dir.Write("kuv2w.sfs", std::string(300, 'x'));
+            break;
+        case Stands::Cut:
+            dir.Write("kuv2w.sfs", cut);
+            break;
+        case Stands::Folder:
+            std::filesystem::create_directory("kuv2w.sfs");
+            break;
+        case Stands::Whole:
+            dir.Write("kuv2w.sfs", whole);
+            break;
+        }
+        SfxErrors().clear();
+        Sound_Startup(nullptr, 0);
+        EXPECT_EQ(LoadSoundFX("MenuUpDown", 0), 0u) << c.what;
+        EXPECT_EQ(SfxErrors(), std::vector<std::string>{c.error}) << c.what;
+        Sound_Shutdown();
+    }
+
+    // the same for the archive of a folder the game names
+    std::filesystem::create_directory("lib");
+    dir.Write("lib/KUV2W.SFS", std::string(300, 'x'));
+    EXPECT_EQ(SetLibraryPath("lib/"), 0);
+    SfxErrors().clear();
+    EXPECT_EQ(LoadSoundFX("MenuUpDown", 0), 0u);
+    EXPECT_EQ(SfxErrors(), std::vector<std::string>{"Error loading sound FX MenuUpDown: lib/KUV2W.SFS"});
+    // and the name goes once a good archive is mounted
+    dir.Write("lib/KUV2W.SFS", whole);
+    EXPECT_EQ(SetLibraryPath("lib/"), 1);
+    SfxErrors().clear();
+    EXPECT_EQ(LoadSoundFX("MenuUpDown", 0), 0u);
+    EXPECT_EQ(SfxErrors(), std::vector<std::string>{"Error loading sound FX MenuUpDown"});
+}
+
 TEST_F(DriverTest, PathsAndTheSoundArchive) {
     std::string longDir(300, 'd');
     EXPECT_EQ(SetBankDirectory(longDir.c_str()), 1);

@@ -50,6 +50,21 @@ class ScratchDir {
     std::filesystem::path previous_;
 };
 
+// The process's file-size limit (ulimit -f) lowered to that many bytes while it lives, with SIGXFSZ
+// ignored as the programs ignore it: a write past the limit then fails with EFBIG ("File too large")
+// as a full disk fails it, where the signal's default would end the test run.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    uint64_t was_;
+    void (*sizeSignal_)(int);
+};
+
 // The program's clock under the test's hand while it lives.
 class ManualClock {
   public:

@@ -34,48 +34,60 @@ std::FILE* Out() {
     return g_out ? g_out : stdout;
 }
 
-// The output library: a plain file in the current folder (a folder or a pipe of its name is refused
-// with its line, as every file the game makes). Every failure ends the program
-// with the file object's own message; the file is closed when the object goes.
+// The output library, saved as every file the game writes: into a temporary made new beside it and
+// renamed over it at the end, so that a run that fails (a full disk, a damaged picture) keeps the old
+// library whole and a link at the library's name is replaced, never written through; a folder or a
+// pipe of its name is refused with its line. Every failure of the file ends the program with the
+// file object's own message.
+struct OutFile;
+OutFile* g_output = nullptr;
+
 struct OutFile {
-    std::FILE* file = nullptr;
+    SysSave save;
     char name[80] = {};
 
-    OutFile() = default;
+    // A fatal report ends the program without unwinding: the report's restorer gives the save up.
+    OutFile() {
+        g_output = this;
+        Error_AddRestorer(GiveUp);
+    }
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
-    // A run that ends early leaves the file as far as it was written.
+    // A run that ends early leaves no temporary (the save's own end); the old library stays.
     ~OutFile() {
-        if (file) {
-            std::fclose(file);
+        Error_RemoveRestorer(GiveUp);
+        g_output = nullptr;
+    }
+    static void GiveUp() {
+        if (g_output) {
+            Sys_SaveCancel(g_output->save);
         }
     }
 
     [[noreturn]] void Fail(const char* prefix) { printfERROR("\n*ERROR* File: %s%s\n", prefix, name); }
     void Create(const char* fileName) {
         StrCopyN(name, fileName, sizeof name);
-        file = Sys_OpenStream(fileName, "w+b");
-        if (!file) {
+        if (Sys_SaveBegin(fileName, save) != 0) {
             Fail("Can't create file ");
         }
     }
     void Write(const void* data, size_t size) {
-        if (size > 0 && std::fwrite(data, 1, size, file) != size) {
+        if (Sys_SaveWrite(save, data, size) != 0) {
+            // the save's end says why in its line and takes the temporary away
+            Sys_SaveEnd(save);
             Fail("Error writing file ");
         }
     }
-    void Seek(long offset) {
-        if (std::fseek(file, offset, SEEK_SET) != 0 || std::ftell(file) != offset) {
+    void Seek(int64_t offset) {
+        if (Sys_Seek(save.fd, offset, 0) != offset) {
             Fail("File pointer error for ");
         }
     }
     void Close() {
-        if (!file) {
+        if (save.fd < 0) {
             return;
         }
-        std::FILE* f = file;
-        file = nullptr;
-        if (std::fclose(f) != 0) {
+        if (Sys_SaveEnd(save) != 0) {
             Fail("Can't close file ");
         }
     }

@@ -757,3 +757,94 @@ TEST(LbrConvRun, LargeItemsAreCopiedWhole) {
     }
     EXPECT_EQ(out.dir[5].offset, next) << "the picture follows them";
 }
+
+namespace {
+
+// What stands at the library's name before a run.
+enum class AtName { OldLibrary, LinkToFile, LinkToMissing, HardLink };
+
+} // namespace
+
+// The library is saved as every file the game writes: a run that fails (a full disk, here the
+// file-size limit, or a damaged picture after the first items were written) keeps the old library
+// whole and leaves no temporary, and no run writes through a link at the library's name, nor makes
+// the missing file a link names.
+TEST(LbrConvRun, TheLibraryIsSavedWholeOrNotAtAll) {
+    namespace fs = std::filesystem;
+    const Bytes old = MixedBytes(3000, 7);
+    constexpr uint64_t kLimit = 16384;
+    // one item far above the limit, so the run fails while writing it
+    const MkLbrItem big{"DATA", MixedBytes(4 * kLimit, 11)};
+    const MkLbrItem picture{"P", Mk_PlainPicture(2, 2, Bytes{1, 2, 3, 4}, Palette768())};
+    const Bytes good = Mk_LbrBuild({big, {"S_PICS", {}}, picture, {"E_PICS", {}}});
+    const Bytes tooTall = Mk_LbrBuild(
+        {big, {"S_PICS", {}}, {"P", RawPicture(1, 511, Bytes(4 * 511), Palette768())}, {"E_PICS", {}}});
+    const std::string writeFailed = "\n*ERROR* File: Error writing file kuvgl.lbr\n";
+    const std::string tooLarge = std::string("kuvgl.lbr: not saved: ") + std::strerror(EFBIG) + "\n";
+    struct Case {
+        const char* what;
+        AtName at;
+        bool limited;
+        const Bytes& library;
+        std::string report; // empty: the run ends with the new library
+        std::string errors; // the lines on stderr
+    };
+    const Case cases[] = {
+        {"the old library", AtName::OldLibrary, false, good, "", ""},
+        {"a link to another file", AtName::LinkToFile, false, good, "", ""},
+        {"a link to a missing name", AtName::LinkToMissing, false, good, "", ""},
+        {"a hard link", AtName::HardLink, false, good, "", ""},
+        {"the old library, the disk full", AtName::OldLibrary, true, good, writeFailed, tooLarge},
+        {"a link to another file, the disk full", AtName::LinkToFile, true, good, writeFailed, tooLarge},
+        {"a hard link, the disk full", AtName::HardLink, true, good, writeFailed, tooLarge},
+        {"the old library, a damaged picture", AtName::OldLibrary, false, tooTall, "Too tall sprite", ""},
+        {"a link to another file, a damaged picture", AtName::LinkToFile, false, tooTall, "Too tall sprite",
+         ""},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const fs::path lbr = dir.Path() / "kuvgl.lbr";
+        const fs::path other = dir.Path() / "other.lbr";
+        dir.Write("KUV0.SFS", ArchiveOf({SfsFile{"kuv.lbr", c.library, 0}}));
+        switch (c.at) {
+        case AtName::OldLibrary:
+            dir.Write("kuvgl.lbr", old);
+            break;
+        case AtName::LinkToFile:
+            dir.Write("other.lbr", old);
+            fs::create_symlink(other, lbr);
+            break;
+        case AtName::LinkToMissing:
+            fs::create_symlink(other, lbr);
+            break;
+        case AtName::HardLink:
+            dir.Write("other.lbr", old);
+            fs::create_hard_link(other, lbr);
+            break;
+        }
+        testing::internal::CaptureStderr();
+        ConvRun r;
+        if (c.limited) {
+            FileSizeLimit limit(kLimit);
+            r = Convert({"KUV0.SFS"});
+        } else {
+            r = Convert({"KUV0.SFS"});
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errors) << c.what;
+        EXPECT_EQ(r.report, c.report) << c.what;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path() / "kuvgl.lbr.tmp"))) << c.what;
+        if (c.at == AtName::LinkToMissing) {
+            EXPECT_FALSE(fs::exists(other)) << c.what << ": the missing name a link names was made";
+        } else if (c.at != AtName::OldLibrary) {
+            EXPECT_EQ(dir.Read("other.lbr"), old) << c.what << ": the file a link names was written";
+        }
+        if (c.report.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lbr))) << c.what;
+            EXPECT_EQ(ReadOutput(dir).dir.size(), size_t(4)) << c.what;
+            EXPECT_EQ(ReadOutput(dir).Item(0), big.data) << c.what;
+            continue;
+        }
+        EXPECT_EQ(fs::is_symlink(lbr), c.at == AtName::LinkToFile) << c.what;
+        EXPECT_EQ(dir.Read("kuvgl.lbr"), old) << c.what << ": the old library was not kept whole";
+    }
+}
