@@ -13,6 +13,7 @@
 #include "world/core/objects.h"
 #include "world/enemies/ai.h"
 #include "world/hero/hero.h"
+#include "world/shots/lightning.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -80,6 +81,11 @@ int Game_SimTicks(int32_t n, void (*afterMoves)()) {
         SimTickCount++;
         if (SimTickCount % kTracedTicks == 0) {
             Win32_Trace("world: tick %d of %s", SimTickCount, MissionFileName());
+        }
+        // Before anything moves: a storm's strike belongs to the tick after its point was chosen,
+        // not to the frame that happens to follow.
+        if (Lightning_StrikeChosen() > 0) {
+            Win32_Trace("world: lightning strikes at tick %d", SimTickCount);
         }
         if (MissionWaterMoves()) {
             WaterUpDown();

@@ -12,6 +12,7 @@
 #include "world/core/placement.h"
 #include "world/enemies/ai.h"
 #include "world/hero/hero.h"
+#include "world/shots/lightning.h"
 #include "world/worldsvc.h"
 
 #include <cmath>
@@ -786,19 +787,28 @@ void WH_RunTicks(int ticks) {
     }
 }
 
+void WH_GameTick() {
+    g_loop[LOOP_SIM_TICK]++;
+    Lightning_StrikeChosen();
+    Hero_ClearTickCounters();
+    AI_Repairing_ResendAmmo_Detect();
+    MoveWeapons();
+    g_recordSouls = true;
+    g_soulSeen = SoulCount;
+    MoveObjects();
+    FlushSouls();
+    g_recordSouls = false;
+}
+
+void WH_PrepareFrame() {
+    FrameCam = g_screenCamera;
+    PrepareListOfDrawObjects();
+}
+
 void WH_RunGameTicks(int ticks, const std::function<void()>& afterTick) {
     for (int i = 0; i < ticks; i++) {
-        g_loop[LOOP_SIM_TICK]++;
-        Hero_ClearTickCounters();
-        AI_Repairing_ResendAmmo_Detect();
-        MoveWeapons();
-        g_recordSouls = true;
-        g_soulSeen = SoulCount;
-        MoveObjects();
-        FlushSouls();
-        g_recordSouls = false;
-        FrameCam = g_screenCamera;
-        PrepareListOfDrawObjects();
+        WH_GameTick();
+        WH_PrepareFrame();
         if (afterTick) {
             afterTick();
         }

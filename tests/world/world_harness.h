@@ -186,9 +186,13 @@ void WH_LoadMission(List& list, const std::string& text);
 // One tick of the world: the loop's tick count, soul objects, then objects.
 void WH_RunTicks(int ticks);
 
-// Ticks as the game runs them, headless: the loop's tick count, the hero's tick counters, the AI
-// service, soul objects, objects (their soul records logged to WH_Events), then the draw lists
-// prepared from the screen camera; afterTick runs at the end of each tick.
+// One tick as the game runs it, headless: the loop's tick count, the storms' strikes, the hero's tick
+// counters, the AI service, soul objects, objects (their soul records logged to WH_Events).
+void WH_GameTick();
+// A frame's draw lists, prepared from the screen camera.
+void WH_PrepareFrame();
+// Ticks as the game runs them with a frame after each: WH_GameTick, WH_PrepareFrame; afterTick runs at
+// the end of each tick.
 void WH_RunGameTicks(int ticks, const std::function<void()>& afterTick = nullptr);
 
 // Replaces a type's table entry for the life of the override; the original comes back after.

@@ -161,6 +161,10 @@ const ArmFrame* CurrentProgram(int32_t* frames) {
     return GunTable[size_t(gun)].program;
 }
 
+bool OutsideProgram(int32_t frame, int32_t frames) {
+    return frame < 0 || frame >= frames;
+}
+
 // The frame at armFrame, kept inside the program; null without a program.
 const ArmFrame* CurrentFrame() {
     int32_t frames = 0;
@@ -168,10 +172,21 @@ const ArmFrame* CurrentFrame() {
     if (program == nullptr) {
         return nullptr;
     }
-    if (HeroData.armFrame < 0 || HeroData.armFrame >= frames) {
+    if (OutsideProgram(HeroData.armFrame, frames)) {
         HeroData.armFrame = 0;
     }
     return &program[HeroData.armFrame];
+}
+
+// The frame drawn: CurrentFrame's, but the hero's record is left as the ticks left it, so that how
+// often frames are drawn cannot change the world.
+const ArmFrame* ShownFrame() {
+    int32_t frames = 0;
+    const ArmFrame* program = CurrentProgram(&frames);
+    if (program == nullptr) {
+        return nullptr;
+    }
+    return &program[OutsideProgram(HeroData.armFrame, frames) ? 0 : HeroData.armFrame];
 }
 
 bool IsPicture(const ArmFrame& f) {
@@ -597,7 +612,7 @@ void DrawArm() {
     if (h.weapon < 0 || h.weapon >= N_GUNS) {
         return;
     }
-    const ArmFrame* f = CurrentFrame();
+    const ArmFrame* f = ShownFrame();
     if (f == nullptr || f->op >= ARM_PICTURES) {
         return;
     }

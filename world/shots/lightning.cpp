@@ -1,6 +1,7 @@
 // Lightning: a thunderstorm over the whole map. From time to time a bolt strikes a random point with
 // an area blast at ground level and a crack of thunder, and stays in the draw lists for seven ticks.
-// Move only chooses the point; the draw lists start the strike when they next take the object up.
+// Move only chooses the point; the strike comes first thing in the next tick (Lightning_StrikeChosen),
+// and the draw lists only show the bolt.
 #include "world/shots/lightning.h"
 
 #include "base/error.h"
@@ -9,6 +10,7 @@
 #include "world/core/cellmap.h"
 #include "world/core/drawlist.h"
 #include "world/core/land.h"
+#include "world/core/objtypes.h"
 #include "world/shots/crater.h"
 #include "world/shots/shots.h"
 #include "world/worldsvc.h"
@@ -101,7 +103,7 @@ void LightningMove() {
         a.strikeTimer = Random() % a.period + a.period / 2;
         return;
     default:
-        return; // the strike waits for the draw lists
+        return; // the strike comes at the start of the next tick
     }
 }
 
@@ -120,15 +122,30 @@ void Lightning_StartShow(Object* o) {
     a->seed = int32_t(RandomSeed());
 }
 
-// Taken up on every preparation of the draw lists, whether or not the point is in view: a chosen
-// strike point strikes now.
+// The storms whose point the last tick chose strike now, in live-list order. The game loop runs this
+// first in a tick, before the water, the AI service and any record move: the point between two ticks
+// where a frame after every tick would see the point chosen. So the generator's state read into the
+// seed and the blast going off with the tick's soul objects are those of that order of events, while
+// the frames drawn (how many ticks each covers, a map shown in place of the view) cannot move the
+// strike to another tick.
+int Lightning_StrikeChosen() {
+    int strikes = 0;
+    for (int p = 0; p < ObjCount; p++) {
+        Object& o = ObjectsArray[ObjList[p]];
+        if (o.type == OT_LIGHTNING && ObjArea<LightningArea>(&o)->boltState == BOLT_CHOSEN) {
+            Lightning_StartShow(&o);
+            strikes++;
+        }
+    }
+    return strikes;
+}
+
+// The bolt is shown from the frame after its point was chosen (the strike opens the next tick) to the
+// last of its seven ticks: seven frames when a frame follows every tick. Drawing it changes nothing.
 void Lightning_AddDraw(Object* o) {
-    LightningArea* a = ObjArea<LightningArea>(o);
+    const LightningArea* a = ObjArea<LightningArea>(o);
     if (a->boltState == BOLT_WAITING) {
         return;
-    }
-    if (a->boltState == BOLT_CHOSEN) {
-        Lightning_StartShow(o);
     }
     int32_t depth = 0;
     int32_t lateral = 0;

@@ -3,8 +3,9 @@
 // not decided before the player does anything, waits for him at the easy difficulty and is lost by one
 // who stands still at the harder ones, and a newcomer who walks on firing wins it at the easy
 // difficulty; the sample fighting demo picks up a gun, destroys an enemy with it and reaches the exit;
-// a fight recorded in a campaign mission replays as it was played. The world runs tick by tick as the
-// game loop runs it, without frames.
+// a fight recorded in a campaign mission replays as it was played; the convoy's storm strikes first in
+// the tick after its point was chosen. The world runs tick by tick as the game loop runs it, without
+// frames.
 #include "tests/shell/shared/mission_fixture.h"
 
 #include "base/files.h"
@@ -30,6 +31,8 @@
 #include "world/hero/demo.h"
 #include "world/hero/hero.h"
 #include "world/hero/heroact.h"
+#include "world/shots/crater.h"
+#include "world/shots/lightning.h"
 #include "world/statics/bonus.h"
 #include "world/statics/exit.h"
 #include "world/worldsvc.h"
@@ -404,6 +407,44 @@ TEST_F(SamplePlay, NoDemoFailsItsMission) {
         EXPECT_TRUE(LeaveMission) << "demo " << n << " played out";
         EXPECT_EQ(t.failed, -1) << "demo " << n << " on " << MissionFileName();
     }
+}
+
+// The convoy mission's thunderstorm in the game's own tick loop: the tick after the one that chose a
+// point opens with the strike, before anything in it draws from the generator (the bolt's seed is the
+// state the last tick left) and before the soul objects move (its blast counts down with them, going
+// off on the fourteenth tick counted from the strike's); no frame is drawn in between.
+TEST_F(SamplePlay, TheStormStrikesFirstInTheTickAfterItsPointWasChosen) {
+    Enter(GS_CAMPAIGN, "Convoy", 1);
+    int storm = -1;
+    for (int p = 0; p < ObjCount; p++) {
+        storm = ObjectsArray[ObjList[p]].type == OT_LIGHTNING ? ObjList[p] : storm;
+    }
+    ASSERT_GE(storm, 0) << "the convoy's storm";
+    Object& o = ObjectsArray[storm];
+    const LightningArea& a = *ObjArea<LightningArea>(&o);
+    for (int t = 0; t < kTicksPerMinute && a.boltState != BOLT_CHOSEN; t++) {
+        Game_SimTicks(1, nullptr);
+    }
+    ASSERT_EQ(a.boltState, BOLT_CHOSEN) << "a point chosen within a minute";
+    const uint32_t seed = RandomSeed();
+    Game_SimTicks(1, nullptr);
+    ASSERT_EQ(a.boltState, BOLT_SHOWING);
+    EXPECT_EQ(a.strikeTimer, 5) << "struck, then moved once";
+    EXPECT_EQ(a.seed, int32_t(seed));
+    const auto blast = [&] {
+        for (int i = 0; i < SoulCount; i++) {
+            const SoulObject& s = SoulArray[i];
+            if (s.type == ST_ACTION && s.x == o.x && s.y == o.y && s.z == a.baseHeight) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int t = 1; t < BLAST_DELAY; t++) {
+        ASSERT_TRUE(blast()) << "tick " << t << " of the blast";
+        Game_SimTicks(1, nullptr);
+    }
+    EXPECT_FALSE(blast()) << "gone off";
 }
 
 // The sample set's first demo after the titles fights its way through the first mission: it picks up

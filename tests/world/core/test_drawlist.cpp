@@ -4,6 +4,7 @@
 
 #include "common/angles.h"
 #include "common/depthstep.h"
+#include "common/random.h"
 #include "world/core/camera.h"
 #include "world/core/drawlist.h"
 #include "world/shots/lightning.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -346,26 +348,42 @@ TEST_F(DrawLists, RecomputeMeasuresFromTheScreenCamera) {
     EXPECT_EQ(WH_SpritesDrawn().size(), 1u);
 }
 
-TEST_F(DrawLists, LightningStrikesAndShowsItsBolt) {
+// The bolt is listed from the frame after its point was chosen to the end of its showing, and only
+// in view; the draw lists leave the storm, the soul objects, the sounds and the generator as they were
+// (the strike is the tick's).
+TEST_F(DrawLists, LightningShowsItsBoltAndChangesNothing) {
     WH_ObjTypeOverride lightning(OT_LIGHTNING);
     int i = Put(50 * U, 0);
     ObjectsArray[i].type = OT_LIGHTNING;
     LightningArea* a = ObjArea<LightningArea>(&ObjectsArray[i]);
-    *a = LightningArea{};
-    PrepareListOfDrawObjects();
-    EXPECT_EQ(DrawTransIndex, DRAW_LAST); // waiting: nothing
-    a->boltState = BOLT_CHOSEN;
-    PrepareListOfDrawObjects();
-    EXPECT_EQ(a->boltState, BOLT_SHOWING);
-    ASSERT_EQ(DrawTransIndex, DRAW_LAST - 1);
-    EXPECT_EQ(DrawKinds[DRAW_LAST], DK_BOLT);
-    EXPECT_EQ(DrawList[DRAW_LAST].depth, 50 * U);
-    // A strike behind the camera still strikes but adds no bolt.
-    ObjectsArray[i].x = 400 * U;
-    a->boltState = BOLT_CHOSEN;
-    PrepareListOfDrawObjects();
-    EXPECT_EQ(a->boltState, BOLT_SHOWING);
-    EXPECT_EQ(DrawTransIndex, DRAW_LAST);
+    struct Case {
+        int32_t state;
+        int32_t x; // the strike point's x; the camera stands at 500 looking along x
+        bool listed;
+    };
+    const Case cases[] = {
+        {BOLT_WAITING, 550 * U, false}, {BOLT_CHOSEN, 550 * U, true},
+        {BOLT_SHOWING, 550 * U, true},  {BOLT_CHOSEN, 400 * U, false}, // behind the camera
+        {BOLT_SHOWING, 400 * U, false},
+    };
+    for (const Case& c : cases) {
+        ObjectsArray[i].x = c.x;
+        *a = LightningArea{c.state, 3, 36, 0, 0, 0, 0};
+        const Object before = ObjectsArray[i];
+        const uint32_t seed = RandomSeed();
+        PrepareListOfDrawObjects();
+        EXPECT_EQ(std::memcmp(&ObjectsArray[i], &before, sizeof before), 0) << "state " << c.state;
+        EXPECT_EQ(SoulCount, 0) << "state " << c.state;
+        EXPECT_TRUE(WH_SoundsPlayed().empty()) << "state " << c.state;
+        EXPECT_EQ(RandomSeed(), seed);
+        ASSERT_EQ(DrawTransIndex, c.listed ? DRAW_LAST - 1 : DRAW_LAST)
+            << "state " << c.state << ", x " << c.x;
+        if (c.listed) {
+            EXPECT_EQ(DrawKinds[DRAW_LAST], DK_BOLT);
+            EXPECT_EQ(DrawList[DRAW_LAST].object, &ObjectsArray[i]);
+            EXPECT_EQ(DrawList[DRAW_LAST].depth, 50 * U);
+        }
+    }
 }
 
 TEST_F(DrawLists, ScaleRuleAndItsZeroHeight) {

@@ -10,6 +10,7 @@
 #include "world/rendslots.h"
 #include "world/shots/shots.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -254,6 +255,17 @@ TEST_F(Arms, TheArmPictureOfTheFrameIsDrawnWithTheAimingCross) {
     HeroData.armSwitchCount = 10;
     DrawArm();
     EXPECT_EQ(g_gunDraws.back().y, (10 * 300 * 26214 + 10) / 20 >> 16);
+    // A frame number outside the gun's program draws as its first frame (the plasma gun's is a shift
+    // of the picture, which draws nothing); the hero's record is the ticks' to change, not a frame's.
+    HeroData.armSwitchDir = 0;
+    HeroData.armFrame = GunTable[GUN_PLASMA].frames + 3;
+    ASSERT_GE(GunTable[GUN_PLASMA].program[0].op, ARM_PICTURES);
+    const HeroRecord before = HeroData;
+    const size_t draws = g_gunDraws.size();
+    DrawArm();
+    EXPECT_EQ(g_gunDraws.size(), draws);
+    EXPECT_EQ(HeroData.armFrame, before.armFrame);
+    EXPECT_EQ(std::memcmp(&HeroData, &before, sizeof before), 0);
     RendFuncs = RendSlots{};
 }
 
