@@ -223,9 +223,19 @@ enum class OldFile {
     TooLarge,   // larger than kOldFileMax: no settings file, and not merged
 };
 
-OldFile ReadOld(const char* name, std::string* text) {
+// The old file is read only as a plain file at the name itself. Its lines go on into the saved file,
+// which the others of a shared game folder may read: through a link there, another user would have
+// the lines of whatever file the link names (the player's own, shut to others) copied out to him.
+// A link keeps none, with a line naming the file (path); the save then replaces it with a plain file.
+OldFile ReadOld(const char* name, const std::string& path, std::string* text) {
     text->clear();
-    const int fd = Sys_Open(name, SYS_O_RDONLY | SYS_O_BINARY);
+    const int fd = Sys_Open(name, SYS_O_RDONLY | SYS_O_BINARY | SYS_O_NOLINK);
+    if (fd < 0 && Sys_LastError() == SYS_ERROR_LINK) {
+        std::fprintf(stderr,
+                     "%s: a symbolic link in the file's place, not followed: none of its lines kept\n",
+                     path.c_str());
+        return OldFile::Read;
+    }
     if (fd < 0) {
         return Sys_LastError() == kErrorNoFile ? OldFile::Read : OldFile::Unreadable;
     }
@@ -383,7 +393,7 @@ int CreateFile(const char* name, CfgForeignLine foreign, CfgKeptKey kept) {
     if (Sys_SaveBegin(name, g_save) != 0) {
         return 0;
     }
-    const OldFile old = ReadOld(name, &g_old);
+    const OldFile old = ReadOld(name, g_target, &g_old);
     if (old == OldFile::Read) {
         g_writing = true;
         return 1;

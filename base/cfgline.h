@@ -43,18 +43,18 @@ using CfgKeptKey = bool (*)(const CfgWords& w);
 // Line I/O: one file open at a time.
 int OpenFile(const char* name);
 // Starts saving name: 0 when the save cannot begin (Sys_SaveBegin: a folder or a pipe in the file's
-// place, a temporary that cannot be made), or the old file is there but cannot be read, or is larger
-// than 1 MB, more than any settings file holds; the file is then kept whole, and one line on stderr
-// names it and says why it was not saved. The programs that share a data
-// folder keep different sections and keys in the same files, and each reads only its own: so a
-// saved line replaces the old file's line of the same section and key (words 0 and 1, as
-// Cfg_SameName compares them), and every other old line (another program's sections and keys,
-// comments, blank lines) stays byte for byte where it was. A saved line the old file lacks joins
-// its section; a section the old file lacks goes at the end. foreign (may be null) keeps old lines
-// of a saved key whose value is another program's; kept (may be null) keeps the old line of a key
-// whose saved line is still the one noted for name (Cfg_NoteTaken). CloseFile writes the whole
-// through the save's temporary renamed over name; the lines saved with kept given are then what the
-// saver holds of name.
+// place, a file the player may not write, a temporary that cannot be made), or the old file is there but
+// cannot be read, or is larger than 1 MB, more than any settings file holds; the file is then kept whole, and
+// one line on stderr names it and says why it was not saved. The old file is read only as a plain file: a
+// symbolic link in its place keeps none of its lines (one line on stderr names the file) and is replaced by
+// the saved file, what it names untouched. The programs that share a data folder keep different sections and
+// keys in the same files, and each reads only its own: so a saved line replaces the old file's line of the
+// same section and key (words 0 and 1, as Cfg_SameName compares them), and every other old line (another
+// program's sections and keys, comments, blank lines) stays byte for byte where it was. A saved line the old
+// file lacks joins its section; a section the old file lacks goes at the end. foreign (may be null) keeps old
+// lines of a saved key whose value is another program's; kept (may be null) keeps the old line of a key whose
+// saved line is still the one noted for name (Cfg_NoteTaken). CloseFile writes the whole through the save's
+// temporary renamed over name; the lines saved with kept given are then what the saver holds of name.
 int CreateFile(const char* name, CfgForeignLine foreign = nullptr, CfgKeptKey kept = nullptr);
 // Notes what the saver made of the file name it took: write(name) runs with nothing saved (its
 // CreateFile and CloseFile touch no file) and the lines it writes are noted for name. Returns write's

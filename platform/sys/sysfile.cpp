@@ -107,19 +107,33 @@ bool IsPlain(const struct stat& st) {
     return S_ISREG(st.st_mode);
 }
 
+// The failure of an open that would not follow a link at the name (O_NOFOLLOW): a link there, or
+// one put there since the look (the open's ELOOP, which a loop of links on the way gives too).
+int RefuseLink(const std::string& path, int error) {
+    struct stat st;
+    return Fail(error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? SYS_ERROR_LINK
+                                                                                         : error);
+}
+
 // Opens path only when it is a plain file, and empties it (O_TRUNC
 // in flags) only then. A look before the open keeps a pipe or a device from being opened at all,
 // where an open could wait for the pipe's other end or reset the device; the open itself does not
 // wait (O_NONBLOCK) and takes no terminal as the program's own (O_NOCTTY), and a look at what it
-// opened catches a file put in place between the two looks. The descriptor, or -1 with the error.
+// opened catches a file put in place between the two looks. With O_NOFOLLOW in flags a link at the
+// name is refused without a line, whatever it names. The descriptor, or -1 with the error.
 int OpenPlain(const std::string& path, int flags, const char* fate) {
+    const bool follow = (flags & O_NOFOLLOW) == 0;
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !IsPlain(st)) {
+    const bool seen = (follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0;
+    if (seen && S_ISLNK(st.st_mode)) {
+        return Fail(SYS_ERROR_LINK);
+    }
+    if (seen && !IsPlain(st)) {
         return RefuseNotPlain(path, fate);
     }
     const int fd = ::open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        return Fail();
+        return follow ? Fail() : RefuseLink(path, errno);
     }
     const bool looked = ::fstat(fd, &st) == 0;
     if (!looked || !IsPlain(st)) {
@@ -192,6 +206,10 @@ int StreamFlags(const char* how) {
 
 // A new file's permissions before the umask: those of any file the user makes.
 constexpr mode_t kNewFileMode = 0666;
+// The permission bits a save keeps of the file it replaces (not set-user-ID and the like).
+constexpr mode_t kPermissionBits = 0777;
+// Write permission for the owner, the group or the others.
+constexpr mode_t kAnyWrite = 0222;
 
 // The one line of a save that failed, naming the file; the error is kept.
 int SaveFailed(const std::string& target, const std::string& why, int error) {
@@ -214,6 +232,42 @@ bool TargetRefused(const std::string& target) {
         return true;
     }
     return false;
+}
+
+// The permissions the saved file takes. A plain file at the target keeps its own: a save neither
+// opens to others what the player shut to them nor shuts what he opened. A plain file he may not
+// write is not replaced, as an open of it for writing would have failed: one whose mode grants no
+// write permission at all (which holds for root too, whom the system lets write anything) or one
+// the system's check of his rights for writing refuses; -1 then, with its line. A missing name or a
+// link (replaced, never looked through) gives a new file of the user: kept is false.
+int TargetMode(const std::string& target, mode_t* mode, bool* kept) {
+    *mode = kNewFileMode;
+    *kept = false;
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !IsPlain(st)) {
+        return 0;
+    }
+    if ((st.st_mode & kAnyWrite) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        std::fprintf(stderr, "%s: not writable, not saved\n", target.c_str());
+        return Fail(EACCES);
+    }
+    *mode = st.st_mode & kPermissionBits;
+    *kept = true;
+    return 0;
+}
+
+// Writes out the folder that holds target, so that the name the rename put there survives a power
+// cut: 0, or the error (a file system that cannot sync a folder, EINVAL, has nothing to write out).
+int SyncFolder(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 // Clears the temporary's place. A link or a file there is removed without being opened: written
@@ -409,8 +463,9 @@ int Sys_Open(const char* name, int mode) {
             return fd;
         }
     }
-    const int flags = (mode & SYS_O_RDWR) ? O_RDWR : (mode & SYS_O_WRONLY) ? O_WRONLY : O_RDONLY;
-    return OpenPlain(Sys_ResolvePath(name), flags, flags == O_RDONLY ? kFateRead : kFateWrite);
+    const int access = (mode & SYS_O_RDWR) ? O_RDWR : (mode & SYS_O_WRONLY) ? O_WRONLY : O_RDONLY;
+    const int flags = access | ((mode & SYS_O_NOLINK) != 0 ? O_NOFOLLOW : 0);
+    return OpenPlain(Sys_ResolvePath(name), flags, access == O_RDONLY ? kFateRead : kFateWrite);
 }
 
 int32_t Sys_Read(int fd, void* buffer, uint32_t count) {
@@ -562,16 +617,24 @@ int Sys_SaveBegin(const char* name, SysSave& save) {
     save.target = Sys_ResolvePath(name);
     save.temp = save.target + ".tmp";
     save.error = 0;
-    if (TargetRefused(save.target) || ClearTemp(save) != 0) {
+    mode_t mode = kNewFileMode;
+    bool kept = false;
+    if (TargetRefused(save.target) || TargetMode(save.target, &mode, &kept) != 0 || ClearTemp(save) != 0) {
         return -1;
     }
-    // made new or not at all: a link or a file put there since the look is not taken over
-    const int fd = ::open(save.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                          kNewFileMode);
+    // made new or not at all: a link or a file put there since the look is not taken over; made with
+    // the kept mode less the umask, never wider, then given the kept mode whole
+    const int fd =
+        ::open(save.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
         return TempFailed(save);
     }
     save.fd = fd;
+    if (kept && ::fchmod(fd, mode) != 0) {
+        TempFailed(save);
+        Sys_SaveCancel(save);
+        return -1;
+    }
     return 0;
 }
 
@@ -603,11 +666,17 @@ int Sys_SaveEnd(SysSave& save) {
     if (error == 0 && ::rename(save.temp.c_str(), save.target.c_str()) != 0) {
         error = errno;
     }
-    if (error == 0) {
-        return 0;
+    if (error != 0) {
+        ::unlink(save.temp.c_str());
+        return SaveFailed(save.target, std::strerror(error), error);
     }
-    ::unlink(save.temp.c_str());
-    return SaveFailed(save.target, std::strerror(error), error);
+    // the file is in place and reads back whole: a folder that would not sync is said, not failed
+    const int synced = SyncFolder(save.target);
+    if (synced != 0) {
+        std::fprintf(stderr, "%s: saved, but its folder could not be synced: %s\n", save.target.c_str(),
+                     std::strerror(synced));
+    }
+    return 0;
 }
 
 void Sys_SaveCancel(SysSave& save) {

@@ -11,6 +11,9 @@ inline constexpr int SYS_O_RDONLY = 0x0000;
 inline constexpr int SYS_O_WRONLY = 0x0001;
 inline constexpr int SYS_O_RDWR = 0x0002;
 inline constexpr int SYS_O_BINARY = 0x0200;
+// Not through a symbolic link at the name itself (a bit above the game's own): for a reader whose
+// lines go on into a file others may read, which must not take them from wherever a link points.
+inline constexpr int SYS_O_NOLINK = 0x10000;
 
 // The path to use on this system: an existing file or folder matched ignoring case,
 // or (when nothing matches) the name with '\' turned into '/'.
@@ -23,6 +26,10 @@ std::string Sys_ResolvePath(const char* name);
 // ("user2.cfg: not a plain file, ignored", or "..., not written" for a save), so that the player
 // learns why his file was passed over; the caller goes on as with a missing or damaged file.
 inline constexpr int SYS_ERROR_NOT_PLAIN = 0x4E50; // no system error number is this large
+
+// The error of an open with SYS_O_NOLINK that found a symbolic link at the name (dangling or not,
+// whatever it names): nothing is opened and no line is said; the caller says what it makes of it.
+inline constexpr int SYS_ERROR_LINK = 0x4C4B;
 
 // Open for reading or writing an existing plain file; -1 with Sys_LastError() on failure.
 int Sys_Open(const char* name, int mode);
@@ -63,8 +70,13 @@ int Sys_SetCurrentFolder(const char* name);
 // the way of the save, removed"); a folder or a pipe there, or in the place of the file itself, is
 // refused as not plain. The file is renamed over a plain file or in place of a missing one (a link
 // there is replaced, never followed). A save that fails says so in one line naming the file
-// ("users.dat: not saved: No space left on device") and removes its temporary; every save is
-// created with the same permissions as any new file of the user (0666 less the umask).
+// ("users.dat: not saved: No space left on device") and removes its temporary. A save over a plain
+// file keeps its permission bits (a file the player shut to others stays shut) and is refused when
+// he may not write that file: its mode grants no write permission at all, which holds for root too,
+// or the system refuses him writing it ("user1.cfg: not writable, not saved", the file as it was).
+// A save in place of a missing file or of a link is made with the permissions of any new file of
+// the user (0666 less the umask). Once renamed, the folder is synced too, so that the new name
+// survives a power cut; a folder that cannot be synced is said in a line, the save made.
 struct SysSave {
     std::string target; // the file saved, by its path on this system
     std::string temp;   // the temporary the writes go to
@@ -78,7 +90,7 @@ struct SysSave {
     ~SysSave();
 };
 // Starts saving name (a save under way in save is given up first): 0, or -1 with the line said and
-// Sys_LastError() set (SYS_ERROR_NOT_PLAIN for a refusal).
+// Sys_LastError() set (SYS_ERROR_NOT_PLAIN for a refusal, EACCES for a file not writable).
 int Sys_SaveBegin(const char* name, SysSave& save);
 // Writes the next bytes; after a failure, later writes do nothing and the save fails at its end.
 int Sys_SaveWrite(SysSave& save, const void* data, size_t size);

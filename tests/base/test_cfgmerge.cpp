@@ -51,6 +51,12 @@ struct MergeCase {
 
 const std::string kLong(200, 'z');
 
+// The permission bits of a file as they are.
+mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
 std::vector<MergeCase> MergeCases() {
     return {
         {"a missing file: the saved lines as the saver laid them out",
@@ -255,12 +261,92 @@ TEST(SettingsFileSaving, CreateFileSavesOverTheOldFile) {
     EXPECT_EQ(AsText(dir.Read("huge.cfg")), huge);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "huge.cfg.tmp"));
 
-    // nor one that is there but cannot be opened (a link to itself stands for a file of another
-    // owner, which root, running the tests, could read)
-    std::filesystem::create_symlink("loop.cfg", dir.Path() / "loop.cfg");
-    EXPECT_EQ(CreateFile("loop.cfg"), 0);
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "loop.cfg"));
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "loop.cfg.tmp"));
+    // nor one that is there but cannot be read: a file every user may write and none may read, saved
+    // by another user (root, running the tests, could read it)
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    dir.Write("shut.cfg", std::string("net A 0\r\n"));
+    ASSERT_EQ(::chmod((dir.Path() / "shut.cfg").c_str(), 0222), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunAsAnotherUser([] { return CreateFile("shut.cfg"); }), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "shut.cfg: the settings were not saved: the file cannot be read\n");
+    ASSERT_EQ(::chmod((dir.Path() / "shut.cfg").c_str(), 0644), 0);
+    EXPECT_EQ(AsText(dir.Read("shut.cfg")), "net A 0\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "shut.cfg.tmp"));
+}
+
+// A symbolic link in the settings file's place, which another user of a shared game folder may have
+// put there, to the player's own file shut to the others, to a missing name or to itself: none of
+// what it names is read into the saved file, which takes the link's place as a plain file of the
+// user's permissions; one line names the file, and what the link named is left as it was (or not
+// there).
+TEST(SettingsFileSaving, ALinkInTheFilesPlaceKeepsNoneOfItsLines) {
+    ScratchDir dir;
+    const std::string secret = "secret Key private\r\nnet A 0\r\nnet Phone 5\r\n";
+    dir.Write("private.key", secret);
+    ASSERT_EQ(::chmod((dir.Path() / "private.key").c_str(), 0600), 0);
+    const struct {
+        const char* link; // made at the name
+        const char* to;
+        const char* name; // given to CreateFile
+    } cases[] = {
+        {"user1.cfg", "private.key", "user1.cfg"},
+        {"kuv.cfg", "missing.cfg", "kuv.cfg"},
+        {"loop.cfg", "loop.cfg", "loop.cfg"},
+        {"user2.cfg", "private.key", "USER2.CFG"},
+    };
+    const mode_t was = ::umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::filesystem::path at = dir.Path() / c.link;
+        std::filesystem::create_symlink(c.to, at);
+        testing::internal::CaptureStderr();
+        const int created = CreateFile(c.name);
+        WriteCfgStr("net A 1");
+        const int closed = CloseFile();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string(c.link) +
+                      ": a symbolic link in the file's place, not followed: none of its lines kept\n");
+        EXPECT_EQ(created, 1);
+        EXPECT_EQ(closed, 1);
+        EXPECT_FALSE(std::filesystem::is_symlink(at));
+        EXPECT_EQ(AsText(dir.Read(c.link)), "net A 1\r\n");
+        EXPECT_EQ(ModeOf(at), mode_t(0644)) << "a new file of the user";
+    }
+    ::umask(was);
+    EXPECT_EQ(AsText(dir.Read("private.key")), secret);
+    EXPECT_EQ(ModeOf(dir.Path() / "private.key"), mode_t(0600));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.Path() / "missing.cfg")));
+}
+
+// A settings file the player shut to the others is saved and stays shut; one he made read-only is
+// not replaced (the rule holds for root too: a mode without any write permission), and says so.
+TEST(SettingsFileSaving, ASavedFileKeepsItsModeAndAReadOnlyOneIsKept) {
+    ScratchDir dir;
+    const std::string old = "net A 0\r\nsound X 1\r\n";
+    dir.Write("user1.cfg", old);
+    dir.Write("user2.cfg", old);
+    ASSERT_EQ(::chmod((dir.Path() / "user1.cfg").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod((dir.Path() / "user2.cfg").c_str(), 0444), 0);
+    const mode_t was = ::umask(022);
+    testing::internal::CaptureStderr();
+    const int created = CreateFile("user1.cfg");
+    WriteCfgStr("net A 1");
+    const int closed = CloseFile();
+    const int refused = CreateFile("user2.cfg");
+    WriteCfgStr("net A 1");
+    CloseFile();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::umask(was);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(AsText(dir.Read("user1.cfg")), "net A 1\r\nsound X 1\r\n");
+    EXPECT_EQ(ModeOf(dir.Path() / "user1.cfg"), mode_t(0600));
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(said, "user2.cfg: not writable, not saved\n");
+    EXPECT_EQ(AsText(dir.Read("user2.cfg")), old);
+    EXPECT_EQ(ModeOf(dir.Path() / "user2.cfg"), mode_t(0444));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "user2.cfg.tmp"));
 }
 
 // A file of 1 MB is merged; one larger is no settings file: it is kept whole, the save fails, and

@@ -388,6 +388,170 @@ TEST(PlainFilesOnly, ASavedFileHasTheUsersPermissions) {
     }
 }
 
+// The permission bits of a file as they are.
+mode_t ModeOf(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+// A save over a plain file keeps its permission bits whatever the umask: a file the player shut to
+// the others (0600) stays shut, one he shares with his group stays shared, one the others may write
+// stays so. A link in the file's place is replaced by a new file of the user: what it names lends
+// the save nothing and is left as it was.
+TEST(PlainFilesOnly, ASaveKeepsThePermissionsOfThePlainFileItReplaces) {
+    ScratchDir dir;
+    int n = 0;
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(0)}) {
+        for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0644), mode_t(0660), mode_t(0666),
+                                  mode_t(0620), mode_t(0200)}) {
+            SCOPED_TRACE(testing::Message() << "mode " << std::oct << mode << ", umask " << mask);
+            const std::string name = "user" + std::to_string(++n) + ".cfg";
+            WriteText(name, kOld);
+            ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+            const mode_t was = ::umask(mask);
+            StderrToFile err;
+            EXPECT_EQ(Sys_SaveWhole(name.c_str(), kNew.data(), kNew.size()), 0);
+            ::umask(was);
+            EXPECT_EQ(err.Text(), "");
+            EXPECT_EQ(ModeOf(name), mode);
+            EXPECT_EQ(Describe(name), "plain file holding 'new'");
+        }
+    }
+    WriteText("private.key", kOld);
+    ASSERT_EQ(::chmod("private.key", 0600), 0);
+    fs::create_symlink("private.key", "kuv.cfg");
+    const mode_t was = ::umask(022);
+    EXPECT_EQ(Sys_SaveWhole("kuv.cfg", kNew.data(), kNew.size()), 0);
+    ::umask(was);
+    EXPECT_EQ(Describe("kuv.cfg"), "plain file holding 'new'");
+    EXPECT_EQ(ModeOf("kuv.cfg"), mode_t(0644)) << "a link's save is a new file of the user";
+    EXPECT_EQ(Describe("private.key"), "plain file holding '" + kOld + "'");
+    EXPECT_EQ(ModeOf("private.key"), mode_t(0600));
+}
+
+// A plain file the player may not write is not replaced, as an open of it for writing would have
+// failed: one whose mode grants nobody writing (the rule that holds for root too, whom the system
+// lets write anything), and one of another user that the system does not let him write. Each says
+// so in one line and stays as it was; a link to a read-only file is replaced as any link is.
+TEST(PlainFilesOnly, AFileThePlayerMayNotWriteIsNotReplaced) {
+    ScratchDir dir;
+    int n = 0;
+    for (const mode_t mode : {mode_t(0444), mode_t(0400), mode_t(0555), mode_t(0004), mode_t(0)}) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::oct << mode);
+        const std::string name = "user" + std::to_string(++n) + ".cfg";
+        WriteText(name, kOld);
+        ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+        StderrToFile err;
+        EXPECT_EQ(Sys_SaveWhole(name.c_str(), kNew.data(), kNew.size()), -1);
+        EXPECT_EQ(Sys_LastError(), EACCES);
+        EXPECT_EQ(err.Text(), name + ": not writable, not saved\n");
+        EXPECT_EQ(ModeOf(name), mode);
+        ASSERT_EQ(::chmod(name.c_str(), 0600), 0);
+        EXPECT_EQ(Describe(name), "plain file holding '" + kOld + "'");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(name + ".tmp"))) << "the temporary is left";
+    }
+
+    WriteText("shown.txt", kOld);
+    ASSERT_EQ(::chmod("shown.txt", 0444), 0);
+    fs::create_symlink("shown.txt", "linked.cfg");
+    EXPECT_EQ(Sys_SaveWhole("linked.cfg", kNew.data(), kNew.size()), 0);
+    EXPECT_EQ(Describe("linked.cfg"), "plain file holding 'new'");
+    EXPECT_EQ(ReadText("shown.txt"), kOld);
+    EXPECT_EQ(ModeOf("shown.txt"), mode_t(0444));
+
+    // another user's files in a folder both may write: the one only its owner may write stays, the
+    // one every user may write is saved (as root, the other user is nobody; run as anyone else, the
+    // files are the test's own and both are saved, which says nothing of this rule)
+    if (::geteuid() != 0) {
+        return;
+    }
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    WriteText("owners.cfg", kOld);
+    ASSERT_EQ(::chmod("owners.cfg", 0644), 0);
+    WriteText("everyones.cfg", kOld);
+    ASSERT_EQ(::chmod("everyones.cfg", 0666), 0);
+    StderrToFile err;
+    const int result = RunAsAnotherUser([] {
+        const bool refused =
+            Sys_SaveWhole("owners.cfg", kNew.data(), kNew.size()) == -1 && Sys_LastError() == EACCES;
+        const bool saved = Sys_SaveWhole("everyones.cfg", kNew.data(), kNew.size()) == 0;
+        return refused && saved ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0) << "refused and saved as the rule says";
+    EXPECT_EQ(err.Text(), "owners.cfg: not writable, not saved\n");
+    EXPECT_EQ(Describe("owners.cfg"), "plain file holding '" + kOld + "'");
+    EXPECT_EQ(Describe("everyones.cfg"), "plain file holding 'new'");
+    EXPECT_EQ(ModeOf("everyones.cfg"), mode_t(0666));
+}
+
+// Once the new file is renamed into place, the folder that holds its name is written out: the name
+// lasts through a power cut. A folder the user may write in but not read cannot be opened to sync:
+// the save is made and the line says the folder was not synced.
+TEST(PlainFilesOnly, ASaveSyncsTheFolderOfItsName) {
+    ScratchDir dir;
+    fs::create_directory("shut");
+    ASSERT_EQ(::chmod("shut", 0333), 0);
+    StderrToFile err;
+    const int result = RunAsAnotherUser(
+        [] { return Sys_SaveWhole("shut/users.dat", kNew.data(), kNew.size()) == 0 ? 0 : 1; });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(err.Text(), std::string("shut/users.dat: saved, but its folder could not be synced: ") +
+                              std::strerror(EACCES) + "\n");
+    ASSERT_EQ(::chmod("shut", 0755), 0);
+    EXPECT_EQ(Describe("shut/users.dat"), "plain file holding 'new'");
+    EXPECT_FALSE(fs::exists("shut/users.dat.tmp"));
+}
+
+// An open that does not follow a link at the name: any link there, to a file, a folder, a device, a
+// missing name or itself, fails quietly with its own error and is left as it was; a plain file opens
+// as ever, also through a linked folder on the way, and the other refusals stay as they were.
+TEST(PlainFilesOnly, AnOpenWithoutLinksRefusesALinkAtTheName) {
+    ScratchDir dir;
+    WriteText("private.key", kOld);
+    WriteText("plain.cfg", kOld);
+    fs::create_directory("real");
+    WriteText("real/inside.cfg", kOld);
+    fs::create_directory("folder.cfg");
+    fs::create_symlink("private.key", "file.cfg");
+    fs::create_symlink("nothing.cfg", "dangling.cfg");
+    fs::create_symlink("real", "tofolder.cfg");
+    fs::create_symlink("/dev/null", "device.cfg");
+    fs::create_symlink("loop.cfg", "loop.cfg");
+    fs::create_symlink("real", "via");
+    const struct {
+        const char* name;
+        int error;        // 0: opened
+        const char* said; // the line after "NAME: "
+    } cases[] = {
+        {"plain.cfg", 0, nullptr},
+        {"PLAIN.CFG", 0, nullptr},
+        {"via/inside.cfg", 0, nullptr},
+        {"file.cfg", SYS_ERROR_LINK, nullptr},
+        {"dangling.cfg", SYS_ERROR_LINK, nullptr},
+        {"tofolder.cfg", SYS_ERROR_LINK, nullptr},
+        {"device.cfg", SYS_ERROR_LINK, nullptr},
+        {"loop.cfg", SYS_ERROR_LINK, nullptr},
+        {"missing.cfg", ENOENT, nullptr},
+        {"folder.cfg", SYS_ERROR_NOT_PLAIN, "not a plain file, ignored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StderrToFile err;
+        const int fd = Sys_Open(c.name, SYS_O_RDONLY | SYS_O_BINARY | SYS_O_NOLINK);
+        const int error = fd < 0 ? Sys_LastError() : 0;
+        const std::string read = fd < 0 ? "" : ReadAll(fd);
+        if (fd >= 0) {
+            Sys_Close(fd);
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(read, c.error == 0 ? kOld : "");
+        EXPECT_EQ(err.Text(), c.said ? Sys_ResolvePath(c.name) + ": " + c.said + "\n" : "");
+    }
+    EXPECT_TRUE(fs::is_symlink("file.cfg"));
+    EXPECT_EQ(ReadText("private.key"), kOld);
+    EXPECT_FALSE(fs::exists("nothing.cfg"));
+}
+
 // A write the file system refuses (a full disk; here the file-size limit of the process, whose
 // EFBIG comes the same way): the save says so in one line naming the file, and the old file stays
 // whole with no temporary left. The limit's signal is ignored, as the write then fails instead.

@@ -4,11 +4,16 @@
 # last player's settings saved, the new one taken) and ends on SIGTERM (the last player, his settings
 # and the machine's saved), with a symbolic link at each save's temporary (users.dat.tmp,
 # user2.cfg.tmp, user3.cfg.tmp, lastuser.dat.tmp, kuv.cfg.tmp and the screenshot's), at the next
-# free screenshot name and, in starts of their own, at the lock. Each link names a file outside the
-# folder, or a name that is not there; two runs swap which. The program removes each temporary's
-# link unfollowed with a line naming it and makes its save; passes the screenshot name a link takes
-# over for the next; refuses to start beside a link in the lock's place, saying why; and no file a
-# link names is written or made, nor anything else lost.
+# free screenshot name, at the settings files' own names (kuv.cfg, user2.cfg, user3.cfg) and, in
+# starts of their own, at the lock. Each link names a file outside the folder, shut to others and
+# holding lines no settings know, or a name that is not there; two runs swap which. The program
+# removes each temporary's link unfollowed with a line naming it and makes its save; saves each
+# settings file in its link's place as a plain file, keeping none of the linked file's lines, with a
+# line naming it; passes the screenshot name a link takes over for the next; refuses to start beside
+# a link in the lock's place, saying why; and no file a link names is written or made, nor any of its
+# lines copied into the folder, nor anything else lost. A last start with the machine's settings
+# made read-only and the last player's shut to others: the player's file is saved and stays shut,
+# the machine's is not replaced, with a line that says so.
 #   run_planted.sh PROGRAM mkdata newplayer
 # A Windows program (KuvWinD3, KuvWinGL) is run under Xvfb and given its keys through the window;
 # a DOS program (KuvMMX, Kuv) runs without a window on a key feed. Exit 77 (skipped) only when a
@@ -48,6 +53,12 @@ out="$work/out-$name.txt" # the name gamerun.sh's launch writes to
 temps=(users.dat.tmp user2.cfg.tmp user3.cfg.tmp lastuser.dat.tmp kuv.cfg.tmp "KUV10001.$ext.tmp")
 taken="KUV10000.$ext"
 removed_line() { echo "$1: a symbolic link stood in the way of the save, removed"; }
+# The settings files saved in a run, at whose own names a link is planted: the machine's, the last
+# player's (saved as the new player is taken) and the new player's.
+own=(kuv.cfg user2.cfg user3.cfg)
+own_line() { echo "$1: a symbolic link in the file's place, not followed: none of its lines kept"; }
+# Marks the lines of the links' files, which no file of the game folder may come to hold.
+secret="planted-secret"
 lock_line="KUV_WGClass.lock: a symbolic link stands in the lock's place, never followed, so the lock counts as held: remove the link if no copy runs"
 
 # A fresh data folder with two players, the second of whom played last (his file is user2.cfg), and
@@ -61,11 +72,11 @@ fresh_data() {
   printf '\001\000\000\000' >"$data/lastuser.dat"
 }
 
-# plant_link NAME EXISTING: a link at NAME in the data folder to a file outside it that holds its
-# own text (EXISTING 1), or to a name that is not there (0).
+# plant_link NAME EXISTING: a link at NAME in the data folder to a file outside it, shut to others,
+# that holds its own lines, which no settings know (EXISTING 1), or to a name that is not there (0).
 plant_link() {
   if [ "$2" = 1 ]; then
-    echo "kept: $1" >"$victims/$1"
+    printf 'kept: %s\r\nsecret Key %s-%s\r\n' "$1" "$secret" "$1" >"$victims/$1"
     chmod 600 "$victims/$1"
     ln -s "$victims/$1" "$data/$1"
   else
@@ -113,7 +124,7 @@ run_to_new_player() {
 planted_run() {
   local first="$1" i=0 at existing before
   fresh_data
-  for at in "${temps[@]}" "$taken"; do
+  for at in "${temps[@]}" "$taken" "${own[@]}"; do
     existing=$(((i + first) % 2))
     plant_link "$at" "$existing"
     i=$((i + 1))
@@ -127,8 +138,12 @@ planted_run() {
     { [ -e "$data/$at" ] || [ -L "$data/$at" ]; } && fail "run $first: $at is still there"
     [ "$(grep -cxF "$(removed_line "$at")" "$out")" = 1 ] || fail "run $first: not one line for $at"
   done
+  for at in "${own[@]}"; do
+    [ "$(grep -cxF "$(own_line "$at")" "$out")" = 1 ] || fail "run $first: not one line for the link at $at"
+  done
   [ "$(victims_now)" = "$before" ] || fail "run $first: a file a link names was written or made:
 $(victims_now)"
+  leaked="$(grep -rlF "$secret" "$data")" && fail "run $first: a linked file's lines were copied into $leaked"
   [ -L "$data/$taken" ] || fail "run $first: the screenshot went over the link at $taken"
   [ -f "$data/KUV10001.$ext" ] && [ ! -L "$data/KUV10001.$ext" ] && [ -s "$data/KUV10001.$ext" ] ||
     fail "run $first: no screenshot KUV10001.$ext beside the link at $taken"
@@ -145,7 +160,33 @@ $(victims_now)"
   grep -q "^net ComPortNum" "$data/kuv.cfg" || fail "run $first: kuv.cfg holds no settings"
   grep -v "^$(removed_line '.*')$" "$out" | grep -q "not saved\|not a plain file\|not written" &&
     fail "run $first: a save failed"
-  echo "$name: run $first: $(grep -c "stood in the way" "$out") links removed, every save made"
+  echo "$name: run $first: $(grep -c "stood in the way" "$out") links removed, $(grep -c "none of its lines kept" "$out") replaced, every save made"
+}
+
+# A start with the machine's settings read-only (0444) and the last player's shut to others (0600),
+# each with a line of its own: the player's file is saved with its line and stays 0600; the machine's
+# is not replaced, stays 0444 as it was, and each of its saves says why in a line.
+mode_run() {
+  local kept
+  fresh_data
+  printf 'own Line 1\r\n' >"$data/kuv.cfg"
+  printf 'own Line 2\r\n' >"$data/user2.cfg"
+  chmod 444 "$data/kuv.cfg"
+  chmod 600 "$data/user2.cfg"
+  kept="$(md5sum <"$data/kuv.cfg")"
+  run_to_new_player
+  ended_in_order TERM "$game_pid" "$out" "$name" || fail "$waited"
+  game_pid=""
+
+  [ "$(stat -c %a "$data/kuv.cfg")" = 444 ] || fail "modes: kuv.cfg is no longer 0444"
+  [ "$(md5sum <"$data/kuv.cfg")" = "$kept" ] || fail "modes: the read-only kuv.cfg was replaced"
+  grep -qxF "kuv.cfg: not writable, not saved" "$out" || fail "modes: no line says kuv.cfg was not saved"
+  grep "not writable" "$out" | grep -vqxF "kuv.cfg: not writable, not saved" &&
+    fail "modes: another file was not saved: $(grep "not writable" "$out")"
+  [ "$(stat -c %a "$data/user2.cfg")" = 600 ] || fail "modes: user2.cfg is no longer 0600"
+  grep -q "^controls " "$data/user2.cfg" || fail "modes: user2.cfg holds no settings"
+  grep -q "^own Line 2" "$data/user2.cfg" || fail "modes: user2.cfg lost its own line"
+  echo "$name: a read-only kuv.cfg is kept, a user2.cfg shut to others is saved and stays shut"
 }
 
 # A start beside a link in the lock's place, to a file or to a missing name: the program says why
@@ -178,4 +219,5 @@ lock_run 1
 lock_run 0
 planted_run 0
 planted_run 1
+mode_run
 echo "ok: $name never follows a planted link"

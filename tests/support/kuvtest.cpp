@@ -6,9 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <grp.h>
+#include <pwd.h>
 #include <random>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -101,4 +105,32 @@ testing::AssertionResult WaitUntil(const std::string& what, const std::function<
         std::this_thread::sleep_for(kRest);
     }
     return testing::AssertionSuccess();
+}
+
+int RunAsAnotherUser(const std::function<int()>& body) {
+    const bool root = ::geteuid() == 0;
+    const passwd* nobody = root ? ::getpwnam("nobody") : nullptr;
+    const uid_t uid = nobody ? nobody->pw_uid : 0;
+    const gid_t gid = nobody ? nobody->pw_gid : 0;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (root && (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
+            ::_exit(kAnotherUserUnavailable);
+        }
+        const int result = body();
+        std::fflush(stderr);
+        ::_exit(result);
+    }
+    if (pid < 0) {
+        return kAnotherUserUnavailable;
+    }
+    int status = 0;
+    if (!WaitUntil("the other user's process", [&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return kAnotherUserUnavailable;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : kAnotherUserUnavailable;
 }

@@ -84,3 +84,12 @@ inline constexpr int kWaitSeconds = 60;
 //   ASSERT_TRUE(WaitUntil("the timer thread's fourth tick", [] { return CurrentTick() == 4; }));
 testing::AssertionResult WaitUntil(const std::string& what, const std::function<bool()>& done,
                                    int seconds = kWaitSeconds);
+
+// The result of RunAsAnotherUser when the child could not give up root's rights, or never ended.
+inline constexpr int kAnotherUserUnavailable = 126;
+
+// Runs body in a child process as another user of a shared folder would: as nobody when the tests
+// run as root (whom the system lets read and write any file), as the test's own user otherwise.
+// Returns body's result (0 to 125), which the child exits with; what it says on stderr goes where
+// the test's stderr goes. The folders it works in must let that user in.
+int RunAsAnotherUser(const std::function<int()>& body);
