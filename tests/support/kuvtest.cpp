@@ -130,7 +130,7 @@ int RunAsAnotherUser(const std::function<int()>& body) {
     if (!WaitUntil("the other user's process", [&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
-        return kAnotherUserUnavailable;
+        return kAnotherUserHung;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : kAnotherUserUnavailable;
 }

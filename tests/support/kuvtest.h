@@ -85,8 +85,10 @@ inline constexpr int kWaitSeconds = 60;
 testing::AssertionResult WaitUntil(const std::string& what, const std::function<bool()>& done,
                                    int seconds = kWaitSeconds);
 
-// The result of RunAsAnotherUser when the child could not give up root's rights, or never ended.
+// The results of RunAsAnotherUser when the child could not give up root's rights, and when it never
+// ended (and was killed).
 inline constexpr int kAnotherUserUnavailable = 126;
+inline constexpr int kAnotherUserHung = 127;
 
 // Runs body in a child process as another user of a shared folder would: as nobody when the tests
 // run as root (whom the system lets read and write any file), as the test's own user otherwise.

@@ -15,8 +15,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <grp.h>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -263,42 +261,24 @@ constexpr const char* kLockFile = "kuv_test_lock.lock";
 
 // How a second copy's lock call ended, as its process's exit status.
 enum LockTaker : int {
-    LockTaker_Runs = 10,        // nobody else holds the folder
-    LockTaker_Refused = 11,     // ERROR_ALREADY_EXISTS, with a handle
-    LockTaker_RefusedBare = 12, // ERROR_ALREADY_EXISTS without a handle
-    LockTaker_StaysRoot = 13,   // root's rights could not be given up
-    LockTaker_Hung = 14,        // it did not end: opening the lock waited
+    LockTaker_Runs = 10,                           // nobody else holds the folder
+    LockTaker_Refused = 11,                        // ERROR_ALREADY_EXISTS, with a handle
+    LockTaker_RefusedBare = 12,                    // ERROR_ALREADY_EXISTS without a handle
+    LockTaker_StaysRoot = kAnotherUserUnavailable, // root's rights could not be given up
+    LockTaker_Hung = kAnotherUserHung,             // it did not end: opening the lock waited
 };
 
 // The second copy in a process of its own, in the current folder. Root opens any file for writing:
 // run as root, the second copy gives up root's rights and runs as nobody, as a second user would
 // on a shared game folder.
 int TakeLockInAnotherProcess() {
-    const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
-    const uid_t uid = nobody ? nobody->pw_uid : 0;
-    const gid_t gid = nobody ? nobody->pw_gid : 0;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 &&
-            (!nobody || setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
-            _exit(LockTaker_StaysRoot);
-        }
+    return RunAsAnotherUser([] {
         HANDLE handle = CreateMutexA(nullptr, FALSE_, kLockName);
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
-            _exit(LockTaker_Runs);
+            return int(LockTaker_Runs);
         }
-        _exit(handle ? LockTaker_Refused : LockTaker_RefusedBare);
-    }
-    if (pid < 0) {
-        return -1;
-    }
-    int status = 0;
-    if (!WaitUntil("the second copy's lock call", [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return LockTaker_Hung;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return int(handle ? LockTaker_Refused : LockTaker_RefusedBare);
+    });
 }
 
 std::string LockTakerSaid(int result) {
