@@ -4,13 +4,15 @@
 # set's own campaign list and battle list, read as the game's menus read them (the test aid veteran,
 # which also makes the player who has passed every campaign mission, so that his campaign screen offers
 # every row). From the main menu the player chooses each campaign row in turn at the easy difficulty,
-# leaves its briefing, and plays: the forward key (FORWARD, "w" by default) and the fire button held
-# until the world has run 100 ticks (the trace's "world: tick 100 of NAME hero at X Y shots N", about
-# 2.75 s), the trace showing the mission loaded, the hero walked away from where he stood at its first
-# tick and, where he held a gun by then, his shots; then Escape and the menus lead to the next row. A
-# hero starts every mission with empty hands: he holds a gun only where he walks into a loaded gun's
-# bonus (in the sample campaign the first mission's machine gun, at his feet). Then each battle of the
-# battle list is chosen and watched for as long (a battle has no hero to steer).
+# leaves its briefing, and plays: the forward key (FORWARD, "w" by default) held from the briefing on
+# (the briefing takes no letters), so that the hero walks from the mission's first tick, and the fire
+# button from the mission's start, until the world has run 100 ticks (the trace's "world: tick 100 of
+# NAME hero at X Y shots N", about 2.75 s); the trace shows the mission loaded, the hero gone some way
+# from where he stood at its first tick and, where he held a gun by then, his shots. Then Escape and
+# the menus lead to the next row. A hero starts every mission with empty hands: he holds a gun only
+# where he walks into a loaded gun's bonus (in the sample campaign the first mission's machine gun, at
+# his feet). Then each battle of the battle list is chosen and watched for as long (a battle has no
+# hero to steer).
 # After the last one the program is quit through the menus: status 0, its orderly end's line, and its
 # settings and the player's saved. The DOS programs (KuvMMX, Kuv) first play the intro movie.
 # Exit 77 (skipped) only when Xvfb itself is missing.
@@ -29,8 +31,8 @@ name="$(basename "$d3")"
 forward="${FORWARD:-w}"
 # the world's ticks a mission is played for: the trace names the first and every hundredth
 play_ticks=100
-# The whole units the hero must have gone from where he stood at the first tick: walking or running
-# on for the ticks played takes him 30 to 60 in the sample missions; a push or a slide is no walk.
+# The whole units the hero must have gone from where he stood at the first tick: going on for the
+# ticks played takes him 55 to 75 in the sample missions; a push or a slide is no walk.
 least_walk=10
 # the land wraps at this many units
 land_units=1024
