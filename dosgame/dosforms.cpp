@@ -148,12 +148,6 @@ void DosNetSetHostName(const char* name) {
     Net_SetHostName(name);
 }
 
-// The camera start of the DOS builds: the renderer's camera values, then the view's.
-void DosResetCam() {
-    Graphics_InitCam();
-    ResetCam();
-}
-
 uint32_t MachineMilliseconds() {
     return vdos::MsCount();
 }
@@ -509,10 +503,7 @@ void Forms_TraceScreen() {
 
 void Forms_Start() {
     Services_StartShared();
-    // the software renderer draws sprites only: the mesh slots stay empty, and the
-    // world draws the objects of a mesh as the sprites of their phase items
-    WorldSvc.resetCam = DosResetCam;
-    WorldSvc.drawSprite = Soft_DrawSpriteRecord;
+    Soft_FillWorldSlots();
     WorldSvc.headTrackOn = HeadTrack_IsOn;
     WorldSvc.headTrackRead = HeadTrack_Read;
     LibPictureLoader = Soft_PicLoad;

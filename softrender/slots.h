@@ -7,8 +7,8 @@
 //      (KuvMMX without MMX prints its refusal); Kuv always starts.
 //   2. the banner, ending with SoftBuildInUse().bannerLine (empty in Kuv);
 //   3. Init_Rend() (the program links softrender_mmx or softrender_plain): the slot table, the
-//      rain layer's view, splashes and (KuvMMX) water marks; then WorldSvc.drawSprite =
-//      Soft_DrawSpriteRecord (softrender/worldview.h), the shell's picture loader = Soft_PicLoad
+//      rain layer's view, splashes and (KuvMMX) water marks; then the world's renderer slots
+//      (Soft_FillWorldSlots, softrender/worldview.h), the shell's picture loader = Soft_PicLoad
 //      (softrender/picload.h) and SoftSvc (softrender/softsvc.h) filled by the entry.
 // Missions then load through the slots; slot 1 (BeginLoading) forgets the previous mission's
 // pictures and rain marks.

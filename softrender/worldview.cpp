@@ -9,6 +9,7 @@
 #include "softrender/automap.h"
 #include "softrender/loading.h"
 #include "softrender/picload.h"
+#include "softrender/settings.h"
 #include "softrender/softland.h"
 #include "softrender/softsprites.h"
 #include "world/core/camera.h"
@@ -30,7 +31,20 @@ uint32_t Ticks() {
 // The gun picture scaled for the view; made again each frame, as the arm's pixels may change in place.
 std::vector<uint8_t> g_gun;
 
+void SoftResetCam() {
+    Graphics_InitCam();
+    ResetCam();
+}
+
 } // namespace
+
+void Soft_FillWorldSlots() {
+    WorldSvc.resetCam = SoftResetCam;
+    WorldSvc.drawSprite = Soft_DrawSpriteRecord;
+    WorldSvc.meshGet = nullptr;
+    WorldSvc.meshScaleForSize = nullptr;
+    WorldSvc.meshDrawAdd = nullptr;
+}
 
 int Soft_DrawSpriteRecord(const SpriteDraw* s) {
     const SoftPicture* picture = s != nullptr ? Soft_Picture(int32_t(s->picture)) : nullptr;

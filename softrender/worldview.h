@@ -11,6 +11,11 @@
 // The draw lists' sprite (WorldSvc.drawSprite): the picture of its reference seen from the screen
 // record's camera; 1 drawn, 0 clipped or no picture.
 int Soft_DrawSpriteRecord(const SpriteDraw* sprite);
+// The software renderer's slots of the world's table, filled over the shell's shared ones by the DOS
+// programs and by the tools that draw as they do: the sprites, the camera start (the configured
+// landscape detail, then the view's camera); the mesh slots empty, so that the world draws the
+// objects of a mesh as the sprites of their phase items.
+void Soft_FillWorldSlots();
 // The rain layer's view source: the view window, its rows and depth tables, and the depth coder of
 // the frame (none before the first scene).
 int Soft_RainView(RainView* out);

@@ -1,6 +1,7 @@
 // The game-flow values every build's game-state loop shares, and the command line.
 #include "shell/shared/gameloop.h"
 
+#include "common/fixed.h"
 #include "common/text.h"
 #include "menus/kit/menus.h"
 #include "platform/win32/trace.h"
@@ -28,9 +29,21 @@ constexpr const char* kUsage = "\n Command-line options (case is not significant
                                "  -NoVESA2    Disables VESA 2.0 linear frame buffer modes\n"
                                "  -Join <address> <port#>   Join to a server via UDP\n"
                                "  -Psw <password>           Use password for net game\n";
-// The world's tick count goes to the trace every so many ticks (about 2.75 s), with the mission, so
-// that scripted runs see a mission play on, with a hero or without.
+// The world's tick count goes to the trace at a mission's first tick and every so many ticks after
+// (about 2.75 s), with the mission, so that scripted runs see a mission play on, with a hero or
+// without. In a campaign mission the line also gives the hero's place in whole units and the shots
+// he fired, so that a run sees him walk and shoot from where he was born.
+constexpr int32_t kFirstTick = 1;
 constexpr int32_t kTracedTicks = 100;
+
+void TraceTick() {
+    if (GameState != GS_CAMPAIGN) {
+        Win32_Trace("world: tick %d of %s", SimTickCount, MissionFileName());
+        return;
+    }
+    Win32_Trace("world: tick %d of %s hero at %d %d shots %d", SimTickCount, MissionFileName(),
+                HeroData.x / FIX_ONE, HeroData.y / FIX_ONE, Hero_ShotsFired());
+}
 } // namespace
 
 int GetParams(int argc, char** argv, const char* option) {
@@ -79,8 +92,8 @@ int Game_SimTicks(int32_t n, void (*afterMoves)()) {
     int pain = 0;
     for (int32_t i = 0; i < n; i++) {
         SimTickCount++;
-        if (SimTickCount % kTracedTicks == 0) {
-            Win32_Trace("world: tick %d of %s", SimTickCount, MissionFileName());
+        if (SimTickCount == kFirstTick || SimTickCount % kTracedTicks == 0) {
+            TraceTick();
         }
         // Before anything moves: a storm's strike belongs to the tick after its point was chosen,
         // not to the frame that happens to follow.

@@ -1,6 +1,6 @@
 // The DOS programs' start fills every slot of the world's and the renderer's service tables but those
-// their list names (tests/support/formslots.h): no meshes (the mesh objects are sprites there), no land
-// ray cast for the automatic aim, and the accelerated renderer's presenting routines.
+// their list names (tests/support/formslots.h): no meshes (the mesh objects are sprites there) and the
+// accelerated renderer's presenting routines.
 #include "dosgame/dosforms.h"
 #include "tests/support/formslots.h"
 

@@ -4,10 +4,15 @@
 # set's own campaign list and battle list, read as the game's menus read them (the test aid veteran,
 # which also makes the player who has passed every campaign mission, so that his campaign screen offers
 # every row). From the main menu the player chooses each campaign row in turn at the easy difficulty,
-# leaves its briefing, and plays: the forward key (FORWARD, "w" by default) and the fire button held
-# until the world has run 100 ticks (the trace's "world: tick 100 of NAME", about 2.75 s), the trace
-# showing the mission loaded and the hero in it; then Escape and the menus lead to the next row. Then
-# each battle of the battle list is chosen and watched for as long (a battle has no hero to steer).
+# leaves its briefing, and plays: the forward key (FORWARD, "w" by default) held from the briefing on
+# (the briefing takes no letters), so that the hero walks from the mission's first tick, and the fire
+# button from the mission's start, until the world has run 100 ticks (the trace's "world: tick 100 of
+# NAME hero at X Y shots N", about 2.75 s); the trace shows the mission loaded, the hero gone some way
+# from where he stood at its first tick and, where he held a gun by then, his shots. Then Escape and
+# the menus lead to the next row. A hero starts every mission with empty hands: he holds a gun only
+# where he walks into a loaded gun's bonus (in the sample campaign the first mission's machine gun, at
+# his feet). Then each battle of the battle list is chosen and watched for as long (a battle has no
+# hero to steer).
 # After the last one the program is quit through the menus: status 0, its orderly end's line, and its
 # settings and the player's saved. The DOS programs (KuvMMX, Kuv) first play the intro movie.
 # Exit 77 (skipped) only when Xvfb itself is missing.
@@ -24,8 +29,13 @@ case "$(basename "$d3")" in
 esac
 name="$(basename "$d3")"
 forward="${FORWARD:-w}"
-# the world's ticks a mission is played for: the trace names every hundredth
+# the world's ticks a mission is played for: the trace names the first and every hundredth
 play_ticks=100
+# The whole units the hero must have gone from where he stood at the first tick: going on for the
+# ticks played takes him 55 to 75 in the sample missions; a push or a slide is no walk.
+least_walk=10
+# the land wraps at this many units
+land_units=1024
 
 # ---- The data set, its lists and the veteran player
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
@@ -74,7 +84,35 @@ played() {
   local mission="$1" state="$2"
   wait_trace "^mission: $mission loaded in state $state "
   wait_until -p "$game_pid" 300 "$mission to play $play_ticks ticks" \
-    mission_has "$mission" "$state" "^world: tick $play_ticks of $mission$" || fail "$waited"
+    mission_has "$mission" "$state" "^world: tick $play_ticks of $mission\( \|$\)" || fail "$waited"
+}
+
+# The hero's place in whole units and his shots at a traced tick of a campaign mission, as "X Y
+# SHOTS": hero_at NAME TICK.
+hero_at() {
+  mission_trace "$1" 5 | sed -n "s/^world: tick $2 of $1 hero at \([0-9]*\) \([0-9]*\) shots \([0-9]*\)$/\1 \2 \3/p"
+}
+
+# Whether the hero held a gun before the last tick played: held_gun NAME.
+held_gun() {
+  mission_trace "$1" 5 | sed "/^world: tick $play_ticks of /q" | grep -aq "^hero: energy -\?[0-9]* gun [0-9]"
+}
+
+# The hero walked away from where he stood at the first tick, and fired where he held a gun; walk
+# says where he went: walked_and_fired NAME.
+walked_and_fired() {
+  local from to dx dy
+  read -r -a from <<<"$(hero_at "$1" 1)"
+  read -r -a to <<<"$(hero_at "$1" "$play_ticks")"
+  [ "${#from[@]}" -eq 3 ] && [ "${#to[@]}" -eq 3 ] || fail "$1: no place of the hero at ticks 1 and $play_ticks"
+  dx=$(((to[0] - from[0] + land_units + land_units / 2) % land_units - land_units / 2))
+  dy=$(((to[1] - from[1] + land_units + land_units / 2) % land_units - land_units / 2))
+  ((dx * dx + dy * dy >= least_walk * least_walk)) ||
+    fail "$1: the hero did not walk: at ${from[0]} ${from[1]} at tick 1, at ${to[0]} ${to[1]} at tick $play_ticks"
+  if held_gun "$1"; then
+    ((to[2] > from[2])) || fail "$1: the hero held a gun and fired no shot by tick $play_ticks"
+  fi
+  walk="from ${from[0]} ${from[1]} to ${to[0]} ${to[1]}, $((to[2] - from[2])) shots"
 }
 
 # From the briefing into the mission, its state started: from_briefing NAME.
@@ -95,14 +133,15 @@ for ((i = 0; i < ${#campaign[@]}; i++)); do
   press Return # the easy difficulty, the screen's first row
   wait_trace "^campaign: $mission at difficulty 0$"
   wait_trace "^briefing: $mission,"
+  xdotool keydown "$forward"
   from_briefing "$mission"
   xdotool mousedown 1
-  xdotool keydown "$forward"
   played "$mission" 5
   xdotool keyup "$forward"
   xdotool mouseup 1
   mission_has "$mission" 5 "^hero: energy " || fail "$mission: no hero in the trace"
-  echo "$name: $mission played by $SECONDS s: $(mission_trace "$mission" 5 | grep -a "^hero: energy" | tail -1)"
+  walked_and_fired "$mission"
+  echo "$name: $mission played by $SECONDS s: $walk; $(mission_trace "$mission" 5 | grep -a "^hero: energy" | tail -1)"
   xdotool key Escape
   wait_screen 0
 done

@@ -4,12 +4,11 @@
 # puts nothing in its place) at the easy difficulty, the difficulty screen's first row, and plays it
 # with the simplest inputs: the fire button and the forward key (FORWARD, "w" by default) held from
 # the start, as the briefing says. He takes the machine gun a step ahead, walks on firing (automatic
-# aiming on, as every player starts; the DOS programs have none), the turret at the end of the level
-# run falls to the gun and the teleport opens beyond it, and he walks on into it: the trace shows the
-# teleport and the pass saved at the easy difficulty, the hero alive all the way and the mission
-# started once. Held keys make the run independent of when a key reaches the game. The DOS programs
-# (KuvMMX, Kuv) first play the intro movie to its last frame. Exit 77 (skipped) only when Xvfb itself
-# is missing.
+# aiming on, as every player starts), the turret at the end of the level run falls to the gun and the
+# teleport opens beyond it, and he walks on into it: the trace shows the teleport and the pass saved
+# at the easy difficulty, the hero alive all the way and the mission started once. Held keys make the
+# run independent of when a key reaches the game. The DOS programs (KuvMMX, Kuv) first play the intro
+# movie to its last frame. Exit 77 (skipped) only when Xvfb itself is missing.
 #   run_newcomer.sh PROGRAM mkdata xgrab [WINDOW-TITLE]   (the title "K.U.V. D3D" by default)
 set -u
 . "$(dirname "$0")/xwait.sh"

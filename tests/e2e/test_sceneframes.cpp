@@ -4,12 +4,15 @@
 // and through its AVX2 routines alike. KUV_GOLDEN_UPDATE=1
 // writes the golden pictures anew; KUV_SCENEFRAMES_KEEP=DIR keeps each frame there as a PNG. The open
 // teleport of each mission with an exit shows from afar, and on a 320 x 200 screen from the first
-// campaign mission's start. The objects of a mesh show as their sprites.
+// campaign mission's start. The objects of a mesh show as their sprites. The tool fills the world's
+// slots as the DOS programs do.
 #include "render/shared/view.h"
 #include "softrender/mmxops.h"
 #include "softrender/settings.h"
+#include "softrender/worldview.h"
 #include "tests/e2e/goldenframe.h"
 #include "tests/e2e/teleportview.h"
+#include "tests/support/formslots.h"
 #include "tests/support/kuvtest.h"
 #include "tests/support/sampleset.h"
 #include "tools/mkdata/missions.h"
@@ -253,6 +256,17 @@ TEST_P(SceneFrames, EachObjectOfAMeshIsDrawnAsItsSprite) {
             EXPECT_TRUE(SceneFrame_WritePng((fs::path(keep) / file).string(), with, kW, kH));
         }
     }
+}
+
+// The tool's world slots are the DOS programs' (tests/support/formslots.h): every slot filled but the
+// ones their list names and the head tracker's, which turns no still frame; among them the automatic
+// aim's land ray cast and the software renderer's sprites.
+TEST_P(SceneFrames, TheToolFillsTheWorldSlotsAsTheDosProgramsDo) {
+    SceneFrame_Load(GetParam().plain, Mk_ShoreMission().name);
+    FormSlotNames empty = kDosWorldSlotsEmpty;
+    empty.insert({"headTrackOn", "headTrackRead"});
+    EXPECT_EQ(FormSlots_Empty(WorldSvc, kWorldSlots), empty);
+    EXPECT_EQ(WorldSvc.drawSprite, Soft_DrawSpriteRecord);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBuild, SceneFrames,

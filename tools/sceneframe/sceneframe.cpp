@@ -54,13 +54,9 @@ void SceneFrame_Load(bool plain, const std::string& mission) {
     LibPictureLoader = Soft_PicLoad;
     LibPrepareToWork();
     Services_Start();
-    // the DOS builds' form of the world's renderer slots: sprites only, no meshes (the mesh objects
-    // are drawn as their sprites) and no land ray cast for the automatic aim
-    WorldSvc.drawSprite = Soft_DrawSpriteRecord;
-    WorldSvc.meshGet = nullptr;
-    WorldSvc.meshScaleForSize = nullptr;
-    WorldSvc.meshDrawAdd = nullptr;
-    WorldSvc.aimCast = nullptr;
+    // the world's renderer slots as the DOS programs fill them over the shared ones (the automatic
+    // aim's land ray cast among those); a still frame turns no view by a head tracker
+    Soft_FillWorldSlots();
     SoftRenderServices svc{};
     svc.gameState = [] { return int(GameState); };
     svc.stepCounter = [] { return g_steps; };

@@ -106,6 +106,7 @@ void Shoot(int gun, AimedCreateFn aimed, LobbedCreateFn lobbed) {
         CenterFire(lobbed, h.shownHeading, h.pitch + kLobLift);
     }
     Player_ArmBlownAway(GunTable[size_t(gun)].recoil);
+    Hero_CountShot();
     const int current = h.weapon;
     if (current < 0 || current >= N_GUNS) {
         return;

@@ -37,6 +37,8 @@ std::array<int32_t, HERO_SOUNDS> HeroSounds{};
 namespace {
 
 int g_immortalityUsed = 0;
+// The shots the local hero's guns fired since his record was last reset (his birth), for the trace.
+int32_t g_shotsFired = 0;
 
 // Entry 0 is 1.0, 1 and 2 slow the walk a little, steeper climbs by 1 / (climb - 1), at least 4000.
 std::array<int32_t, 256> BuildSlopeFactors() {
@@ -157,6 +159,7 @@ void ResetHeroData() {
     const int32_t index = HeroData.playerIndex;
     HeroData = HeroRecord{};
     HeroData.playerIndex = index;
+    g_shotsFired = 0;
     if (MineExistsInThisMission()) {
         HeroData.guns[9].state = 1;
     }
@@ -518,6 +521,14 @@ void Hero_ClearTickCounters() {
 
 int Hero_TickPain() {
     return HeroData.painLevel;
+}
+
+void Hero_CountShot() {
+    g_shotsFired++;
+}
+
+int32_t Hero_ShotsFired() {
+    return g_shotsFired;
 }
 
 int LocalPlayerArmy() {

@@ -214,5 +214,8 @@ void Hero_MarkImmortalityUsed();
 // The hero's per-tick pain and bonus counters.
 void Hero_ClearTickCounters();
 int Hero_TickPain();
+// The shots the local hero's guns fired since his birth: each shot of a gun counts one.
+void Hero_CountShot();
+int32_t Hero_ShotsFired();
 // The army of the local player (the enemy framework aims at it).
 int LocalPlayerArmy();

@@ -187,9 +187,9 @@ TEST_F(MeshForms, TheMeshDemoEndsInOneWorldHoweverTheObjectsAreDrawn) {
     EXPECT_EQ(ends[1].second, ends[0].second) << "the DOS form's world differs at the demo's end";
 }
 
-// A player's own game with every slot that some form leaves empty: the automatic aim on with no land
-// ray cast, no head tracker, no meshes; the hero takes the gun and fires at the barrel ahead, whose
-// pieces fly, and every frame draws the four objects as sprites.
+// A player's own game with every slot that some form leaves empty: no head tracker, no meshes, the
+// automatic aim on; the hero takes the gun and fires at the barrel ahead, whose pieces fly, and every
+// frame draws the four objects as sprites.
 TEST_F(MeshForms, TheWorldRunsWithEverySlotAFormLeavesEmpty) {
     constexpr int kTicks = 400;
     FormSlotNames empty = kWindowsWorldSlotsEmpty;

@@ -230,8 +230,7 @@ TEST_F(SamplePlay, TheFirstMissionWaitsForThePlayerAndIsLostByOneWhoDoesNotFight
 // the fire button held from the start, he walks forward onto the machine gun, stops somewhere along
 // the way or walks on, fires until the turret has fallen to the gun and the teleport opens, then walks
 // straight on into it. So he does whether he runs (the setting every player starts with) or walks,
-// whenever he stops, and without automatic aiming (the DOS programs have none; a fight here has
-// neither a renderer to aim with).
+// whenever he stops, and without automatic aiming (a fight here has no renderer to aim with).
 TEST_F(SamplePlay, ANewcomerWinsTheFirstMissionAtTheEasyDifficultyByWalkingOnFiring) {
     struct Newcomer {
         bool run;

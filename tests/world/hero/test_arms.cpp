@@ -66,6 +66,7 @@ TEST_F(Arms, EachGunFiresAtItsLoopsRateWhileFireIsHeld) {
         }
         EXPECT_EQ(shots, want);
         EXPECT_EQ(Played(c.sound) - soundsBefore, int(want.size())) << "the firing sound, once a shot";
+        EXPECT_EQ(Hero_ShotsFired(), int32_t(want.size())) << "each shot counted once, from the hero's birth";
         EXPECT_EQ(HeroData.weapon, c.gun);
     }
 }
