@@ -59,46 +59,50 @@ std::vector<uint8_t> CarrierPixels(const ConvoyLook& look, int d) {
 }
 
 // The factory of its mesh seen from direction d (of 8): a hexagonal hall as high as the top its size
-// fields give (18 of 40 rows), in camouflage with lit windows, a rust roof and a dark door, and the
-// brick chimney on its +x side, which reaches the picture's top and passes behind the hall or before it
-// as the view goes round.
+// fields give (18 of 40 rows) and as wide as its mesh, its concrete walls with their band of lit windows
+// and a door in each face (the mesh's wall, the face turned towards the view lit), a rust roof seen
+// from a little above, and the brick chimney rising through the roof on its +x side to the picture's
+// top, which moves across the hall as the view goes round.
 std::vector<uint8_t> FactoryPixels(const ConvoyLook& look, int d) {
+    constexpr double kPi = 3.14159265358979;
+    constexpr int kRoofRows = 2, kChimneyTopRows = 2;
     const int w = look.w, h = look.h;
-    const int top = h - look.sizes[3] / 2;
+    const int hall = look.sizes[3] / 2; // rows: the hall's height, the unit of the mesh's sizes
+    const int top = h - hall;
     std::vector<uint8_t> px(size_t(w) * size_t(h), 0);
     auto put = [&](int x, int y, uint8_t c) { px[size_t(y) * size_t(w) + size_t(x)] = c; };
-    const double a = d * 0.78539816339744831;
-    const double cx = (w - 1) / 2.0;
-    // view d shows the factory from the direction d x 45 degrees round from -x: the chimney, 40 of the
-    // hall's 90 units out along +x, is behind the hall in view 0, on the left in view 2, before it in
-    // view 4
-    const double chimney = cx - 14.5 * std::sin(a);
+    const double a = d * kPi / 4;
+    const double cx = (w - 1) / 2.0, radius = MK_FACTORY_FACE * hall;
+    // view d shows the factory from the direction d x 45 degrees round from -x: the chimney, out along
+    // +x, stands in the middle in views 0 and 4, on the left in view 2
+    const double chimney = cx - MK_CHIMNEY_OUT * hall * std::sin(a);
+    const double chimneyHalf = MK_CHIMNEY_RADIUS * hall;
     auto drawChimney = [&] {
         for (int y = 0; y < h; y++) {
-            for (int x = int(chimney) - 4; x <= int(chimney) + 4; x++) {
-                put(x, y, y < 2 ? Mk_Grey(6) : (x + y / 3) % 4 == 0 ? Mk_Grey(14) : Mk_Fixed(MK_BRICK));
+            for (int x = int(std::lround(chimney - chimneyHalf)); x < int(std::lround(chimney + chimneyHalf));
+                 x++) {
+                put(x, y, y < kChimneyTopRows ? Mk_PlateCode(1) : Mk_ChimneyWall(double(y) / h, 0));
             }
         }
     };
-    if (std::cos(a) > 0) {
-        drawChimney(); // on the far side
-    }
-    for (int y = top; y < h; y++) {
-        for (int x = 0; x < w; x++) {
-            // the hexagon's faces: the middle one faces the view, the outer ones turn away
-            const double across = std::fabs(x - cx) / (w / 2.0);
-            const int step = across < 0.5 ? 11 : 7;
-            const bool window = y >= top + 5 && y < top + 9 && x % 8 >= 2 && x % 8 < 5;
-            const bool door = y >= h - 9 && std::fabs(x - cx) < 5;
-            put(x, y,
-                y < top + 2 ? Mk_Fixed(MK_RUST)
-                : door      ? Mk_Grey(4)
-                : window    ? Mk_Fixed(MK_LIGHT)
-                            : Mk_Camo(step));
+    // the chimney rises from within the hall: the walls hide its foot from every side
+    drawChimney();
+    const double sector = kPi / 3; // a face of the hexagon
+    for (int x = 0; x < w; x++) {
+        const double across = (x + 0.5 - cx) / radius;
+        if (std::fabs(across) >= 1.0) {
+            continue;
         }
-    }
-    if (std::cos(a) <= 0) {
-        drawChimney();
+        // the angle round the hall of the point the column shows, from the view's left
+        const double round = std::asin(across) + kPi / 2 + a;
+        const double inFace = std::fmod(round, sector) / sector;
+        const int face = int(std::floor(std::asin(across) / sector + 0.5)); // -1, 0, 1: 0 faces the view
+        for (int y = top; y < h; y++) {
+            const double down = (y + 0.5 - top) / hall;
+            put(x, y,
+                y < top + kRoofRows ? Mk_RoofCode(0)
+                                    : Mk_FactoryWall(inFace * MK_FACTORY_FACE, down, face == 0 ? 0 : 1));
+        }
     }
     return px;
 }
