@@ -158,10 +158,13 @@ void Mk_ConvoyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem
 }
 
 // The convoy drives from beside the hero round three points keyed out of order (the route sorts them)
-// and arrives within seconds; the exit a short walk ahead of the hero opens once it has arrived. A
-// volcano smokes beside the way, a walker factory of the other army keeps its three walkers (six at the
-// hard difficulty) off in the east (no target to destroy: the convoy alone decides the mission), and a
-// thunderstorm comes every 7 to 21 seconds.
+// and arrives within seconds. The hero's own task is an abandoned fuel depot (of no army, so that no
+// army sees the hero through it): it stands straight ahead of him, down the slope, with the exit on the
+// way to it, and the machine gun lies at his feet, so that level fire from where he stands strikes the
+// depot; the exit opens once the depot has fallen and the convoy has arrived. A volcano smokes beside
+// the way, a walker factory of the other army in the east sends its walkers out, which come within
+// range of the hero some fifteen seconds in (ten at the hard difficulty), and a thunderstorm comes
+// every 7 to 21 seconds.
 MkMission Mk_ConvoyMission() {
     MkMission m;
     m.name = "Convoy";
@@ -173,8 +176,8 @@ MkMission Mk_ConvoyMission() {
     m.ambient = 90;
     m.shadow = 50;
     m.objects = {
-        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 400, 400, 45),
-        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 412, 412, 0),
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 400, 400, 315),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 412, 388, 0),
         Mk_ObjLine("Carrier", "S", "+++", 0, 1, "NONE", "NONE", 410, 420, 0),
         Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 470, 450, 30),
         Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 446, 424, 10),
@@ -188,8 +191,11 @@ MkMission Mk_ConvoyMission() {
         Mk_ObjLine("Walker", "-", "--+", 1, 1, "NONE", "NONE", 840, 260, 0),
         Mk_ObjLine("Walker", "-", "--+", 1, 1, "NONE", "NONE", 760, 260, 0),
         Mk_ObjLine("Walker", "-", "--+", 1, 1, "NONE", "NONE", 800, 210, 0),
+        // last: the objects before it draw from the generator at their placing as they would without it
+        Mk_ObjLine("Bld_F", "D", "+++", 255, 1, "NONE", "NONE", 435, 365, 0),
     };
-    m.souls = {Mk_SoulLine("BonEnergy", "+++", 420, 400, 0, {50})};
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 420, 400, 0, {50}),
+               Mk_SoulLine("BonGMachineGun", "+++", 400, 400, 0, {100})};
     return m;
 }
 
@@ -198,9 +204,9 @@ MkMission Mk_ConvoyMission() {
 // summary and failure texts come with it; its briefing (briefings.cpp) and its place in the campaign
 // list (texts.cpp) with the other missions'.
 void Mk_Convoy(MkData& data) {
-    Mk_AddBytes(
-        data, "KUVR.SFS", "BRIEF\\Convoy.shr",
-        Mk_SrlText({Ru("Проведите транспорт через холмы."), Ru("Телепорт откроется после его прибытия.")}));
+    Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\Convoy.shr",
+                Mk_SrlText({Ru("Уничтожьте склад горючего впереди."),
+                            Ru("Телепорт откроется, когда дойдет транспорт.")}));
     Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\Convoy.fal", Mk_SrlText({Ru("Транспорт потерян.")}));
     PrsPreset blast;
     blast.level = 85.0f;
