@@ -110,11 +110,16 @@ void TraceScreen() {
 }
 
 // The mission's goals go to the trace when they change, so that scripted runs can wait for them: the
-// own convoy's counter (1 under way, 2 arrived) and the exit's opening; a demo's fight goes there through its
-// aid.
+// destroy targets destroyed, the own convoy's counter (1 under way, 2 arrived) and the exit's opening; a
+// demo's fight goes there through its aid.
 void TraceGoals() {
     DemoAid_TickDone();
-    static int convoy = 0, open = 0;
+    static int destroyed = 0, convoy = 0, open = 0;
+    if (MisStat.destroyDestroyed != destroyed) {
+        destroyed = MisStat.destroyDestroyed;
+        Win32_Trace("targets: %d of %d destroyed at tick %d", destroyed, MisStat.destroyCreated,
+                    SimTickCount);
+    }
     if (MisStat.ownCarrier != convoy) {
         convoy = MisStat.ownCarrier;
         Win32_Trace("convoy: %d at tick %d", convoy, SimTickCount);

@@ -315,8 +315,6 @@ TEST_F(MeshFiles, TheSampleSetsMeshesLoadWithTheirMaterials) {
     Mk_Meshes(data);
     Sfs_Write(data.archives.at("KUV1.SFS"), (dir.Path() / "KUV1.SFS").string());
     ASSERT_EQ(SFS_Mount("KUV1.SFS", 0), 0);
-    StaticScreenMenuColours.fill(RGB{});
-    StaticScreenMenuColours[14] = RGB{255, 255, 255};
     for (const char* name :
          {"models\\depot.3do", "models\\energyst.3do", "models\\barrel.3do", "models\\factory.3do"}) {
         const Mesh* m = Mesh_Get(name);
@@ -333,7 +331,9 @@ TEST_F(MeshFiles, TheSampleSetsMeshesLoadWithTheirMaterials) {
         EXPECT_GT(textured, 0) << name;
     }
     EXPECT_EQ(Mesh_Get("models\\energyst.3do")->frames.size(), 2u);
-    EXPECT_EQ(MeshTexture_Count(), 4) << "24-bit, 32-bit and grey materials";
+    // the walls, roofs, gates, mast and lamp, chimney: 24-bit and 32-bit materials, the grey roof
+    // plate shared by three meshes
+    EXPECT_EQ(MeshTexture_Count(), 9);
 }
 
 // ---- drawing ----

@@ -59,46 +59,50 @@ std::vector<uint8_t> CarrierPixels(const ConvoyLook& look, int d) {
 }
 
 // The factory of its mesh seen from direction d (of 8): a hexagonal hall as high as the top its size
-// fields give (18 of 40 rows), in camouflage with lit windows, a rust roof and a dark door, and the
-// brick chimney on its +x side, which reaches the picture's top and passes behind the hall or before it
-// as the view goes round.
+// fields give (18 of 40 rows) and as wide as its mesh, its concrete walls with their band of lit windows
+// and a door in each face (the mesh's wall, the face turned towards the view lit), a rust roof seen
+// from a little above, and the brick chimney rising through the roof on its +x side to the picture's
+// top, which moves across the hall as the view goes round.
 std::vector<uint8_t> FactoryPixels(const ConvoyLook& look, int d) {
+    constexpr double kPi = 3.14159265358979;
+    constexpr int kRoofRows = 2, kChimneyTopRows = 2;
     const int w = look.w, h = look.h;
-    const int top = h - look.sizes[3] / 2;
+    const int hall = look.sizes[3] / 2; // rows: the hall's height, the unit of the mesh's sizes
+    const int top = h - hall;
     std::vector<uint8_t> px(size_t(w) * size_t(h), 0);
     auto put = [&](int x, int y, uint8_t c) { px[size_t(y) * size_t(w) + size_t(x)] = c; };
-    const double a = d * 0.78539816339744831;
-    const double cx = (w - 1) / 2.0;
-    // view d shows the factory from the direction d x 45 degrees round from -x: the chimney, 40 of the
-    // hall's 90 units out along +x, is behind the hall in view 0, on the left in view 2, before it in
-    // view 4
-    const double chimney = cx - 14.5 * std::sin(a);
+    const double a = d * kPi / 4;
+    const double cx = (w - 1) / 2.0, radius = MK_FACTORY_FACE * hall;
+    // view d shows the factory from the direction d x 45 degrees round from -x: the chimney, out along
+    // +x, stands in the middle in views 0 and 4, on the left in view 2
+    const double chimney = cx - MK_CHIMNEY_OUT * hall * std::sin(a);
+    const double chimneyHalf = MK_CHIMNEY_RADIUS * hall;
     auto drawChimney = [&] {
         for (int y = 0; y < h; y++) {
-            for (int x = int(chimney) - 4; x <= int(chimney) + 4; x++) {
-                put(x, y, y < 2 ? Mk_Grey(6) : (x + y / 3) % 4 == 0 ? Mk_Grey(14) : Mk_Fixed(MK_BRICK));
+            for (int x = int(std::lround(chimney - chimneyHalf)); x < int(std::lround(chimney + chimneyHalf));
+                 x++) {
+                put(x, y, y < kChimneyTopRows ? Mk_PlateCode(1) : Mk_ChimneyWall(double(y) / h, 0));
             }
         }
     };
-    if (std::cos(a) > 0) {
-        drawChimney(); // on the far side
-    }
-    for (int y = top; y < h; y++) {
-        for (int x = 0; x < w; x++) {
-            // the hexagon's faces: the middle one faces the view, the outer ones turn away
-            const double across = std::fabs(x - cx) / (w / 2.0);
-            const int step = across < 0.5 ? 11 : 7;
-            const bool window = y >= top + 5 && y < top + 9 && x % 8 >= 2 && x % 8 < 5;
-            const bool door = y >= h - 9 && std::fabs(x - cx) < 5;
-            put(x, y,
-                y < top + 2 ? Mk_Fixed(MK_RUST)
-                : door      ? Mk_Grey(4)
-                : window    ? Mk_Fixed(MK_LIGHT)
-                            : Mk_Camo(step));
+    // the chimney rises from within the hall: the walls hide its foot from every side
+    drawChimney();
+    const double sector = kPi / 3; // a face of the hexagon
+    for (int x = 0; x < w; x++) {
+        const double across = (x + 0.5 - cx) / radius;
+        if (std::fabs(across) >= 1.0) {
+            continue;
         }
-    }
-    if (std::cos(a) <= 0) {
-        drawChimney();
+        // the angle round the hall of the point the column shows, from the view's left
+        const double round = std::asin(across) + kPi / 2 + a;
+        const double inFace = std::fmod(round, sector) / sector;
+        const int face = int(std::floor(std::asin(across) / sector + 0.5)); // -1, 0, 1: 0 faces the view
+        for (int y = top; y < h; y++) {
+            const double down = (y + 0.5 - top) / hall;
+            put(x, y,
+                y < top + kRoofRows ? Mk_RoofCode(0)
+                                    : Mk_FactoryWall(inFace * MK_FACTORY_FACE, down, face == 0 ? 0 : 1));
+        }
     }
     return px;
 }
@@ -154,10 +158,13 @@ void Mk_ConvoyLibraryItems(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem
 }
 
 // The convoy drives from beside the hero round three points keyed out of order (the route sorts them)
-// and arrives within seconds; the exit a short walk ahead of the hero opens once it has arrived. A
-// volcano smokes beside the way, a walker factory of the other army keeps its three walkers (six at the
-// hard difficulty) off in the east (no target to destroy: the convoy alone decides the mission), and a
-// thunderstorm comes every 7 to 21 seconds.
+// and arrives within seconds. The hero's own task is an abandoned fuel depot (of no army, so that no
+// army sees the hero through it): it stands straight ahead of him, down the slope, with the exit on the
+// way to it, and the machine gun lies at his feet, so that level fire from where he stands strikes the
+// depot; the exit opens once the depot has fallen and the convoy has arrived. A volcano smokes beside
+// the way, a walker factory of the other army in the east sends its walkers out, which come within
+// range of the hero some fifteen seconds in (ten at the hard difficulty), and a thunderstorm comes
+// every 7 to 21 seconds.
 MkMission Mk_ConvoyMission() {
     MkMission m;
     m.name = "Convoy";
@@ -169,8 +176,8 @@ MkMission Mk_ConvoyMission() {
     m.ambient = 90;
     m.shadow = 50;
     m.objects = {
-        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 400, 400, 45),
-        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 412, 412, 0),
+        Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 400, 400, 315),
+        Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 412, 388, 0),
         Mk_ObjLine("Carrier", "S", "+++", 0, 1, "NONE", "NONE", 410, 420, 0),
         Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 470, 450, 30),
         Mk_ObjLine("Navigate", "-", "+++", 0, 0, "NONE", "NONE", 446, 424, 10),
@@ -184,8 +191,11 @@ MkMission Mk_ConvoyMission() {
         Mk_ObjLine("Walker", "-", "--+", 1, 1, "NONE", "NONE", 840, 260, 0),
         Mk_ObjLine("Walker", "-", "--+", 1, 1, "NONE", "NONE", 760, 260, 0),
         Mk_ObjLine("Walker", "-", "--+", 1, 1, "NONE", "NONE", 800, 210, 0),
+        // last: the objects before it draw from the generator at their placing as they would without it
+        Mk_ObjLine("Bld_F", "D", "+++", 255, 1, "NONE", "NONE", 435, 365, 0),
     };
-    m.souls = {Mk_SoulLine("BonEnergy", "+++", 420, 400, 0, {50})};
+    m.souls = {Mk_SoulLine("BonEnergy", "+++", 420, 400, 0, {50}),
+               Mk_SoulLine("BonGMachineGun", "+++", 400, 400, 0, {100})};
     return m;
 }
 
@@ -194,9 +204,9 @@ MkMission Mk_ConvoyMission() {
 // summary and failure texts come with it; its briefing (briefings.cpp) and its place in the campaign
 // list (texts.cpp) with the other missions'.
 void Mk_Convoy(MkData& data) {
-    Mk_AddBytes(
-        data, "KUVR.SFS", "BRIEF\\Convoy.shr",
-        Mk_SrlText({Ru("Проведите транспорт через холмы."), Ru("Телепорт откроется после его прибытия.")}));
+    Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\Convoy.shr",
+                Mk_SrlText({Ru("Уничтожьте склад горючего впереди."),
+                            Ru("Телепорт откроется, когда дойдет транспорт.")}));
     Mk_AddBytes(data, "KUVR.SFS", "BRIEF\\Convoy.fal", Mk_SrlText({Ru("Транспорт потерян.")}));
     PrsPreset blast;
     blast.level = 85.0f;

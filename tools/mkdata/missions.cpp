@@ -674,8 +674,9 @@ void AddStaticScreen(MkData& data) {
 }
 
 // The summaries the briefing balloon (F5) shows over a campaign mission and the failure texts, both in
-// font 2, whose code for "ё" is the sliders' knob: the texts write "е" for it. The briefing screens'
-// texts are the briefing step's (briefings.cpp).
+// font 2, whose code for "ё" is the sliders' knob: the texts write "е" for it; the missions beside the
+// lists that scripted runs start in the campaign's place have them too. The briefing screens' texts are
+// the briefing step's (briefings.cpp).
 void AddBriefings(MkData& data) {
     const std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> texts = {
         {"Sng01",
@@ -694,6 +695,16 @@ void AddBriefings(MkData& data) {
            Ru("Потом берег рухнет: спешите к телепорту.")},
           {Ru("Батарея устояла.")}}},
         {"Walk", {{Ru("Телепорт впереди.")}, {Ru("Штаб разрушен.")}}},
+        {"Meshes",
+         {{Ru("Бочка, станция, склад и фабрика впереди."), Ru("Пулемет в шаге перед вами.")},
+          {Ru("Вы погибли.")}}},
+        {"Shore", {{Ru("Берег острова."), Ru("Энергия у деревьев.")}, {Ru("Вы погибли.")}}},
+        {"Raiders",
+         {{Ru("Уничтожьте машины, лягушек, шары и самолеты."), Ru("Потом идите в телепорт.")},
+          {Ru("Налетчики оказались сильнее.")}}},
+        {"Fliers",
+         {{Ru("Сбейте самолеты, пчел и грибы."), Ru("Потом идите в телепорт.")},
+          {Ru("Небо осталось за врагом.")}}},
         {"Sng05",
          {{Ru("Уничтожьте танки у озера."), Ru("Телепорт за озером. Лед скользкий.")},
           {Ru("Озеро осталось за врагом.")}}},

@@ -144,6 +144,27 @@ MkMesh Mk_Prism(int sides, float radius, float height, float turn, int texture);
 std::vector<uint8_t> Mk_Tga(int width, int height, int bits, std::span<const uint8_t> pixels, bool topDown);
 // The four sample meshes ("models\depot.3do" and so on) with their materials.
 void Mk_Meshes(MkData& data);
+// The looks each sample mesh shares with its object's picture, which the builds without meshes draw:
+// the sprite code of a point of a wall, down running from 0 at the wall's top to 1 at its foot, along
+// it in wall heights from a face's edge. A mesh's material is its wall in the codes' colours, unshaded
+// (the renderer lights it); a picture shades the wall, 0 lit .. 3 in the deepest shade.
+uint8_t Mk_BarrelSide(double down, int shade);
+uint8_t Mk_StationWall(double down, int shade);
+uint8_t Mk_DepotWall(double along, double down, int shade);
+uint8_t Mk_FactoryWall(double along, double down, int shade);
+uint8_t Mk_ChimneyWall(double down, int shade);
+// The depot's gate, across and down running from 0 to 1 over it, and its size: the middle three
+// sevenths of a face, six tenths of the wall high.
+uint8_t Mk_DepotGate(double across, double down);
+inline constexpr double MK_GATE_WIDTH = 3.0 / 7, MK_GATE_HEIGHT = 0.6;
+// The factory hall's faces and its chimney in the hall's heights: the faces' width (the hexagon's
+// radius), the chimney's radius, height and distance from the middle.
+inline constexpr double MK_FACTORY_FACE = 60.0 / 54, MK_CHIMNEY_RADIUS = 13.5 / 54,
+                        MK_CHIMNEY_HEIGHT = 120.0 / 54, MK_CHIMNEY_OUT = 43.5 / 54;
+// The tops' codes: a flat grey plate (the barrel's lid, the station's and the depot's roofs, the
+// station's mast, the chimney's top) and the factory's rust roof.
+uint8_t Mk_PlateCode(int shade);
+uint8_t Mk_RoofCode(int shade);
 
 // Enemies (enemies.cpp): the phase items and pictures of every boat and tank type, their sounds. The
 // nine size fields of an enemy phase (height, shadow, float offset, top, bottom, radius, gun forward,

@@ -138,11 +138,9 @@ Canvas BuildingPicture(int variant) {
     return c;
 }
 
-// The mesh buildings' size fields, which the world reads in every form: a picture of 100 rows whose
-// object stands 60 rows high (size 3 is twice the top), its foot at the bottom edge.
-constexpr std::array<int16_t, 9> kMeshBuildingSizes = {100, 80, 0, 120, 0, 100, 0, 0, 0};
-constexpr int kMeshBuildingRows = kMeshBuildingSizes[0];
-constexpr int kMeshBuildingTop = kMeshBuildingRows - kMeshBuildingSizes[3] / 2; // the row of the roof
+constexpr int kMeshBuildingRows = MK_MESH_BUILDING_SIZES[0];
+constexpr int kMeshBuildingTop = kMeshBuildingRows - MK_MESH_BUILDING_SIZES[3] / 2; // the row of the roof
+constexpr int kMeshWallRows = kMeshBuildingRows - kMeshBuildingTop;
 
 // The face of a prism of n sides about a vertical axis seen from the side that column x shows (0 at the
 // left edge .. n / 2 - 1 at the right), with the light from the left; -1 outside its half-width r.
@@ -155,81 +153,76 @@ int PrismFace(double x, double cx, double r, int sides) {
     return std::min(sides / 2 - 1, int(a / (6.2831853 / sides)));
 }
 
+// Where row y lies down a mesh building's wall: 0 at its top, 1 at its foot.
+double Down(int y) {
+    return (y + 0.5 - kMeshBuildingTop) / kMeshWallRows;
+}
+
 // The energy station, the octagonal tower of its mesh: walls in grey facets up to the roof, banded in
-// the yellow of the energy it holds, a flat dome, the vent its smoke rises from, and a mast with a red
-// light above.
+// the yellow of the energy it holds (the mesh's wall, shaded by the facets' light), a flat grey roof
+// seen from a little above, and a mast with a red lamp.
 Canvas StationPicture() {
     Canvas c(64, kMeshBuildingRows);
     const double cx = 32, r = 22;
     for (int y = kMeshBuildingTop; y < c.h; y++) {
-        const bool band = (y - kMeshBuildingTop) % 12 >= 7;
         for (int x = 0; x < c.w; x++) {
             const int face = PrismFace(x, cx, r, 8);
             if (face >= 0) {
-                c.Put(x, y, band ? Mk_Fixed(face < 2 ? MK_YELLOW : MK_GOLD) : Mk_Grey(44 - 8 * face));
+                c.Put(x, y, Mk_StationWall(Down(y), face));
             }
         }
     }
-    c.Rect(6, c.h - 4, c.w - 6, c.h, Mk_Grey(14)); // the plinth
     c.Blob(
-        cx, kMeshBuildingTop, r, 4, [](int step) { return Mk_Grey(24 + 4 * step); }, 6);
-    c.Rect(38, kMeshBuildingTop - 7, 44, kMeshBuildingTop - 1, Mk_Grey(10)); // the vent
-    c.Rect(31, 4, 33, kMeshBuildingTop - 3, Mk_Grey(36));                    // the mast
+        cx, kMeshBuildingTop, r, 4, [](int step) { return Mk_PlateCode(std::max(0, 2 - step / 2)); }, 6);
+    c.Rect(31, 4, 33, kMeshBuildingTop - 3, Mk_PlateCode(1)); // the mast
     c.Blob(
         32, 3, 3, 3, [](int) { return MK_RED; }, 1);
     return c;
 }
 
-// The depot, the square block of its mesh: walls of its mesh's brick, every third brick pale, the
-// side in shadow, a flat roof and a rust gate with its slats.
+// The depot, the square block of its mesh seen from a little to its side: walls of its mesh's brick
+// under a grey coping, the side in shadow, and the gate of its front.
 Canvas DepotPicture() {
     Canvas c(100, kMeshBuildingRows);
-    const int front = 72;
+    constexpr int kLeft = 2, kFront = 72, kRight = 98;
     for (int y = kMeshBuildingTop; y < c.h; y++) {
-        const int row = (y - kMeshBuildingTop) / 8;
-        for (int x = 2; x < c.w - 2; x++) {
-            const bool seam = (y - kMeshBuildingTop) % 8 == 0 || (x + (row % 2) * 8) % 16 == 0;
-            const bool pale = ((x / 16) + row) % 3 == 0;
-            const bool side = x >= front;
-            c.Put(x, y,
-                  seam   ? Mk_Grey(side ? 6 : 12)
-                  : pale ? Mk_Fixed(side ? MK_AMBER : MK_CREAM)
-                         : Mk_Fixed(side ? MK_BRICK : MK_RUST));
+        for (int x = kLeft; x < kRight; x++) {
+            const bool side = x >= kFront;
+            const double along = double(side ? x - kFront : x - kLeft) / kMeshWallRows;
+            c.Put(x, y, Mk_DepotWall(along, Down(y), side ? 1 : 0));
         }
     }
-    c.Rect(0, kMeshBuildingTop - 3, c.w, kMeshBuildingTop + 1, Mk_Grey(30)); // the roof's edge
-    const int gate = c.h - 36;
-    c.Rect(22, gate, 52, c.h, Mk_Grey(8));
-    for (int y = gate + 2; y < c.h; y += 4) {
-        c.Rect(24, y, 50, y + 2, Mk_Fixed(MK_ORANGE));
+    // the gate in the middle of the front
+    constexpr int kGateWidth = int((kFront - kLeft) * MK_GATE_WIDTH + 0.5);
+    constexpr int kGateLeft = kLeft + (kFront - kLeft - kGateWidth) / 2, kGateRight = kGateLeft + kGateWidth;
+    constexpr int kGateTop = kMeshBuildingRows - int(kMeshWallRows * MK_GATE_HEIGHT + 0.5);
+    for (int y = kGateTop; y < c.h; y++) {
+        for (int x = kGateLeft; x < kGateRight; x++) {
+            c.Put(x, y,
+                  Mk_DepotGate((x + 0.5 - kGateLeft) / (kGateRight - kGateLeft),
+                               (y + 0.5 - kGateTop) / (c.h - kGateTop)));
+        }
     }
     return c;
 }
 
-// The barrel, the drum of its mesh: a round rust body lit from the left, grey hoops and rims, and its
+// The barrel, the drum of its mesh: its orange body with grey hoops lit from the left, and its grey
 // lid seen from a little above, whose far edge is the top.
 Canvas BarrelPicture() {
     Canvas c(64, kMeshBuildingRows);
     const double cx = 32, r = 28, lid = 6;
     const int rim = kMeshBuildingTop + int(lid);
-    const int hoops[] = {rim + 2, rim + 18, rim + 34, c.h - 3};
     for (int y = rim; y < c.h; y++) {
-        const bool hoop =
-            std::any_of(std::begin(hoops), std::end(hoops), [&](int h) { return y >= h && y < h + 3; });
         for (int x = 0; x < c.w; x++) {
             const int face = PrismFace(x, cx, r, 12);
             if (face >= 0) {
-                const int lit = 5 - face; // 5 on the lit edge .. 0 on the far one
-                c.Put(x, y,
-                      hoop ? Mk_Grey(16 + 6 * lit)
-                           : Mk_Fixed(lit >= 4   ? MK_ORANGE
-                                      : lit >= 2 ? MK_RUST
-                                                 : MK_BRICK));
+                // the drum's side runs from its rim down: the lid hides the first rows of it
+                c.Put(x, y, Mk_BarrelSide((y + 0.5 - rim) / (c.h - rim), face / 2));
             }
         }
     }
     c.Blob(
-        cx, rim, r, lid, [](int step) { return Mk_Grey(20 + 3 * step); }, 8);
+        cx, rim, r, lid, [](int step) { return Mk_PlateCode(std::max(0, 2 - step / 3)); }, 8);
     c.Blob(
         cx + 12, rim, 3, 2, [](int) { return Mk_Grey(6); }, 1); // the bung
     return c;
@@ -271,7 +264,7 @@ void Mk_StaticFamilies(std::vector<MkLbrItem>& phases, std::vector<MkLbrItem>& p
     for (int b = 4; b < 7; b++) {
         std::snprintf(phase, sizeof phase, "Bld_%c", 'A' + b);
         std::snprintf(picture, sizeof picture, "BLDS_%c", 'A' + b);
-        Add(phases, pictures, phase, picture, meshBuildings[b - 4], kMeshBuildingSizes);
+        Add(phases, pictures, phase, picture, meshBuildings[b - 4], MK_MESH_BUILDING_SIZES);
     }
     struct TreeKind {
         const char* phase;

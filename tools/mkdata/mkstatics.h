@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+// The size fields of the mesh buildings' phase items (the energy station, the depot, the barrel), which
+// the world reads in every form: a picture of 100 rows whose object stands 60 rows high (size 3 is
+// twice the top), its foot at the bottom edge.
+inline constexpr std::array<int16_t, 9> MK_MESH_BUILDING_SIZES = {100, 80, 0, 120, 0, 100, 0, 0, 0};
+
 // A simple phase item naming one picture, with its nine size fields (size 0 the picture height).
 std::vector<uint8_t> Mk_SizedPhaseItem(const std::string& picture, const std::array<int16_t, 9>& sizes);
 

@@ -351,20 +351,27 @@ constexpr int kShotFlameW = 24, kShotFlameH = 40;
 Pixels ShotFlameFrame(int frame, double) {
     return Burn(kShotFlameW, kShotFlameH, Tongue, frame, 1.0, Heat{0.5, MK_RUST, 12});
 }
+// The spark gun's ball: a white-hot core in a yellow glow, pulsing from frame to frame. The world reads
+// no size of its phases but their height, which its drawn height follows.
+Pixels SparkBallFrame(int frame, double) {
+    return Burn(kEffectSide, kEffectSide, Ragged, frame, 0.75 + 0.1 * (frame % 2), Heat{0.45, MK_YELLOW, 15});
+}
 
 struct EffectLook {
     const char* stem; // its pictures: the stem and the frame number
     int frames;
     int w, h;
     Pixels (*draw)(int frame, double t);
+    bool flickers; // its phases go round its frames (shots) rather than play them once (effects)
 };
-enum EffectLookId { FIREBALL, FLASH, SMOKE, BURST_FLAME, SHOT_FLAME, EFFECT_LOOKS };
+enum EffectLookId { FIREBALL, FLASH, SMOKE, BURST_FLAME, SHOT_FLAME, SPARK_BALL, EFFECT_LOOKS };
 constexpr EffectLook kEffectLooks[] = {
-    {"FXFIR_", 8, kEffectSide, kEffectSide, FireFrame},
-    {"FXFLS_", 8, kEffectSide, kEffectSide, FlashFrame},
-    {"FXSMK_", 6, kEffectSide, kEffectSide, SmokeFrame},
-    {"FXFLM_", 8, kEffectSide, kEffectSide, FlameFrame},
-    {"FLAMT_", 4, kShotFlameW, kShotFlameH, ShotFlameFrame},
+    {"FXFIR_", 8, kEffectSide, kEffectSide, FireFrame, false},
+    {"FXFLS_", 8, kEffectSide, kEffectSide, FlashFrame, false},
+    {"FXSMK_", 6, kEffectSide, kEffectSide, SmokeFrame, false},
+    {"FXFLM_", 8, kEffectSide, kEffectSide, FlameFrame, false},
+    {"FLAMT_", 4, kShotFlameW, kShotFlameH, ShotFlameFrame, true},
+    {"FXSPB_", 4, kEffectSide, kEffectSide, SparkBallFrame, true},
 };
 static_assert(sizeof(kEffectLooks) / sizeof(kEffectLooks[0]) == EFFECT_LOOKS);
 
@@ -373,6 +380,153 @@ void AddEffectPictures(std::vector<Picture>& pics, const Palette* palette) {
         for (int f = 0; f < look.frames; f++) {
             const double t = look.frames > 1 ? double(f) / (look.frames - 1) : 0.0;
             pics.push_back({Numbered(look.stem, f), look.w, look.h, look.draw(f, t), palette});
+        }
+    }
+}
+
+// ---- debris
+
+// The pieces that blasts and destroyed objects throw fly past the camera, a dozen from a building's
+// fall. Their pictures are kEffectSide pixels a side like the effects', so that a piece as tall as the
+// tallest view of the DOS builds shows a pixel at most four rows tall. The world draws a piece twice its
+// size tall over its first phase's height and reads no box from its phases (sizes 3 to 5 are 0): each
+// phase is as tall as its picture, so that the pieces are drawn as tall as they ever were and the world
+// is the one it was. A piece is an opaque chunk in the codes every renderer colours, lit from the upper
+// left with a dark rim, and turns over its four frames: camouflage plates of the armour (the DOS builds
+// paint them in the mission's camouflage, as the hulls they come from), rust-streaked scraps of metal, rusty
+// tubes with their hollow ends, and clods of earth with stones in them.
+constexpr int kDebrisFrames = 4;
+constexpr int kShades = 16;
+constexpr int kShadowed = 5, kHalfLit = 8, kLit = 11; // shades: below these, in shadow .. lit
+constexpr int kRimCorners = 7;
+constexpr double kPi = 3.14159265358979;
+// radians a frame turns a chunk: a little more than an eighth of a turn, so that it tumbles
+constexpr double kTurnPerFrame = kPi / 4 + 0.3;
+
+// Where a point lies in a chunk turned to the frame: its shade 0 (darkest) .. 15, or -1 outside.
+// x and y run from -1 to 1 across and down the picture.
+using ChunkShade = int (*)(double x, double y, int variant);
+// The ink of a shade, given the pixel's place for speckles.
+using ChunkInk = uint8_t (*)(int shade, int x, int y);
+
+// The light falls from the upper left: 1 on the lit side of a point at distance 1, -1 on the far side.
+double LitSide(double x, double y) {
+    return -(x + y) / std::sqrt(2.0);
+}
+
+int Shade(double light, double depth) {
+    constexpr double kRim = 0.08; // the dark edge, a share of the way in
+    if (depth < kRim) {
+        return 1;
+    }
+    return std::clamp(int(std::lround(7.5 + 5.5 * light + 4.0 * (depth - 0.5))), 2, kShades - 1);
+}
+
+// A flat lump: seven corners at even angles and their distances from the middle, straight edges
+// between them.
+int Lump(double x, double y, int variant) {
+    static constexpr double kRims[2][kRimCorners] = {{0.92, 0.55, 0.85, 0.62, 0.95, 0.48, 0.78},
+                                                     {0.70, 0.95, 0.50, 0.88, 0.66, 0.90, 0.58}};
+    const double* rim = kRims[variant % 2];
+    const double step = 2 * kPi / kRimCorners;
+    const double a = std::atan2(y, x) + kPi; // 0 .. 2 pi
+    const int k = std::min(kRimCorners - 1, int(a / step));
+    const int next = (k + 1) % kRimCorners;
+    // where the ray from the middle through the point crosses the edge from corner k to the next
+    const double ax = rim[k] * std::cos(k * step - kPi), ay = rim[k] * std::sin(k * step - kPi);
+    const double ex = rim[next] * std::cos((k + 1) * step - kPi) - ax;
+    const double ey = rim[next] * std::sin((k + 1) * step - kPi) - ay;
+    const double r = std::hypot(x, y);
+    const double dx = x / std::max(r, 1e-9), dy = y / std::max(r, 1e-9);
+    const double edge = (ax * ey - ay * ex) / (dx * ey - dy * ex);
+    if (r >= edge) {
+        return -1;
+    }
+    return Shade(LitSide(x, y) / edge, 1.0 - r / edge);
+}
+
+// A tube lying across the picture, long and thin (the second variant shorter and thicker): its round
+// side lit from above, its far end an open dark ring.
+int Tube(double x, double y, int variant) {
+    const double halfLength = variant == 0 ? 0.9 : 0.7, halfWidth = variant == 0 ? 0.3 : 0.42;
+    const double endWidth = halfWidth * 0.45; // the ellipse of an end seen at a slant
+    constexpr double kHollow = 0.7;           // of the end's ellipse: the hole
+    const double across = y / halfWidth;      // -1 top .. 1 bottom
+    const double beyond = std::fabs(x) - halfLength;
+    if (std::fabs(across) >= 1.0 || (beyond > 0 && std::hypot(beyond / endWidth, across) >= 1.0)) {
+        return -1;
+    }
+    if (x > halfLength - endWidth && std::hypot((x - halfLength) / endWidth, across) < kHollow) {
+        return 0; // the hollow
+    }
+    return Shade(-across, 1.0 - std::fabs(across));
+}
+
+uint8_t CamoInk(int shade, int, int) {
+    return Mk_Camo(shade);
+}
+// Metal: grey, rust running down it in streaks of uneven length, two columns of every four.
+uint8_t MetalInk(int shade, int x, int y) {
+    constexpr int kStreakWidth = 5, kStreakLength = 48, kColumns = 4, kRustyColumns = 2;
+    const int column = x / kStreakWidth;
+    const bool rust =
+        column % kColumns < kRustyColumns && (y + column * 23) % kStreakLength < kStreakLength * 3 / 4;
+    return rust ? Mk_Fixed(shade < kHalfLit ? MK_BRICK : MK_RUST) : Mk_Grey(12 + 3 * shade);
+}
+// Rusty tubes; shade 0 is the hollow.
+uint8_t RustInk(int shade, int, int) {
+    return shade == 0 ? Mk_Grey(4)
+                      : Mk_Fixed(shade < kShadowed ? MK_BRICK
+                                 : shade < kLit    ? MK_RUST
+                                                   : MK_ORANGE);
+}
+// Earth: brick brown going dark grey in the shade, a pale stone here and there.
+uint8_t EarthInk(int shade, int x, int y) {
+    constexpr int kStoneCell = 9, kStoneEvery = 11;
+    const bool stone = ((x / kStoneCell) * 7 + (y / kStoneCell) * 13) % kStoneEvery == 0;
+    return stone ? Mk_Grey(20 + 2 * shade) : shade < kShadowed ? Mk_Grey(4 + 2 * shade) : Mk_Fixed(MK_BRICK);
+}
+
+struct DebrisLook {
+    const char* phase; // the phases' pattern: "%i" the frame
+    const char* stem;  // the pictures' stem
+    ChunkShade shape;
+    int variant;
+    ChunkInk ink;
+};
+constexpr DebrisLook kDebrisLooks[] = {
+    {"P_Cam1_%i", "PCAM1_", Lump, 0, CamoInk},  {"P_Cam2_%i", "PCAM2_", Lump, 1, CamoInk},
+    {"P_Met1_%i", "PMET1_", Lump, 1, MetalInk}, {"P_Met2_%i", "PMET2_", Lump, 0, MetalInk},
+    {"P_Tub1_%i", "PTUB1_", Tube, 0, RustInk},  {"P_Tub2_%i", "PTUB2_", Tube, 1, RustInk},
+    {"P_Grn1_%i", "PGRN1_", Lump, 0, EarthInk}, {"P_Grn2_%i", "PGRN2_", Lump, 1, EarthInk},
+};
+
+// A chunk turned to its frame.
+Pixels DebrisFrame(const DebrisLook& look, int frame) {
+    constexpr int n = kEffectSide;
+    const double turn = frame * kTurnPerFrame;
+    const double c = std::cos(turn), s = std::sin(turn);
+    Pixels px(size_t(n) * size_t(n), 0);
+    for (int y = 0; y < n; y++) {
+        for (int x = 0; x < n; x++) {
+            const double u = (2.0 * x + 1 - n) / n, v = (2.0 * y + 1 - n) / n;
+            const int shade = look.shape(u * c + v * s, v * c - u * s, look.variant);
+            if (shade >= 0) {
+                px[size_t(y) * size_t(n) + size_t(x)] = look.ink(shade, x, y);
+            }
+        }
+    }
+    return px;
+}
+
+void AddDebris(std::vector<Picture>& pics, std::vector<MkLbrItem>& items, const Palette* palette) {
+    for (const DebrisLook& look : kDebrisLooks) {
+        for (int f = 0; f < kDebrisFrames; f++) {
+            char phase[16];
+            std::snprintf(phase, sizeof phase, look.phase, f);
+            const std::string picture = Numbered(look.stem, f);
+            pics.push_back({picture, kEffectSide, kEffectSide, DebrisFrame(look, f), palette});
+            items.push_back({phase, Mk_PhaseItem(0, {picture}, kEffectSide, kEffectSide)});
         }
     }
 }
@@ -397,13 +551,13 @@ void AddShotPhases(std::vector<MkLbrItem>& items, const std::vector<std::string>
     };
     // The exit and its circling sparks show the first three "SpkEx" frames, the teleport's flare; the
     // sparks fading away show the small spark. The spark shot flies as the first four "Spark" phases,
-    // its end (an effect) shows the rest.
+    // a glowing ball, its end (an effect) shows the rest. The debris pieces show their chunks.
     static constexpr Run kRuns[] = {
         {"ExplA%03i", 0, 18, EFFECT, FIREBALL},
         {"FxNap%03i", 0, 9, EFFECT, BURST_FLAME},
         {"FxPls%03i", 0, 10, EFFECT, FLASH},
         {"FxPuf%03i", 0, 12, EFFECT, SMOKE},
-        {"Spark%03i", 0, 3, SPARK},
+        {"Spark%03i", 0, 3, EFFECT, SPARK_BALL},
         {"Spark%03i", 4, 8, EFFECT, FLASH},
         {"FxBuA%03i", 0, 9, EFFECT, FLASH},
         {"FxBuB%03i", 0, 5, EFFECT, FLASH},
@@ -416,14 +570,6 @@ void AddShotPhases(std::vector<MkLbrItem>& items, const std::vector<std::string>
         {"SpkEx%03i", 3, 8, SPARK},
         {"Torna%03i", 0, 14, PUFF},
         {"Soul_%03i", 0, 2, PUFF},
-        {"P_Cam1_%i", 0, 3, SPARK},
-        {"P_Cam2_%i", 0, 3, SPARK},
-        {"P_Met1_%i", 0, 3, SPARK},
-        {"P_Met2_%i", 0, 3, SPARK},
-        {"P_Tub1_%i", 0, 3, SPARK},
-        {"P_Tub2_%i", 0, 3, SPARK},
-        {"P_Grn1_%i", 0, 3, SPARK},
-        {"P_Grn2_%i", 0, 3, SPARK},
         {"P_FxG_%i", 0, 7, PUFF},
     };
     for (const Run& r : kRuns) {
@@ -434,8 +580,7 @@ void AddShotPhases(std::vector<MkLbrItem>& items, const std::vector<std::string>
             const int i = n - r.from;
             if (r.look == EFFECT) {
                 const EffectLook& look = kEffectLooks[r.effect];
-                // the shots' flames flicker; the effects play their frames once
-                const int frame = r.effect == SHOT_FLAME ? i % look.frames : i * look.frames / count;
+                const int frame = look.flickers ? i % look.frames : i * look.frames / count;
                 items.push_back({name, TranslucentPhase(Numbered(look.stem, frame), look.h, look.w)});
             } else if (r.look == PUFF) {
                 items.push_back({name, TranslucentPhase(puffs[size_t(i) % puffs.size()], 32, 32)});
@@ -635,6 +780,7 @@ std::vector<uint8_t> Mk_PictureLibrary() {
     items.push_back({"Dot_A", Mk_PhaseItem(0, {"DOT__A"}, 1, 1)});
     items.push_back({"Spk_A", Mk_PhaseItem(0, {"SPK__A"}, 5, 3)});
     AddShotPhases(items, puffs);
+    AddDebris(pics, items, &ordinary);
     AddBonuses(pics, items, &ordinary);
     AddNetworkHeroes(pics, items, &ordinary);
     std::vector<MkLbrItem> staticPictures;

@@ -311,19 +311,68 @@ TEST_F(SamplePlay, EachCampaignMissionFieldsMoreEnemiesThanTheOneBefore) {
     }
 }
 
-// No campaign mission is decided before the player acts, nor over him in its first twenty seconds: its
-// exit stays shut (but for a convoy's arrival), the mission stands and the hero lives.
+// No campaign mission is decided before the player acts, nor over him in its first twenty seconds: each
+// has a target for him to destroy (a convoy's arrival alone would open the exit), its exit stays shut,
+// the mission stands and the hero lives.
 TEST_F(SamplePlay, EveryCampaignMissionLeavesThePlayerTimeToAct) {
     for (const auto& [state, name] : MenuMissions()) {
         if (state != GS_CAMPAIGN) {
             continue;
         }
         Enter(GS_CAMPAIGN, name, 1);
-        EXPECT_TRUE(MisStat.destroyCreated > 0 || MisStat.ownCarrier != 0) << name << ": something to do";
+        EXPECT_GT(MisStat.destroyCreated, 0) << name << ": something for the player to do";
         const Timeline t = Play(kTicksPerMinute / 3);
-        EXPECT_TRUE(t.exitOpened < 0 || MisStat.ownCarrier == 2) << name << ": opened at " << t.exitOpened;
+        EXPECT_EQ(t.exitOpened, -1) << name << ": opened with nothing done";
         EXPECT_EQ(t.failed, -1) << name;
         EXPECT_EQ(t.heroDied, -1) << name;
+    }
+}
+
+// The convoy mission waits for the player's task, the depot its briefing names, whatever the convoy
+// does: a player who stands still sees the convoy arrive and the exit stay shut. One who fires ahead
+// from the start (the machine gun lies at his feet) destroys the depot with it, the exit opens once the
+// depot has fallen and the convoy has arrived, in the tick the later of the two comes or the next, on
+// his way to the depot, and he walks straight on into it. So at every difficulty.
+TEST_F(SamplePlay, TheConvoyMissionWaitsForTheDepotAheadAndIsWonByFiringAtIt) {
+    constexpr int kLimit = kTicksPerMinute;
+    constexpr int kAfterArrival = 72; // two seconds
+    for (int skill = 0; skill < 3; skill++) {
+        const std::string at = "difficulty " + std::to_string(skill);
+        Enter(GS_CAMPAIGN, "Convoy", skill);
+        MenuMode = 0;
+        ASSERT_EQ(MisStat.destroyCreated, 1) << at << ": the depot";
+        ASSERT_EQ(MisStat.ownCarrier, 1) << at << ": the convoy under way";
+        int tick = 0;
+        for (; tick < kLimit && MisStat.ownCarrier != 2; tick++) {
+            Play(1);
+        }
+        ASSERT_EQ(MisStat.ownCarrier, 2) << at << ": the convoy arrived within a minute";
+        EXPECT_EQ(Play(kAfterArrival).exitOpened, -1) << at << ": the exit opened with the depot standing";
+
+        Enter(GS_CAMPAIGN, "Convoy", skill);
+        MenuMode = 0;
+        HoldAction(ACTION_FIRE, true);
+        int fallen = -1, arrived = -1;
+        for (tick = 0; tick < kLimit && !ExitData.open && !Failed() && HeroData.energy > 0; tick++) {
+            const Timeline step = Play(1);
+            fallen = fallen < 0 && step.firstKill > 0 && step.gun == GUN_MACHINE ? tick : fallen;
+            arrived = arrived < 0 && MisStat.ownCarrier == 2 ? tick : arrived;
+        }
+        HoldAction(ACTION_FIRE, false);
+        ASSERT_TRUE(ExitData.open) << at << ": the exit opened within a minute";
+        EXPECT_GE(fallen, 0) << at << ": the depot fell to the machine gun";
+        EXPECT_GE(arrived, 0) << at << ": the convoy arrived";
+        EXPECT_GE(tick - 1, std::max(fallen, arrived))
+            << at << ": opened before the depot fell or the convoy came";
+        EXPECT_LE(tick - 1, std::max(fallen, arrived) + 1) << at << ": opened long after both";
+        HoldAction(ACTION_MOVEFORWARD, true);
+        for (tick = 0; tick < kLimit && ExitState == 0 && HeroData.energy > 0; tick++) {
+            Play(1);
+        }
+        HoldAction(ACTION_MOVEFORWARD, false);
+        EXPECT_NE(ExitState, 0) << at << ": walked straight on into the teleport";
+        EXPECT_EQ(Failed(), 0) << at;
+        EXPECT_GT(HeroData.energy, 0) << at;
     }
 }
 

@@ -1,7 +1,8 @@
 // The sample set's campaign texts read as the game reads them: every mission of the campaign list has
 // its summary, failure text, briefing and briefing palette, and the briefing's pictures are found
-// by the scroller's own parse and lie in the archive. The briefings tell each mission once, the help
-// page names the keys every program starts with, the texts drawn in the fonts whose "ё" is a slider
+// by the scroller's own parse and lie in the archive; every other mission but the battles and the
+// network maps has them too, so that the campaign aid can start it. The briefings tell each mission once, the
+// help page names the keys every program starts with, the texts drawn in the fonts whose "ё" is a slider
 // piece do without it, and the weapons' pictures carry the footer hint.
 #include "base/files.h"
 #include "base/gamestate.h"
@@ -24,6 +25,7 @@
 #include "tests/render/2d/font_fixture.h"
 #include "tests/render/video_fixture.h"
 #include "tests/shell/shared/mission_fixture.h"
+#include "tools/mkdata/mkdata.h"
 #include "world/hero/arms.h"
 #include "world/hero/hero.h"
 
@@ -34,6 +36,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -94,6 +97,72 @@ TEST_F(CampaignTexts, EveryCampaignMissionHasItsTextsAndBriefingPictures) {
         }
     }
     EXPECT_TRUE(shown.contains("Isle")) << "the first mission's briefing shows the isle";
+}
+
+namespace {
+
+// The missions the sample set writes ("missions\\NAME.mis" in any archive), by name: every step's but
+// the picture libraries' (whose converter mounts archives of its own, and which writes no mission).
+std::vector<std::string> SampleMissionFiles() {
+    MkData data;
+    for (const MkStep& step : Mk_Steps()) {
+        if (std::string_view(step.name) != "pictures") {
+            step.Make(data);
+        }
+    }
+    const std::string prefix = "missions\\", suffix = ".mis";
+    std::vector<std::string> names;
+    for (const auto& [archive, contents] : data.archives) {
+        for (const SfsFile& f : contents.files) {
+            if (f.name.size() > prefix.size() + suffix.size() && f.name.starts_with(prefix) &&
+                f.name.ends_with(suffix)) {
+                names.push_back(f.name.substr(prefix.size(), f.name.size() - prefix.size() - suffix.size()));
+            }
+        }
+    }
+    return names;
+}
+
+// The missions a list offers: the second line of each of its blocks.
+std::set<std::string> ListedMissions(const char* file) {
+    BlockedTextFile list;
+    LoadBlockedTextFile(list, file, 1, 1000, 2, 2);
+    std::set<std::string> names;
+    for (int b = 0; b < list.nBlocks; b++) {
+        names.insert(GetStrFromBlock(list, b, 1));
+    }
+    return names;
+}
+
+} // namespace
+
+// The campaign aid (KUV_CAMPAIGN_MISSION) starts any mission of the set in the first campaign row's
+// place, through its briefing screen: every mission that neither the battle list nor the network list
+// offers has what a campaign start reads, the briefing the screen lays out with its palette and the
+// summary and failure texts the mission's loading reads.
+TEST_F(CampaignTexts, EveryMissionButTheBattlesAndMapsStartsAsACampaignMission) {
+    const std::vector<std::string> missions = SampleMissionFiles();
+    std::set<std::string> others = ListedMissions("MisBtl_R.txt");
+    others.merge(ListedMissions("MisNet_R.txt"));
+    ASSERT_TRUE(others.contains("Btl01") && others.contains("Net01")) << "the lists read";
+    InstallSampleFonts();
+    const ScrRecord saved = Scr;
+    UseWindowMode(640, 480, true);
+    Scr.width = 640;
+    Scr.height = 480;
+    std::set<std::string> started;
+    for (const std::string& m : missions) {
+        if (others.contains(m)) {
+            continue;
+        }
+        EXPECT_EQ(MissionReport([&] { Brief_Prepare(m.c_str()); }), "no report") << m << ": its briefing";
+        Brief_Finish();
+        EXPECT_EQ(Load(GS_CAMPAIGN, m), "") << m << ": its summary and failure texts";
+        started.insert(m);
+    }
+    Scr = saved;
+    EXPECT_TRUE(started.contains("Meshes") && started.contains("Walk") && started.contains("Sng01"))
+        << started.size() << " missions";
 }
 
 namespace {

@@ -1,9 +1,11 @@
 // The sample set's pictures as the renderers see them: every ordinary sprite of the converted library
 // is drawn in codes the accelerated sprite table colours, each family with a good share of colour, and
 // the sample palettes give those codes the renderers' own colours; every explosion and visual effect
-// shows, in both libraries, a translucent picture with pixels enough to be seen close, and every phase
-// of a translucent picture is drawn translucent.
+// and the spark gun's ball show, in both libraries, a translucent picture with pixels enough to be seen
+// close, and every phase of a translucent picture is drawn translucent; every debris piece shows an
+// opaque chunk with pixels enough to be seen close, drawn as tall as before.
 #include "base/lbrformat.h"
+#include "common/bytes.h"
 #include "render/shared/mispal.h"
 #include "tests/support/kuvtest.h"
 #include "tools/mkdata/missions.h"
@@ -162,15 +164,16 @@ Stored AsStored(std::span<const uint8_t> item, bool accelerated) {
     return s;
 }
 
-// The phases of the explosions and visual effects: name patterns and numbers.
+// The phases of the explosions and visual effects, and the spark gun's balls (the first four spark
+// phases; the others are the ball's end): name patterns and numbers.
 struct EffectRun {
     const char* pattern;
     int from, to;
 };
 constexpr EffectRun kEffectRuns[] = {
-    {"EXPLA%03i", 0, 18}, {"FXNAP%03i", 0, 9},  {"FXPLS%03i", 0, 10},
-    {"FXPUF%03i", 0, 12}, {"SPARK%03i", 4, 8},  {"FXBUA%03i", 0, 9},
-    {"FXBUB%03i", 0, 5},  {"FXSHA%03i", 0, 12}, {"FXSHB%03i", 0, 15},
+    {"EXPLA%03i", 0, 18}, {"FXNAP%03i", 0, 9},  {"FXPLS%03i", 0, 10}, {"FXPUF%03i", 0, 12},
+    {"SPARK%03i", 0, 3},  {"SPARK%03i", 4, 8},  {"FXBUA%03i", 0, 9},  {"FXBUB%03i", 0, 5},
+    {"FXSHA%03i", 0, 12}, {"FXSHB%03i", 0, 15},
 };
 // The phases the world itself draws translucent: the fireballs, the napalm and flame bursts, and the
 // flame and napalm shots.
@@ -195,6 +198,36 @@ constexpr int64_t kMostScreenPixels = 4;
 // The translucent-sprite codes both renderers colour: the greys, the darkening and lightening ramps
 // and the fire ramp (1 .. 103); above them the DOS builds' table has no row.
 constexpr uint8_t kLastTranslucentCode = 103;
+
+bool Camouflage(uint8_t code) {
+    return code >= 224 && code <= 239;
+}
+bool FireRamp(uint8_t code) {
+    return code >= 248;
+}
+
+// The debris pieces' phases, four of each group, and the codes most of a group's pixels are drawn in:
+// the armour's plates in the camouflage (the DOS builds paint it as the mission's, like the hulls they
+// come from), metal in greys, tubes and earth in the fire ramp's browns.
+struct DebrisRun {
+    const char* pattern;
+    bool (*ink)(uint8_t code);
+    const char* inkName;
+};
+constexpr DebrisRun kDebrisRuns[] = {
+    {"P_CAM1_%i", Camouflage, "camouflage"},
+    {"P_CAM2_%i", Camouflage, "camouflage"},
+    {"P_MET1_%i", Grey, "grey"},
+    {"P_MET2_%i", Grey, "grey"},
+    {"P_TUB1_%i", FireRamp, "fire ramp"},
+    {"P_TUB2_%i", FireRamp, "fire ramp"},
+    {"P_GRN1_%i", FireRamp, "fire ramp"},
+    {"P_GRN2_%i", FireRamp, "fire ramp"},
+};
+constexpr int kDebrisPhases = 4;
+// A piece's phase: its height (the world draws the piece twice its size tall over it) and its box
+// sizes 3 to 5, which a piece has none of.
+constexpr size_t kPhaseHeight = 2, kFirstBoxSize = 2 + 2 * 3, kBoxSizes = 3;
 
 } // namespace
 
@@ -259,10 +292,10 @@ TEST(SamplePictures, StaticScreenHoldsPlayerColoursAndCamouflage) {
     }
 }
 
-// Every explosion and visual effect, in the plain library the DOS builds read and in the converted one
-// of the accelerated renderers, shows translucent pictures in the translucent codes from phases marked
-// translucent; and each stored pixel of them covers at most four screen pixels across and down when the
-// effect stands as tall as the tallest view.
+// Every explosion and visual effect and the spark gun's ball, in the plain library the DOS builds read
+// and in the converted one of the accelerated renderers, show translucent pictures in the translucent codes
+// from phases marked translucent; and each stored pixel of them covers at most four screen pixels across and
+// down when the effect stands as tall as the tallest view.
 TEST(SamplePictures, EveryEffectShowsATranslucentGlowWithPixelsToBeSeenClose) {
     ScratchDir dir;
     const Bytes plain = Mk_PictureLibrary();
@@ -317,4 +350,51 @@ TEST(SamplePictures, TranslucentPicturesAndTranslucentPhasesGoTogether) {
         }
     }
     EXPECT_GE(translucentPhases, int(markedByTheWorld.size()));
+}
+
+// Every debris piece, in both libraries, shows an opaque chunk with pixels enough to be seen close: a
+// stored pixel covers at most four screen pixels across and down when the piece stands as tall as the
+// tallest view, and the chunk fills a good part of its picture, most of it in its group's codes. The
+// phases keep the world as it was: their height is the height their picture is drawn at, so that a
+// piece is drawn twice its size tall as before, and they give the piece no box.
+TEST(SamplePictures, EveryDebrisPieceShowsAnOpaqueChunkWithPixelsToBeSeenClose) {
+    constexpr int64_t kLeastFilled = 4; // the chunk covers at least a quarter of its picture
+    ScratchDir dir;
+    const Bytes plain = Mk_PictureLibrary();
+    const Bytes converted = ConvertedLibrary(dir);
+    for (const bool accelerated : {false, true}) {
+        const LibrarySections lib = SectionsOf(accelerated ? converted : plain);
+        SCOPED_TRACE(accelerated ? "converted library" : "plain library");
+        for (const DebrisRun& run : kDebrisRuns) {
+            for (const std::string& phase : Names(EffectRun{run.pattern, 0, kDebrisPhases - 1})) {
+                ASSERT_TRUE(lib.phases.contains(phase)) << phase;
+                const std::span<const uint8_t> item = lib.phases.at(phase);
+                EXPECT_EQ(item[1], 0) << phase << " is drawn among the translucent sprites";
+                const std::vector<std::string> names = PhasePictures(item);
+                ASSERT_EQ(names.size(), 1u) << phase;
+                ASSERT_TRUE(lib.pictures.contains(names[0])) << phase << ": " << names[0];
+                const std::span<const uint8_t> picture = lib.pictures.at(names[0]);
+                EXPECT_FALSE(Translucent(picture)) << phase << ": " << names[0];
+                const Stored s = AsStored(picture, accelerated);
+                EXPECT_LE(kTallestView, kMostScreenPixels * s.h) << phase << ": " << s.h << " rows";
+                EXPECT_LE(kTallestView * s.drawnW, kMostScreenPixels * s.w * s.drawnH)
+                    << phase << ": " << s.w << " columns";
+                EXPECT_EQ(GetI16(item.data() + kPhaseHeight), s.drawnH)
+                    << phase << ": drawn at another height";
+                for (size_t k = 0; k < kBoxSizes; k++) {
+                    EXPECT_EQ(GetI16(item.data() + kFirstBoxSize + 2 * k), 0)
+                        << phase << ": box size " << 3 + k;
+                }
+                int64_t filled = 0, inked = 0;
+                for (const uint8_t code : s.pixels) {
+                    filled += code != 0 ? 1 : 0;
+                    inked += run.ink(code) ? 1 : 0;
+                }
+                EXPECT_GE(filled * kLeastFilled, int64_t(s.pixels.size()))
+                    << phase << ": " << filled << " pixels";
+                EXPECT_GT(2 * inked, filled)
+                    << phase << ": " << inked << " of " << filled << " in " << run.inkName;
+            }
+        }
+    }
 }

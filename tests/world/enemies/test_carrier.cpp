@@ -277,8 +277,9 @@ class ConvoyMission : public HeroTest {};
 
 // The sample convoy: the carrier drives its three points in key order past the volcano, the factory
 // and the storm, with the hero standing at the start, and arrives within seconds; the exit stays shut
-// while the convoy is under way and opens once it has arrived.
-TEST_F(ConvoyMission, TheConvoyArrivesAndOnlyThenTheExitOpens) {
+// while the convoy is under way, and after its arrival for as long as the depot ahead of the hero, the
+// player's task, stands; it opens once the depot has fallen.
+TEST_F(ConvoyMission, TheConvoyArrivesAndTheExitWaitsForTheDepot) {
     const std::vector<uint8_t> hills = Mk_HeightMap(MkLandShape::Hills, 23);
     FillLand([&](int x, int y) { return hills[size_t(y) * 1024 + size_t(x)]; });
     // The view distance the other enemy missions' tests play with: the walkers off in the east do not
@@ -301,12 +302,15 @@ TEST_F(ConvoyMission, TheConvoyArrivesAndOnlyThenTheExitOpens) {
         EXPECT_EQ(NaviPoints[size_t(i)].y, route[i].second << 16) << "point " << i;
     }
     EXPECT_EQ(MisStat.ownCarrier, 1);
-    EXPECT_EQ(MisStat.destroyCreated, 0) << "nothing to destroy: the convoy alone opens the exit";
-    int carrier = -1;
+    EXPECT_EQ(MisStat.destroyCreated, 1) << "the depot: the convoy alone does not open the exit";
+    int carrier = -1, depot = -1;
     for (int i = 0; i < ObjCount; i++) {
         carrier = ObjectsArray[ObjList[i]].type == OT_CARRIER ? ObjList[i] : carrier;
+        depot = ObjectsArray[ObjList[i]].type == OT_BLD_F ? ObjList[i] : depot;
     }
     ASSERT_GE(carrier, 0);
+    ASSERT_GE(depot, 0);
+    EXPECT_NE(ObjectsArray[depot].flags & OF_DESTROY, 0) << "the depot is the task";
     int tick = 0, arrived = -1, opened = -1, lastRoute = 0;
     std::vector<int> reached; // the ticks each point was passed
     WH_RunGameTicks(20 * 36, [&] {
@@ -335,9 +339,19 @@ TEST_F(ConvoyMission, TheConvoyArrivesAndOnlyThenTheExitOpens) {
     EXPECT_GE(arrived, reached.back() + 7) << "the sparks first, then gone";
     EXPECT_EQ(MisStat.protectLeft, 1) << "the arrival is no loss";
     EXPECT_EQ(WH_Loop(LOOP_RESTART), 0) << "not failed";
+    EXPECT_EQ(opened, -1) << "the exit opened with the depot standing, at tick " << opened;
+    // the depot falls: its next move ends it, and the exit opens in that tick or the next
+    ObjectsArray[depot].energy = 0;
+    const int fell = tick;
+    WH_RunGameTicks(3, [&] {
+        tick++;
+        if (opened < 0 && ExitData.open != 0) {
+            opened = tick;
+        }
+    });
+    EXPECT_EQ(MisStat.destroyDestroyed, 1);
     ASSERT_GT(opened, 0) << "the exit did not open";
-    EXPECT_GE(opened, arrived) << "opened while the convoy was under way";
-    EXPECT_LE(opened, arrived + 1) << "the exit opens in the tick of the arrival or the next";
+    EXPECT_LE(opened, fell + 2) << "the exit opens in the tick the depot falls or the next";
     EXPECT_EQ(GetObjTypeByName("Carrier"), OT_CARRIER);
 }
 
