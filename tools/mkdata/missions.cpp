@@ -256,9 +256,9 @@ MkMission Sng01() {
     // run of level ground: the machine gun lies a step ahead, ammunition and energy further on, the
     // target turret at its end and the exit beyond it. A turret levels its ground and stands no higher
     // than the hero's gun along the whole run, so level fire from anywhere on it strikes the turret
-    // without aiming (the DOS programs have no automatic aim): a newcomer who walks on firing takes it
+    // without aiming, whether the automatic aim is on or off: a newcomer who walks on firing takes it
     // down before he reaches it and walks on into the teleport. Trees stand off the run, where the
-    // automatic aim of the Windows programs does not take them for targets. At the easy difficulty
+    // automatic aim does not take them for targets. At the easy difficulty
     // nothing but the turret fights. From the normal difficulty on a tank in the hills is a target too,
     // and a tank that is no target comes round the island for the headquarters; at the hard difficulty
     // a second tank and the boats off the shore are targets as well.
