@@ -223,6 +223,12 @@ int TempFailed(const SysSave& save) {
     return SaveFailed(save.target, save.temp + ": " + std::strerror(error), error);
 }
 
+// The folder part of a path: "/" for a file at the root, empty for a bare name.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 // A save goes over a plain file or in place of a missing one: anything else at the target (looked
 // at through a link: what the link names decides) is refused with its line.
 bool TargetRefused(const std::string& target) {
@@ -259,9 +265,8 @@ int TargetMode(const std::string& target, mode_t* mode, bool* kept) {
 // Writes out the folder that holds target, so that the name the rename put there survives a power
 // cut: 0, or the error (a file system that cannot sync a folder, EINVAL, has nothing to write out).
 int SyncFolder(const std::string& target) {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = FolderOf(target);
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return errno;
     }
@@ -571,9 +576,7 @@ std::string Sys_ProgramFile() {
 }
 
 std::string Sys_ProgramFolder() {
-    const std::string file = Sys_ProgramFile();
-    const size_t slash = file.rfind('/');
-    return slash == std::string::npos ? std::string() : file.substr(0, slash == 0 ? 1 : slash);
+    return FolderOf(Sys_ProgramFile());
 }
 
 int Sys_SetCurrentFolder(const char* name) {

@@ -166,21 +166,9 @@ bool OutsideProgram(int32_t frame, int32_t frames) {
     return frame < 0 || frame >= frames;
 }
 
-// The frame at armFrame, kept inside the program; null without a program.
-const ArmFrame* CurrentFrame() {
-    int32_t frames = 0;
-    const ArmFrame* program = CurrentProgram(&frames);
-    if (program == nullptr) {
-        return nullptr;
-    }
-    if (OutsideProgram(HeroData.armFrame, frames)) {
-        HeroData.armFrame = 0;
-    }
-    return &program[HeroData.armFrame];
-}
-
-// The frame drawn: CurrentFrame's, but the hero's record is left as the ticks left it, so that how
-// often frames are drawn cannot change the world.
+// The frame drawn: the one at armFrame, or the program's first when armFrame lies outside it; null
+// without a program. The hero's record is left as the ticks left it, so that how often frames are
+// drawn cannot change the world.
 const ArmFrame* ShownFrame() {
     int32_t frames = 0;
     const ArmFrame* program = CurrentProgram(&frames);
@@ -188,6 +176,15 @@ const ArmFrame* ShownFrame() {
         return nullptr;
     }
     return &program[OutsideProgram(HeroData.armFrame, frames) ? 0 : HeroData.armFrame];
+}
+
+// The same frame for the ticks that step the program: armFrame is kept inside it.
+const ArmFrame* CurrentFrame() {
+    int32_t frames = 0;
+    if (CurrentProgram(&frames) != nullptr && OutsideProgram(HeroData.armFrame, frames)) {
+        HeroData.armFrame = 0;
+    }
+    return ShownFrame();
 }
 
 bool IsPicture(const ArmFrame& f) {
