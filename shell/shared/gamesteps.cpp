@@ -21,6 +21,7 @@
 #include "render/2d/layer2d.h"
 #include "render/shared/view.h"
 #include "shell/core/config.h"
+#include "shell/core/input.h"
 #include "shell/core/msglog.h"
 #include "shell/shared/cdmusic.h"
 #include "shell/shared/controllers.h"
@@ -34,6 +35,7 @@
 #include "world/core/camera.h"
 #include "world/enemies/ai.h"
 #include "world/hero/hero.h"
+#include "world/hero/heroact.h"
 #include "world/ticks.h"
 
 #include "platform/win32/trace.h"
@@ -336,6 +338,7 @@ void GameSteps_TraceHero() {
     static std::array<int32_t, 3> traced{INT32_MIN, INT32_MIN, INT32_MIN};
     static int32_t tracedJumping = INT32_MIN;
     static std::array<int32_t, 2> tracedView{INT32_MIN, INT32_MIN};
+    static int tracedFire = -1;
     static int tracedTick = 0;
     if (GameState != GS_CAMPAIGN) {
         return;
@@ -349,6 +352,11 @@ void GameSteps_TraceHero() {
     if (now != traced || newMission) {
         traced = now;
         Win32_Trace("hero: energy %d gun %d ammo %d", now[0], now[1], now[2]);
+    }
+    // the fire control as the ticks took it, so that a scripted run can hold it before it walks
+    if (const int fire = ActionHeld(ACTION_FIRE) ? 1 : 0; fire != tracedFire || newMission) {
+        tracedFire = fire;
+        Win32_Trace("hero: fire held %d at tick %d", fire, SimTickCount);
     }
     if (HeroData.jumping != tracedJumping || newMission) {
         tracedJumping = HeroData.jumping;
