@@ -195,6 +195,25 @@ std::vector<std::string> Names(const EffectRun& r) {
 // the picture should cover at most four screen pixels across and down there.
 constexpr int64_t kTallestView = 480;
 constexpr int64_t kMostScreenPixels = 4;
+
+// A stored picture standing as tall as the tallest view: each of its pixels covers at most
+// kMostScreenPixels screen pixels down, and across as its drawn size says.
+void ExpectSeenClose(const Stored& s, const std::string& what) {
+    EXPECT_LE(kTallestView, kMostScreenPixels * s.h) << what << " " << s.h << " rows";
+    EXPECT_LE(kTallestView * s.drawnW, kMostScreenPixels * s.w * s.drawnH)
+        << what << " " << s.w << " columns";
+}
+
+// The plain library the DOS builds read and the one converted for the accelerated renderers, each
+// checked by check(sections, accelerated) under a trace naming it.
+template <typename Check> void ForBothLibraries(const ScratchDir& dir, Check check) {
+    const Bytes plain = Mk_PictureLibrary();
+    const Bytes converted = ConvertedLibrary(dir);
+    for (const bool accelerated : {false, true}) {
+        SCOPED_TRACE(accelerated ? "converted library" : "plain library");
+        check(SectionsOf(accelerated ? converted : plain), accelerated);
+    }
+}
 // The translucent-sprite codes both renderers colour: the greys, the darkening and lightening ramps
 // and the fire ramp (1 .. 103); above them the DOS builds' table has no row.
 constexpr uint8_t kLastTranslucentCode = 103;
@@ -298,11 +317,7 @@ TEST(SamplePictures, StaticScreenHoldsPlayerColoursAndCamouflage) {
 // down when the effect stands as tall as the tallest view.
 TEST(SamplePictures, EveryEffectShowsATranslucentGlowWithPixelsToBeSeenClose) {
     ScratchDir dir;
-    const Bytes plain = Mk_PictureLibrary();
-    const Bytes converted = ConvertedLibrary(dir);
-    for (const bool accelerated : {false, true}) {
-        const LibrarySections lib = SectionsOf(accelerated ? converted : plain);
-        SCOPED_TRACE(accelerated ? "converted library" : "plain library");
+    ForBothLibraries(dir, [](const LibrarySections& lib, bool accelerated) {
         for (const EffectRun& run : kEffectRuns) {
             for (const std::string& phase : Names(run)) {
                 ASSERT_TRUE(lib.phases.contains(phase)) << phase;
@@ -313,17 +328,13 @@ TEST(SamplePictures, EveryEffectShowsATranslucentGlowWithPixelsToBeSeenClose) {
                     const std::span<const uint8_t> picture = lib.pictures.at(name);
                     EXPECT_TRUE(Translucent(picture)) << phase << ": " << name;
                     const Stored s = AsStored(picture, accelerated);
-                    // drawn drawnH tall in kTallestView rows, and as wide as its drawn size says
-                    EXPECT_LE(kTallestView, kMostScreenPixels * s.h)
-                        << phase << ": " << name << " " << s.h << " rows";
-                    EXPECT_LE(kTallestView * s.drawnW, kMostScreenPixels * s.w * s.drawnH)
-                        << phase << ": " << name << " " << s.w << " columns";
+                    ExpectSeenClose(s, phase + ": " + name);
                     EXPECT_LE(*std::max_element(s.pixels.begin(), s.pixels.end()), kLastTranslucentCode)
                         << phase << ": " << name;
                 }
             }
         }
-    }
+    });
 }
 
 // The DOS builds draw a phase through their translucency table only when it is marked translucent, by
@@ -360,11 +371,7 @@ TEST(SamplePictures, TranslucentPicturesAndTranslucentPhasesGoTogether) {
 TEST(SamplePictures, EveryDebrisPieceShowsAnOpaqueChunkWithPixelsToBeSeenClose) {
     constexpr int64_t kLeastFilled = 4; // the chunk covers at least a quarter of its picture
     ScratchDir dir;
-    const Bytes plain = Mk_PictureLibrary();
-    const Bytes converted = ConvertedLibrary(dir);
-    for (const bool accelerated : {false, true}) {
-        const LibrarySections lib = SectionsOf(accelerated ? converted : plain);
-        SCOPED_TRACE(accelerated ? "converted library" : "plain library");
+    ForBothLibraries(dir, [](const LibrarySections& lib, bool accelerated) {
         for (const DebrisRun& run : kDebrisRuns) {
             for (const std::string& phase : Names(EffectRun{run.pattern, 0, kDebrisPhases - 1})) {
                 ASSERT_TRUE(lib.phases.contains(phase)) << phase;
@@ -376,9 +383,7 @@ TEST(SamplePictures, EveryDebrisPieceShowsAnOpaqueChunkWithPixelsToBeSeenClose) 
                 const std::span<const uint8_t> picture = lib.pictures.at(names[0]);
                 EXPECT_FALSE(Translucent(picture)) << phase << ": " << names[0];
                 const Stored s = AsStored(picture, accelerated);
-                EXPECT_LE(kTallestView, kMostScreenPixels * s.h) << phase << ": " << s.h << " rows";
-                EXPECT_LE(kTallestView * s.drawnW, kMostScreenPixels * s.w * s.drawnH)
-                    << phase << ": " << s.w << " columns";
+                ExpectSeenClose(s, phase);
                 EXPECT_EQ(GetI16(item.data() + kPhaseHeight), s.drawnH)
                     << phase << ": drawn at another height";
                 for (size_t k = 0; k < kBoxSizes; k++) {
@@ -396,5 +401,5 @@ TEST(SamplePictures, EveryDebrisPieceShowsAnOpaqueChunkWithPixelsToBeSeenClose) 
                     << phase << ": " << inked << " of " << filled << " in " << run.inkName;
             }
         }
-    }
+    });
 }
