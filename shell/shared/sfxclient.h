@@ -38,8 +38,10 @@ static_assert(sizeof(SoundLibrary) == 21 * sizeof(void*), "21 routines of the li
 void Sound_UseLibrary(const SoundLibrary* library);
 // The library in force, or null (for the sound settings).
 const SoundLibrary* Sound_Library();
-// Fills the client with the exports of libsfx.so (linked by the programs only).
-void Sound_LinkSfx();
+// Fills the client with the exports of libsfx.so, bound by name at the programs' start from the library
+// beside the program's real file, else the build tree's: 1, or 0 after a line on the error output that
+// says why (the program does not start then, as without a linked library).
+int Sound_LinkSfx();
 // Forgets every state of the client (tests): off, not started, no library, no CD request.
 void Sound_ResetClient();
 

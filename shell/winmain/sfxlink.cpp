@@ -1,34 +1,113 @@
-// The sound client's library in the programs: the exports of libsfx.so, which the programs link.
+// The sound client's library in the programs: libsfx.so, opened at start by its full path (beside the
+// program's real file, else the build tree's) and its exports bound by name into the client's table.
+// No run path: a library another user put beside the program in place of a system library (libz,
+// SDL) would run its code as the player; only libsfx.so is taken from the program's folder.
 #include "shell/shared/sfxclient.h"
+
+#include "platform/sys/sysfile.h"
+
+#include <dlfcn.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <type_traits>
 
 namespace {
 
-const SoundLibrary kSfx = {
-    .Sound_Startup = Sound_Startup,
-    .Sound_Shutdown = Sound_Shutdown,
-    .ResetSoundHardware = ResetSoundHardware,
-    .Sounds_On = Sounds_On,
-    .Sounds_Off = Sounds_Off,
-    .SetExternalHandler = SetExternalHandler,
-    .SetSoundOptions = SetSoundOptions,
-    .GetSoundOptions = GetSoundOptions,
-    .GetHardwareCaps = GetHardwareCaps,
-    .SetSpecialFX = SetSpecialFX,
-    .LoadSoundFX = LoadSoundFX,
-    .PlaySoundFX = PlaySoundFX,
-    .SetSoundListener = SetSoundListener,
-    .CreateSoundObject = CreateSoundObject,
-    .DeleteSoundObject = DeleteSoundObject,
-    .DeleteAllSoundObjects = DeleteAllSoundObjects,
-    .PauseSoundObjects = PauseSoundObjects,
-    .LoadGlobalSoundFX = LoadGlobalSoundFX,
-    .ClearGlobalLoopFX = ClearGlobalLoopFX,
-    .SetVolumeControl = SetVolumeControl,
-    .GetVolumeControl = GetVolumeControl,
+constexpr const char* kLibraryName = "libsfx.so";
+// The build tree's library: the programs as built, and copies of them alone, find it there (where the
+// run path of a linked program found it).
+constexpr const char* kBuildTreeLibrary = KUV_SFX_BUILD_PATH;
+
+// The table the client calls, filled once at start; it lives as long as the program.
+SoundLibrary g_sfx{};
+
+// Binds one export into its routine of the table: true when the library has it.
+using Binder = bool (*)(void* library, const char* name, SoundLibrary& table);
+
+// The routine's type in the table is the one sfx/sfx.h declares for the export: a change of either
+// fails the build, as a linked call would.
+template <auto Routine, typename Declared>
+bool BindExport(void* library, const char* name, SoundLibrary& table) {
+    using Slot = std::remove_reference_t<decltype(table.*Routine)>;
+    static_assert(std::is_same_v<Slot, Declared>, "the table's routine differs from sfx/sfx.h's export");
+    void* address = dlsym(library, name);
+    table.*Routine = reinterpret_cast<Slot>(address);
+    return address != nullptr;
+}
+
+struct Export {
+    const char* name; // exported name, as sfx/sfx.map keeps it
+    Binder bind;      // puts its address into the table
 };
+
+// One row: the export's name and its binder.
+template <auto Routine, typename Declared> constexpr Export Row(const char* name) {
+    return Export{name, BindExport<Routine, Declared>};
+}
+
+// One row per routine of the table, named as the library exports it.
+#define SFX_EXPORT(routine) Row<&SoundLibrary::routine, decltype(&::routine)>(#routine)
+constexpr std::array kExports = {
+    SFX_EXPORT(Sound_Startup),      SFX_EXPORT(Sound_Shutdown),
+    SFX_EXPORT(ResetSoundHardware), SFX_EXPORT(Sounds_On),
+    SFX_EXPORT(Sounds_Off),         SFX_EXPORT(SetExternalHandler),
+    SFX_EXPORT(SetSoundOptions),    SFX_EXPORT(GetSoundOptions),
+    SFX_EXPORT(GetHardwareCaps),    SFX_EXPORT(SetSpecialFX),
+    SFX_EXPORT(LoadSoundFX),        SFX_EXPORT(PlaySoundFX),
+    SFX_EXPORT(SetSoundListener),   SFX_EXPORT(CreateSoundObject),
+    SFX_EXPORT(DeleteSoundObject),  SFX_EXPORT(DeleteAllSoundObjects),
+    SFX_EXPORT(PauseSoundObjects),  SFX_EXPORT(LoadGlobalSoundFX),
+    SFX_EXPORT(ClearGlobalLoopFX),  SFX_EXPORT(SetVolumeControl),
+    SFX_EXPORT(GetVolumeControl),
+};
+#undef SFX_EXPORT
+static_assert(sizeof(SoundLibrary) == kExports.size() * sizeof(void*), "every routine of the table is bound");
+
+// Something stands at the path (a file, a link, even a broken one): the library is looked for no further.
+bool Present(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+}
+
+// Opens the library at the path and binds the table: 1, or 0 with a line that says why.
+int BindFrom(const std::string& path) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::fprintf(stderr, "%s: %s is not a library the program can load (%s); the game does not start\n",
+                     kLibraryName, path.c_str(), dlerror());
+        return 0;
+    }
+    SoundLibrary table{};
+    for (const Export& e : kExports) {
+        if (!e.bind(library, e.name, table)) {
+            std::fprintf(stderr, "%s: %s lacks the export %s; the game does not start\n", kLibraryName,
+                         path.c_str(), e.name);
+            dlclose(library);
+            return 0;
+        }
+    }
+    // kept open for the whole run: the library's timers and mixer run until the process ends
+    g_sfx = table;
+    Sound_UseLibrary(&g_sfx);
+    return 1;
+}
 
 } // namespace
 
-void Sound_LinkSfx() {
-    Sound_UseLibrary(&kSfx);
+int Sound_LinkSfx() {
+    const std::string folder = Sys_ProgramFolder();
+    const std::string beside = folder.empty() ? std::string() : folder + "/" + kLibraryName;
+    if (!beside.empty() && Present(beside)) {
+        return BindFrom(beside);
+    }
+    if (Present(kBuildTreeLibrary)) {
+        return BindFrom(kBuildTreeLibrary);
+    }
+    std::fprintf(
+        stderr, "%s: not found beside the program (%s) nor in the build tree (%s); the game does not start\n",
+        kLibraryName, folder.empty() ? "its folder is unknown" : folder.c_str(), kBuildTreeLibrary);
+    return 0;
 }

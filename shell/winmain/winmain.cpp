@@ -40,6 +40,8 @@ ArgList g_args{0, nullptr};
 
 constexpr const char* kClassName = "KUV_WGClass";
 constexpr const char* kErrorTitle = "K.U.V. Error";
+// The program's exit status when it cannot start for want of its sound library.
+constexpr int kStatusNoSoundLibrary = 1;
 
 void ReleaseForReport() {
     if (std::this_thread::get_id() == MainWndThread) {
@@ -198,7 +200,6 @@ DWORD Main_Func(void*) {
     wglMakeCurrent(GetDC(MainWnd), g_rc);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
-    Sound_LinkSfx();
     main_win(g_args.argc, g_args.argv);
     g_gameSaved = 1;
     if (Win32_DisplayLost()) {
@@ -302,6 +303,11 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     g_variant = &variant;
     g_instance = instance;
     MainWndThread = std::this_thread::get_id();
+    // The sound library is bound before anything else starts, as the system binds a linked library:
+    // without it the program does not start.
+    if (!Sound_LinkSfx()) {
+        return kStatusNoSoundLibrary;
+    }
     // The folder is made current before the single-instance lock, which lies in it beside the data.
     char folder[256];
     GetModuleFileNameA(instance, folder, sizeof folder);

@@ -3,8 +3,8 @@
 # one removed). Each program is then started through a symbolic link in a second folder, from a
 # third folder that holds no data: it finds its data in the folder of its real file (it loads the
 # first screen), its single-instance lock lies beside the data and is held while it runs, its
-# settings are saved there, and it leaves nothing in the other two folders. A program that uses
-# the sound library has an $ORIGIN run path and loads the copy beside itself.
+# settings are saved there, and it leaves nothing in the other two folders. A Windows program
+# loads the copy of the sound library beside its real file.
 # mode "headless": without a display; mode "window": under Xvfb (exit 77, skipped, only when Xvfb
 # itself is missing).
 #   run_anywhere.sh MODE mkdata libsfx.so PROGRAM...
@@ -44,11 +44,7 @@ for program in "$@"; do
   link="$work/bin/kuv-$name"
   ln -s "$game/$name" "$link"
   uses_sfx=0
-  if readelf -d "$game/$name" | grep -q 'NEEDED.*\[libsfx\.so\]'; then
-    uses_sfx=1
-    readelf -d "$game/$name" | grep -E 'R(UN)?PATH' | grep -q '\$ORIGIN' || fail "$name has no \$ORIGIN run path"
-    ldd "$game/$name" | grep -q "libsfx\.so => $game/libsfx\.so " || fail "$name does not find libsfx.so beside itself: $(ldd "$game/$name" | grep sfx)"
-  fi
+  case "$name" in KuvWinD3|KuvWinGL) uses_sfx=1 ;; esac
 
   trace="$work/trace-$name.txt"
   out="$work/out-$name.txt"
