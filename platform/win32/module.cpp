@@ -1,8 +1,12 @@
-// Module look-up: nothing is loaded but the modules tests simulate.
+// Module look-up: nothing is loaded but the modules tests simulate and the libraries the program
+// loads by their paths.
 #include "platform/win32/module.h"
 
 #include "common/text.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 struct ModuleRecord {
     std::string name;
     std::vector<std::pair<std::string, FARPROC>> exports;
+    void* loaded = nullptr; // the system loader's handle of a library loaded from a file
 };
 
 namespace {
@@ -32,12 +37,43 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
     if (module == nullptr || name == nullptr) {
         return nullptr;
     }
+    if (module->loaded != nullptr) {
+        return reinterpret_cast<FARPROC>(dlsym(module->loaded, name));
+    }
     for (const auto& [exported, address] : module->exports) {
         if (exported == name) {
             return address;
         }
     }
     return nullptr;
+}
+
+HMODULE Win32_LoadLibraryFile(const char* path, std::string* why) {
+    if (path == nullptr || std::string_view(path).find('/') == std::string_view::npos) {
+        *why = "not a path to a file";
+        return nullptr;
+    }
+    void* loaded = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (loaded == nullptr) {
+        const char* error = dlerror();
+        *why = error != nullptr ? error : "the system loader refused it";
+        return nullptr;
+    }
+    auto m = std::make_unique<ModuleRecord>();
+    m->name = path;
+    m->loaded = loaded;
+    g_modules.push_back(std::move(m));
+    return g_modules.back().get();
+}
+
+void FreeLibrary(HMODULE module) {
+    auto at =
+        std::find_if(g_modules.begin(), g_modules.end(), [&](const auto& m) { return m.get() == module; });
+    if (at == g_modules.end() || (*at)->loaded == nullptr) {
+        return;
+    }
+    dlclose((*at)->loaded);
+    g_modules.erase(at);
 }
 
 void Win32_SimulateModule(const char* name, std::span<const SimulatedExport> exports) {
@@ -50,5 +86,5 @@ void Win32_SimulateModule(const char* name, std::span<const SimulatedExport> exp
 }
 
 void Win32_UnloadSimulatedModules() {
-    g_modules.clear();
+    std::erase_if(g_modules, [](const auto& m) { return m->loaded == nullptr; });
 }

@@ -1,8 +1,10 @@
 // Modules of the process looked up by name, and their entry points: the game asks for a driver
 // library only when something else has already loaded it. No such library exists here, so every
-// look-up fails, unless a test has put a simulated module of that name in place.
+// look-up fails, unless a test has put a simulated module of that name in place. A library the program
+// loads itself is loaded by its full path, never looked for in other places.
 #pragma once
 #include <span>
+#include <string>
 
 struct ModuleRecord;
 using HMODULE = ModuleRecord*;
@@ -12,6 +14,13 @@ using FARPROC = void (*)();
 HMODULE GetModuleHandleA(const char* name);
 // An entry point of a module by its exported name, null when it has none.
 FARPROC GetProcAddress(HMODULE module, const char* name);
+
+// Loads the library file at path, every reference it makes bound at once and its names kept to
+// itself: its module, or null with the system loader's reason in why. The path is taken as it is
+// given (a bare name is refused, as it would send the loader searching its places).
+HMODULE Win32_LoadLibraryFile(const char* path, std::string* why);
+// Unloads a module Win32_LoadLibraryFile loaded.
+void FreeLibrary(HMODULE module);
 
 // Tests: a simulated module with these entry points (as exported names) stays loaded until
 // Win32_UnloadSimulatedModules.

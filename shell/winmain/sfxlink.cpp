@@ -5,8 +5,7 @@
 #include "shell/shared/sfxclient.h"
 
 #include "platform/sys/sysfile.h"
-
-#include <dlfcn.h>
+#include "platform/win32/module.h"
 
 #include <array>
 #include <cstdio>
@@ -25,15 +24,15 @@ constexpr const char* kBuildTreeLibrary = KUV_SFX_BUILD_PATH;
 SoundLibrary g_sfx{};
 
 // Binds one export into its routine of the table: true when the library has it.
-using Binder = bool (*)(void* library, const char* name, SoundLibrary& table);
+using Binder = bool (*)(HMODULE library, const char* name, SoundLibrary& table);
 
 // The routine's type in the table is the one sfx/sfx.h declares for the export: a change of either
 // fails the build, as a linked call would.
 template <auto Routine, typename Declared>
-bool BindExport(void* library, const char* name, SoundLibrary& table) {
+bool BindExport(HMODULE library, const char* name, SoundLibrary& table) {
     using Slot = std::remove_reference_t<decltype(table.*Routine)>;
     static_assert(std::is_same_v<Slot, Declared>, "the table's routine differs from sfx/sfx.h's export");
-    void* address = dlsym(library, name);
+    const FARPROC address = GetProcAddress(library, name);
     table.*Routine = reinterpret_cast<Slot>(address);
     return address != nullptr;
 }
@@ -74,10 +73,11 @@ bool Present(const std::string& path) {
 
 // Opens the library at the path and binds the table: 1, or 0 with a line that says why.
 int BindFrom(const std::string& path) {
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    const HMODULE library = Win32_LoadLibraryFile(path.c_str(), &why);
     if (library == nullptr) {
         std::fprintf(stderr, "%s: %s is not a library the program can load (%s); the game does not start\n",
-                     kLibraryName, path.c_str(), dlerror());
+                     kLibraryName, path.c_str(), why.c_str());
         return 0;
     }
     SoundLibrary table{};
@@ -85,7 +85,7 @@ int BindFrom(const std::string& path) {
         if (!e.bind(library, e.name, table)) {
             std::fprintf(stderr, "%s: %s lacks the export %s; the game does not start\n", kLibraryName,
                          path.c_str(), e.name);
-            dlclose(library);
+            FreeLibrary(library);
             return 0;
         }
     }

@@ -2,6 +2,7 @@
 // single-instance lock, .INI values; and the OpenGL build's choice of display mode.
 #include "glwin/glwin.h"
 #include "platform/win32/display.h"
+#include "platform/win32/module.h"
 #include "platform/win32/winuser.h"
 
 #include "tests/support/kuvtest.h"
@@ -470,6 +471,46 @@ TEST(Win32System, ModulePathIsWhereTheProgramWasStarted) {
     setenv("PATH", savedPath.c_str(), 1);
     Win32_SetModulePath(nullptr);
     EXPECT_EQ(module(), exe.string());
+}
+
+// A library the program loads itself is taken from the path it names and nowhere else: a bare name
+// (which the system loader would look for in its places, the program's folder among them where a run
+// path says so) is refused, and so is a file that is no library, each with the reason.
+TEST(Win32Modules, ALibraryIsLoadedByItsPathOnly) {
+    ScratchDir dir;
+    const std::string text = (dir.Path() / "libtext.so").string();
+    std::FILE* f = std::fopen(text.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a library\n", f);
+    std::fclose(f);
+    const std::string copied = (dir.Path() / "libloadable.so").string();
+    std::filesystem::copy_file(KUV_TEST_LOADABLE, copied);
+    struct Refusal {
+        std::string path;
+        std::string why; // a part of the reason given
+    };
+    const Refusal refused[] = {
+        {"libloadable.so", "not a path"},
+        {text, "libtext.so"},
+        {(dir.Path() / "missing.so").string(), "missing.so"},
+    };
+    for (const Refusal& r : refused) {
+        std::string why;
+        EXPECT_EQ(Win32_LoadLibraryFile(r.path.c_str(), &why), nullptr) << r.path;
+        EXPECT_NE(why.find(r.why), std::string::npos) << r.path << ": " << why;
+    }
+
+    std::string why;
+    const HMODULE module = Win32_LoadLibraryFile(copied.c_str(), &why);
+    ASSERT_NE(module, nullptr) << why;
+    const FARPROC answer = GetProcAddress(module, "Loadable_Answer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(reinterpret_cast<int (*)()>(answer)(), 42);
+    EXPECT_EQ(GetProcAddress(module, "Loadable_Hidden"), nullptr);
+    // the simulated modules' removal leaves a loaded library loaded
+    Win32_UnloadSimulatedModules();
+    EXPECT_NE(GetProcAddress(module, "Loadable_Answer"), nullptr);
+    FreeLibrary(module);
 }
 
 TEST(DisplayMode, SmallestQualifyingModeWins) {
