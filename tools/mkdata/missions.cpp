@@ -257,11 +257,15 @@ MkMission Sng01() {
     // target turret at its end and the exit beyond it. A turret levels its ground and stands no higher
     // than the hero's gun along the whole run, so level fire from anywhere on it strikes the turret
     // without aiming, whether the automatic aim is on or off: a newcomer who walks on firing takes it
-    // down before he reaches it and walks on into the teleport. Trees stand off the run, where the
-    // automatic aim does not take them for targets. At the easy difficulty
-    // nothing but the turret fights. From the normal difficulty on a tank in the hills is a target too,
-    // and a tank that is no target comes round the island for the headquarters; at the hard difficulty
-    // a second tank and the boats off the shore are targets as well.
+    // down before he reaches it and walks on into the teleport. One who runs a few seconds before he
+    // fires reaches it while it stands, walks on past it and fires into the haze until his gun is empty;
+    // the land fixes the run (further along, the turret would stand where level fire misses it), so the
+    // briefing and the summary tell him the way back: the teleport waits for the targets, the turret
+    // ends the run, and the rounds and guns off it, which a walk along the run leaves lying and the map
+    // marks, arm him again. Trees stand off the run, where the automatic aim does not take them for
+    // targets. At the easy difficulty nothing but the turret fights. From the normal difficulty on a
+    // tank in the hills is a target too, and a tank that is no target comes round the island for the
+    // headquarters; at the hard difficulty a second tank and the boats off the shore are targets as well.
     m.objects = {
         Mk_ObjLine("Player", "-", "+++", 0, 0, "NONE", "NONE", 510, 490, 105),
         Mk_ObjLine("Exit", "-", "+++", 0, 1, "NONE", "NONE", 464, 661, 0),
@@ -282,7 +286,7 @@ MkMission Sng01() {
     };
     // A bonus's amount is its fifth value (the fourth is unused). The machine gun with 100 rounds lies
     // a step ahead of the hero, an energy pack beside him and another on the run; more rounds, rockets and
-    // a plasma gun wait off it.
+    // a plasma gun wait off it, for one who comes back to the turret with an empty gun.
     m.souls = {
         Mk_SoulLine("BonGMachineGun", "+++", 508, 496, 0, {100}),
         Mk_SoulLine("BonEnergy", "+++", 501, 491, 0, {50}),
@@ -676,12 +680,14 @@ void AddStaticScreen(MkData& data) {
 // The summaries the briefing balloon (F5) shows over a campaign mission and the failure texts, both in
 // font 2, whose code for "ё" is the sliders' knob: the texts write "е" for it; the missions beside the
 // lists that scripted runs start in the campaign's place have them too. The briefing screens' texts are
-// the briefing step's (briefings.cpp).
+// the briefing step's (briefings.cpp). The first mission's summary is what a player who walked past its
+// tower can call up there: it names the tower by its place, not as lying ahead, and the way back.
 void AddBriefings(MkData& data) {
     const std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> texts = {
         {"Sng01",
-         {{Ru("Уничтожьте башню прямо впереди."), Ru("Сохраните штаб у вас за спиной."),
-           Ru("Потом идите в телепорт за башней."), Ru("Погибли? Через 3 с огонь - начать заново.")},
+         {{Ru("Уничтожьте башню в конце ровной гряды."), Ru("Сохраните штаб у вас за спиной."),
+           Ru("Телепорт за башней откроется, когда цели уничтожены."),
+           Ru("Прошли мимо башни? Идите назад по гряде."), Ru("Погибли? Через 3 с огонь - начать заново.")},
           {Ru("Штаб разрушен."), Ru("Попробуйте еще раз.")}}},
         {"Sng02",
          {{Ru("Уничтожьте шагающие машины и башню."), Ru("Сохраните базу. Вода в болоте ядовита.")},

@@ -1,8 +1,9 @@
 // The sample set's missions as a player meets them: together the campaign and the battles place every
 // type a mission can place; the campaign fields more enemies mission by mission; the first mission is
 // not decided before the player does anything, waits for him at the easy difficulty and is lost by one
-// who stands still at the harder ones, and a newcomer who walks on firing wins it at the easy
-// difficulty; the sample fighting demo picks up a gun, destroys an enemy with it and reaches the exit;
+// who stands still at the harder ones, a newcomer who walks on firing wins it at the easy difficulty,
+// and one who walked past its standing tower comes back the way its texts say, which are true of its
+// places; the sample fighting demo picks up a gun, destroys an enemy with it and reaches the exit;
 // a fight recorded in a campaign mission replays as it was played; the convoy's storm strikes first in
 // the tick after its point was chosen. The world runs tick by tick as the game loop runs it, without
 // frames.
@@ -15,6 +16,7 @@
 #include "menus/kit/menus.h"
 #include "menus/shared/campaign.h"
 #include "render/2d/screen.h"
+#include "render/shared/mapkind.h"
 #include "shell/core/config.h"
 #include "shell/core/input.h"
 #include "shell/core/misname.h"
@@ -37,10 +39,14 @@
 #include "world/statics/exit.h"
 #include "world/worldsvc.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -376,21 +382,26 @@ TEST_F(SamplePlay, TheConvoyMissionWaitsForTheDepotAheadAndIsWonByFiringAtIt) {
     }
 }
 
-// The line or paragraph of a text that names the fire control and the new start ("" when none).
-std::string HintOf(const std::string& text) {
+// The first line or paragraph of a text that holds every one of the words ("" when none).
+std::string PartNaming(const std::string& text, std::initializer_list<const char*> utf8Words) {
     std::string part;
     for (char c : text + "\n") {
         if (c != '\n' && c != '^') {
             part += c;
             continue;
         }
-        if (part.find(Cp866_FromUtf8("огонь")) != std::string::npos &&
-            part.find(Cp866_FromUtf8("заново")) != std::string::npos) {
+        if (std::ranges::all_of(utf8Words, [&](const char* w) {
+                return part.find(Cp866_FromUtf8(w)) != std::string::npos;
+            })) {
             return part;
         }
         part.clear();
     }
     return "";
+}
+// The line or paragraph of a text that names the fire control and the new start ("" when none).
+std::string HintOf(const std::string& text) {
+    return PartNaming(text, {"огонь", "заново"});
 }
 // The first number of a text (-1 when none).
 int SecondsIn(const std::string& hint) {
@@ -444,6 +455,259 @@ TEST_F(SamplePlay, TheTextsSayHowAMissionStartsAgainAfterTheHerosDeathAndItDoes)
         EXPECT_EQ(RestartNoBrief, 1) << "the mission again, without its briefing";
         EXPECT_EQ(t.exitOpened, -1);
     }
+}
+
+// The first mission's places as its lines set them, seen from the hero's place along his heading, the
+// level run the texts call the ridge: how far along it a place lies and how far to its side, in whole
+// units (the run is short, so the map's wrap does not come in).
+constexpr double kUnit = 65536; // 16.16 fixed point
+constexpr double kMapUnits = 1024;
+struct RunPlace {
+    std::string type;
+    bool easy;   // placed at the easy difficulty
+    bool target; // a target to destroy
+    double x, y, along, side;
+};
+std::vector<RunPlace> FirstMissionPlaces() {
+    enum ObjectField { kObjType, kObjRole, kObjSkill, kObjX = 7, kObjY, kObjAngle };
+    enum SoulField { kSoulType, kSoulSkill, kSoulX, kSoulY };
+    std::vector<std::vector<std::string>> objects, souls;
+    const auto fields = [](const std::string& line, const std::string& gap) {
+        std::vector<std::string> out;
+        for (size_t at = 0;;) {
+            const size_t end = line.find(gap, at);
+            out.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            if (end == std::string::npos) {
+                return out;
+            }
+            at = end + gap.size();
+        }
+    };
+    for (const MkMission& m : Mk_SampleMissions()) {
+        if (m.name != "Sng01") {
+            continue;
+        }
+        for (const std::string& line : m.objects) {
+            objects.push_back(fields(line, ", "));
+        }
+        for (const std::string& line : m.souls) {
+            souls.push_back(fields(line, " "));
+        }
+    }
+    const auto hero = std::ranges::find_if(objects, [](const auto& f) { return f[kObjType] == "Player"; });
+    if (hero == objects.end()) {
+        return {};
+    }
+    const double x0 = std::stod((*hero)[kObjX]), y0 = std::stod((*hero)[kObjY]);
+    const double heading = std::stod((*hero)[kObjAngle]) * M_PI / 180; // degrees
+    const double ux = std::cos(heading), uy = std::sin(heading);
+    const auto place = [&](const std::string& type, const std::string& skill, bool target,
+                           const std::string& x, const std::string& y) {
+        const double px = std::stod(x), py = std::stod(y), dx = px - x0, dy = py - y0;
+        return RunPlace{type, skill[0] == '+', target, px, py, dx * ux + dy * uy, dy * ux - dx * uy};
+    };
+    std::vector<RunPlace> out;
+    for (const auto& f : objects) {
+        out.push_back(place(f[kObjType], f[kObjSkill], f[kObjRole] == "D", f[kObjX], f[kObjY]));
+    }
+    for (const auto& f : souls) {
+        out.push_back(place(f[kSoulType], f[kSoulSkill], false, f[kSoulX], f[kSoulY]));
+    }
+    return out;
+}
+
+int SoulTypeNamed(const std::string& name) {
+    for (int t = 0; t < N_SOUL_TYPES; t++) {
+        if (name == SoulObjTypes[t].name) {
+            return t;
+        }
+    }
+    return -1;
+}
+
+// How far to the side of a hero a bonus is still picked up, in whole units.
+double PickUpReach() {
+    return double(BONUS_RADIUS + ObjectsArray[HeroData.playerIndex].radius) / kUnit;
+}
+
+// A newcomer who walks a while before he fires passes the first mission's tower while it stands (see
+// the next test), and nothing in the mission stops him. Its briefing and its summary (which F5 shows
+// over the mission) tell him the way back, and what they say is true of the mission's lines: the
+// tower, the only target at the easy difficulty, stands on the run at its end (every bonus on the run
+// lies nearer, energy among them) with the teleport's place beyond it; the rounds of his machine gun
+// and the other guns lie off the run, where a walk along it leaves them, and the map marks them.
+TEST_F(SamplePlay, TheFirstMissionsTextsTellTheWayBackToTheTowerAndAreTrueOfIt) {
+    std::vector<char> briefing(102400, 0);
+    LoadSRL("BRIEF\\Sng01.brf", briefing.data(), uint32_t(briefing.size()));
+    Enter(GS_CAMPAIGN, "Sng01", 0);
+    struct Says {
+        const char* what;
+        std::initializer_list<const char*> briefing, summary;
+    };
+    const Says kSays[] = {
+        {"the teleport waits for the targets",
+         {"Телепорт", "только когда", "цели уничтожены"},
+         {"Телепорт", "когда", "цели уничтожены"}},
+        {"the tower's place", {"башню", "в конце ровной гряды"}, {"башню", "в конце ровной гряды"}},
+        {"the way back",
+         {"мимо башни", "назад по гряде", "патроны", "в стороне"},
+         {"мимо башни", "назад по гряде"}},
+        {"rounds off the run, on the map", {"патроны", "в стороне", "на карте"}, {}},
+    };
+    for (const Says& s : kSays) {
+        EXPECT_NE(PartNaming(briefing.data(), s.briefing), "") << "the briefing: " << s.what;
+        if (s.summary.size() > 0) {
+            EXPECT_NE(PartNaming(MissionBriefText, s.summary), "") << "the summary: " << s.what;
+        }
+    }
+
+    const double reach = PickUpReach();
+    const std::vector<RunPlace> places = FirstMissionPlaces();
+    std::vector<RunPlace> targets;
+    std::ranges::copy_if(places, std::back_inserter(targets),
+                         [](const RunPlace& p) { return p.easy && p.target; });
+    ASSERT_EQ(targets.size(), 1u) << "one target at the easy difficulty";
+    const RunPlace tower = targets[0];
+    EXPECT_TRUE(tower.type.starts_with("Tur_")) << tower.type << ": the target is a tower";
+    EXPECT_GT(tower.along, 0) << "ahead of the hero";
+    EXPECT_LE(std::abs(tower.side), reach) << "on the run";
+    const auto exit = std::ranges::find_if(places, [](const RunPlace& p) { return p.type == "Exit"; });
+    ASSERT_NE(exit, places.end());
+    EXPECT_GT(exit->along, tower.along) << "the teleport's place beyond the tower";
+    int energyOnRun = 0, offRun = 0, roundsOffRun = 0;
+    for (const RunPlace& p : places) {
+        const int type = SoulTypeNamed(p.type);
+        if (!p.easy || type < ST_BON_ENERGY) {
+            continue;
+        }
+        const bool onRun = std::abs(p.side) <= reach && p.along > 0;
+        if (onRun) {
+            EXPECT_LT(p.along, tower.along) << p.type << " on the run beyond the tower";
+        }
+        if (type == ST_BON_ENERGY) {
+            energyOnRun += onRun && p.along < tower.along ? 1 : 0;
+            continue;
+        }
+        if (type == ST_BON_GMACHINEGUN) {
+            continue; // the gun at the hero's feet
+        }
+        EXPECT_FALSE(onRun) << p.type << ": ammunition and guns lie off the run";
+        EXPECT_NE(MapKind_Soul(type, 0, 0), MAPKIND_NONE) << p.type << ": marked on the map";
+        offRun++;
+        roundsOffRun += type == ST_BON_AMACHINEGUN && p.along > 0 && p.along < tower.along ? 1 : 0;
+    }
+    EXPECT_GT(energyOnRun, 0) << "energy on the run";
+    EXPECT_GT(offRun, 0);
+    EXPECT_GT(roundsOffRun, 0) << "spare machine-gun rounds off the run, on the way back to the tower";
+}
+
+// The hero's way in whole units, unwrapped: the map wraps, so that a newcomer who turns back walks back
+// the way he came, not on around the island to the same place.
+struct Walker {
+    double x = HeroData.x / kUnit, y = HeroData.y / kUnit;
+    void Follow() {
+        x += std::remainder(HeroData.x / kUnit - x, kMapUnits);
+        y += std::remainder(HeroData.y / kUnit - y, kMapUnits);
+    }
+    double DistanceTo(const RunPlace& p) const { return std::hypot(p.x - x, p.y - y); }
+    // Holds the turning key toward a place while the heading is off by more than a step, as a player
+    // turns toward what he sees or what the map shows.
+    void TurnToward(const RunPlace& p) const {
+        constexpr int kAngles = 4096;
+        constexpr int kSlack = 20;
+        const int wanted = int(std::lround(std::atan2(p.y - y, p.x - x) * kAngles / (2 * M_PI)));
+        const int off = int(std::remainder(double(wanted - HeroData.heading), double(kAngles)));
+        MarkPut(LiveControls().actionState[size_t(ACTION_TURNLEFT)], off > kSlack ? 0x01 : 0x00);
+        MarkPut(LiveControls().actionState[size_t(ACTION_TURNRIGHT)], off < -kSlack ? 0x01 : 0x00);
+    }
+};
+
+// A newcomer at the easy difficulty who runs forward (as every player starts) three seconds before he
+// fires passes the tower while it stands and walks on across the island, the fire button held, until
+// his gun is empty; the exit stays shut all the while. He then does as the briefing and the summary
+// say: turns back, takes the machine-gun rounds that lie off the run (the map's mark), goes back toward
+// the tower firing, standing once he is near; the tower falls to the machine gun, the exit opens in
+// that tick or the next, and he walks into the teleport alive.
+TEST_F(SamplePlay, ANewcomerWhoWalksPastTheStandingTowerComesBackAsTheTextsSay) {
+    constexpr int kFireAfter = 3 * 2000 / 55; // three seconds of 27.5 ms ticks
+    constexpr double kNear = 40;              // where he stops walking and fires
+    constexpr int kLimit = 4 * kTicksPerMinute;
+    const int alwaysRun = UserCfg.AlwaysRun;
+    UserCfg.AlwaysRun = 1;
+    Enter(GS_CAMPAIGN, "Sng01", 0);
+    MenuMode = 0;
+    const std::vector<RunPlace> places = FirstMissionPlaces();
+    const auto tower = std::ranges::find_if(places, [](const RunPlace& p) { return p.easy && p.target; });
+    const auto exit = std::ranges::find_if(places, [](const RunPlace& p) { return p.type == "Exit"; });
+    ASSERT_TRUE(tower != places.end() && exit != places.end());
+    // the rounds the texts send him to: the machine gun's, off the run, the nearest to the tower
+    const RunPlace* spare = nullptr;
+    for (const RunPlace& p : places) {
+        if (p.easy && p.type == "BonAMachineGun" && std::abs(p.side) > PickUpReach() &&
+            (spare == nullptr || std::hypot(p.x - tower->x, p.y - tower->y) <
+                                     std::hypot(spare->x - tower->x, spare->y - tower->y))) {
+            spare = &p;
+        }
+    }
+    ASSERT_NE(spare, nullptr);
+    const auto standing = [] { return MisStat.destroyDestroyed < MisStat.destroyCreated; };
+    const auto gunRounds = [] { return HeroData.guns[GUN_MACHINE].ammo; };
+    Walker w;
+    const double run = std::atan2(tower->y - w.y, tower->x - w.x);
+    const auto beyondTower = [&] {
+        return (w.x - tower->x) * std::cos(run) + (w.y - tower->y) * std::sin(run) > PickUpReach();
+    };
+    enum Step { kOut, kToRounds, kToTower, kToExit };
+    Step step = kOut;
+    int passed = -1, empty = -1, taken = -1, fallen = -1, opened = -1, gunAtFall = -1, openWhileStanding = 0;
+    HoldAction(ACTION_MOVEFORWARD, true);
+    int tick = 0;
+    for (; tick < kLimit && ExitState == 0 && HeroData.energy > 0 && !Failed(); tick++) {
+        HoldAction(ACTION_FIRE, tick >= kFireAfter);
+        if (step == kOut && passed >= 0 && HeroData.weapon < 0) {
+            step = kToRounds;
+            empty = tick;
+        } else if (step == kToRounds && gunRounds() > 0) {
+            step = kToTower;
+            taken = tick;
+        } else if (step == kToTower && !standing()) {
+            step = kToExit;
+        }
+        if (step == kToRounds) {
+            w.TurnToward(*spare);
+        } else if (step == kToTower) {
+            w.TurnToward(*tower);
+            HoldAction(ACTION_MOVEFORWARD, w.DistanceTo(*tower) > kNear);
+        } else if (step == kToExit) {
+            w.TurnToward(*exit);
+            HoldAction(ACTION_MOVEFORWARD, true);
+        }
+        Play(1);
+        w.Follow();
+        passed = passed < 0 && standing() && beyondTower() ? tick : passed;
+        if (fallen < 0 && !standing()) {
+            fallen = tick;
+            gunAtFall = HeroData.weapon;
+        }
+        opened = opened < 0 && ExitData.open ? tick : opened;
+        openWhileStanding += ExitData.open && standing() ? 1 : 0;
+    }
+    HoldAction(ACTION_MOVEFORWARD, false);
+    HoldAction(ACTION_FIRE, false);
+    HoldAction(ACTION_TURNLEFT, false);
+    HoldAction(ACTION_TURNRIGHT, false);
+    UserCfg.AlwaysRun = alwaysRun;
+    ASSERT_GE(passed, 0) << "walked past the standing tower";
+    ASSERT_GE(empty, 0) << "walked on until the gun was empty, within " << tick << " ticks";
+    EXPECT_GT(taken, empty) << "took the rounds off the run";
+    EXPECT_GT(fallen, taken) << "the tower fell after that";
+    EXPECT_EQ(gunAtFall, GUN_MACHINE) << "to the machine gun";
+    EXPECT_EQ(openWhileStanding, 0) << "ticks the exit was open while the tower stood";
+    EXPECT_GE(opened, fallen);
+    EXPECT_LE(opened, fallen + 1) << "the exit opened when the tower fell";
+    EXPECT_EQ(ExitState, 1) << "in the teleport within " << kLimit << " ticks";
+    EXPECT_GT(HeroData.energy, 0);
+    EXPECT_EQ(Failed(), 0);
 }
 
 // A demo loads no failure text, so no demo of the sample set may fail its mission: its balloon would
