@@ -253,8 +253,8 @@ MkMission Sng01() {
     m.fogStart = 90;
     m.fogEnd = 140;
     // The hero stands on the island's ridge, his headquarters behind him, and looks along a straight
-    // run of level ground: the machine gun lies a step ahead, ammunition and energy further on, the
-    // target turret at its end and the exit beyond it. A turret levels its ground and stands no higher
+    // run of level ground: the machine gun lies a step ahead, energy further on and more rounds beside it,
+    // the target turret at its end and the exit beyond it. A turret levels its ground and stands no higher
     // than the hero's gun along the whole run, so level fire from anywhere on it strikes the turret
     // without aiming, whether the automatic aim is on or off: a newcomer who walks on firing takes it
     // down before he reaches it and walks on into the teleport. One who runs a few seconds before he
