@@ -112,6 +112,35 @@ expect "$old/KUV0.SFS" "archive 2"
 expect "$old/users.dat" "Ann: campaign mission 1 passed"
 echo "ok: a folder from before the file list gets the new set and keeps its player"
 
+# Links planted in a game folder at a folder of the set and at its files, to another folder, to a
+# file and to a missing name: the set's own folder and files take their places, with a line for the
+# folder, and nothing is written or made where a link points.
+planted="$work/planted"
+victims="$work/victims"
+mkdir -p "$planted" "$victims/folder"
+echo "not the game's" >"$victims/folder/DIG.INI"
+echo "not the game's" >"$victims/file"
+ln -s "$victims/folder" "$planted/SOUND"
+ln -s "$victims/folder" "$planted/KUV0.SFS"
+ln -s "$victims/file" "$planted/NEW.TXT"
+ln -s "$victims/missing" "$planted/virovude.cfg"
+# every name under the victims' folder with its kind, and every file's checksum
+victims_state() { (cd "$victims" && find . -printf '%y %P\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+victims_before="$(victims_state)"
+"$refresh" "$gen" "$planted" >"$work/planted.txt" 2>&1 || fail "the start on a folder with links failed: $(cat "$work/planted.txt")"
+[ "$(victims_state)" = "$victims_before" ] ||
+  fail "a link was written through: $(cd "$victims" && find . -type f)"
+for name in SOUND/DIG.INI KUV0.SFS NEW.TXT virovude.cfg; do
+  [ -f "$planted/$name" ] && [ ! -L "$planted/$name" ] || fail "$name is no plain file of the set"
+done
+[ -d "$planted/SOUND" ] && [ ! -L "$planted/SOUND" ] || fail "SOUND is no folder of the set"
+expect "$planted/KUV0.SFS" "archive 2"
+expect "$planted/SOUND/DIG.INI" "driver settings"
+expect "$planted/virovude.cfg" "voice defaults 2"
+grep -qx "$planted/SOUND: a symbolic link stood in the folder's place, replaced by a folder" "$work/planted.txt" ||
+  fail "no line for the link at SOUND: $(cat "$work/planted.txt")"
+echo "ok: links in the game folder are replaced by the set's folder and files, never followed"
+
 # A generator that fails: its message shows and the folder stays as it was.
 rebuild
 export GEN_VERSION=broken

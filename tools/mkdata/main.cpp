@@ -1,6 +1,8 @@
 // mkdata [-v] DIR: writes the sample data set into DIR.
 #include "tools/mkdata/mkdata.h"
 
+#include "platform/sys/sizesignal.h"
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    // a file-size limit makes a save fail with its line, not the program end with a temporary left
+    SizeSignal_Ignore();
     try {
         Mk_Run(
             dir, [](const std::string& line) { std::printf("mkdata: %s\n", line.c_str()); },

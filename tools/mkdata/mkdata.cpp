@@ -4,11 +4,16 @@
 #include "tools/mkdata/mklandscape.h"
 #include "tools/mkdata/mkstatics.h"
 
+#include "platform/sys/sysfile.h"
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,11 +42,54 @@ constexpr MkStep kSteps[] = {
     // clang-format on
 };
 
-void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!f) {
+// A new folder's permissions before the umask: those of any folder the user makes.
+constexpr mode_t kNewFolderMode = 0777;
+
+[[noreturn]] void FolderFailed(const std::filesystem::path& folder, const char* why) {
+    throw std::runtime_error("cannot make the folder " + folder.string() + ": " + why);
+}
+
+// Takes away a symbolic link that stands at a folder's name, unfollowed, to make the folder there, as
+// the save replaces a link in a file's place; says so in a line naming it.
+void ReplaceLink(const std::filesystem::path& folder) {
+    if (::unlink(folder.c_str()) != 0) {
+        FolderFailed(folder, std::strerror(errno));
+    }
+    std::fprintf(stderr, "%s: a symbolic link stood in the folder's place, replaced by a folder\n",
+                 folder.c_str());
+}
+
+// The folders that hold name inside dir, each made there or found there as a real folder. Only dir
+// itself, as the user names it, may be reached through his links: a link at a folder's name inside
+// it would put the set's files into whatever folder it names, or make one at a dangling target.
+void MakeFolders(const std::filesystem::path& dir, const std::filesystem::path& name) {
+    std::filesystem::path folder = dir;
+    for (const std::filesystem::path& part : name.parent_path()) {
+        folder /= part;
+        struct stat st;
+        if (::lstat(folder.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                continue;
+            }
+            if (!S_ISLNK(st.st_mode)) {
+                FolderFailed(folder, "something other than a folder stands in its place");
+            }
+            ReplaceLink(folder);
+        } else if (errno != ENOENT) {
+            FolderFailed(folder, std::strerror(errno));
+        }
+        if (::mkdir(folder.c_str(), kNewFolderMode) != 0) {
+            FolderFailed(folder, std::strerror(errno));
+        }
+    }
+}
+
+// Every file of the set is saved as the programs save theirs: a temporary renamed into place, a link
+// at the name replaced, never written through; a failure has said its line naming the file.
+void SaveFile(const std::filesystem::path& dir, const std::string& name, std::span<const uint8_t> bytes) {
+    MakeFolders(dir, name);
+    const std::filesystem::path path = dir / name;
+    if (Sys_SaveWhole(path.c_str(), bytes.data(), bytes.size()) != 0) {
         throw std::runtime_error("cannot write " + path.string());
     }
 }
@@ -83,16 +131,16 @@ void Mk_Run(const std::string& dir, const std::function<void(const std::string&)
         step.Make(data);
     }
     for (const auto& [name, archive] : data.archives) {
-        Sfs_Write(archive, (std::filesystem::path(dir) / name).string());
+        const std::vector<uint8_t> bytes = Sfs_Build(archive);
+        SaveFile(dir, name, bytes);
         progress(name + ": " + std::to_string(archive.files.size()) + " files, " +
-                 std::to_string(std::filesystem::file_size(std::filesystem::path(dir) / name) / 1024) +
-                 " KiB");
+                 std::to_string(bytes.size() / 1024) + " KiB");
     }
     for (const auto& [name, bytes] : data.plain) {
         if (details != nullptr) {
             std::fprintf(details, "writing %s\n", name.c_str());
         }
-        WriteFile(std::filesystem::path(dir) / name, bytes);
+        SaveFile(dir, name, bytes);
     }
     progress(std::to_string(data.plain.size()) + " files beside the archives");
 }

@@ -4,10 +4,11 @@
 #include "base/sfs.h"
 #include "common/bytes.h"
 #include "common/text.h"
+#include "platform/sys/sysfile.h"
 #include "tools/mkdata/lzss.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstring>
 #include <stdexcept>
 #include <zlib.h>
 
@@ -170,10 +171,8 @@ std::vector<uint8_t> Sfs_Build(const SfsArchive& archive) {
 }
 
 void Sfs_Write(const SfsArchive& archive, const std::string& path) {
-    Bytes bytes = Sfs_Build(archive);
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!f) {
+    const Bytes bytes = Sfs_Build(archive);
+    if (Sys_SaveWhole(path.c_str(), bytes.data(), bytes.size()) != 0) {
         throw std::runtime_error("cannot write " + path);
     }
 }

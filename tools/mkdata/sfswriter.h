@@ -32,5 +32,7 @@ void Sfs_AddText(SfsArchive& archive, const std::string& name, const std::string
 
 // The archive's bytes. Throws std::runtime_error when two names share a finger.
 std::vector<uint8_t> Sfs_Build(const SfsArchive& archive);
-// Builds and writes the archive to path; throws std::runtime_error on failure.
+// Builds the archive and saves it at path as the programs save their files (platform/sys/sysfile.h:
+// a temporary renamed over it, a link at path replaced, never followed); throws std::runtime_error
+// on failure, after the save's line naming the file.
 void Sfs_Write(const SfsArchive& archive, const std::string& path);
