@@ -7,6 +7,8 @@
 
 #include <GL/gl.h>
 
+#include <array>
+
 namespace {
 void AskForOpenGLWindows() {
     Win32_UseOpenGLWindows(1);
@@ -27,6 +29,8 @@ void RestoreDesktopMode() {
     ChangeDisplaySettingsA(nullptr, 0);
 }
 
+constexpr std::array<const char*, 1> kOptions = {kWindowOptionUsage};
+
 const WinStartVariant kVariant = {
     .title = "K.U.V. GL",
     .iniName = "KUVWINGL.INI",
@@ -37,6 +41,7 @@ const WinStartVariant kVariant = {
     .ContextReady = TraceContext,
     .AfterGLSetup = SetDisplayIgnoringResult,
     .StopDisplay = RestoreDesktopMode,
+    .options = kOptions,
 };
 } // namespace
 

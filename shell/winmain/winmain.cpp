@@ -302,6 +302,11 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     g_variant = &variant;
     g_instance = instance;
     MainWndThread = std::this_thread::get_id();
+    g_args = BuildArgList(commandLine);
+    CommandLine_SetOwnOptions(variant.options);
+    if (!GameLoop_Announce(g_args.argc, g_args.argv)) {
+        return CommandLine_ExitStatus();
+    }
     // The folder is made current before the single-instance lock, which lies in it beside the data.
     char folder[256];
     GetModuleFileNameA(instance, folder, sizeof folder);
@@ -324,7 +329,6 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     if (!RegisterClassA(&wc)) {
         return 0;
     }
-    g_args = BuildArgList(commandLine);
     std::string ini = programFolder + "\\" + variant.iniName;
     const WindowAsk asked = AskWindowSize(g_args.argc, g_args.argv, ini.c_str(), variant.iniName);
     std::fputs(asked.notes.c_str(), stderr);
