@@ -33,7 +33,7 @@ constexpr std::array<const char*, 1> kOptions = {kWindowOptionUsage};
 
 const WinStartVariant kVariant = {
     .title = "K.U.V. GL",
-    .iniName = "KUVWINGL.INI",
+    .iniName = "KuvWinGL.INI",
     .exStyle = 0,
     .style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
     .screenSized = false,
