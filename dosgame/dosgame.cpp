@@ -371,7 +371,7 @@ int DosGame_Main(int argc, char** argv) {
     PrintBanner();
     if (!ParseCommandLine(argc, argv)) {
         std::fflush(stdout);
-        return 0;
+        return CommandLine_ExitStatus();
     }
     // KuvMMX refuses a processor without MMX before anything is installed
     if (const int code = SoftBuildInUse().StartUp(); code != 0) {

@@ -7,6 +7,8 @@
 
 #include <GL/gl.h>
 
+#include <array>
+
 namespace {
 void AskForOpenGLWindows() {
     Win32_UseOpenGLWindows(1);
@@ -27,9 +29,11 @@ void RestoreDesktopMode() {
     ChangeDisplaySettingsA(nullptr, 0);
 }
 
+constexpr std::array<const char*, 1> kOptions = {kWindowOptionUsage};
+
 const WinStartVariant kVariant = {
     .title = "K.U.V. GL",
-    .iniName = "KUVWINGL.INI",
+    .iniName = "KuvWinGL.INI",
     .exStyle = 0,
     .style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
     .screenSized = false,
@@ -37,6 +41,7 @@ const WinStartVariant kVariant = {
     .ContextReady = TraceContext,
     .AfterGLSetup = SetDisplayIgnoringResult,
     .StopDisplay = RestoreDesktopMode,
+    .options = kOptions,
 };
 } // namespace
 

@@ -4,6 +4,8 @@
 #include "platform/winmain/winentry.h"
 #include "shell/win/winmain.h"
 
+#include <array>
+
 namespace {
 
 // The settled drawing threads reach the device before any stand-in object exists.
@@ -13,6 +15,12 @@ void ConnectSubset() {
     DX_Configure(config);
     GLW_ShowInWindows(Main_Window);
 }
+
+// The window and the drawing threads: the software rasteriser's threads are this program's alone.
+constexpr std::array<const char*, 2> kOptions = {
+    kWindowOptionUsage,
+    "  -THREADS <n>              Number of drawing threads\n",
+};
 
 const WinStartVariant kVariant = {
     .title = "K.U.V. D3D",
@@ -24,6 +32,7 @@ const WinStartVariant kVariant = {
     .ContextReady = nullptr,
     .AfterGLSetup = nullptr,
     .StopDisplay = nullptr,
+    .options = kOptions,
 };
 
 } // namespace

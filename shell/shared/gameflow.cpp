@@ -18,17 +18,38 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 const char* CmdParams[4] = {};
 int NoSound = 0;
 
 namespace {
+// The usage lines every program prints; a program's own options follow them.
 constexpr const char* kUsage = "\n Command-line options (case is not significant):\n\n"
                                "  -Help       List of command-line options\n"
                                "  -NoSound    Completely disables sound system\n"
                                "  -NoVESA2    Disables VESA 2.0 linear frame buffer modes\n"
                                "  -Join <address> <port#>   Join to a server via UDP\n"
                                "  -Psw <password>           Use password for net game\n";
+std::span<const char* const> g_ownOptions;
+// The status a command line that stops the program ends it with: the help asked for is no failure.
+constexpr int kHelpStatus = 0;
+constexpr int kErrorStatus = 1;
+int g_stopStatus = kHelpStatus;
+
+void PrintUsage() {
+    std::printf("%s", kUsage);
+    for (const char* line : g_ownOptions) {
+        std::printf("%s", line);
+    }
+}
+
+int CommandLineError(const char* option) {
+    std::printf("Error in command line ('%s' option)\n", option);
+    PrintUsage();
+    g_stopStatus = kErrorStatus;
+    return 0;
+}
 // The world's tick count goes to the trace at a mission's first tick and every so many ticks after
 // (about 2.75 s), with the mission, so that scripted runs see a mission play on, with a hero or
 // without. In a campaign mission the line also gives the hero's place in whole units and the shots
@@ -60,9 +81,18 @@ int GetParams(int argc, char** argv, const char* option) {
     return -1;
 }
 
+void CommandLine_SetOwnOptions(std::span<const char* const> usageLines) {
+    g_ownOptions = usageLines;
+}
+
+int CommandLine_ExitStatus() {
+    return g_stopStatus;
+}
+
 int ParseCommandLine(int argc, char** argv) {
+    g_stopStatus = kHelpStatus;
     if (GetParams(argc, argv, "Help") >= 0 || GetParams(argc, argv, "?") >= 0) {
-        std::printf("%s", kUsage);
+        PrintUsage();
         return 0;
     }
     NoSound = GetParams(argc, argv, "NoSound") >= 0;
@@ -71,16 +101,14 @@ int ParseCommandLine(int argc, char** argv) {
     JoinViaCmdLine = 0;
     if (int n = GetParams(argc, argv, "Join"); n >= 0) {
         if (n != 2) {
-            std::printf("Error in command line ('Join' option)\n%s", kUsage);
-            return 0;
+            return CommandLineError("Join");
         }
         JoinViaCmdLine_Params(CmdParams[0], CmdParams[1]);
         JoinViaCmdLine = 1;
     }
     if (int n = GetParams(argc, argv, "Psw"); n >= 0) {
         if (n != 1) {
-            std::printf("Error in command line ('Psw' option)\n%s", kUsage);
-            return 0;
+            return CommandLineError("Psw");
         }
         NetPasswordFromCmdLine(CmdParams[0]);
     }

@@ -5,11 +5,18 @@
 #include "shell/core/statevars.h"
 
 #include <cstdint>
+#include <span>
 
 inline constexpr int CATCHUP_MAX_TICKS = 12;
 
 int main_win(int argc, char** argv);
+// 1 to go on; 0 to stop, the usage printed (the help asked for, or an option in error after its line).
 int ParseCommandLine(int argc, char** argv);
+// The status a program stopped by ParseCommandLine ends with: 0 after the help, 1 after an error.
+int CommandLine_ExitStatus();
+// The usage lines of the options only this program takes, printed after the common ones; each
+// line ends with its line end. The lines must outlive every ParseCommandLine.
+void CommandLine_SetOwnOptions(std::span<const char* const> usageLines);
 // -1 when the option is absent, else the number of its values (0..4) in CmdParams.
 int GetParams(int argc, char** argv, const char* option);
 extern const char* CmdParams[4];

@@ -1,6 +1,7 @@
 // The keys of a frame in the game loops of every build: the hot keys that open a menu, the rating
 // table and the message log's browse keys, the toggles of play and the end of a finished mission.
 #pragma once
+#include "shell/core/input.h"
 
 // Key codes of the hot keys.
 enum : int {
@@ -16,7 +17,7 @@ enum : int {
     K_DOWN = 80,
     K_F11 = 87,
     K_F12 = 88,
-    K_PRINTSCREEN = 125,
+    K_PRINTSCREEN = KEY_PRINT_SCREEN,
 };
 // The actions the game loops read.
 enum : int {

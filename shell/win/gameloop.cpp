@@ -319,16 +319,18 @@ int MainNet_Step() {
     return GameSteps_NetStep(ShowFrame);
 }
 
-int main_win(int argc, char** argv) {
-    Services_Start();
+int GameLoop_Announce(int argc, char** argv) {
     char version[32];
     std::snprintf(version, sizeof version, "v%i.%02i (net:v%i.%02i)", 1, 3, 1, 0);
     std::printf("\n\n");
     std::printf("K.U.V.  %s  %s  %s %s\n", "Full Version", version, "May 12 1998", "03:51:06");
-    if (!ParseCommandLine(argc, argv)) {
-        std::fflush(stdout);
-        return 0;
-    }
+    const int goOn = ParseCommandLine(argc, argv);
+    std::fflush(stdout);
+    return goOn;
+}
+
+int main_win(int argc, char** argv) {
+    Services_Start();
     GameLoop_StartUp(argc, argv);
     g_settingsInForce = true;
     for (;;) {

@@ -16,6 +16,11 @@
 #include <mutex>
 
 namespace {
+// lParam of a key message: bit 24 marks a grey key, sent with the E0 prefix.
+constexpr uint32_t kExtendedKeyBit = 1u << 24;
+// Print Screen's scan byte, which the keypad's * sends without the prefix.
+constexpr int kPrintScreenScan = 0x37;
+
 ControlStructure g_live{};
 bool g_keyboardReady = false;
 std::recursive_mutex g_inputLock;
@@ -121,6 +126,10 @@ void KeybWin_Msg(LPARAM lParam, bool down) {
     if (b == 0xE1) {
         g_live.pauseSequence = 1;
         MarkKey(KEY_PAUSE, down);
+        return;
+    }
+    if ((uint32_t(lParam) & kExtendedKeyBit) != 0 && (b & 0x7F) == kPrintScreenScan) {
+        MarkKey(KEY_PRINT_SCREEN, down);
         return;
     }
     if (b == 0x2A || b == 0xAA) {

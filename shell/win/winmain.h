@@ -4,6 +4,7 @@
 #include "platform/win32/winuser.h"
 #include "shell/core/winstate.h"
 
+#include <span>
 #include <string>
 
 inline constexpr UINT WM_KUV_STOPGL = 1026;
@@ -26,7 +27,18 @@ struct WinStartVariant {
     void (*AfterGLSetup)();
     // first step of StopGL (e.g. back to the desktop's display mode)
     void (*StopDisplay)();
+    // the usage lines of the program's own options, after the ones every program takes
+    std::span<const char* const> options;
 };
+
+// The usage line of the window option, which both programs take (Win_Start reads it).
+inline constexpr const char* kWindowOptionUsage =
+    "  -window <width> [<height> [<depth>]]   Window size and colour depth\n";
+
+// The banner and the command line, before the program's lock and window, so that the help or a
+// command line in error ends the program without them (and without a display): 1 to go on, 0 to end
+// with CommandLine_ExitStatus().
+int GameLoop_Announce(int argc, char** argv);
 
 // What the game's end saves: the current player's number, his settings and the global settings;
 // nothing before the start-up has put them in force. Safe from another thread than the game's (a

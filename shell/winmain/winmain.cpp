@@ -308,6 +308,11 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     if (!Sound_LinkSfx()) {
         return kStatusNoSoundLibrary;
     }
+    g_args = BuildArgList(commandLine);
+    CommandLine_SetOwnOptions(variant.options);
+    if (!GameLoop_Announce(g_args.argc, g_args.argv)) {
+        return CommandLine_ExitStatus();
+    }
     // The folder is made current before the single-instance lock, which lies in it beside the data.
     char folder[256];
     GetModuleFileNameA(instance, folder, sizeof folder);
@@ -330,7 +335,6 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     if (!RegisterClassA(&wc)) {
         return 0;
     }
-    g_args = BuildArgList(commandLine);
     std::string ini = programFolder + "\\" + variant.iniName;
     const WindowAsk asked = AskWindowSize(g_args.argc, g_args.argv, ini.c_str(), variant.iniName);
     std::fputs(asked.notes.c_str(), stderr);

@@ -7,7 +7,8 @@
 # users.dat records the pass.
 # Screenshots along the way are not black (run_demo.sh compares the two programs' frames of the walk).
 # The DOS programs (KuvMMX, Kuv) first play the intro movie to its last frame, and their screenshot
-# key (F12) writes a PCX of the view that is not black (checked with tgacmp, the fifth argument).
+# key (F12) writes a PCX of the view that is not black (checked with tgacmp, the fifth argument); then
+# Print Screen, which reaches the DOS game as its E0-prefixed sequence, writes the next one.
 # Exit 77 (skipped) only when Xvfb itself is missing.
 #   run_exit.sh PROGRAM mkdata xgrab [WINDOW-TITLE [tgacmp]]   (the title "K.U.V. D3D" by default)
 set -u
@@ -18,6 +19,7 @@ case "$(basename "$d3")" in
     # every frame of the movie decoded, and some shown (a late frame is skipped, not made up)
     movie_wait='^movie: \([1-9][0-9]*\) of \1 frames decoded, [1-9]'
     shot="KUV10000.pcx"
+    next_shot="KUV10001.pcx"
     [ -n "$tgacmp" ] || { echo "FAIL: a DOS program's run needs tgacmp"; exit 1; }
     ;;
 esac
@@ -37,6 +39,10 @@ if [ -n "${shot:-}" ]; then
   wait_trace "^screenshot: taken"
   [ -s "$work/data/$shot" ] || fail "F12 wrote no $shot"
   "$tgacmp" "$work/data/$shot" || fail "the screenshot $shot shows no frame"
+  xdotool key Print
+  two_shots() { [ "$(grep -c "^screenshot: taken" "$trace" 2>/dev/null)" -ge 2 ]; }
+  wait_until -p "$game_pid" 120 "Print Screen's screenshot" two_shots || fail "$waited"
+  [ -s "$work/data/$next_shot" ] || fail "Print Screen wrote no $next_shot"
 fi
 wait_trace "^exit: state 1 "
 xdotool keyup "$forward"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A game program on the sample data under Xvfb: its window appears, keys sent with xdotool
-# reach the input marks, a second start is refused, and a window-manager close makes it
+# reach the input marks (Print Screen as its own key, which takes a screenshot, the keypad's * as
+# the keypad's), a second start is refused, and a window-manager close makes it
 # save its configuration and exit 0. It is asked for a window 512 wide: KuvWinGL opens 512x384,
 # KuvWinD3 the nearest of its display modes, 640x480, and says that it is not the one asked for.
 # Exit 77 (skipped) only when Xvfb itself is missing.
@@ -48,15 +49,19 @@ else
 fi
 
 # the window system's keys become the game's key codes: Up is 72 (an extended key),
-# A is 30, both Shift keys are 54, Escape is 1
+# A is 30, both Shift keys are 54, the keypad's * is 55, Print Screen (the extended twin of the
+# keypad's *) is 125 and takes a screenshot, Escape is 1
 focus_window "$window" "$game_pid" || fail "$waited"
 to_menus "$work/data/trace.txt"
-xdotool key --delay 50 Up a Shift_L Shift_R Escape
-for key in 72 30 54 1; do
+xdotool key --delay 50 Up a Shift_L Shift_R KP_Multiply Print Escape
+for key in 72 30 54 55 125 1; do
   wait_until -p "$game_pid" 60 "key $key at the input marks" grep -sq "^key $key down" "$work/data/trace.txt" ||
     fail "$waited"
 done
 grep -q "^key 42 " "$work/data/trace.txt" && fail "left Shift was not folded into 54"
+wait_until -p "$game_pid" 60 "Print Screen's screenshot" grep -sq "^screenshot: taken" "$work/data/trace.txt" ||
+  fail "$waited"
+[ -s KUV10000.TGA ] || fail "Print Screen wrote no KUV10000.TGA"
 # the mouse: its left button is key 112 (read from the mouse device every frame in the menus)
 xdotool mousemove --window "$window" 100 100 click 1
 wait_until -p "$game_pid" 60 "the mouse button at the input marks" grep -sq "^key 112 down" "$work/data/trace.txt" ||
@@ -78,5 +83,7 @@ wait_until 120 "the program to end after the close request" gone "$game_pid" || 
 wait "$game_pid"; rc=$?; game_pid=""
 [ $rc -eq 0 ] || fail "exit status $rc"
 grep -q "Thank you for playing K.U.V." "$work/out.txt" || fail "no orderly shut-down"
+shots="$(grep -c "^screenshot: taken" "$work/data/trace.txt")"
+[ "$shots" = 1 ] || fail "$shots screenshots, not Print Screen's one: the keypad's * took one"
 [ -f kuv.cfg ] || fail "the configuration was not saved"
 echo "ok: $name"

@@ -4,11 +4,14 @@
 # 320x240, opens that least window in KuvWinGL (KuvWinD3 opens its display mode 640x480) and says
 # so in one line; no size asked (0 0) opens 640x480 without a word; a value that is no whole number
 # gets a line of its own. Each start reaches the main menu, shows it in a window of the size opened
-# and ends in order on SIGTERM. Under Xvfb, skipped (exit 77) only when Xvfb is not installed.
+# and ends in order on SIGTERM. The file is written in capitals: the program finds it in any letter
+# case, and its lines name it as the program spells it (INI-NAME). Under Xvfb, skipped (exit 77) only
+# when Xvfb is not installed.
 #   run_windowsizes.sh PROGRAM MKDATA XGRAB WINDOW-TITLE INI-NAME
 set -u
 . "$(dirname "$0")/xwait.sh"
 d3="$1"; mkdata="$2"; xgrab="$3"; game_title="$4"; ini="$5"
+ini_file="$(printf '%s' "$ini" | tr '[:lower:]' '[:upper:]')"
 . "$(dirname "$0")/gamerun.sh"
 
 out="$work/out-$game_name.txt"
@@ -30,15 +33,15 @@ window_lines() { grep -aF -e "-window" -e "$ini" "$out"; }
 size_case() {
   local source="$1" size="$2" values="$3" keys=(WIDTH HEIGHT) said="-window" args=() what line i=0 v depth
   shift 3
-  rm -f "$work/data/$ini"
+  rm -f "$work/data/$ini_file"
   read -r -a vs <<<"$values"
   if [ "$source" = option ]; then
     args=(-window "${vs[@]}")
   else
     said="$ini"
-    echo "[WINDOW]" >"$work/data/$ini"
+    echo "[WINDOW]" >"$work/data/$ini_file"
     for v in "${vs[@]}"; do
-      echo "${keys[$i]}=$v" >>"$work/data/$ini"
+      echo "${keys[$i]}=$v" >>"$work/data/$ini_file"
       i=$((i + 1))
     done
   fi

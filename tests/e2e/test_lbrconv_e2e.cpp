@@ -177,9 +177,11 @@ TEST(LbrConvProgram, AFailedRunKeepsTheOldLibrary) {
         int limitBlocks;
         std::vector<std::string> lines;
     };
+    // the save's own line stands on a line of its own, between two lines of the progress
+    const std::string notSaved = std::string("kuvgl.lbr: not saved: ") + std::strerror(EFBIG) + "\n";
     const std::vector<std::string> writeFailed = {"\n*ERROR* File: Error writing file kuvgl.lbr\n",
-                                                  std::string("kuvgl.lbr: not saved: ") +
-                                                      std::strerror(EFBIG)};
+                                                  "\n" + notSaved};
+    const std::string progress = ExpectedOutput(Mk_PictureLibrary());
     const Case cases[] = {
         {"a file-size limit, a link at the library", true, false, kLimitBlocks, writeFailed},
         {"a file-size limit", false, false, kLimitBlocks, writeFailed},
@@ -207,6 +209,15 @@ TEST(LbrConvProgram, AFailedRunKeepsTheOldLibrary) {
                                                               << r.output;
         }
         EXPECT_EQ(r.output.find("Done!"), std::string::npos) << c.what;
+        if (c.limitBlocks > 0) {
+            // without the save's line, the output up to the error is the progress, line for line
+            std::string shown = r.output;
+            if (const size_t at = shown.find(notSaved); at != std::string::npos) {
+                shown.erase(at, notSaved.size());
+            }
+            shown = shown.substr(0, shown.find("\n*ERROR*"));
+            EXPECT_EQ(shown, progress.substr(0, shown.size())) << c.what << ": the progress was broken";
+        }
         EXPECT_TRUE(ReadText(held) == old) << c.what << ": the old library was not kept whole";
         EXPECT_EQ(fs::is_symlink(run / "kuvgl.lbr"), c.link) << c.what;
         EXPECT_FALSE(fs::exists(fs::symlink_status(run / "kuvgl.lbr.tmp"))) << c.what << ": a temporary left";

@@ -36,6 +36,18 @@ void Fade(Object& o, LightningArea& a) {
     o.light = uint8_t((a.brightness >> 17) | 0x80);
 }
 
+// The strike at the chosen point: the bolt shown, the blast at the land there, the thunder.
+void StartShow(Object* o) {
+    LightningArea* a = ObjArea<LightningArea>(o);
+    a->boltState = BOLT_SHOWING;
+    a->seed = int32_t(RandomSeed());
+    a->strikeTimer = kShowTicks;
+    a->baseHeight = LandHeightAt(o->x, o->y);
+    CreateAction_Damage(NO_OBJECT, NO_OBJECT, 0, kDamage, kRadiusCm, o->x, o->y, a->baseHeight);
+    WorldSvc.soundFX(g_thunder, kThunderVolume, o->x, o->y, o->z);
+    a->seed = int32_t(RandomSeed());
+}
+
 } // namespace
 
 void LightningRelations(int) {
@@ -111,17 +123,6 @@ int LightningHit() {
     return 0;
 }
 
-void Lightning_StartShow(Object* o) {
-    LightningArea* a = ObjArea<LightningArea>(o);
-    a->boltState = BOLT_SHOWING;
-    a->seed = int32_t(RandomSeed());
-    a->strikeTimer = kShowTicks;
-    a->baseHeight = LandHeightAt(o->x, o->y);
-    CreateAction_Damage(NO_OBJECT, NO_OBJECT, 0, kDamage, kRadiusCm, o->x, o->y, a->baseHeight);
-    WorldSvc.soundFX(g_thunder, kThunderVolume, o->x, o->y, o->z);
-    a->seed = int32_t(RandomSeed());
-}
-
 // The storms whose point the last tick chose strike now, in live-list order. The game loop runs this
 // first in a tick, before the water, the AI service and any record move: the point between two ticks
 // where a frame after every tick would see the point chosen. So the generator's state read into the
@@ -133,7 +134,7 @@ int Lightning_StrikeChosen() {
     for (int p = 0; p < ObjCount; p++) {
         Object& o = ObjectsArray[ObjList[p]];
         if (o.type == OT_LIGHTNING && ObjArea<LightningArea>(&o)->boltState == BOLT_CHOSEN) {
-            Lightning_StartShow(&o);
+            StartShow(&o);
             strikes++;
         }
     }

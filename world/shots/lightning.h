@@ -18,8 +18,6 @@ struct LightningArea {
     int32_t decay;       // 16.16 per tick
 };
 
-// The strike at the chosen point: the bolt shown, the blast at the land there, the thunder.
-void Lightning_StartShow(Object* o);
 // Strikes every storm whose point the last tick chose; the number of strikes. The first thing in
 // every tick.
 int Lightning_StrikeChosen();

@@ -683,6 +683,7 @@ TEST(VdosKeys, HostKeysBecomeSetOneSequences) {
         {228, {0xE0, 0x1D}, {0xE0, 0x9D}},                        // right Ctrl
         {230, {0xE0, 0x38}, {0xE0, 0xB8}},                        // right Alt
         {70, {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, 0xB7, 0xE0, 0xAA}}, // Print Screen
+        {85, {0x37}, {0xB7}},                                     // keypad *, Print Screen's plain twin
         {72, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}},           // Pause: all on press
         {0, {}, {}},                                              // no key
         {300, {}, {}},

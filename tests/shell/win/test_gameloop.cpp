@@ -213,6 +213,7 @@ TEST(GameLoop, CommandLineOptions) {
     for (const char* help : {"-HELP", "/help", "-?"}) {
         CmdResult r = Parse({"-NoSound", help});
         EXPECT_EQ(r.result, 0) << help;
+        EXPECT_EQ(CommandLine_ExitStatus(), 0) << help << ": the help asked for is no failure";
         EXPECT_NE(r.out.find("Command-line options (case is not significant)"), std::string::npos) << help;
     }
     CmdResult ok = Parse({"/nosound", "-novesa2", "-JOIN", "10.0.0.1", "7000", "-psw", "secret"});
@@ -234,11 +235,33 @@ TEST(GameLoop, CommandLineOptions) {
     for (const Bad& b : bad) {
         CmdResult r = Parse(b.args);
         EXPECT_EQ(r.result, 0) << b.message;
+        EXPECT_EQ(CommandLine_ExitStatus(), 1) << b.message;
         EXPECT_EQ(r.out.rfind(b.message, 0), 0u) << r.out;
         EXPECT_NE(r.out.find("-Psw <password>"), std::string::npos) << "usage follows the error";
     }
+    EXPECT_EQ(Parse({"-?"}).result, 0);
+    EXPECT_EQ(CommandLine_ExitStatus(), 0) << "a help after an error ends with 0";
     EXPECT_EQ(Parse({}).result, 1);
     EXPECT_EQ(NoSound, 0) << "the flags are taken afresh";
+}
+
+// A program's own options follow the usage lines every program prints, after the help and after an
+// error alike.
+TEST(GameLoop, TheUsageListsTheProgramsOwnOptions) {
+    const std::string common = "  -Psw <password>           Use password for net game\n";
+    constexpr std::array<const char*, 2> kOwn = {"  -One <n>    First\n", "  -Two        Second\n"};
+    CommandLine_SetOwnOptions(kOwn);
+    const std::string help = Parse({"-help"}).out;
+    const std::string error = Parse({"-Join"}).out;
+    CommandLine_SetOwnOptions({});
+    for (const std::string& out : {help, error}) {
+        const std::string tail = common + kOwn[0] + kOwn[1];
+        ASSERT_GE(out.size(), tail.size()) << out;
+        EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << "the own options after the common ones";
+    }
+    const std::string plain = Parse({"-help"}).out;
+    EXPECT_EQ(plain.substr(plain.size() - common.size()), common)
+        << "no own options once they are taken away";
 }
 
 namespace {

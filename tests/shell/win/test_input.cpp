@@ -145,6 +145,34 @@ TEST_F(InputFixture, AClearTakesOnlyTheMarksThatWereRead) {
     EXPECT_EQ(c.actionState[0], 0x20) << "the second press of W's action survives the clear";
 }
 
+// Print Screen and the keypad's * send the same scan byte; only Print Screen's message has the
+// extended-key bit. Print Screen is key 125 (a screenshot key), the keypad's * stays key 55.
+TEST_F(InputFixture, PrintScreenIsKey125AndTheKeypadStarKey55) {
+    constexpr int kPrintScreen = 125, kPadStar = 55;
+    struct Step {
+        int byte;
+        bool extended, down;
+        uint8_t printScreen, padStar; // the two keys' states after the message
+    };
+    const Step steps[] = {
+        {0x37, true, true, 3, 0},   // Print Screen pressed
+        {0xB7, true, false, 2, 0},  // and released: its press stays marked
+        {0x37, false, true, 2, 3},  // the keypad's * pressed
+        {0xB7, false, false, 2, 2}, // and released
+        {0x37, true, true, 3, 2},   // Print Screen with the * marked: still its own key
+    };
+    ControlStructure& c = LiveControls();
+    c.keyAction.fill(NO_BINDING);
+    c.keySlot.fill(NO_BINDING);
+    int i = 0;
+    for (const Step& s : steps) {
+        KeybWin_Msg(Scan(s.byte, s.extended), s.down);
+        EXPECT_EQ(State(kPrintScreen), s.printScreen) << "step " << i;
+        EXPECT_EQ(State(kPadStar), s.padStar) << "step " << i;
+        i++;
+    }
+}
+
 TEST_F(InputFixture, ShiftFoldingExtendedKeysAndThePauseSequence) {
     struct Step {
         int byte;

@@ -3,7 +3,7 @@
 // the sample palettes give those codes the renderers' own colours; every explosion and visual effect
 // and the spark gun's ball show, in both libraries, a translucent picture with pixels enough to be seen
 // close, and every phase of a translucent picture is drawn translucent; every debris piece shows an
-// opaque chunk with pixels enough to be seen close, drawn as tall as before.
+// opaque chunk with pixels enough to be seen close, at the height its phase gives it.
 #include "base/lbrformat.h"
 #include "common/bytes.h"
 #include "render/shared/mispal.h"
@@ -365,9 +365,9 @@ TEST(SamplePictures, TranslucentPicturesAndTranslucentPhasesGoTogether) {
 
 // Every debris piece, in both libraries, shows an opaque chunk with pixels enough to be seen close: a
 // stored pixel covers at most four screen pixels across and down when the piece stands as tall as the
-// tallest view, and the chunk fills a good part of its picture, most of it in its group's codes. The
-// phases keep the world as it was: their height is the height their picture is drawn at, so that a
-// piece is drawn twice its size tall as before, and they give the piece no box.
+// tallest view, and the chunk fills a good part of its picture, most of it in its group's codes. A
+// phase's height is the height its picture is drawn at (the world draws the piece twice its size tall
+// over it), and the phases give the piece no box.
 TEST(SamplePictures, EveryDebrisPieceShowsAnOpaqueChunkWithPixelsToBeSeenClose) {
     constexpr int64_t kLeastFilled = 4; // the chunk covers at least a quarter of its picture
     ScratchDir dir;
