@@ -240,12 +240,14 @@ bool TargetRefused(const std::string& target) {
     return false;
 }
 
-// The permissions the saved file takes. A plain file at the target keeps its own: a save neither
-// opens to others what the player shut to them nor shuts what he opened. A plain file he may not
-// write is not replaced, as an open of it for writing would have failed: one whose mode grants no
-// write permission at all (which holds for root too, whom the system lets write anything) or one
-// the system's check of his rights for writing refuses; -1 then, with its line. A missing name or a
-// link (replaced, never looked through) gives a new file of the user: kept is false.
+// The permissions the saved file takes. A plain file of the player's own at the target keeps its
+// own: a save neither opens to others what he shut to them nor shuts what he opened. A plain file he
+// may not write is not replaced, as an open of it for writing would have failed: one whose mode
+// grants no write permission at all (which holds for root too, whom the system lets write anything)
+// or one the system's check of his rights for writing refuses; -1 then, with its line. Another
+// user's file he may write, a missing name or a link (replaced, never looked through) gives a new
+// file of the user: kept is false. Another user's mode is that user's choice: kept, a file he left
+// open to all would stay open to all as the saver's (root's) own.
 int TargetMode(const std::string& target, mode_t* mode, bool* kept) {
     *mode = kNewFileMode;
     *kept = false;
@@ -256,6 +258,9 @@ int TargetMode(const std::string& target, mode_t* mode, bool* kept) {
     if ((st.st_mode & kAnyWrite) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         std::fprintf(stderr, "%s: not writable, not saved\n", target.c_str());
         return Fail(EACCES);
+    }
+    if (st.st_uid != ::geteuid()) {
+        return 0;
     }
     *mode = st.st_mode & kPermissionBits;
     *kept = true;

@@ -71,12 +71,15 @@ int Sys_SetCurrentFolder(const char* name);
 // refused as not plain. The file is renamed over a plain file or in place of a missing one (a link
 // there is replaced, never followed). A save that fails says so in one line naming the file
 // ("users.dat: not saved: No space left on device") and removes its temporary. A save over a plain
-// file keeps its permission bits (a file the player shut to others stays shut) and is refused when
-// he may not write that file: its mode grants no write permission at all, which holds for root too,
-// or the system refuses him writing it ("user1.cfg: not writable, not saved", the file as it was).
-// A save in place of a missing file or of a link is made with the permissions of any new file of
-// the user (0666 less the umask). Once renamed, the folder is synced too, so that the new name
-// survives a power cut; a folder that cannot be synced is said in a line, the save made.
+// file is refused when the player may not write that file: its mode grants no write permission at
+// all, which holds for root too, or the system refuses him writing it ("user1.cfg: not writable, not
+// saved", the file as it was). A save over a plain file the player owns keeps its permission bits (a
+// file he shut to others stays shut). A save over another user's file, in place of a missing file
+// or of a link is made with the permissions of any new file of the user (0666 less the umask): the
+// mode of a file another user made (open to all, say) is his choice, not the player's, and root's
+// save over it would otherwise leave a file of root's that anyone may rewrite. Once renamed, the
+// folder is synced too, so that the new name survives a power cut; a folder that cannot be synced
+// is said in a line, the save made.
 struct SysSave {
     std::string target; // the file saved, by its path on this system
     std::string temp;   // the temporary the writes go to

@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -460,8 +461,9 @@ TEST(PlainFilesOnly, AFileThePlayerMayNotWriteIsNotReplaced) {
     EXPECT_EQ(ModeOf("shown.txt"), mode_t(0444));
 
     // another user's files in a folder both may write: the one only its owner may write stays, the
-    // one every user may write is saved (as root, the other user is nobody; run as anyone else, the
-    // files are the test's own and both are saved, which says nothing of this rule)
+    // one every user may write is saved, as a new file of the saver (as root, the other user is
+    // nobody; run as anyone else, the files are the test's own and both are saved, which says nothing
+    // of this rule)
     if (::geteuid() != 0) {
         return;
     }
@@ -470,6 +472,7 @@ TEST(PlainFilesOnly, AFileThePlayerMayNotWriteIsNotReplaced) {
     ASSERT_EQ(::chmod("owners.cfg", 0644), 0);
     WriteText("everyones.cfg", kOld);
     ASSERT_EQ(::chmod("everyones.cfg", 0666), 0);
+    const mode_t was = ::umask(022);
     StderrToFile err;
     const int result = RunAsAnotherUser([] {
         const bool refused =
@@ -477,11 +480,53 @@ TEST(PlainFilesOnly, AFileThePlayerMayNotWriteIsNotReplaced) {
         const bool saved = Sys_SaveWhole("everyones.cfg", kNew.data(), kNew.size()) == 0;
         return refused && saved ? 0 : 1;
     });
+    ::umask(was);
     EXPECT_EQ(result, 0) << "refused and saved as the rule says";
     EXPECT_EQ(err.Text(), "owners.cfg: not writable, not saved\n");
     EXPECT_EQ(Describe("owners.cfg"), "plain file holding '" + kOld + "'");
     EXPECT_EQ(Describe("everyones.cfg"), "plain file holding 'new'");
-    EXPECT_EQ(ModeOf("everyones.cfg"), mode_t(0666));
+    EXPECT_EQ(ModeOf("everyones.cfg"), mode_t(0644))
+        << "the other user's save over root's file is a new file of his";
+}
+
+// A file another user placed in a shared folder keeps its mode only for him: root's save over it (a
+// user2.cfg made open to all, 0666) is a new file of root's, 0666 less the umask, which the others
+// may not rewrite; the same for any mode that user chose. A file of the saver's own keeps its mode
+// (ASaveKeepsThePermissionsOfThePlainFileItReplaces).
+TEST(PlainFilesOnly, ASaveOverAnotherUsersFileIsANewFileOfTheSaver) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a file another user's, and root's save is the case: run as root";
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        GTEST_SKIP() << "no user nobody to own the other user's file";
+    }
+    ScratchDir dir;
+    const struct {
+        mode_t mode; // the other user's file's
+        mode_t mask; // the saver's umask
+        mode_t saved;
+    } cases[] = {
+        {0666, 022, 0644}, {0666, 077, 0600}, {0666, 002, 0664}, {0644, 027, 0640}, {0600, 022, 0644},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::oct << c.mode << ", umask " << c.mask);
+        const std::string name = "user" + std::to_string(++n) + ".cfg";
+        WriteText(name, kOld);
+        ASSERT_EQ(::chown(name.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(::chmod(name.c_str(), c.mode), 0);
+        const mode_t was = ::umask(c.mask);
+        StderrToFile err;
+        EXPECT_EQ(Sys_SaveWhole(name.c_str(), kNew.data(), kNew.size()), 0);
+        ::umask(was);
+        EXPECT_EQ(err.Text(), "");
+        EXPECT_EQ(Describe(name), "plain file holding 'new'");
+        EXPECT_EQ(ModeOf(name), c.saved);
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::geteuid()) << "the saver's file";
+    }
 }
 
 // Once the new file is renamed into place, the folder that holds its name is written out: the name
