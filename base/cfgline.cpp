@@ -226,14 +226,12 @@ enum class OldFile {
 // The old file is read only as a plain file at the name itself. Its lines go on into the saved file,
 // which the others of a shared game folder may read: through a link there, another user would have
 // the lines of whatever file the link names (the player's own, shut to others) copied out to him.
-// A link keeps none, with a line naming the file (path); the save then replaces it with a plain file.
-OldFile ReadOld(const char* name, const std::string& path, std::string* text) {
+// A link keeps none, with a line naming the file; the save then replaces it with a plain file.
+OldFile ReadOld(const char* name, std::string* text) {
     text->clear();
     const int fd = Sys_Open(name, SYS_O_RDONLY | SYS_O_BINARY | SYS_O_NOLINK);
     if (fd < 0 && Sys_LastError() == SYS_ERROR_LINK) {
-        std::fprintf(stderr,
-                     "%s: a symbolic link in the file's place, not followed: none of its lines kept\n",
-                     path.c_str());
+        Sys_LinkNotFollowed(name, "none of its lines kept");
         return OldFile::Read;
     }
     if (fd < 0) {
@@ -374,7 +372,8 @@ void WriteCfgFmt(const char* format, ...) {
 
 int OpenFile(const char* name) {
     CloseFile();
-    g_fd = Sys_Open(name, SYS_O_RDONLY | SYS_O_BINARY);
+    // what a settings file gives is saved again into the game folder: never read through a link
+    g_fd = Sys_Open(name, SYS_O_RDONLY | SYS_O_BINARY | SYS_O_OWN);
     g_readLeft = g_readNext = 0;
     return g_fd >= 0 ? 1 : 0;
 }
@@ -393,7 +392,7 @@ int CreateFile(const char* name, CfgForeignLine foreign, CfgKeptKey kept) {
     if (Sys_SaveBegin(name, g_save) != 0) {
         return 0;
     }
-    const OldFile old = ReadOld(name, g_target, &g_old);
+    const OldFile old = ReadOld(name, &g_old);
     if (old == OldFile::Read) {
         g_writing = true;
         return 1;

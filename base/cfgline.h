@@ -40,7 +40,9 @@ using CfgForeignLine = bool (*)(const CfgWords& w);
 // of the key stays in its stead: the value the other kind wrote survives a start of this one.
 using CfgKeptKey = bool (*)(const CfgWords& w);
 
-// Line I/O: one file open at a time.
+// Line I/O: one file open at a time. A settings file is read only as a plain file at the name
+// itself: what is read from it goes on into its next save, so a symbolic link there is not followed
+// but passed over as a missing file, with one line naming the file (SYS_O_OWN); 0 then.
 int OpenFile(const char* name);
 // Starts saving name: 0 when the save cannot begin (Sys_SaveBegin: a folder or a pipe in the file's
 // place, a file the player may not write, a temporary that cannot be made), or the old file is there but
@@ -80,8 +82,9 @@ CfgWords Cfg_SplitWords(const char* line, int maxWords);
 // A whole number: leading blanks, optional sign, decimal (base 0: 0x hex and 0 octal too); stops
 // at the first other byte (no digits: 0); held inside 32 bits.
 int32_t Cfg_ToInt(const char* text, int base = 10);
-// Opens name and hands every line (with at most maxWords words) to handler; 0 when the file
-// cannot be opened. A read error ends the reading; the last line counts without a line end.
+// Opens name (OpenFile) and hands every line (with at most maxWords words) to handler; 0 when the
+// file cannot be opened (a link at its name too). A read error ends the reading; the last line
+// counts without a line end.
 int Cfg_ReadLines(const char* name, int maxWords, void (*handler)(const CfgWords& w, const char* line));
 // One formatted line of the file being saved (cut at 255 characters).
 void WriteCfgFmt(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -278,7 +278,9 @@ int32_t TPreset::LoadFromFile(const char* fileName) {
     if (!fileName || !Sfx_JoinPath(path, Sfx_BankDir(), fileName, ".prs")) {
         return 0;
     }
-    SfsHandle file{SFS_open(path, SYS_O_RDONLY | SYS_O_BINARY)};
+    // a preset file beside the archive is saved again from what is read (SaveAllSoundFX): never read
+    // through a link at its name
+    SfsHandle file{SFS_open(path, SYS_O_RDONLY | SYS_O_BINARY | SYS_O_OWN)};
     if (file.f < 0) {
         return 0;
     }

@@ -119,7 +119,8 @@ std::string Np_FormatSettings(const NpSettings& s) {
 }
 
 void Np_ReadSettings(NpSettings& s) {
-    int fd = Sys_Open(kNpSettingsFile, SYS_O_RDONLY | SYS_O_BINARY);
+    // saved again from what is read here: never read through a link at the name
+    int fd = Sys_Open(kNpSettingsFile, SYS_O_RDONLY | SYS_O_BINARY | SYS_O_OWN);
     if (fd < 0) {
         return;
     }

@@ -68,7 +68,8 @@ inline constexpr const char* kNpSettingsFile = "virovude.cfg";
 // Reads settings text over the values in s (lines of two words, unknown keys skipped).
 void Np_ParseSettings(std::string_view text, NpSettings& s);
 std::string Np_FormatSettings(const NpSettings& s);
-// The file: read over s when it exists; written whole (a temporary renamed over the old file).
+// The file: read over s when it exists (a symbolic link at its name is passed over as a missing file,
+// with its line); written whole (a temporary renamed over the old file).
 void Np_ReadSettings(NpSettings& s);
 int Np_WriteSettings(const NpSettings& s);
 NpSettings& Np_Settings();

@@ -96,11 +96,19 @@ int Fail(int error) {
 // What becomes of a file that is not a plain one, in the line that reports it.
 constexpr const char* kFateRead = "ignored";
 constexpr const char* kFateWrite = "not written";
+// What becomes of a symbolic link that SYS_O_OWN would not read through.
+constexpr const char* kFateLinkRead = "passed over as a missing file";
+// The bit SYS_O_OWN adds to SYS_O_NOLINK: the refused link is said.
+constexpr int kLinkSaid = SYS_O_OWN & ~SYS_O_NOLINK;
 
 // The line names the file by its path on this system: the one the player finds.
 int RefuseNotPlain(const std::string& path, const char* fate) {
     std::fprintf(stderr, "%s: not a plain file, %s\n", path.c_str(), fate);
     return Fail(SYS_ERROR_NOT_PLAIN);
+}
+
+void SayLinkNotFollowed(const std::string& path, const char* fate) {
+    std::fprintf(stderr, "%s: a symbolic link in the file's place, not followed: %s\n", path.c_str(), fate);
 }
 
 bool IsPlain(const struct stat& st) {
@@ -147,6 +155,17 @@ int OpenPlain(const std::string& path, int flags, const char* fate) {
         const int error = errno;
         ::close(fd);
         return Fail(error);
+    }
+    return fd;
+}
+
+// OpenPlain by the game's mode bits: SYS_O_NOLINK refuses a link at the name, SYS_O_OWN says so.
+int OpenByMode(const std::string& path, int flags, int mode) {
+    const bool read = (flags & O_ACCMODE) == O_RDONLY;
+    const int linkFlag = (mode & SYS_O_NOLINK) != 0 ? O_NOFOLLOW : 0;
+    const int fd = OpenPlain(path, flags | linkFlag, read ? kFateRead : kFateWrite);
+    if (fd < 0 && t_lastError == SYS_ERROR_LINK && (mode & kLinkSaid) != 0) {
+        SayLinkNotFollowed(path, read ? kFateLinkRead : kFateWrite);
     }
     return fd;
 }
@@ -240,12 +259,14 @@ bool TargetRefused(const std::string& target) {
     return false;
 }
 
-// The permissions the saved file takes. A plain file at the target keeps its own: a save neither
-// opens to others what the player shut to them nor shuts what he opened. A plain file he may not
-// write is not replaced, as an open of it for writing would have failed: one whose mode grants no
-// write permission at all (which holds for root too, whom the system lets write anything) or one
-// the system's check of his rights for writing refuses; -1 then, with its line. A missing name or a
-// link (replaced, never looked through) gives a new file of the user: kept is false.
+// The permissions the saved file takes. A plain file of the player's own at the target keeps its
+// own: a save neither opens to others what he shut to them nor shuts what he opened. A plain file he
+// may not write is not replaced, as an open of it for writing would have failed: one whose mode
+// grants no write permission at all (which holds for root too, whom the system lets write anything)
+// or one the system's check of his rights for writing refuses; -1 then, with its line. Another
+// user's file he may write, a missing name or a link (replaced, never looked through) gives a new
+// file of the user: kept is false. Another user's mode is that user's choice: kept, a file he left
+// open to all would stay open to all as the saver's (root's) own.
 int TargetMode(const std::string& target, mode_t* mode, bool* kept) {
     *mode = kNewFileMode;
     *kept = false;
@@ -256,6 +277,9 @@ int TargetMode(const std::string& target, mode_t* mode, bool* kept) {
     if ((st.st_mode & kAnyWrite) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         std::fprintf(stderr, "%s: not writable, not saved\n", target.c_str());
         return Fail(EACCES);
+    }
+    if (st.st_uid != ::geteuid()) {
+        return 0;
     }
     *mode = st.st_mode & kPermissionBits;
     *kept = true;
@@ -469,8 +493,7 @@ int Sys_Open(const char* name, int mode) {
         }
     }
     const int access = (mode & SYS_O_RDWR) ? O_RDWR : (mode & SYS_O_WRONLY) ? O_WRONLY : O_RDONLY;
-    const int flags = access | ((mode & SYS_O_NOLINK) != 0 ? O_NOFOLLOW : 0);
-    return OpenPlain(Sys_ResolvePath(name), flags, access == O_RDONLY ? kFateRead : kFateWrite);
+    return OpenByMode(Sys_ResolvePath(name), access, mode);
 }
 
 int32_t Sys_Read(int fd, void* buffer, uint32_t count) {
@@ -554,14 +577,22 @@ int Sys_Readable(const char* name) {
     return ::stat(path.c_str(), &st) == 0 && IsPlain(st) && ::access(path.c_str(), R_OK) == 0 ? 1 : 0;
 }
 
-int Sys_PassedOver(const char* name) {
+int Sys_PassedOver(const char* name, int mode) {
     const std::string path = Sys_ResolvePath(name);
     struct stat st;
+    if ((mode & SYS_O_OWN) == SYS_O_OWN && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        SayLinkNotFollowed(path, kFateLinkRead);
+        return 1;
+    }
     if (::stat(path.c_str(), &st) != 0 || IsPlain(st)) {
         return 0;
     }
     RefuseNotPlain(path, kFateRead);
     return 1;
+}
+
+void Sys_LinkNotFollowed(const char* name, const char* fate) {
+    SayLinkNotFollowed(Sys_ResolvePath(name), fate);
 }
 
 int Sys_NameTaken(const char* name) {
@@ -592,14 +623,13 @@ int Sys_Remove(const char* name) {
     return ::unlink(Sys_ResolvePath(name).c_str()) < 0 ? Fail() : 0;
 }
 
-std::FILE* Sys_OpenStream(const char* name, const char* how) {
+std::FILE* Sys_OpenStream(const char* name, const char* how, int mode) {
     const int flags = StreamFlags(how);
     if (flags < 0) {
         Fail(EINVAL);
         return nullptr;
     }
-    const int fd =
-        OpenPlain(Sys_ResolvePath(name), flags, (flags & O_ACCMODE) == O_RDONLY ? kFateRead : kFateWrite);
+    const int fd = OpenByMode(Sys_ResolvePath(name), flags, mode);
     if (fd < 0) {
         return nullptr;
     }

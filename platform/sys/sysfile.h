@@ -13,7 +13,16 @@ inline constexpr int SYS_O_RDWR = 0x0002;
 inline constexpr int SYS_O_BINARY = 0x0200;
 // Not through a symbolic link at the name itself (a bit above the game's own): for a reader whose
 // lines go on into a file others may read, which must not take them from wherever a link points.
+// The link is refused without a word (SYS_ERROR_LINK): the caller says what it makes of it.
 inline constexpr int SYS_O_NOLINK = 0x10000;
+// A file the program reads and later saves from what it read (the settings, the players, the voice
+// settings, a sound preset): not through a symbolic link at the name either, and the link said in
+// the one line of Sys_LinkNotFollowed ("kuv.cfg: a symbolic link in the file's place, not followed:
+// passed over as a missing file", or "..., not written" for a write). In a shared game folder the
+// link may be another user's, naming the player's own file shut to the others: what the program
+// took from it would go on into its next save, a plain file the others may read. The caller goes
+// on as with a missing file.
+inline constexpr int SYS_O_OWN = SYS_O_NOLINK | 0x20000;
 
 // The path to use on this system: an existing file or folder matched ignoring case,
 // or (when nothing matches) the name with '\' turned into '/'.
@@ -28,8 +37,12 @@ std::string Sys_ResolvePath(const char* name);
 inline constexpr int SYS_ERROR_NOT_PLAIN = 0x4E50; // no system error number is this large
 
 // The error of an open with SYS_O_NOLINK that found a symbolic link at the name (dangling or not,
-// whatever it names): nothing is opened and no line is said; the caller says what it makes of it.
+// whatever it names): nothing is opened, and no line is said unless SYS_O_OWN asked for it.
 inline constexpr int SYS_ERROR_LINK = 0x4C4B;
+// The one line of a symbolic link at name that was not followed, naming the file by its path on this
+// system and saying what became of it: "kuv.cfg: a symbolic link in the file's place, not followed: "
+// and fate ("none of its lines kept").
+void Sys_LinkNotFollowed(const char* name, const char* fate);
 
 // Open for reading or writing an existing plain file; -1 with Sys_LastError() on failure.
 int Sys_Open(const char* name, int mode);
@@ -49,8 +62,10 @@ int Sys_LastError();
 int Sys_Readable(const char* name);
 // 1 when something other than a plain file stands at name (a folder, a pipe, a device), after the
 // line that passes it over ("user2.cfg: not a plain file, ignored"); 0 when a plain file or nothing
-// does. For a look that decides whether a file is read at all.
-int Sys_PassedOver(const char* name);
+// does. With SYS_O_OWN in mode a symbolic link at the name is passed over too, after its own line
+// (the one of an open with SYS_O_OWN), whatever it names. For a look that decides whether a file is
+// read at all.
+int Sys_PassedOver(const char* name, int mode = 0);
 // 1 when anything at all stands at name: a file of any kind, or a symbolic link, dangling or not.
 // A name to be newly taken (the next free screenshot number) must not be one of these.
 int Sys_NameTaken(const char* name);
@@ -71,12 +86,15 @@ int Sys_SetCurrentFolder(const char* name);
 // refused as not plain. The file is renamed over a plain file or in place of a missing one (a link
 // there is replaced, never followed). A save that fails says so in one line naming the file
 // ("users.dat: not saved: No space left on device") and removes its temporary. A save over a plain
-// file keeps its permission bits (a file the player shut to others stays shut) and is refused when
-// he may not write that file: its mode grants no write permission at all, which holds for root too,
-// or the system refuses him writing it ("user1.cfg: not writable, not saved", the file as it was).
-// A save in place of a missing file or of a link is made with the permissions of any new file of
-// the user (0666 less the umask). Once renamed, the folder is synced too, so that the new name
-// survives a power cut; a folder that cannot be synced is said in a line, the save made.
+// file is refused when the player may not write that file: its mode grants no write permission at
+// all, which holds for root too, or the system refuses him writing it ("user1.cfg: not writable, not
+// saved", the file as it was). A save over a plain file the player owns keeps its permission bits (a
+// file he shut to others stays shut). A save over another user's file, in place of a missing file
+// or of a link is made with the permissions of any new file of the user (0666 less the umask): the
+// mode of a file another user made (open to all, say) is his choice, not the player's, and root's
+// save over it would otherwise leave a file of root's that anyone may rewrite. Once renamed, the
+// folder is synced too, so that the new name survives a power cut; a folder that cannot be synced
+// is said in a line, the save made.
 struct SysSave {
     std::string target; // the file saved, by its path on this system
     std::string temp;   // the temporary the writes go to
@@ -109,8 +127,9 @@ int Sys_Remove(const char* name);
 // (an existing file), "w" (created, or emptied) or "a" (appended to, created when missing), each
 // with "b" and "+" (read and write) as stdio takes them. Anything but a plain file of that name is
 // refused as by Sys_Open: null with Sys_LastError() SYS_ERROR_NOT_PLAIN. A mode of any other letters
-// is refused before anything is opened (EINVAL). Files held in memory are not seen.
-std::FILE* Sys_OpenStream(const char* name, const char* how);
+// is refused before anything is opened (EINVAL). mode may add SYS_O_NOLINK or SYS_O_OWN, as to
+// Sys_Open. Files held in memory are not seen.
+std::FILE* Sys_OpenStream(const char* name, const char* how, int mode = 0);
 
 // Files held in memory, for harnesses that feed the readers many inputs a second: while one is
 // set, Sys_Open of its name (ignoring case, '\\' as '/') opens it read-only instead of anything

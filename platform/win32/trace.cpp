@@ -8,25 +8,41 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace {
 std::mutex g_lock;
-// A trace path that is not a plain file was refused once (and said so): no more tries.
-bool g_refused = false;
+// The trace path last refused (not a plain file, or a symbolic link at its name), said once: no more
+// tries at it.
+std::string g_refused;
+
+// The trace file's name, looked up at each line: null when no trace is asked for.
+const char* TracePath() {
+    const char* path = std::getenv("KUV_TRACE");
+    return path != nullptr && *path != 0 ? path : nullptr;
+}
 } // namespace
 
 void Win32_Trace(const char* format, ...) {
-    static const char* path = std::getenv("KUV_TRACE");
-    if (!path || !*path) {
+    const char* path = TracePath();
+    if (!path) {
         return;
     }
     std::lock_guard<std::mutex> hold(g_lock);
-    if (g_refused) {
+    if (g_refused == path) {
         return;
     }
-    std::FILE* f = Sys_OpenStream(path, "a");
+    // never through a symbolic link at the name: in a shared folder one planted there would have the
+    // lines appended to any file of whoever runs the trace
+    std::FILE* f = Sys_OpenStream(path, "a", SYS_O_NOLINK);
     if (!f) {
-        g_refused = Sys_LastError() == SYS_ERROR_NOT_PLAIN;
+        const int error = Sys_LastError();
+        if (error == SYS_ERROR_LINK) {
+            Sys_LinkNotFollowed(path, "not written");
+        }
+        if (error == SYS_ERROR_LINK || error == SYS_ERROR_NOT_PLAIN) {
+            g_refused = path;
+        }
         return;
     }
     va_list args;
@@ -38,8 +54,7 @@ void Win32_Trace(const char* format, ...) {
 }
 
 void Win32_TraceHeap() {
-    static const char* path = std::getenv("KUV_TRACE");
-    if (!path || !*path) {
+    if (!TracePath()) {
         return; // the count itself walks the allocator's books: only for a traced run
     }
     Win32_Trace("heap: %zu bytes", Sys_HeapInUse());

@@ -75,8 +75,9 @@ bool ValidProgress(const UserRecord& record) {
 
 int g_curUser = -1;
 
+// The players' files are saved again from what was read of them: never read through a link.
 int32_t ReadSome(const char* name, void* data, uint32_t size) {
-    int fd = Sys_Open(name, SYS_O_RDONLY | SYS_O_BINARY);
+    int fd = Sys_Open(name, SYS_O_RDONLY | SYS_O_BINARY | SYS_O_OWN);
     if (fd < 0) {
         return -1;
     }
@@ -213,8 +214,9 @@ int LoadConfig(const UserCfgForm& form, int slot) {
         form.synchronize();
         return 0;
     }
-    // a folder or a pipe in his file's place is passed over as a missing file, with its line
-    if (!Sys_PassedOver(UserConfigFileName(slot)) && FileExists(UserConfigFileName(slot))) {
+    // a folder, a pipe or a symbolic link in his file's place is passed over as a missing file, with
+    // its line: what a link names (another user's planting) must not become his settings
+    if (!Sys_PassedOver(UserConfigFileName(slot), SYS_O_OWN) && FileExists(UserConfigFileName(slot))) {
         form.loadDefault();
         const int read = form.read(UserConfigFileName(slot));
         form.synchronize();

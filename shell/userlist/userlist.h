@@ -1,6 +1,7 @@
 // The players' files: the list of eight in users.dat with their campaign progress, the number
 // of the last player in lastuser.dat, and the players' settings files. What the menus read and
-// change of the players is in shell/userlist/users.h.
+// change of the players is in shell/userlist/users.h. Each is read only as a plain file at its name:
+// a symbolic link there is passed over as a missing file, with one line naming it (SYS_O_OWN).
 #pragma once
 #include "shell/userlist/users.h"
 

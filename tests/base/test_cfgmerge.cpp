@@ -57,6 +57,12 @@ mode_t ModeOf(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
 }
 
+// The lines a reader was handed.
+std::vector<std::string> g_readLines;
+void KeepLine(const CfgWords&, const char* line) {
+    g_readLines.emplace_back(line);
+}
+
 std::vector<MergeCase> MergeCases() {
     return {
         {"a missing file: the saved lines as the saver laid them out",
@@ -317,6 +323,48 @@ TEST(SettingsFileSaving, ALinkInTheFilesPlaceKeepsNoneOfItsLines) {
     EXPECT_EQ(AsText(dir.Read("private.key")), secret);
     EXPECT_EQ(ModeOf(dir.Path() / "private.key"), mode_t(0600));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.Path() / "missing.cfg")));
+}
+
+// A settings file is read as the player's own, and its values are saved again into the game folder:
+// through a link at its name another user would have whatever it names (the player's private file)
+// taken in and saved where he can read it. A link is passed over as a missing file, none of its lines
+// handed to the reader, with one line naming the file; a plain file there is read as ever.
+TEST(SettingsFileSaving, ALinkInTheFilesPlaceIsNeverRead) {
+    ScratchDir dir;
+    const std::filesystem::path home = dir.Path() / "home";
+    std::filesystem::create_directory(home);
+    const std::string secret = "net PlayerName \"Secret\"\r\nnet ModemInitStr \"ATZ-secret\"\r\n";
+    dir.Write("home/private.cfg", secret);
+    ASSERT_EQ(::chmod((home / "private.cfg").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+    const struct {
+        const char* link;
+        const char* to;
+        const char* name; // read
+    } cases[] = {
+        {"user2.cfg", "home/private.cfg", "user2.cfg"},
+        {"kuv.cfg", "home/private.cfg", "KUV.CFG"},
+        {"user3.cfg", "home/missing.cfg", "user3.cfg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        std::filesystem::create_symlink(c.to, dir.Path() / c.link);
+        g_readLines.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Cfg_ReadLines(c.name, CFG_USER_WORDS, KeepLine), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string(c.link) +
+                      ": a symbolic link in the file's place, not followed: passed over as a missing file\n");
+        EXPECT_TRUE(g_readLines.empty());
+        std::filesystem::remove(dir.Path() / c.link);
+        dir.Write(c.link, "net A 1"); // the last line counts without a line end
+        g_readLines.clear();
+        EXPECT_EQ(Cfg_ReadLines(c.name, CFG_USER_WORDS, KeepLine), 1);
+        EXPECT_EQ(g_readLines, std::vector<std::string>{"net A 1"});
+    }
+    EXPECT_EQ(AsText(dir.Read("home/private.cfg")), secret);
+    EXPECT_EQ(ModeOf(home / "private.cfg"), mode_t(0600));
+    EXPECT_FALSE(std::filesystem::exists(home / "missing.cfg"));
 }
 
 // A settings file the player shut to the others is saved and stays shut; one he made read-only is

@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -182,8 +183,8 @@ Outcome Save(const std::string& name) {
     return Taken(Sys_SaveWhole(name.c_str(), kNew.data(), kNew.size()) == 0);
 }
 
-Outcome Stream(const std::string& name, const char* how) {
-    std::FILE* f = Sys_OpenStream(name.c_str(), how);
+Outcome Stream(const std::string& name, const char* how, int mode = 0) {
+    std::FILE* f = Sys_OpenStream(name.c_str(), how, mode);
     if (f == nullptr) {
         return {};
     }
@@ -460,8 +461,9 @@ TEST(PlainFilesOnly, AFileThePlayerMayNotWriteIsNotReplaced) {
     EXPECT_EQ(ModeOf("shown.txt"), mode_t(0444));
 
     // another user's files in a folder both may write: the one only its owner may write stays, the
-    // one every user may write is saved (as root, the other user is nobody; run as anyone else, the
-    // files are the test's own and both are saved, which says nothing of this rule)
+    // one every user may write is saved, as a new file of the saver (as root, the other user is
+    // nobody; run as anyone else, the files are the test's own and both are saved, which says nothing
+    // of this rule)
     if (::geteuid() != 0) {
         return;
     }
@@ -470,6 +472,7 @@ TEST(PlainFilesOnly, AFileThePlayerMayNotWriteIsNotReplaced) {
     ASSERT_EQ(::chmod("owners.cfg", 0644), 0);
     WriteText("everyones.cfg", kOld);
     ASSERT_EQ(::chmod("everyones.cfg", 0666), 0);
+    const mode_t was = ::umask(022);
     StderrToFile err;
     const int result = RunAsAnotherUser([] {
         const bool refused =
@@ -477,11 +480,53 @@ TEST(PlainFilesOnly, AFileThePlayerMayNotWriteIsNotReplaced) {
         const bool saved = Sys_SaveWhole("everyones.cfg", kNew.data(), kNew.size()) == 0;
         return refused && saved ? 0 : 1;
     });
+    ::umask(was);
     EXPECT_EQ(result, 0) << "refused and saved as the rule says";
     EXPECT_EQ(err.Text(), "owners.cfg: not writable, not saved\n");
     EXPECT_EQ(Describe("owners.cfg"), "plain file holding '" + kOld + "'");
     EXPECT_EQ(Describe("everyones.cfg"), "plain file holding 'new'");
-    EXPECT_EQ(ModeOf("everyones.cfg"), mode_t(0666));
+    EXPECT_EQ(ModeOf("everyones.cfg"), mode_t(0644))
+        << "the other user's save over root's file is a new file of his";
+}
+
+// A file another user placed in a shared folder keeps its mode only for him: root's save over it (a
+// user2.cfg made open to all, 0666) is a new file of root's, 0666 less the umask, which the others
+// may not rewrite; the same for any mode that user chose. A file of the saver's own keeps its mode
+// (ASaveKeepsThePermissionsOfThePlainFileItReplaces).
+TEST(PlainFilesOnly, ASaveOverAnotherUsersFileIsANewFileOfTheSaver) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a file another user's, and root's save is the case: run as root";
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        GTEST_SKIP() << "no user nobody to own the other user's file";
+    }
+    ScratchDir dir;
+    const struct {
+        mode_t mode; // the other user's file's
+        mode_t mask; // the saver's umask
+        mode_t saved;
+    } cases[] = {
+        {0666, 022, 0644}, {0666, 077, 0600}, {0666, 002, 0664}, {0644, 027, 0640}, {0600, 022, 0644},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::oct << c.mode << ", umask " << c.mask);
+        const std::string name = "user" + std::to_string(++n) + ".cfg";
+        WriteText(name, kOld);
+        ASSERT_EQ(::chown(name.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(::chmod(name.c_str(), c.mode), 0);
+        const mode_t was = ::umask(c.mask);
+        StderrToFile err;
+        EXPECT_EQ(Sys_SaveWhole(name.c_str(), kNew.data(), kNew.size()), 0);
+        ::umask(was);
+        EXPECT_EQ(err.Text(), "");
+        EXPECT_EQ(Describe(name), "plain file holding 'new'");
+        EXPECT_EQ(ModeOf(name), c.saved);
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::geteuid()) << "the saver's file";
+    }
 }
 
 // Once the new file is renamed into place, the folder that holds its name is written out: the name
@@ -550,6 +595,84 @@ TEST(PlainFilesOnly, AnOpenWithoutLinksRefusesALinkAtTheName) {
     EXPECT_TRUE(fs::is_symlink("file.cfg"));
     EXPECT_EQ(ReadText("private.key"), kOld);
     EXPECT_FALSE(fs::exists("nothing.cfg"));
+}
+
+// A file the program reads and saves again (SYS_O_OWN): a link at its name, whatever it names (the
+// player's own file shut to others, in a folder shut to them, above all), is neither read nor
+// written through; each refusal is one line naming the file, and the link and what it names stay as
+// they were. A plain file opens as ever, without a word. The look before a read passes such a link
+// over with the same line; without SYS_O_OWN it looks through links as before.
+TEST(PlainFilesOnly, AnOwnFileIsNeverOpenedThroughALinkAndEachRefusalIsSaid) {
+    ScratchDir dir;
+    fs::create_directory("home");
+    WriteText("home/private.key", kOld);
+    ASSERT_EQ(::chmod("home/private.key", 0600), 0);
+    ASSERT_EQ(::chmod("home", 0700), 0);
+    WriteText("plain.cfg", kOld);
+    fs::create_directory("real");
+    const std::string linked[] = {"file.cfg", "dangling.cfg", "tofolder.cfg", "device.cfg", "loop.cfg"};
+    fs::create_symlink("home/private.key", "file.cfg");
+    fs::create_symlink("home/nothing.key", "dangling.cfg");
+    fs::create_symlink("real", "tofolder.cfg");
+    fs::create_symlink("/dev/null", "device.cfg");
+    fs::create_symlink("loop.cfg", "loop.cfg");
+    const std::string said = ": a symbolic link in the file's place, not followed: ";
+    const std::string missing = "passed over as a missing file";
+    const struct {
+        const char* what;
+        std::function<Outcome(const std::string&)> open;
+        std::string fate; // of a link
+        std::string plainAfter;
+    } ways[] = {
+        {"Sys_Open",
+         [](const std::string& n) {
+             const int fd = Sys_Open(n.c_str(), SYS_O_RDONLY | SYS_O_BINARY | SYS_O_OWN);
+             const Outcome o{.taken = fd >= 0, .read = fd >= 0 ? ReadAll(fd) : ""};
+             if (fd >= 0) {
+                 Sys_Close(fd);
+             }
+             return o;
+         },
+         missing, kOld},
+        {"Sys_OpenStream rb", [](const std::string& n) { return Stream(n, "rb", SYS_O_OWN); }, missing, kOld},
+        {"Sys_OpenStream a", [](const std::string& n) { return Stream(n, "a", SYS_O_OWN); }, "not written",
+         kOld + kNew},
+    };
+    for (const auto& w : ways) {
+        for (const std::string& name : linked) {
+            SCOPED_TRACE(std::string(w.what) + " of " + name);
+            StderrToFile err;
+            const Outcome o = w.open(name);
+            const int error = Sys_LastError();
+            EXPECT_FALSE(o.taken);
+            EXPECT_EQ(error, SYS_ERROR_LINK);
+            EXPECT_EQ(err.Text(), name + said + w.fate + "\n");
+            EXPECT_TRUE(fs::is_symlink(name));
+        }
+        SCOPED_TRACE(std::string(w.what) + " of a plain file");
+        StderrToFile err;
+        const Outcome o = w.open("PLAIN.CFG");
+        EXPECT_TRUE(o.taken);
+        EXPECT_EQ(err.Text(), "");
+        EXPECT_EQ(ReadText("plain.cfg"), w.plainAfter);
+        WriteText("plain.cfg", kOld);
+    }
+    EXPECT_EQ(ReadText("home/private.key"), kOld);
+    EXPECT_EQ(ModeOf("home/private.key"), mode_t(0600));
+    EXPECT_FALSE(fs::exists("home/nothing.key"));
+    EXPECT_TRUE(fs::is_empty("real"));
+
+    for (const std::string& name : linked) {
+        SCOPED_TRACE("Sys_PassedOver of " + name);
+        StderrToFile err;
+        EXPECT_EQ(Sys_PassedOver(name.c_str(), SYS_O_OWN), 1);
+        EXPECT_EQ(err.Text(), name + said + missing + "\n");
+    }
+    StderrToFile err;
+    EXPECT_EQ(Sys_PassedOver("plain.cfg", SYS_O_OWN), 0);
+    EXPECT_EQ(Sys_PassedOver("missing.cfg", SYS_O_OWN), 0);
+    EXPECT_EQ(Sys_PassedOver("file.cfg"), 0) << "without SYS_O_OWN a link to a plain file is looked through";
+    EXPECT_EQ(err.Text(), "");
 }
 
 // A write the file system refuses (a full disk; here the file-size limit of the process, whose

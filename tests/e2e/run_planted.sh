@@ -5,15 +5,18 @@
 # and the machine's saved), with a symbolic link at each save's temporary (users.dat.tmp,
 # user2.cfg.tmp, user3.cfg.tmp, lastuser.dat.tmp, kuv.cfg.tmp and the screenshot's), at the next
 # free screenshot name, at the settings files' own names (kuv.cfg, user2.cfg, user3.cfg) and, in
-# starts of their own, at the lock. Each link names a file outside the folder, shut to others and
-# holding lines no settings know, or a name that is not there; two runs swap which. The program
-# removes each temporary's link unfollowed with a line naming it and makes its save; saves each
-# settings file in its link's place as a plain file, keeping none of the linked file's lines, with a
-# line naming it; passes the screenshot name a link takes over for the next; refuses to start beside
-# a link in the lock's place, saying why; and no file a link names is written or made, nor any of its
-# lines copied into the folder, nor anything else lost. A last start with the machine's settings
-# made read-only and the last player's shut to others: the player's file is saved and stays shut,
-# the machine's is not replaced, with a line that says so.
+# starts of their own, at the lock and at the players' files (users.dat, lastuser.dat). Each link
+# names a file outside the folder, the player's own kept private (0600 in a 0700 folder) and holding
+# keys the programs know (the names, a message, the modem's start) with marked values beside lines
+# no settings know, or a name that is not there; two runs swap which. The program reads no file
+# through a link: the settings files and the players' files each are passed over as missing with a
+# line naming them; removes each temporary's link unfollowed with a line naming it and makes its
+# save; saves each settings file in its link's place as a plain file, keeping none of the linked
+# file's lines, with a line naming it; passes the screenshot name a link takes over for the next;
+# refuses to start beside a link in the lock's place, saying why; and no file a link names is
+# written or made, nor any of its values copied into the folder, nor anything else lost. A last
+# start with the machine's settings made read-only and the last player's shut to others: the
+# player's file is saved and stays shut, the machine's is not replaced, with a line that says so.
 #   run_planted.sh PROGRAM mkdata newplayer
 # A Windows program (KuvWinD3, KuvWinGL) is run under Xvfb and given its keys through the window;
 # a DOS program (KuvMMX, Kuv) runs without a window on a key feed. Exit 77 (skipped) only when a
@@ -57,15 +60,19 @@ removed_line() { echo "$1: a symbolic link stood in the way of the save, removed
 # player's (saved as the new player is taken) and the new player's.
 own=(kuv.cfg user2.cfg user3.cfg)
 own_line() { echo "$1: a symbolic link in the file's place, not followed: none of its lines kept"; }
-# Marks the lines of the links' files, which no file of the game folder may come to hold.
+# The line of a link at a file the program reads and saves again, passed over when it would be read.
+read_line() { echo "$1: a symbolic link in the file's place, not followed: passed over as a missing file"; }
+# Marks the values of the links' files, which no file of the game folder may come to hold; no longer
+# than a player's name (15 characters), so that a name taken whole holds it.
 secret="planted-secret"
 lock_line="KUV_WGClass.lock: a symbolic link stands in the lock's place, never followed, so the lock counts as held: remove the link if no copy runs"
 
 # A fresh data folder with two players, the second of whom played last (his file is user2.cfg), and
-# an empty folder of the links' files.
+# an empty folder of the links' files, shut to others as a player's private folder is.
 fresh_data() {
   rm -rf "$data" "$victims"
   mkdir -p "$victims"
+  chmod 700 "$victims"
   "$mkdata" "$data" >/dev/null || fail "mkdata"
   cp "$program" "$data/"
   "$newplayer" "$data" first second || fail "newplayer"
@@ -73,10 +80,15 @@ fresh_data() {
 }
 
 # plant_link NAME EXISTING: a link at NAME in the data folder to a file outside it, shut to others,
-# that holds its own lines, which no settings know (EXISTING 1), or to a name that is not there (0).
+# that holds its own lines, which no settings know, and the keys of the players' and the machine's
+# settings with marked values (EXISTING 1), or to a name that is not there (0).
 plant_link() {
   if [ "$2" = 1 ]; then
-    printf 'kept: %s\r\nsecret Key %s-%s\r\n' "$1" "$secret" "$1" >"$victims/$1"
+    {
+      printf 'kept: %s\r\nsecret Key %s-%s\r\n' "$1" "$secret" "$1"
+      printf 'net PlayerName "%s"\r\nnet HostName "%s"\r\n' "$secret" "$secret"
+      printf 'net Message1 "%s message"\r\nnet ModemInitStr "%s"\r\n' "$secret" "$secret"
+    } >"$victims/$1"
     chmod 600 "$victims/$1"
     ln -s "$victims/$1" "$data/$1"
   else
@@ -139,11 +151,12 @@ planted_run() {
     [ "$(grep -cxF "$(removed_line "$at")" "$out")" = 1 ] || fail "run $first: not one line for $at"
   done
   for at in "${own[@]}"; do
+    [ "$(grep -cxF "$(read_line "$at")" "$out")" = 1 ] || fail "run $first: not one line for the read of $at"
     [ "$(grep -cxF "$(own_line "$at")" "$out")" = 1 ] || fail "run $first: not one line for the link at $at"
   done
   [ "$(victims_now)" = "$before" ] || fail "run $first: a file a link names was written or made:
 $(victims_now)"
-  leaked="$(grep -rlF "$secret" "$data")" && fail "run $first: a linked file's lines were copied into $leaked"
+  leaked="$(grep -rlF "$secret" "$data")" && fail "run $first: a linked file's lines or values were copied into $leaked"
   [ -L "$data/$taken" ] || fail "run $first: the screenshot went over the link at $taken"
   [ -f "$data/KUV10001.$ext" ] && [ ! -L "$data/KUV10001.$ext" ] && [ -s "$data/KUV10001.$ext" ] ||
     fail "run $first: no screenshot KUV10001.$ext beside the link at $taken"
@@ -160,7 +173,45 @@ $(victims_now)"
   grep -q "^net ComPortNum" "$data/kuv.cfg" || fail "run $first: kuv.cfg holds no settings"
   grep -v "^$(removed_line '.*')$" "$out" | grep -q "not saved\|not a plain file\|not written" &&
     fail "run $first: a save failed"
-  echo "$name: run $first: $(grep -c "stood in the way" "$out") links removed, $(grep -c "none of its lines kept" "$out") replaced, every save made"
+  echo "$name: run $first: $(grep -c "stood in the way" "$out") links removed, $(grep -c "passed over as a missing file" "$out") passed over, $(grep -c "none of its lines kept" "$out") replaced, every save made"
+}
+
+# A start with links at the players' list and the last player's number, to the player's own copies
+# outside the folder (0600 in a 0700 folder) that name two players by the marked name, the second of
+# whom played last: neither is read, each is passed over as missing with its line, so the new player
+# is the list's only one, saved in a plain users.dat with none of the copies' names, and lastuser.dat
+# names him; the copies stay as they were.
+list_run() {
+  local before names
+  fresh_data
+  "$newplayer" "$victims" "$secret" "$secret-2" || fail "newplayer of the private list"
+  printf '\001\000\000\000' >"$victims/lastuser.dat"
+  for f in users.dat lastuser.dat; do
+    chmod 600 "$victims/$f"
+    rm -f "$data/$f"
+    ln -s "$victims/$f" "$data/$f"
+  done
+  before="$(victims_now)"
+  run_to_new_player
+  ended_in_order TERM "$game_pid" "$out" "$name" || fail "$waited"
+  game_pid=""
+
+  for f in users.dat lastuser.dat; do
+    [ "$(grep -cxF "$(read_line "$f")" "$out")" = 1 ] || fail "players: not one line for the read of $f"
+    [ -f "$data/$f" ] && [ ! -L "$data/$f" ] || fail "players: $f was not saved as a plain file"
+  done
+  [ "$(victims_now)" = "$before" ] || fail "players: the private list was written:
+$(victims_now)"
+  leaked="$(grep -rlF "$secret" "$data")" && fail "players: the private list's names were copied into $leaked"
+  # the names: the first 16 bytes of each player's 84
+  names="$(for slot in 0 1 2 3 4 5 6 7; do
+    dd if="$data/users.dat" bs=1 skip=$((slot * 84)) count=16 2>/dev/null | tr -d '\000'
+    echo
+  done | grep . | tr '\n' ' ')"
+  [ "$names" = "pilot " ] || fail "players: users.dat holds the players '$names', not the new player alone"
+  [ "$(od -An -tx1 "$data/lastuser.dat" | tr -d ' ')" = 02000000 ] ||
+    fail "players: lastuser.dat does not name the new player"
+  echo "$name: links at users.dat and lastuser.dat passed over, the new player saved alone"
 }
 
 # A start with the machine's settings read-only (0444) and the last player's shut to others (0600),
@@ -219,5 +270,6 @@ lock_run 1
 lock_run 0
 planted_run 0
 planted_run 1
+list_run
 mode_run
 echo "ok: $name never follows a planted link"

@@ -5,6 +5,8 @@
 #include "common/bytes.h"
 #include "sfx/sfxtest.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 class PresetTest : public SfxTest {};
@@ -75,6 +77,30 @@ TEST_F(PresetTest, ASaveNeverWritesThroughALinkInItsPlace) {
         EXPECT_FALSE(fs::exists(dir.Path() / "missing")) << c.what << ": the link's target was created";
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path() / "p.prs.tmp"))) << c.what;
     }
+}
+
+// A preset file beside the sound archive is saved again from what was read (SaveAllSoundFX): a link
+// another user planted at its name, to the player's own file shut to the others, is never read
+// through. The preset is not loaded, as a missing one is not, with one line naming the file; what the
+// link names stays as it was.
+TEST_F(PresetTest, ALinkAtAPresetsNameIsNeverRead) {
+    namespace fs = std::filesystem;
+    const fs::path home = dir.Path() / "home";
+    fs::create_directory(home);
+    const std::vector<uint8_t> bytes = Prs_Build(Sample());
+    dir.Write("home/p.prs", bytes);
+    ASSERT_EQ(::chmod((home / "p.prs").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+    fs::create_symlink(home / "p.prs", dir.Path() / "p.prs");
+    SfxErrors().clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadSoundFX("p", 0), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "p.prs: a symbolic link in the file's place, not followed: passed over as a missing file\n");
+    EXPECT_EQ(PresetList, nullptr);
+    EXPECT_EQ(SfxErrors(), std::vector<std::string>{"Error loading sound FX p"});
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / "p.prs"));
+    EXPECT_EQ(dir.Read("home/p.prs"), bytes);
 }
 
 TEST_F(PresetTest, BadFilesFailAndLeaveNoPreset) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -76,6 +77,37 @@ TEST(VoiceSettings, WrittenWholeAndReadBack) {
     EXPECT_EQ(back.queueSize, 1234);
     EXPECT_EQ(back.digitalLineVolume, 77);
     EXPECT_EQ(back.micLevel, 1);
+}
+
+// A link another user planted at the settings file's name, to the player's own copy shut to the
+// others: read, its values would be written into the game folder by the next save. It is passed
+// over as a missing file (the values in s stay) with one line naming it; the save puts a plain file
+// in its place and what it named stays as it was.
+TEST(VoiceSettings, ALinkAtTheFilesNameIsNeverRead) {
+    ScratchDir dir;
+    const std::filesystem::path home = dir.Path() / "home";
+    std::filesystem::create_directory(home);
+    const std::string secret = Mk_VoiceSettings(0, 900, 50, 5);
+    dir.Write("home/virovude.cfg", secret);
+    ASSERT_EQ(::chmod((home / "virovude.cfg").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+    std::filesystem::create_symlink(home / "virovude.cfg", dir.Path() / "virovude.cfg");
+    NpSettings s;
+    testing::internal::CaptureStderr();
+    Np_ReadSettings(s);
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "virovude.cfg: a symbolic link in the file's place, not followed: passed over as a missing file\n");
+    EXPECT_EQ(s.autoQuitSimplex, 1) << "the defaults stay";
+    EXPECT_EQ(s.queueSize, 600);
+    EXPECT_EQ(s.digitalLineVolume, 100);
+    EXPECT_EQ(s.micLevel, 3);
+    ASSERT_EQ(Np_WriteSettings(s), 1);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.Path() / "virovude.cfg"));
+    const std::vector<uint8_t> saved = dir.Read("virovude.cfg");
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), Mk_VoiceSettings(1, 600, 100, 3));
+    const std::vector<uint8_t> kept = dir.Read("home/virovude.cfg");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), secret);
 }
 
 // --- tables -----------------------------------------------------------------------------

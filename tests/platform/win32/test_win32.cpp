@@ -3,6 +3,7 @@
 #include "glwin/glwin.h"
 #include "platform/win32/display.h"
 #include "platform/win32/module.h"
+#include "platform/win32/trace.h"
 #include "platform/win32/winuser.h"
 
 #include "tests/support/kuvtest.h"
@@ -548,4 +549,35 @@ TEST(DisplayMode, SmallestQualifyingModeWins) {
         EXPECT_EQ(Win32_CurrentDisplayMode().dmPelsWidth, 0u) << "back to the desktop mode, case " << i;
     }
     Win32_SimulateDisplayModes(nullptr, 0);
+}
+
+// The trace appends its lines to the file KUV_TRACE names, never through a symbolic link at that name:
+// one another user planted in a shared folder, to a file of whoever runs the trace, would have the
+// lines written into it (or a file made where it points). A link is refused with one line, once, and
+// left as it was; a plain file at another name is written as ever.
+TEST(Win32Trace, NeverWritesThroughALinkAtItsName) {
+    ScratchDir dir;
+    std::filesystem::create_directory("home");
+    dir.Write("home/victim.txt", "kept\n");
+    std::filesystem::create_symlink("home/victim.txt", "trace.txt");
+    std::filesystem::create_symlink("home/made.txt", "dangling.txt");
+    for (const std::string name : {"trace.txt", "dangling.txt"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(::setenv("KUV_TRACE", name.c_str(), 1), 0);
+        testing::internal::CaptureStderr();
+        Win32_Trace("line %d", 1);
+        Win32_Trace("line %d", 2);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  name + ": a symbolic link in the file's place, not followed: not written\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(name));
+    }
+    const std::vector<uint8_t> victim = dir.Read("home/victim.txt");
+    EXPECT_EQ(std::string(victim.begin(), victim.end()), "kept\n");
+    EXPECT_FALSE(std::filesystem::exists("home/made.txt"));
+    ASSERT_EQ(::setenv("KUV_TRACE", "plain.txt", 1), 0);
+    Win32_Trace("line %d", 3);
+    ::unsetenv("KUV_TRACE");
+    Win32_Trace("line %d", 4);
+    const std::vector<uint8_t> plain = dir.Read("plain.txt");
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), "line 3\n");
 }

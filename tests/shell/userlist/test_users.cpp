@@ -304,3 +304,64 @@ TEST_F(UsersFile, AFileThatIsNoPlainFileIsPassedOverWithOneLine) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "users.dat.tmp"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "lastuser.dat.tmp"));
 }
+
+// Links another user of a shared game folder planted at the players' files, to the player's own
+// copies shut to the others: read, the players' list, the last player's number and a player's
+// settings would be saved into the folder as this player's. None is read: each is passed over as a
+// missing file, with one line naming it, and the saves put plain files in the links' places with
+// none of what the links named, which stays as it was.
+TEST_F(UsersFile, ALinkAtAPlayersFileIsPassedOverAsAMissingOne) {
+    namespace fs = std::filesystem;
+    const fs::path home = dir.Path() / "home";
+    fs::create_directory(home);
+    UserChangeName(0, "Secret");
+    UserSetDiffic_Passed(0, 0, 1);
+    SaveUsersList();
+    fs::rename(dir.Path() / "users.dat", home / "users.dat");
+    dir.Write("home/lastuser.dat", std::vector<uint8_t>{0, 0, 0, 0});
+    dir.Write("home/user1.cfg", "net PlayerColor 4\r\nnet PlayerName \"Secret\"\r\n");
+    const char* const names[] = {"users.dat", "lastuser.dat", "user1.cfg"};
+    std::vector<std::vector<uint8_t>> before;
+    for (const char* name : names) {
+        ASSERT_EQ(::chmod((home / name).c_str(), 0600), 0);
+        before.push_back(dir.Read(std::string("home/") + name));
+        fs::create_symlink(home / name, dir.Path() / name);
+    }
+    ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+    const std::string said = ": a symbolic link in the file's place, not followed: ";
+    UserChangeName(0, "");
+
+    testing::internal::CaptureStderr();
+    LoadUsersList();
+    const int last = ReadNumberOfLastPlayedUser();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "users.dat" + said + "passed over as a missing file\n" +
+                                                          "lastuser.dat" + said +
+                                                          "passed over as a missing file\n");
+    EXPECT_TRUE(UserIsEmpty(0)) << "the list is empty, as with no users.dat";
+    EXPECT_EQ(last, -1);
+
+    // a player of that slot keeps the settings in force, as one without a file does
+    UserChangeName(0, "Ann");
+    NoCurrentUser();
+    LoadDefaultConfig();
+    UserCfg.PlayerColor = 11;
+    testing::internal::CaptureStderr();
+    SetCurUser(0, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "user1.cfg" + said + "passed over as a missing file\n");
+    EXPECT_EQ(UserCfg.PlayerColor, 11);
+    EXPECT_STRNE(UserCfg.PlayerName, "Secret");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(UserConfig_Save(0), 1);
+    SaveUsersList();
+    SaveNumberOfLastPlayedUser();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "user1.cfg" + said + "none of its lines kept\n");
+    for (size_t i = 0; i < std::size(names); i++) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_FALSE(fs::is_symlink(dir.Path() / names[i]));
+        const std::vector<uint8_t> saved = dir.Read(names[i]);
+        EXPECT_EQ(std::string(saved.begin(), saved.end()).find("Secret"), std::string::npos);
+        EXPECT_EQ(dir.Read(std::string("home/") + names[i]), before[i]) << "what the link named was changed";
+    }
+    EXPECT_EQ(dir.Read("lastuser.dat"), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
