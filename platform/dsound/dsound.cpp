@@ -945,7 +945,8 @@ void OpenWavTee(const char* path) {
     if (!path || !*path) {
         return;
     }
-    g_wav = Sys_OpenStream(path, "wb");
+    // a link at the name is refused with its line: whatever it names is not emptied
+    g_wav = Sys_OpenStream(path, "wb", SYS_O_OWN);
     if (!g_wav) {
         return;
     }

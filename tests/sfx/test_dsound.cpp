@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -201,6 +202,24 @@ TEST(DSoundMix, WavTeeRecordsWhatIsMixed) {
         EXPECT_EQ(GetI16(wav.data() + 44), 1234);
         b->Release();
     }
+}
+
+// A link at the recording's name is not followed: whatever it names keeps its bytes, and nothing is
+// recorded in its place.
+TEST(DSoundMix, WavTeeNeverWritesThroughALink) {
+    ScratchDir dir;
+    Rig rig;
+    dir.Write("victim.txt", std::string("kept"));
+    std::filesystem::create_symlink(dir.Path() / "victim.txt", dir.Path() / "out.wav");
+    DSound_SetWavTee("out.wav");
+    IDirectSoundBuffer* b = rig.Constant(1234, DSBCAPS_CTRLPAN, 1000);
+    b->Play(0, 0, DSBPLAY_LOOPING);
+    DSound_Render(100);
+    DSound_SetWavTee(nullptr);
+    b->Release();
+    const std::vector<uint8_t> victim = dir.Read("victim.txt");
+    EXPECT_EQ(std::string(victim.begin(), victim.end()), "kept");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "out.wav"));
 }
 
 } // namespace

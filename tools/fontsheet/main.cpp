@@ -1,8 +1,9 @@
 // fontsheet OUT.ppm: writes the font sheet of the sample set's fonts.
 #include "tools/fontsheet/fontsheet.h"
 
+#include "platform/sys/sysfile.h"
+
 #include <cstdio>
-#include <fstream>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -10,9 +11,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<uint8_t> ppm = FontSheet_Ppm(FontSheet_Draw());
-    std::ofstream f(argv[1], std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(ppm.data()), std::streamsize(ppm.size()));
-    if (!f) {
+    // saved as the game saves its files: whole or not at all, never through a link at the name
+    if (Sys_SaveWhole(argv[1], ppm.data(), ppm.size()) != 0) {
         std::fprintf(stderr, "fontsheet: cannot write %s\n", argv[1]);
         return 1;
     }

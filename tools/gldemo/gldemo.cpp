@@ -3,13 +3,15 @@
 #include "tools/gldemo/gldemo.h"
 
 #include "glwrap/glwgl.h"
+#include "platform/sys/sysfile.h"
 
 #include <GL/gl.h>
 
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -174,11 +176,10 @@ GlDemoFrame GlDemo_Run(int32_t width, int32_t height, int32_t frames) {
 }
 
 bool GlDemo_WritePpm(const std::string& path, const GlDemoFrame& frame) {
-    std::ofstream f(path, std::ios::binary);
-    if (!f) {
-        return false;
-    }
-    f << "P6\n" << frame.width << " " << frame.height << "\n255\n";
-    f.write(reinterpret_cast<const char*>(frame.rgb.data()), static_cast<std::streamsize>(frame.rgb.size()));
-    return static_cast<bool>(f);
+    const std::string header =
+        "P6\n" + std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n255\n";
+    std::vector<uint8_t> ppm(header.begin(), header.end());
+    ppm.insert(ppm.end(), frame.rgb.begin(), frame.rgb.end());
+    // saved as the game saves its files: whole or not at all, never through a link at the name
+    return Sys_SaveWhole(path.c_str(), ppm.data(), ppm.size()) == 0;
 }

@@ -1,5 +1,7 @@
 #include "tools/pngfile/pngfile.h"
 
+#include "platform/sys/sysfile.h"
+
 #include <zlib.h>
 
 #include <cstddef>
@@ -48,14 +50,6 @@ int Png_WriteRgb(const std::string& path, const std::vector<uint8_t>& rgb, int w
     PutChunk(png, "IHDR", header);
     PutChunk(png, "IDAT", packed);
     PutChunk(png, "IEND", {});
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!f) {
-        return 0;
-    }
-    const bool whole = std::fwrite(png.data(), 1, png.size(), f.get()) == png.size();
-    if (std::fclose(f.release()) != 0 || !whole) {
-        std::remove(path.c_str());
-        return 0;
-    }
-    return 1;
+    // saved as the game saves its files: whole or not at all, never through a link at the name
+    return Sys_SaveWhole(path.c_str(), png.data(), png.size()) == 0 ? 1 : 0;
 }

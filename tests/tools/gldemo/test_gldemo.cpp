@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -74,6 +75,21 @@ TEST(GlDemo, HeadlessFramesShowAFoggedSceneAndMatchTheFrameBuffer) {
     ASSERT_EQ(bytes.size(), header.size() + f.rgb.size());
     EXPECT_EQ(bytes.substr(0, header.size()), header);
     EXPECT_EQ(0, std::memcmp(bytes.data() + header.size(), f.rgb.data(), f.rgb.size()));
+}
+
+// The picture is saved as the game saves its files: a link at its name is replaced by the picture,
+// and what the link names keeps its bytes.
+TEST(GlDemo, APictureReplacesALinkAtItsNameAndWritesNothingThroughIt) {
+    ScratchDir dir;
+    dir.Write("victim.txt", std::string("kept"));
+    std::filesystem::create_symlink(dir.Path() / "victim.txt", dir.Path() / "frame.ppm");
+    const GlDemoFrame frame{.width = 2, .height = 1, .rgb = {1, 2, 3, 4, 5, 6}};
+    ASSERT_TRUE(GlDemo_WritePpm("frame.ppm", frame));
+    const std::vector<uint8_t> victim = dir.Read("victim.txt");
+    EXPECT_EQ(std::string(victim.begin(), victim.end()), "kept");
+    ASSERT_FALSE(std::filesystem::is_symlink(dir.Path() / "frame.ppm"));
+    const std::vector<uint8_t> ppm = dir.Read("frame.ppm");
+    EXPECT_EQ(std::string(ppm.begin(), ppm.end()), std::string("P6\n2 1\n255\n\1\2\3\4\5\6"));
 }
 
 } // namespace
