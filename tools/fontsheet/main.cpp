@@ -1,11 +1,14 @@
 // fontsheet OUT.ppm: writes the font sheet of the sample set's fonts.
 #include "tools/fontsheet/fontsheet.h"
 
+#include "platform/sys/sizesignal.h"
 #include "platform/sys/sysfile.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // a picture past the file-size limit fails its save with a line, as the programs' saves do
+    SizeSignal_Ignore();
     if (argc != 2) {
         std::fprintf(stderr, "usage: fontsheet OUT.ppm\n");
         return 2;

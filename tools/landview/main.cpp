@@ -6,6 +6,7 @@
 //                       heading and pitch in 1/4096 of a turn (default 512 512 -1 0 0)
 //   -frames N           frames drawn; the block skip joins from the seventh (default 1)
 //   -dump FILE.png      writes the last frame's view
+#include "platform/sys/sizesignal.h"
 #include "softrender/softland.h"
 #include "tools/landview/landview.h"
 
@@ -41,6 +42,8 @@ bool ToReal(const char* text, double& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // a picture past the file-size limit fails its save with a line, as the programs' saves do
+    SizeSignal_Ignore();
     int detail = 5, width = 640, height = 480, frames = 1;
     LandViewCamera cam;
     std::string dump, mission;

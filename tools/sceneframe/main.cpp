@@ -8,6 +8,7 @@
 //                       heading and pitch in 1/4096 of a turn (default 512 512 -1 0 0)
 //   -steps N            simulation steps of the frame: cloud drift, waves, rain fall (default 100)
 //   -dump FILE.png      the picture (default frame.png)
+#include "platform/sys/sizesignal.h"
 #include "tools/sceneframe/sceneframe.h"
 
 #include <cstdio>
@@ -42,6 +43,8 @@ bool ToReal(const char* text, double& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // a picture past the file-size limit fails its save with a line, as the programs' saves do
+    SizeSignal_Ignore();
     bool plain = false;
     int scale = 5, detail = 4, steps = 100;
     int width = SCENE_SCREEN_WIDTH, height = SCENE_SCREEN_HEIGHT;
