@@ -7,11 +7,11 @@
 //                          his start and looks about while the storm strikes, whatever else the
 //                          mission holds
 // Exit 0, or 2 on bad use or a failed write.
+#include "platform/sys/sysfile.h"
 #include "tools/mkdata/missions.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -52,10 +52,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<uint8_t> demo = chosen->make();
-    std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(demo.data()), std::streamsize(demo.size()));
-    file.close();
-    if (!file) {
+    // saved as the game saves its recordings: whole, never through a link at the name
+    if (Sys_SaveWhole(argv[2], demo.data(), demo.size()) != 0) {
         std::fprintf(stderr, "demofile: %s cannot be written\n", argv[2]);
         return 2;
     }

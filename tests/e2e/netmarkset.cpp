@@ -5,6 +5,7 @@
 // (whole units) facing ANGLE degrees, with no trees or bonuses in the way, and a player NAME
 // brought back at start whose settings give the colour, the marker over players in the game
 // (0..3) and the names shown (0, 1). Exit 0, or 2 on bad use or a failed write.
+#include "platform/sys/sysfile.h"
 #include "shell/userlist/userlist.h"
 #include "tests/e2e/aidplayer.h"
 #include "tools/mkdata/missions.h"
@@ -25,13 +26,9 @@ MkMission BirthMap(int x, int y, int angle) {
     return m;
 }
 
+// Saved as the game saves the file: whole, never through a link at its name.
 bool WriteText(const std::string& name, const std::string& text) {
-    FILE* f = std::fopen(name.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+    return Sys_SaveWhole(name.c_str(), text.data(), text.size()) == 0;
 }
 
 } // namespace
