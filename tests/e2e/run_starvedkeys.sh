@@ -2,7 +2,7 @@
 # Keys reach a DOS program (KuvMMX or Kuv) within a second on a starved processor, under Xvfb on the
 # sample data with no sound device. After the intro movie the program goes to the video-mode list of
 # the picture settings; then the program and its X server go onto two cores, each shared with a busy
-# loop, and the run plays 10 rounds: the cursor steps to the other of two modes (the
+# loop, and the run plays 50 rounds: the cursor steps to the other of two modes (the
 # X-mode of 360x480 and VESA2's 640x400), Enter sets it, Escape leaves the list right after the mode
 # change and Enter comes back to it right after the return to the graphics menu. Each of these keys
 # is taken (its "keys:" line in the trace) within a second of its sending, each Enter puts its mode in
@@ -15,7 +15,7 @@ d3="$1"; mkdata="$2"; xgrab="$3"
 command -v taskset >/dev/null || { echo "taskset is not installed: skipped"; exit 77; }
 . "$(dirname "$0")/dosgamerun.sh"
 
-rounds=10
+rounds=50
 # The longest a key may take from its sending to the menus' taking it. The time measured holds the
 # start of xdotool and the trace's look (ten a second) besides the program's own part.
 limit_ms=1000
