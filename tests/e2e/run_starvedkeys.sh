@@ -16,8 +16,8 @@ command -v taskset >/dev/null || { echo "taskset is not installed: skipped"; exi
 . "$(dirname "$0")/dosgamerun.sh"
 
 rounds=50
-# The longest a key may take from its sending to the menus' taking it. The time measured holds the
-# start of xdotool and the trace's look (ten a second) besides the program's own part.
+# The longest a key may take from its sending to the menus' taking it: from xdotool's return, once the
+# X server has the key, to the trace's line, which is looked for ten times a second.
 limit_ms=1000
 # The screens: the options, the graphics menu and its video-mode list.
 options=21; graphics=22; modes=23
@@ -57,8 +57,8 @@ slowest=0
 take() {
   local key="$1" what="$2" n start ms
   n="$(keys_taken)"
-  now_us; start=$now_us
   xdotool key "$key"
+  now_us; start=$now_us
   wait_until -p "$game_pid" 60 "the menus to take $key $what" keys_beyond "$n" || fail "round $round: $waited"
   now_us; ms=$(((now_us - start) / 1000))
   [ "$ms" -le "$limit_ms" ] ||
