@@ -54,6 +54,19 @@ inline int SdlVideo_Start(Uint32 flags) {
     return r;
 }
 
+// Whether input waits on the program's side of the window system's connection, where a sleep on the
+// connection's descriptor cannot see it: in SDL's queue (events behind the sentinel of a poll, whose
+// pass ends there without reading the connection again) or in the X library's (events that came in
+// with the answer of a round trip, such as a picture's update, or that another call read). The
+// library's requests still held go out first. display: the X connection, null where there is none.
+// On the thread that takes the window's events.
+inline bool SdlVideo_InputQueued(Display* display) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        return true;
+    }
+    return display != nullptr && XEventsQueued(display, QueuedAfterFlush) > 0;
+}
+
 // The X display behind a window; null on other window systems.
 inline Display* SdlVideo_Display(SDL_Window* window) {
     SDL_SysWMinfo info;

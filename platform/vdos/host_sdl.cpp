@@ -193,9 +193,8 @@ void Take(const SDL_Event& e, bool* quit) {
     }
 }
 
-// Takes what the window system has sent; false when nothing came. Each pump reads all the
-// connection holds, so input arriving after it waits on the connection. A pump that found the
-// display gone is the last.
+// Takes what the window system has sent; false when nothing came. A pump that found the display
+// gone is the last.
 bool TakeAll(bool* quit) {
     SDL_Event e;
     bool took = false;
@@ -285,6 +284,12 @@ void WaitForInput(uint64_t us, std::span<const int> fds, bool* quit) {
         return;
     }
     if (TakeAll(quit) || g_displayLost) {
+        return;
+    }
+    // the descriptor shows only what is still in the connection: input already on this side of it
+    // is taken now, and the machine's next poll point comes back here to sleep
+    if (SdlVideo_InputQueued(g_display)) {
+        TakeAll(quit);
         return;
     }
     g_win.waitSet.clear();

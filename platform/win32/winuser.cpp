@@ -460,6 +460,12 @@ void WaitForEvents() {
     if (TakeSdlEvents()) {
         return;
     }
+    // the connection's descriptor shows only what is still in the connection: input already on this
+    // side of it is taken now, and the thread's next wait sleeps
+    if (SdlVideo_InputQueued(g_connection >= 0 && !g_displayLost.load() ? g_display.load() : nullptr)) {
+        TakeSdlEvents();
+        return;
+    }
     const int wakeFd = g_wakeFd.load();
     std::array<pollfd, 2> set{pollfd{wakeFd, POLLIN, 0}, pollfd{g_connection, POLLIN, 0}};
     const nfds_t count = g_connection >= 0 ? 2 : 1;

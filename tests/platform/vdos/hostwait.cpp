@@ -1,11 +1,14 @@
 // The machine's window wait, run under Xvfb by run_hostwait.sh: a wait with no input sleeps on the
 // window system instead of looking at it again and again, also while it watches a device's
-// descriptor; input on that descriptor ends a long wait at once, and so does a close request.
-// Prints "hostwait: idle ..." after the quiet wait, "hostwait: waiting" when the long wait starts
-// and "hostwait: quit after N ms" when the close request ended it. Exit status 1 on a fault.
+// descriptor; input already on the program's side of the connection (in SDL's queue, in the X
+// library's) ends a long wait at once; input on the device's descriptor ends it, and so does a close
+// request. Prints "hostwait: idle ..." after the quiet wait, a line for each queue, "hostwait:
+// waiting" when the long wait starts and "hostwait: quit after N ms" when the close request ended it.
+// Exit status 1 on a fault.
 #include "platform/vdos/vdosint.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <poll.h>
 #include <sys/resource.h>
 
@@ -40,6 +43,73 @@ constexpr int64_t kLongWaitMs = 30000;
 // A long wait that input ends is over well before its time, however long a loaded machine keeps
 // the writing thread or the waiter from a processor.
 constexpr int64_t kWokenMs = kLongWaitMs / 2;
+
+// Long waits until the close request that is already queued sets quit: the time they took, in ms.
+int64_t WaitForQueuedClose(const vdos::HostOps* host) {
+    bool quit = false;
+    const Clock::time_point t0 = Clock::now();
+    int64_t ms = 0;
+    while (!quit && ms < kLongWaitMs) {
+        host->WaitForInput(uint64_t(kLongWaitMs - ms) * 1000, {}, &quit);
+        ms = MsSince(t0);
+    }
+    return quit ? ms : kLongWaitMs;
+}
+
+// What a pass of SDL_PollEvent leaves while it hands out events: the pass's sentinel at the head of
+// SDL's queue, which ends the pass's next call there without reading the window system again.
+void LeaveSentinel() {
+    SDL_Event mark{};
+    mark.type = SDL_USEREVENT;
+    SDL_PushEvent(&mark);
+    SDL_Event taken{};
+    SDL_PollEvent(&taken);
+}
+
+// A close request in SDL's queue behind the sentinel ends a long wait at once.
+bool SdlQueueEndsWait(const vdos::HostOps* host) {
+    LeaveSentinel();
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    SDL_PushEvent(&close);
+    const int64_t ms = WaitForQueuedClose(host);
+    std::printf("hostwait: a close request in SDL's queue ended the wait after %lld ms\n", (long long)ms);
+    return ms < kWokenMs;
+}
+
+// A window manager's close request that a round trip read from the connection into the X library's
+// queue ends a long wait at once, also with the sentinel at the head of SDL's queue.
+bool XlibQueueEndsWait(const vdos::HostOps* host) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Window* window = SDL_GetKeyboardFocus();
+    Display* other = XOpenDisplay(nullptr);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !other) {
+        std::printf("hostwait: FAIL no X window or no second connection\n");
+        if (other) {
+            XCloseDisplay(other);
+        }
+        return false;
+    }
+    LeaveSentinel();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = info.info.x11.window;
+    e.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(other, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(other, info.info.x11.window, False, NoEventMask, &e);
+    // the server has passed the request on to the window's connection once the second connection's
+    // round trip is over; the window's own round trip then reads it in with its answer
+    XSync(other, False);
+    XCloseDisplay(other);
+    XSync(info.info.x11.display, False);
+    const int64_t ms = WaitForQueuedClose(host);
+    std::printf("hostwait: a close request in the X library's queue ended the wait after %lld ms\n",
+                (long long)ms);
+    return ms < kWokenMs;
+}
 
 } // namespace
 
@@ -88,6 +158,10 @@ int main() {
     }
     if (!quiet) {
         std::printf("hostwait: FAIL no wait lasted its time\n");
+        return 1;
+    }
+    if (!SdlQueueEndsWait(host) || !XlibQueueEndsWait(host)) {
+        std::printf("hostwait: FAIL input already queued did not end the wait\n");
         return 1;
     }
     const Clock::time_point sent = Clock::now();

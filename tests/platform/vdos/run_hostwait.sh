@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The machine's window wait under Xvfb: an idle wait sleeps on the window system (also while it
-# watches a device's descriptor), input on that descriptor ends a long wait, and a window-manager
-# close sent during a long wait ends it (hostwait checks all three).
+# watches a device's descriptor), input already in SDL's queue or the X library's ends a long wait at
+# once, input on that descriptor ends a long wait, and a window-manager close sent during a long wait
+# ends it (hostwait checks them all).
 # Exit 77 (skipped) only when Xvfb is missing.
 set -u
 . "$(dirname "$0")/../../e2e/xwait.sh"
