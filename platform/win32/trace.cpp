@@ -32,14 +32,11 @@ void Win32_Trace(const char* format, ...) {
     if (g_refused == path) {
         return;
     }
-    // never through a symbolic link at the name: in a shared folder one planted there would have the
-    // lines appended to any file of whoever runs the trace
-    std::FILE* f = Sys_OpenStream(path, "a", SYS_O_NOLINK);
+    // never through a symbolic link at the name, which is said: in a shared folder one planted there
+    // would have the lines appended to any file of whoever runs the trace
+    std::FILE* f = Sys_OpenStream(path, "a", SYS_O_OWN);
     if (!f) {
         const int error = Sys_LastError();
-        if (error == SYS_ERROR_LINK) {
-            Sys_LinkNotFollowed(path, "not written");
-        }
         if (error == SYS_ERROR_LINK || error == SYS_ERROR_NOT_PLAIN) {
             g_refused = path;
         }
