@@ -11,10 +11,11 @@ inline constexpr int NUM_KEYS = 128;
 inline constexpr int NUM_ACTIONS = 37;
 inline constexpr uint8_t NO_BINDING = 255;
 
-// Key codes given to devices other than the keyboard.
+// Keyboard keys whose scan codes are not codes of their own: Pause (a sequence of prefixed codes)
+// and Print Screen (the grey twin of the keypad's *, scan code 55).
 inline constexpr int KEY_PAUSE = 97;
-// Print Screen: the grey twin of the keypad's * (scan code 55), a code of its own.
 inline constexpr int KEY_PRINT_SCREEN = 125;
+// Key codes given to devices other than the keyboard.
 inline constexpr int KEY_JOY_BUTTON1 = 104;
 inline constexpr int KEY_JOY_LEFT = 108;
 inline constexpr int KEY_MOUSE1 = 112;
