@@ -265,7 +265,7 @@ TEST(SettingsFileSaving, CreateFileSavesOverTheOldFile) {
     dir.Write("huge.cfg", huge);
     EXPECT_EQ(CreateFile("huge.cfg"), 0);
     EXPECT_EQ(AsText(dir.Read("huge.cfg")), huge);
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "huge.cfg.tmp"));
+    EXPECT_TRUE(SaveTemporaries(dir.Path(), "huge.cfg").empty());
 
     // nor one that is there but cannot be read: a file every user may write and none may read, saved
     // by another user (root, running the tests, could read it)
@@ -278,7 +278,7 @@ TEST(SettingsFileSaving, CreateFileSavesOverTheOldFile) {
               "shut.cfg: the settings were not saved: the file cannot be read\n");
     ASSERT_EQ(::chmod((dir.Path() / "shut.cfg").c_str(), 0644), 0);
     EXPECT_EQ(AsText(dir.Read("shut.cfg")), "net A 0\r\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "shut.cfg.tmp"));
+    EXPECT_TRUE(SaveTemporaries(dir.Path(), "shut.cfg").empty());
 }
 
 // A symbolic link in the settings file's place, which another user of a shared game folder may have
@@ -328,7 +328,7 @@ TEST(SettingsFileSaving, ALinkInTheFilesPlaceKeepsNoneOfItsLines) {
 // A settings file is read as the player's own, and its values are saved again into the game folder:
 // through a link at its name another user would have whatever it names (the player's private file)
 // taken in and saved where he can read it. A link is passed over as a missing file, none of its lines
-// handed to the reader, with one line naming the file; a plain file there is read as ever.
+// handed to the reader, with one line naming the file; a plain file there is read.
 TEST(SettingsFileSaving, ALinkInTheFilesPlaceIsNeverRead) {
     ScratchDir dir;
     const std::filesystem::path home = dir.Path() / "home";
@@ -394,7 +394,7 @@ TEST(SettingsFileSaving, ASavedFileKeepsItsModeAndAReadOnlyOneIsKept) {
     EXPECT_EQ(said, "user2.cfg: not writable, not saved\n");
     EXPECT_EQ(AsText(dir.Read("user2.cfg")), old);
     EXPECT_EQ(ModeOf(dir.Path() / "user2.cfg"), mode_t(0444));
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "user2.cfg.tmp"));
+    EXPECT_TRUE(SaveTemporaries(dir.Path(), "user2.cfg").empty());
 }
 
 // A file of 1 MB is merged; one larger is no settings file: it is kept whole, the save fails, and
@@ -414,7 +414,7 @@ TEST(SettingsFileSaving, AFileLargerThanOneMegabyteIsKeptAndTheSaveSaysSo) {
         const int closed = CloseFile();
         const std::string said = testing::internal::GetCapturedStderr();
         const std::string now = AsText(dir.Read("big.cfg"));
-        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "big.cfg.tmp")) << size;
+        EXPECT_TRUE(SaveTemporaries(dir.Path(), "big.cfg").empty()) << size;
         if (size <= kMegabyte) {
             EXPECT_EQ(created, 1) << size;
             EXPECT_EQ(closed, 1) << size;
@@ -429,21 +429,18 @@ TEST(SettingsFileSaving, AFileLargerThanOneMegabyteIsKeptAndTheSaveSaysSo) {
 }
 
 // A save that cannot be made says so in one line and leaves what stands there: a folder or a pipe in
-// the file's place, a folder in the place of the temporary the save writes first, and a write the
-// disk refuses (here the process's file-size limit, whose EFBIG comes as a full disk's ENOSPC does).
+// the file's place, and a write the disk refuses (here the process's file-size limit, whose EFBIG comes as a
+// full disk's ENOSPC does).
 TEST(SettingsFileSaving, ASaveThatCannotBeMadeSaysSoInOneLineAndKeepsTheFile) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.Path() / "a.cfg");
     ASSERT_EQ(::mkfifo((dir.Path() / "p.cfg").c_str(), 0600), 0);
-    dir.Write("b.cfg", std::string("net A 0\r\n"));
-    std::filesystem::create_directory(dir.Path() / "b.cfg.tmp");
     const struct {
         const char* name;
         std::string told;
     } cases[] = {
         {"a.cfg", "a.cfg: not a plain file, not written\n"},
         {"p.cfg", "p.cfg: not a plain file, not written\n"},
-        {"b.cfg", "b.cfg.tmp: not a plain file, not written\n"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
@@ -454,7 +451,6 @@ TEST(SettingsFileSaving, ASaveThatCannotBeMadeSaysSoInOneLineAndKeepsTheFile) {
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "a.cfg"));
     EXPECT_TRUE(std::filesystem::is_fifo(dir.Path() / "p.cfg"));
-    EXPECT_EQ(AsText(dir.Read("b.cfg")), "net A 0\r\n");
 
     constexpr rlim_t kLimit = 4096;
     dir.Write("full.cfg", std::string("net A 0\r\n"));
@@ -477,7 +473,7 @@ TEST(SettingsFileSaving, ASaveThatCannotBeMadeSaysSoInOneLineAndKeepsTheFile) {
     EXPECT_EQ(created, 1);
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(AsText(dir.Read("full.cfg")), "net A 0\r\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "full.cfg.tmp"));
+    EXPECT_TRUE(SaveTemporaries(dir.Path(), "full.cfg").empty());
 }
 
 TEST(SettingsFileSaving, VideoModeIdsOfTheWindowsFormAreTheWindowsSize) {

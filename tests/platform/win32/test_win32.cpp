@@ -554,7 +554,7 @@ TEST(DisplayMode, SmallestQualifyingModeWins) {
 // The trace appends its lines to the file KUV_TRACE names, never through a symbolic link at that name:
 // one another user planted in a shared folder, to a file of whoever runs the trace, would have the
 // lines written into it (or a file made where it points). A link is refused with one line, once, and
-// left as it was; a plain file at another name is written as ever.
+// left as it was; a plain file at another name is written.
 TEST(Win32Trace, NeverWritesThroughALinkAtItsName) {
     ScratchDir dir;
     std::filesystem::create_directory("home");
