@@ -7,11 +7,14 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <string_view>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -259,17 +262,30 @@ bool TargetRefused(const std::string& target) {
     return false;
 }
 
-// The permissions the saved file takes. A plain file of the player's own at the target keeps its
-// own: a save neither opens to others what he shut to them nor shuts what he opened. A plain file he
-// may not write is not replaced, as an open of it for writing would have failed: one whose mode
-// grants no write permission at all (which holds for root too, whom the system lets write anything)
-// or one the system's check of his rights for writing refuses; -1 then, with its line. Another
-// user's file he may write, a missing name or a link (replaced, never looked through) gives a new
-// file of the user: kept is false. Another user's mode is that user's choice: kept, a file he left
-// open to all would stay open to all as the saver's (root's) own.
-int TargetMode(const std::string& target, mode_t* mode, bool* kept) {
-    *mode = kNewFileMode;
-    *kept = false;
+// Write permission for the others: a save never gives it.
+constexpr mode_t kOthersWrite = S_IWOTH;
+// The group permission bits, taken from a file whose group the new one cannot have.
+constexpr mode_t kGroupBits = 0070;
+
+// What the saved file takes of the plain file it replaces: its permissions, owner and group. A
+// missing name or a link (replaced, never looked through) gives a new file of the saver's: kept is
+// false.
+struct TargetKept {
+    bool kept = false;
+    mode_t mode = kNewFileMode;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// What the saved file takes of the file at target. A plain file the player may not write is not
+// replaced, as an open of it for writing would have failed: one whose mode grants no write permission
+// at all (which holds for root too, whom the system lets write anything) or one the system's check of
+// his rights for writing refuses; -1 then, with its line. Otherwise the new file never grants more
+// than the old one did, whoever owned it: its permission bits without the others' write (a file the
+// player shut to others stays shut, one open to all is no longer rewritable by all), and its owner
+// and group where the saver may give them (SaveTakeOwner).
+int TargetMode(const std::string& target, TargetKept* kept) {
+    *kept = TargetKept{};
     struct stat st;
     if (::lstat(target.c_str(), &st) != 0 || !IsPlain(st)) {
         return 0;
@@ -278,12 +294,71 @@ int TargetMode(const std::string& target, mode_t* mode, bool* kept) {
         std::fprintf(stderr, "%s: not writable, not saved\n", target.c_str());
         return Fail(EACCES);
     }
-    if (st.st_uid != ::geteuid()) {
-        return 0;
-    }
-    *mode = st.st_mode & kPermissionBits;
-    *kept = true;
+    kept->kept = true;
+    kept->mode = st.st_mode & kPermissionBits & ~kOthersWrite;
+    kept->owner = st.st_uid;
+    kept->group = st.st_gid;
     return 0;
+}
+
+// Gives the temporary the owner and group of the file it replaces where the saver may: root gives
+// both, so that his save over a player's file leaves the player's file; a member of the file's group
+// gives the group. The group bits of a file whose group the new one cannot take would grant them to
+// another group: they go. The mode is set last, after any change of owner, which may clear bits.
+int SaveTakeOwner(int fd, const TargetKept& kept) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        return errno;
+    }
+    mode_t mode = kept.mode;
+    if (st.st_uid != kept.owner || st.st_gid != kept.group) {
+        const bool both = ::fchown(fd, kept.owner, kept.group) == 0;
+        if (!both && st.st_gid != kept.group && ::fchown(fd, uid_t(-1), kept.group) != 0) {
+            mode &= ~kGroupBits;
+        }
+    }
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+// The random part of a temporary's name: letters and digits, as many as mkstemp takes.
+constexpr std::string_view kTempLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kTempRandomLength = 6;
+// Names tried before the temporary is given up: another taken is a name someone made in between.
+constexpr int kTempTries = 100;
+
+// A temporary's name beside the target: NAME.XXXXXX.tmp, with a part nobody can know in advance, so
+// that nobody can take it first; it ends in .tmp and never in the file's own name, so that one left by
+// a killed save is never read as the file.
+std::string TempName(const std::string& target) {
+    std::array<uint8_t, kTempRandomLength> bytes{};
+    if (::getrandom(bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) {
+        // the system's generator cannot fail once the machine is up; the clock is the last resort
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (size_t i = 0; i < bytes.size(); i++) {
+            bytes[i] = uint8_t(uint64_t(now) >> (i * 8));
+        }
+    }
+    std::string name = target + ".";
+    for (uint8_t b : bytes) {
+        name += kTempLetters[b % kTempLetters.size()];
+    }
+    return name + ".tmp";
+}
+
+// Makes the save's temporary: made new under a name not taken (never through a link, never over a
+// file put there), with the kept mode less the umask, never wider than the file it replaces. The
+// descriptor, or -1 with the line said.
+int MakeTemp(SysSave& save, mode_t mode) {
+    for (int tries = 0; tries < kTempTries; tries++) {
+        save.temp = TempName(save.target);
+        const int fd =
+            ::open(save.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd >= 0 ? fd : TempFailed(save);
+        }
+    }
+    errno = EEXIST;
+    return TempFailed(save);
 }
 
 // Writes out the folder that holds target, so that the name the rename put there survives a power
@@ -297,26 +372,6 @@ int SyncFolder(const std::string& target) {
     const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     ::close(fd);
     return error;
-}
-
-// Clears the temporary's place. A link or a file there is removed without being opened: written
-// through, a link or a hard link planted by another user would empty and overwrite the file it
-// names. A folder or a pipe there is refused. 0 when the place is free.
-int ClearTemp(const SysSave& save) {
-    struct stat st;
-    if (::lstat(save.temp.c_str(), &st) != 0) {
-        return errno == ENOENT ? 0 : TempFailed(save);
-    }
-    const bool link = S_ISLNK(st.st_mode);
-    if (!link && !IsPlain(st)) {
-        return RefuseNotPlain(save.temp, kFateWrite);
-    }
-    if (::unlink(save.temp.c_str()) != 0) {
-        return TempFailed(save);
-    }
-    std::fprintf(stderr, "%s: %s stood in the way of the save, removed\n", save.temp.c_str(),
-                 link ? "a symbolic link" : "a file");
-    return 0;
 }
 
 // Memory files. Their handles lie far above any descriptor the system hands out; a handle
@@ -648,22 +703,20 @@ SysSave::~SysSave() {
 int Sys_SaveBegin(const char* name, SysSave& save) {
     Sys_SaveCancel(save);
     save.target = Sys_ResolvePath(name);
-    save.temp = save.target + ".tmp";
+    save.temp.clear();
     save.error = 0;
-    mode_t mode = kNewFileMode;
-    bool kept = false;
-    if (TargetRefused(save.target) || TargetMode(save.target, &mode, &kept) != 0 || ClearTemp(save) != 0) {
+    TargetKept kept;
+    if (TargetRefused(save.target) || TargetMode(save.target, &kept) != 0) {
         return -1;
     }
-    // made new or not at all: a link or a file put there since the look is not taken over; made with
-    // the kept mode less the umask, never wider, then given the kept mode whole
-    const int fd =
-        ::open(save.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    const int fd = MakeTemp(save, kept.mode);
     if (fd < 0) {
-        return TempFailed(save);
+        return -1;
     }
     save.fd = fd;
-    if (kept && ::fchmod(fd, mode) != 0) {
+    const int error = kept.kept ? SaveTakeOwner(fd, kept) : 0;
+    if (error != 0) {
+        errno = error;
         TempFailed(save);
         Sys_SaveCancel(save);
         return -1;

@@ -77,24 +77,24 @@ std::string Sys_ProgramFolder();
 int Sys_SetCurrentFolder(const char* name);
 
 // Saving: every file the game writes whole (settings, players, demos, screenshots) is written into a
-// temporary beside it, NAME.tmp, and renamed over it at the end, so that a crash or a full disk
-// leaves the old file whole. The temporary is made new: never through a symbolic link and never over
-// a file that is there, since in a shared game folder another user may have put a link there to a
-// file of whoever saves next. Whatever stands in the temporary's place (a link, a hard link, one left
-// by a crash) is removed unopened, with a line that names it ("kuv.cfg.tmp: a symbolic link stood in
-// the way of the save, removed"); a folder or a pipe there, or in the place of the file itself, is
-// refused as not plain. The file is renamed over a plain file or in place of a missing one (a link
-// there is replaced, never followed). A save that fails says so in one line naming the file
-// ("users.dat: not saved: No space left on device") and removes its temporary. A save over a plain
-// file is refused when the player may not write that file: its mode grants no write permission at
-// all, which holds for root too, or the system refuses him writing it ("user1.cfg: not writable, not
-// saved", the file as it was). A save over a plain file the player owns keeps its permission bits (a
-// file he shut to others stays shut). A save over another user's file, in place of a missing file
-// or of a link is made with the permissions of any new file of the user (0666 less the umask): the
-// mode of a file another user made (open to all, say) is his choice, not the player's, and root's
-// save over it would otherwise leave a file of root's that anyone may rewrite. Once renamed, the
-// folder is synced too, so that the new name survives a power cut; a folder that cannot be synced
-// is said in a line, the save made.
+// temporary beside it, NAME.XXXXXX.tmp, and renamed over it at the end, so that a crash or a full
+// disk leaves the old file whole. The temporary's name has a random part and the temporary is made
+// new, never through a symbolic link and never over a file that is there: in a shared game folder
+// another user can neither take its name first (which would stop the save for good) nor put a link
+// there to a file of whoever saves next; whatever stands at any other name is left alone. A folder
+// or a pipe in the place of the file itself is refused as not plain. The file is renamed over a
+// plain file or in place of a missing one (a link there is replaced, never followed). A save that
+// fails says so in one line naming the file ("users.dat: not saved: No space left on device") and
+// removes its temporary. A save over a plain file is refused when the player may not write that
+// file: its mode grants no write permission at all, which holds for root too, or the system refuses
+// him writing it ("user1.cfg: not writable, not saved", the file as it was). A save over a plain file
+// never grants more than the file did, whoever owned it: the new file has its permission bits less
+// the others' write permission (a file shut to others stays shut; one open to all may no longer be
+// rewritten by all), and its owner and group where the saver may give them (root gives both; a
+// member of the file's group gives the group; else the group bits go). A save in place of a missing
+// file or of a link makes a new file of the user's (0666 less the umask). Once renamed, the folder
+// is synced too, so that the new name survives a power cut; a folder that cannot be synced is said
+// in a line, the save made.
 struct SysSave {
     std::string target; // the file saved, by its path on this system
     std::string temp;   // the temporary the writes go to

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sstream>
@@ -38,6 +39,12 @@ std::string ReadText(const std::string& name) {
     std::ostringstream text;
     text << std::ifstream(name, std::ios::binary).rdbuf();
     return text.str();
+}
+
+// The permission bits of a file as they are.
+mode_t ModeOf(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
 }
 
 // What stands in the file's place.
@@ -295,66 +302,98 @@ TEST(PlainFilesOnly, MissingFilesAreMadeOrReportedMissingWithoutALine) {
     EXPECT_EQ(Describe("saved.cfg"), "plain file holding 'new'");
     EXPECT_EQ(Describe("appended.txt"), "plain file holding 'new'");
     EXPECT_EQ(Describe("made.lbr"), "plain file holding 'new'");
-    EXPECT_FALSE(fs::exists("saved.cfg.tmp"));
+    EXPECT_TRUE(SaveTemporaries(".", "saved.cfg").empty());
 }
 
-// What a save finds in its temporary's place (NAME.tmp): another user's link to a file of whoever
-// saves next, dangling or not, a hard link, or a temporary a crash left. Each is removed without
-// being opened, with one line naming it, and the save is made; what a link named is untouched and
-// a missing name is not made. A folder or a pipe there is refused, and the old file stays whole.
-TEST(PlainFilesOnly, ASaveRemovesWhatStandsInItsTemporarysPlaceUnopened) {
+// Whatever stands at a name beside the file, NAME.tmp above all (another user's link to a file of
+// whoever saves next, dangling or not, a hard link, a file, a folder, a pipe), does not stop the save
+// and is neither opened nor removed: the temporary's name is one nobody could know in advance. While
+// the save is under way its temporary stands beside the file, under a name of its own; once ended,
+// none is left.
+TEST(PlainFilesOnly, ASaveIsNeverStoppedByWhatStandsBesideTheFile) {
     ScratchDir dir;
     WriteText("victim.txt", kOld);
-    WriteText("other.cfg", kOld);
     const struct {
         const char* what;
         std::function<void(const std::string& temp)> plant;
-        const char* said; // the line after "NAME.tmp: "
-        bool saved;
     } cases[] = {
-        {"a link to a file", [](const std::string& t) { fs::create_symlink("victim.txt", t); },
-         "a symbolic link stood in the way of the save, removed", true},
-        {"a link to a missing name", [](const std::string& t) { fs::create_symlink("nothing.txt", t); },
-         "a symbolic link stood in the way of the save, removed", true},
-        {"a link to a folder", [](const std::string& t) { fs::create_symlink(".", t); },
-         "a symbolic link stood in the way of the save, removed", true},
-        {"a hard link to a file", [](const std::string& t) { fs::create_hard_link("victim.txt", t); },
-         "a file stood in the way of the save, removed", true},
-        {"a temporary left by a crash", [](const std::string& t) { WriteText(t, "half"); },
-         "a file stood in the way of the save, removed", true},
-        {"a folder", [](const std::string& t) { fs::create_directory(t); }, "not a plain file, not written",
-         false},
-        {"a pipe", [](const std::string& t) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); },
-         "not a plain file, not written", false},
+        {"a link to a file", [](const std::string& t) { fs::create_symlink("victim.txt", t); }},
+        {"a link to a missing name", [](const std::string& t) { fs::create_symlink("nothing.txt", t); }},
+        {"a link to a folder", [](const std::string& t) { fs::create_symlink(".", t); }},
+        {"a hard link to a file", [](const std::string& t) { fs::create_hard_link("victim.txt", t); }},
+        {"a file", [](const std::string& t) { WriteText(t, "half"); }},
+        {"a folder", [](const std::string& t) { fs::create_directory(t); }},
+        {"a pipe", [](const std::string& t) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); }},
     };
-    const OpenCase save{"Sys_SaveWhole", Save, "not written", "", kNew};
-    // a write into a pipe whose reader went away must fail, not end the test program
-    const auto pipeSignal = std::signal(SIGPIPE, SIG_IGN);
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = "user" + std::to_string(++n) + ".cfg";
-        const std::string temp = name + ".tmp";
+        const std::string planted = name + ".tmp";
         WriteText(name, kOld);
-        c.plant(temp);
-        const std::string before = Describe(temp);
+        c.plant(planted);
+        const std::string before = Describe(planted);
         StderrToFile err;
-        const Outcome o = Bounded(save, name, temp);
-        EXPECT_EQ(err.Text(), temp + ": " + c.said + "\n");
+        SysSave save;
+        ASSERT_EQ(Sys_SaveBegin(name.c_str(), save), 0);
+        const std::vector<std::string> under = SaveTemporaries(".", name);
+        EXPECT_EQ(under.size(), 1u) << "the save's own temporary beside the file";
+        EXPECT_NE(save.temp, planted);
+        ASSERT_EQ(Sys_SaveWrite(save, kNew.data(), kNew.size()), 0);
+        EXPECT_EQ(Sys_SaveEnd(save), 0);
+        EXPECT_EQ(err.Text(), "");
+        EXPECT_EQ(Describe(name), "plain file holding 'new'");
+        EXPECT_EQ(Describe(planted), before) << "what stood beside the file was touched";
+        EXPECT_TRUE(fs::exists(fs::symlink_status(planted))) << "what stood beside the file was removed";
         EXPECT_EQ(ReadText("victim.txt"), kOld) << "the file a link named was written";
         EXPECT_FALSE(fs::exists("nothing.txt")) << "the missing name a link named was made";
-        EXPECT_EQ(ReadText("other.cfg"), kOld);
-        EXPECT_EQ(o.taken, c.saved);
-        if (c.saved) {
-            EXPECT_EQ(Describe(name), "plain file holding 'new'");
-            EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << "the temporary is left";
-        } else {
-            EXPECT_EQ(o.error, SYS_ERROR_NOT_PLAIN);
-            EXPECT_EQ(Describe(name), "plain file holding '" + kOld + "'");
-            EXPECT_EQ(Describe(temp), before);
-        }
+        EXPECT_TRUE(SaveTemporaries(".", name).empty()) << "the temporary is left";
     }
-    std::signal(SIGPIPE, pipeSignal);
+    // two saves of one file at once take two names
+    SysSave first;
+    SysSave second;
+    ASSERT_EQ(Sys_SaveBegin("users.dat", first), 0);
+    ASSERT_EQ(Sys_SaveBegin("users.dat", second), 0);
+    EXPECT_NE(first.temp, second.temp);
+}
+
+// In a sticky shared folder another user plants a file and a link at the temporaries' usual names
+// (users.dat.tmp, kuv.cfg.tmp) before the player's save, where the player may remove neither: the
+// saves are made all the same, and the planted file and the file the link names stay as they were.
+TEST(PlainFilesOnly, AnotherUsersFilesAtTheTemporariesNamesDoNotStopTheSave) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "two other users are needed: run as root";
+    }
+    ScratchDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 01777), 0);
+    fs::create_directory("home");
+    WriteText("home/private.key", kOld);
+    const passwd* player = ::getpwnam("daemon");
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(::chown("home", player->pw_uid, player->pw_gid), 0);
+    ASSERT_EQ(::chown("home/private.key", player->pw_uid, player->pw_gid), 0);
+    ASSERT_EQ(::chmod("home/private.key", 0600), 0);
+    const int planted = RunAsAnotherUser([] {
+        WriteText("users.dat.tmp", "planted");
+        std::error_code error;
+        fs::create_symlink("home/private.key", "kuv.cfg.tmp", error);
+        return error ? 1 : 0;
+    });
+    ASSERT_EQ(planted, 0);
+    StderrToFile err;
+    const int saved = RunAsUser("daemon", kNoGroup, [] {
+        const bool users = Sys_SaveWhole("users.dat", kNew.data(), kNew.size()) == 0;
+        const bool cfg = Sys_SaveWhole("kuv.cfg", kNew.data(), kNew.size()) == 0;
+        return users && cfg ? 0 : 1;
+    });
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(err.Text(), "");
+    EXPECT_EQ(Describe("users.dat"), "plain file holding 'new'");
+    EXPECT_EQ(Describe("kuv.cfg"), "plain file holding 'new'");
+    EXPECT_EQ(ReadText("users.dat.tmp"), "planted");
+    EXPECT_TRUE(fs::is_symlink("kuv.cfg.tmp"));
+    EXPECT_EQ(ReadText("home/private.key"), kOld);
+    EXPECT_EQ(ModeOf("home/private.key"), mode_t(0600));
 }
 
 // The file saved may itself be a link: the save's rename puts the new file in the link's place,
@@ -389,16 +428,10 @@ TEST(PlainFilesOnly, ASavedFileHasTheUsersPermissions) {
     }
 }
 
-// The permission bits of a file as they are.
-mode_t ModeOf(const std::string& name) {
-    struct stat st {};
-    return ::stat(name.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
-}
-
-// A save over a plain file keeps its permission bits whatever the umask: a file the player shut to
-// the others (0600) stays shut, one he shares with his group stays shared, one the others may write
-// stays so. A link in the file's place is replaced by a new file of the user: what it names lends
-// the save nothing and is left as it was.
+// A save over a plain file keeps its permission bits whatever the umask, less the others' write: a
+// file the player shut to the others (0600) stays shut, one he shares with his group stays shared,
+// and one the others could write is no longer theirs to rewrite. A link in the file's place is
+// replaced by a new file of the user: what it names lends the save nothing and is left as it was.
 TEST(PlainFilesOnly, ASaveKeepsThePermissionsOfThePlainFileItReplaces) {
     ScratchDir dir;
     int n = 0;
@@ -414,7 +447,7 @@ TEST(PlainFilesOnly, ASaveKeepsThePermissionsOfThePlainFileItReplaces) {
             EXPECT_EQ(Sys_SaveWhole(name.c_str(), kNew.data(), kNew.size()), 0);
             ::umask(was);
             EXPECT_EQ(err.Text(), "");
-            EXPECT_EQ(ModeOf(name), mode);
+            EXPECT_EQ(ModeOf(name), mode & ~mode_t(S_IWOTH));
             EXPECT_EQ(Describe(name), "plain file holding 'new'");
         }
     }
@@ -449,7 +482,7 @@ TEST(PlainFilesOnly, AFileThePlayerMayNotWriteIsNotReplaced) {
         EXPECT_EQ(ModeOf(name), mode);
         ASSERT_EQ(::chmod(name.c_str(), 0600), 0);
         EXPECT_EQ(Describe(name), "plain file holding '" + kOld + "'");
-        EXPECT_FALSE(fs::exists(fs::symlink_status(name + ".tmp"))) << "the temporary is left";
+        EXPECT_TRUE(SaveTemporaries(".", name).empty()) << "the temporary is left";
     }
 
     WriteText("shown.txt", kOld);
@@ -461,9 +494,9 @@ TEST(PlainFilesOnly, AFileThePlayerMayNotWriteIsNotReplaced) {
     EXPECT_EQ(ModeOf("shown.txt"), mode_t(0444));
 
     // another user's files in a folder both may write: the one only its owner may write stays, the
-    // one every user may write is saved, as a new file of the saver (as root, the other user is
-    // nobody; run as anyone else, the files are the test's own and both are saved, which says nothing
-    // of this rule)
+    // one every user may write is saved, as a file of the saver's that grants no more than it did
+    // (as root, the other user is nobody; run as anyone else, the files are the test's own and both
+    // are saved, which says nothing of this rule)
     if (::geteuid() != 0) {
         return;
     }
@@ -485,47 +518,97 @@ TEST(PlainFilesOnly, AFileThePlayerMayNotWriteIsNotReplaced) {
     EXPECT_EQ(err.Text(), "owners.cfg: not writable, not saved\n");
     EXPECT_EQ(Describe("owners.cfg"), "plain file holding '" + kOld + "'");
     EXPECT_EQ(Describe("everyones.cfg"), "plain file holding 'new'");
-    EXPECT_EQ(ModeOf("everyones.cfg"), mode_t(0644))
-        << "the other user's save over root's file is a new file of his";
+    EXPECT_EQ(ModeOf("everyones.cfg"), mode_t(0604))
+        << "nobody's save over root's file: his own, root's group shut out, no longer writable by all";
 }
 
-// A file another user placed in a shared folder keeps its mode only for him: root's save over it (a
-// user2.cfg made open to all, 0666) is a new file of root's, 0666 less the umask, which the others
-// may not rewrite; the same for any mode that user chose. A file of the saver's own keeps its mode
-// (ASaveKeepsThePermissionsOfThePlainFileItReplaces).
-TEST(PlainFilesOnly, ASaveOverAnotherUsersFileIsANewFileOfTheSaver) {
+// A save over another user's file never grants more than the file did, whatever the saver's umask:
+// its permission bits less the others' write (0666 gives 0664, 0660 and 0600 stay), and the owner's
+// and group's place where the saver may keep them. Root's save (over a player's file) keeps the
+// file the player's; another player of the file's group keeps the group; one outside it cannot, and
+// the group bits go, so that no other group is let in.
+TEST(PlainFilesOnly, ASaveOverAnotherUsersFileGrantsNoMoreThanItDid) {
     if (::geteuid() != 0) {
-        GTEST_SKIP() << "only root can make a file another user's, and root's save is the case: run as root";
+        GTEST_SKIP() << "only root can make a file another user's: run as root";
     }
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) {
-        GTEST_SKIP() << "no user nobody to own the other user's file";
+    // the system's records live until the next look-up: what the test needs of them is copied
+    const passwd* who = ::getpwnam("nobody");
+    const passwd nobodyRecord = who ? *who : passwd{};
+    const passwd* nobody = who ? &nobodyRecord : nullptr;
+    const passwd* daemon = ::getpwnam("daemon");
+    const group* users = ::getgrnam("users");
+    if (nobody == nullptr || daemon == nullptr || users == nullptr) {
+        GTEST_SKIP() << "the users nobody and daemon and the group users are needed";
     }
+    const uid_t daemonUid = daemon->pw_uid;
+    const gid_t daemonGid = daemon->pw_gid;
+    const gid_t usersGid = users->gr_gid;
     ScratchDir dir;
+    // a folder of the group users whose new files take its group, and one any user may write whose
+    // new files take their maker's (a sticky folder would let no one replace another user's file)
+    constexpr mode_t kGroupFolder = 02775;
+    constexpr mode_t kOpenFolder = 0777;
+    ASSERT_EQ(::chown(dir.Path().c_str(), 0, usersGid), 0);
+    enum class Saver { Root, GroupMember, Outsider };
     const struct {
+        Saver saver;
+        mode_t folder;
+        gid_t group; // the file's
         mode_t mode; // the other user's file's
         mode_t mask; // the saver's umask
         mode_t saved;
+        uid_t owner; // the saved file's
+        gid_t savedGroup;
     } cases[] = {
-        {0666, 022, 0644}, {0666, 077, 0600}, {0666, 002, 0664}, {0644, 027, 0640}, {0600, 022, 0644},
+        {Saver::Root, kGroupFolder, nobody->pw_gid, 0666, 022, 0664, nobody->pw_uid, nobody->pw_gid},
+        {Saver::Root, kGroupFolder, nobody->pw_gid, 0666, 077, 0664, nobody->pw_uid, nobody->pw_gid},
+        {Saver::Root, kGroupFolder, usersGid, 0660, 022, 0660, nobody->pw_uid, usersGid},
+        {Saver::Root, kGroupFolder, nobody->pw_gid, 0600, 022, 0600, nobody->pw_uid, nobody->pw_gid},
+        {Saver::Root, kOpenFolder, nobody->pw_gid, 0600, 0, 0600, nobody->pw_uid, nobody->pw_gid},
+        {Saver::Root, kOpenFolder, nobody->pw_gid, 0644, 027, 0644, nobody->pw_uid, nobody->pw_gid},
+        {Saver::GroupMember, kGroupFolder, usersGid, 0660, 022, 0660, daemonUid, usersGid},
+        {Saver::GroupMember, kGroupFolder, usersGid, 0666, 022, 0664, daemonUid, usersGid},
+        {Saver::GroupMember, kGroupFolder, usersGid, 0660, 077, 0660, daemonUid, usersGid},
+        {Saver::GroupMember, kOpenFolder, usersGid, 0660, 022, 0660, daemonUid, usersGid},
+        {Saver::Outsider, kOpenFolder, usersGid, 0666, 022, 0604, daemonUid, daemonGid},
+        {Saver::Outsider, kOpenFolder, usersGid, 0666, 0, 0604, daemonUid, daemonGid},
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << std::oct << c.mode << ", umask " << c.mask);
+        SCOPED_TRACE(testing::Message() << "mode " << std::oct << c.mode << ", umask " << c.mask
+                                        << ", folder " << c.folder << ", saver " << int(c.saver));
         const std::string name = "user" + std::to_string(++n) + ".cfg";
+        ASSERT_EQ(::chmod(dir.Path().c_str(), c.folder), 0);
         WriteText(name, kOld);
-        ASSERT_EQ(::chown(name.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(::chown(name.c_str(), nobody->pw_uid, c.group), 0);
         ASSERT_EQ(::chmod(name.c_str(), c.mode), 0);
         const mode_t was = ::umask(c.mask);
         StderrToFile err;
-        EXPECT_EQ(Sys_SaveWhole(name.c_str(), kNew.data(), kNew.size()), 0);
+        // while the save is under way its temporary is never more open than the file it replaces
+        const auto save = [&name, &c] {
+            SysSave s;
+            if (Sys_SaveBegin(name.c_str(), s) != 0) {
+                return 1;
+            }
+            const mode_t under = ModeOf(s.temp);
+            Sys_SaveWrite(s, kNew.data(), kNew.size());
+            if ((under & ~c.saved) != 0) {
+                return 2;
+            }
+            return Sys_SaveEnd(s) == 0 ? 0 : 1;
+        };
+        const int result = c.saver == Saver::Root          ? save()
+                           : c.saver == Saver::GroupMember ? RunAsUser("daemon", usersGid, save)
+                                                           : RunAsUser("daemon", kNoGroup, save);
         ::umask(was);
+        EXPECT_EQ(result, 0) << "saved, its temporary never more open than the file (2: it was)";
         EXPECT_EQ(err.Text(), "");
         EXPECT_EQ(Describe(name), "plain file holding 'new'");
         EXPECT_EQ(ModeOf(name), c.saved);
         struct stat st {};
         ASSERT_EQ(::stat(name.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, ::geteuid()) << "the saver's file";
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.savedGroup);
     }
 }
 
@@ -544,12 +627,12 @@ TEST(PlainFilesOnly, ASaveSyncsTheFolderOfItsName) {
                               std::strerror(EACCES) + "\n");
     ASSERT_EQ(::chmod("shut", 0755), 0);
     EXPECT_EQ(Describe("shut/users.dat"), "plain file holding 'new'");
-    EXPECT_FALSE(fs::exists("shut/users.dat.tmp"));
+    EXPECT_TRUE(SaveTemporaries("shut", "users.dat").empty());
 }
 
 // An open that does not follow a link at the name: any link there, to a file, a folder, a device, a
 // missing name or itself, fails quietly with its own error and is left as it was; a plain file opens
-// as ever, also through a linked folder on the way, and the other refusals stay as they were.
+// as any plain file does, also through a linked folder on the way, and the other refusals stand.
 TEST(PlainFilesOnly, AnOpenWithoutLinksRefusesALinkAtTheName) {
     ScratchDir dir;
     WriteText("private.key", kOld);
@@ -600,8 +683,8 @@ TEST(PlainFilesOnly, AnOpenWithoutLinksRefusesALinkAtTheName) {
 // A file the program reads and saves again (SYS_O_OWN): a link at its name, whatever it names (the
 // player's own file shut to others, in a folder shut to them, above all), is neither read nor
 // written through; each refusal is one line naming the file, and the link and what it names stay as
-// they were. A plain file opens as ever, without a word. The look before a read passes such a link
-// over with the same line; without SYS_O_OWN it looks through links as before.
+// they were. A plain file opens without a word. The look before a read passes such a link over with
+// the same line; without SYS_O_OWN it looks through links.
 TEST(PlainFilesOnly, AnOwnFileIsNeverOpenedThroughALinkAndEachRefusalIsSaid) {
     ScratchDir dir;
     fs::create_directory("home");
@@ -708,7 +791,7 @@ TEST(PlainFilesOnly, AFailedWriteIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(begun, 0);
     EXPECT_EQ(ended, -1);
     EXPECT_EQ(Describe("users.dat"), "plain file holding '" + kOld + "'");
-    EXPECT_FALSE(fs::exists("users.dat.tmp"));
+    EXPECT_TRUE(SaveTemporaries(".", "users.dat").empty());
 }
 
 // A stdio mode of letters other than "r", "w" or "a" with "b" and "+" is refused before anything

@@ -2,16 +2,17 @@
 # Links another user of a shared game folder plants to make whoever saves next overwrite a file of
 # his: the program (a Windows or a DOS one) takes a screenshot, makes a new player (the players' list saved, the
 # last player's settings saved, the new one taken) and ends on SIGTERM (the last player, his settings
-# and the machine's saved), with a symbolic link at each save's temporary (users.dat.tmp,
-# user2.cfg.tmp, user3.cfg.tmp, lastuser.dat.tmp, kuv.cfg.tmp and the screenshot's), at the next
+# and the machine's saved), with a symbolic link at the names beside each saved file that a
+# temporary could be thought to take (users.dat.tmp, user2.cfg.tmp, user3.cfg.tmp, lastuser.dat.tmp,
+# kuv.cfg.tmp and the screenshot's), at the next
 # free screenshot name, at the settings files' own names (kuv.cfg, user2.cfg, user3.cfg) and, in
 # starts of their own, at the lock and at the players' files (users.dat, lastuser.dat). Each link
 # names a file outside the folder, the player's own kept private (0600 in a 0700 folder) and holding
 # keys the programs know (the names, a message, the modem's start) with marked values beside lines
 # no settings know, or a name that is not there; two runs swap which. The program reads no file
 # through a link: the settings files and the players' files each are passed over as missing with a
-# line naming them; removes each temporary's link unfollowed with a line naming it and makes its
-# save; saves each settings file in its link's place as a plain file, keeping none of the linked
+# line naming them; leaves each link beside a saved file as it is, unfollowed and unsaid, and makes
+# the save under a temporary name of its own, none left at the end; saves each settings file in its link's place as a plain file, keeping none of the linked
 # file's lines, with a line naming it; passes the screenshot name a link takes over for the next;
 # refuses to start beside a link in the lock's place, saying why; and no file a link names is
 # written or made, nor any of its values copied into the folder, nor anything else lost. A last
@@ -51,11 +52,10 @@ data="$work/data"
 victims="$work/victims"
 out="$work/out-$name.txt" # the name gamerun.sh's launch writes to
 
-# The names a link is planted at: the saves' temporaries, the screenshot's after the taken name,
-# and the next free screenshot name, which the shot passes over.
+# The names a link is planted at: beside each saved file, the screenshot's after the taken name, and
+# the next free screenshot name, which the shot passes over.
 temps=(users.dat.tmp user2.cfg.tmp user3.cfg.tmp lastuser.dat.tmp kuv.cfg.tmp "KUV10001.$ext.tmp")
 taken="KUV10000.$ext"
-removed_line() { echo "$1: a symbolic link stood in the way of the save, removed"; }
 # The settings files saved in a run, at whose own names a link is planted: the machine's, the last
 # player's (saved as the new player is taken) and the new player's.
 own=(kuv.cfg user2.cfg user3.cfg)
@@ -147,8 +147,9 @@ planted_run() {
   game_pid=""
 
   for at in "${temps[@]}"; do
-    { [ -e "$data/$at" ] || [ -L "$data/$at" ]; } && fail "run $first: $at is still there"
-    [ "$(grep -cxF "$(removed_line "$at")" "$out")" = 1 ] || fail "run $first: not one line for $at"
+    [ -L "$data/$at" ] || fail "run $first: the link at $at was not left as it was"
+    grep -qF "$at" "$out" && fail "run $first: a line names $at"
+    left="$(cd "$data" && ls -d "${at%.tmp}".*.tmp 2>/dev/null)" && fail "run $first: a temporary left: $left"
   done
   for at in "${own[@]}"; do
     [ "$(grep -cxF "$(read_line "$at")" "$out")" = 1 ] || fail "run $first: not one line for the read of $at"
@@ -171,9 +172,8 @@ $(victims_now)"
   grep -q "^controls " "$data/user2.cfg" || fail "run $first: user2.cfg holds no settings"
   grep -q "^controls " "$data/user3.cfg" || fail "run $first: user3.cfg holds no settings"
   grep -q "^net ComPortNum" "$data/kuv.cfg" || fail "run $first: kuv.cfg holds no settings"
-  grep -v "^$(removed_line '.*')$" "$out" | grep -q "not saved\|not a plain file\|not written" &&
-    fail "run $first: a save failed"
-  echo "$name: run $first: $(grep -c "stood in the way" "$out") links removed, $(grep -c "passed over as a missing file" "$out") passed over, $(grep -c "none of its lines kept" "$out") replaced, every save made"
+  grep -q "not saved\|not a plain file\|not written" "$out" && fail "run $first: a save failed"
+  echo "$name: run $first: ${#temps[@]} links beside the files left alone, $(grep -c "passed over as a missing file" "$out") passed over, $(grep -c "none of its lines kept" "$out") replaced, every save made"
 }
 
 # A start with links at the players' list and the last player's number, to the player's own copies

@@ -220,6 +220,6 @@ TEST(LbrConvProgram, AFailedRunKeepsTheOldLibrary) {
         }
         EXPECT_TRUE(ReadText(held) == old) << c.what << ": the old library was not kept whole";
         EXPECT_EQ(fs::is_symlink(run / "kuvgl.lbr"), c.link) << c.what;
-        EXPECT_FALSE(fs::exists(fs::symlink_status(run / "kuvgl.lbr.tmp"))) << c.what << ": a temporary left";
+        EXPECT_TRUE(SaveTemporaries(run, "kuvgl.lbr").empty()) << c.what << ": a temporary left";
     }
 }

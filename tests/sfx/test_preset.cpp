@@ -61,9 +61,9 @@ TEST_F(PresetTest, ASaveNeverWritesThroughALinkInItsPlace) {
     };
     const Case cases[] = {
         {"a link at the file to a file", "p.prs", "victim"},
-        {"a link at the temporary to a file", "p.prs.tmp", "victim"},
+        {"a link beside the file to a file", "p.prs.tmp", "victim"},
         {"a link at the file to a missing name", "p.prs", "missing"},
-        {"a link at the temporary to a missing name", "p.prs.tmp", "missing"},
+        {"a link beside the file to a missing name", "p.prs.tmp", "missing"},
     };
     for (const Case& c : cases) {
         dir.Write("victim", victim);
@@ -75,7 +75,7 @@ TEST_F(PresetTest, ASaveNeverWritesThroughALinkInItsPlace) {
         EXPECT_EQ(dir.Read("p.prs"), bytes) << c.what;
         EXPECT_EQ(dir.Read("victim"), victim) << c.what << ": the link's target was written";
         EXPECT_FALSE(fs::exists(dir.Path() / "missing")) << c.what << ": the link's target was created";
-        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path() / "p.prs.tmp"))) << c.what;
+        EXPECT_TRUE(SaveTemporaries(dir.Path(), "p.prs").empty()) << c.what;
     }
 }
 

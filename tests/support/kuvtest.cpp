@@ -107,16 +107,16 @@ testing::AssertionResult WaitUntil(const std::string& what, const std::function<
     return testing::AssertionSuccess();
 }
 
-int RunAsAnotherUser(const std::function<int()>& body) {
-    const bool root = ::geteuid() == 0;
-    const passwd* nobody = root ? ::getpwnam("nobody") : nullptr;
-    const uid_t uid = nobody ? nobody->pw_uid : 0;
-    const gid_t gid = nobody ? nobody->pw_gid : 0;
+namespace {
+// Runs body in a child that first becomes uid and gid with the extra groups (none when count is 0),
+// where become is set; the result as RunAsAnotherUser says.
+int RunInChild(bool become, uid_t uid, gid_t gid, const gid_t* groups, size_t count,
+               const std::function<int()>& body) {
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (root && (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
+        if (become && (::setgroups(count, groups) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
             ::_exit(kAnotherUserUnavailable);
         }
         const int result = body();
@@ -133,4 +133,36 @@ int RunAsAnotherUser(const std::function<int()>& body) {
         return kAnotherUserHung;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : kAnotherUserUnavailable;
+}
+} // namespace
+
+int RunAsAnotherUser(const std::function<int()>& body) {
+    if (::geteuid() != 0) {
+        return RunInChild(false, 0, 0, nullptr, 0, body);
+    }
+    return RunAsUser("nobody", kNoGroup, body);
+}
+
+int RunAsUser(const char* user, gid_t group, const std::function<int()>& body) {
+    const passwd* who = ::geteuid() == 0 ? ::getpwnam(user) : nullptr;
+    if (who == nullptr) {
+        return kAnotherUserUnavailable;
+    }
+    const uid_t uid = who->pw_uid;
+    const gid_t gid = who->pw_gid;
+    return RunInChild(true, uid, gid, &group, group == kNoGroup ? 0 : 1, body);
+}
+
+std::vector<std::string> SaveTemporaries(const fs::path& folder, const std::string& name) {
+    std::vector<std::string> found;
+    const std::string head = name + ".";
+    const std::string tail = ".tmp";
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() > head.size() + tail.size() && n.compare(0, head.size(), head) == 0 &&
+            n.compare(n.size() - tail.size(), tail.size(), tail) == 0) {
+            found.push_back(n);
+        }
+    }
+    return found;
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // One unit of the game's 16.16 fixed-point lengths: a world or map cell.
@@ -95,3 +96,12 @@ inline constexpr int kAnotherUserHung = 127;
 // Returns body's result (0 to 125), which the child exits with; what it says on stderr goes where
 // the test's stderr goes. The folders it works in must let that user in.
 int RunAsAnotherUser(const std::function<int()>& body);
+// The same as the user named (the tests must run as root), with group, where it is not kNoGroup, as
+// one more group of his: a member of a shared folder's group. kAnotherUserUnavailable when there is
+// no such user or the tests do not run as root.
+inline constexpr gid_t kNoGroup = gid_t(-1);
+int RunAsUser(const char* user, gid_t group, const std::function<int()>& body);
+
+// The temporaries of saves of name (NAME.XXXXXX.tmp) in folder, by their names: none is left once a
+// save has ended, whichever way.
+std::vector<std::string> SaveTemporaries(const std::filesystem::path& folder, const std::string& name);

@@ -1,6 +1,6 @@
 // Screenshots and links, for both screenshot routines (TGA and PCX): a name taken by a link, dangling
-// or not, is passed over as taken, and the shot goes to the next free number; a link in the place of
-// the save's temporary is removed with a line, never written through; with every number taken, a
+// or not, is passed over as taken, and the shot goes to the next free number; a link beside the shot's
+// name (NAME.tmp) is neither written through nor in the save's way; with every number taken, a
 // link at the last one is replaced by the shot. What the links named stays as it was, and a missing
 // name is not made.
 #pragma once
@@ -31,13 +31,13 @@ inline void ExpectShotsNeverFollowLinks(const ScratchDir& dir, const char* forma
     fs::create_symlink("victim.txt", dir.Path() / (name(2) + ".tmp"));
     testing::internal::CaptureStderr();
     EXPECT_EQ(shoot(), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              name(2) + ".tmp: a symbolic link stood in the way of the save, removed\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     const size_t size = shotSize(2);
     EXPECT_GT(size, 4u) << "the shot is the next free number's";
     EXPECT_TRUE(fs::is_symlink(dir.Path() / name(0)));
     EXPECT_TRUE(fs::is_symlink(dir.Path() / name(1)));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path() / (name(2) + ".tmp"))));
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / (name(2) + ".tmp")));
+    EXPECT_TRUE(SaveTemporaries(dir.Path(), name(2)).empty());
 
     for (int n = 3; n < count - 1; n++) {
         dir.Write(name(n), std::string("x"));

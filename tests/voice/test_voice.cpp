@@ -60,13 +60,14 @@ TEST(VoiceSettings, WrittenWholeAndReadBack) {
     EXPECT_EQ(s.digitalLineVolume, 50);
     EXPECT_EQ(s.micLevel, 5);
     s = NpSettings{0, 1234, 77, 1};
-    // another user's link at the save's temporary, to a name not made yet, is removed, not followed
+    // another user's link at a name beside the file, to a name not made yet, is neither followed nor
+    // in the save's way
     std::filesystem::create_symlink("made.txt", dir.Path() / "VIROVUDE.CFG.tmp");
     testing::internal::CaptureStderr();
     ASSERT_EQ(Np_WriteSettings(s), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "VIROVUDE.CFG.tmp: a symbolic link stood in the way of the save, removed\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "made.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "VIROVUDE.CFG.tmp"));
     const std::vector<uint8_t> bytes = dir.Read("VIROVUDE.CFG");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
               " ---- Network phone configuration file ----\n\nAutoQuitSimplex   NO\nQueueSize         1234\n"

@@ -34,7 +34,7 @@ constexpr int kSavedOrLeft = 4;
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const std::string big(kLimit * 2, 'b');
     const bool failed = Sys_SaveWhole("big.dat", big.data(), big.size()) != 0 && Sys_LastError() == EFBIG;
-    const bool left = std::filesystem::exists("big.dat") || std::filesystem::exists("big.dat.tmp");
+    const bool left = std::filesystem::exists("big.dat") || !SaveTemporaries(".", "big.dat").empty();
     std::_Exit(failed && !left ? kFailedInOrder : kSavedOrLeft);
 }
 

@@ -301,8 +301,8 @@ TEST_F(UsersFile, AFileThatIsNoPlainFileIsPassedOverWithOneLine) {
                                                       "lastuser.dat: not a plain file, not written\n");
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "users.dat"));
     EXPECT_TRUE(std::filesystem::is_fifo(dir.Path() / "lastuser.dat"));
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "users.dat.tmp"));
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "lastuser.dat.tmp"));
+    EXPECT_TRUE(SaveTemporaries(dir.Path(), "users.dat").empty());
+    EXPECT_TRUE(SaveTemporaries(dir.Path(), "lastuser.dat").empty());
 }
 
 // Links another user of a shared game folder planted at the players' files, to the player's own

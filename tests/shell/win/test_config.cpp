@@ -413,16 +413,21 @@ TEST(UserConfigFile, NamesAndDamagedLines) {
 TEST(UserConfigFile, SavingKeepsTheOldFileWhenItCannotWrite) {
     ScratchDir dir;
     dir.Write("user2.cfg", "old contents\r\n");
-    std::filesystem::create_directory(dir.Path() / "user2.cfg.tmp"); // the temporary cannot be made
     SetEveryUserField();
-    EXPECT_EQ(WriteConfig("user2.cfg"), 0);
+    {
+        constexpr uint64_t kLess = 16; // than the settings take: the write fails as on a full disk
+        FileSizeLimit full(kLess);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(WriteConfig("user2.cfg"), 0);
+        testing::internal::GetCapturedStderr();
+    }
     EXPECT_EQ(AsText(dir.Read("user2.cfg")), "old contents\r\n");
-    std::filesystem::remove(dir.Path() / "user2.cfg.tmp");
+    EXPECT_TRUE(SaveTemporaries(dir.Path(), "user2.cfg").empty());
     EXPECT_EQ(WriteConfig("USER2.CFG"), 1) << "saved over the existing file of another letter case";
     const std::string saved = AsText(dir.Read("user2.cfg"));
     EXPECT_EQ(saved.substr(0, 24), "old contents\r\n\r\ncontrols") << "a line of no known section stays";
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "USER2.CFG"));
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "user2.cfg.tmp"));
+    EXPECT_TRUE(SaveTemporaries(dir.Path(), "user2.cfg").empty());
 }
 
 namespace {
@@ -488,7 +493,7 @@ TEST(UserConfigFile, AFileLargerThanOneMegabyteStaysAndTheSaveSaysSo) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(saved, 0);
     EXPECT_EQ(AsText(dir.Read("user1.cfg")), big);
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "user1.cfg.tmp"));
+    EXPECT_TRUE(SaveTemporaries(dir.Path(), "user1.cfg").empty());
     EXPECT_NE(said.find("user1.cfg: the settings were not saved: the file is larger than 1 MB\n"),
               std::string::npos)
         << said;

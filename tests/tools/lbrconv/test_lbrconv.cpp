@@ -832,7 +832,7 @@ TEST(LbrConvRun, TheLibraryIsSavedWholeOrNotAtAll) {
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errors) << c.what;
         EXPECT_EQ(r.report, c.report) << c.what;
-        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path() / "kuvgl.lbr.tmp"))) << c.what;
+        EXPECT_TRUE(SaveTemporaries(dir.Path(), "kuvgl.lbr").empty()) << c.what;
         if (c.at == AtName::LinkToMissing) {
             EXPECT_FALSE(fs::exists(other)) << c.what << ": the missing name a link names was made";
         } else if (c.at != AtName::OldLibrary) {

@@ -37,7 +37,7 @@ TEST(PngFile, APictureThatCannotBeSavedLeavesNothing) {
     std::filesystem::create_directory(dir.Path() / "shot.png");
     EXPECT_EQ(Png_WriteRgb("shot.png", std::vector<uint8_t>(3, 0), 1, 1), 0);
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "shot.png"));
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "shot.png.tmp"));
+    EXPECT_TRUE(SaveTemporaries(dir.Path(), "shot.png").empty());
 }
 
 } // namespace

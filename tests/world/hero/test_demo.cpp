@@ -114,14 +114,14 @@ TEST_F(DemoFile, LoadAndSave) {
     Demo_RecordStop();
     EXPECT_EQ(Demo_Save("KUV10000.dem", "../x", 1), 0) << "a name that is no mission's";
     EXPECT_EQ(Demo_Save("KUV10000.dem", "Sng01", 3), 0);
-    // another user's link at the recording's temporary is removed, not written through
+    // another user's link at a name beside the recording is neither written through nor in its way
     dir_.Write("victim.txt", std::string("kept"));
     std::filesystem::create_symlink("victim.txt", dir_.Path() / "KUV10000.dem.tmp");
     testing::internal::CaptureStderr();
     ASSERT_EQ(Demo_Save("KUV10000.dem", "Sng01", 1), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "KUV10000.dem.tmp: a symbolic link stood in the way of the save, removed\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(dir_.Read("victim.txt"), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_.Path() / "KUV10000.dem.tmp"));
     ASSERT_EQ(Demo_Load("kuv10000.DEM", &h), DEMO_OK) << "names match ignoring case";
     EXPECT_STREQ(h.mission, "Sng01");
     EXPECT_EQ(h.skill, 1);
