@@ -38,8 +38,8 @@ struct MkStep {
 std::span<const MkStep> Mk_Steps();
 
 // Runs every step and writes the archives and plain files into dir (created when missing), each saved
-// as the programs save theirs (Sys_SaveWhole); inside dir a symbolic link at a file's or a folder's name
-// is replaced by the file or the folder, never followed, the folder's with a line on stderr.
+// as the programs save theirs (Sfs_SaveFile); inside dir a symbolic link at a file's or a folder's name
+// is replaced by the file or the folder, never followed, each with a line on stderr.
 // progress receives one line per archive written and one for the files beside them; details, when
 // given, a line per step and the picture converter's own lines. Throws std::runtime_error.
 void Mk_Run(const std::string& dir, const std::function<void(const std::string&)>& progress,
