@@ -155,6 +155,16 @@ void PrintBanner() {
                         "   LbrConv [<source .SFS file>]\n");
 }
 
+// The game's and the usual ways of asking a program for its usage.
+bool AsksForHelp(const char* argument) {
+    for (const char* option : {"-h", "-help", "--help", "/?"}) {
+        if (StrIEq(argument, option)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 constexpr int kSourceMode = SYS_O_RDONLY | SYS_O_BINARY;
 
 // After an open with SYS_O_NOLINK that failed: a symbolic link it found at name ends the run.
@@ -521,6 +531,9 @@ void Convert(const char* archive, int mode, std::vector<uint8_t>* memory) {
 
 int LbrConv_Main(int argc, char** argv) {
     PrintBanner();
+    if (argc > 1 && AsksForHelp(argv[1])) {
+        return 0;
+    }
     Convert(argc > 1 ? argv[1] : nullptr, kSourceMode, nullptr);
     // Success is reported as success: the exit code is 0 here, 1 only after a fatal report.
     return 0;

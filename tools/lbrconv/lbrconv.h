@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <vector>
 
-// The whole program: argv[1] optionally names the source archive. Returns the exit code
-// (0 after "Done!"); every failure goes through the fatal reporters and never returns.
+// The whole program: argv[1] optionally names the source archive, or asks for help (-h, -help,
+// --help, /? in any case), which shows the banner with its usage only. Returns the exit code (0
+// after "Done!" or the usage); every failure goes through the fatal reporters and never returns.
 int LbrConv_Main(int argc, char** argv);
 
 // The program's conversion for a program that saves the library itself (mkdata), its bytes put into

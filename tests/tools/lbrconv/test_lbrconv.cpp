@@ -514,6 +514,29 @@ TEST(LbrConvRun, ArchivesAndNames) {
     EXPECT_EQ(Convert({"EMPTY.SFS"}).report, "Wrong .SFS file specified");
 }
 
+// The options that ask for help, in the game's programs' forms and the usual ones, show the banner
+// with its usage and end with status 0, the archive in the folder left unread; any other argument is
+// an archive's name.
+TEST(LbrConvRun, HelpShowsTheUsage) {
+    const std::string banner = "LbrConv  v1.0  .LBR convertor to GL-required format\n\nUsage:\n"
+                               "   LbrConv [<source .SFS file>]\n";
+    const Bytes lib = PicsLibrary({{"P", Mk_PlainPicture(2, 2, Bytes{1, 2, 3, 4}, Palette768())}});
+    for (const char* option : {"-h", "-help", "--help", "-HELP", "/?"}) {
+        ScratchDir dir;
+        dir.Write("kuv0.sfs", ArchiveOf({SfsFile{"kuv.lbr", lib, 0}}));
+        ConvRun r = Convert({option});
+        EXPECT_EQ(r.report, "") << option;
+        EXPECT_EQ(r.exitCode, 0) << option;
+        EXPECT_EQ(r.output, banner) << option;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.Path() / "kuvgl.lbr")))
+            << option << ": a library was made";
+    }
+    ScratchDir dir;
+    for (const char* name : {"-x", "--output", "-hh"}) {
+        EXPECT_EQ(Convert({name}).report, std::string("Can't find ") + name);
+    }
+}
+
 // The conversion a program makes for itself (mkdata) gives the library's bytes, the very ones the
 // program saves, with the program's progress, and makes no file; it takes the archive as that
 // program's own file: a symbolic link at its name, to an archive or to nothing, is refused with a
