@@ -154,6 +154,21 @@ TEST(LbrConvProgram, FailuresExitWithOne) {
     ProgramRun r = RunLbrConv(dir.Path(), "NOPE.SFS");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("\n** ERROR: **\nCan't find NOPE.SFS\n"), std::string::npos) << r.output;
+    r = RunLbrConv(dir.Path(), "-x");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("\n** ERROR: **\nCan't find -x\n"), std::string::npos) << r.output;
+}
+
+// Asked for help, the program shows its usage and ends with status 0.
+TEST(LbrConvProgram, HelpExitsWithZero) {
+    ScratchDir dir;
+    for (const char* option : {"-h", "--help", "-help", "'/?'"}) {
+        ProgramRun r = RunLbrConv(dir.Path(), option);
+        EXPECT_EQ(r.exitCode, 0) << option << "\n" << r.output;
+        EXPECT_EQ(r.output, "LbrConv  v1.0  .LBR convertor to GL-required format\n\nUsage:\n"
+                            "   LbrConv [<source .SFS file>]\n")
+            << option;
+    }
 }
 
 // A run that fails keeps the old library whole and leaves no temporary, however it ends: on a write

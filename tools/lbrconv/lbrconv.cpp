@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -38,13 +39,15 @@ std::FILE* Out() {
 // renamed over it at the end, so that a run that fails (a full disk, a damaged picture) keeps the old
 // library whole and a link at the library's name is replaced, never written through; a folder or a
 // pipe of its name is refused with its line. Every failure of the file ends the program with the
-// file object's own message.
+// file object's own message. A program that keeps the library itself gets its bytes in memory.
 struct OutFile;
 OutFile* g_output = nullptr;
 
 struct OutFile {
     SysSave save;
     char name[80] = {};
+    std::vector<uint8_t>* memory = nullptr; // the library's bytes instead of the file, when given
+    size_t at = 0;                          // where the next bytes go in memory
 
     // A fatal report ends the program without unwinding: the report's restorer gives the save up.
     OutFile() {
@@ -67,11 +70,22 @@ struct OutFile {
     [[noreturn]] void Fail(const char* prefix) { printfERROR("\n*ERROR* File: %s%s\n", prefix, name); }
     void Create(const char* fileName) {
         StrCopyN(name, fileName, sizeof name);
+        if (memory != nullptr) {
+            memory->clear();
+            return;
+        }
         if (Sys_SaveBegin(fileName, save) != 0) {
             Fail("Can't create file ");
         }
     }
     void Write(const void* data, size_t size) {
+        if (memory != nullptr) {
+            const uint8_t* bytes = static_cast<const uint8_t*>(data);
+            memory->resize(std::max(memory->size(), at + size));
+            std::copy_n(bytes, size, memory->begin() + std::ptrdiff_t(at));
+            at += size;
+            return;
+        }
         if (Sys_SaveWrite(save, data, size) != 0) {
             // the save's end says why in its line and takes the temporary away
             Sys_SaveEnd(save);
@@ -79,6 +93,10 @@ struct OutFile {
         }
     }
     void Seek(int64_t offset) {
+        if (memory != nullptr) {
+            at = size_t(offset);
+            return;
+        }
         if (Sys_Seek(save.fd, offset, 0) != offset) {
             Fail("File pointer error for ");
         }
@@ -137,13 +155,34 @@ void PrintBanner() {
                         "   LbrConv [<source .SFS file>]\n");
 }
 
-void MountSource(int argc, char** argv) {
-    if (argc > 1) {
+// The game's and the usual ways of asking a program for its usage.
+bool AsksForHelp(const char* argument) {
+    for (const char* option : {"-h", "-help", "--help", "/?"}) {
+        if (StrIEq(argument, option)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr int kSourceMode = SYS_O_RDONLY | SYS_O_BINARY;
+
+// After an open with SYS_O_NOLINK that failed: a symbolic link it found at name ends the run.
+void RefuseLink(const char* name, const char* what) {
+    if (SFS_Error() == SYS_ERROR_LINK) {
+        ERROR("%s: a symbolic link in the %s's place, not followed", name, what);
+    }
+}
+
+// Mounts the named archive (null: the first of the game's two found), opened with mode.
+void MountSource(const char* archive, int mode) {
+    if (archive != nullptr) {
         if (SFS_Begin() < 0) {
             ERROR("file system: no memory");
         }
-        if (SFS_Mount(argv[1], SYS_O_RDONLY | SYS_O_BINARY) < 0) {
-            ERROR("Can't find %s", argv[1]);
+        if (SFS_Mount(archive, mode) < 0) {
+            RefuseLink(archive, "archive");
+            ERROR("Can't find %s", archive);
         }
         return;
     }
@@ -151,7 +190,7 @@ void MountSource(int argc, char** argv) {
         if (SFS_Begin() < 0) {
             ERROR("file system: no memory");
         }
-        if (SFS_Mount(name, SYS_O_RDONLY | SYS_O_BINARY) >= 0) {
+        if (SFS_Mount(name, mode) >= 0) {
             return;
         }
         SFS_End();
@@ -159,15 +198,17 @@ void MountSource(int argc, char** argv) {
     ERROR("Can't find nor kuv0.sfs nor riri0.sfs");
 }
 
-// Opens the source library and reads its header and directory; returns the output name.
-const char* OpenLibrary(Source& src, Conversion& conv) {
+// Opens the source library with mode (in the archive, else a plain file of its name) and reads its
+// header and directory; returns the output name.
+const char* OpenLibrary(Source& src, Conversion& conv, int mode) {
     static constexpr std::array<std::array<const char*, 2>, 2> kNames = {{
         {"kuv.lbr", "kuvgl.lbr"},
         {"riri.lbr", "kuvngl.lbr"},
     }};
     for (const auto& [input, output] : kNames) {
-        src.file = SFS_open(input, SYS_O_RDONLY | SYS_O_BINARY);
+        src.file = SFS_open(input, mode);
         if (src.file < 0) {
+            RefuseLink(input, "library");
             continue;
         }
         int32_t length = SFS_lseek(src.file, 0, 2);
@@ -463,14 +504,18 @@ void ResamplePow2(const uint8_t* src, int32_t w, int32_t h, uint8_t* dst, int32_
     }
 }
 
-int LbrConv_Main(int argc, char** argv) {
-    PrintBanner();
+namespace {
+
+// The whole conversion after the banner: the archive mounted with mode, the library saved, or put
+// into memory when given.
+void Convert(const char* archive, int mode, std::vector<uint8_t>* memory) {
     Source src;
-    MountSource(argc, argv);
+    MountSource(archive, mode);
     Conversion conv;
-    const char* outputName = OpenLibrary(src, conv);
+    const char* outputName = OpenLibrary(src, conv, mode);
     std::fprintf(Out(), "Create %s...\n", outputName);
     OutFile out;
+    out.memory = memory;
     out.Create(outputName);
     uint8_t head[LBR_HEADER_SIZE];
     Lbr_PutHeader(head, LibHeader{conv.header.signature, conv.header.count, 0});
@@ -480,6 +525,22 @@ int LbrConv_Main(int argc, char** argv) {
     std::fprintf(Out(), "Closing...\n");
     WriteDirectory(out, conv);
     std::fprintf(Out(), "\nDone!\n");
+}
+
+} // namespace
+
+int LbrConv_Main(int argc, char** argv) {
+    PrintBanner();
+    if (argc > 1 && AsksForHelp(argv[1])) {
+        return 0;
+    }
+    Convert(argc > 1 ? argv[1] : nullptr, kSourceMode, nullptr);
     // Success is reported as success: the exit code is 0 here, 1 only after a fatal report.
     return 0;
+}
+
+void LbrConv_Convert(const char* archive, std::vector<uint8_t>& library) {
+    library.clear();
+    PrintBanner();
+    Convert(archive, kSourceMode | SYS_O_NOLINK, &library);
 }

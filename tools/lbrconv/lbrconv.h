@@ -5,10 +5,19 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
-// The whole program: argv[1] optionally names the source archive. Returns the exit code
-// (0 after "Done!"); every failure goes through the fatal reporters and never returns.
+// The whole program: argv[1] optionally names the source archive, or asks for help (-h, -help,
+// --help, /? in any case), which shows the banner with its usage only. Returns the exit code (0
+// after "Done!" or the usage); every failure goes through the fatal reporters and never returns.
 int LbrConv_Main(int argc, char** argv);
+
+// The program's conversion for a program that saves the library itself (mkdata), its bytes put into
+// library, no file made. The archive, named in the current folder, is taken as that program's own
+// file: a symbolic link at its name is not followed but ends the run with the fatal report
+// "KUV0.SFS: a symbolic link in the archive's place, not followed", so that no other file's bytes
+// go on into the library. The banner and the progress go to the output as the program's do.
+void LbrConv_Convert(const char* archive, std::vector<uint8_t>& library);
 
 // Where the banner and the progress lines go (stdout unless a caller says otherwise).
 void LbrConv_SetOutput(std::FILE* out);

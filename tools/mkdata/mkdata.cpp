@@ -4,8 +4,6 @@
 #include "tools/mkdata/mklandscape.h"
 #include "tools/mkdata/mkstatics.h"
 
-#include "platform/sys/sysfile.h"
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -84,14 +82,10 @@ void MakeFolders(const std::filesystem::path& dir, const std::filesystem::path& 
     }
 }
 
-// Every file of the set is saved as the programs save theirs: a temporary renamed into place, a link
-// at the name replaced, never written through; a failure has said its line naming the file.
+// Every file of the set is saved by the one save of the sample set (Sfs_SaveFile), its folders made first.
 void SaveFile(const std::filesystem::path& dir, const std::string& name, std::span<const uint8_t> bytes) {
     MakeFolders(dir, name);
-    const std::filesystem::path path = dir / name;
-    if (Sys_SaveWhole(path.c_str(), bytes.data(), bytes.size()) != 0) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
+    Sfs_SaveFile((dir / name).string(), bytes);
 }
 
 } // namespace

@@ -38,8 +38,9 @@ struct MkStep {
 std::span<const MkStep> Mk_Steps();
 
 // Runs every step and writes the archives and plain files into dir (created when missing), each saved
-// as the programs save theirs (Sys_SaveWhole); inside dir a symbolic link at a file's or a folder's name
-// is replaced by the file or the folder, never followed, the folder's with a line on stderr.
+// as the programs save theirs (Sfs_SaveFile); inside dir a symbolic link at a file's or a folder's name
+// is replaced by the file or the folder, never followed, each with a line on stderr. Nothing is read
+// back from dir but the archive the picture converter reads, never through a link at its name.
 // progress receives one line per archive written and one for the files beside them; details, when
 // given, a line per step and the picture converter's own lines. Throws std::runtime_error.
 void Mk_Run(const std::string& dir, const std::function<void(const std::string&)>& progress,
@@ -50,7 +51,8 @@ void Mk_Archives(MkData& data);
 void Mk_Texts(MkData& data);
 
 // Picture libraries (pictures.cpp): the plain library of the sample set, the converted one
-// made from it by LbrConv, and the writers that test fixtures share.
+// made from it by LbrConv (kept in memory, in plain["kuvgl.lbr"]), and the writers that test
+// fixtures share.
 struct MkLbrItem {
     std::string name; // written as given: up to 8 characters, any case
     std::vector<uint8_t> data;

@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -803,8 +801,12 @@ std::vector<uint8_t> Mk_PictureLibrary() {
 
 void Mk_Pictures(MkData& data) {
     Mk_AddBytes(data, "KUV0.SFS", "KUV.LBR", Mk_PictureLibrary());
-    // The accelerated library comes from the converter run on the archive as written, in the
-    // data folder, the way a user makes it; the archive is written again later unchanged.
+    // The accelerated library comes from the converter run on the archive as written, in the data
+    // folder, the way a user makes it; the archive is written again later with all its files. The
+    // library stays in memory until it is saved with the other files beside the archives, and the
+    // converter takes the archive without following a link at its name: in a folder others may
+    // write, a link put there while mkdata runs would bring the file it names, the player's own and
+    // shut to them, into the set, where they may read it.
     const std::filesystem::path dir = std::filesystem::absolute(data.dir);
     std::filesystem::create_directories(dir);
     Sfs_Write(Mk_Archive(data, "KUV0.SFS"), (dir / "KUV0.SFS").string());
@@ -827,16 +829,9 @@ void Mk_Pictures(MkData& data) {
         output.sink = std::fopen("/dev/null", "w");
     }
     LbrConv_SetOutput(data.details != nullptr ? data.details : output.sink);
-    char program[] = "LbrConv", archive[] = "KUV0.SFS";
-    char* argv[] = {program, archive, nullptr};
-    if (LbrConv_Main(2, argv) != 0) {
-        throw std::runtime_error("LbrConv failed");
-    }
-    // written again with the other files beside the archives
-    std::ifstream converted(dir / "kuvgl.lbr", std::ios::binary);
-    data.plain["kuvgl.lbr"].assign(std::istreambuf_iterator<char>(converted),
-                                   std::istreambuf_iterator<char>());
-    if (!converted) {
-        throw std::runtime_error("cannot read back kuvgl.lbr");
+    try {
+        LbrConv_Convert("KUV0.SFS", data.plain["kuvgl.lbr"]);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error("the picture converter in " + dir.string() + ": " + e.what());
     }
 }

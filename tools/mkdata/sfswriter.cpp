@@ -8,8 +8,10 @@
 #include "tools/mkdata/lzss.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -170,9 +172,20 @@ std::vector<uint8_t> Sfs_Build(const SfsArchive& archive) {
     return out;
 }
 
-void Sfs_Write(const SfsArchive& archive, const std::string& path) {
-    const Bytes bytes = Sfs_Build(archive);
+void Sfs_SaveFile(const std::string& path, std::span<const uint8_t> bytes) {
+    // the name as the save finds it, matched ignoring case
+    const std::string target = Sys_ResolvePath(path.c_str());
+    struct stat st;
+    const bool link = ::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     if (Sys_SaveWhole(path.c_str(), bytes.data(), bytes.size()) != 0) {
         throw std::runtime_error("cannot write " + path);
     }
+    if (link) {
+        std::fprintf(stderr, "%s: a symbolic link stood in the file's place, replaced by the file\n",
+                     target.c_str());
+    }
+}
+
+void Sfs_Write(const SfsArchive& archive, const std::string& path) {
+    Sfs_SaveFile(path, Sfs_Build(archive));
 }

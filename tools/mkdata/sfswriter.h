@@ -32,7 +32,10 @@ void Sfs_AddText(SfsArchive& archive, const std::string& name, const std::string
 
 // The archive's bytes. Throws std::runtime_error when two names share a finger.
 std::vector<uint8_t> Sfs_Build(const SfsArchive& archive);
-// Builds the archive and saves it at path as the programs save their files (platform/sys/sysfile.h:
-// a temporary renamed over it, a link at path replaced, never followed); throws std::runtime_error
-// on failure, after the save's line naming the file.
+// Saves bytes at path as the programs save their files (platform/sys/sysfile.h: a temporary renamed
+// over it, a link at path replaced, never followed, and then said in a line on stderr: "PATH: a
+// symbolic link stood in the file's place, replaced by the file"); throws std::runtime_error on
+// failure, after the save's line naming the file. The one save of the archives and of the sample set.
+void Sfs_SaveFile(const std::string& path, std::span<const uint8_t> bytes);
+// Builds the archive and saves it at path by Sfs_SaveFile.
 void Sfs_Write(const SfsArchive& archive, const std::string& path);

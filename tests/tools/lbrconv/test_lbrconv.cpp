@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
@@ -91,19 +92,13 @@ struct ConvRun {
     std::string report; // the fatal report's text, empty when the run finished
 };
 
-// Runs the converter in the current folder, its output captured.
-ConvRun Convert(std::vector<std::string> args) {
-    args.insert(args.begin(), "LbrConv");
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+// Runs a conversion in the current folder (it returns the exit code), its output captured.
+ConvRun Captured(const std::function<int()>& conversion) {
     std::FILE* out = std::tmpfile();
     LbrConv_SetOutput(out);
     ConvRun run;
     try {
-        run.exitCode = LbrConv_Main(int(args.size()), argv.data());
+        run.exitCode = conversion();
     } catch (const FatalReport& r) {
         run.report = r.text;
     }
@@ -116,6 +111,17 @@ ConvRun Convert(std::vector<std::string> args) {
     }
     std::fclose(out);
     return run;
+}
+
+// Runs the converter's program in the current folder.
+ConvRun Convert(std::vector<std::string> args) {
+    args.insert(args.begin(), "LbrConv");
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    return Captured([&] { return LbrConv_Main(int(args.size()), argv.data()); });
 }
 
 // The converter's run on a library put into "KUV0.SFS" as "kuv.lbr".
@@ -506,6 +512,93 @@ TEST(LbrConvRun, ArchivesAndNames) {
     EXPECT_EQ(Convert({"NOPE.SFS"}).report, "Can't find NOPE.SFS");
     dir.Write("EMPTY.SFS", ArchiveOf({TextFile("note.txt", "no library here")}));
     EXPECT_EQ(Convert({"EMPTY.SFS"}).report, "Wrong .SFS file specified");
+}
+
+// The options that ask for help, in the game's programs' forms and the usual ones, show the banner
+// with its usage and end with status 0, the archive in the folder left unread; any other argument is
+// an archive's name.
+TEST(LbrConvRun, HelpShowsTheUsage) {
+    const std::string banner = "LbrConv  v1.0  .LBR convertor to GL-required format\n\nUsage:\n"
+                               "   LbrConv [<source .SFS file>]\n";
+    const Bytes lib = PicsLibrary({{"P", Mk_PlainPicture(2, 2, Bytes{1, 2, 3, 4}, Palette768())}});
+    for (const char* option : {"-h", "-help", "--help", "-HELP", "/?"}) {
+        ScratchDir dir;
+        dir.Write("kuv0.sfs", ArchiveOf({SfsFile{"kuv.lbr", lib, 0}}));
+        ConvRun r = Convert({option});
+        EXPECT_EQ(r.report, "") << option;
+        EXPECT_EQ(r.exitCode, 0) << option;
+        EXPECT_EQ(r.output, banner) << option;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.Path() / "kuvgl.lbr")))
+            << option << ": a library was made";
+    }
+    ScratchDir dir;
+    for (const char* name : {"-x", "--output", "-hh"}) {
+        EXPECT_EQ(Convert({name}).report, std::string("Can't find ") + name);
+    }
+}
+
+// The conversion a program makes for itself (mkdata) gives the library's bytes, the very ones the
+// program saves, with the program's progress, and makes no file; it takes the archive as that
+// program's own file: a symbolic link at its name, to an archive or to nothing, is refused with a
+// report that names it, where the program run by a user takes the archive he names through his link.
+// So is a link at the library's name beside an archive without one (the archive file system's plain
+// file of that name).
+TEST(LbrConvRun, TheLibraryKeptInMemoryIsTheProgramsOwn) {
+    namespace fs = std::filesystem;
+    const Bytes lib = Mk_LbrBuild({{"DATA", MixedBytes(70000, 5)},
+                                   {"S_PICS", {}},
+                                   {"P", Mk_PlainPicture(3, 2, Bytes{1, 2, 3, 4, 5, 6}, Palette768())},
+                                   {"E_PICS", {}}});
+    ScratchDir dir;
+    dir.Write("other.sfs", ArchiveOf({SfsFile{"kuv.lbr", lib, 0}}));
+    ASSERT_EQ(Convert({"other.sfs"}).report, "");
+    const Bytes saved = dir.Read("kuvgl.lbr");
+    fs::remove(dir.Path() / "kuvgl.lbr");
+    fs::copy_file(dir.Path() / "other.sfs", dir.Path() / "KUV0.SFS");
+    const ConvRun program = Convert({"KUV0.SFS"});
+    fs::remove(dir.Path() / "kuvgl.lbr");
+
+    Bytes library;
+    const ConvRun own = Captured([&] {
+        LbrConv_Convert("KUV0.SFS", library);
+        return 0;
+    });
+    EXPECT_EQ(own.report, "");
+    EXPECT_EQ(own.output, program.output);
+    EXPECT_TRUE(library == saved) << "the library in memory is not the one the program saves";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path() / "kuvgl.lbr"))) << "a file was made";
+
+    for (const char* target : {"other.sfs", "missing.sfs"}) {
+        fs::remove(dir.Path() / "KUV0.SFS");
+        fs::create_symlink(dir.Path() / target, dir.Path() / "KUV0.SFS");
+        Bytes linked{1, 2, 3};
+        const ConvRun refused = Captured([&] {
+            LbrConv_Convert("KUV0.SFS", linked);
+            return 0;
+        });
+        EXPECT_EQ(refused.report, "KUV0.SFS: a symbolic link in the archive's place, not followed") << target;
+        EXPECT_EQ(refused.output.find("Read kuv.lbr"), std::string::npos) << target;
+        EXPECT_TRUE(linked.empty()) << target << ": bytes read through the link";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path() / "kuvgl.lbr"))) << target;
+    }
+    EXPECT_EQ(Convert({"KUV0.SFS"}).report, "Can't find KUV0.SFS");
+    fs::remove(dir.Path() / "KUV0.SFS");
+    fs::create_symlink(dir.Path() / "other.sfs", dir.Path() / "KUV0.SFS");
+    EXPECT_EQ(Convert({"KUV0.SFS"}).report, "");
+    EXPECT_TRUE(dir.Read("kuvgl.lbr") == saved);
+    fs::remove(dir.Path() / "kuvgl.lbr");
+
+    fs::remove(dir.Path() / "KUV0.SFS");
+    dir.Write("KUV0.SFS", ArchiveOf({TextFile("note.txt", "no library here")}));
+    dir.Write("other.lbr", lib);
+    fs::create_symlink(dir.Path() / "other.lbr", dir.Path() / "kuv.lbr");
+    Bytes beside;
+    const ConvRun besideRun = Captured([&] {
+        LbrConv_Convert("KUV0.SFS", beside);
+        return 0;
+    });
+    EXPECT_EQ(besideRun.report, "kuv.lbr: a symbolic link in the library's place, not followed");
+    EXPECT_TRUE(beside.empty()) << "bytes read through the link at kuv.lbr";
 }
 
 TEST(LbrConvRun, BadLibrariesEndInTheirMessages) {

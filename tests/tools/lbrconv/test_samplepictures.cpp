@@ -12,9 +12,7 @@
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/mksprites.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <map>
 #include <set>
 
@@ -44,8 +42,7 @@ Bytes ConvertedLibrary(const ScratchDir& dir) {
     MkData data;
     data.dir = dir.Path().string();
     Mk_Pictures(data);
-    std::ifstream f(dir.Path() / "kuvgl.lbr", std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return data.plain.at("kuvgl.lbr");
 }
 
 // The opaque pictures of the library's PICS section, counted by family.
