@@ -16,8 +16,11 @@ HMODULE GetModuleHandleA(const char* name);
 FARPROC GetProcAddress(HMODULE module, const char* name);
 
 // Loads the library file at path, every reference it makes bound at once and its names kept to
-// itself: its module, or null with the system loader's reason in why. The path is taken as it is
-// given (a bare name is refused, as it would send the loader searching its places).
+// itself: its module, or null with the reason in why. The path is taken as it is given (a bare name
+// is refused, as it would send the loader searching its places), links followed; the file it names
+// is loaded only when it is a plain file owned by the program file's owner or by root and writable
+// by nobody else, so that no other user's code runs in the program. The file judged is the file
+// loaded, whatever takes its name meanwhile.
 HMODULE Win32_LoadLibraryFile(const char* path, std::string* why);
 // Unloads a module Win32_LoadLibraryFile loaded.
 void FreeLibrary(HMODULE module);

@@ -1,7 +1,10 @@
-// The sound client's library in the programs: libsfx.so, opened at start by its full path (beside the
-// program's real file, else the build tree's) and its exports bound by name into the client's table.
-// No run path: a library another user put beside the program in place of a system library (libz,
-// SDL) would run its code as the player; only libsfx.so is taken from the program's folder.
+// The sound client's library in the programs: libsfx.so, opened at start by its full path beside the
+// program's real file and its exports bound by name into the client's table. It is the one library
+// taken from the program's folder, and only when it is one no other user could have put or changed
+// there (platform/win32/module.h): a game folder may lie where others can write, and a library
+// planted beside the program would run its code as the player. No run path, for the same reason:
+// a library put there under a system library's name (libz, SDL) is never looked at. No other place
+// is tried: the game folder holds the library, wherever it was moved or copied.
 #include "shell/shared/sfxclient.h"
 
 #include "platform/sys/sysfile.h"
@@ -9,16 +12,12 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <type_traits>
 
 namespace {
 
 constexpr const char* kLibraryName = "libsfx.so";
-// The build tree's library: the programs as built, and copies of them alone, find it there (where the
-// run path of a linked program found it).
-constexpr const char* kBuildTreeLibrary = KUV_SFX_BUILD_PATH;
 
 // The table the client calls, filled once at start; it lives as long as the program.
 SoundLibrary g_sfx{};
@@ -65,12 +64,6 @@ constexpr std::array kExports = {
 #undef SFX_EXPORT
 static_assert(sizeof(SoundLibrary) == kExports.size() * sizeof(void*), "every routine of the table is bound");
 
-// Something stands at the path (a file, a link, even a broken one): the library is looked for no further.
-bool Present(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
-}
-
 // Opens the library at the path and binds the table: 1, or 0 with a line that says why.
 int BindFrom(const std::string& path) {
     std::string why;
@@ -99,15 +92,17 @@ int BindFrom(const std::string& path) {
 
 int Sound_LinkSfx() {
     const std::string folder = Sys_ProgramFolder();
-    const std::string beside = folder.empty() ? std::string() : folder + "/" + kLibraryName;
-    if (!beside.empty() && Present(beside)) {
-        return BindFrom(beside);
+    if (folder.empty()) {
+        std::fprintf(stderr, "%s: the program's own folder is unknown; the game does not start\n",
+                     kLibraryName);
+        return 0;
     }
-    if (Present(kBuildTreeLibrary)) {
-        return BindFrom(kBuildTreeLibrary);
+    // its name matched as the game matches the names in its folder: the file found is the file loaded
+    const std::string beside = Sys_ResolvePath((folder + "/" + kLibraryName).c_str());
+    if (!Sys_NameTaken(beside.c_str())) {
+        std::fprintf(stderr, "%s: not found beside the program (%s); the game does not start\n", kLibraryName,
+                     folder.c_str());
+        return 0;
     }
-    std::fprintf(
-        stderr, "%s: not found beside the program (%s) nor in the build tree (%s); the game does not start\n",
-        kLibraryName, folder.empty() ? "its folder is unknown" : folder.c_str(), kBuildTreeLibrary);
-    return 0;
+    return BindFrom(beside);
 }

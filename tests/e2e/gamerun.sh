@@ -74,7 +74,7 @@ to_screen() {
 launch() {
   if [ ! -d "$work/data" ]; then
     "$mkdata" "$work/data" >/dev/null || fail "mkdata"
-    cp "$d3" "$work/data/"
+    place_program "$d3" "$work/data"
   fi
   rm -f "$trace"
   # under a limit the program gets SIGXFSZ as a shell hands it on, at its default, also where the

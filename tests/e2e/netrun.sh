@@ -51,7 +51,7 @@ start_game() {
   xvfbs+=("$xvfb_pid")
   eval "dpy_$name=$new_display"
   cp -r "$work/sample" "$work/$name"
-  cp "$program" "$work/$name/"
+  place_program "$program" "$work/$name"
   # one rendering thread: the software GL's many would starve the other programs' frames
   (cd "$work/$name" && DISPLAY="$new_display" LP_NUM_THREADS=1 KUV_TRACE="$work/$name.trace.txt" \
     exec "./$(basename "$program")" "$@" >"$work/$name.txt" 2>&1) &

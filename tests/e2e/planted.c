@@ -1,6 +1,6 @@
-/* A library planted in a game folder under a system library's name (libz.so.1, libSDL2-2.0.so.0):
-   once loaded into a program, it adds a line naming itself to the file KUV_PLANTED_MARK names. The
-   run that plants it (run_sfxload.sh) checks that no program loads it. */
+/* A library planted in a game folder under a system library's name (libz.so.1, libSDL2-2.0.so.0) or
+   as another user's libsfx.so: once loaded into a program, it adds a line naming itself to the file
+   KUV_PLANTED_MARK names. The run that plants it (run_sfxload.sh) checks that no program loads it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>

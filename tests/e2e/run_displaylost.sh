@@ -30,7 +30,7 @@ saved_files_are() {
 }
 
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
-cp "$d3" "$work/data/"
+place_program "$d3" "$work/data"
 # a player who comes back at the start, without a settings file yet
 "$newplayer" "$work/data" tester || fail "newplayer"
 

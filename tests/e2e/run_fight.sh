@@ -41,7 +41,7 @@ start_xvfb
 export SDL_AUDIODRIVER=none
 
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
-cp "$program" "$work/data/"
+place_program "$program" "$work/data"
 case "$name" in
   KuvMMX) title="K.U.V."; dos=1; export KUV_VDOS_MMX=1 ;;
   Kuv) title="K.U.V."; dos=1; export KUV_VDOS_MMX=0 ;;

@@ -39,7 +39,7 @@ land_units=1024
 
 # ---- The data set, its lists and the veteran player
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
-cp "$d3" "$work/data/"
+place_program "$d3" "$work/data"
 "$veteran" "$work/data" veteran >"$work/lists.txt" 2>&1 || fail "veteran: $(cat "$work/lists.txt")"
 mapfile -t campaign < <(sed -n 's/^campaign //p' "$work/lists.txt")
 mapfile -t battles < <(sed -n 's/^battle //p' "$work/lists.txt")

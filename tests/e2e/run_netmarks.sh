@@ -47,7 +47,7 @@ start_peer server serve-udp Hills "$port" Server players:5 play
 wait_for server "^peer: serving"
 for p in "${players[@]}"; do
   cp -r "$work/sample" "$work/$p"
-  cp "${prog[$p]}" "$work/$p/"
+  place_program "${prog[$p]}" "$work/$p"
   # shellcheck disable=SC2086
   "$netmarkset" "$work/$p" ${birth[$p]} "${name[$p]}" "${colour[$p]}" "${marker[$p]}" 1 || fail "netmarkset $p"
   # one rendering thread each: the software GL's many would starve the other programs' frames

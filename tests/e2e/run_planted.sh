@@ -74,7 +74,7 @@ fresh_data() {
   mkdir -p "$victims"
   chmod 700 "$victims"
   "$mkdata" "$data" >/dev/null || fail "mkdata"
-  cp "$program" "$data/"
+  place_program "$program" "$data"
   "$newplayer" "$data" first second || fail "newplayer"
   printf '\001\000\000\000' >"$data/lastuser.dat"
 }

@@ -55,7 +55,7 @@ close_program() {
 
 # ---- The recording: the firing range at the easy difficulty, from the main menu
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
-cp "$d3" "$work/data/"
+place_program "$d3" "$work/data"
 "$recordrange" "$work/data" || fail "recordrange"
 # The new player takes the first place of the player list, whose settings file is read when he is made:
 # it binds the fire action to a key too, which a scripted run holds without a pointer in the window.

@@ -71,7 +71,7 @@ play() {
     KuvWinGL) title="K.U.V. GL" ;;
     *) title="K.U.V. D3D" ;;
   esac
-  cp "$program" "$work/data/"
+  place_program "$program" "$work/data"
   (cd "$work/data" && exec env "${env[@]}" KUV_TRACE="$trace" KUV_DEMO_PLAY="$recording" "./$name" \
     >"$out" 2>&1) &
   game_pid=$!

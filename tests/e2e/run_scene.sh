@@ -24,7 +24,7 @@ start_xvfb
 shoot() {
   local program="$1" out="$2" title="$3" name window trace="$work/data/trace.txt"
   name="$(basename "$program")"
-  cp "$program" "$work/data/"
+  place_program "$program" "$work/data"
   rm -f "$work"/data/KUV1*.TGA "$trace"
   (cd "$work/data" && KUV_TRACE="$trace" exec "./$name" >"$work/out-$name.txt" 2>&1) &
   game_pid=$!

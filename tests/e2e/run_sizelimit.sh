@@ -35,7 +35,7 @@ file_limit_kb=16
 # The sample data with one player, and no last player's file: the program starts with the first
 # player and makes that file at its end, as it makes the settings files, which are not there either.
 "$mkdata" "$data" >/dev/null || fail "mkdata"
-cp "$d3" "$data/"
+place_program "$d3" "$data"
 "$newplayer" "$data" Ann || fail "newplayer"
 rm -f "$data/lastuser.dat" "$data/kuv.cfg" "$data"/user*.cfg
 

@@ -10,15 +10,15 @@
 # (soakreport.py) memory, files or threads growing after the first rotation. Memory is judged by
 # the heap in use for a sanitizer's build (its resident memory holds the sanitizer's own growing
 # books) and by resident memory for the others; the report says which.
-#   run_soak.sh MINUTES KuvWinD3 KuvWinGL KuvMMX Kuv mkdata [libsfx.so]
-# MINUTES 0 runs the network game alone. Give the Windows programs from the sanitizer build
-# (build/sanitize, with its libsfx.so) to run them under AddressSanitizer. KEEP=1 keeps the folder
-# of the run. D3REL=PROGRAM runs a KuvWinD3 of another build (d3rel, with the libsfx.so of its
-# build tree) in the same rotation beside: the sanitizer's allocator against the plain one.
+#   run_soak.sh MINUTES KuvWinD3 KuvWinGL KuvMMX Kuv mkdata
+# MINUTES 0 runs the network game alone. Each Windows program plays with the libsfx.so beside it in
+# its build's game folder: give them from the sanitizer build (build/sanitize) to run them under
+# AddressSanitizer. KEEP=1 keeps the folder of the run. D3REL=PROGRAM runs a KuvWinD3 of another
+# build (d3rel) in the same rotation beside: the sanitizer's allocator against the plain one.
 set -u
 . "$(dirname "$0")/xwait.sh"
 export LC_ALL=C
-minutes="$1"; d3="$2"; gl="$3"; mmx="$4"; plain="$5"; mkdata="$6"; sfx="${7:-}"
+minutes="$1"; d3="$2"; gl="$3"; mmx="$4"; plain="$5"; mkdata="$6"
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
@@ -26,7 +26,6 @@ show_skip="net pos:\|peer: pos\|^key \|^mission: [a-z]"
 . "$(dirname "$0")/netrun.sh"
 
 "$mkdata" "$work/sample" >/dev/null || fail "mkdata"
-[ -n "$sfx" ] && cp "$sfx" "$work/sample/"
 export SDL_AUDIODRIVER=dummy KUV_NET_BROADCAST=127.0.0.1
 # a sanitizer's report goes to the program's output; leaks are looked for at the end. A small
 # quarantine of freed blocks: the default one (256 MB) fills for many minutes and would hide the
@@ -76,13 +75,8 @@ if [ "$minutes" -gt 0 ]; then
   programs=(d3 gl mmx kuv)
   start_game d3 "$d3"
   if [ -n "${D3REL:-}" ]; then
-    # with the libsfx.so of its own build (the sanitizer's one needs the sanitizer's runtime)
     programs+=(d3rel)
-    mv "$work/sample/libsfx.so" "$work/libsfx.so.kept" 2>/dev/null
-    cp "$(dirname "$D3REL")/../sfx/libsfx.so" "$work/sample/"
     start_game d3rel "$D3REL"
-    rm "$work/sample/libsfx.so"
-    mv "$work/libsfx.so.kept" "$work/sample/libsfx.so" 2>/dev/null
   fi
   start_game gl "$gl"
   start_game mmx "$mmx"

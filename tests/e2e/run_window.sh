@@ -16,7 +16,7 @@ run_start
 fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out.txt" 2>/dev/null; echo "--- trace"; cat "$work/data/trace.txt" 2>/dev/null; exit 1; }
 
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
-cp "$program" "$work/data/"
+place_program "$program" "$work/data"
 name="$(basename "$program")"
 
 start_xvfb

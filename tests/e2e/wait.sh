@@ -81,6 +81,16 @@ run_cleanup() {
   [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 
+# place_program PROGRAM FOLDER: copies a program into a game folder as a player has it there: a
+# Windows program (KuvWinD3, KuvWinGL) with the libsfx.so beside it in the build's game folder,
+# which it loads from beside its real file and from nowhere else.
+place_program() {
+  cp "$1" "$2/" || return 1
+  case "$(basename "$1")" in
+    KuvWin*) cp "$(dirname "$1")/libsfx.so" "$2/" ;;
+  esac
+}
+
 # The run's watchdog, for a command that does not end on its own (an X request that waits for
 # ever): such a command would hold the script past the run's limit until CTest stopped it without
 # a word. Some seconds after the limit the watchdog names the script's commands still running and

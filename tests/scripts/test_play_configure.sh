@@ -24,10 +24,10 @@ cat >"$work/bin/cmake" <<'CMAKE'
 set -e
 if [ "$1" = --build ]; then
   echo build >>"$CMAKE_CALLS"
-  mkdir -p build/release/programs build/release/sfx
+  mkdir -p build/release/programs
   printf '#!/bin/sh\nexit 0\n' >build/release/programs/KuvWinGL
   chmod +x build/release/programs/KuvWinGL
-  : >build/release/sfx/libsfx.so
+  : >build/release/programs/libsfx.so
   exit 0
 fi
 echo configure >>"$CMAKE_CALLS"

@@ -17,6 +17,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -493,7 +495,7 @@ TEST(Win32Modules, ALibraryIsLoadedByItsPathOnly) {
     const Refusal refused[] = {
         {"libloadable.so", "not a path"},
         {text, "libtext.so"},
-        {(dir.Path() / "missing.so").string(), "missing.so"},
+        {(dir.Path() / "missing.so").string(), "No such file or directory"},
     };
     for (const Refusal& r : refused) {
         std::string why;
@@ -512,6 +514,121 @@ TEST(Win32Modules, ALibraryIsLoadedByItsPathOnly) {
     Win32_UnloadSimulatedModules();
     EXPECT_NE(GetProcAddress(module, "Loadable_Answer"), nullptr);
     FreeLibrary(module);
+}
+
+// The loadable library's constructor marks the process when it runs.
+constexpr const char* kLoadableRan = "KUV_LOADABLE_RAN";
+
+// A library another user could have put or changed at its path (plant): refused, the reason holding
+// `why`, and its code never run; then the path made sound (mend) and its library loaded.
+struct PlantedCase {
+    const char* what;
+    std::function<void(const std::string&path)> plant, mend;
+    std::string why;
+};
+void ExpectRefusedUntilMended(const PlantedCase& c, const std::string& path) {
+    unsetenv(kLoadableRan);
+    c.plant(path);
+    std::string why;
+    const HMODULE refused = Win32_LoadLibraryFile(path.c_str(), &why);
+    EXPECT_EQ(refused, nullptr) << c.what;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+    EXPECT_EQ(std::getenv(kLoadableRan), nullptr) << c.what << ": its code ran";
+    if (refused != nullptr) {
+        FreeLibrary(refused); // a later file at its place of the disk must not pass for it
+    }
+    c.mend(path);
+    const HMODULE module = Win32_LoadLibraryFile(path.c_str(), &why);
+    ASSERT_NE(module, nullptr) << c.what << ", mended: " << why;
+    EXPECT_NE(std::getenv(kLoadableRan), nullptr) << c.what << ", mended: the mark of its code";
+    EXPECT_NE(GetProcAddress(module, "Loadable_Answer"), nullptr) << c.what;
+    FreeLibrary(module);
+}
+
+// The program loads a library from a folder other users may write (a game folder in a shared,
+// sticky one): only a plain file (links followed) no one but its owner may write, owned by the
+// program file's owner or by root, is loaded. A file others may write, and anything but a plain file
+// (a pipe, which must not hold the program either), are refused with the reason.
+TEST(Win32Modules, ALibraryOthersMayWriteIsRefused) {
+    ScratchDir dir;
+    const auto copy = [](mode_t mode) {
+        return [mode](const std::string& path) {
+            std::filesystem::remove(path);
+            std::filesystem::copy_file(KUV_TEST_LOADABLE, path);
+            chmod(path.c_str(), mode);
+        };
+    };
+    const auto sound = copy(0755);
+    const auto link = [&](mode_t mode) {
+        return [&, mode](const std::string& path) {
+            const std::string target = path + ".target";
+            copy(mode)(target);
+            std::filesystem::create_symlink(target, path);
+        };
+    };
+    const auto fifo = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); };
+    const auto folder = [](const std::string& path) { std::filesystem::create_directory(path); };
+    const PlantedCase cases[] = {
+        {"a file its group may write", copy(0775), sound, "writable by others than its owner (mode 0775)"},
+        {"a file anyone may write", copy(0646), sound, "writable by others than its owner (mode 0646)"},
+        {"a file with only its group's write", copy(0020), sound, "(mode 0020)"},
+        {"a link to a file its group may write", link(0664),
+         [&](const std::string& path) { chmod((path + ".target").c_str(), 0644); },
+         "writable by others than its owner (mode 0664)"},
+        {"a pipe", fifo, sound, "not a plain file"},
+        {"a folder", folder,
+         [&](const std::string& path) {
+             std::filesystem::remove(path);
+             sound(path);
+         },
+         "not a plain file"},
+    };
+    int n = 0;
+    for (const PlantedCase& c : cases) {
+        ExpectRefusedUntilMended(c, (dir.Path() / ("lib" + std::to_string(n++) + ".so")).string());
+    }
+}
+
+// Another user's library beside the program, as a file or through a link, is refused whatever its
+// permissions: its owner may change it at any time. Root's is loaded.
+TEST(Win32Modules, AnotherUsersLibraryIsRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a file another user's: run as root";
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        GTEST_SKIP() << "no user nobody to own the other user's library";
+    }
+    struct stat program;
+    ASSERT_EQ(::stat("/proc/self/exe", &program), 0);
+    if (program.st_uid == nobody->pw_uid) {
+        GTEST_SKIP() << "the test program is nobody's own";
+    }
+    const uid_t other = nobody->pw_uid;
+    ScratchDir dir;
+    const auto owned = [](uid_t owner, const std::string& path) {
+        std::filesystem::remove(path);
+        std::filesystem::copy_file(KUV_TEST_LOADABLE, path);
+        chmod(path.c_str(), 0755);
+        ASSERT_EQ(::lchown(path.c_str(), owner, gid_t(-1)), 0);
+    };
+    const auto others = [&](const std::string& path) { owned(other, path); };
+    const auto roots = [&](const std::string& path) { owned(0, path); };
+    const std::string why = "owned by user " + std::to_string(other);
+    const PlantedCase cases[] = {
+        {"another user's file", others, roots, why},
+        {"another user's link to his file",
+         [&](const std::string& path) {
+             others(path + ".target");
+             std::filesystem::create_symlink(path + ".target", path);
+             ASSERT_EQ(::lchown(path.c_str(), other, gid_t(-1)), 0);
+         },
+         [&](const std::string& path) { roots(path + ".target"); }, why},
+    };
+    int n = 0;
+    for (const PlantedCase& c : cases) {
+        ExpectRefusedUntilMended(c, (dir.Path() / ("lib" + std::to_string(n++) + ".so")).string());
+    }
 }
 
 TEST(DisplayMode, SmallestQualifyingModeWins) {
