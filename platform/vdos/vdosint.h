@@ -97,7 +97,8 @@ bool PortClaimed(uint16_t port);
 struct HostOps {
     // False: no window (none opens once the display went away).
     bool (*Start)(const char* title);
-    // Lets the window go; after the display went away without asking the window system anything.
+    // The machine's end, at the program's end: asks the window system nothing (the display may be
+    // going), and leaves the window to the process's end.
     void (*Stop)();
     void (*Pump)(bool* quit);
     // null: nothing to show. A picture equal to the one shown before is shown again only after the
