@@ -97,8 +97,8 @@ bool PortClaimed(uint16_t port);
 struct HostOps {
     // False: no window (none opens once the display went away).
     bool (*Start)(const char* title);
-    // The machine's end, at the program's end: asks the window system nothing (the display may be
-    // going), and leaves the window to the process's end.
+    // Lets the window go without asking the window system anything (its display may be going with
+    // the program, or gone): the window stays until the process's end takes it away.
     void (*Stop)();
     void (*Pump)(bool* quit);
     // null: nothing to show. A picture equal to the one shown before is shown again only after the

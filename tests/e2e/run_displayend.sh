@@ -12,7 +12,7 @@
 # Exit 77 (skipped) only when Xvfb itself is missing.
 set -u
 . "$(dirname "$0")/xwait.sh"
-d3="$1"; mkdata="$2"; game_title="$3"; newplayer="$4"; rounds="${5:-2}"
+d3="$1"; mkdata="$2"; game_title="$3"; newplayer="$4"; rounds="${5:-4}"
 case "$(basename "$d3")" in
   KuvMMX) export KUV_VDOS_MMX=1 ;;
   Kuv) export KUV_VDOS_MMX=0 ;;
