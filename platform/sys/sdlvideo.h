@@ -7,6 +7,7 @@
 #include <SDL_syswm.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -29,9 +30,12 @@ inline int SdlVideo_DisplayLost(Display* display) {
 inline void SdlVideo_LetTheCallFail(Display*, void*) {}
 
 // From now on a loss of the display is left to the program: after the handler (XSetIOErrorHandler)
-// the call that found it fails, and every later call on the display fails without asking it.
+// the call that found it fails, and every later call on the display fails without asking it. A
+// write to the lost connection fails too, and the call that made it finds the loss, instead of
+// SIGPIPE ending the program without a word (the display that goes while a frame is handed to it).
 inline void SdlVideo_GoOnAfterLoss(Display* display) {
     XSetIOErrorExitHandler(display, SdlVideo_LetTheCallFail, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 // Starts SDL's video (with the other subsystems in flags) on the window system that DISPLAY names,

@@ -144,19 +144,16 @@ bool Start(const char* title) {
     return true;
 }
 
+// The window and SDL's video go with the process, whose end closes the window system's connection
+// and has the server take the window away: nothing here waits on a display that may be going. SDL's
+// destruction of the window waits for the server's word that the window is unmapped, and a server
+// that ends meanwhile (a session's end stops the program and its display at once) would hold the
+// program for good, as the X library's wait for an event looks at the lost connection again and
+// again.
 void Stop() {
     CloseJoystick();
-    if (g_displayLost) {
-        // the window and SDL's video go with the process: destroying them would ask the display
-        g_win = Window{};
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-        return;
-    }
-    if (g_win.window) {
-        SDL_DestroyWindow(g_win.window);
-    }
     g_win = Window{};
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 void Take(const SDL_Event& e, bool* quit) {

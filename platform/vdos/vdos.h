@@ -40,6 +40,8 @@ struct Config {
 // Starts a fresh machine: memory cleared, the BIOS and DOS state, the PIC, the PIT at 18.2 Hz,
 // no handlers of the program. Devices that other modules add register again after each Boot.
 void Boot(const Config& config);
+// The machine's end. Its window stays until the process ends, which takes it away without the
+// program waiting on a display that may be going with it (a session's end).
 void Shutdown();
 bool Running();
 // Counts the Boots: what a program kept from an earlier machine (a DOS memory block) is no longer

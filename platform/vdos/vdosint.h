@@ -97,7 +97,8 @@ bool PortClaimed(uint16_t port);
 struct HostOps {
     // False: no window (none opens once the display went away).
     bool (*Start)(const char* title);
-    // Lets the window go; after the display went away without asking the window system anything.
+    // Lets the window go without asking the window system anything (its display may be going with
+    // the program, or gone): the window stays until the process's end takes it away.
     void (*Stop)();
     void (*Pump)(bool* quit);
     // null: nothing to show. A picture equal to the one shown before is shown again only after the

@@ -120,9 +120,13 @@ void EndWithoutTheGame() {
 // would ask the window system), and Main_Func then ends the program with status 1; a game caught in
 // a call to the window system meanwhile is ended without it. Found by another thread, inside a call
 // that cannot be let fail (the system's GL showing a frame): the settings are saved there. A game
-// that has saved already leaves nothing to wait for.
+// that has saved already leaves nothing to wait for: the program ends at once, also while its end
+// lets the window system go (the window's destruction waits for the server's word, and the X
+// library's wait would look at the lost connection for good once this handler returned), and
+// without exit()'s teardown of the libraries, which could ask the display this call holds.
 void EndForLostDisplay(int windowThread) {
     if (g_gameSaved.load()) {
+        Sys_GuardExit(true);
         Sys_Exit(1);
     }
     if (!windowThread) {
