@@ -339,7 +339,12 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     const WindowAsk asked = AskWindowSize(g_args.argc, g_args.argv, ini.c_str(), variant.iniName);
     std::fputs(asked.notes.c_str(), stderr);
     SettleWindowSize(asked, &WindowWidth, &WindowHeight, &ColorDepth);
-    RasterThreads = SettleRasterThreads(g_args.argc, g_args.argv, ini.c_str());
+    if (variant.mostRasterThreads > 0) {
+        const RasterThreadsAsk threads = SettleRasterThreads(g_args.argc, g_args.argv, ini.c_str(),
+                                                             variant.iniName, variant.mostRasterThreads);
+        std::fputs(threads.notes.c_str(), stderr);
+        RasterThreads = threads.threads;
+    }
     if (variant.BeforeWindow) {
         variant.BeforeWindow();
     }
