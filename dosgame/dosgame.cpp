@@ -70,6 +70,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -77,6 +78,8 @@ constexpr uint32_t kBiosTicks = 0x46C;
 // The status of a program whose window's display went away: it ended in order without it, and the
 // status says it did not end by the player's choice.
 constexpr int kDisplayLostStatus = 1;
+// The status of a program that cannot start: no display to open its window on.
+constexpr int kStartFailedStatus = 1;
 
 // The counter the game reads, and the raw count it last took over.
 std::atomic<uint32_t> g_ticks{0};
@@ -361,6 +364,27 @@ void PrintBanner() {
     }
 }
 
+namespace {
+
+// Whether the machine's window can open, or the program asked to run without one: a program nobody
+// sees could be given no key and would run on until killed. Asked before the folder's lock, so that a
+// start without a display leaves nothing in the folder; a failure says why in one line.
+bool DisplayAnswers() {
+    if (vdos::HeadlessAsked()) {
+        return true;
+    }
+    const std::string why = vdos::DisplayProblem();
+    if (why.empty()) {
+        return true;
+    }
+    // the banner first, where both outputs go to one place
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s; the game does not start\n", why.c_str());
+    return false;
+}
+
+} // namespace
+
 int DosGame_Main(int argc, char** argv) {
     // a write past the file-size limit fails with its line, as on a full disk, and the game goes on
     SizeSignal_Ignore();
@@ -378,12 +402,22 @@ int DosGame_Main(int argc, char** argv) {
         std::fflush(stdout);
         return code;
     }
+    if (!DisplayAnswers()) {
+        std::fflush(stdout);
+        return kStartFailedStatus;
+    }
     // one copy of any build on a data folder, before anything of it is read
     if (!FS_LockProgramFolder()) {
         std::fflush(stdout);
         return 0;
     }
     Forms_BootMachine();
+    // the window did not open after all (the machine said why): the game does not run unseen
+    if (vdos::Headless() && !vdos::HeadlessAsked()) {
+        Forms_End();
+        std::fflush(stdout);
+        return kStartFailedStatus;
+    }
     // from here a library's exit() (the X library's when the display goes away) must not tear the
     // statics down under the machine's audio and timer threads
     Sys_GuardExit(true);

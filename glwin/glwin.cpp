@@ -42,6 +42,7 @@ const WinStartVariant kVariant = {
     .AfterGLSetup = SetDisplayIgnoringResult,
     .StopDisplay = RestoreDesktopMode,
     .options = kOptions,
+    .mostRasterThreads = 0,
 };
 } // namespace
 

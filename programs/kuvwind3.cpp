@@ -33,6 +33,7 @@ const WinStartVariant kVariant = {
     .AfterGLSetup = nullptr,
     .StopDisplay = nullptr,
     .options = kOptions,
+    .mostRasterThreads = int(DX_MOST_RASTER_THREADS),
 };
 
 } // namespace

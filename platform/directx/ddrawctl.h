@@ -29,6 +29,9 @@ struct DXConfig {
     bool backBufferInVideoMemory = true;
     uint32_t rasterThreads = 0; // threads a device draws with; 0: one for each processor
 };
+// The most threads a device draws with: more than rows of a band's minimum would only walk the calls
+// again for nothing.
+inline constexpr uint32_t DX_MOST_RASTER_THREADS = 64;
 
 DXConfig DX_DefaultConfig();
 // Installs a configuration; returns false (and changes nothing) while objects are alive.

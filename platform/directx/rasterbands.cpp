@@ -1,6 +1,8 @@
 // Drawing in bands of rows on worker threads: the recorded calls, the band split and the workers.
 #include "platform/directx/rasterbands.h"
 
+#include "platform/directx/ddrawctl.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -228,9 +230,8 @@ int32_t UsableProcessors() {
 } // namespace
 
 int32_t RasterBands_Threads(uint32_t setting) {
-    // more threads than rows of a band's minimum would only walk the calls again for nothing
-    constexpr uint32_t kMostThreads = 64;
-    return setting == 0 ? UsableProcessors() : static_cast<int32_t>(std::min(setting, kMostThreads));
+    return setting == 0 ? UsableProcessors()
+                        : static_cast<int32_t>(std::min(setting, DX_MOST_RASTER_THREADS));
 }
 
 RasterBands* RasterBands_Start(int32_t threads) {

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 // The line that says why a program whose display went away ends.
@@ -38,16 +40,56 @@ inline void SdlVideo_GoOnAfterLoss(Display* display) {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+// An environment variable's value when it names something; null when it is unset or empty.
+inline const char* SdlVideo_Named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The line that says why SDL's video did not start, naming the display it tried (the X display of
+// DISPLAY, the Wayland display of WAYLAND_DISPLAY, or the driver SDL_VIDEODRIVER chose) and SDL's
+// reason.
+inline std::string SdlVideo_Refusal() {
+    const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string reason = std::string(" (") + SDL_GetError() + ")";
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        const char* display = SdlVideo_Named("DISPLAY");
+        return std::string("no display: the X display \"") + (display ? display : "") + "\" does not answer" +
+               reason;
+    }
+    if (driver != nullptr && std::strcmp(driver, "wayland") == 0) {
+        // the Wayland library's own choice when the variable names none
+        const char* display = SdlVideo_Named("WAYLAND_DISPLAY");
+        return std::string("no display: the Wayland display \"") + (display ? display : "wayland-0") +
+               "\" does not answer" + reason;
+    }
+    return std::string("no display: SDL's video driver \"") + (driver ? driver : "") + "\" does not start" +
+           reason;
+}
+
 // Starts SDL's video (with the other subsystems in flags) on the window system that DISPLAY names,
 // else Wayland's, unless SDL_VIDEODRIVER chooses one. Left to itself, SDL falls back to its offscreen
 // driver when the display refuses the connection, and the program then runs with a window that shows
 // nowhere. A busy display server may refuse the first connections: the start is tried for up to five
-// seconds. A lost X display ends the program with status 1 (SdlVideo_DisplayLost). Returns
-// SDL_InitSubSystem's result.
-inline int SdlVideo_Start(Uint32 flags) {
+// seconds; with no display named at all, or a Wayland display that cannot be looked for, it is not
+// tried. A lost X display ends the program with status 1 (SdlVideo_DisplayLost). False when the video
+// did not start, with the line that says why in *why.
+inline bool SdlVideo_Start(Uint32 flags, std::string* why) {
     if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
-        const char* display = std::getenv("DISPLAY");
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, display != nullptr && *display != '\0' ? "x11" : "wayland");
+        const char* display = SdlVideo_Named("DISPLAY");
+        const char* wayland = SdlVideo_Named("WAYLAND_DISPLAY");
+        if (display == nullptr && wayland == nullptr) {
+            *why = "no display: neither DISPLAY nor WAYLAND_DISPLAY names one";
+            return false;
+        }
+        // the Wayland library looks for a display's name in XDG_RUNTIME_DIR, and without it says so on
+        // the terminal at every try
+        if (display == nullptr && wayland[0] != '/' && SdlVideo_Named("XDG_RUNTIME_DIR") == nullptr) {
+            *why = std::string("no display: the Wayland display \"") + wayland +
+                   "\" cannot be found without XDG_RUNTIME_DIR";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, display != nullptr ? "x11" : "wayland");
     }
     int r = SDL_InitSubSystem(flags);
     for (int tries = 1; r != 0 && tries < 20; tries++) {
@@ -55,7 +97,11 @@ inline int SdlVideo_Start(Uint32 flags) {
         r = SDL_InitSubSystem(flags);
     }
     XSetIOErrorHandler(SdlVideo_DisplayLost);
-    return r;
+    if (r != 0) {
+        *why = SdlVideo_Refusal();
+        return false;
+    }
+    return true;
 }
 
 // Whether input waits on the program's side of the window system's connection, where a sleep on the

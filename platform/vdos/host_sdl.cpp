@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vdos {
@@ -105,12 +106,23 @@ int ButtonOf(uint8_t sdlButton) {
     }
 }
 
+// The window system started for the question and let go again: the machine's window opens on its
+// own start later, once the program holds its folder.
+std::string Probe() {
+    std::string why;
+    if (!SdlVideo_Start(SDL_INIT_VIDEO, &why)) {
+        return why;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return "";
+}
+
 bool Start(const char* title) {
     if (g_displayLost) {
         return false;
     }
-    if (SdlVideo_Start(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
-        std::fprintf(stderr, "no display (%s): running without a window\n", SDL_GetError());
+    if (std::string why; !SdlVideo_Start(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK, &why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
         return false;
     }
     // The picture goes straight to the window's own pixels, shared with the X server: a renderer
@@ -124,7 +136,7 @@ bool Start(const char* title) {
     g_win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                                     SDL_WINDOW_RESIZABLE);
     if (!g_win.window || !SDL_GetWindowSurface(g_win.window)) {
-        std::fprintf(stderr, "no window (%s): running without one\n", SDL_GetError());
+        std::fprintf(stderr, "no window: %s\n", SDL_GetError());
         if (g_win.window) {
             SDL_DestroyWindow(g_win.window);
         }
@@ -309,7 +321,8 @@ const HostOps kSdlHost = {.Start = Start,
                           .Pump = Pump,
                           .Present = Present,
                           .WaitForInput = WaitForInput,
-                          .Lost = Lost};
+                          .Lost = Lost,
+                          .Probe = Probe};
 
 } // namespace
 

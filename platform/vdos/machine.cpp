@@ -3,6 +3,7 @@
 #include "platform/vdos/vdos.h"
 
 #include "common/untraced.h"
+#include "platform/sys/headless.h"
 #include "platform/sys/sysfile.h"
 #include "platform/vdos/vdosint.h"
 #include "platform/vdos/vdostest.h"
@@ -92,16 +93,6 @@ void DefaultFault(const char* text) {
     std::abort();
 }
 FaultHandler g_fault = DefaultFault;
-
-bool HeadlessByEnvironment() {
-    const char* h = std::getenv("KUV_HEADLESS");
-    if (h && std::strcmp(h, "1") == 0) {
-        return true;
-    }
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (!display || !*display) && (!wayland || !*wayland);
-}
 
 uint32_t WatchdogSecondsFromEnvironment(uint32_t configured) {
     const char* w = std::getenv("KUV_VDOS_WATCHDOG");
@@ -410,7 +401,7 @@ KUV_UNTRACED void Boot(const Config& config) {
     g.manual = config.manualClock;
     g.bootTime = SteadyClock::now();
     g.lastIdle = g.bootTime;
-    g.headless = config.headless || (g_testHost == nullptr && HeadlessByEnvironment());
+    g.headless = config.headless || (g_testHost == nullptr && Sys_HeadlessAsked());
     MemReset();
     DpmiReset(config.dpmiVersion);
     PortsReset();
@@ -455,6 +446,18 @@ bool Running() {
 }
 bool Headless() {
     return g.headless;
+}
+
+bool HeadlessAsked() {
+    return Sys_HeadlessAsked();
+}
+
+std::string DisplayProblem() {
+    const HostOps* host = Host();
+    if (host == nullptr) {
+        return "no display: this build has no window system";
+    }
+    return host->Probe != nullptr ? host->Probe() : "";
 }
 
 namespace {

@@ -15,7 +15,7 @@ namespace vdos {
 struct Config {
     // Tests: time moves only by test::AdvanceUs (and test::SetIdleStepUs); else the monotonic clock.
     bool manualClock = false;
-    // No window and no host devices; also chosen by KUV_HEADLESS=1 or a missing display.
+    // No window and no host devices; also chosen by KUV_HEADLESS=1 or a window that does not open.
     bool headless = false;
     // Whether the mouse driver answers its reset.
     bool mousePresent = true;
@@ -48,6 +48,12 @@ bool Running();
 // its own.
 uint32_t BootCount();
 bool Headless();
+// The program asked to run without a window (KUV_HEADLESS=1): its machines open none.
+bool HeadlessAsked();
+// Asks the window system whether a machine's window could open, and lets it go again: the line that
+// says why not, naming the display tried; empty when it answers. A program asks before it touches
+// its folder, so that a start without a display leaves nothing behind.
+std::string DisplayProblem();
 
 // Poll points: the only places where the program's interrupt handlers run. Every wait loop
 // calls Idle; Sti delivers what became pending while interrupts were off; DelayMs waits.

@@ -110,6 +110,9 @@ struct HostOps {
     // The window's display went away under the program (its X server ended), found by one of the
     // calls above, which then failed: the host is asked nothing more but to Stop. Stays so.
     bool (*Lost)();
+    // Whether the window system answers, asked before any machine starts and let go again: the line
+    // that says why not, empty when it does (DisplayProblem). Null: a host that always answers.
+    std::string (*Probe)();
 };
 const HostOps* WindowHost();
 

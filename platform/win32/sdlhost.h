@@ -4,7 +4,8 @@
 
 #include <SDL.h>
 
-// Starts the window system when a display exists (called by the program's main); 1 with a display.
+// Starts the window system unless the program asked to run without a window (called by the
+// program's main); 1 with a display. Why one that was wanted did not start: Win32_NoDisplay.
 int SdlHost_Start();
 void SdlHost_Stop();
 // The window system's window behind a window and a device context (null when headless).

@@ -1,6 +1,7 @@
 // Windows and message queues over SDL2, or headless (no window system at all).
 #include "platform/sys/clock.h"
 #include "platform/sys/exitguard.h"
+#include "platform/sys/headless.h"
 #include "platform/sys/sdlvideo.h"
 #include "platform/sys/stopsignal.h"
 #include "platform/win32/msgbox.h"
@@ -84,6 +85,9 @@ std::atomic<bool> g_glWindows{false};
 // Set when the window system lost what an OpenGL window showed: its next frame is drawn again.
 std::atomic<bool> g_glFrameLost{false};
 std::thread::id g_videoThread;
+// Why the window system did not start for a program that did not ask to run without a window (set
+// once by SdlHost_Start, before the program's threads); empty when it started or none was wanted.
+std::string g_noDisplay;
 std::atomic<HWND> g_mainWindow{nullptr};
 std::atomic<int> g_cursorX{0}, g_cursorY{0};
 
@@ -570,13 +574,10 @@ bool IsVideoThread() {
 int SdlHost_Start() {
     // the window system would turn the stop signals into its own quit event; ours serve them
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland)) {
-        return 0; // headless: no window system at all
+    if (Sys_HeadlessAsked()) {
+        return 0;
     }
-    if (SdlVideo_Start(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
-        std::fprintf(stderr, "no display (%s): running without a window\n", SDL_GetError());
+    if (!SdlVideo_Start(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK, &g_noDisplay)) {
         return 0;
     }
     XSetIOErrorHandler(WindowSystemLost);
@@ -584,7 +585,8 @@ int SdlHost_Start() {
         g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
     if (g_wakeFd.load() < 0) {
-        std::fprintf(stderr, "no wake-up descriptor (%s): running without a window\n", std::strerror(errno));
+        g_noDisplay =
+            std::string("no wake-up descriptor for the window thread (") + std::strerror(errno) + ")";
         SDL_Quit();
         return 0;
     }
@@ -612,6 +614,10 @@ HWND SdlHost_MainWindow() {
 
 int Win32_HasDisplay() {
     return g_video.load() && !g_displayLost.load() ? 1 : 0;
+}
+
+const char* Win32_NoDisplay() {
+    return g_noDisplay.empty() ? nullptr : g_noDisplay.c_str();
 }
 
 void Win32_OnDisplayLost(void (*handler)(int windowThread)) {

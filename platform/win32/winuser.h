@@ -178,6 +178,9 @@ void SetLastError(DWORD code);
 // The stand-in's own services.
 // 1 when windows appear on a display, 0 when the program runs headless or its display went away.
 int Win32_HasDisplay();
+// Why the program has no display although it did not ask to run without one (KUV_HEADLESS=1): the
+// line that names the display tried; null when it has one or asked for none.
+const char* Win32_NoDisplay();
 // What the program does when its display goes away under it (an X display's server ended). From
 // the loss on, the window system is not asked anything; the handler runs on the thread whose call
 // found the loss. On the window thread (windowThread 1) it asks the program to end and returns: the

@@ -29,6 +29,9 @@ struct WinStartVariant {
     void (*StopDisplay)();
     // the usage lines of the program's own options, after the ones every program takes
     std::span<const char* const> options;
+    // the most drawing threads the "THREADS" option and the settings file may ask for; 0: the
+    // program has no drawing threads to set, and reads neither
+    int mostRasterThreads;
 };
 
 // The usage line of the window option, which both programs take (Win_Start reads it).
@@ -81,6 +84,11 @@ void SettleWindowSize(const WindowAsk& asked, int* width, int* height, int* dept
 // The line that says the window opened is not the one asked for (the caps above, or a program that
 // opens only its display modes' sizes); empty when it is, or when nothing was asked.
 std::string WindowSizeNote(const WindowAsk& asked, int width, int height, int depth);
-// Drawing threads from the "THREADS" option (first) or THREADS in the [WINDOW] section of iniPath;
-// 0 (one for each processor) when neither gives a number above 0.
-int SettleRasterThreads(int argc, char** argv, const char* iniPath);
+// The drawing threads the "THREADS" option (first) or THREADS in the [WINDOW] section of iniPath
+// asked for, at most `most`; 0 (one for each processor) when neither asks a number above 0.
+struct RasterThreadsAsk {
+    int threads = 0;
+    std::string notes; // a line for each value not taken as it is (iniName names the file's)
+};
+RasterThreadsAsk SettleRasterThreads(int argc, char** argv, const char* iniPath, const char* iniName,
+                                     int most);

@@ -145,10 +145,10 @@ constexpr int kLeastHeight = 240;
 constexpr int kLeastDepth = 16;
 constexpr int kMostDepth = 32;
 
-// A value of the option or the .INI file (`where` names it): its decimal value when above 0 (0: not
+// A value of an option or the .INI file (`where` names it): its decimal value when above 0 (0: not
 // taken), with a line on a value that is not wholly a whole number (as "640x480", "-640" or "big"),
 // which the player would not see go otherwise.
-int SizeValue(const std::string& where, const char* value, std::string& notes) {
+int WholeValue(const std::string& where, const char* value, std::string& notes) {
     const long number = std::strtol(value, nullptr, 10);
     const int taken = int(std::clamp<long>(number, 0, INT32_MAX));
     const bool whole = value[0] != 0 && std::strspn(value, "0123456789") == std::strlen(value);
@@ -194,7 +194,7 @@ WindowAsk AskWindowSize(int argc, char** argv, const char* iniPath, const char* 
     if (n >= 1) {
         asked.source = option;
         for (int i = 0; i < std::min(n, kWindowValues); i++) {
-            *fields[i] = SizeValue(option, values[i], asked.notes);
+            *fields[i] = WholeValue(option, values[i], asked.notes);
         }
         if (n > kWindowValues) {
             asked.notes += std::string(option) + ": \"" + values[kWindowValues] +
@@ -206,7 +206,7 @@ WindowAsk AskWindowSize(int argc, char** argv, const char* iniPath, const char* 
         char value[kIniValueChars];
         // a key that is not there, or has nothing after its '=', asks nothing
         if (GetPrivateProfileStringA("WINDOW", kWindowKeys[i], "", value, sizeof value, iniPath) > 0) {
-            *fields[i] = SizeValue(std::string(iniName) + " [WINDOW] " + kWindowKeys[i], value, asked.notes);
+            *fields[i] = WholeValue(std::string(iniName) + " [WINDOW] " + kWindowKeys[i], value, asked.notes);
         }
     }
     if (asked.width > 0 || asked.height > 0 || asked.depth > 0) {
@@ -255,10 +255,43 @@ std::string WindowSizeNote(const WindowAsk& asked, int width, int height, int de
            DescribeSize(asked.width, asked.height, asked.depth) + " asked";
 }
 
-int SettleRasterThreads(int argc, char** argv, const char* iniPath) {
+namespace {
+
+// A number of drawing threads asked for (`where` names the option or the .INI key): a whole number
+// from 1 to most as it is, a larger one as most; each value not taken as it is gets a line.
+int ThreadsValue(const std::string& where, const char* value, int most, std::string& notes) {
+    const size_t said = notes.size();
+    const int taken = WholeValue(where, value, notes);
+    if (taken > most) {
+        notes += where + ": \"" + value + "\" is more than " + std::to_string(most) + ", taken as " +
+                 std::to_string(most) + "\n";
+        return most;
+    }
+    if (taken == 0 && notes.size() == said) {
+        notes += where + ": \"" + value + "\" is less than 1, not taken\n";
+    }
+    return taken;
+}
+
+} // namespace
+
+RasterThreadsAsk SettleRasterThreads(int argc, char** argv, const char* iniPath, const char* iniName,
+                                     int most) {
+    RasterThreadsAsk asked;
     const char* values[4] = {};
-    int threads = OptionValues(argc, argv, "THREADS", values, Negatives::EndValues) >= 1
-                      ? std::atoi(values[0])
-                      : int(GetPrivateProfileIntA("WINDOW", "THREADS", 0, iniPath));
-    return std::max(threads, 0);
+    const char* option = nullptr;
+    const int n = OptionValues(argc, argv, "THREADS", values, Negatives::AreValues, &option);
+    if (n >= 1) {
+        asked.threads = ThreadsValue(option, values[0], most, asked.notes);
+        if (n > 1) {
+            asked.notes += std::string(option) + ": \"" + values[1] + "\" after the number is not taken\n";
+        }
+        return asked;
+    }
+    char value[kIniValueChars];
+    // a key that is not there, or has nothing after its '=', asks nothing
+    if (GetPrivateProfileStringA("WINDOW", "THREADS", "", value, sizeof value, iniPath) > 0) {
+        asked.threads = ThreadsValue(std::string(iniName) + " [WINDOW] THREADS", value, most, asked.notes);
+    }
+    return asked;
 }

@@ -40,8 +40,9 @@ ArgList g_args{0, nullptr};
 
 constexpr const char* kClassName = "KUV_WGClass";
 constexpr const char* kErrorTitle = "K.U.V. Error";
-// The program's exit status when it cannot start for want of its sound library.
-constexpr int kStatusNoSoundLibrary = 1;
+// The program's exit status when it cannot start: no sound library, no display, no window, timer,
+// rendering context or game thread. A second copy refused by the lock is no failure: it ends with 0.
+constexpr int kStatusStartFailed = 1;
 
 void ReleaseForReport() {
     if (std::this_thread::get_id() == MainWndThread) {
@@ -137,6 +138,16 @@ void EndForLostDisplay(int windowThread) {
     CloseRequested = 1;
     Sys_Wake();
     std::thread(EndWithoutTheGame).detach();
+}
+
+// A start that cannot go on: the line that says why (null when the call that failed said it), the
+// tick timer stopped if it ran, and the status of a failed start.
+int StartFailed(const char* cause) {
+    if (cause != nullptr) {
+        std::fprintf(stderr, "%s; the game does not start\n", cause);
+    }
+    TimerWin_End();
+    return kStatusStartFailed;
 }
 
 int RunMessageLoop() {
@@ -310,12 +321,17 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     // The sound library is bound before anything else starts, as the system binds a linked library:
     // without it the program does not start.
     if (!Sound_LinkSfx()) {
-        return kStatusNoSoundLibrary;
+        return kStatusStartFailed;
     }
     g_args = BuildArgList(commandLine);
     CommandLine_SetOwnOptions(variant.options);
     if (!GameLoop_Announce(g_args.argc, g_args.argv)) {
         return CommandLine_ExitStatus();
+    }
+    // Without a display the game does not start, unless it was asked to run without a window: nobody
+    // could see it or give it a key. Before the lock, so that such a start leaves nothing in the folder.
+    if (const char* why = Win32_NoDisplay()) {
+        return StartFailed(why);
     }
     // The folder is made current before the single-instance lock, which lies in it beside the data.
     char folder[256];
@@ -337,13 +353,18 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     wc.hIcon = LoadIconA(instance, "101");
     wc.lpszClassName = kClassName;
     if (!RegisterClassA(&wc)) {
-        return 0;
+        return StartFailed("the window class cannot be registered");
     }
     std::string ini = programFolder + "\\" + variant.iniName;
     const WindowAsk asked = AskWindowSize(g_args.argc, g_args.argv, ini.c_str(), variant.iniName);
     std::fputs(asked.notes.c_str(), stderr);
     SettleWindowSize(asked, &WindowWidth, &WindowHeight, &ColorDepth);
-    RasterThreads = SettleRasterThreads(g_args.argc, g_args.argv, ini.c_str());
+    if (variant.mostRasterThreads > 0) {
+        const RasterThreadsAsk threads = SettleRasterThreads(g_args.argc, g_args.argv, ini.c_str(),
+                                                             variant.iniName, variant.mostRasterThreads);
+        std::fputs(threads.notes.c_str(), stderr);
+        RasterThreads = threads.threads;
+    }
     if (variant.BeforeWindow) {
         variant.BeforeWindow();
     }
@@ -352,7 +373,8 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     MainWnd = CreateWindowExA(variant.exStyle, kClassName, variant.title, variant.style, 0, 0, w, h, nullptr,
                               nullptr, instance, nullptr);
     if (!MainWnd) {
-        return 0;
+        // the window system said why
+        return StartFailed(nullptr);
     }
     if (variant.screenSized) {
         SetWindowPos(MainWnd, nullptr, 0, 0, WindowWidth, WindowHeight,
@@ -364,11 +386,12 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     ControlWin_InitLock();
     if (!TimerWin_Begin()) {
-        return 0;
+        return StartFailed("the tick timer cannot start");
     }
     Error_SetReleaseHook(ReleaseForReport);
     if (!StartGL()) {
-        return 0;
+        // its message said why
+        return StartFailed(nullptr);
     }
     // the size granted may not be the one asked for: the player hears of it
     if (const std::string note = WindowSizeNote(asked, WindowWidth, WindowHeight, ColorDepth);
@@ -387,7 +410,8 @@ int Win_Start(const WinStartVariant& variant, HINSTANCE instance, char* commandL
     Win32_OnDisplayLost(EndForLostDisplay);
     g_gameThread = CreateThread(nullptr, 0, Main_Func, nullptr, 0, &id);
     if (!g_gameThread) {
-        return 0;
+        Sys_GuardExit(false);
+        return StartFailed("the game's thread cannot start");
     }
     return RunMessageLoop();
 }

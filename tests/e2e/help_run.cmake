@@ -22,7 +22,8 @@ else()
 endif()
 
 function(run_program args want_rc)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${PROGRAM} ${args}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=KUV_HEADLESS
+    ${PROGRAM} ${args}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc STREQUAL want_rc)
     message(FATAL_ERROR "${PROGRAM} ${args}: exit status ${rc}, not ${want_rc}: ${out}${err}")

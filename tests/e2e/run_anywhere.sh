@@ -5,8 +5,8 @@
 # first screen), its single-instance lock lies beside the data and is held while it runs, its
 # settings are saved there, and it leaves nothing in the other two folders. A Windows program
 # loads the copy of the sound library beside its real file.
-# mode "headless": without a display; mode "window": under Xvfb (exit 77, skipped, only when Xvfb
-# itself is missing).
+# mode "headless": without a window (KUV_HEADLESS=1) and without a display; mode "window": under Xvfb
+# (exit 77, skipped, only when Xvfb itself is missing).
 #   run_anywhere.sh MODE mkdata libsfx.so PROGRAM...
 set -u
 . "$(dirname "$0")/xwait.sh"
@@ -24,6 +24,7 @@ if [ "$mode" = window ]; then
   start_xvfb
 else
   unset DISPLAY WAYLAND_DISPLAY
+  export KUV_HEADLESS=1
 fi
 
 "$mkdata" "$work/made" >/dev/null || fail "mkdata"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Two copies of the game on one data folder, without a display: for each pair of programs the first
-# is started and holds the lock beside the data; the second, started meanwhile, says "Only one
-# instance allowed" and ends (status 0) before it loads anything or touches the players' files; the
-# first goes on, ends in order on SIGTERM and leaves the lock free for the next pair. Two copies on
-# one folder would each write their own players' list over the other's.
+# Two copies of the game on one data folder, without a window (KUV_HEADLESS=1): for each pair of
+# programs the first is started and holds the lock beside the data; the second, started meanwhile,
+# says "Only one instance allowed" and ends (status 0) before it loads anything or touches the
+# players' files; the first goes on, ends in order on SIGTERM and leaves the lock free for the next
+# pair. Two copies on one folder would each write their own players' list over the other's.
 #   run_lock.sh [-held-through KIND] mkdata FIRST SECOND [FIRST SECOND ...]
 # KIND is what stands in the lock's place before the first copy starts; the copies' user may not
 # write it, and the first holds the lock through it all the same:
@@ -32,6 +32,7 @@ fail() {
 }
 
 unset DISPLAY WAYLAND_DISPLAY
+export KUV_HEADLESS=1
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
 lock="KUV_WGClass.lock"
 as_user=() # how the copies are started: as the run's user, or as nobody

@@ -3,8 +3,9 @@
 # library's own complaints stay off the terminal: SDL's ALSA back end with an ALSA configuration
 # whose default device is a card that does not exist (the failure of a machine without a sound
 # card, on any machine). Each program runs until it says so and has loaded its first screen, then
-# ends on SIGTERM. KuvWinD3 runs without a display; KuvWinGL and KuvMMX (which opens no sound
-# without a window) under Xvfb, skipped (exit 77) only when Xvfb is not installed.
+# ends on SIGTERM. KuvWinD3 runs without a window (KUV_HEADLESS=1) and without a display; KuvWinGL and
+# KuvMMX (which opens no sound without a window) under Xvfb, skipped (exit 77) only when Xvfb is not
+# installed.
 #   run_nosound.sh mkdata libsfx.so KuvWinD3 KuvWinGL KuvMMX
 set -u
 . "$(dirname "$0")/xwait.sh"
@@ -53,7 +54,9 @@ silent() {
 }
 
 unset DISPLAY WAYLAND_DISPLAY
+export KUV_HEADLESS=1
 silent "$(basename "$d3")"
+unset KUV_HEADLESS
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: the windowed programs skipped"; exit 77; }
 start_xvfb
 silent "$(basename "$gl")"

@@ -7,7 +7,7 @@
 #   FILE user2.cfg: the last player's settings (lastuser.dat names the second of two players)
 #   FILE kuv.cfg:   the machine's settings
 # The Windows programs and the DOS programs read both at start. KuvWinGL runs under Xvfb, the others
-# without a display.
+# without a window (KUV_HEADLESS=1).
 # usage: run_notplain.sh FILE mkdata newplayer PROGRAM...
 # Exit 77 (skipped) only when Xvfb itself is missing.
 set -u
@@ -38,7 +38,7 @@ for program in "$@"; do
   rm -f "$data/$saved"
   case "$name" in
     KuvWinGL) (cd "$data" && exec "./$name" >"$out" 2>&1) & ;;
-    *) (cd "$data" && unset DISPLAY && exec "./$name" >"$out" 2>&1) & ;;
+    *) (cd "$data" && KUV_HEADLESS=1 exec "./$name" >"$out" 2>&1) & ;;
   esac
   game_pid=$!
   wait_until -p "$game_pid" 180 "$name to pass $file over" grep -qx "$file: not a plain file, ignored" "$out" ||

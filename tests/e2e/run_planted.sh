@@ -251,7 +251,7 @@ lock_run() {
   if [ "$kind" = dos ]; then
     (cd "$data" && exec "./$name" >"$out" 2>&1) &
   else
-    (cd "$data" && unset DISPLAY && exec "./$name" >"$out" 2>&1) &
+    (cd "$data" && KUV_HEADLESS=1 exec "./$name" >"$out" 2>&1) &
   fi
   game_pid=$!
   wait_until 120 "$name beside the lock's link to end" gone "$game_pid" || fail "$waited"

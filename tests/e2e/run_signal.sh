@@ -4,7 +4,8 @@
 # and the exit status is 0. The program is started through a symbolic link beside the sample data:
 # a Windows program from another folder, so it must take the link's folder as its own to find its
 # archives; a DOS program (KuvMMX, Kuv) from the data's folder, which it takes as DOS does.
-# mode "headless": without a display; mode "window": under Xvfb, once the window is up.
+# mode "headless": without a window (KUV_HEADLESS=1) and without a display; mode "window": under Xvfb,
+# once the window is up.
 # Exit 77 (skipped) only when Xvfb itself is missing in window mode.
 set -u
 . "$(dirname "$0")/xwait.sh"
@@ -23,6 +24,7 @@ if [ "$mode" = window ]; then
   start_xvfb
 else
   unset DISPLAY WAYLAND_DISPLAY
+  export KUV_HEADLESS=1
 fi
 
 # Jobs of this script get their own process group and the default signal handling (a

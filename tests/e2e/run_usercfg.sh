@@ -61,7 +61,7 @@ stop_after_loading() {
   local options=("${windows_options[@]}")
   case "$name" in KuvMMX|Kuv) options=("${dos_options[@]}") ;; esac
   if [ "${2:-}" = headless ]; then
-    (cd "$work/data" && unset DISPLAY && exec "./$name" "${options[@]}" >"$out" 2>&1) &
+    (cd "$work/data" && KUV_HEADLESS=1 exec "./$name" "${options[@]}" >"$out" 2>&1) &
   else
     (cd "$work/data" && exec "./$name" "${options[@]}" >"$out" 2>&1) &
   fi

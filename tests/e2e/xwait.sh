@@ -56,11 +56,13 @@ new_xvfb() {
   new_display=":$(head -1 "$work/$name.display")"
 }
 
-# Starts Xvfb (new_xvfb) for the run's one program and points DISPLAY at it; sets xvfb_pid for the
-# caller's clean-up.
+# Starts Xvfb (new_xvfb) for the run's one program and points DISPLAY at it, where the program opens
+# its window whatever the caller's environment asked (KUV_HEADLESS); sets xvfb_pid for the caller's
+# clean-up.
 start_xvfb() {
   new_xvfb x "$@"
   export DISPLAY="$new_display"
+  unset KUV_HEADLESS
 }
 
 # The game opens with its title pictures and then plays a demo; Escape during a title's wait for a

@@ -323,30 +323,70 @@ TEST(WindowSize, EverySizeAskedSettlesOnOneThePicturesFit) {
     }
 }
 
-TEST(RasterThreads, CommandLineThenIni) {
+// The drawing threads asked for, by the option first, then by the .INI file: a value that cannot be
+// taken as it is (no whole number, below 1, above the device's most) gets its line, in the -window
+// option's words, and asks what the line says.
+TEST(RasterThreads, CommandLineThenIniWithALineForEachValueNotTaken) {
+    const int most = int(DX_MOST_RASTER_THREADS);
+    const std::string mostText = std::to_string(most);
+    const std::string above = std::to_string(most + 1);
     struct Case {
         std::vector<std::string> args;
         std::string ini;
         int threads;
+        std::string notes;
     };
     const Case cases[] = {
-        {{}, "", 0},
-        {{"-threads", "3"}, "", 3},
-        {{"/THREADS", "2", "-window", "640"}, "[WINDOW]\nTHREADS=6\n", 2},
-        {{"-window", "640", "480", "-Threads", "1"}, "", 1},
-        {{}, "[window]\nthreads = 5\n", 5},
-        {{"-threads"}, "[WINDOW]\nTHREADS=4\n", 4},       // no value: the file decides
-        {{"-threads", "-2"}, "[WINDOW]\nTHREADS=4\n", 4}, // "-2" is an option, not a value
-        {{"-threads", "0"}, "[WINDOW]\nTHREADS=4\n", 0},  // the option's 0: one for each processor
-        {{}, "[WINDOW]\nTHREADS=-1\n", 0},
-        {{}, "[OTHER]\nTHREADS=3\n", 0},
+        {{}, "", 0, ""},
+        {{"-threads", "3"}, "", 3, ""},
+        {{"/THREADS", "2", "-window", "640"}, "[WINDOW]\nTHREADS=6\n", 2, ""},
+        {{"-window", "640", "480", "-Threads", "1"}, "", 1, ""},
+        {{}, "[window]\nthreads = 5\n", 5, ""},
+        {{"-THREADS", mostText}, "", most, ""},
+        {{"-threads"}, "[WINDOW]\nTHREADS=4\n", 4, ""}, // no value: the file decides
+        {{}, "[OTHER]\nTHREADS=3\n", 0, ""},
+        {{}, "[WINDOW]\nTHREADS=\n", 0, ""},
+        // the option's values that cannot be used: the option asks nothing then, and the file is not read
+        {{"-THREADS", "x"}, "[WINDOW]\nTHREADS=4\n", 0, "-THREADS: \"x\" is not a whole number, not taken\n"},
+        {{"-threads", "0"}, "[WINDOW]\nTHREADS=4\n", 0, "-threads: \"0\" is less than 1, not taken\n"},
+        {{"-THREADS", "-3"},
+         "[WINDOW]\nTHREADS=4\n",
+         0,
+         "-THREADS: \"-3\" is not a whole number, not taken\n"},
+        {{"-THREADS", "99999"},
+         "",
+         most,
+         "-THREADS: \"99999\" is more than " + mostText + ", taken as " + mostText + "\n"},
+        {{"-THREADS", above},
+         "",
+         most,
+         "-THREADS: \"" + above + "\" is more than " + mostText + ", taken as " + mostText + "\n"},
+        {{"-THREADS", "4x"}, "", 4, "-THREADS: \"4x\" is not a whole number, taken as 4\n"},
+        {{"-THREADS", "4", "5"}, "", 4, "-THREADS: \"5\" after the number is not taken\n"},
+        // the file's, alike
+        {{},
+         "[WINDOW]\nTHREADS=-1\n",
+         0,
+         "KuvWinD3.INI [WINDOW] THREADS: \"-1\" is not a whole number, not taken\n"},
+        {{}, "[WINDOW]\nTHREADS=0\n", 0, "KuvWinD3.INI [WINDOW] THREADS: \"0\" is less than 1, not taken\n"},
+        {{},
+         "[WINDOW]\nTHREADS=many\n",
+         0,
+         "KuvWinD3.INI [WINDOW] THREADS: \"many\" is not a whole number, not taken\n"},
+        {{},
+         "[WINDOW]\nTHREADS=99999\n",
+         most,
+         "KuvWinD3.INI [WINDOW] THREADS: \"99999\" is more than " + mostText + ", taken as " + mostText +
+             "\n"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
         std::vector<char*> argv = Start(dir, c.args, c.ini);
         std::string ini = (dir.Path() / "KuvWinD3.INI").string();
-        EXPECT_EQ(SettleRasterThreads(int(argv.size()), argv.data(), ini.c_str()), c.threads)
-            << (c.args.empty() ? "ini " + c.ini : c.args[0]);
+        const RasterThreadsAsk asked =
+            SettleRasterThreads(int(argv.size()), argv.data(), ini.c_str(), "KuvWinD3.INI", most);
+        EXPECT_EQ(asked.threads, c.threads) << NameOf(c.args, c.ini);
+        EXPECT_EQ(asked.notes, c.notes) << NameOf(c.args, c.ini);
     }
 }
 
