@@ -61,7 +61,7 @@ process_state() {
 }
 
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
-cp "$d3" "$work/data/"
+place_program "$d3" "$work/data" || fail "the program and its library into the game folder"
 # a player who comes back at the start, without a settings file yet
 "$newplayer" "$work/data" tester || fail "newplayer"
 
