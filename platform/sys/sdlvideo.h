@@ -32,12 +32,9 @@ inline int SdlVideo_DisplayLost(Display* display) {
 inline void SdlVideo_LetTheCallFail(Display*, void*) {}
 
 // From now on a loss of the display is left to the program: after the handler (XSetIOErrorHandler)
-// the call that found it fails, and every later call on the display fails without asking it. A
-// write to the lost connection fails too, and the call that made it finds the loss, instead of
-// SIGPIPE ending the program without a word (the display that goes while a frame is handed to it).
+// the call that found it fails, and every later call on the display fails without asking it.
 inline void SdlVideo_GoOnAfterLoss(Display* display) {
     XSetIOErrorExitHandler(display, SdlVideo_LetTheCallFail, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
 }
 
 // An environment variable's value when it names something; null when it is unset or empty.
@@ -72,9 +69,12 @@ inline std::string SdlVideo_Refusal() {
 // driver when the display refuses the connection, and the program then runs with a window that shows
 // nowhere. A busy display server may refuse the first connections: the start is tried for up to five
 // seconds; with no display named at all, or a Wayland display that cannot be looked for, it is not
-// tried. A lost X display ends the program with status 1 (SdlVideo_DisplayLost). False when the video
-// did not start, with the line that says why in *why.
+// tried. A lost X display ends the program with status 1 (SdlVideo_DisplayLost). A write to a lost
+// connection fails, and the call that made it finds the loss, instead of SIGPIPE ending the program
+// without a word (a display that goes while the program starts, or while a frame is handed to it).
+// False when the video did not start, with the line that says why in *why.
 inline bool SdlVideo_Start(Uint32 flags, std::string* why) {
+    std::signal(SIGPIPE, SIG_IGN);
     if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
         const char* display = SdlVideo_Named("DISPLAY");
         const char* wayland = SdlVideo_Named("WAYLAND_DISPLAY");
