@@ -5,7 +5,7 @@
 // A loop over a long run of bytes may instead look at its whole ranges once (Mem_Addressable)
 // and, when they are addressable (and aligned for their type), run a form marked
 // KUV_RANGE_CHECKED that checks neither its accesses nor its steps through those ranges; when they
-// are not, the checked form runs and reports the first bad access as ever.
+// are not, the checked form runs and reports the first bad access.
 #pragma once
 #include <cstddef>
 

@@ -48,7 +48,7 @@ bool g_displayLost = false;
 
 // The X library's handler of a lost display connection, inside the call that found the loss: for
 // the window's display the machine goes on without it (that call fails, then Lost says so); any
-// other display ends the program as before.
+// other display ends the program with its line (SdlVideo_DisplayLost).
 int DisplayWentAway(Display* display) {
     if (display == nullptr || display != g_display) {
         return SdlVideo_DisplayLost(display);
