@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # A bonus picked up on the sample set's walk (started in the first campaign row's place by the test
 # aid KUV_CAMPAIGN_MISSION), under Xvfb on the sample data with no sound device: a machine gun with 100
-# rounds lies a few steps ahead of the birth point. Before it is taken the
-# status display's right-hand corner shows no number; the hero walks into it (held key FORWARD, "w" by
-# default) and stops short of the exit; then that corner shows the gun's 100 rounds exactly as the
-# left-hand corner shows the hero's untouched energy of 100 (the same figures, pixel for pixel). The
-# trace's hero line gives the values the game holds. Exit 77 (skipped) only when Xvfb itself is missing.
+# rounds lies a few steps ahead of the birth point, and the add-on archive of bonuswalk puts a
+# building across the way beyond it, where the sample walk has its exit. Before it is taken the
+# status display's right-hand corner shows no number; the hero walks into it (held key FORWARD, "w"
+# by default); then that corner shows the gun's 100 rounds exactly as the left-hand corner shows the
+# hero's untouched energy of 100 (the same figures, pixel for pixel). The trace's hero line gives the
+# values the game holds. Exit 77 (skipped) only when Xvfb itself is missing.
 set -u
 . "$(dirname "$0")/xwait.sh"
-d3="$1"; mkdata="$2"; xgrab="$3"; xregion="$4"
+d3="$1"; mkdata="$2"; xgrab="$3"; xregion="$4"; bonuswalk="$5"
 . "$(dirname "$0")/gamerun.sh"
 
 forward="${FORWARD:-w}"
 export KUV_CAMPAIGN_MISSION=Walk
+"$mkdata" "$work/data" >/dev/null || fail "mkdata"
+cp "$d3" "$work/data/"
+"$bonuswalk" "$work/data" || fail "bonuswalk"
 play_campaign_as_new_player Walk
 wait_trace "^hero: energy 100 gun -1 ammo 0$"
 grab_view "$work/before.ppm"
@@ -25,14 +29,12 @@ n="$("$xregion" -count "$work/before.ppm" "$right" "$top" "$corner_w" "$corner_h
   fail "the corners agree before the pick-up"
 
 # the machine gun (gun 1) with its 100 rounds, under its cap of 200; the energy stays at 100
-# Short steps, each looked at, so that the walk stops short of the exit however late a busy machine
-# runs the script after the pick-up: one xdotool holds the key for a step, so that no start of
-# another process comes between the press and the release.
-step_picks_up() {
-  xdotool keydown "$forward" sleep 0.2 keyup "$forward"
-  grep -q "^hero: energy 100 gun 1 ammo 100$" "$trace"
-}
-wait_until -p "$game_pid" 120 "the walk to pick up the machine gun" step_picks_up || fail "$waited"
+# The key is held until the trace shows the pick-up: a starved program runs the ticks of a long
+# frame all at once, with the keys as they stand then, so that a press of a fixed time may move the
+# hero by a hair or carry him right past the gun; however far he goes on, the building stops him.
+xdotool keydown "$forward"
+wait_trace "^hero: energy 100 gun 1 ammo 100$"
+xdotool keyup "$forward"
 # the window shows the picked-up gun's rounds a frame or two after the pick-up
 corners_agree() {
   grab "$work/after.ppm"
@@ -40,6 +42,5 @@ corners_agree() {
 }
 wait_until -p "$game_pid" 60 "the ammunition corner to show 100 as the energy corner does" corners_agree ||
   fail "$waited"
-grep -q "^exit: state" "$trace" && fail "the walk went on into the exit"
 quit_from_mission
 echo "ok: the bonus picked up and its ammunition shown"

@@ -1,5 +1,12 @@
 #!/usr/bin/env python3
-"""scripts/check-layers on small trees with one planted include or link each, and on the real tree."""
+"""scripts/check-layers on small trees with one planted include or link each, and on the real tree.
+The planted trees go through the command's main in this one interpreter (an interpreter's start costs
+seconds on a starved machine, and there are dozens of trees); the command itself runs as a process
+on the real tree and on one planted tree."""
+import contextlib
+import importlib.machinery
+import importlib.util
+import io
 import os
 import subprocess
 import sys
@@ -188,32 +195,95 @@ CASES = [
 ]
 
 
+def load_command():
+    """The command as a module, its main callable here."""
+    sys.dont_write_bytecode = True  # no compiled copy beside the script in the source tree
+    loader = importlib.machinery.SourceFileLoader("check_layers", SCRIPT)
+    spec = importlib.util.spec_from_loader(loader.name, loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+COMMAND = load_command()
+
+
 def run(root):
+    """The command's main on ROOT in this interpreter: its status and what it printed."""
+    out, err = io.StringIO(), io.StringIO()
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+        status = COMMAND.main([root])
+    return subprocess.CompletedProcess([SCRIPT, root], status, out.getvalue(), err.getvalue())
+
+
+def run_process(root):
     return subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
 
 
+def write_tree(root):
+    for path, content in TREE.items():
+        os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+        with open(os.path.join(root, path), "w") as f:
+            f.write(content)
+
+
+@contextlib.contextmanager
+def planted(root, name, text):
+    """The tree at ROOT with TEXT added to the file NAME for the while; then as it was, the file and
+    the folders it needed gone again when it was new. One tree serves every case: making and
+    removing a tree of its own for each costs more than the checks on a busy disk."""
+    path = os.path.join(root, name)
+    made = []
+    folder = os.path.dirname(path)
+    while not os.path.isdir(folder):
+        made.append(folder)
+        folder = os.path.dirname(folder)
+    for folder in reversed(made):
+        os.mkdir(folder)
+    before = None
+    if os.path.exists(path):
+        with open(path) as f:
+            before = f.read()
+    with open(path, "a") as f:
+        f.write(text)
+    try:
+        yield
+    finally:
+        if before is None:
+            os.remove(path)
+        else:
+            with open(path, "w") as f:
+                f.write(before)
+        for folder in made:
+            os.rmdir(folder)
+
+
 class CheckLayers(unittest.TestCase):
+    def assert_reports(self, result, offending):
+        if offending is None:
+            self.assertEqual(result.returncode, 0, result.stdout)
+            return
+        self.assertEqual(result.returncode, 1, result.stdout)
+        lines = result.stdout.splitlines()
+        self.assertEqual(len(lines), 1, result.stdout)
+        self.assertTrue(lines[0].startswith(offending + ":"), result.stdout)
+
     def test_planted_lines(self):
-        for what, name, text, offending in CASES:
-            with self.subTest(what), tempfile.TemporaryDirectory() as root:
-                for path, content in TREE.items():
-                    os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-                    with open(os.path.join(root, path), "w") as f:
-                        f.write(content)
-                os.makedirs(os.path.join(root, os.path.dirname(name)), exist_ok=True)
-                with open(os.path.join(root, name), "a") as f:
-                    f.write(text)
-                result = run(root)
-                if offending is None:
-                    self.assertEqual(result.returncode, 0, result.stdout)
-                    continue
-                self.assertEqual(result.returncode, 1, result.stdout)
-                lines = result.stdout.splitlines()
-                self.assertEqual(len(lines), 1, result.stdout)
-                self.assertTrue(lines[0].startswith(offending + ":"), result.stdout)
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root)
+            for what, name, text, offending in CASES:
+                with self.subTest(what), planted(root, name, text):
+                    self.assert_reports(run(root), offending)
+
+    def test_the_command_fails_on_a_planted_line(self):
+        what, name, text, offending = CASES[0]
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root)
+            with planted(root, name, text):
+                self.assert_reports(run_process(root), offending)
 
     def test_the_project_keeps_its_layers(self):
-        result = run(REPO)
+        result = run_process(REPO)
         self.assertEqual(result.returncode, 0, result.stdout)
 
 
