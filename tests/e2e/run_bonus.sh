@@ -15,7 +15,7 @@ d3="$1"; mkdata="$2"; xgrab="$3"; xregion="$4"; bonuswalk="$5"
 forward="${FORWARD:-w}"
 export KUV_CAMPAIGN_MISSION=Walk
 "$mkdata" "$work/data" >/dev/null || fail "mkdata"
-cp "$d3" "$work/data/"
+place_program "$d3" "$work/data" || fail "the program and its library into the game folder"
 "$bonuswalk" "$work/data" || fail "bonuswalk"
 play_campaign_as_new_player Walk
 wait_trace "^hero: energy 100 gun -1 ammo 0$"
